@@ -1,0 +1,45 @@
+// Helpers of the core tests: writing records into memory and comparing byte images.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "core/TMemStream.h"
+#include "tests/support/TestSupport.h"
+
+namespace coretest {
+
+// The bytes that a writer puts into a fresh memory stream.
+inline std::vector<uint8_t> Written(const std::function<void(TBaseStream&)>& write) {
+  std::vector<char> data;
+  TMemStream stream(data);
+  write(stream);
+  return std::vector<uint8_t>(data.begin(), data.end());
+}
+
+inline std::vector<char> Chars(const std::vector<uint8_t>& bytes) {
+  return std::vector<char>(bytes.begin(), bytes.end());
+}
+
+inline std::vector<uint8_t> Bytes(const std::string& s) { return std::vector<uint8_t>(s.begin(), s.end()); }
+
+inline std::vector<uint8_t> Concat(std::initializer_list<std::vector<uint8_t>> parts) {
+  std::vector<uint8_t> all;
+  for (const auto& p : parts) all.insert(all.end(), p.begin(), p.end());
+  return all;
+}
+
+// The message of the exception that f throws, or "" when it throws none.
+template <class F>
+std::string ThrownText(F&& f) {
+  try {
+    f();
+  } catch (const std::exception& e) {
+    return e.what();
+  }
+  return "";
+}
+
+}  // namespace coretest
