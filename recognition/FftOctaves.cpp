@@ -1,8 +1,10 @@
 #include "recognition/FftOctaves.h"
 
 #include <array>
+#include <bit>
 #include <cmath>
 #include <utility>
+#include <vector>
 
 #include "recognition/FftTables.h"
 #include "recognition/SemitoneFrequency.h"
@@ -47,33 +49,107 @@ void FftPermute(float* work, int N, int bits) {
   }
 }
 
+namespace {
+
+// The window values of every point count, computed once from the tables.
+const float* WindowTable(int N) {
+  static const auto tables = [] {
+    std::array<std::vector<float>, 15> w;
+    const TFftTables& t = FftTables();
+    for (int bits = 9; bits <= 12; ++bits) {
+      const int n = 1 << bits;
+      w[bits].resize(n);
+      for (int i = 0; i < n; ++i) w[bits][i] = Window(t, i, n);
+    }
+    return w;
+  }();
+  return tables[std::countr_zero(static_cast<unsigned>(N))].data();
+}
+
+}  // namespace
+
 void FftLoad(const int* samples, float* work, int N, int type) {
-  const TFftTables& t = FftTables();
+  const float* window = WindowTable(N);
   if (type >= 12) {
     // N = 4096 points, straight to their bit-reversed places.
-    const uint16_t* reverse = t.bitReverse12;
-    for (int n = 0; n < N; ++n) {
-      int point;
-      if (type == 14) {
+    const uint16_t* reverse = FftTables().bitReverse12;
+    if (type == 14) {
+      for (int n = 0; n < N; ++n) {
         const int* s = samples + 4 * n;
-        point = s[0] + s[1] + s[2] + s[3];
-      } else if (type == 13) {
-        point = samples[2 * n] + samples[2 * n + 1];
-      } else {
-        point = samples[n];
+        work[reverse[n]] = static_cast<float>(s[0] + s[1] + s[2] + s[3]) * window[n];
       }
-      work[reverse[n]] = static_cast<float>(point) * Window(t, n, N);
+    } else if (type == 13) {
+      for (int n = 0; n < N; ++n) {
+        work[reverse[n]] = static_cast<float>(samples[2 * n] + samples[2 * n + 1]) * window[n];
+      }
+    } else {
+      for (int n = 0; n < N; ++n) work[reverse[n]] = static_cast<float>(samples[n]) * window[n];
     }
     return;
   }
-  for (int n = 0; n < N; ++n) {
-    work[n] = static_cast<float>(samples[n]) * Window(t, n, N);
-  }
+  for (int n = 0; n < N; ++n) work[n] = static_cast<float>(samples[n]) * window[n];
   FftPermute(work, N, type);
 }
 
+namespace {
+
+// The twiddle factors of every pass, taken from the tables at index k * 16384 / n1 and laid out
+// contiguously per pass so that the butterflies read them in order.
+struct TPassTwiddles {
+  std::vector<float> cosine[15];
+  std::vector<float> sine[15];
+  TPassTwiddles() {
+    const TFftTables& t = FftTables();
+    for (int stage = 3; stage <= 14; ++stage) {
+      const int n1 = 1 << stage;
+      const int n4 = n1 >> 2;
+      const int tableStep = kFftTableSize / n1;
+      cosine[stage].resize(n4);
+      sine[stage].resize(n4);
+      for (int k = 0; k < n4; ++k) {
+        cosine[stage][k] = t.cosine[k * tableStep];
+        sine[stage][k] = t.sine[k * tableStep];
+      }
+    }
+  }
+};
+
+const TPassTwiddles& PassTwiddles() {
+  static const TPassTwiddles twiddles;
+  return twiddles;
+}
+
+// One block of a pass: e holds the transform of the even points, o that of the odd ones, n2 values each;
+// H(k) = E(k) + cos O(k) + sin O(n2 - k), the pairs k and n2 - k computed together.
+inline void HartleyButterflies(float* __restrict e, float* __restrict o, int n2, const float* __restrict cs,
+                               const float* __restrict sn) {
+  const int n4 = n2 >> 1;
+  {
+    const float a = e[0], b = o[0];
+    e[0] = a + b;
+    o[0] = a - b;
+    const float c = e[n4], d = o[n4];
+    e[n4] = c + d;
+    o[n4] = c - d;
+  }
+  for (int k = 1; k < n4; ++k) {
+    const float ok = o[k];
+    const float om = o[n2 - k];
+    const float t1 = cs[k] * ok + sn[k] * om;
+    const float t2 = sn[k] * ok - cs[k] * om;
+    const float ek = e[k];
+    const float em = e[n2 - k];
+    e[k] = ek + t1;
+    o[k] = ek - t1;
+    e[n2 - k] = em + t2;
+    o[n2 - k] = em - t2;
+  }
+}
+
+}  // namespace
+
 void FftPowerSpectrum(float* x, int N, int bits) {
-  const TFftTables& t = FftTables();
+  const TPassTwiddles& twiddles = PassTwiddles();
   // Pass of size 2.
   for (int i = 0; i < N; i += 2) {
     const float a = x[i];
@@ -89,39 +165,12 @@ void FftPowerSpectrum(float* x, int N, int bits) {
     x[i + 1] = a1 + b1;
     x[i + 3] = a1 - b1;
   }
-  // Passes of size n1 = 8 .. N: a block holds the transforms of its even (first half) and odd (second half)
-  // points; H(k) = E(k) + cos O(k) + sin O(n2 - k), pairs k and n2 - k computed together.
   for (int stage = 3; stage <= bits; ++stage) {
     const int n1 = 1 << stage;
     const int n2 = n1 >> 1;
-    const int n4 = n2 >> 1;
-    const int tableStep = kFftTableSize / n1;
-    for (int i = 0; i < N; i += n1) {
-      float* e = x + i;
-      float* o = x + i + n2;
-      {
-        const float a = e[0], b = o[0];
-        e[0] = a + b;
-        o[0] = a - b;
-        const float c = e[n4], d = o[n4];
-        e[n4] = c + d;
-        o[n4] = c - d;
-      }
-      for (int k = 1; k < n4; ++k) {
-        const float cs = t.cosine[k * tableStep];
-        const float sn = t.sine[k * tableStep];
-        const float ok = o[k];
-        const float om = o[n2 - k];
-        const float t1 = cs * ok + sn * om;
-        const float t2 = sn * ok - cs * om;
-        const float ek = e[k];
-        const float em = e[n2 - k];
-        e[k] = ek + t1;
-        o[k] = ek - t1;
-        e[n2 - k] = em + t2;
-        o[n2 - k] = em - t2;
-      }
-    }
+    const float* cs = twiddles.cosine[stage].data();
+    const float* sn = twiddles.sine[stage].data();
+    for (int i = 0; i < N; i += n1) HartleyButterflies(x + i, x + i + n2, n2, cs, sn);
   }
   for (int k = 1; k < N / 2; ++k) {
     x[k] = x[k] * x[k] + x[N - k] * x[N - k];

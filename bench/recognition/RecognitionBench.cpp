@@ -1,0 +1,34 @@
+// Speed of the recognition road. Times real time: seconds of audio analysed per second of work.
+#include <benchmark/benchmark.h>
+
+#include <random>
+#include <vector>
+
+#include "recognition/FftOctaves.h"
+#include "recognition/SemitoneFrequency.h"
+
+namespace {
+
+std::vector<int> NoiseBlock() {
+  std::mt19937 rng(7);
+  std::uniform_int_distribution<int> dist(-20000, 20000);
+  std::vector<int> block(kFftBlockSamples);
+  for (int& s : block) s = dist(rng);
+  return block;
+}
+
+// One GS row of the FFT method; at a 10 ms step a second of audio is 100 rows.
+void BM_FftRow(benchmark::State& state) {
+  const std::vector<int> block = NoiseBlock();
+  std::vector<float> work(kFftBlockSamples);
+  int16_t levels[kBandCount];
+  for (auto _ : state) {
+    ComputeFftRow(block.data(), levels, work.data());
+    benchmark::DoNotOptimize(levels);
+  }
+  state.counters["x_realtime_10ms"] =
+      benchmark::Counter(state.iterations() / 100.0, benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_FftRow);
+
+}  // namespace

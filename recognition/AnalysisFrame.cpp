@@ -1,0 +1,45 @@
+#include "recognition/AnalysisFrame.h"
+
+#include "recognition/SemitoneFrequency.h"
+
+std::atomic<int> AnalysisProgressTotal{0};
+std::atomic<int> AnalysisProgressCount{0};
+std::atomic<TAnalysisCancelHook> AnalysisCancelHook{nullptr};
+
+void CallCancelHook() {
+  if (TAnalysisCancelHook hook = AnalysisCancelHook.load(std::memory_order_acquire)) hook();
+}
+
+double AnalysisStep(int timeTick) { return timeTick * 22050 * 0.001; }
+
+bool MakeAnalysisGrid(int timeTick, int from, int to, int length, TAnalysisGrid& grid) {
+  if (to == -1) to = length;
+  grid.from = from;
+  grid.to = to;
+  grid.step = AnalysisStep(timeTick);
+  // The rows per second in binary floating point can fall just below the decimal quotient (8 ms gives
+  // 124.99999...); the ticks follow the decimal value, 125.
+  grid.rowsPerTick = static_cast<int>(AnalysisRate / grid.step + 1e-9);
+  if (grid.rowsPerTick < 1) grid.rowsPerTick = 1;
+  const double rows = (static_cast<double>(to) - from) / grid.step + 0.5;
+  grid.rows = rows >= 1.0 ? static_cast<int>(rows) : 0;
+  if (grid.rows < 1 || from < 0 || from > length || to > length) {
+    grid.rows = 0;
+    return false;
+  }
+  return true;
+}
+
+void StartAnalysisProgress(const TAnalysisGrid& grid) {
+  AnalysisProgressCount.store(0, std::memory_order_relaxed);
+  const double seconds = grid.rows / (AnalysisRate / grid.step);
+  AnalysisProgressTotal.store(static_cast<int>(1.1 * (seconds + 1.0)), std::memory_order_relaxed);
+}
+
+const std::vector<int>& TRowSampleReader::Row(int row) {
+  const int first = grid_.RowStart(row);
+  const int end = grid_.RowStart(row + 1);
+  buffer_.resize(static_cast<size_t>(end - first));
+  samples_.ReadInto(buffer_.data(), first, end - first);
+  return buffer_;
+}
