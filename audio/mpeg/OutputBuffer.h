@@ -1,0 +1,32 @@
+// Where the synthesis filters put their 16-bit samples: one write cursor per channel into a block of
+// interleaved sample frames. Appending to a channel stores at its cursor and moves it on by the channel
+// count, so two channels come out interleaved, the first channel first.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+class OutputBuffer {
+public:
+  // Channel 0 starts at `start`, channel 1 (when there are two) at start + 1; capacity is in samples.
+  void Reset(int16_t* start, unsigned channels, size_t capacity) {
+    channels_ = channels;
+    cursor_[0] = start;
+    cursor_[1] = start + 1;
+    end_ = start + capacity;
+  }
+  unsigned Channels() const { return channels_; }
+  // Samples beyond the capacity are dropped: damaged streams cannot write past the block.
+  void Append(unsigned channel, int16_t sample) {
+    int16_t*& cursor = cursor_[channel];
+    if (cursor < end_) {
+      *cursor = sample;
+      cursor += channels_;
+    }
+  }
+
+private:
+  unsigned channels_ = 1;
+  int16_t* cursor_[2] = {nullptr, nullptr};
+  int16_t* end_ = nullptr;
+};

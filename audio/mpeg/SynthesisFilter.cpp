@@ -1,0 +1,127 @@
+#include "audio/mpeg/SynthesisFilter.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "audio/mpeg/SynthesisWindow.h"
+
+namespace {
+
+// Constants of the fast matrixing: 1 / (2 cos((2k + 1) pi / 2N)) for the DCT stages N = 32, 16, 8, 4, 2.
+struct CosineConstants {
+  float c32[16], c16[8], c8[4], c4[2], c2[1];
+  CosineConstants() {
+    Fill(c32, 32);
+    Fill(c16, 16);
+    Fill(c8, 8);
+    Fill(c4, 4);
+    Fill(c2, 2);
+  }
+  static void Fill(float* c, int n) {
+    const double pi = 3.14159265358979323846;
+    for (int k = 0; k < n / 2; ++k) c[k] = static_cast<float>(1.0 / (2.0 * std::cos((2 * k + 1) * pi / (2 * n))));
+  }
+  const float* For(int n) const {
+    return n == 32 ? c32 : n == 16 ? c16 : n == 8 ? c8 : n == 4 ? c4 : c2;
+  }
+};
+
+// Built during static initialisation, before any stream can exist.
+const CosineConstants kCosines;
+
+// The window in the order the output loop reads it: kWindow[k][j] = D[k + 32 (15 - j)].
+struct WindowTable {
+  alignas(32) float w[32][16];
+  WindowTable() {
+    for (unsigned k = 0; k < 32; ++k)
+      for (unsigned j = 0; j < 16; ++j) w[k][j] = static_cast<float>(mpeg::SynthesisWindow(k + 32 * (15 - j)));
+  }
+};
+const WindowTable kWindow;
+
+// Unnormalised DCT-II, X_m = sum_k x_k cos(m (2k + 1) pi / 2N), by the recursive factorisation that
+// splits it into two DCTs of half the size.
+template <int N>
+struct Dct {
+  static void Run(const float* x, float* X) {
+    const float* c = kCosines.For(N);
+    float a[N / 2], b[N / 2], A[N / 2], B[N / 2];
+    for (int k = 0; k < N / 2; ++k) {
+      a[k] = x[k] + x[N - 1 - k];
+      b[k] = (x[k] - x[N - 1 - k]) * c[k];
+    }
+    Dct<N / 2>::Run(a, A);
+    Dct<N / 2>::Run(b, B);
+    for (int m = 0; m < N / 2 - 1; ++m) {
+      X[2 * m] = A[m];
+      X[2 * m + 1] = B[m] + B[m + 1];
+    }
+    X[N - 2] = A[N / 2 - 1];
+    X[N - 1] = B[N / 2 - 1];
+  }
+};
+template <>
+struct Dct<1> {
+  static void Run(const float* x, float* X) { X[0] = x[0]; }
+};
+
+}  // namespace
+
+SynthesisFilter::SynthesisFilter(unsigned channel, float scale) : channel_(channel), scale_(scale) { Reset(); }
+
+void SynthesisFilter::Reset() {
+  std::memset(history_, 0, sizeof history_);
+  std::memset(input_, 0, sizeof input_);
+  current_ = 0;
+  position_ = 15;
+}
+
+// V_i = sum_k cos((16 + i)(2k + 1) pi / 64) S_k for i = 0..63 is X_(i+16) of the 32-point DCT, continued
+// by its symmetries: V_i = X_(16+i) for i < 16, V_16 = 0, V_i = -X_(48-i) for 16 < i < 48,
+// V_i = -X_(i-48) for i >= 48. V_0..V_31 go to the current buffer, V_32..V_63 to the other one.
+void SynthesisFilter::ComputeNewV() {
+  float X[32];
+  Dct<32>::Run(input_, X);
+  float (*cur)[32] = history_[current_];
+  float (*oth)[32] = history_[current_ ^ 1];
+  const unsigned p = position_, q = position_ + 16;
+  for (unsigned i = 0; i < 32; ++i) {
+    const float v = i < 16 ? X[16 + i] : i == 16 ? 0.0f : -X[48 - i];
+    cur[i][p] = v;
+    cur[i][q] = v;
+  }
+  for (unsigned i = 32; i < 64; ++i) {
+    const float v = i < 48 ? -X[48 - i] : -X[i - 48];
+    oth[i - 32][p] = v;
+    oth[i - 32][q] = v;
+  }
+}
+
+// Output k = scale * sum_{i=0..15} V(i runs ago)[k or 32 + k] * D[k + 32 i]: positions i even of the
+// current buffer hold V_k of that run, positions i odd hold V_32+k, because the buffers change roles
+// after every run.
+void SynthesisFilter::ComputePcmSamples(OutputBuffer& out) {
+  const float (*cur)[32] = history_[current_];
+  const unsigned first = position_ + 1;
+  for (unsigned k = 0; k < 32; ++k) {
+    const float* v = cur[k] + first;
+    const float* w = kWindow.w[k];
+    double s0 = 0, s1 = 0, s2 = 0, s3 = 0;
+    for (unsigned j = 0; j < 16; j += 4) {
+      s0 += double{v[j]} * w[j];
+      s1 += double{v[j + 1]} * w[j + 1];
+      s2 += double{v[j + 2]} * w[j + 2];
+      s3 += double{v[j + 3]} * w[j + 3];
+    }
+    const float x = static_cast<float>(scale_ * ((s0 + s1) + (s2 + s3)));
+    out.Append(channel_, mpeg::ToPcm16(x));
+  }
+}
+
+void SynthesisFilter::CalculatePcmSamples(OutputBuffer& out) {
+  ComputeNewV();
+  ComputePcmSamples(out);
+  position_ = (position_ + 1) & 15u;
+  current_ ^= 1u;
+  std::memset(input_, 0, sizeof input_);
+}

@@ -1,0 +1,48 @@
+// The 32-band polyphase synthesis filter of the MPEG audio decoder: 32 subband samples in, 32 time
+// samples out, converted to 16 bits and appended to an output buffer.
+#pragma once
+
+#include <cstdint>
+
+#include "audio/mpeg/OutputBuffer.h"
+
+class SynthesisFilter {
+public:
+  // channel: which cursor of the output buffer receives the samples; scale: the output factor
+  // (32768 for 16-bit output).
+  SynthesisFilter(unsigned channel, float scale);
+
+  // Clears the history and the inputs.
+  void Reset();
+
+  // The 32 subband samples of the next run; cleared after each run.
+  float* Input() { return input_; }
+  void InputSample(unsigned subband, float value) { input_[subband] = value; }
+
+  // One run: 32 samples to the output buffer.
+  void CalculatePcmSamples(OutputBuffer& out);
+
+  unsigned Channel() const { return channel_; }
+
+private:
+  void ComputeNewV();
+  void ComputePcmSamples(OutputBuffer& out);
+
+  // Two history buffers; row k holds V_k (or V_32+k) of the last 16 vectors. Each row is stored twice
+  // over (positions p and p + 16), so that the 16 products of an output sample read contiguous memory.
+  alignas(32) float history_[2][32][32];
+  alignas(32) float input_[32];
+  unsigned current_ = 0;
+  unsigned position_ = 15;
+  unsigned channel_;
+  float scale_;
+};
+
+namespace mpeg {
+// Converts a scaled sample to 16 bits: clipped to the 16-bit range, otherwise truncated toward zero.
+inline int16_t ToPcm16(float x) {
+  if (x > 32767.0f) return 32767;
+  if (x < -32768.0f) return -32768;
+  return static_cast<int16_t>(static_cast<int>(x));
+}
+}  // namespace mpeg
