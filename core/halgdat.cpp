@@ -1,0 +1,111 @@
+#include "core/halgdat.h"
+
+#include <stdexcept>
+
+#include "core/TBaseStream.h"
+
+const TAlgParamRow AlgParamTable[kAlgParamCount] = {
+    {apPitchMethod, 3, 1, 5, "Установлен неправильный метод преобразования Звук->Тон"},
+    {apTimeTick, 10, 7, 200, "Временной шаг должен лежать в диапазоне 7..200"},
+    {apFFTBass, 60, 0, 100, "Временной сдвиг басов для БПФ должен лежать в диапазоне 0..100"},
+    {apSensBass, 0, 0, 100, "Временной сдвиг басов для Сенсоров должен лежать в диапазоне 0..100"},
+    {apAdvSensBass, 0, 0, 100, "Временной сдвиг басов для Улуч. Сенсоров должен лежать в диапазоне 0..100"},
+    {apAdvSensATune, 1, 0, 1, "Автоподстройка для Улуч. Сенсоров должна быть 1(true) или 0(false)"},
+    {apAdvSensHarm, 1, 0, 1, "Фильтр гармоник для Улуч. Сенсоров должен быть либо 1(true) либо 0(false)"},
+    {apAdvSensMono, 0, 0, 1, "Однголосье для Улуч. Сенсоров должно быть 1(true) или 0(false)"},
+    {apCorrBass, 0, 0, 100, "Временной сдвиг басов для Корреляторов должен лежать в диапазоне 0..100"},
+    {apCorrATune, 0, 0, 1, "Автоподстройка для Корреляторов должна быть 1(true) или 0(false)"},
+    {apNoteMethod, 2, 1, 2, "Установлен неправильный метод преобразования Тон->MIDI"},
+    {apMinDuration, 40, 7, 2000, "Минимальная длина ноты должна лежать в диапазоне 7..2000"},
+    {apSingleTrack, 0, 0, 1, "Единственный трек должен быть 1(true) либо 0(false)"},
+    {apMusicPatch, 0, 0, 127, "Инструмент должен быть в диапазоне 0..127"},
+    {apLocalVoice, 7, 1, 9, "Полифония для Локального должна быть в диапазоне 1..9"},
+    {apPeakVoice, 9, 1, 18, "Полифония для Пикового должна быть в диапазоне 1..18"},
+    {apMidiTempo, 120, 30, 250, "Темп MIDI должен быть в диапазоне 30..250"},
+    {apMidiMeterU, 4, 1, 32, "Установлен неправильный размер MIDI"},
+    {apMidiMeterD, 2, 0, 4, "Установлен неправильный размер MIDI"},
+    {apMidiKey, 0, -7, 7, "Установлена неправильная тональность MIDI"},
+    {apMidiMinor, 0, 0, 1, "Минорная тональность MIDI должна быть 1(минор) или 0(мажор)"},
+};
+
+namespace {
+
+const TAlgParamRow& RowOf(int id) {
+  for (const TAlgParamRow& row : AlgParamTable)
+    if (row.id == id) return row;
+  throw std::invalid_argument(kUnknownAlgParamText);
+}
+
+constexpr int kFirstBandNote = 24;
+
+}  // namespace
+
+void DataItem::Bind(int newId) {
+  const TAlgParamRow& row = RowOf(newId);
+  id = row.id;
+  value = row.def;
+}
+
+void DataItem::SetValue(int v) {
+  const TAlgParamRow& row = RowOf(id);
+  if (v < row.min || v > row.max) throw std::range_error(row.message);
+  value = v;
+}
+
+void DataItem::Load(TBaseStream& stream) {
+  int32_t v;
+  stream.ReadInt32(v);
+  SetValue(v);
+}
+
+void DataItem::Save(TBaseStream& stream) { stream.WriteInt32(value); }
+
+halgdat::halgdat() { SetDefaults(); }
+
+void halgdat::SetDefaults() {
+  for (int i = 0; i < kAlgParamCount; ++i) items[i].Bind(i);
+  for (int16_t& g : gains) g = 1000;
+}
+
+void halgdat::GetEqualizer(int out[kEqualizerBands]) const {
+  for (int i = 0; i < kEqualizerBands; ++i) out[i] = gains[i];
+}
+
+void halgdat::SetEqualizer(const int in[kEqualizerBands]) {
+  for (int i = 0; i < kEqualizerBands; ++i)
+    if (in[i] < 0 || in[i] > 1000) throw std::range_error(kEqualizerRangeText);
+  for (int i = 0; i < kEqualizerBands; ++i) gains[i] = static_cast<int16_t>(in[i]);
+}
+
+void halgdat::Save(TBaseStream& stream) {
+  WriteSerialId(stream, "halgdat");
+  WriteSerialVersion(stream, 0);
+  for (DataItem& item : items) item.Save(stream);
+  stream.WriteInt16(kFirstBandNote);
+  stream.WriteInt16(kEqualizerBands);
+  for (int16_t g : gains) stream.WriteInt16(g);
+}
+
+void halgdat::Load(TBaseStream& stream) {
+  SetDefaults();
+  CheckSerialId(stream, "halgdat");
+  CheckSerialVersion(stream, 0);
+  for (DataItem& item : items) item.Load(stream);
+  int16_t first, count;
+  stream.ReadInt16(first).ReadInt16(count);
+  if (first < 0 || count < 1) throw std::runtime_error(kBadDataFormatText);
+  // Gains are placed by the stored band range; bands it does not cover get 0, values outside are dropped.
+  int loaded[kEqualizerBands] = {};
+  for (int j = 0; j < count; ++j) {
+    int16_t v;
+    stream.ReadInt16(v);
+    const int band = first - kFirstBandNote + j;
+    if (band >= 0 && band < kEqualizerBands) loaded[band] = v;
+  }
+  SetEqualizer(loaded);
+}
+
+halgdat* GetAlgData() {
+  static halgdat settings;
+  return &settings;
+}
