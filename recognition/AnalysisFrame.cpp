@@ -1,5 +1,8 @@
 #include "recognition/AnalysisFrame.h"
 
+#include <algorithm>
+#include <cstdint>
+
 #include "recognition/SemitoneFrequency.h"
 
 std::atomic<int> AnalysisProgressTotal{0};
@@ -42,4 +45,26 @@ const std::vector<int>& TRowSampleReader::Row(int row) {
   buffer_.resize(static_cast<size_t>(end - first));
   samples_.ReadInto(buffer_.data(), first, end - first);
   return buffer_;
+}
+
+TBlockReader::TBlockReader(IAnalysisSamples& samples, int blockSize)
+    : samples_(samples), blockSize_(blockSize), buffer_(static_cast<size_t>(blockSize) * 5) {}
+
+const int* TBlockReader::Block(int first) {
+  const int capacity = static_cast<int>(buffer_.size());
+  const int64_t keepFrom = static_cast<int64_t>(first) - heldFirst_;
+  if (heldCount_ == 0 || keepFrom < 0 || keepFrom >= heldCount_) {
+    // Nothing held is of use: read afresh.
+    heldFirst_ = first;
+    heldCount_ = capacity;
+    samples_.ReadInto(buffer_.data(), first, capacity);
+  } else if (keepFrom + blockSize_ > heldCount_) {
+    // Keep the held tail from first on, then read up to a full buffer behind it.
+    const int kept = heldCount_ - static_cast<int>(keepFrom);
+    std::copy(buffer_.begin() + keepFrom, buffer_.begin() + heldCount_, buffer_.begin());
+    samples_.ReadInto(buffer_.data() + kept, first + kept, capacity - kept);
+    heldFirst_ = first;
+    heldCount_ = capacity;
+  }
+  return buffer_.data() + (first - heldFirst_);
 }

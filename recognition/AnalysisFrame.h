@@ -64,6 +64,23 @@ inline void TickAnalysisProgress(const TAnalysisGrid& grid, int row) {
   }
 }
 
+// Hands out blocks of consecutive samples whose first sample never moves back, reading each sample from the
+// source once: rows that overlap (the FFT method reads 16384 samples every 220) share what is held.
+class TBlockReader {
+public:
+  TBlockReader(IAnalysisSamples& samples, int blockSize);
+  // The samples first .. first + blockSize - 1; first must not be below the previous call's. Valid until
+  // the next call.
+  const int* Block(int first);
+
+private:
+  IAnalysisSamples& samples_;
+  int blockSize_;
+  std::vector<int> buffer_;
+  int heldFirst_ = 0;  // sample index of buffer_[0]
+  int heldCount_ = 0;
+};
+
 // Reads the samples of a grid's rows in order, for the methods that feed filters sample by sample.
 class TRowSampleReader {
 public:

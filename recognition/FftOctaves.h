@@ -9,6 +9,9 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
+
+#include "recognition/AnalysisFrame.h"
 
 constexpr int kFftBlockSamples = 16384;  // samples read for each row
 constexpr int kFftLowBandLevel = -5000;  // level of bands 0 to 11 in every row
@@ -50,3 +53,15 @@ void FftPowerSpectrum(float* work, int N, int bits);
 // One GS row: 84 levels from the 16384 samples of block (the row's first sample first).
 // work must hold 16384 floats; it is scratch.
 void ComputeFftRow(const int* block, int16_t* levels, float* work);
+
+// The rows of the FFT method over a grid: row i from the 16384 samples at RowStart(i), zeros outside the
+// audio, with a progress tick after each row. rowLevels(i) gives the 84 levels of row i to write.
+template <class RowLevels>
+void RunFftOctaves(IAnalysisSamples& samples, const TAnalysisGrid& grid, RowLevels&& rowLevels) {
+  TBlockReader reader(samples, kFftBlockSamples);
+  std::vector<float> work(kFftBlockSamples);
+  for (int row = 0; row < grid.rows; ++row) {
+    ComputeFftRow(reader.Block(grid.RowStart(row)), rowLevels(row), work.data());
+    TickAnalysisProgress(grid, row);
+  }
+}

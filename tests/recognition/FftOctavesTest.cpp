@@ -187,3 +187,50 @@ TEST(ComputeFftRow, SineAtEachBandCentreIsTheStrongestBand) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every row of a run over a grid equals the row kernel on that row's own zero-padded block.
+TEST(RunFftOctaves, EachRowReadsItsOwnBlockWithZerosOutside) {
+  const std::vector<int> audio = SoxSamples("synth 1.5 pluck 220 pluck 330 pluck 1320 channels 1 gain -3");
+  TMemorySamples samples(audio);
+  TAnalysisGrid grid;
+  ASSERT_TRUE(MakeAnalysisGrid(10, 1000, -1, static_cast<int>(audio.size()), grid));
+  std::vector<std::vector<int16_t>> rows(grid.rows, std::vector<int16_t>(kBandCount, -32000));
+  RunFftOctaves(samples, grid, [&](int row) { return rows[row].data(); });
+  for (int row = 0; row < grid.rows; row += 7) {
+    std::vector<int> block(kFftBlockSamples, 0);
+    samples.ReadInto(block.data(), grid.RowStart(row), kFftBlockSamples);
+    ASSERT_EQ(rows[row], Row(block)) << "row " << row;
+  }
+  ASSERT_EQ(rows.back(), Row(Block(audio, grid.RowStart(grid.rows - 1))));
+  for (const auto& row : rows) {
+    for (int band = 0; band < 12; ++band) ASSERT_EQ(row[band], kFftLowBandLevel);
+  }
+}
+
+TEST(TBlockReader, HandsOutEveryBlockAsTheSourceHasIt) {
+  std::vector<int> audio(100000);
+  for (size_t i = 0; i < audio.size(); ++i) audio[i] = static_cast<int>(i % 30011) - 15000;
+  TMemorySamples samples(audio);
+  TBlockReader reader(samples, 1000);
+  std::vector<int> expected(1000);
+  for (int first : {-500, -500, 0, 1, 220, 5000, 5001, 9999, 60000, 98999, 99500, 120000}) {
+    samples.ReadInto(expected.data(), first, 1000);
+    const int* block = reader.Block(first);
+    ASSERT_TRUE(std::equal(expected.begin(), expected.end(), block)) << "first " << first;
+  }
+}
+
+TEST(TMemorySamples, ReadsZerosOutsideTheAudio) {
+  TMemorySamples samples({1, 2, 3, 4, 5});
+  std::vector<int> out(9, 99);
+  samples.ReadInto(out.data(), -2, 9);
+  EXPECT_EQ(out, (std::vector<int>{0, 0, 1, 2, 3, 4, 5, 0, 0}));
+  samples.ReadInto(out.data(), 7, 3);
+  EXPECT_EQ(std::vector<int>(out.begin(), out.begin() + 3), (std::vector<int>{0, 0, 0}));
+  samples.ReadInto(out.data(), -20, 3);
+  EXPECT_EQ(std::vector<int>(out.begin(), out.begin() + 3), (std::vector<int>{0, 0, 0}));
+}
+
+}  // namespace
