@@ -1,0 +1,166 @@
+#!/usr/bin/python3
+"""Test material for transcription quality, and its scoring.
+
+  transcription_material.py make KIND OUTDIR   writes OUTDIR/reference.mid and OUTDIR/audio.wav
+                                               (22050 Hz, mono, 16-bit); KIND: tones, chords, plucked,
+                                               piano
+  transcription_material.py score REF.mid EST.mid
+                                               prints "precision recall f1 reference estimated":
+                                               mir_eval note onsets within 50 ms and pitches within
+                                               50 cents, offsets ignored
+
+Tones, chords and plucked scales are made by sox from the reference notes; the piano is fluidsynth's
+rendering of the reference MIDI file with the TimGM6mb General MIDI SoundFont.
+"""
+import os
+import subprocess
+import sys
+
+import mido
+import numpy
+import mir_eval
+
+RATE = 22050
+SOUNDFONT = "/usr/share/sounds/sf2/TimGM6mb.sf2"
+
+
+def hz(note):
+    return 440.0 * 2.0 ** ((note - 69) / 12.0)
+
+
+def material(kind):
+    """(start s, duration s, MIDI note) triples."""
+    notes = []
+    if kind == "tones":
+        t = 0.25
+        for note in range(40, 97, 5):  # E2 .. C#7
+            notes.append((t, 0.6, note))
+            t += 0.9
+    elif kind == "chords":
+        t = 0.25
+        for root in (48, 53, 55, 60, 57, 62, 64, 50):
+            for interval in (0, 4, 7):
+                notes.append((t, 0.8, root + interval))
+            t += 1.1
+    elif kind == "plucked":
+        t = 0.25
+        for octave in (0, 12):
+            for step in (0, 2, 4, 5, 7, 9, 11, 12):
+                notes.append((t, 0.45, 48 + octave + step))
+                t += 0.5
+    elif kind == "piano":
+        t = 0.5
+        melody = [72, 74, 76, 77, 79, 77, 76, 74, 72, 67, 69, 71, 72]
+        for i, note in enumerate(melody):
+            notes.append((t, 0.4, note))
+            if i % 4 == 0:
+                for chord in (48, 55, 64):
+                    notes.append((t, 1.6, chord))
+            t += 0.45
+    else:
+        raise SystemExit("unknown material: " + kind)
+    return notes
+
+
+def write_midi(notes, path, program=0):
+    """A one-track MIDI file at 480 ticks per quarter and 120 bpm: 960 ticks a second."""
+    events = []
+    for start, duration, note in notes:
+        events.append((round(start * 960), 1, note))
+        events.append((round((start + duration) * 960), 0, note))
+    events.sort()
+    midi = mido.MidiFile(ticks_per_beat=480)
+    track = mido.MidiTrack()
+    midi.tracks.append(track)
+    track.append(mido.MetaMessage("set_tempo", tempo=500000, time=0))
+    track.append(mido.Message("program_change", program=program, time=0))
+    now = 0
+    for tick, on, note in events:
+        kind = "note_on" if on else "note_off"
+        track.append(mido.Message(kind, note=note, velocity=96 if on else 0, time=tick - now))
+        now = tick
+    midi.save(path)
+
+
+def render_sox(notes, kind, outdir):
+    parts = []
+    length = max(start + duration for start, duration, _ in notes) + 0.5
+    for i, (start, duration, note) in enumerate(notes):
+        part = os.path.join(outdir, "part%03d.wav" % i)
+        if kind == "plucked":
+            synth = ["synth", "%.4f" % duration, "pluck", "%.4f" % hz(note)]
+        else:
+            synth = ["synth", "%.4f" % duration, "sine", "%.4f" % hz(note), "fade", "0.01",
+                     "%.4f" % duration, "0.05"]
+        subprocess.run(["sox", "-n", "-r", str(RATE), "-c", "1", "-b", "16", part] + synth +
+                       ["gain", "-16", "pad", "%.4f" % start, "%.4f" % (length - start - duration)],
+                       check=True)
+        parts.append(part)
+    out = os.path.join(outdir, "audio.wav")
+    if len(parts) == 1:
+        os.rename(parts[0], out)
+    else:
+        subprocess.run(["sox", "-m"] + parts + [out, "gain", "-n", "-3"], check=True)
+    for part in parts:
+        if os.path.exists(part):
+            os.remove(part)
+
+
+def render_piano(reference, outdir):
+    raw = os.path.join(outdir, "fluid.wav")
+    subprocess.run(["fluidsynth", "-ni", "-q", "-g", "0.6", "-r", "44100", "-F", raw, SOUNDFONT, reference],
+                   check=True, stdout=subprocess.DEVNULL)
+    subprocess.run(["sox", raw, "-r", str(RATE), "-c", "1", "-b", "16", os.path.join(outdir, "audio.wav"),
+                    "gain", "-n", "-3"], check=True)
+    os.remove(raw)
+
+
+def read_notes(path):
+    """Intervals in seconds and pitches in Hz of every sounding note of a MIDI file."""
+    open_notes = {}
+    intervals, pitches = [], []
+    now = 0.0
+    for message in mido.MidiFile(path):
+        now += message.time
+        if message.type == "note_on" and message.velocity > 0:
+            open_notes.setdefault((message.channel, message.note), []).append(now)
+        elif message.type in ("note_off", "note_on"):
+            starts = open_notes.get((message.channel, message.note))
+            if starts:
+                start = starts.pop(0)
+                if now > start:
+                    intervals.append((start, now))
+                    pitches.append(hz(message.note))
+    return numpy.array(intervals).reshape(-1, 2), numpy.array(pitches)
+
+
+def score(reference, estimate):
+    ref_intervals, ref_pitches = read_notes(reference)
+    est_intervals, est_pitches = read_notes(estimate)
+    if len(est_pitches) == 0:
+        return 0.0, 0.0, 0.0, len(ref_pitches), 0
+    p, r, f, _ = mir_eval.transcription.precision_recall_f1_overlap(
+        ref_intervals, ref_pitches, est_intervals, est_pitches,
+        onset_tolerance=0.05, pitch_tolerance=50.0, offset_ratio=None)
+    return p, r, f, len(ref_pitches), len(est_pitches)
+
+
+def main(argv):
+    if len(argv) == 4 and argv[1] == "make":
+        kind, outdir = argv[2], argv[3]
+        os.makedirs(outdir, exist_ok=True)
+        notes = material(kind)
+        reference = os.path.join(outdir, "reference.mid")
+        write_midi(notes, reference)
+        if kind == "piano":
+            render_piano(reference, outdir)
+        else:
+            render_sox(notes, kind, outdir)
+    elif len(argv) == 4 and argv[1] == "score":
+        print("%.4f %.4f %.4f %d %d" % score(argv[2], argv[3]))
+    else:
+        raise SystemExit(__doc__)
+
+
+if __name__ == "__main__":
+    main(sys.argv)
