@@ -1,0 +1,60 @@
+#include "audio/mpeg/Layer12Decoder.h"
+
+#include <memory>
+
+#include "audio/mpeg/Subband.h"
+#include "audio/mpeg/SynthesisFilter.h"
+#include "audio/mpeg/THeaderMPEG.h"
+
+namespace {
+
+mpeg::Layer2Table ChooseLayer2Table(const mpeg::MpegFrameHeader& h) {
+  if (h.versionBit == 0) return mpeg::Layer2Table::kLowSamplingRate;
+  const unsigned c = h.PerChannelBitRateIndex();
+  return c == 1 || c == 2 ? mpeg::Layer2Table::kLowRate : mpeg::Layer2Table::kHighRate;
+}
+
+std::unique_ptr<Subband> MakeSubband(const mpeg::MpegFrameHeader& h, unsigned k, mpeg::Layer2Table table) {
+  const bool single = h.mode == mpeg::kSingleChannel;
+  const bool intensity = h.mode == mpeg::kJointStereo && k >= h.intensityBound;
+  if (h.layer == 1) {
+    if (single) return std::make_unique<SubbandLayer1>(k);
+    if (intensity) return std::make_unique<SubbandLayer1IntensityStereo>(k);
+    return std::make_unique<SubbandLayer1Stereo>(k);
+  }
+  if (single) return std::make_unique<SubbandLayer2>(k, table);
+  if (intensity) return std::make_unique<SubbandLayer2IntensityStereo>(k, table);
+  return std::make_unique<SubbandLayer2Stereo>(k, table);
+}
+
+}  // namespace
+
+bool DecodeLayer12Frame(THeaderMPEG& header, unsigned selector, SynthesisFilter& first, SynthesisFilter* second,
+                        OutputBuffer& out) {
+  const mpeg::MpegFrameHeader& h = header.Header();
+  const unsigned count = h.subbandsInUse;
+  const mpeg::Layer2Table table = ChooseLayer2Table(h);
+  std::unique_ptr<Subband> subbands[32];
+  for (unsigned k = 0; k < count; ++k) subbands[k] = MakeSubband(h, k, table);
+
+  uint16_t* crc = h.HasCrc() ? &header.Crc() : nullptr;
+  bool valid = true;
+  for (unsigned k = 0; k < count; ++k) valid &= subbands[k]->ReadAllocation(header, crc);
+  if (h.layer != 1) {
+    for (unsigned k = 0; k < count; ++k) static_cast<SubbandLayer2&>(*subbands[k]).ReadScaleFactorSelection(header, crc);
+  }
+  if (!valid || (crc && !header.CrcMatches())) return false;
+
+  for (unsigned k = 0; k < count; ++k) subbands[k]->ReadScaleFactor(header);
+
+  for (unsigned granule = 0; granule < 12; ++granule) {
+    for (unsigned k = 0; k < count; ++k) subbands[k]->ReadSampleData(header);
+    bool exhausted = false;
+    while (!exhausted) {
+      for (unsigned k = 0; k < count; ++k) exhausted = subbands[k]->PutNextSample(selector, &first, second);
+      first.CalculatePcmSamples(out);
+      if (second) second->CalculatePcmSamples(out);
+    }
+  }
+  return true;
+}
