@@ -75,7 +75,7 @@ constexpr int8_t kHigh1[16] = {X, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 
 constexpr int8_t kHigh2[8] = {X, 0, 1, 2, 3, 4, 5, 16};
 constexpr int8_t kHigh3[4] = {X, 0, 1, 16};
 // MPEG-1 tables c and d (low bit rates), every subband; subbands from 2 on use the first eight entries.
-constexpr int8_t kLow[16] = {X, 1, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
+constexpr int8_t kLow[16] = {X, 0, 1, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
 // The lower sampling rates (ISO/IEC 13818-3, Table B.1): subbands 0-3, 4-10, 11-29.
 constexpr int8_t kLsf0[16] = {X, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14};
 constexpr int8_t kLsf1[8] = {X, 0, 1, 3, 4, 5, 6, 7};
