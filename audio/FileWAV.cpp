@@ -1,0 +1,148 @@
+#include "audio/FileWAV.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+#include "audio/AudioStreamACM.h"
+#include "audio/AudioStreamPCM.h"
+#include "platform/acm/Acm.h"
+
+namespace {
+
+// A format block holds 18 bytes of fields and at most 65535 bytes of codec data (its size field is 16-bit);
+// bytes of a longer "fmt " chunk are never needed.
+inline constexpr uint32_t kMaxFormatBytes = kWaveFormatBytes + 0xFFFF;
+inline constexpr uint32_t kMinFormatBlock = 20;
+
+uint32_t Le32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
+
+bool IdIs(const uint8_t* p, const char* id) { return std::memcmp(p, id, 4) == 0; }
+
+uint32_t Saturate32(uint64_t v) { return v > UINT32_MAX ? UINT32_MAX : uint32_t(v); }
+
+}  // namespace
+
+TFileWAV::TFileWAV(const std::string& fileName) {
+  if (!file_.Open(fileName)) return;
+  fileSize = file_.Size();
+  try {
+    Walk();
+  } catch (const std::bad_alloc&) {
+    file_.Close();  // counts as a file that could not be opened
+    format_.clear();
+    return;
+  }
+  CheckFormat();
+}
+
+uint16_t TFileWAV::FormatTag() const { return format_.empty() ? 0 : uint16_t(format_[0] | format_[1] << 8); }
+
+uint16_t TFileWAV::BlockAlign() const { return format_.empty() ? 0 : uint16_t(format_[12] | format_[13] << 8); }
+
+// The chunk walk. Positions are 64-bit, so no chunk size can wrap a position backwards, and every step moves
+// on by at least the 8 bytes of a chunk header. Data offsets and lengths are 32-bit: the walk ends at 4 GiB.
+void TFileWAV::Walk() {
+  uint8_t head[12];
+  if (file_.ReadAt(0, head, 12) != 12 || !IdIs(head, "RIFF") || !IdIs(head + 8, "WAVE")) return;
+  const uint32_t riffSize = Le32(head + 4);
+  if (riffSize < 4) return;
+  const uint64_t end = std::min({uint64_t(riffSize) + 8, fileSize, uint64_t(UINT32_MAX)});
+  for (uint64_t pos = 12; pos < end;) {
+    uint8_t chunk[8];
+    if (file_.ReadAt(pos, chunk, 8) < 8) break;
+    const uint32_t size = Le32(chunk + 4);
+    const uint64_t contents = pos + 8;
+    // A chunk that runs past the end keeps what is there.
+    const uint64_t used = contents + size > end ? (contents >= end ? 0 : end - contents) : size;
+    if (IdIs(chunk, "fmt ")) {
+      if (used >= 16) {
+        const uint32_t n = uint32_t(std::min<uint64_t>(used, kMaxFormatBytes));
+        std::vector<uint8_t> block(std::max(n, kMinFormatBlock), 0);  // a 16-byte chunk reads extra size 0
+        if (file_.ReadAt(contents, block.data(), n) == n) {
+          format_ = std::move(block);
+          formatBytes_ = n;
+        } else {
+          format_.clear();
+          formatBytes_ = 0;
+        }
+      }
+    } else if (IdIs(chunk, "data")) {
+      dataOffset = Saturate32(contents);
+      dataLength = uint32_t(used);
+      hasData_ = true;
+    } else if (IdIs(chunk, "fact")) {
+      uint8_t count[4];
+      frameCount = used >= 4 && file_.ReadAt(contents, count, 4) == 4 ? Le32(count) : 0;
+    }
+    pos = contents + size + (size & 1);  // an odd-sized chunk is followed by a pad byte
+  }
+}
+
+void TFileWAV::CheckFormat() {
+  if (format_.empty()) return;
+  const WAVEFORMATEX f = ParseWaveFormat(format_.data(), uint32_t(format_.size()));
+  bool usable;
+  if (f.wFormatTag == WAVE_FORMAT_PCM) {
+    usable = f.nSamplesPerSec != 0 && f.nChannels != 0 && (f.wBitsPerSample == 8 || f.wBitsPerSample == 16) &&
+             f.nBlockAlign == uint32_t(f.nChannels) * f.wBitsPerSample / 8 &&
+             f.nAvgBytesPerSec == uint64_t(f.nBlockAlign) * f.nSamplesPerSec;
+    if (usable) frameCount = dataLength / f.nBlockAlign;  // a "fact" value does not count for PCM
+  } else {
+    usable = f.nSamplesPerSec != 0 && f.nChannels != 0 && f.nBlockAlign != 0 && f.nAvgBytesPerSec != 0;
+    if (usable && frameCount == 0)
+      frameCount = Saturate32(uint64_t(dataLength) * f.nSamplesPerSec / f.nAvgBytesPerSec);
+  }
+  if (!usable || !hasData_) {
+    format_.clear();
+    formatBytes_ = 0;
+    return;
+  }
+  sampleRate = f.nSamplesPerSec;
+  channels = f.nChannels;
+  bitsPerSample = f.wBitsPerSample;
+  if (f.wFormatTag == WAVE_FORMAT_PCM) {
+    unsupported = false;
+    return;
+  }
+  CheckCodec();
+}
+
+// Compressed data is usable when a codec can deliver 8- or 16-bit PCM at the file's own rate.
+void TFileWAV::CheckCodec() {
+  WAVEFORMATEX target;
+  target.wFormatTag = WAVE_FORMAT_PCM;
+  target.nSamplesPerSec = sampleRate;
+  if (acmFormatSuggest(nullptr, format_.data(), formatBytes_, &target,
+                       ACM_FORMATSUGGESTF_WFORMATTAG | ACM_FORMATSUGGESTF_NSAMPLESPERSEC) != MMSYSERR_NOERROR ||
+      target.wFormatTag != WAVE_FORMAT_PCM || target.nSamplesPerSec != sampleRate)
+    return;
+  if (target.nChannels == 0 || (target.wBitsPerSample != 8 && target.wBitsPerSample != 16)) return;
+  channels = target.nChannels;
+  bitsPerSample = target.wBitsPerSample;
+  target.nBlockAlign = uint16_t(channels * (bitsPerSample / 8));
+  target.nAvgBytesPerSec = uint32_t(uint64_t(target.nBlockAlign) * sampleRate);
+  target.cbSize = 0;
+  if (acmStreamOpen(nullptr, nullptr, format_.data(), formatBytes_, &target, nullptr, 0, 0,
+                    ACM_STREAMOPENF_QUERY | ACM_STREAMOPENF_NONREALTIME) != MMSYSERR_NOERROR)
+    return;
+  compressed = true;
+  unsupported = false;
+}
+
+std::unique_ptr<IAudioStream> TFileWAV::CreateStream() {
+  streamError_.clear();
+  if (!IsOpen() || IsBad() || unsupported) return nullptr;
+  try {
+    if (FormatTag() == WAVE_FORMAT_PCM) return std::make_unique<TAudioStreamPCM>(file_, dataLength, dataOffset);
+    auto stream = std::make_unique<TAudioStreamACM>(file_, format_.data(), formatBytes_, dataLength, dataOffset,
+                                                    frameCount, sampleRate, channels, bitsPerSample);
+    if (!stream->IsReady()) {
+      streamError_ = TAudioStreamACM::kOpenFailedText;
+      return nullptr;
+    }
+    return stream;
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+}

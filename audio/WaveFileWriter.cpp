@@ -1,0 +1,148 @@
+#include "audio/WaveFileWriter.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr const char* kAlreadyOpen = "Файл уже открыт.";
+constexpr const char* kBadRate = "Некорректное число отсчетов в секунду.";
+constexpr const char* kBadChannels = "Некорректное количество каналов.";
+constexpr const char* kBadBits = "Некорректное число бит на отсчет.";
+constexpr const char* kCannotWrite = "Не удается открыть файл для записи.";
+
+// The RIFF size is 38 + data bytes in 32 bits.
+constexpr uint32_t kMaxDataBytes = UINT32_MAX - 38;
+
+bool WriteAll(int fd, const void* data, size_t n) {
+  const auto* p = static_cast<const uint8_t*>(data);
+  while (n > 0) {
+    const ssize_t r = ::write(fd, p, n);
+    if (r < 0 && errno == EINTR) continue;
+    if (r <= 0) return false;
+    p += r;
+    n -= size_t(r);
+  }
+  return true;
+}
+
+bool WriteLe32At(int fd, off_t offset, uint32_t v) {
+  const uint8_t b[4] = {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)};
+  for (;;) {
+    const ssize_t r = ::pwrite(fd, b, 4, offset);
+    if (r < 0 && errno == EINTR) continue;
+    return r == 4;
+  }
+}
+
+void PutLe(uint8_t* p, uint32_t v, int bytes) {
+  for (int i = 0; i < bytes; ++i) p[i] = uint8_t(v >> (8 * i));
+}
+
+}  // namespace
+
+TWaveFileWriter::~TWaveFileWriter() { Close(); }
+
+bool TWaveFileWriter::Open(const std::string& fileName, uint32_t rate, uint16_t channels, uint16_t bits) {
+  if (open_ || fd_ >= 0) {
+    error_ = kAlreadyOpen;
+    return false;
+  }
+  if (rate == 0) {
+    error_ = kBadRate;
+    return false;
+  }
+  if (channels == 0) {
+    error_ = kBadChannels;
+    return false;
+  }
+  if (bits != 8 && bits != 16) {
+    error_ = kBadBits;
+    return false;
+  }
+
+  // A new file beside the target, with the permissions a newly created file would get.
+  std::string temporary = fileName + ".XXXXXX";
+  const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+  if (fd < 0) {
+    error_ = kCannotWrite;
+    return false;
+  }
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  ::fchmod(fd, 0666 & ~mask);
+
+  const uint16_t blockAlign = uint16_t(channels * (bits / 8));
+  const uint32_t bytesPerSecond = uint32_t(uint64_t(rate) * blockAlign);
+  uint8_t format[18];
+  PutLe(format, 1, 2);
+  PutLe(format + 2, channels, 2);
+  PutLe(format + 4, rate, 4);
+  PutLe(format + 8, bytesPerSecond, 4);
+  PutLe(format + 12, blockAlign, 2);
+  PutLe(format + 14, bits, 2);
+  PutLe(format + 16, 0, 2);
+  uint8_t riffSize[4], formatSize[4], dataSize[4];
+  PutLe(riffSize, 38, 4);
+  PutLe(formatSize, 18, 4);
+  PutLe(dataSize, 0, 4);
+  const bool written = WriteAll(fd, "RIFF", 4) && WriteAll(fd, riffSize, 4) && WriteAll(fd, "WAVEfmt ", 8) &&
+                       WriteAll(fd, formatSize, 4) && WriteAll(fd, format, 18) && WriteAll(fd, "data", 4) &&
+                       WriteAll(fd, dataSize, 4);
+  if (!written) {
+    ::close(fd);
+    ::unlink(temporary.c_str());
+    error_ = kCannotWrite;
+    return false;
+  }
+  fd_ = fd;
+  target_ = fileName;
+  temporary_ = std::move(temporary);
+  error_.clear();
+  total_ = 0;
+  open_ = true;
+  return true;
+}
+
+uint32_t TWaveFileWriter::Write(const void* data, uint32_t bytes) {
+  if (fd_ < 0) return 0;
+  if (bytes > kMaxDataBytes - total_) bytes = kMaxDataBytes - total_;
+  const auto* p = static_cast<const uint8_t*>(data);
+  uint32_t written = 0;
+  while (written < bytes) {
+    const ssize_t r = ::write(fd_, p + written, bytes - written);
+    if (r < 0 && errno == EINTR) continue;
+    if (r <= 0) break;
+    written += uint32_t(r);
+  }
+  total_ += written;
+  return written;
+}
+
+void TWaveFileWriter::Close() {
+  if (fd_ >= 0) {
+    error_.clear();
+    const bool patched = WriteLe32At(fd_, 4, total_ + 38) && WriteLe32At(fd_, 42, total_);
+    const bool closed = ::close(fd_) == 0;
+    fd_ = -1;
+    if (!patched || !closed || ::rename(temporary_.c_str(), target_.c_str()) != 0) {
+      error_ = kCannotWrite;
+      Discard();
+    }
+    temporary_.clear();
+    target_.clear();
+  }
+  open_ = false;
+}
+
+void TWaveFileWriter::Discard() { ::unlink(temporary_.c_str()); }
+
+void TWaveFileWriter::Reset() {
+  Close();
+  total_ = 0;
+}

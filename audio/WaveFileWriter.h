@@ -1,0 +1,43 @@
+// The one writer of WAV files: PCM, 8 or 16 bits, a fixed 46-byte header whose two sizes are written when
+// the file is closed. The file is written under a temporary name beside the target and renamed over it
+// only when it is complete, so a failed write never destroys what was there.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+class TWaveFileWriter {
+public:
+  TWaveFileWriter() = default;
+  virtual ~TWaveFileWriter();
+  TWaveFileWriter(const TWaveFileWriter&) = delete;
+  TWaveFileWriter& operator=(const TWaveFileWriter&) = delete;
+
+  // Creates the file and writes the header; false with ErrorText set when the arguments are wrong, a file is
+  // already open or the file cannot be created.
+  bool Open(const std::string& fileName, uint32_t rate, uint16_t channels, uint16_t bits);
+  // Appends the bytes; the count written (0 with no file open). The data of one file stops short of 4 GiB.
+  uint32_t Write(const void* data, uint32_t bytes);
+  // Writes both sizes and puts the file in place. Does nothing when no file is open.
+  void Close();
+  // Close, then the byte total 0.
+  void Reset();
+
+  bool IsOpen() const { return open_; }
+  // Sample bytes written since Open; kept after Close until Reset or the next Open.
+  uint32_t ByteTotal() const { return total_; }
+  // The text of the last failure, empty when there was none.
+  const std::string& ErrorText() const { return error_; }
+
+  static constexpr uint32_t kHeaderBytes = 46;
+
+private:
+  void Discard();
+
+  bool open_ = false;
+  std::string error_;
+  uint32_t total_ = 0;
+  int fd_ = -1;
+  std::string target_;
+  std::string temporary_;
+};

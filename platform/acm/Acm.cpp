@@ -1,0 +1,327 @@
+#include "platform/acm/Acm.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <new>
+#include <vector>
+
+#include "platform/acm/Codecs.h"
+
+extern "C" {
+#include <libavutil/frame.h>
+}
+
+struct AcmStream {
+  CodecFormat format;
+  uint16_t targetBits = 16;
+  AVCodecContext* ctx = nullptr;
+  AVCodecParserContext* parser = nullptr;  // for data that is not a sequence of fixed blocks
+  AVPacket* packet = nullptr;
+  AVFrame* frame = nullptr;
+  bool drained = false;                    // the decoder has been told the data ended
+  std::vector<uint8_t> pending;            // decoded bytes that did not fit the last destination
+  size_t pendingPos = 0;
+  std::vector<uint8_t> scratch;            // one packet with the padding the decoders may read past its end
+
+  ~AcmStream() {
+    if (parser) av_parser_close(parser);
+    av_frame_free(&frame);
+    av_packet_free(&packet);
+    avcodec_free_context(&ctx);
+  }
+};
+
+namespace {
+
+bool TargetMatches(const CodecFormat& f, const WAVEFORMATEX* t) {
+  if (!t || t->wFormatTag != WAVE_FORMAT_PCM) return false;
+  if (t->nSamplesPerSec != f.header.nSamplesPerSec || t->nChannels != f.header.nChannels) return false;
+  if (t->wBitsPerSample != 8 && t->wBitsPerSample != 16) return false;
+  const uint32_t align = uint32_t(t->nChannels) * (t->wBitsPerSample / 8);
+  return t->nBlockAlign == align && t->nAvgBytesPerSec == uint64_t(align) * t->nSamplesPerSec;
+}
+
+// One decoded sample at 16-bit scale from sample i of channel c of a frame in any of libavcodec's formats.
+int32_t SampleAt(const AVFrame* frame, int i, int c, int channels) {
+  const auto fmt = AVSampleFormat(frame->format);
+  const bool planar = av_sample_fmt_is_planar(fmt);
+  const uint8_t* base = frame->extended_data[planar ? c : 0];
+  const size_t index = planar ? size_t(i) : size_t(i) * channels + c;
+  auto fromFloat = [](double v) {
+    return int32_t(std::clamp<double>(std::lrint(v * 32768.0), -32768.0, 32767.0));
+  };
+  switch (av_get_packed_sample_fmt(fmt)) {
+    case AV_SAMPLE_FMT_U8: return (int32_t(base[index]) - 128) * 256;
+    case AV_SAMPLE_FMT_S16: return reinterpret_cast<const int16_t*>(base)[index];
+    case AV_SAMPLE_FMT_S32: return reinterpret_cast<const int32_t*>(base)[index] >> 16;
+    case AV_SAMPLE_FMT_S64: return int32_t(reinterpret_cast<const int64_t*>(base)[index] >> 48);
+    case AV_SAMPLE_FMT_FLT: return fromFloat(reinterpret_cast<const float*>(base)[index]);
+    case AV_SAMPLE_FMT_DBL: return fromFloat(reinterpret_cast<const double*>(base)[index]);
+    default: return 0;
+  }
+}
+
+// Appends a decoded frame to the pending bytes in the target format. Channels the decoder did not deliver
+// are silent.
+void AppendFrame(AcmStream* s, const AVFrame* frame) {
+  const int channels = s->format.header.nChannels;
+  const int have = std::min(frame->ch_layout.nb_channels, channels);
+  const size_t bytes = size_t(frame->nb_samples) * channels * (s->targetBits / 8);
+  s->pending.reserve(s->pending.size() + bytes);
+  for (int i = 0; i < frame->nb_samples; ++i) {
+    for (int c = 0; c < channels; ++c) {
+      const int32_t x = c < have ? SampleAt(frame, i, c, frame->ch_layout.nb_channels) : 0;
+      if (s->targetBits == 8) {
+        s->pending.push_back(uint8_t((x >> 8) + 128));
+      } else {
+        s->pending.push_back(uint8_t(x & 0xFF));
+        s->pending.push_back(uint8_t((x >> 8) & 0xFF));
+      }
+    }
+  }
+}
+
+void ReceiveFrames(AcmStream* s) {
+  while (avcodec_receive_frame(s->ctx, s->frame) == 0) {
+    AppendFrame(s, s->frame);
+    av_frame_unref(s->frame);
+  }
+}
+
+// Decodes one packet; a packet the decoder rejects as damaged is consumed without output.
+void DecodePacket(AcmStream* s, const uint8_t* data, uint32_t size) {
+  s->scratch.assign(data, data + size);
+  s->scratch.resize(size_t(size) + AV_INPUT_BUFFER_PADDING_SIZE, 0);
+  s->packet->data = s->scratch.data();
+  s->packet->size = int(size);
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    const int r = avcodec_send_packet(s->ctx, s->packet);
+    if (r == AVERROR(EAGAIN)) {
+      ReceiveFrames(s);
+      continue;
+    }
+    break;
+  }
+  ReceiveFrames(s);
+}
+
+void Drain(AcmStream* s) {
+  if (s->drained) return;
+  if (s->parser) {  // the parser holds the last frame until told the data ended
+    uint8_t* out = nullptr;
+    int outSize = 0;
+    av_parser_parse2(s->parser, s->ctx, &out, &outSize, nullptr, 0, AV_NOPTS_VALUE, AV_NOPTS_VALUE, 0);
+    if (outSize > 0) DecodePacket(s, out, uint32_t(outSize));
+  }
+  avcodec_send_packet(s->ctx, nullptr);
+  ReceiveFrames(s);
+  s->drained = true;
+}
+
+void Restart(AcmStream* s) {
+  avcodec_flush_buffers(s->ctx);
+  if (s->parser) {
+    av_parser_close(s->parser);
+    s->parser = av_parser_init(s->format.codec);
+  }
+  s->drained = false;
+  s->pending.clear();
+  s->pendingPos = 0;
+}
+
+uint32_t TakePending(AcmStream* s, uint8_t* dst, uint32_t room) {
+  const size_t n = std::min<size_t>(room, s->pending.size() - s->pendingPos);
+  std::memcpy(dst, s->pending.data() + s->pendingPos, n);
+  s->pendingPos += n;
+  if (s->pendingPos == s->pending.size()) {
+    s->pending.clear();
+    s->pendingPos = 0;
+  }
+  return uint32_t(n);
+}
+
+bool HasPending(const AcmStream* s) { return s->pendingPos < s->pending.size(); }
+
+// Decoded bytes per source block in the target format.
+uint64_t BytesPerBlock(const AcmStream* s) {
+  return uint64_t(s->format.samplesPerBlock) * s->format.header.nChannels * (s->targetBits / 8);
+}
+
+}  // namespace
+
+MMRESULT acmFormatSuggest(HACMDRIVER, const uint8_t* source, uint32_t sourceSize, WAVEFORMATEX* target,
+                          uint32_t flags) {
+  if (!target) return MMSYSERR_INVALPARAM;
+  CodecFormat f;
+  if (!DescribeCodecFormat(source, sourceSize, &f)) return ACMERR_NOTPOSSIBLE;
+  if ((flags & ACM_FORMATSUGGESTF_WFORMATTAG) && target->wFormatTag != WAVE_FORMAT_PCM) return ACMERR_NOTPOSSIBLE;
+  if ((flags & ACM_FORMATSUGGESTF_NSAMPLESPERSEC) && target->nSamplesPerSec != f.header.nSamplesPerSec)
+    return ACMERR_NOTPOSSIBLE;
+  if ((flags & ACM_FORMATSUGGESTF_NCHANNELS) && target->nChannels != f.header.nChannels) return ACMERR_NOTPOSSIBLE;
+  if ((flags & ACM_FORMATSUGGESTF_WBITSPERSAMPLE) && target->wBitsPerSample != 8 && target->wBitsPerSample != 16)
+    return ACMERR_NOTPOSSIBLE;
+  AVCodecContext* probe = OpenDecoder(f);
+  if (!probe) return ACMERR_NOTPOSSIBLE;
+  avcodec_free_context(&probe);
+  WAVEFORMATEX t;
+  t.wFormatTag = WAVE_FORMAT_PCM;
+  t.nChannels = f.header.nChannels;
+  t.nSamplesPerSec = f.header.nSamplesPerSec;
+  t.wBitsPerSample = (flags & ACM_FORMATSUGGESTF_WBITSPERSAMPLE) ? target->wBitsPerSample : f.suggestedBits;
+  t.nBlockAlign = uint16_t(t.nChannels * (t.wBitsPerSample / 8));
+  t.nAvgBytesPerSec = uint32_t(uint64_t(t.nBlockAlign) * t.nSamplesPerSec);
+  t.cbSize = 0;
+  *target = t;
+  return MMSYSERR_NOERROR;
+}
+
+MMRESULT acmStreamOpen(HACMSTREAM* stream, HACMDRIVER, const uint8_t* source, uint32_t sourceSize,
+                       const WAVEFORMATEX* target, void*, uintptr_t, uintptr_t, uint32_t flags) {
+  if (stream) *stream = nullptr;
+  if (flags & ACM_STREAMOPENF_ASYNC) return MMSYSERR_INVALFLAG;
+  const bool query = flags & ACM_STREAMOPENF_QUERY;
+  if (!query && !stream) return MMSYSERR_INVALPARAM;
+  CodecFormat f;
+  if (!DescribeCodecFormat(source, sourceSize, &f) || !TargetMatches(f, target)) return ACMERR_NOTPOSSIBLE;
+  AVCodecContext* ctx = OpenDecoder(f);
+  if (!ctx) return ACMERR_NOTPOSSIBLE;
+  f.extra = nullptr;  // the decoder keeps its own copy; the caller's block may go away
+  f.extraSize = 0;
+  if (query) {
+    avcodec_free_context(&ctx);
+    return MMSYSERR_NOERROR;
+  }
+  auto* s = new (std::nothrow) AcmStream;
+  if (!s) {
+    avcodec_free_context(&ctx);
+    return MMSYSERR_NOMEM;
+  }
+  s->format = f;
+  s->targetBits = target->wBitsPerSample;
+  s->ctx = ctx;
+  s->packet = av_packet_alloc();
+  s->frame = av_frame_alloc();
+  if (f.samplesPerBlock == 0) s->parser = av_parser_init(f.codec);
+  if (!s->packet || !s->frame || (f.samplesPerBlock == 0 && !s->parser)) {
+    delete s;
+    return MMSYSERR_NOMEM;
+  }
+  *stream = s;
+  return MMSYSERR_NOERROR;
+}
+
+MMRESULT acmStreamSize(HACMSTREAM s, uint32_t input, uint32_t* output, uint32_t flags) {
+  if (!s) return MMSYSERR_INVALHANDLE;
+  if (!output) return MMSYSERR_INVALPARAM;
+  const uint64_t align = s->format.header.nBlockAlign;
+  const uint64_t perBlock = BytesPerBlock(s);
+  uint64_t n;
+  if ((flags & ACM_STREAMSIZEF_DESTINATION) == 0) {
+    // A parsed stream has no fixed block: allow for the densest frames (1152 samples in 48 bytes).
+    n = perBlock ? (input + align - 1) / align * perBlock : uint64_t(input) * 24 * s->format.header.nChannels * 2 + 9216;
+  } else {
+    n = perBlock ? input / perBlock * align : input / (24 * s->format.header.nChannels * 2);
+  }
+  if (n > UINT32_MAX) return ACMERR_NOTPOSSIBLE;
+  *output = uint32_t(n);
+  return MMSYSERR_NOERROR;
+}
+
+MMRESULT acmStreamPrepareHeader(HACMSTREAM s, ACMSTREAMHEADER* h, uint32_t) {
+  if (!s) return MMSYSERR_INVALHANDLE;
+  if (!h || !h->pbSrc || !h->pbDst) return MMSYSERR_INVALPARAM;
+  if (h->fdwStatus & ACMSTREAMHEADER_STATUSF_PREPARED) return MMSYSERR_NOERROR;
+  h->preparedSrc = h->pbSrc;
+  h->preparedSrcLength = h->cbSrcLength;
+  h->preparedDst = h->pbDst;
+  h->preparedDstLength = h->cbDstLength;
+  h->fdwStatus = ACMSTREAMHEADER_STATUSF_PREPARED;
+  return MMSYSERR_NOERROR;
+}
+
+MMRESULT acmStreamUnprepareHeader(HACMSTREAM s, ACMSTREAMHEADER* h, uint32_t) {
+  if (!s) return MMSYSERR_INVALHANDLE;
+  if (!h) return MMSYSERR_INVALPARAM;
+  if (!(h->fdwStatus & ACMSTREAMHEADER_STATUSF_PREPARED)) return ACMERR_UNPREPARED;
+  // The buffers must be given back as they were prepared.
+  if (h->pbSrc != h->preparedSrc || h->cbSrcLength != h->preparedSrcLength || h->pbDst != h->preparedDst ||
+      h->cbDstLength != h->preparedDstLength)
+    return MMSYSERR_INVALPARAM;
+  h->fdwStatus &= ~(ACMSTREAMHEADER_STATUSF_PREPARED | ACMSTREAMHEADER_STATUSF_DONE);
+  return MMSYSERR_NOERROR;
+}
+
+MMRESULT acmStreamConvert(HACMSTREAM s, ACMSTREAMHEADER* h, uint32_t flags) {
+  if (!s) return MMSYSERR_INVALHANDLE;
+  if (!h) return MMSYSERR_INVALPARAM;
+  if (!(h->fdwStatus & ACMSTREAMHEADER_STATUSF_PREPARED)) return ACMERR_UNPREPARED;
+  if (h->pbSrc != h->preparedSrc || h->cbSrcLength > h->preparedSrcLength || h->pbDst != h->preparedDst ||
+      h->cbDstLength > h->preparedDstLength)
+    return MMSYSERR_INVALPARAM;
+  h->fdwStatus &= ~ACMSTREAMHEADER_STATUSF_DONE;
+  if (flags & ACM_STREAMCONVERTF_START) Restart(s);
+
+  const bool end = flags & ACM_STREAMCONVERTF_END;
+  const uint32_t align = s->format.header.nBlockAlign;
+  const uint64_t perBlock = BytesPerBlock(s);
+  uint32_t used = 0;
+  uint32_t out = TakePending(s, h->pbDst, h->cbDstLength);
+
+  // Feed the decoder while the destination has room; what does not fit waits in the pending bytes.
+  while (!HasPending(s) && out < h->cbDstLength && !s->drained) {
+    const uint32_t remaining = h->cbSrcLength - used;
+    if (s->parser) {
+      if (remaining == 0) break;
+      uint8_t* packet = nullptr;
+      int packetSize = 0;
+      const int consumed = av_parser_parse2(s->parser, s->ctx, &packet, &packetSize, h->pbSrc + used,
+                                            int(std::min<uint32_t>(remaining, INT32_MAX)), AV_NOPTS_VALUE,
+                                            AV_NOPTS_VALUE, 0);
+      if (consumed <= 0 && packetSize == 0) break;
+      used += uint32_t(std::max(consumed, 0));
+      if (packetSize > 0) DecodePacket(s, packet, uint32_t(packetSize));
+    } else {
+      uint32_t n;
+      if (remaining >= align) {
+        // Whole blocks: one for block codecs, as many as fit the destination for sample codecs.
+        const uint64_t fit = std::max<uint64_t>(1, (h->cbDstLength - out) / std::max<uint64_t>(perBlock, 1));
+        n = s->format.partialUnit ? uint32_t(std::min<uint64_t>(remaining / align, fit) * align) : align;
+      } else if (end && s->format.partialUnit) {
+        n = remaining - remaining % s->format.partialUnit;  // the trailing piece, in whole units
+        if (n == 0) break;
+      } else {
+        break;  // part of a block: given back to the caller
+      }
+      DecodePacket(s, h->pbSrc + used, n);
+      used += n;
+      out += TakePending(s, h->pbDst + out, h->cbDstLength - out);
+      continue;
+    }
+    out += TakePending(s, h->pbDst + out, h->cbDstLength - out);
+  }
+
+  // At the end of the data, once every usable byte is in, the decoder gives up what it still holds.
+  const uint32_t left = h->cbSrcLength - used;
+  const bool nothingUsable = s->parser ? left == 0
+                                       : left < align && !(s->format.partialUnit && left >= s->format.partialUnit);
+  if (end && nothingUsable && !HasPending(s) && !s->drained) Drain(s);
+  out += TakePending(s, h->pbDst + out, h->cbDstLength - out);
+
+  h->cbSrcLengthUsed = used;
+  h->cbDstLengthUsed = out;
+  h->fdwStatus |= ACMSTREAMHEADER_STATUSF_DONE;
+  return MMSYSERR_NOERROR;
+}
+
+MMRESULT acmStreamReset(HACMSTREAM s, uint32_t) {
+  if (!s) return MMSYSERR_INVALHANDLE;
+  Restart(s);
+  return MMSYSERR_NOERROR;
+}
+
+MMRESULT acmStreamClose(HACMSTREAM s, uint32_t) {
+  if (!s) return MMSYSERR_INVALHANDLE;
+  delete s;
+  return MMSYSERR_NOERROR;
+}

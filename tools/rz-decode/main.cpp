@@ -1,0 +1,80 @@
+// rz-decode IN OUT.wav [--rate R] [--channels C] [--bits B]
+// Reads IN through its decoded stream and the conversion chain and writes the samples as a PCM WAV file.
+// Defaults: the source's rate and channel count, 16 bits. An unreadable file prints the error text and
+// exits with status 1.
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "audio/Pipeline.h"
+#include "audio/WaveFileWriter.h"
+#include "tools/rz-decode/DecodedSource.h"
+
+namespace {
+
+int Usage() {
+  std::fprintf(stderr, "usage: rz-decode IN OUT.wav [--rate R] [--channels C] [--bits B]\n");
+  return 2;
+}
+
+bool ParseNumber(const char* text, unsigned long max, unsigned long* value) {
+  char* end = nullptr;
+  errno = 0;
+  const unsigned long v = std::strtoul(text, &end, 10);
+  if (errno != 0 || end == text || *end != '\0' || v == 0 || v > max) return false;
+  *value = v;
+  return true;
+}
+
+int Fail(const std::string& text) {
+  std::fprintf(stderr, "%s\n", text.c_str());
+  return 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::string> files;
+  unsigned long rate = 0, channels = 0, bits = 16;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    unsigned long* option = arg == "--rate" ? &rate : arg == "--channels" ? &channels : arg == "--bits" ? &bits : nullptr;
+    if (option) {
+      const unsigned long max = option == &rate ? UINT32_MAX : UINT16_MAX;
+      if (i + 1 >= argc || !ParseNumber(argv[++i], max, option)) return Usage();
+    } else if (arg.size() > 1 && arg[0] == '-') {
+      return Usage();
+    } else {
+      files.push_back(arg);
+    }
+  }
+  if (files.size() != 2) return Usage();
+
+  DecodedSource source;
+  std::string error;
+  if (!OpenDecodedSource(files[0], &source, &error)) return Fail(error);
+  if (rate == 0) rate = source.rate;
+  if (channels == 0) channels = source.channels;
+
+  TWaveFileWriter writer;
+  if (!writer.Open(files[1], uint32_t(rate), uint16_t(channels), uint16_t(bits))) return Fail(writer.ErrorText());
+  auto chain = BuildPipeline(source.stream.get(), source.rate, source.channels, source.bits, uint32_t(rate),
+                             uint16_t(channels), uint16_t(bits));
+  if (!chain) return Fail("Нет памяти.");
+
+  const size_t frameBytes = channels * (bits / 8);
+  std::vector<uint8_t> buffer(8192 * frameBytes);
+  for (;;) {
+    const uint32_t frames = chain->Read(buffer.data(), 8192);
+    if (frames == 0) break;
+    const uint32_t bytes = uint32_t(frames * frameBytes);
+    if (writer.Write(buffer.data(), bytes) != bytes) return Fail("Не удается открыть файл для записи.");
+  }
+  writer.Close();
+  if (!writer.ErrorText().empty()) return Fail(writer.ErrorText());
+  return 0;
+}
