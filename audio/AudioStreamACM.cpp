@@ -130,6 +130,10 @@ bool TAudioStreamACM::Seek(uint32_t position) {
     ended_ = true;
     return false;
   }
+  if (position >= decodedSize_) {  // the stream delivers no more than its declared size
+    ended_ = true;
+    return false;
+  }
   uint64_t count;
   if (position < blockEnd_) {
     if (!ended_ && position >= blockStart_) {
@@ -165,6 +169,9 @@ bool TAudioStreamACM::Seek(uint32_t position) {
 
 uint32_t TAudioStreamACM::Read(void* destination, uint32_t count) {
   if (ended_) return 0;
+  // The codec may decode past the frame count (the padding of a last block): the stream ends at its size.
+  const uint64_t position = blockStart_ + cursor_;
+  count = uint32_t(std::min<uint64_t>(count, position < decodedSize_ ? decodedSize_ - position : 0));
   auto* out = static_cast<uint8_t*>(destination);
   uint32_t copied = 0;
   while (copied < count) {

@@ -23,7 +23,8 @@ public:
   // The codec stream is set up; a stream that is not delivers nothing.
   bool IsReady() const { return stream_ != nullptr; }
 
-  // frame count × block alignment of the PCM.
+  // frame count × block alignment of the PCM. The stream never delivers more, even where the codec decodes
+  // more (a last block padded past the frame count).
   uint32_t GetSize() const override { return decodedSize_; }
   bool Seek(uint32_t position) override;
   uint32_t Read(void* destination, uint32_t count) override;
