@@ -1,0 +1,415 @@
+#include "core/MIDIParser.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <new>
+#include <stdexcept>
+
+namespace MIDIParser {
+namespace {
+
+uint32_t BigEndian16(const uint8_t* p) { return (uint32_t(p[0]) << 8) | p[1]; }
+uint32_t BigEndian24(const uint8_t* p) { return (uint32_t(p[0]) << 16) | (uint32_t(p[1]) << 8) | p[2]; }
+uint32_t BigEndian32(const uint8_t* p) { return (BigEndian24(p) << 8) | p[3]; }
+uint32_t LittleEndian32(const uint8_t* p) {
+  return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
+}
+
+// Data bytes of a channel message by the high nibble of its status: 0xC and 0xD carry one, the rest two.
+uint32_t ChannelDataBytes(uint8_t status) {
+  const uint8_t kind = status >> 4;
+  return (kind == 0xC || kind == 0xD) ? 1 : 2;
+}
+
+// Reads up to n bytes at an offset of the file; returns how many arrived.
+using ReadAt = std::function<size_t(uint64_t offset, uint8_t* to, size_t n)>;
+
+struct ImageSpan {
+  uint64_t offset = 0;
+  uint64_t size = 0;
+};
+
+// Where the Standard MIDI File lies: the whole file, or the last "data" chunk of a RIFF "RMID" file (none:
+// an empty image). Chunks of odd size are followed by a pad byte. Offsets are 64-bit and every step moves
+// forward by at least the 8 bytes of a chunk head, so no chunk size can wrap the walk or stall it.
+ImageSpan LocateImage(uint64_t fileSize, const ReadAt& readAt) {
+  uint8_t head[12];
+  if (readAt(0, head, 12) != 12 || std::memcmp(head, "RIFF", 4) != 0 || LittleEndian32(head + 4) < 4 ||
+      std::memcmp(head + 8, "RMID", 4) != 0) {
+    return ImageSpan{0, fileSize};
+  }
+  const uint64_t end = std::min<uint64_t>(uint64_t(LittleEndian32(head + 4)) + 8, fileSize);
+  ImageSpan data;
+  uint64_t offset = 12;
+  while (offset < end) {
+    uint8_t chunk[8];
+    if (readAt(offset, chunk, 8) < 8) break;
+    const uint64_t size = LittleEndian32(chunk + 4);
+    const uint64_t start = offset + 8;
+    if (std::memcmp(chunk, "data", 4) == 0) {
+      data.offset = start;
+      data.size = start >= end ? 0 : std::min(size, end - start);
+    }
+    offset = start + size + (size & 1);
+  }
+  return data;
+}
+
+// Reads the image that LocateImage found. An image that cannot begin with a MIDI header is refused before
+// anything is allocated for it.
+TMidiParserResult ReadImage(const ImageSpan& span, const ReadAt& readAt, std::vector<uint8_t>& image) {
+  uint8_t magic[4];
+  if (span.size < 8 || readAt(span.offset, magic, 4) != 4 || std::memcmp(magic, "MThd", 4) != 0) {
+    return mpBadFormat;
+  }
+  if (span.size > 0xFFFFFFFFu) return mpNoMemory;  // offsets within an image are 32-bit
+  try {
+    image.resize(static_cast<size_t>(span.size));
+  } catch (const std::bad_alloc&) {
+    return mpNoMemory;
+  } catch (const std::length_error&) {
+    return mpNoMemory;
+  }
+  if (readAt(span.offset, image.data(), image.size()) != image.size()) {
+    image = {};
+    return mpBadFormat;
+  }
+  return mpOk;
+}
+
+// Order of the merge heap: the earliest time first, the lowest track on equal times.
+bool LaterInMerge(const std::pair<uint64_t, uint32_t>& a, const std::pair<uint64_t, uint32_t>& b) {
+  return a > b;
+}
+
+}  // namespace
+
+TMidiParser::TMidiParser() { Clear(); }
+
+TMidiParser::~TMidiParser() = default;
+
+void TMidiParser::Clear() {
+  std::vector<uint8_t>().swap(image_);
+  std::vector<TMidiTrackCursor>().swap(tracks_);
+  std::vector<TTempoPoint>().swap(tempoMap_);
+  std::vector<std::pair<uint64_t, uint32_t>>().swap(queue_);
+  currentTick_ = currentMs_ = totalTicks_ = totalMs_ = 0;
+  format_ = trackCount_ = division_ = 0;
+  flags_ = 0;
+  smpte_ = 1;
+  ticksPerSecond_ = 100;
+  tempoChangeMs_ = tempoChangeTick_ = 0;
+  currentTempo_ = 500000;
+  msDivisor_ = 120000;
+  brokenTracks_ = 0;
+  currentTime_ = 0;
+}
+
+void TMidiParser::MoveTo(TMidiParser& other) {
+  if (&other == this) return;
+  other.Clear();
+  other.image_.swap(image_);
+  other.tracks_.swap(tracks_);
+  other.tempoMap_.swap(tempoMap_);
+  other.queue_.swap(queue_);
+  other.currentTick_ = currentTick_;
+  other.currentMs_ = currentMs_;
+  other.totalTicks_ = totalTicks_;
+  other.totalMs_ = totalMs_;
+  other.format_ = format_;
+  other.trackCount_ = trackCount_;
+  other.division_ = division_;
+  other.flags_ = flags_;
+  other.smpte_ = smpte_;
+  other.ticksPerSecond_ = ticksPerSecond_;
+  other.tempoChangeMs_ = tempoChangeMs_;
+  other.tempoChangeTick_ = tempoChangeTick_;
+  other.currentTempo_ = currentTempo_;
+  other.msDivisor_ = msDivisor_;
+  other.brokenTracks_ = brokenTracks_;
+  other.currentTime_ = currentTime_;
+  Clear();
+}
+
+TMidiParserResult TMidiParser::LoadFile(const std::string& path) {
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (!file) return mpCannotOpen;
+  struct stat info;
+  if (fstat(fileno(file), &info) != 0 || !S_ISREG(info.st_mode)) {
+    std::fclose(file);
+    return mpCannotOpen;
+  }
+  const ReadAt readAt = [file](uint64_t offset, uint8_t* to, size_t n) -> size_t {
+    if (offset > uint64_t(INT64_MAX) || fseeko(file, static_cast<off_t>(offset), SEEK_SET) != 0) return 0;
+    return std::fread(to, 1, n, file);
+  };
+  std::vector<uint8_t> image;
+  const TMidiParserResult read = ReadImage(LocateImage(uint64_t(info.st_size), readAt), readAt, image);
+  std::fclose(file);
+  if (read != mpOk) return read;
+
+  TMidiParser previous;
+  MoveTo(previous);
+  image_.swap(image);
+  const TMidiParserResult parsed = Parse();
+  if (parsed != mpOk) previous.MoveTo(*this);
+  return parsed;
+}
+
+TMidiParserResult TMidiParser::LoadImage(const uint8_t* bytes, size_t size) {
+  const ReadAt readAt = [bytes, size](uint64_t offset, uint8_t* to, size_t n) -> size_t {
+    if (offset >= size) return 0;
+    const size_t count = std::min<uint64_t>(n, size - offset);
+    std::memcpy(to, bytes + offset, count);
+    return count;
+  };
+  std::vector<uint8_t> image;
+  const TMidiParserResult read = ReadImage(LocateImage(size, readAt), readAt, image);
+  if (read != mpOk) return read;
+
+  TMidiParser previous;
+  MoveTo(previous);
+  image_.swap(image);
+  const TMidiParserResult parsed = Parse();
+  if (parsed != mpOk) previous.MoveTo(*this);
+  return parsed;
+}
+
+uint32_t TMidiParser::ReadVarLen(const uint8_t* bytes, uint32_t available, uint32_t& value) {
+  value = 0;
+  for (uint32_t i = 0; i < available; ++i) {
+    value = value * 128 + (bytes[i] & 0x7F);
+    if (bytes[i] < 0x80) return i + 1;
+  }
+  return 0;
+}
+
+TMidiParserResult TMidiParser::Parse() {
+  const TMidiParserResult header = ParseHeader();
+  if (header != mpOk) {
+    tracks_.clear();
+    queue_.clear();
+    return header;
+  }
+  const TMidiParserResult map = BuildTempoMap();
+  if (map != mpOk) {
+    tracks_.clear();
+    queue_.clear();
+    tempoMap_.clear();
+    return map;
+  }
+  return mpOk;
+}
+
+TMidiParserResult TMidiParser::ParseHeader() {
+  const uint64_t size = image_.size();
+  const uint8_t* bytes = image_.data();
+  if (size < 8 || std::memcmp(bytes, "MThd", 4) != 0) return mpBadFormat;
+  const uint32_t headerLength = BigEndian32(bytes + 4);
+  if (headerLength < 6 || headerLength > size - 8) return mpBadFormat;
+  format_ = BigEndian16(bytes + 8);
+  trackCount_ = BigEndian16(bytes + 10);
+  division_ = BigEndian16(bytes + 12);
+
+  if (division_ & 0x8000) {
+    smpte_ = 1;
+    uint32_t framesPerSecond = uint32_t(-int32_t(int8_t(division_ >> 8)));
+    if (framesPerSecond == 29) framesPerSecond = 30;
+    ticksPerSecond_ = framesPerSecond * (division_ & 0xFF);
+    if (ticksPerSecond_ == 0) ticksPerSecond_ = 100;
+    msDivisor_ = 120000;
+  } else {
+    smpte_ = 0;
+    ticksPerSecond_ = 100;
+    msDivisor_ = division_ != 0 ? division_ * 1000 : 120000;
+  }
+
+  uint64_t offset = 8 + uint64_t(headerLength);
+  // Every track chunk needs at least its 8-byte head: a count the image cannot hold is refused before the
+  // table is allocated.
+  if (uint64_t(trackCount_) * 8 > size - offset) return mpBadFormat;
+  try {
+    tracks_.assign(trackCount_, TMidiTrackCursor{});
+  } catch (const std::bad_alloc&) {
+    return mpNoMemory;
+  }
+  for (TMidiTrackCursor& track : tracks_) {
+    if (size - offset < 8) return mpBadFormat;
+    if (std::memcmp(bytes + offset, "MTrk", 4) != 0) return mpBadFormat;
+    const uint32_t length = BigEndian32(bytes + offset + 4);
+    if (length > size - offset - 8) return mpBadFormat;
+    track.dataOffset = static_cast<uint32_t>(offset + 8);
+    track.length = length;
+    offset += 8 + uint64_t(length);
+  }
+  return mpOk;
+}
+
+TMidiParserResult TMidiParser::BuildTempoMap() {
+  tempoMap_.clear();
+  Rewind();
+  TMidiEvent event;
+  TMidiParserResult result;
+  try {
+    while ((result = NextEvent(event, kNoTimeLimit)) == mpOk) {
+      if (!event.IsMeta(0x51)) continue;
+      if (event.length != 3) return mpBadFormat;
+      if (tempoMap_.empty() && currentTick_ != 0) tempoMap_.push_back(TTempoPoint{0, 0, 500000});
+      TTempoPoint point{currentTick_, 0, BigEndian24(event.data)};
+      if (!tempoMap_.empty()) {
+        const TTempoPoint& previous = tempoMap_.back();
+        point.ms = static_cast<uint32_t>(uint64_t(currentTick_ - previous.tick) * previous.tempo / msDivisor_ +
+                                         previous.ms);
+      }
+      tempoMap_.push_back(point);
+    }
+    if (result != mpEndOfData && result != mpTimeLimit) return result;
+    if (tempoMap_.empty()) tempoMap_.push_back(TTempoPoint{0, 0, 500000});
+  } catch (const std::bad_alloc&) {
+    return mpNoMemory;
+  }
+  totalTicks_ = currentTick_;
+  totalMs_ = TicksToMs(totalTicks_);
+  Rewind();
+  return mpOk;
+}
+
+uint32_t TMidiParser::TicksToMs(uint32_t tick) const {
+  if (smpte_) return static_cast<uint32_t>(uint64_t(tick) * 1000 / ticksPerSecond_);
+  // The last point at or before the tick; of points with equal ticks the later one.
+  for (auto point = tempoMap_.rbegin(); point != tempoMap_.rend(); ++point) {
+    if (point->tick <= tick) {
+      return static_cast<uint32_t>(uint64_t(tick - point->tick) * point->tempo / msDivisor_ + point->ms);
+    }
+  }
+  return static_cast<uint32_t>(uint64_t(tick) * 500000 / msDivisor_);
+}
+
+void TMidiParser::Rewind() {
+  currentTick_ = 0;
+  currentMs_ = 0;
+  currentTime_ = 0;
+  tempoChangeMs_ = 0;
+  tempoChangeTick_ = 0;
+  currentTempo_ = 500000;
+  flags_ &= ~1u;
+  queue_.clear();
+  brokenTracks_ = 0;
+  for (uint32_t i = 0; i < tracks_.size(); ++i) {
+    TMidiTrackCursor& track = tracks_[i];
+    track.tick = 0;
+    track.time = 0;
+    track.bytesLeft = track.length;
+    track.runningStatus = 0;
+    track.flags = 0;
+    track.readPos = track.dataOffset;
+    PeekDelta(i);
+  }
+}
+
+void TMidiParser::PeekDelta(uint32_t index) {
+  TMidiTrackCursor& track = tracks_[index];
+  track.nextDeltaBytes = ReadVarLen(image_.data() + track.readPos, track.bytesLeft, track.nextDelta);
+  if (track.nextDeltaBytes == 0) {
+    ++brokenTracks_;
+    return;
+  }
+  queue_.emplace_back(track.time + track.nextDelta, index);
+  std::push_heap(queue_.begin(), queue_.end(), LaterInMerge);
+}
+
+TMidiParserResult TMidiParser::NextEvent(TMidiEvent& event, uint32_t limit) {
+  if (flags_ & 1) return mpEndOfData;
+  if (brokenTracks_ != 0) return mpBadFormat;
+  if (queue_.empty()) {
+    flags_ |= 1;
+    return mpEndOfData;
+  }
+  const uint32_t index = queue_.front().second;
+  const TMidiTrackCursor& next = tracks_[index];
+  if (uint32_t(next.tick + next.nextDelta) >= limit) return mpTimeLimit;
+  std::pop_heap(queue_.begin(), queue_.end(), LaterInMerge);
+  queue_.pop_back();
+
+  const TMidiParserResult result = ReadEvent(index, event);
+  if (result != mpOk) {
+    // A broken track ends the read: every later call fails the same way.
+    ++brokenTracks_;
+    return result;
+  }
+  if (!(tracks_[index].flags & 1)) PeekDelta(index);
+  return mpOk;
+}
+
+TMidiParserResult TMidiParser::ReadEvent(uint32_t index, TMidiEvent& event) {
+  TMidiTrackCursor& track = tracks_[index];
+  track.readPos += track.nextDeltaBytes;
+  track.bytesLeft -= track.nextDeltaBytes;
+  if (track.bytesLeft < 3) return mpBadFormat;
+  track.time += track.nextDelta;
+  track.tick += track.nextDelta;
+  currentTime_ = track.time;
+  currentTick_ = track.tick;
+
+  // At least three bytes are left, enough for any channel message.
+  const uint8_t* p = image_.data() + track.readPos;
+  uint32_t used = 0;
+  event = TMidiEvent{};
+  event.track = static_cast<int32_t>(index);
+  if (p[0] < 0x80) {
+    if (track.runningStatus == 0) return mpBadFormat;
+    event.status = track.runningStatus;
+    event.data1 = p[0];
+    used = 1;
+    if (ChannelDataBytes(event.status) == 2) event.data2 = p[used++];
+  } else if (p[0] < 0xF0) {
+    track.runningStatus = p[0];
+    event.status = p[0];
+    event.data1 = p[1];
+    used = 2;
+    if (ChannelDataBytes(event.status) == 2) event.data2 = p[used++];
+  } else if (p[0] == 0xF0 || p[0] == 0xF7 || p[0] == 0xFF) {
+    track.runningStatus = 0;
+    event.status = p[0];
+    // A meta event has its type byte between the status and the length; system exclusive has none.
+    const uint32_t head = p[0] == 0xFF ? 2 : 1;
+    if (head == 2) event.data1 = p[1];
+    uint32_t length = 0;
+    const uint32_t lengthBytes = ReadVarLen(p + head, track.bytesLeft - head, length);
+    if (lengthBytes == 0) return mpBadFormat;
+    if (uint64_t(head) + lengthBytes + length > track.bytesLeft) return mpBadFormat;
+    event.length = length;
+    event.data = p + head + lengthBytes;
+    used = head + lengthBytes + length;
+    if (event.status == 0xFF && event.data1 == 0x2F) track.flags |= 1;
+  } else {
+    return mpBadFormat;
+  }
+  track.readPos += used;
+  track.bytesLeft -= used;
+  return mpOk;
+}
+
+TMidiParserResult TMidiParser::NextTimedEvent(TMidiEvent& event, uint32_t limit) {
+  const TMidiParserResult result = NextEvent(event, limit);
+  if (result != mpOk) return result;
+  if (smpte_) {
+    currentMs_ = static_cast<uint32_t>(uint64_t(currentTick_) * 1000 / ticksPerSecond_);
+    return mpOk;
+  }
+  currentMs_ = static_cast<uint32_t>(uint64_t(currentTick_ - tempoChangeTick_) * currentTempo_ / msDivisor_ +
+                                     tempoChangeMs_);
+  // A tempo change takes effect after its own event.
+  if (event.IsMeta(0x51) && event.length == 3) {
+    tempoChangeMs_ = currentMs_;
+    tempoChangeTick_ = currentTick_;
+    currentTempo_ = BigEndian24(event.data);
+  }
+  return mpOk;
+}
+
+}  // namespace MIDIParser
