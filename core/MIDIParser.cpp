@@ -102,7 +102,8 @@ void TMidiParser::Clear() {
   flags_ = 0;
   smpte_ = 1;
   ticksPerSecond_ = 100;
-  tempoChangeMs_ = tempoChangeTick_ = 0;
+  tempoChangeExact_ = 0;
+  tempoChangeTick_ = 0;
   currentTempo_ = 500000;
   msDivisor_ = 120000;
   brokenTracks_ = 0;
@@ -126,7 +127,7 @@ void TMidiParser::MoveTo(TMidiParser& other) {
   other.flags_ = flags_;
   other.smpte_ = smpte_;
   other.ticksPerSecond_ = ticksPerSecond_;
-  other.tempoChangeMs_ = tempoChangeMs_;
+  other.tempoChangeExact_ = tempoChangeExact_;
   other.tempoChangeTick_ = tempoChangeTick_;
   other.currentTempo_ = currentTempo_;
   other.msDivisor_ = msDivisor_;
@@ -259,11 +260,11 @@ TMidiParserResult TMidiParser::BuildTempoMap() {
       if (!event.IsMeta(0x51)) continue;
       if (event.length != 3) return mpBadFormat;
       if (tempoMap_.empty() && currentTick_ != 0) tempoMap_.push_back(TTempoPoint{0, 0, 500000});
-      TTempoPoint point{currentTick_, 0, BigEndian24(event.data)};
+      TTempoPoint point{currentTick_, 0, BigEndian24(event.data), 0};
       if (!tempoMap_.empty()) {
         const TTempoPoint& previous = tempoMap_.back();
-        point.ms = static_cast<uint32_t>(uint64_t(currentTick_ - previous.tick) * previous.tempo / msDivisor_ +
-                                         previous.ms);
+        point.exact = previous.exact + uint64_t(currentTick_ - previous.tick) * previous.tempo;
+        point.ms = static_cast<uint32_t>(point.exact / msDivisor_);
       }
       tempoMap_.push_back(point);
     }
@@ -283,7 +284,7 @@ uint32_t TMidiParser::TicksToMs(uint32_t tick) const {
   // The last point at or before the tick; of points with equal ticks the later one.
   for (auto point = tempoMap_.rbegin(); point != tempoMap_.rend(); ++point) {
     if (point->tick <= tick) {
-      return static_cast<uint32_t>(uint64_t(tick - point->tick) * point->tempo / msDivisor_ + point->ms);
+      return static_cast<uint32_t>((point->exact + uint64_t(tick - point->tick) * point->tempo) / msDivisor_);
     }
   }
   return static_cast<uint32_t>(uint64_t(tick) * 500000 / msDivisor_);
@@ -293,7 +294,7 @@ void TMidiParser::Rewind() {
   currentTick_ = 0;
   currentMs_ = 0;
   currentTime_ = 0;
-  tempoChangeMs_ = 0;
+  tempoChangeExact_ = 0;
   tempoChangeTick_ = 0;
   currentTempo_ = 500000;
   flags_ &= ~1u;
@@ -401,11 +402,11 @@ TMidiParserResult TMidiParser::NextTimedEvent(TMidiEvent& event, uint32_t limit)
     currentMs_ = static_cast<uint32_t>(uint64_t(currentTick_) * 1000 / ticksPerSecond_);
     return mpOk;
   }
-  currentMs_ = static_cast<uint32_t>(uint64_t(currentTick_ - tempoChangeTick_) * currentTempo_ / msDivisor_ +
-                                     tempoChangeMs_);
+  const uint64_t exact = tempoChangeExact_ + uint64_t(currentTick_ - tempoChangeTick_) * currentTempo_;
+  currentMs_ = static_cast<uint32_t>(exact / msDivisor_);
   // A tempo change takes effect after its own event.
   if (event.IsMeta(0x51) && event.length == 3) {
-    tempoChangeMs_ = currentMs_;
+    tempoChangeExact_ = exact;
     tempoChangeTick_ = currentTick_;
     currentTempo_ = BigEndian24(event.data);
   }

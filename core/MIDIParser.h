@@ -27,6 +27,9 @@ struct TTempoPoint {
   uint32_t tick = 0;
   uint32_t ms = 0;
   uint32_t tempo = 0;  // microseconds per quarter note
+  // The point's time exactly, in units of 1 / ms divisor milliseconds (the sum of ticks x tempo before it),
+  // so that times truncate once instead of once per tempo change.
+  uint64_t exact = 0;
 };
 
 struct TMidiTrackCursor {
@@ -123,8 +126,8 @@ private:
   std::vector<TMidiTrackCursor> tracks_;
   uint8_t smpte_ = 1;
   uint32_t ticksPerSecond_ = 100;
-  // Running tempo state of NextTimedEvent.
-  uint32_t tempoChangeMs_ = 0;
+  // Running tempo state of NextTimedEvent: the last tempo change, its exact time (as in TTempoPoint).
+  uint64_t tempoChangeExact_ = 0;
   uint32_t tempoChangeTick_ = 0;
   uint32_t currentTempo_ = 500000;
   uint32_t msDivisor_ = 120000;
