@@ -1,0 +1,35 @@
+// Arbitrary bytes as a MIDI file: the reader either refuses them with its code or hands out events whose
+// data lie inside the image, and it always comes to an end.
+#include <cstdint>
+#include <cstdlib>
+
+#include "core/MIDIParser.h"
+
+using namespace MIDIParser;
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  TMidiParser parser;
+  const TMidiParserResult loaded = parser.LoadImage(data, size);
+  if (loaded != mpOk) {
+    if (loaded != mpBadFormat && loaded != mpNoMemory) std::abort();
+    return 0;
+  }
+  TMidiEvent event;
+  TMidiParserResult result;
+  uint64_t events = 0;
+  while ((result = parser.NextTimedEvent(event)) == mpOk) {
+    if (event.track < 0 || uint32_t(event.track) >= parser.TrackCount()) std::abort();
+    if (event.length != 0 && event.data == nullptr) std::abort();
+    if (event.data != nullptr) {
+      // Read every byte, so that the sanitizer sees any that lie outside the image.
+      volatile uint8_t sink = 0;
+      for (uint32_t i = 0; i < event.length; ++i) sink = sink + event.data[i];
+    }
+    if (++events > size) std::abort();  // every event consumes at least one byte
+  }
+  // The whole file was read once by the parse, so reading it again ends the same way: at the end of the
+  // data, or at an event on the last tick of the 32-bit range, which lies at the "no limit" limit.
+  if (result != mpEndOfData && result != mpTimeLimit) std::abort();
+  if (parser.CurrentTick() != parser.TotalTicks() && events > 0) std::abort();
+  return 0;
+}
