@@ -1,0 +1,57 @@
+// The rz-decode tool end to end: sox makes the input, the output must be what the chain model computes.
+#include <gtest/gtest.h>
+
+#include "tests/audio/ChainReference.h"
+#include "tests/support/TestSupport.h"
+
+using rztest::ShellQuote;
+
+TEST(RzDecode, ConvertsThroughTheChain) {
+  struct Case {
+    const char* args;
+    chainref::Format dst;
+  };
+  rztest::TempDir dir;
+  const std::string in = dir / "in.wav", raw = dir / "in.raw", out = dir / "out.wav", outRaw = dir / "out.raw";
+  auto made = rztest::Run("sox -D -n -r 44100 -c 2 -e signed -b 16 " + ShellQuote(in) +
+                          " synth 0.3 sine 300 sine 500 && sox " + ShellQuote(in) + " -t raw " + ShellQuote(raw) + " 2>&1");
+  ASSERT_EQ(made.status, 0) << made.output;
+  const auto data = rztest::ReadFileBytes(raw);
+  for (const Case& c : std::vector<Case>{{"--rate 22050 --channels 1", {22050, 1, 16}},
+                                         {"", {44100, 2, 16}},
+                                         {"--rate 48000 --bits 8", {48000, 2, 8}},
+                                         {"--rate 8000 --channels 3", {8000, 3, 16}}}) {
+    SCOPED_TRACE(c.args);
+    auto run = rztest::Run(ShellQuote(rztest::ToolPath("rz-decode")) + " " + ShellQuote(in) + " " + ShellQuote(out) +
+                           " " + c.args + " 2>&1");
+    ASSERT_EQ(run.status, 0) << run.output;
+    auto back = rztest::Run("sox -D " + ShellQuote(out) + " -t raw " + ShellQuote(outRaw) + " 2>&1");
+    ASSERT_EQ(back.status, 0) << back.output;
+    const auto expected = chainref::Convert(data, {44100, 2, 16}, c.dst);
+    EXPECT_TRUE(rztest::ReadFileBytes(outRaw) == expected.bytes);
+    EXPECT_EQ(rztest::Run("soxi -r " + ShellQuote(out)).output, std::to_string(c.dst.rate) + "\n");
+  }
+}
+
+TEST(RzDecode, UnreadableFilesPrintTheErrorAndExitOne) {
+  rztest::TempDir dir;
+  rztest::WriteFileText(dir / "bad.wav", "RIFF....WAVEjunk");
+  rztest::WriteFileText(dir / "song.xyz", "x");
+  auto made = rztest::Run("sox -D -n -r 8000 -c 1 -e signed -b 16 " + ShellQuote(dir / "ok.wav") + " synth 0.1 sine 300");
+  ASSERT_EQ(made.status, 0);
+  struct Case {
+    std::string input;
+    const char* options;
+    const char* text;
+  };
+  for (const Case& c : std::vector<Case>{{dir / "bad.wav", "", "Испорченный аудио-файл."},
+                                         {dir / "missing.wav", "", "Попытка открыть файл не удалась."},
+                                         {dir / "song.xyz", "", "Неизвестное расширение аудио-файла."},
+                                         {dir / "ok.wav", " --bits 32", "Некорректное число бит на отсчет."}}) {
+    auto run = rztest::Run(ShellQuote(rztest::ToolPath("rz-decode")) + " " + ShellQuote(c.input) + " " +
+                           ShellQuote(dir / "out.wav") + c.options + " 2>&1");
+    EXPECT_EQ(run.status, 1) << c.input;
+    EXPECT_EQ(run.output, std::string(c.text) + "\n") << c.input;
+    EXPECT_FALSE(rztest::FileExists(dir / "out.wav"));
+  }
+}
