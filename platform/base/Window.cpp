@@ -1,0 +1,92 @@
+#include "platform/base/Window.h"
+
+#include <atomic>
+#include <shared_mutex>
+#include <unordered_map>
+
+#include "platform/base/ThreadQueue.h"
+
+namespace platform {
+
+namespace {
+
+struct WindowTable {
+  // Posting holds the lock shared while it enqueues; closing holds it exclusively, so that once
+  // DestroyWindowHandle returns no post is still on its way into the window.
+  std::shared_mutex mutex;
+  std::unordered_map<uint32_t, std::shared_ptr<IWindowTarget>> windows;
+  std::atomic<uint32_t> next{1};
+};
+
+WindowTable& Table() {
+  static WindowTable* table = new WindowTable;  // never destroyed: threads may post during exit
+  return *table;
+}
+
+std::shared_ptr<IWindowTarget> Find(WindowHandle window) {
+  WindowTable& table = Table();
+  std::shared_lock<std::shared_mutex> lock(table.mutex);
+  auto it = table.windows.find(window.value);
+  return it == table.windows.end() ? nullptr : it->second;
+}
+
+class ThreadWindow final : public IWindowTarget {
+public:
+  ThreadWindow(ThreadId thread, std::function<void(const Message&)> handler)
+      : thread_(thread), handler_(std::move(handler)) {}
+
+  void Enqueue(const Message& message) override { PostToThreadQueue(thread_, message); }
+  void Dispatch(const Message& message) override {
+    if (handler_) handler_(message);
+  }
+
+private:
+  const ThreadId thread_;
+  const std::function<void(const Message&)> handler_;
+};
+
+}  // namespace
+
+WindowHandle CreateWindowHandle(std::shared_ptr<IWindowTarget> target) {
+  WindowTable& table = Table();
+  WindowHandle handle;
+  do {
+    handle.value = table.next.fetch_add(1, std::memory_order_relaxed);
+  } while (handle.value == 0);
+  std::unique_lock<std::shared_mutex> lock(table.mutex);
+  table.windows[handle.value] = std::move(target);
+  return handle;
+}
+
+void DestroyWindowHandle(WindowHandle window) {
+  std::shared_ptr<IWindowTarget> target;  // released after the lock, in case its destructor posts
+  WindowTable& table = Table();
+  std::unique_lock<std::shared_mutex> lock(table.mutex);
+  auto it = table.windows.find(window.value);
+  if (it == table.windows.end()) return;
+  target = std::move(it->second);
+  table.windows.erase(it);
+}
+
+bool IsWindow(WindowHandle window) { return window && Find(window) != nullptr; }
+
+bool PostMessage(WindowHandle window, uint32_t message, uintptr_t wParam, intptr_t lParam) {
+  if (!window) return false;
+  WindowTable& table = Table();
+  std::shared_lock<std::shared_mutex> lock(table.mutex);
+  auto it = table.windows.find(window.value);
+  if (it == table.windows.end()) return false;
+  it->second->Enqueue(Message{window, message, wParam, lParam});
+  return true;
+}
+
+WindowHandle CreateThreadWindow(std::function<void(const Message&)> handler) {
+  return CreateWindowHandle(std::make_shared<ThreadWindow>(CurrentThreadId(), std::move(handler)));
+}
+
+void DispatchMessage(const Message& message) {
+  if (!message.window) return;
+  if (std::shared_ptr<IWindowTarget> target = Find(message.window)) target->Dispatch(message);
+}
+
+}  // namespace platform
