@@ -1,0 +1,275 @@
+#include "platform/registry/RegistryFile.h"
+
+#include <array>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace platform {
+
+namespace {
+
+constexpr char kMagic[8] = {'R', 'Z', 'R', 'E', 'G', '\x01', '\r', '\n'};
+constexpr size_t kHeader = sizeof kMagic + 4;
+constexpr size_t kTrailer = 4;
+// Deeper trees than this are not made by any user of the registry; refusing them keeps a hostile file from
+// exhausting the stack.
+constexpr int kMaxDepth = 256;
+
+uint32_t Crc32(const uint8_t* data, size_t size) {
+  static const std::array<uint32_t, 256> table = [] {
+    std::array<uint32_t, 256> t{};
+    for (uint32_t i = 0; i < 256; ++i) {
+      uint32_t c = i;
+      for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+      t[i] = c;
+    }
+    return t;
+  }();
+  uint32_t crc = 0xFFFFFFFFu;
+  for (size_t i = 0; i < size; ++i) crc = table[(crc ^ data[i]) & 0xFF] ^ (crc >> 8);
+  return crc ^ 0xFFFFFFFFu;
+}
+
+void PutU32(std::vector<uint8_t>& out, uint32_t v) {
+  out.push_back(static_cast<uint8_t>(v >> 24));
+  out.push_back(static_cast<uint8_t>(v >> 16));
+  out.push_back(static_cast<uint8_t>(v >> 8));
+  out.push_back(static_cast<uint8_t>(v));
+}
+
+uint32_t GetU32(const uint8_t* p) {
+  return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | uint32_t{p[3]};
+}
+
+void PutName(std::vector<uint8_t>& out, const std::string& s) {
+  PutU32(out, static_cast<uint32_t>(s.size()));
+  out.insert(out.end(), s.begin(), s.end());
+}
+
+void PutKey(std::vector<uint8_t>& out, const RegistryKey& key) {
+  PutName(out, key.name);
+  PutU32(out, static_cast<uint32_t>(key.values.size()));
+  for (const auto& [name, value] : key.values) {
+    PutName(out, name);
+    out.push_back(static_cast<uint8_t>(value.type));
+    PutU32(out, static_cast<uint32_t>(value.data.size()));
+    out.insert(out.end(), value.data.begin(), value.data.end());
+  }
+  PutU32(out, static_cast<uint32_t>(key.subkeys.size()));
+  for (const RegistryKey& sub : key.subkeys) PutKey(out, sub);
+}
+
+// Reads the payload; every count is checked against the bytes that remain before anything is allocated.
+class Reader {
+public:
+  Reader(const uint8_t* data, size_t size) : p_(data), end_(data + size) {}
+
+  bool AtEnd() const { return p_ == end_; }
+
+  bool Key(RegistryKey& key, int depth) {
+    if (depth > kMaxDepth) return false;
+    uint32_t count;
+    if (!Name(key.name) || !U32(count)) return false;
+    // A value takes at least 9 bytes (name length, type, data length).
+    if (count > Remaining() / 9) return false;
+    key.values.reserve(count);
+    for (uint32_t i = 0; i < count; ++i) {
+      std::string name;
+      uint8_t type;
+      uint32_t length;
+      if (!Name(name) || !Byte(type) || !U32(length) || length > Remaining()) return false;
+      if (type != static_cast<uint8_t>(RegistryValueType::String) &&
+          type != static_cast<uint8_t>(RegistryValueType::Binary) &&
+          type != static_cast<uint8_t>(RegistryValueType::Integer))
+        return false;
+      if (type == static_cast<uint8_t>(RegistryValueType::Integer) && length != 4) return false;
+      RegistryValue value{static_cast<RegistryValueType>(type), std::vector<uint8_t>(p_, p_ + length)};
+      p_ += length;
+      key.values.emplace_back(std::move(name), std::move(value));
+    }
+    // A key takes at least 12 bytes (name length, value count, subkey count).
+    if (!U32(count) || count > Remaining() / 12) return false;
+    key.subkeys.resize(count);
+    for (RegistryKey& sub : key.subkeys)
+      if (!Key(sub, depth + 1)) return false;
+    return true;
+  }
+
+private:
+  size_t Remaining() const { return static_cast<size_t>(end_ - p_); }
+
+  bool U32(uint32_t& v) {
+    if (Remaining() < 4) return false;
+    v = GetU32(p_);
+    p_ += 4;
+    return true;
+  }
+  bool Byte(uint8_t& v) {
+    if (Remaining() < 1) return false;
+    v = *p_++;
+    return true;
+  }
+  bool Name(std::string& s) {
+    uint32_t length;
+    if (!U32(length) || length > Remaining()) return false;
+    s.assign(reinterpret_cast<const char*>(p_), length);
+    p_ += length;
+    return true;
+  }
+
+  const uint8_t* p_;
+  const uint8_t* end_;
+};
+
+bool WriteAll(int fd, const uint8_t* data, size_t size) {
+  while (size > 0) {
+    ssize_t n = ::write(fd, data, size);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    data += n;
+    size -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
+std::string DirectoryOf(const std::string& path) {
+  size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+}  // namespace
+
+std::string DefaultRegistryPath() {
+  std::string base;
+  const char* xdg = std::getenv("XDG_CONFIG_HOME");
+  if (xdg && xdg[0] == '/') {
+    base = xdg;
+  } else {
+    const char* home = std::getenv("HOME");
+    if (!home || !*home) {
+      passwd* pw = getpwuid(getuid());
+      home = pw ? pw->pw_dir : "/tmp";
+    }
+    base = std::string(home) + "/.config";
+  }
+  return base + "/Rerarezaz/registry";
+}
+
+std::vector<uint8_t> EncodeRegistryPayload(const RegistryKey& root) {
+  std::vector<uint8_t> payload;
+  PutKey(payload, root);
+  return payload;
+}
+
+bool DecodeRegistryPayload(const uint8_t* data, size_t size, RegistryKey& root) {
+  root = RegistryKey{};
+  Reader reader(data, size);
+  RegistryKey decoded;
+  if (!reader.Key(decoded, 0) || !reader.AtEnd()) return false;
+  root = std::move(decoded);
+  return true;
+}
+
+std::vector<uint8_t> EncodeRegistry(const RegistryKey& root) {
+  const std::vector<uint8_t> payload = EncodeRegistryPayload(root);
+  std::vector<uint8_t> out(kMagic, kMagic + sizeof kMagic);
+  PutU32(out, static_cast<uint32_t>(payload.size()));
+  out.insert(out.end(), payload.begin(), payload.end());
+  PutU32(out, Crc32(payload.data(), payload.size()));
+  return out;
+}
+
+bool DecodeRegistry(const uint8_t* data, size_t size, RegistryKey& root) {
+  root = RegistryKey{};
+  if (size < kHeader + kTrailer || std::memcmp(data, kMagic, sizeof kMagic) != 0) return false;
+  const uint32_t length = GetU32(data + sizeof kMagic);
+  if (length != size - kHeader - kTrailer) return false;
+  const uint8_t* payload = data + kHeader;
+  if (Crc32(payload, length) != GetU32(payload + length)) return false;
+  return DecodeRegistryPayload(payload, length, root);
+}
+
+void LoadRegistryFile(const std::string& path, RegistryKey& root) {
+  root = RegistryKey{};
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return;
+  std::vector<uint8_t> bytes;
+  struct stat st;
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+    uint8_t chunk[65536];
+    for (;;) {
+      ssize_t n = ::read(fd, chunk, sizeof chunk);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        if (n < 0) bytes.clear();
+        break;
+      }
+      bytes.insert(bytes.end(), chunk, chunk + n);
+    }
+  }
+  ::close(fd);
+  DecodeRegistry(bytes.data(), bytes.size(), root);
+}
+
+bool MakeRegistryDirectory(const std::string& path) {
+  std::string dir = DirectoryOf(path);
+  std::string partial;
+  size_t pos = 0;
+  while (pos != std::string::npos) {
+    size_t next = dir.find('/', pos + 1);
+    partial = dir.substr(0, next);
+    if (!partial.empty() && ::mkdir(partial.c_str(), 0700) != 0 && errno != EEXIST) return false;
+    pos = next;
+  }
+  struct stat st;
+  return ::stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool SaveRegistryFile(const std::string& path, const RegistryKey& root, std::string& error) {
+  if (!MakeRegistryDirectory(path)) {
+    error = "cannot make the directory of " + path + ": " + std::strerror(errno);
+    return false;
+  }
+  const std::vector<uint8_t> image = EncodeRegistry(root);
+  // One temporary name: writers take the store's lock first (see Registry), and a file left by a crash is
+  // simply written over by the next save.
+  const std::string temporary = path + ".new";
+  int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (fd < 0) {
+    error = "cannot create " + temporary + ": " + std::strerror(errno);
+    return false;
+  }
+  bool ok = WriteAll(fd, image.data(), image.size()) && ::fsync(fd) == 0;
+  int savedErrno = errno;
+  if (::close(fd) != 0 && ok) {
+    ok = false;
+    savedErrno = errno;
+  }
+  if (ok && ::rename(temporary.c_str(), path.c_str()) != 0) {
+    ok = false;
+    savedErrno = errno;
+  }
+  if (!ok) {
+    ::unlink(temporary.c_str());
+    error = "cannot write " + path + ": " + std::strerror(savedErrno);
+    return false;
+  }
+  // Make the rename itself durable.
+  int dirFd = ::open(DirectoryOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dirFd >= 0) {
+    ::fsync(dirFd);
+    ::close(dirFd);
+  }
+  return true;
+}
+
+}  // namespace platform

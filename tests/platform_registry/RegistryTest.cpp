@@ -1,0 +1,361 @@
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <type_traits>
+#include <unistd.h>
+
+#include "platform/registry/Registry.h"
+#include "platform/registry/RegistryFile.h"
+#include "tests/support/TestSupport.h"
+
+namespace {
+
+using platform::ERegistryException;
+using platform::Registry;
+using platform::RegistryKey;
+using platform::RegistryValueType;
+
+static_assert(!std::is_base_of_v<std::exception, ERegistryException>,
+              "the form library's failures must pass by code that catches standard exceptions");
+
+const char kProductKey[] = "\\Software\\Rerarezaz\\RO-ZARU Pro 4.0";
+
+std::vector<uint8_t> Bytes(size_t n, uint8_t seed) {
+  std::vector<uint8_t> v(n);
+  for (size_t i = 0; i < n; ++i) v[i] = static_cast<uint8_t>(seed + i * 7);
+  return v;
+}
+
+TEST(RegistryTest, ValuesOfEveryTypeSurviveARoundTripThroughTheFile) {
+  rztest::TempDir dir;
+  const std::string store = dir / "Rerarezaz/registry";
+  const std::vector<uint8_t> blob = Bytes(74, 3);
+  {
+    Registry reg(store);
+    ASSERT_TRUE(reg.OpenKey(kProductKey, true));
+    reg.WriteInteger("Options Size", 74);
+    reg.WriteBinaryData("Options", blob.data(), static_cast<int>(blob.size()));
+    reg.WriteString("Caption", "Окно \"RO-ZARU\"");
+    reg.WriteInteger("Negative", -2);
+    reg.WriteBinaryData("Empty", nullptr, 0);
+    reg.CloseKey();
+  }
+  Registry reg(store);
+  EXPECT_FALSE(reg.OpenKey("\\Software\\Other", false));
+  ASSERT_TRUE(reg.OpenKey(kProductKey, false));
+  EXPECT_EQ(reg.CurrentPath(), kProductKey);
+  EXPECT_EQ(reg.ReadInteger("Options Size"), 74);
+  EXPECT_EQ(reg.ReadInteger("options size"), 74);  // names compare without regard to case
+  EXPECT_EQ(reg.ReadInteger("Negative"), -2);
+  EXPECT_EQ(reg.ReadString("Caption"), "Окно \"RO-ZARU\"");
+  EXPECT_EQ(reg.GetDataSize("Options"), 74);
+  EXPECT_EQ(reg.GetDataType("Options"), RegistryValueType::Binary);
+  std::vector<uint8_t> back(100, 0xEE);
+  EXPECT_EQ(reg.ReadBinaryData("Options", back.data(), 100), 74);
+  EXPECT_TRUE(std::equal(blob.begin(), blob.end(), back.begin()));
+  EXPECT_EQ(back[74], 0xEE);  // nothing written past the value
+  EXPECT_EQ(reg.GetDataSize("Empty"), 0);
+  EXPECT_TRUE(reg.ValueExists("Empty"));
+  EXPECT_EQ(reg.GetValueNames(), (std::vector<std::string>{"Options Size", "Options", "Caption", "Negative", "Empty"}));
+  ASSERT_TRUE(reg.OpenKey("\\Software", false));
+  EXPECT_EQ(reg.GetKeyNames(), (std::vector<std::string>{"Rerarezaz"}));
+  ASSERT_TRUE(reg.OpenKey("rerarezaz\\RO-ZARU PRO 4.0", false));  // relative to the current key
+  EXPECT_EQ(reg.ReadInteger("Options Size"), 74);
+}
+
+TEST(RegistryTest, OpeningWithoutCreatingMakesNothing) {
+  rztest::TempDir dir;
+  const std::string store = dir / "cfg/Rerarezaz/registry";
+  Registry reg(store);
+  EXPECT_FALSE(reg.OpenKey(kProductKey, false));
+  EXPECT_FALSE(reg.OpenKeyReadOnly(kProductKey));
+  EXPECT_FALSE(reg.KeyExists(kProductKey));
+  reg.CloseKey();
+  EXPECT_FALSE(rztest::FileExists(store));
+}
+
+TEST(RegistryTest, ReadFailuresRaiseTheLibrarysExceptionOrReportAbsence) {
+  rztest::TempDir dir;
+  Registry reg(dir / "registry");
+  ASSERT_TRUE(reg.OpenKey(kProductKey, true));
+  reg.WriteString("Text", "abc");
+  reg.WriteInteger("Number", 5);
+  reg.WriteBinaryData("Blob", "xyz", 3);
+  char buffer[8];
+
+  struct Case {
+    const char* what;
+    std::function<void()> read;
+  };
+  const Case throwing[] = {
+      {"missing integer", [&] { reg.ReadInteger("Missing"); }},
+      {"integer of a string", [&] { reg.ReadInteger("Text"); }},
+      {"integer of binary data", [&] { reg.ReadInteger("Blob"); }},
+      {"string of an integer", [&] { reg.ReadString("Number"); }},
+      {"binary of a string", [&] { reg.ReadBinaryData("Text", buffer, 8); }},
+      {"binary of an integer", [&] { reg.ReadBinaryData("Number", buffer, 8); }},
+      {"binary longer than the buffer", [&] { reg.ReadBinaryData("Blob", buffer, 2); }},
+  };
+  for (const Case& c : throwing) {
+    bool raised = false;
+    try {
+      c.read();
+    } catch (const ERegistryException& e) {
+      raised = !e.Message().empty();
+    }
+    EXPECT_TRUE(raised) << c.what;
+  }
+  EXPECT_EQ(reg.ReadString("Missing"), "");
+  EXPECT_EQ(reg.ReadBinaryData("Missing", buffer, 8), 0);
+  EXPECT_EQ(reg.GetDataSize("Missing"), -1);
+  EXPECT_FALSE(reg.GetDataType("Missing").has_value());
+  EXPECT_EQ(reg.ReadBinaryData("Blob", buffer, 3), 3);
+}
+
+TEST(RegistryTest, DeleteKeyErasesEverythingBelowItAndIsWrittenAtOnce) {
+  rztest::TempDir dir;
+  const std::string store = dir / "registry";
+  {
+    Registry reg(store);
+    ASSERT_TRUE(reg.OpenKey("\\Software\\Rerarezaz\\RO-ZARU Pro 4.0\\MainWindow\\Deep", true));
+    reg.WriteInteger("A", 1);
+    ASSERT_TRUE(reg.OpenKey("\\Software\\Rerarezaz\\Keep", true));
+    reg.WriteInteger("B", 2);
+    reg.CloseKey();
+  }
+  Registry reg(store);
+  ASSERT_TRUE(reg.OpenKey(kProductKey, false));
+  EXPECT_TRUE(reg.DeleteKey(kProductKey));
+  EXPECT_FALSE(reg.DeleteKey(kProductKey));
+  EXPECT_EQ(reg.CurrentPath(), "\\");  // the current key went with it
+  Registry other(store);  // another reader sees the erase without any close
+  EXPECT_FALSE(other.KeyExists(kProductKey));
+  EXPECT_FALSE(other.KeyExists("\\Software\\Rerarezaz\\RO-ZARU Pro 4.0\\MainWindow\\Deep"));
+  ASSERT_TRUE(other.OpenKey("\\Software\\Rerarezaz\\Keep", false));
+  EXPECT_EQ(other.ReadInteger("B"), 2);
+}
+
+TEST(RegistryTest, ChangesReachTheFileOnlyWhenTheKeyIsClosedAndThenAllTogether) {
+  rztest::TempDir dir;
+  const std::string store = dir / "registry";
+  Registry writer(store);
+  ASSERT_TRUE(writer.OpenKey(kProductKey, true));
+  writer.WriteInteger("Options Size", 3);
+  writer.WriteBinaryData("Options", "abc", 3);
+  {
+    Registry reader(store);
+    EXPECT_FALSE(reader.KeyExists(kProductKey));
+  }
+  writer.CloseKey();
+  Registry reader(store);
+  ASSERT_TRUE(reader.OpenKey(kProductKey, false));
+  EXPECT_EQ(reader.ReadInteger("Options Size"), 3);
+  EXPECT_EQ(reader.GetDataSize("Options"), 3);
+}
+
+TEST(RegistryTest, TwoInstancesWritingDifferentValuesKeepBoth) {
+  rztest::TempDir dir;
+  const std::string store = dir / "registry";
+  Registry first(store), second(store);
+  ASSERT_TRUE(first.OpenKey(kProductKey, true));
+  ASSERT_TRUE(second.OpenKey(kProductKey, true));
+  first.WriteInteger("First", 1);
+  second.WriteInteger("Second", 2);
+  second.WriteInteger("Shared", 20);
+  first.WriteInteger("Shared", 10);
+  second.CloseKey();
+  first.CloseKey();  // last writer of "Shared" wins, nothing else is lost
+  Registry reader(store);
+  ASSERT_TRUE(reader.OpenKey(kProductKey, false));
+  EXPECT_EQ(reader.ReadInteger("First"), 1);
+  EXPECT_EQ(reader.ReadInteger("Second"), 2);
+  EXPECT_EQ(reader.ReadInteger("Shared"), 10);
+}
+
+TEST(RegistryTest, AKeyOpenedReadOnlyRefusesWrites) {
+  rztest::TempDir dir;
+  Registry reg(dir / "registry");
+  ASSERT_TRUE(reg.OpenKey(kProductKey, true));
+  reg.CloseKey();
+  ASSERT_TRUE(reg.OpenKeyReadOnly(kProductKey));
+  EXPECT_THROW(reg.WriteInteger("X", 1), ERegistryException);
+  EXPECT_THROW(reg.WriteBinaryData("X", "a", 1), ERegistryException);
+  EXPECT_FALSE(reg.ValueExists("X"));
+}
+
+TEST(RegistryTest, AStoreWhoseDirectoryCannotBeMadeRefusesToCreateKeys) {
+  rztest::TempDir dir;
+  rztest::WriteFileText(dir / "Rerarezaz", "a file where the directory should be");
+  Registry reg(dir / "Rerarezaz/registry");
+  EXPECT_FALSE(reg.OpenKey(kProductKey, true));
+  EXPECT_NO_THROW(reg.CloseKey());
+}
+
+TEST(RegistryTest, AFailedSaveRaisesTheLibrarysExceptionAndLeavesTheFileAlone) {
+  rztest::TempDir dir;
+  const std::string store = dir / "registry";
+  ASSERT_EQ(mkdir(store.c_str(), 0700), 0);  // the store's name is taken by a directory: rename fails
+  Registry reg(store);
+  ASSERT_TRUE(reg.OpenKey(kProductKey, true));
+  reg.WriteInteger("Options Size", 1);
+  EXPECT_THROW(reg.CloseKey(), ERegistryException);
+  EXPECT_FALSE(rztest::FileExists(store + ".new"));  // no half-written file is left behind
+  EXPECT_NO_THROW(reg.CloseKey());  // the failed changes are not written again
+}
+
+// ---- the file ----
+
+RegistryKey SampleTree() {
+  RegistryKey root;
+  RegistryKey& product = platform::MakeKey(root, platform::SplitKeyPath(kProductKey));
+  product.SetValue("Options Size", {RegistryValueType::Integer, {74, 0, 0, 0}});
+  product.SetValue("Options", {RegistryValueType::Binary, Bytes(74, 1)});
+  platform::MakeKey(product, {"MainWindow"}).SetValue("Left", {RegistryValueType::String, {'1', '2'}});
+  return root;
+}
+
+std::vector<uint8_t> FileOfSampleTree() { return platform::EncodeRegistry(SampleTree()); }
+
+TEST(RegistryFileTest, TheImageDecodesToTheSameTree) {
+  std::vector<uint8_t> image = FileOfSampleTree();
+  RegistryKey back;
+  ASSERT_TRUE(platform::DecodeRegistry(image.data(), image.size(), back));
+  EXPECT_EQ(platform::EncodeRegistry(back), image);
+  const RegistryKey* product = platform::FindKey(back, platform::SplitKeyPath(kProductKey));
+  ASSERT_NE(product, nullptr);
+  ASSERT_NE(product->FindValue("Options"), nullptr);
+  EXPECT_EQ(product->FindValue("Options")->data, Bytes(74, 1));
+}
+
+TEST(RegistryFileTest, EveryTruncationAndEveryFlippedByteReadsAsAnEmptyRegistry) {
+  const std::vector<uint8_t> image = FileOfSampleTree();
+  RegistryKey root;
+  for (size_t length = 0; length < image.size(); ++length) {
+    root = SampleTree();
+    EXPECT_FALSE(platform::DecodeRegistry(image.data(), length, root)) << "length " << length;
+    EXPECT_TRUE(root.values.empty() && root.subkeys.empty()) << "length " << length;
+  }
+  for (size_t at = 0; at < image.size(); ++at) {
+    std::vector<uint8_t> damaged = image;
+    damaged[at] ^= 0x20;
+    EXPECT_FALSE(platform::DecodeRegistry(damaged.data(), damaged.size(), root)) << "byte " << at;
+  }
+  std::vector<uint8_t> longer = image;
+  longer.push_back(0);
+  EXPECT_FALSE(platform::DecodeRegistry(longer.data(), longer.size(), root));
+}
+
+TEST(RegistryFileTest, HostileCountsWithAValidChecksumAreRefusedWithoutHugeAllocations) {
+  // A payload claiming four billion values, and one nesting keys far deeper than any real tree, both sealed
+  // with a correct checksum so that only the structure checks can refuse them.
+  auto seal = [](const std::vector<uint8_t>& payload) {
+    RegistryKey empty;
+    std::vector<uint8_t> file = platform::EncodeRegistry(empty);
+    file.resize(8);
+    uint32_t n = static_cast<uint32_t>(payload.size());
+    for (int s = 24; s >= 0; s -= 8) file.push_back(static_cast<uint8_t>(n >> s));
+    file.insert(file.end(), payload.begin(), payload.end());
+    // The CRC-32 of the payload, computed independently of the store's own table-driven code.
+    uint32_t crc = 0xFFFFFFFFu;
+    for (uint8_t b : payload) {
+      crc ^= b;
+      for (int k = 0; k < 8; ++k) crc = (crc & 1) ? 0xEDB88320u ^ (crc >> 1) : crc >> 1;
+    }
+    crc ^= 0xFFFFFFFFu;
+    for (int s = 24; s >= 0; s -= 8) file.push_back(static_cast<uint8_t>(crc >> s));
+    return file;
+  };
+  std::vector<uint8_t> manyValues = {0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF};
+  std::vector<uint8_t> deep;
+  for (int i = 0; i < 10000; ++i) deep.insert(deep.end(), {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1});
+  deep.insert(deep.end(), {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+  RegistryKey root;
+  for (const auto& payload : {manyValues, deep}) {
+    std::vector<uint8_t> file = seal(payload);
+    EXPECT_FALSE(platform::DecodeRegistry(file.data(), file.size(), root));
+  }
+  // The sealing itself is right: a well-formed payload sealed the same way decodes.
+  std::vector<uint8_t> good = seal({0, 0, 0, 1, 'K', 0, 0, 0, 0, 0, 0, 0, 0});
+  EXPECT_TRUE(platform::DecodeRegistry(good.data(), good.size(), root));
+  EXPECT_EQ(root.name, "K");
+}
+
+TEST(RegistryFileTest, ADamagedFileReadsAsEmptyAndIsReplacedByTheNextSave) {
+  rztest::TempDir dir;
+  const std::string store = dir / "registry";
+  rztest::WriteFileText(store, "RZREG garbage that is not a registry");
+  Registry reg(store);
+  EXPECT_FALSE(reg.KeyExists("\\Software"));
+  ASSERT_TRUE(reg.OpenKey(kProductKey, true));
+  reg.WriteInteger("Options Size", 0);
+  reg.CloseKey();
+  Registry again(store);
+  ASSERT_TRUE(again.OpenKey(kProductKey, false));
+  EXPECT_EQ(again.ReadInteger("Options Size"), 0);
+}
+
+TEST(RegistryFileTest, AProcessKilledWhileSavingLeavesACompleteFile) {
+  rztest::TempDir dir;
+  const std::string store = dir / "registry";
+  // Generation g writes a large value filled with g and its own number beside it; a reader must always find
+  // a file whose two values agree, whatever moment the writer died at.
+  constexpr int kLarge = 1 << 20;
+  for (int round = 0; round < 3; ++round) {
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      close(ready[0]);
+      std::vector<uint8_t> big(kLarge);
+      for (int g = 1;; ++g) {
+        std::fill(big.begin(), big.end(), static_cast<uint8_t>(g));
+        Registry reg(store);
+        if (!reg.OpenKey(kProductKey, true)) _exit(2);
+        reg.WriteBinaryData("Options", big.data(), kLarge);
+        reg.WriteInteger("Generation", g);
+        reg.CloseKey();
+        char c = 1;
+        if (write(ready[1], &c, 1) != 1) _exit(3);
+      }
+    }
+    close(ready[1]);
+    char c;
+    for (int saves = 0; saves < 2 + round; ++saves) ASSERT_EQ(read(ready[0], &c, 1), 1);
+    kill(child, SIGKILL);
+    int status;
+    waitpid(child, &status, 0);
+    close(ready[0]);
+    ASSERT_TRUE(WIFSIGNALED(status));
+
+    Registry reg(store);
+    ASSERT_TRUE(reg.OpenKey(kProductKey, false)) << "round " << round;
+    int32_t g = reg.ReadInteger("Generation");
+    EXPECT_GE(g, 2 + round);
+    std::vector<uint8_t> back(kLarge);
+    ASSERT_EQ(reg.ReadBinaryData("Options", back.data(), kLarge), kLarge);
+    EXPECT_TRUE(std::all_of(back.begin(), back.end(), [&](uint8_t b) { return b == static_cast<uint8_t>(g); }))
+        << "round " << round;
+  }
+}
+
+TEST(RegistryFileTest, TheStoreLivesUnderTheUsersConfigDirectory) {
+  const char* savedXdg = std::getenv("XDG_CONFIG_HOME");
+  const char* savedHome = std::getenv("HOME");
+  std::string xdg = savedXdg ? savedXdg : "", home = savedHome ? savedHome : "";
+  setenv("XDG_CONFIG_HOME", "/x/config", 1);
+  setenv("HOME", "/home/u", 1);
+  EXPECT_EQ(platform::DefaultRegistryPath(), "/x/config/Rerarezaz/registry");
+  setenv("XDG_CONFIG_HOME", "relative/ignored", 1);
+  EXPECT_EQ(platform::DefaultRegistryPath(), "/home/u/.config/Rerarezaz/registry");
+  unsetenv("XDG_CONFIG_HOME");
+  EXPECT_EQ(platform::DefaultRegistryPath(), "/home/u/.config/Rerarezaz/registry");
+  if (savedXdg) setenv("XDG_CONFIG_HOME", xdg.c_str(), 1);
+  if (savedHome) setenv("HOME", home.c_str(), 1); else unsetenv("HOME");
+}
+
+}  // namespace
