@@ -1,7 +1,7 @@
 #include "platform/base/Window.h"
 
 #include <atomic>
-#include <shared_mutex>
+#include <mutex>
 #include <unordered_map>
 
 #include "platform/base/ThreadQueue.h"
@@ -11,9 +11,10 @@ namespace platform {
 namespace {
 
 struct WindowTable {
-  // Posting holds the lock shared while it enqueues; closing holds it exclusively, so that once
-  // DestroyWindowHandle returns no post is still on its way into the window.
-  std::shared_mutex mutex;
+  // Posting holds the lock while it enqueues, and so does closing, so that once DestroyWindowHandle returns
+  // no post is still on its way into the window. (A plain mutex: a reader-preferring shared lock would let a
+  // stream of posts starve the close.)
+  std::mutex mutex;
   std::unordered_map<uint32_t, std::shared_ptr<IWindowTarget>> windows;
   std::atomic<uint32_t> next{1};
 };
@@ -25,7 +26,7 @@ WindowTable& Table() {
 
 std::shared_ptr<IWindowTarget> Find(WindowHandle window) {
   WindowTable& table = Table();
-  std::shared_lock<std::shared_mutex> lock(table.mutex);
+  std::lock_guard<std::mutex> lock(table.mutex);
   auto it = table.windows.find(window.value);
   return it == table.windows.end() ? nullptr : it->second;
 }
@@ -53,7 +54,7 @@ WindowHandle CreateWindowHandle(std::shared_ptr<IWindowTarget> target) {
   do {
     handle.value = table.next.fetch_add(1, std::memory_order_relaxed);
   } while (handle.value == 0);
-  std::unique_lock<std::shared_mutex> lock(table.mutex);
+  std::lock_guard<std::mutex> lock(table.mutex);
   table.windows[handle.value] = std::move(target);
   return handle;
 }
@@ -61,7 +62,7 @@ WindowHandle CreateWindowHandle(std::shared_ptr<IWindowTarget> target) {
 void DestroyWindowHandle(WindowHandle window) {
   std::shared_ptr<IWindowTarget> target;  // released after the lock, in case its destructor posts
   WindowTable& table = Table();
-  std::unique_lock<std::shared_mutex> lock(table.mutex);
+  std::lock_guard<std::mutex> lock(table.mutex);
   auto it = table.windows.find(window.value);
   if (it == table.windows.end()) return;
   target = std::move(it->second);
@@ -73,7 +74,7 @@ bool IsWindow(WindowHandle window) { return window && Find(window) != nullptr; }
 bool PostMessage(WindowHandle window, uint32_t message, uintptr_t wParam, intptr_t lParam) {
   if (!window) return false;
   WindowTable& table = Table();
-  std::shared_lock<std::shared_mutex> lock(table.mutex);
+  std::lock_guard<std::mutex> lock(table.mutex);
   auto it = table.windows.find(window.value);
   if (it == table.windows.end()) return false;
   it->second->Enqueue(Message{window, message, wParam, lParam});
