@@ -3,6 +3,7 @@
 
 #include <cstring>
 #include <random>
+#include <thread>
 
 #include "audio/mpeg/AudioStreamMPEG.h"
 #include "audio/mpeg/FileMPEG.h"
@@ -138,6 +139,29 @@ TEST_F(MpegStream, SeekAtOrBeyondTheEndFailsUntilAGoodSeek) {
   EXPECT_TRUE(stream->Seek(size - 4));
   EXPECT_EQ(stream->Read(buffer, sizeof buffer), 4u);
   EXPECT_EQ(stream->Read(buffer, sizeof buffer), 0u);
+}
+
+// Streams of different files share only constant tables: two decode at the same time on two threads
+// and give what each gives alone.
+TEST_F(MpegStream, StreamsDecodeOnSeveralThreadsAtOnce) {
+  const std::vector<uint8_t> stereo = ReadAll(*TFileMPEG(Stereo()).CreateStream(kMpegBothChannels));
+  const std::vector<uint8_t> mono = ReadAll(*TFileMPEG(Mono()).CreateStream(kMpegMixDown));
+  std::vector<uint8_t> gotStereo, gotMono;
+  std::thread a([&] {
+    TFileMPEG file(Stereo());
+    auto stream = file.CreateStream(kMpegBothChannels);
+    stream->Seek(5000);
+    stream->Seek(0);
+    gotStereo = ReadAll(*stream);
+  });
+  std::thread b([&] {
+    TFileMPEG file(Mono());
+    gotMono = ReadAll(*file.CreateStream(kMpegMixDown));
+  });
+  a.join();
+  b.join();
+  EXPECT_EQ(gotStereo, stereo);
+  EXPECT_EQ(gotMono, mono);
 }
 
 // A protected frame whose data no longer match its CRC reads as silence of its full length; the frames
