@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "audio/FileWAV.h"
+#include "audio/mpeg/FileMPEG.h"
 
 namespace {
 
@@ -26,6 +27,20 @@ bool OpenWav(const std::string& path, DecodedSource* source, std::string* error)
   return true;
 }
 
+// MPEG audio: both channels; the conversion chain folds them when fewer are wanted.
+bool OpenMpeg(const std::string& path, DecodedSource* source, std::string* error) {
+  auto file = std::make_shared<TFileMPEG>(path);
+  if (!file->IsOpen()) return *error = kOpenFailed, false;
+  if (file->IsBad()) return *error = kDamaged, false;
+  source->stream = file->CreateStream(0);
+  if (!source->stream) return *error = kDamaged, false;
+  source->rate = file->SamplingRate();
+  source->channels = static_cast<uint16_t>(file->Channels());
+  source->bits = static_cast<uint16_t>(TFileMPEG::BitsPerSample());
+  source->file = std::move(file);
+  return true;
+}
+
 struct Opener {
   const char* extension;  // lower case, without the dot
   bool (*open)(const std::string&, DecodedSource*, std::string*);
@@ -33,6 +48,9 @@ struct Opener {
 
 const Opener kOpeners[] = {
     {"wav", OpenWav},
+    {"mp1", OpenMpeg},
+    {"mp2", OpenMpeg},
+    {"mpa", OpenMpeg},
 };
 
 }  // namespace
