@@ -222,6 +222,32 @@ TEST(MpegStreamLayers, StreamThatChangesLayerDecodesEachFrameWithItsLayer) {
   EXPECT_GE(c.EqualShare(), 0.99);
 }
 
+// Layer I protects only the allocations, layer II the allocations and scale-factor selections; a wrong
+// CRC word silences exactly its own frame in both.
+TEST(MpegStreamLayers, WrongCrcWordSilencesItsFrameInEitherLayer) {
+  rztest::TempDir dir;
+  for (const HeaderFields& fields : {HeaderFields{1, 1, 1, 0, 12, 0, 0, 1, 2}, HeaderFields{1, 1, 2, 0, 12, 1, 0, 0, 0}}) {
+    std::mt19937 rng(21);
+    std::vector<uint8_t> good, bad;
+    for (int i = 0; i < 8; ++i) {
+      std::mt19937 same = rng;
+      Append(good, MakeRandomFrame(fields, rng));
+      Append(bad, MakeRandomFrame(fields, same, i == 4));
+    }
+    rztest::WriteFileBytes(dir / "good.mpa", good);
+    rztest::WriteFileBytes(dir / "bad.mpa", bad);
+    const std::vector<int16_t> g = DecodeWithUs(dir / "good.mpa"), b = DecodeWithUs(dir / "bad.mpa");
+    const size_t frame = (fields.layer == 1 ? 384 : 1152) * 2;
+    ASSERT_EQ(g.size(), 8 * frame);
+    ASSERT_EQ(b.size(), g.size());
+    EXPECT_TRUE(std::equal(b.begin(), b.begin() + 4 * frame, g.begin()));
+    EXPECT_TRUE(std::all_of(b.begin() + 4 * frame, b.begin() + 5 * frame, [](int16_t v) { return v == 0; }));
+    EXPECT_FALSE(std::all_of(g.begin() + 4 * frame, g.begin() + 5 * frame, [](int16_t v) { return v == 0; }));
+    // The synthesis history reaches 512 samples past the silent frame.
+    EXPECT_TRUE(std::equal(b.begin() + 5 * frame + 512 * 2, b.end(), g.begin() + 5 * frame + 512 * 2));
+  }
+}
+
 TEST(MpegStreamLayers, FileWithoutFramesHasNoStream) {
   rztest::TempDir dir;
   rztest::WriteFileText(dir / "text.mp2", std::string(4000, 'x'));
