@@ -132,6 +132,7 @@ void Restart(AcmStream* s) {
 
 uint32_t TakePending(AcmStream* s, uint8_t* dst, uint32_t room) {
   const size_t n = std::min<size_t>(room, s->pending.size() - s->pendingPos);
+  if (n == 0) return 0;
   std::memcpy(dst, s->pending.data() + s->pendingPos, n);
   s->pendingPos += n;
   if (s->pendingPos == s->pending.size()) {

@@ -24,7 +24,7 @@ public:
   }
   uint32_t Read(void* destination, uint32_t count) override {
     const uint32_t n = std::min({count, maxRead_, uint32_t(bytes_.size() - position_)});
-    std::memcpy(destination, bytes_.data() + position_, n);
+    if (n > 0) std::memcpy(destination, bytes_.data() + position_, n);
     position_ += n;
     ++reads_;
     return n;
