@@ -29,12 +29,12 @@ struct CosineConstants {
 // Built during static initialisation, before any stream can exist.
 const CosineConstants kCosines;
 
-// The window in the order the output loop reads it: kWindow[k][j] = D[k + 32 (15 - j)].
+// The window in the order the output loop reads it: kWindow.w[j][k] = D[k + 32 (15 - j)].
 struct WindowTable {
-  alignas(32) float w[32][16];
+  alignas(32) float w[16][32];
   WindowTable() {
-    for (unsigned k = 0; k < 32; ++k)
-      for (unsigned j = 0; j < 16; ++j) w[k][j] = static_cast<float>(mpeg::SynthesisWindow(k + 32 * (15 - j)));
+    for (unsigned j = 0; j < 16; ++j)
+      for (unsigned k = 0; k < 32; ++k) w[j][k] = static_cast<float>(mpeg::SynthesisWindow(k + 32 * (15 - j)));
   }
 };
 const WindowTable kWindow;
@@ -82,18 +82,17 @@ void SynthesisFilter::Reset() {
 void SynthesisFilter::ComputeNewV() {
   float X[32];
   Dct<32>::Run(input_, X);
-  float (*cur)[32] = history_[current_];
-  float (*oth)[32] = history_[current_ ^ 1];
-  const unsigned p = position_, q = position_ + 16;
+  float* cur = history_[current_][position_];
+  float* curTwin = history_[current_][position_ + 16];
+  float* oth = history_[current_ ^ 1][position_];
+  float* othTwin = history_[current_ ^ 1][position_ + 16];
   for (unsigned i = 0; i < 32; ++i) {
     const float v = i < 16 ? X[16 + i] : i == 16 ? 0.0f : -X[48 - i];
-    cur[i][p] = v;
-    cur[i][q] = v;
+    cur[i] = curTwin[i] = v;
   }
   for (unsigned i = 32; i < 64; ++i) {
     const float v = i < 48 ? -X[48 - i] : -X[i - 48];
-    oth[i - 32][p] = v;
-    oth[i - 32][q] = v;
+    oth[i - 32] = othTwin[i - 32] = v;
   }
 }
 
@@ -103,19 +102,13 @@ void SynthesisFilter::ComputeNewV() {
 void SynthesisFilter::ComputePcmSamples(OutputBuffer& out) {
   const float (*cur)[32] = history_[current_];
   const unsigned first = position_ + 1;
-  for (unsigned k = 0; k < 32; ++k) {
-    const float* v = cur[k] + first;
-    const float* w = kWindow.w[k];
-    double s0 = 0, s1 = 0, s2 = 0, s3 = 0;
-    for (unsigned j = 0; j < 16; j += 4) {
-      s0 += double{v[j]} * w[j];
-      s1 += double{v[j + 1]} * w[j + 1];
-      s2 += double{v[j + 2]} * w[j + 2];
-      s3 += double{v[j + 3]} * w[j + 3];
-    }
-    const float x = static_cast<float>(scale_ * ((s0 + s1) + (s2 + s3)));
-    out.Append(channel_, mpeg::ToPcm16(x));
+  double sum[32] = {};
+  for (unsigned j = 0; j < 16; ++j) {
+    const float* v = cur[first + j];
+    const float* w = kWindow.w[j];
+    for (unsigned k = 0; k < 32; ++k) sum[k] += double{v[k]} * w[k];
   }
+  for (unsigned k = 0; k < 32; ++k) out.Append(channel_, mpeg::ToPcm16(static_cast<float>(scale_ * sum[k])));
 }
 
 void SynthesisFilter::CalculatePcmSamples(OutputBuffer& out) {
