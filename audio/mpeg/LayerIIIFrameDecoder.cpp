@@ -1,0 +1,232 @@
+// Frame procedure of the layer III engine: side information, reservoir, scale factors and Huffman decoding.
+// The reconstruction of the lines and samples is in LayerIIIReconstruction.cpp.
+#include "audio/mpeg/LayerIIIFrameDecoder.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "audio/mpeg/LayerIIIHuffman.h"
+#include "audio/mpeg/LayerIIIHuffmanCodes.h"
+#include "audio/mpeg/LayerIIITables.h"
+
+using namespace layer3;
+
+LayerIIIFrameDecoder::LayerIIIFrameDecoder(int selector) : selector_(selector) { Reset(); }
+
+void LayerIIIFrameDecoder::Reset() {
+  reserve_.Clear();
+  std::memset(overlap_, 0, sizeof overlap_);
+  std::memset(xr_, 0, sizeof xr_);
+  nonzero_[0] = nonzero_[1] = 576;
+}
+
+int LayerIIIFrameDecoder::OutputChannels(const LayerIIIFrameFormat& format) const {
+  return format.channels() == 2 && selector_ == 0 ? 2 : 1;
+}
+
+bool LayerIIIFrameDecoder::DecodeFrame(const LayerIIIFrameFormat& format, const uint8_t* sideInfo,
+                                       const uint8_t* mainData, size_t mainDataBytes,
+                                       ILayerIIISubbandSink& sink) {
+  format_ = format;
+  format_.bandRow = std::clamp(format.bandRow, 0, int(kBandRowCount) - 1);
+  const int channels = format_.channels();
+  if (!ParseLayerIIISideInfo(sideInfo, format_.mpeg1, channels, side_)) return false;
+
+  // The frame's main data begins main_data_begin bytes before its own; those bytes must still be unread.
+  const uint64_t storedBefore = reserve_.Stored();
+  reserve_.PutBytes(mainData, mainDataBytes);
+  const uint64_t consumed = (reserve_.Position() + 7) / 8;  // a started byte counts as read
+  if (consumed > storedBefore || storedBefore - consumed < side_.main_data_begin) return false;
+  reserve_.SetPosition((storedBefore - side_.main_data_begin) * 8);
+
+  int first = 0, last = channels - 1;
+  if (channels == 2 && (selector_ == 1 || selector_ == 3)) last = 0;
+  if (channels == 2 && selector_ == 2) first = 1;
+
+  const int granules = format_.mpeg1 ? 2 : 1;
+  for (int gr = 0; gr < granules; ++gr) {
+    for (int ch = 0; ch < channels; ++ch) {
+      const uint64_t part2Start = reserve_.Position();
+      if (format_.mpeg1)
+        ReadScaleFactors(gr, ch);
+      else
+        ReadLsfScaleFactors(ch);
+      DecodeHuffman(gr, ch, part2Start);
+      Dequantize(gr, ch);
+    }
+    if (channels == 2) {
+      ProcessStereo(gr);
+      if (selector_ == 3) AverageChannels();
+    }
+    for (int ch = first; ch <= last; ++ch) {
+      Reorder(gr, ch);
+      Antialias(gr, ch);
+      Hybrid(gr, ch);
+      sink.PutGranule(ch == 1 && selector_ != 2 ? 1 : 0, rows_);
+    }
+  }
+  return true;
+}
+
+void LayerIIIFrameDecoder::ReadScaleFactors(int gr, int ch) {
+  const LayerIIIGranuleInfo& g = Info(gr, ch);
+  ScaleFactors& sf = scalefac_[ch];
+  const unsigned slen1 = kSlen[0][g.scalefac_compress & 15];
+  const unsigned slen2 = kSlen[1][g.scalefac_compress & 15];
+  if (g.ShortBlocks()) {
+    int sfb = 0;
+    if (g.mixed_block_flag) {
+      for (; sfb < 8; ++sfb) sf.l[sfb] = uint8_t(reserve_.GetBits(slen1));
+      sfb = 3;
+    }
+    for (; sfb < 12; ++sfb) {
+      const unsigned slen = sfb < 6 ? slen1 : slen2;
+      for (int w = 0; w < 3; ++w) sf.s[sfb][w] = uint8_t(reserve_.GetBits(slen));
+    }
+    sf.s[12][0] = sf.s[12][1] = sf.s[12][2] = 0;
+  } else {
+    static const int kGroupStart[5] = {0, 6, 11, 16, 21};
+    for (int group = 0; group < 4; ++group) {
+      if (gr != 0 && side_.scfsi[ch][group]) continue;  // granule 1 keeps granule 0's values
+      const unsigned slen = group < 2 ? slen1 : slen2;
+      for (int sfb = kGroupStart[group]; sfb < kGroupStart[group + 1]; ++sfb)
+        sf.l[sfb] = uint8_t(reserve_.GetBits(slen));
+    }
+    sf.l[21] = sf.l[22] = 0;
+  }
+}
+
+void LayerIIIFrameDecoder::ReadLsfScaleFactors(int ch) {
+  LayerIIIGranuleInfo& g = side_.gr[0][ch];
+  const unsigned sfc = g.scalefac_compress;
+  const int kind = !g.ShortBlocks() ? 0 : g.mixed_block_flag ? 2 : 1;
+  unsigned slen[4] = {0, 0, 0, 0};
+  int block = 0;
+  bool preflag = false;
+  const bool intensityChannel = ch == 1 && format_.mode == 1 && (format_.modeExtension & 1);
+  if (intensityChannel) {
+    intensityScale_ = sfc & 1;
+    const unsigned i = sfc >> 1;
+    if (i < 180) {
+      slen[0] = i / 36, slen[1] = (i % 36) / 6, slen[2] = i % 6, block = 3;
+    } else if (i < 244) {
+      const unsigned j = i - 180;
+      slen[0] = j / 16, slen[1] = (j % 16) / 4, slen[2] = j % 4, block = 4;
+    } else {  // 244..255; 255 has no row of its own and continues the last one
+      const unsigned j = i - 244;
+      slen[0] = j / 3, slen[1] = j % 3, block = 5;
+    }
+  } else if (sfc < 400) {
+    slen[0] = (sfc >> 4) / 5, slen[1] = (sfc >> 4) % 5, slen[2] = (sfc >> 2) & 3, slen[3] = sfc & 3;
+    block = 0;
+  } else if (sfc < 500) {
+    const unsigned j = sfc - 400;
+    slen[0] = (j >> 2) / 5, slen[1] = (j >> 2) % 5, slen[2] = j & 3, block = 1;
+  } else {
+    const unsigned j = sfc - 500;
+    slen[0] = j / 3, slen[1] = j % 3, block = 2, preflag = true;
+  }
+  g.preflag = preflag;
+
+  uint8_t values[45] = {};
+  uint8_t limits[45] = {};  // the position that marks "not intensity coded": (1 << slen) - 1
+  int n = 0;
+  for (int part = 0; part < 4; ++part) {
+    for (int k = 0; k < kPartitions[block][kind][part]; ++k, ++n) {
+      values[n] = uint8_t(reserve_.GetBits(slen[part]));
+      limits[n] = uint8_t((1u << slen[part]) - 1);
+    }
+  }
+
+  ScaleFactors& sf = scalefac_[ch];
+  std::memset(&sf, 0, sizeof sf);
+  n = 0;
+  int firstShort = 0;
+  if (kind == 0) {
+    for (int sfb = 0; sfb < 21; ++sfb, ++n) sf.l[sfb] = values[n], isLimitLong_[sfb] = limits[n];
+    isLimitLong_[21] = isLimitLong_[20];
+  } else {
+    if (kind == 2) {  // the long part of a mixed block is six bands at these rates
+      for (int sfb = 0; sfb < 6; ++sfb, ++n) sf.l[sfb] = values[n], isLimitLong_[sfb] = limits[n];
+      firstShort = 3;
+    }
+    for (int sfb = firstShort; sfb < 12; ++sfb) {
+      for (int w = 0; w < 3; ++w, ++n) sf.s[sfb][w] = values[n];
+      isLimitShort_[sfb] = limits[n - 1];
+    }
+    isLimitShort_[12] = isLimitShort_[11];
+  }
+}
+
+void LayerIIIFrameDecoder::DecodeHuffman(int gr, int ch, uint64_t part2Start) {
+  const LayerIIIGranuleInfo& g = Info(gr, ch);
+  const ScaleFactorBands& bands = kBands[format_.bandRow];
+  const uint64_t end = part2Start + g.part2_3_length;
+  int* q = quantised_;
+
+  const unsigned bigEnd = std::min(g.big_values * 2, 576u);
+  unsigned region1, region2;
+  if (g.ShortBlocks()) {
+    // Region 0 holds the first three short bands of all windows: line 36, but 72 at 8000 Hz.
+    region1 = 3 * bands.shortStart[3], region2 = 576;
+  } else {
+    region1 = bands.longStart[std::min(g.region0_count + 1, 22u)];
+    region2 = bands.longStart[std::min(g.region0_count + g.region1_count + 2, 22u)];
+  }
+  const unsigned regionEnd[3] = {std::min(region1, bigEnd), std::min(std::max(region1, region2), bigEnd), bigEnd};
+
+  unsigned i = 0;
+  for (int region = 0; region < 3; ++region) {
+    const unsigned table = g.table_select[region];
+    const HuffmanLookup& lookup = PairLookup(table);
+    const unsigned linbits = kLinbits[table & 31];
+    const unsigned stop = regionEnd[region];
+    if (lookup.empty()) {
+      for (; i < stop; ++i) q[i] = 0;
+      continue;
+    }
+    for (; i < stop; i += 2) {
+      const uint64_t w = reserve_.Peek();
+      unsigned used;
+      const unsigned v = lookup.Decode(w, used);
+      int x = int(v >> 4), y = int(v & 15);
+      if (linbits && x == 15) x += int((w << used) >> (64 - linbits)), used += linbits;
+      if (x && ((w << used) >> 63)) x = -x;
+      used += x != 0;
+      if (linbits && y == 15) y += int((w << used) >> (64 - linbits)), used += linbits;
+      if (y && ((w << used) >> 63)) y = -y;
+      used += y != 0;
+      reserve_.Skip(used);
+      q[i] = x;
+      q[i + 1] = y;
+    }
+  }
+
+  // count1 region: quadruples of values -1..1 until part2_3_length is used up.
+  const HuffmanLookup& quad = QuadLookup(g.count1table_select);
+  bool anyQuad = false;
+  while (i < 576 && reserve_.Position() < end) {
+    const uint64_t w = reserve_.Peek();
+    unsigned used;
+    const unsigned v = quad.Decode(w, used);
+    for (int k = 0; k < 4; ++k) {
+      int value = (v >> (3 - k)) & 1;
+      if (value) {
+        if ((w << used) >> 63) value = -1;
+        ++used;
+      }
+      q[i + k] = value;
+    }
+    reserve_.Skip(used);
+    i += 4;
+    anyQuad = true;
+  }
+  if (reserve_.Position() > end && anyQuad) i -= 4;  // the last quadruple ran past the part: not coded
+  if (reserve_.Position() != end) ++misaligned_;
+  reserve_.SetPosition(end);
+
+  unsigned count = std::min(i, 576u);
+  while (count > 0 && q[count - 1] == 0) --count;
+  std::fill(q + count, q + 576, 0);
+  nonzero_[ch] = count;
+}
