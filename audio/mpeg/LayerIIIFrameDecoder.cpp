@@ -129,32 +129,23 @@ void LayerIIIFrameDecoder::ReadLsfScaleFactors(int ch) {
   g.preflag = preflag;
 
   uint8_t values[45] = {};
-  uint8_t limits[45] = {};  // the position that marks "not intensity coded": (1 << slen) - 1
   int n = 0;
-  for (int part = 0; part < 4; ++part) {
-    for (int k = 0; k < kPartitions[block][kind][part]; ++k, ++n) {
-      values[n] = uint8_t(reserve_.GetBits(slen[part]));
-      limits[n] = uint8_t((1u << slen[part]) - 1);
-    }
-  }
+  for (int part = 0; part < 4; ++part)
+    for (int k = 0; k < kPartitions[block][kind][part]; ++k) values[n++] = uint8_t(reserve_.GetBits(slen[part]));
 
   ScaleFactors& sf = scalefac_[ch];
   std::memset(&sf, 0, sizeof sf);
   n = 0;
   int firstShort = 0;
   if (kind == 0) {
-    for (int sfb = 0; sfb < 21; ++sfb, ++n) sf.l[sfb] = values[n], isLimitLong_[sfb] = limits[n];
-    isLimitLong_[21] = isLimitLong_[20];
+    for (int sfb = 0; sfb < 21; ++sfb, ++n) sf.l[sfb] = values[n];
   } else {
     if (kind == 2) {  // the long part of a mixed block is six bands at these rates
-      for (int sfb = 0; sfb < 6; ++sfb, ++n) sf.l[sfb] = values[n], isLimitLong_[sfb] = limits[n];
+      for (int sfb = 0; sfb < 6; ++sfb, ++n) sf.l[sfb] = values[n];
       firstShort = 3;
     }
-    for (int sfb = firstShort; sfb < 12; ++sfb) {
+    for (int sfb = firstShort; sfb < 12; ++sfb)
       for (int w = 0; w < 3; ++w, ++n) sf.s[sfb][w] = values[n];
-      isLimitShort_[sfb] = limits[n - 1];
-    }
-    isLimitShort_[12] = isLimitShort_[11];
   }
 }
 

@@ -77,11 +77,7 @@ private:
   uint64_t misaligned_ = 0;
 
   ScaleFactors scalefac_[2] = {};
-  // Largest legal intensity position + 1 per band of channel 1 at the lower rates (positions equal to
-  // (1 << slen) - 1 are not intensity coded); MPEG-1 uses 7.
-  uint8_t isLimitLong_[23] = {};
-  uint8_t isLimitShort_[13] = {};
-  unsigned intensityScale_ = 0;
+  unsigned intensityScale_ = 0;  // lower rates: bit 0 of the intensity channel's scalefac_compress
 
   int quantised_[576 + 4];     // one granule and channel, with room for a last quadruple
   unsigned nonzero_[2] = {576, 576};  // lines up to the last non-zero value, per channel

@@ -95,13 +95,15 @@ void LayerIIIFrameDecoder::ProcessStereo(int gr) {
     const LayerIIIGranuleInfo& g = Info(gr, 1);
     const ScaleFactorBands& bands = kBands[format_.bandRow];
     const ScaleFactors& sf = scalefac_[1];
+    // Position 7 marks a band that is not intensity coded. MPEG-1 positions above 7 cannot be coded by
+    // an encoder (the ratio table ends at 6) and are treated alike; the lower rates use every other value.
     const bool mpeg1 = format_.mpeg1;
-    auto legal = [&](unsigned p, unsigned lsfLimit) { return mpeg1 ? p < 7 : p != lsfLimit; };
+    auto legal = [&](unsigned p) { return mpeg1 ? p < 7 : p != 7; };
     auto setLong = [&](int fromBand, int toBand) {  // long bands fromBand..toBand-1
       for (int sfb = fromBand; sfb < toBand; ++sfb) {
         const int src = std::min(sfb, 20);  // band 21 carries no scale factor: it follows band 20
         const unsigned p = sf.l[src];
-        if (!legal(p, isLimitLong_[src])) continue;
+        if (!legal(p)) continue;
         for (unsigned i = bands.longStart[sfb]; i < bands.longStart[sfb + 1]; ++i) position[i] = int8_t(p);
       }
     };
@@ -127,7 +129,7 @@ void LayerIIIFrameDecoder::ProcessStereo(int gr) {
         for (int sfb = top + 1; sfb < 13; ++sfb) {
           const int src = std::min(sfb, 11);  // band 12 carries no scale factor: it follows band 11
           const unsigned p = sf.s[src][w];
-          if (!legal(p, isLimitShort_[src])) continue;
+          if (!legal(p)) continue;
           const unsigned width = bands.shortStart[sfb + 1] - bands.shortStart[sfb];
           const unsigned start = 3 * bands.shortStart[sfb] + w * width;
           for (unsigned i = start; i < start + width; ++i) position[i] = int8_t(p);
@@ -169,8 +171,7 @@ void LayerIIIFrameDecoder::ProcessStereo(int gr) {
       right[i] = x * k1;
     }
   }
-  const unsigned extent = intensity ? std::max(limit, nonzero_[0]) : limit;
-  nonzero_[0] = nonzero_[1] = extent;
+  nonzero_[0] = nonzero_[1] = limit;
 }
 
 void LayerIIIFrameDecoder::AverageChannels() {
