@@ -1,8 +1,7 @@
-#include "LayerIIIFrameWriter.h"
+#include "tests/audio_mpeg/LayerIIIFrameWriter.h"
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 
 #include "audio/mpeg/LayerIIIHuffmanCodes.h"
 #include "audio/mpeg/LayerIIITables.h"
@@ -306,16 +305,13 @@ void RandomScaleFactors(const Frame& f, std::mt19937& rng, GranuleChannel& g, bo
   g.lsfBlock = intensityChannel ? 3 + int(rng() % 3) : int(rng() % 3);
   g.intensityScale = rng() % 2;
   for (int p = 0; p < 4; ++p) g.slen[p] = rng() % (kMaxSlen[g.lsfBlock][p] + 1);
-  if (getenv("MINSLEN")) for (int p = 0; p < 4; ++p) if (kMaxSlen[g.lsfBlock][p] && !g.slen[p]) g.slen[p] = 1;
-  if (getenv("ISBLOCK")) g.lsfBlock = intensityChannel ? atoi(getenv("ISBLOCK")) : g.lsfBlock;
-  if (getenv("ISSCALE")) g.intensityScale = atoi(getenv("ISSCALE"));
   const int kind = !g.info.ShortBlocks() ? 0 : g.info.mixed_block_flag ? 2 : 1;
   // Values in coding order, each within its partition's length.
   std::vector<unsigned> lengths;
   for (int p = 0; p < 4; ++p)
     for (int k = 0; k < layer3::kPartitions[g.lsfBlock][kind][p]; ++k) lengths.push_back(g.slen[p]);
   size_t n = 0;
-  auto next = [&]() { const unsigned s = lengths[n++]; if (getenv("ISPOS") && intensityChannel) return uint8_t(std::min<unsigned>(atoi(getenv("ISPOS")), (1u<<s)-1)); return uint8_t(rng() % (1u << s)); };
+  auto next = [&]() { return uint8_t(rng() % (1u << lengths[n++])); };
   if (kind == 0) {
     for (int sfb = 0; sfb < 21; ++sfb) g.scalefacL[sfb] = next();
   } else {
@@ -358,8 +354,7 @@ Frame RandomFrame(const Features& ft, std::mt19937& rng, unsigned (&lastBlock)[2
       RandomScaleFactors(f, rng, g, intensity && ch == 1);
     }
     if (intensity) {  // the second channel carries data only below a random line (sometimes none)
-      unsigned cut = rng() % 4 == 0 ? 0 : rng() % 577;
-      if (getenv("NOCUT0") && cut == 0) cut = 1 + rng() % 500;
+      const unsigned cut = rng() % 4 == 0 ? 0 : rng() % 577;
       for (unsigned i = cut; i < 576; ++i) f.gr[gr][1].q[i] = 0;
     }
   }
