@@ -87,13 +87,19 @@ void WriteScaleFactors(const Frame& f, int gr, int ch, BitWriter& w) {
     for (int k = 0; k < layer3::kPartitions[g.lsfBlock][kind][part]; ++k) w.Put(values[n++], g.slen[part]);
 }
 
-void PutPair(unsigned table, int x, int y, BitWriter& w) {
+int TreeOf(unsigned table) { return table >= 32 ? int(table) : table >= 24 ? 24 : table >= 16 ? 16 : int(table); }
+
+void PutPair(unsigned table, int x, int y, BitWriter& w, CodeUsage* usage) {
   const layer3::HuffmanCode& code = layer3::kPairCodes[table];
   if (!code.codes) return;
   const unsigned linbits = layer3::kLinbits[table];
   const int ax = std::abs(x), ay = std::abs(y);
   const int cx = std::min(ax, 15), cy = std::min(ay, 15);
   const int index = cx * code.ylen + cy;
+  if (usage) {
+    usage->used[TreeOf(table)][index] = true;
+    if (linbits && (ax > 15 || ay > 15)) usage->escaped[table] = true;
+  }
   w.Put(code.codes[index], code.lengths[index]);
   if (linbits && cx == 15) w.Put(ax - 15, linbits);
   if (ax) w.Put(x < 0, 1);
@@ -117,17 +123,18 @@ Regions RegionsOf(const Frame& f, const LayerIIIGranuleInfo& i) {
   return {{std::min(r1, big), std::min(std::max(r1, r2), big), big}};
 }
 
-void WriteHuffman(const Frame& f, const GranuleChannel& g, BitWriter& w) {
+void WriteHuffman(const Frame& f, const GranuleChannel& g, BitWriter& w, CodeUsage* usage) {
   const LayerIIIGranuleInfo& i = g.info;
   const Regions r = RegionsOf(f, i);
   unsigned line = 0;
   for (int region = 0; region < 3; ++region)
-    for (; line < r.end[region]; line += 2) PutPair(i.table_select[region], g.q[line], g.q[line + 1], w);
+    for (; line < r.end[region]; line += 2) PutPair(i.table_select[region], g.q[line], g.q[line + 1], w, usage);
   const layer3::HuffmanCode& quad = layer3::kQuadCodes[i.count1table_select];
   for (unsigned k = 0; k < g.count1; k += 4, line += 4) {
     const int* v = g.q + line;
     const int index = std::abs(v[0]) * 8 + std::abs(v[1]) * 4 + std::abs(v[2]) * 2 + std::abs(v[3]);
     w.Put(quad.codes[index], quad.lengths[index]);
+    if (usage) usage->used[32 + i.count1table_select][index] = true;
     for (int j = 0; j < 4; ++j)
       if (v[j]) w.Put(v[j] < 0, 1);
   }
@@ -151,12 +158,40 @@ int TableMax(unsigned table) {
   return linbits ? 15 + (1 << linbits) - 1 : code.xlen - 1;
 }
 
-bool WriteFrame(const Frame& frameIn, std::vector<uint8_t>& out) {
+CodeUsage::CodeUsage() {
+  for (int t = 0; t < 34; ++t) {
+    const layer3::HuffmanCode& code = t < 32 ? layer3::kPairCodes[t] : layer3::kQuadCodes[t - 32];
+    if (code.codes && TreeOf(t) == t) used[t].assign(size_t(code.xlen) * code.ylen, false);
+  }
+}
+
+bool CodeUsage::Complete() const {
+  for (const std::vector<bool>& table : used)
+    for (bool u : table)
+      if (!u) return false;
+  for (int t = 16; t < 32; ++t)
+    if (!escaped[t]) return false;
+  return true;
+}
+
+std::string CodeUsage::Missing() const {
+  std::string text;
+  for (int t = 0; t < 34; ++t)
+    for (size_t i = 0; i < used[t].size(); ++i)
+      if (!used[t][i]) text += "table " + std::to_string(t) + " entry " + std::to_string(i) + "; ";
+  for (int t = 16; t < 32; ++t)
+    if (!escaped[t]) text += "escape of table " + std::to_string(t) + "; ";
+  return text;
+}
+
+bool WriteFrame(const Frame& frameIn, std::vector<uint8_t>& out, CodeUsage* usage) {
   Frame f = frameIn;
   const int channels = f.mode == 3 ? 1 : 2;
   const int granules = f.mpeg1 ? 2 : 1;
 
-  // Main data first: it decides part2_3_length and scalefac_compress of the side information.
+  // Main data first: it decides part2_3_length and scalefac_compress of the side information. Code usage
+  // is noted in a copy and kept only when the frame fits.
+  CodeUsage noted = usage ? *usage : CodeUsage();
   BitWriter main;
   for (int gr = 0; gr < granules; ++gr)
     for (int ch = 0; ch < channels; ++ch) {
@@ -164,7 +199,7 @@ bool WriteFrame(const Frame& frameIn, std::vector<uint8_t>& out) {
       if (!f.mpeg1) g.info.scalefac_compress = LsfCompress(g);
       const size_t start = main.Bits();
       WriteScaleFactors(f, gr, ch, main);
-      WriteHuffman(f, g, main);
+      WriteHuffman(f, g, main, usage ? &noted : nullptr);
       g.info.part2_3_length = unsigned(main.Bits() - start);
       if (g.info.part2_3_length >= 4096) return false;
     }
@@ -218,6 +253,7 @@ bool WriteFrame(const Frame& frameIn, std::vector<uint8_t>& out) {
   out.insert(out.end(), side.Bytes().begin(), side.Bytes().end());
   out.insert(out.end(), main.Bytes().begin(), main.Bytes().end());
   out.resize(at + length, 0);
+  if (usage) *usage = noted;
   return true;
 }
 
@@ -258,7 +294,7 @@ void RandomBlock(const Features& ft, std::mt19937& rng, unsigned& last, LayerIII
   i.region1_count = 20 - i.region0_count;
 }
 
-void RandomValues(const Frame& f, std::mt19937& rng, GranuleChannel& g) {
+void RandomValues(const Features& ft, const Frame& f, std::mt19937& rng, GranuleChannel& g) {
   LayerIIIGranuleInfo& i = g.info;
   i.big_values = rng() % 289;
   if (!i.window_switching_flag) {
@@ -269,8 +305,26 @@ void RandomValues(const Frame& f, std::mt19937& rng, GranuleChannel& g) {
   if (i.window_switching_flag) i.table_select[2] = 0;
   const Regions r = RegionsOf(f, i);
   unsigned line = 0;
-  for (int region = 0; region < 3; ++region)
-    for (; line < r.end[region]; ++line) g.q[line] = RandomValue(rng, TableMax(i.table_select[region]));
+  for (int region = 0; region < 3; ++region) {
+    const unsigned table = i.table_select[region];
+    const layer3::HuffmanCode& code = layer3::kPairCodes[table];
+    if (ft.everyPair && code.codes) {  // the table's pairs in turn from a random one, escapes included
+      const unsigned pairs = unsigned(code.xlen) * code.ylen;
+      unsigned pair = rng() % pairs;
+      const unsigned linbits = layer3::kLinbits[table];
+      auto value = [&](unsigned v) {
+        int m = int(v);
+        if (linbits && v == 15) m += int(rng() % (1u << linbits));
+        return rng() % 2 ? -m : m;
+      };
+      for (; line < r.end[region]; line += 2, pair = (pair + 1) % pairs) {
+        g.q[line] = value(pair / code.ylen);
+        g.q[line + 1] = value(pair % code.ylen);
+      }
+      continue;
+    }
+    for (; line < r.end[region]; ++line) g.q[line] = RandomValue(rng, TableMax(table));
+  }
   g.count1 = std::min<unsigned>(4 * (rng() % 40), (576 - line) & ~3u);
   for (unsigned k = 0; k < g.count1; ++k, ++line) g.q[line] = RandomValue(rng, 1);
   i.count1table_select = rng() % 2;
@@ -350,7 +404,7 @@ Frame RandomFrame(const Features& ft, std::mt19937& rng, unsigned (&lastBlock)[2
       } else {
         RandomBlock(ft, rng, lastBlock[1], g.info);
       }
-      RandomValues(f, rng, g);
+      RandomValues(ft, f, rng, g);
       RandomScaleFactors(f, rng, g, intensity && ch == 1);
     }
     if (intensity) {  // the second channel carries data only below a random line (sometimes none)

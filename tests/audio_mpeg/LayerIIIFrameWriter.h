@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "audio/mpeg/LayerIIISideInfo.h"
@@ -38,8 +39,18 @@ struct Frame {
   GranuleChannel gr[2][2];      // [granule][channel]
 };
 
+// Code words written, per table (16..23 and 24..31 count under 16 and 24, the trees they share; the
+// count1 tables under 32 and 33), and the linbits tables whose escape was used.
+struct CodeUsage {
+  std::vector<bool> used[34];
+  bool escaped[32] = {};
+  CodeUsage();
+  bool Complete() const;  // every code word of every table, every escape
+  std::string Missing() const;
+};
+
 // Appends one frame (main_data_begin 0; its main data must fit in the frame). False when it does not fit.
-bool WriteFrame(const Frame& frame, std::vector<uint8_t>& out);
+bool WriteFrame(const Frame& frame, std::vector<uint8_t>& out, CodeUsage* usage = nullptr);
 
 // Largest magnitude a table can code.
 int TableMax(unsigned table);
@@ -54,6 +65,7 @@ struct Features {
   int modeExtension = 0;
   bool blockSwitching = true;   // short, mixed, start and stop blocks among long ones
   bool mixedBlocks = true;
+  bool everyPair = false;       // big values run through all pairs of their table in turn
 };
 // Block types follow the legal sequence (long, start, short..., stop, long); `lastBlock` carries each
 // channel's last block type from frame to frame (start with 0).
