@@ -20,6 +20,12 @@ public:
     count_ += bits;
   }
   size_t Bits() const { return count_; }
+  void Truncate(size_t bits) {
+    count_ = bits;
+    bytes_.resize((bits + 7) / 8);
+    bit_ = bits & 7;
+    if (bit_) bytes_.back() &= uint8_t(0xFF00 >> bit_);
+  }
   std::vector<uint8_t>& Bytes() { return bytes_; }
 
 private:
@@ -200,12 +206,13 @@ bool WriteFrame(const Frame& frameIn, std::vector<uint8_t>& out, CodeUsage* usag
       const size_t start = main.Bits();
       WriteScaleFactors(f, gr, ch, main);
       WriteHuffman(f, g, main, usage ? &noted : nullptr);
+      if (g.truncateBits) main.Truncate(main.Bits() - g.truncateBits);
       g.info.part2_3_length = unsigned(main.Bits() - start);
       if (g.info.part2_3_length >= 4096) return false;
     }
 
   BitWriter side;
-  side.Put(0, f.mpeg1 ? 9 : 8);  // main_data_begin
+  side.Put(f.mainDataBegin, f.mpeg1 ? 9 : 8);
   side.Put(0, f.mpeg1 ? (channels == 1 ? 5 : 3) : (channels == 1 ? 1 : 2));
   if (f.mpeg1)
     for (int ch = 0; ch < channels; ++ch)

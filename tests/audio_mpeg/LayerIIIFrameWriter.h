@@ -22,6 +22,8 @@ struct GranuleChannel {
   int lsfBlock = 0;
   unsigned slen[4] = {};
   unsigned intensityScale = 0;
+  unsigned truncateBits = 0;    // bits cut from the end of the count1 region (the last quadruple then
+                                // runs past part2_3_length and is dropped by the decoder)
   uint8_t scalefacL[22] = {};
   uint8_t scalefacS[13][3] = {};
   int q[576] = {};
@@ -35,6 +37,7 @@ struct Frame {
   int mode = 1;
   int modeExtension = 0;
   bool crc = false;
+  unsigned mainDataBegin = 0;   // written as is; the frame's own main data follows the side information
   uint8_t scfsi[2][4] = {};
   GranuleChannel gr[2][2];      // [granule][channel]
 };
