@@ -1,0 +1,81 @@
+// Speed of the resonator bank (analysis method 2) and of the resonator note detector on ten minutes of
+// music-like audio at 22050 Hz, reported as times real time on one core ("x_realtime").
+#include "recognition/TRealTimeKV107.h"
+#include "recognition/TSAlg.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdint>
+#include <random>
+#include <vector>
+
+namespace {
+
+constexpr int kRate = 22050;
+constexpr int kSeconds = 600;
+
+// Chords of three harmonic tones, a new one every 250 ms with a decaying envelope, over a little noise.
+const std::vector<short>& TenMinutes() {
+  static const std::vector<short> samples = [] {
+    std::vector<short> out(static_cast<size_t>(kRate) * kSeconds);
+    std::mt19937 rng(12345);
+    std::uniform_int_distribution<int> key(28, 70);
+    std::normal_distribution<double> noise(0.0, 60.0);
+    const int chordLength = kRate / 4;
+    double freq[3] = {};
+    for (size_t i = 0; i < out.size(); ++i) {
+      const int pos = static_cast<int>(i % chordLength);
+      if (pos == 0)
+        for (double& f : freq) f = 440.0 * std::pow(2.0, (key(rng) - 45) / 12.0);
+      const double t = static_cast<double>(i) / kRate;
+      const double env = std::exp(-4.0 * pos / kRate);
+      double v = 0.0;
+      for (double f : freq)
+        for (int h = 1; h <= 4; ++h) v += std::sin(2.0 * M_PI * f * h * t) / h;
+      out[i] = static_cast<short>(std::lround(std::clamp(2500.0 * env * v + noise(rng), -32768.0, 32767.0)));
+    }
+    return out;
+  }();
+  return samples;
+}
+
+void SetRealTime(benchmark::State& state) {
+  state.counters["x_realtime"] =
+      benchmark::Counter(static_cast<double>(kSeconds) * state.iterations(), benchmark::Counter::kIsRate);
+}
+
+void BM_FilterBank(benchmark::State& state) {
+  const auto& samples = TenMinutes();
+  for (auto _ : state) {
+    TSAlg bank(kRate, 45, 84);
+    // Read the powers once per 10 ms row, as the analysis does.
+    float sink = 0.0f;
+    for (size_t i = 0; i < samples.size(); ++i) {
+      bank.ProcessSample(samples[i]);
+      if (i % 220 == 219) sink += FilterBankLevel(bank.Power()[45]);
+    }
+    benchmark::DoNotOptimize(sink);
+  }
+  SetRealTime(state);
+}
+BENCHMARK(BM_FilterBank)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// The detector as the default analysis runs it: polyphonic, automatic tuning and harmonic filter on.
+void BM_ResonatorDetector(benchmark::State& state) {
+  const auto& samples = TenMinutes();
+  const bool mono = state.range(0) != 0;
+  for (auto _ : state) {
+    TRealTimeKV107 detector(kRate, 45, 84);
+    detector.SetMono(mono);
+    detector.SetHarmonicFilter(!mono);
+    detector.SetRelativeThreshold(mono ? 0.3f : 0.1f);
+    detector.SetBandwidth(mono ? 0.06f : 0.02f);
+    detector.Process(samples.data(), static_cast<unsigned>(samples.size() * 2));
+    benchmark::DoNotOptimize(detector.Sounding()[45]);
+  }
+  SetRealTime(state);
+}
+BENCHMARK(BM_ResonatorDetector)->Arg(0)->Arg(1)->ArgName("mono")->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+}  // namespace

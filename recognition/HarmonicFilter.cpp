@@ -1,0 +1,107 @@
+#include "recognition/HarmonicFilter.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr int kHarmonics[3] = {12, 19, 24};
+
+}  // namespace
+
+THarmonicFilter::THarmonicFilter(int bands) : bands_(bands), bound_(bands, 0.0f), target_(bands, 0.0f) {
+  SetWeights(1000, 750, 500, 250);
+}
+
+void THarmonicFilter::SetWeights(int w0, int w12, int w19, int w24) {
+  const float base = static_cast<float>(std::max(w0, 1));
+  const int raw[3] = {w12, w19, w24};
+  float q[3];  // template weights of the harmonics: (w_h / w0)^2
+  for (int k = 0; k < 3; ++k) {
+    const float ratio = static_cast<float>(std::max(raw[k], 0)) / base;
+    keep_[k] = 1.0f - ratio;
+    q[k] = ratio * ratio;
+  }
+  const float q12 = q[0], q19 = q[1], q24 = q[2];
+  const float q19q24 = q19 * q24;
+  const float q12q19 = q12 * q19;
+  const float q12Pair = q12 * (1.0f + q24);  // the two ways two templates 12 apart overlap
+  const float den3 = 1.0f + q12 * q12 + q19 * q19 + q24 * q24;
+  const float den2 = 1.0f + q12 * q12 + q19 * q19;
+  const float den1 = 1.0f + q12 * q12;
+
+  targetStart_.assign(1, 0);
+  targetBand_.clear();
+  targetCoefficient_.clear();
+  neighbourStart_.assign(1, 0);
+  neighbourBand_.clear();
+  neighbourCoefficient_.clear();
+  const int n = bands_;
+  for (int l = 0; l < n; ++l) {
+    // Harmonics of band l that lie inside the bank.
+    const bool has12 = l + 12 < n, has19 = l + 19 < n, has24 = l + 24 < n;
+    const float den = has24 ? den3 : has19 ? den2 : has12 ? den1 : 1.0f;
+    auto target = [&](int offset, float weight) {
+      targetBand_.push_back(l + offset);
+      targetCoefficient_.push_back(weight / den);
+    };
+    target(0, 1.0f);
+    if (has12) target(12, q12);
+    if (has19) target(19, q19);
+    if (has24) target(24, q24);
+    targetStart_.push_back(static_cast<int>(targetBand_.size()));
+
+    // Band f overlaps band l where a partial of one falls on a partial of the other: l + h = f + h'.
+    // Both partials lie at l + h, so both are present exactly when l + h < n.
+    auto neighbour = [&](int offset, float weight) {
+      const int f = l + offset;
+      if (f < 0 || f >= n) return;
+      neighbourBand_.push_back(f);
+      neighbourCoefficient_.push_back(weight / den);
+    };
+    if (l - 24 >= 0) neighbour(-24, q24);                        // (0, 24)
+    if (l - 19 >= 0) neighbour(-19, q19);                        // (0, 19)
+    neighbour(-12, has12 ? q12Pair : q12);                       // (0, 12) and (12, 24)
+    if (has12) neighbour(-7, q12q19);                            // (12, 19)
+    if (has19) neighbour(-5, q19q24);                            // (19, 24)
+    if (has24) neighbour(5, q19q24);                             // (24, 19)
+    if (has19) neighbour(7, q12q19);                             // (19, 12)
+    if (has12) neighbour(12, has24 ? q12Pair : q12);             // (12, 0) and (24, 12)
+    if (has19) neighbour(19, q19);                               // (19, 0)
+    if (has24) neighbour(24, q24);                               // (24, 0)
+    neighbourStart_.push_back(static_cast<int>(neighbourBand_.size()));
+  }
+}
+
+void THarmonicFilter::Run(const float* power, const float* amplitude, float* levels) {
+  const int n = bands_;
+  for (int l = 0; l < n; ++l) {
+    if (l + kHarmonics[0] >= n) {
+      bound_[l] = power[l];
+      continue;
+    }
+    float cap = amplitude[l];
+    for (int k = 0; k < 3 && l + kHarmonics[k] < n; ++k) {
+      const float allowed = keep_[k] * amplitude[l] + amplitude[l + kHarmonics[k]];
+      if (allowed < 0.0f) {
+        cap = 0.0f;
+        break;
+      }
+      cap = std::min(cap, allowed);
+    }
+    bound_[l] = cap * cap;
+  }
+  for (int l = 0; l < n; ++l) {
+    float y = 0.0f;
+    for (int t = targetStart_[l]; t < targetStart_[l + 1]; ++t) y += targetCoefficient_[t] * bound_[targetBand_[t]];
+    target_[l] = y;
+    levels[l] = bound_[l];
+  }
+  for (int sweep = 0; sweep < kSweeps; ++sweep) {
+    for (int l = 0; l < n; ++l) {
+      float overlap = 0.0f;
+      for (int t = neighbourStart_[l]; t < neighbourStart_[l + 1]; ++t)
+        overlap += neighbourCoefficient_[t] * levels[neighbourBand_[t]];
+      levels[l] = std::clamp(target_[l] - overlap, 0.0f, bound_[l]);
+    }
+  }
+}

@@ -1,0 +1,18 @@
+#include "recognition/INoteDetector.h"
+
+#include <algorithm>
+
+INoteDetector::INoteDetector(int sampleRate, int frameLength, int a4Index, int bandCount)
+    : bandCount_(bandCount),
+      sampleRate_(sampleRate),
+      frameLength_(frameLength),
+      a4Index_(a4Index),
+      sounding_(new bool[bandCount]()),
+      levels_(new float[bandCount]()) {}
+
+INoteDetector::~INoteDetector() = default;
+
+void INoteDetector::ClearOutputs() {
+  std::fill_n(sounding_.get(), bandCount_, false);
+  std::fill_n(levels_.get(), bandCount_, 0.0f);
+}

@@ -1,0 +1,238 @@
+#include "recognition/ResonatorBlocks.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <stdexcept>
+
+namespace {
+
+constexpr int kLanes = 8;
+constexpr double kSemitoneLog = 0.057762265046662;  // ln 2 / 12
+constexpr double kA4Radians = 2764.601535159018;    // 2 pi 440
+constexpr double kInt32Max = 2147483647.0;
+
+// Explicit vectors keep the block work at a handful of instructions per band whatever the optimiser
+// decides; the AVX2 clones are picked at load time where the processor has it. Both clones do the same
+// IEEE operations in the same order, so they give identical results.
+typedef int32_t v8i __attribute__((vector_size(32)));
+typedef float v8f __attribute__((vector_size(32)));
+
+#if defined(__x86_64__) && !defined(__SANITIZE_THREAD__)
+#define RZ_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
+#else
+#define RZ_VECTOR_CLONES
+#endif
+
+// Unaligned loads and stores; no vector is passed or returned by value, which keeps the calling
+// convention the same whether or not the clone has AVX.
+template <class V, class T>
+inline void Load(V& v, const T* p) {
+  std::memcpy(&v, p, sizeof v);
+}
+
+template <class V, class T>
+inline void Store(T* p, const V& v) {
+  std::memcpy(p, &v, sizeof v);
+}
+
+// Block sums of samples within +-32767: the kernels' scale keeps every sum within 32 bits.
+RZ_VECTOR_CLONES
+void SumNarrow(const int* samples, int count, const int32_t* cosKernel, const int32_t* sinKernel, int padded,
+               float* sum1, float* sum2) {
+  for (int j = 0; j < padded; j += kLanes) {
+    v8i acc1 = {};
+    v8i acc2 = {};
+    for (int d = 0; d < count; ++d) {
+      const v8i x = v8i{} + samples[d];
+      v8i k1, k2;
+      Load(k1, cosKernel + d * padded + j);
+      Load(k2, sinKernel + d * padded + j);
+      acc1 += x * k1;
+      acc2 += x * k2;
+    }
+    const v8f f1 = __builtin_convertvector(acc1, v8f);
+    const v8f f2 = __builtin_convertvector(acc2, v8f);
+    Store(sum1 + j, f1);
+    Store(sum2 + j, f2);
+  }
+}
+
+// x' = A x + b s, power = smoothing * power + |x'|^2, for every lane.
+RZ_VECTOR_CLONES
+void Advance(int padded, float smoothing, const float* a11, const float* a12, const float* a21, const float* a22,
+             const float* b11, const float* b12, const float* b21, const float* b22, const float* sum1,
+             const float* sum2, float* x1, float* x2, float* power) {
+  const v8f decay = v8f{} + smoothing;
+  for (int j = 0; j < padded; j += kLanes) {
+    v8f s1, s2, y1, y2, c11, c12, c21, c22, d11, d12, d21, d22, p;
+    Load(s1, sum1 + j);
+    Load(s2, sum2 + j);
+    Load(y1, x1 + j);
+    Load(y2, x2 + j);
+    Load(c11, a11 + j);
+    Load(c12, a12 + j);
+    Load(c21, a21 + j);
+    Load(c22, a22 + j);
+    Load(d11, b11 + j);
+    Load(d12, b12 + j);
+    Load(d21, b21 + j);
+    Load(d22, b22 + j);
+    Load(p, power + j);
+    const v8f n1 = c11 * y1 + c12 * y2 + d11 * s1 + d12 * s2;
+    const v8f n2 = c21 * y1 + c22 * y2 + d21 * s1 + d22 * s2;
+    const v8f np = decay * p + n1 * n1 + n2 * n2;
+    Store(x1 + j, n1);
+    Store(x2 + j, n2);
+    Store(power + j, np);
+  }
+}
+
+}  // namespace
+
+TResonatorBlocks::TResonatorBlocks(int rate, int a4Index, int bands, double inputGain, float smoothing)
+    : rate_(rate),
+      a4Index_(a4Index),
+      bands_(bands),
+      padded_((bands + kLanes - 1) / kLanes * kLanes),
+      blockLength_(rate / 4000),
+      inputGain_(inputGain),
+      smoothing_(smoothing) {
+  if (rate < 4000 || bands < 1 || bands > 4096)
+    throw std::invalid_argument("Недопустимые параметры банка резонаторов");
+  const size_t lanes = static_cast<size_t>(padded_);
+  cosKernel_.assign(lanes * blockLength_, 0);
+  sinKernel_.assign(lanes * blockLength_, 0);
+  for (auto* v : {&a11_, &a12_, &a21_, &a22_, &b11_, &b12_, &b21_, &b22_, &x1_, &x2_, &power_, &sum1_, &sum2_})
+    v->assign(lanes, 0.0f);
+  carry1_.assign(lanes, 0);
+  carry2_.assign(lanes, 0);
+  omega_.assign(bands, 0.0);
+  samples_.assign(blockLength_, 0);
+  ClearState();
+}
+
+void TResonatorBlocks::ComputeCoefficients(float bandwidth, float detune) {
+  // Past a bandwidth of 1 the pole's frequency factor has no real root; at 0 or below the resonators grow.
+  if (!(bandwidth > 0.0f && bandwidth <= 1.0f) || !std::isfinite(detune))
+    throw std::invalid_argument("Недопустимая полоса или расстройка резонаторов");
+  FlushOpenBlock();
+  bandwidth_ = bandwidth;
+  detune_ = detune;
+  const double c = bandwidth;
+  const double d = c * c;
+  const double e = std::sqrt(d + 1.0033401916124);
+  const double h2 = 2.0 * e - (d + 1.0);
+  const double h = std::sqrt(h2);
+  const double l = h2 + d;
+  const double r = std::sqrt(((l + 1.0) - 2.0 * h) * ((l + 1.0) + 2.0 * h)) * inputGain_ / h;
+  const double u = c * r / l;
+  const double v = h * r / l;
+  const int B = blockLength_;
+
+  std::vector<double> re(B), im(B);
+  for (int i = 0; i < bands_; ++i) {
+    const double omega = std::exp((i - a4Index_ + static_cast<double>(detune)) * kSemitoneLog) * (kA4Radians / rate_);
+    omega_[i] = omega;
+    const double decay = std::exp(-c * omega);
+    const double qRe = decay * std::cos(h * omega);
+    const double qIm = decay * std::sin(h * omega);
+    // Powers q^k by repeated complex multiplication; after the loop (pRe, pIm) = q^B.
+    double pRe = qRe, pIm = qIm;
+    double sumRe = 1.0, sumIm = 0.0;
+    for (int k = 1; k < B; ++k) {
+      re[k] = pRe;
+      im[k] = pIm;
+      sumRe += std::fabs(pRe);
+      sumIm += std::fabs(pIm);
+      const double nRe = pRe * qRe - pIm * qIm;
+      const double nIm = pRe * qIm + pIm * qRe;
+      pRe = nRe;
+      pIm = nIm;
+    }
+    const double M = kInt32Max / (32767.0 * sumRe);
+    const double N = kInt32Max / (32767.0 * sumIm);  // infinite for a one-sample block: no sine kernel
+    cosKernel_[i] = static_cast<int32_t>(M);
+    sinKernel_[i] = 0;
+    for (int k = 1; k < B; ++k) {
+      cosKernel_[k * padded_ + i] = static_cast<int32_t>(M * re[k]);
+      sinKernel_[k * padded_ + i] = static_cast<int32_t>(N * im[k]);
+    }
+    const double L = pRe;
+    const double K = pIm / h;
+    a11_[i] = static_cast<float>(L - c * K);
+    a12_[i] = static_cast<float>(-l * K);
+    a21_[i] = static_cast<float>(K);
+    a22_[i] = static_cast<float>(L + c * K);
+    const double G = qIm;
+    const double H = 1.0 - qRe;
+    b11_[i] = static_cast<float>(r * G / M);
+    b12_[i] = static_cast<float>(-r * H / N);
+    b21_[i] = static_cast<float>((H * v - G * u) / M);
+    b22_[i] = static_cast<float>((G * v + H * u) / N);
+  }
+}
+
+void TResonatorBlocks::ClearState() {
+  counter_ = blockLength_;
+  open_ = blockLength_;
+  carried_ = false;
+  std::fill(x1_.begin(), x1_.end(), 0.0f);
+  std::fill(x2_.begin(), x2_.end(), 0.0f);
+  std::fill(power_.begin(), power_.end(), 0.0f);
+  std::fill(carry1_.begin(), carry1_.end(), 0);
+  std::fill(carry2_.begin(), carry2_.end(), 0);
+}
+
+TResonatorBlocks::TBandCoefficients TResonatorBlocks::Coefficients(int band) const {
+  return {a11_[band], a12_[band], a21_[band], a22_[band], b11_[band], b12_[band], b21_[band], b22_[band]};
+}
+
+void TResonatorBlocks::FlushOpenBlock() {
+  if (counter_ == open_) return;
+  for (int j = 0; j < bands_; ++j) {
+    int64_t s1 = carry1_[j], s2 = carry2_[j];
+    for (int dist = counter_; dist < open_; ++dist) {
+      s1 += int64_t{samples_[dist]} * cosKernel_[dist * padded_ + j];
+      s2 += int64_t{samples_[dist]} * sinKernel_[dist * padded_ + j];
+    }
+    carry1_[j] = s1;
+    carry2_[j] = s2;
+  }
+  open_ = counter_;
+  carried_ = true;
+}
+
+void TResonatorBlocks::SumBlockNarrow() {
+  SumNarrow(samples_.data(), blockLength_, cosKernel_.data(), sinKernel_.data(), padded_, sum1_.data(),
+            sum2_.data());
+}
+
+void TResonatorBlocks::SumBlockWide() {
+  for (int j = 0; j < bands_; ++j) {
+    int64_t s1 = carry1_[j], s2 = carry2_[j];
+    for (int dist = 0; dist < open_; ++dist) {
+      s1 += int64_t{samples_[dist]} * cosKernel_[dist * padded_ + j];
+      s2 += int64_t{samples_[dist]} * sinKernel_[dist * padded_ + j];
+    }
+    // The nearest float, as the conversion of a 32-bit sum gives it.
+    sum1_[j] = static_cast<float>(s1);
+    sum2_[j] = static_cast<float>(s2);
+    carry1_[j] = 0;
+    carry2_[j] = 0;
+  }
+  carried_ = false;
+}
+
+void TResonatorBlocks::EndBlock() {
+  bool narrow = !carried_;
+  for (int dist = 0; dist < open_ && narrow; ++dist) narrow = samples_[dist] >= -32767 && samples_[dist] <= 32767;
+  if (narrow)
+    SumBlockNarrow();
+  else
+    SumBlockWide();
+  Advance(padded_, smoothing_, a11_.data(), a12_.data(), a21_.data(), a22_.data(), b11_.data(), b12_.data(),
+          b21_.data(), b22_.data(), sum1_.data(), sum2_.data(), x1_.data(), x2_.data(), power_.data());
+  counter_ = blockLength_;
+  open_ = blockLength_;
+}

@@ -1,0 +1,351 @@
+// The resonator bank: tuning and bandwidth of every band, the block kernels against a per-sample
+// double-precision resonator and against per-sample 32-bit accumulation, and hard-clipped input.
+#include "recognition/TSAlg.h"
+#include "tests/recognition/ResonatorTestAudio.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <random>
+#include <vector>
+
+namespace {
+
+using resotest::BandFrequency;
+using resotest::kA4;
+using resotest::kBands;
+using resotest::kRate;
+
+// One resonator advanced sample by sample in double precision: s <- P(q) s + b x. P(q) is the pole
+// q = exp(-c w) (cos hw + i sin hw) acting on the state plane, b the coupling of a single sample. A block of
+// the bank is B such steps, summed by fixed-point kernels instead.
+class TDoubleResonator {
+public:
+  TDoubleResonator(int band, double bandwidth, double detune, double gain, double smoothing) : smoothing_(smoothing) {
+    const double c = bandwidth, d = c * c;
+    const double h2 = 2.0 * std::sqrt(d + 1.0033401916124) - (d + 1.0);
+    const double h = std::sqrt(h2), l = h2 + d;
+    const double r = std::sqrt(((l + 1) - 2 * h) * ((l + 1) + 2 * h)) * gain / h;
+    const double w = 2.0 * M_PI * 440.0 / kRate * std::pow(2.0, (band - kA4 + detune) / 12.0);
+    const double qRe = std::exp(-c * w) * std::cos(h * w), qIm = std::exp(-c * w) * std::sin(h * w);
+    p11_ = qRe - c * qIm / h;
+    p12_ = -l * qIm / h;
+    p21_ = qIm / h;
+    p22_ = qRe + c * qIm / h;
+    b1_ = r * qIm;
+    b2_ = (1.0 - qRe) * h * r / l - qIm * c * r / l;
+  }
+  void Step(double x) {
+    const double n1 = p11_ * s1 + p12_ * s2 + b1_ * x;
+    const double n2 = p21_ * s1 + p22_ * s2 + b2_ * x;
+    s1 = n1;
+    s2 = n2;
+  }
+  void EndBlock() { power = smoothing_ * power + s1 * s1 + s2 * s2; }
+  double s1 = 0.0, s2 = 0.0, power = 0.0;
+
+private:
+  double smoothing_;
+  double p11_, p12_, p21_, p22_, b1_, b2_;
+};
+
+// The largest deviation of the bank's states from the per-sample resonators over the whole input, relative
+// to the resonator's RMS state, for every band.
+std::vector<double> StateDeviation(const std::vector<int>& input, float bandwidth = 0.02f) {
+  TSAlg bank(kRate, kA4, kBands);
+  if (bandwidth != 0.02f) bank.ComputeCoefficients(bandwidth, 0.0f);
+  std::vector<TDoubleResonator> reference;
+  for (int i = 0; i < kBands; ++i)
+    reference.emplace_back(i, bandwidth, 0.0, bank.InputGain(), bank.Smoothing());
+  std::vector<double> worst(kBands, 0.0), energy(kBands, 0.0);
+  int blocks = 0;
+  for (size_t n = 0; n < input.size(); ++n) {
+    bank.ProcessSample(input[n]);
+    for (auto& r : reference) r.Step(input[n]);
+    if ((n + 1) % bank.BlockLength() != 0) continue;
+    ++blocks;
+    for (int i = 0; i < kBands; ++i) {
+      const double e1 = bank.Blocks().State1()[i] - reference[i].s1;
+      const double e2 = bank.Blocks().State2()[i] - reference[i].s2;
+      worst[i] = std::max(worst[i], std::hypot(e1, e2));
+      energy[i] += reference[i].s1 * reference[i].s1 + reference[i].s2 * reference[i].s2;
+    }
+  }
+  for (int i = 0; i < kBands; ++i) worst[i] /= std::sqrt(energy[i] / blocks);
+  return worst;
+}
+
+TEST(ResonatorBank, BlockConstants) {
+  TSAlg bank(kRate, kA4, kBands);
+  EXPECT_EQ(bank.BandCount(), 84);
+  EXPECT_EQ(bank.BlockLength(), 5);
+  EXPECT_NEAR(bank.Smoothing(), 0.977827f, 1e-6);
+  EXPECT_NEAR(bank.InputGain(), 0.148906, 1e-6);
+  EXPECT_EQ(TSAlg(44100, kA4, kBands).BlockLength(), 11);
+  EXPECT_THROW(TSAlg(3999, kA4, kBands), std::invalid_argument);
+  EXPECT_THROW(bank.ComputeCoefficients(0.0f, 0.0f), std::invalid_argument);
+  EXPECT_THROW(bank.ComputeCoefficients(0.02f, NAN), std::invalid_argument);
+}
+
+// The kernels' scale keeps a block of samples within +-32767 inside 32 bits, and about a fifth of the bands
+// can leave it on a block of -32768: the case the 64-bit path is there for.
+TEST(ResonatorBank, KernelScaleBoundsTheBlockSums) {
+  TSAlg bank(kRate, kA4, kBands);
+  int canOverflow = 0;
+  for (int i = 0; i < kBands; ++i) {
+    for (bool sine : {false, true}) {
+      int64_t sum = 0, positive = 0;
+      for (int d = 0; d < bank.BlockLength(); ++d) {
+        const int64_t k = sine ? bank.Blocks().SinKernel(i, d) : bank.Blocks().CosKernel(i, d);
+        sum += std::llabs(k);
+        positive += std::max<int64_t>(k, 0);
+      }
+      EXPECT_LE(32767 * sum, INT32_MAX) << "band " << i;
+      const int64_t negative = sum - positive;
+      if (std::max(32768 * positive + 32767 * negative, 32768 * negative + 32767 * positive) > INT32_MAX) {
+        ++canOverflow;
+        break;
+      }
+    }
+  }
+  EXPECT_GE(canOverflow, 10);
+}
+
+TEST(ResonatorBank, SilenceGivesTheFloorLevel) {
+  TSAlg bank(kRate, kA4, kBands);
+  for (int n = 0; n < 5000; ++n) bank.ProcessSample(0);
+  for (int i = 0; i < kBands; ++i) {
+    EXPECT_EQ(bank.Power()[i], 0.0f);
+    EXPECT_EQ(FilterBankLevel(bank.Power()[i]), -11512);
+  }
+}
+
+TEST(ResonatorBank, PowersChangeOnlyAtBlockEnds) {
+  TSAlg bank(kRate, kA4, kBands);
+  std::mt19937 rng(7);
+  std::uniform_int_distribution<int> sample(-30000, 30000);
+  std::vector<float> before(bank.Power(), bank.Power() + kBands);
+  int changes = 0;
+  for (int n = 0; n < 1000; ++n) {
+    bank.ProcessSample(sample(rng));
+    const bool changed = !std::equal(before.begin(), before.end(), bank.Power());
+    EXPECT_EQ(changed, (n + 1) % 5 == 0) << "sample " << n;
+    changes += changed;
+    before.assign(bank.Power(), bank.Power() + kBands);
+  }
+  EXPECT_EQ(changes, 200);
+}
+
+// Steady power of one band for a sine, averaged over whole blocks after the band has settled.
+double SteadyPower(int band, double frequency) {
+  TSAlg bank(kRate, kA4, kBands);
+  const double w = 2.0 * M_PI * BandFrequency(band) / kRate;
+  const int settle = static_cast<int>(10.0 / (0.02 * w)) + 2205;  // ten time constants and 0.1 s
+  const int measure = 4410 + static_cast<int>(4.0 * kRate / frequency);
+  double sum = 0.0;
+  int blocks = 0;
+  for (int n = 0; n < settle + measure; ++n) {
+    bank.ProcessSample(static_cast<int>(std::lround(16000.0 * std::sin(2.0 * M_PI * frequency * n / kRate))));
+    if (n >= settle && (n + 1) % 5 == 0) {
+      sum += bank.Power()[band];
+      ++blocks;
+    }
+  }
+  return sum / blocks;
+}
+
+// Cents from the band's frequency at which the band's power is largest (golden-section search).
+double PeakCents(int band) {
+  auto power = [&](double cents) { return SteadyPower(band, BandFrequency(band) * std::pow(2.0, cents / 1200.0)); };
+  const double g = (std::sqrt(5.0) - 1.0) / 2.0;
+  double a = -40.0, b = 40.0;
+  double x1 = b - g * (b - a), x2 = a + g * (b - a);
+  double f1 = power(x1), f2 = power(x2);
+  while (b - a > 0.5) {
+    if (f1 < f2) {
+      a = x1;
+      x1 = x2;
+      f1 = f2;
+      x2 = a + g * (b - a);
+      f2 = power(x2);
+    } else {
+      b = x2;
+      x2 = x1;
+      f2 = f1;
+      x1 = b - g * (b - a);
+      f1 = power(x1);
+    }
+  }
+  return (a + b) / 2.0;
+}
+
+// The frequency on one side of the peak where the power falls to half the peak's (bisection).
+double HalfPowerFrequency(int band, double peakCents, double side) {
+  const double f0 = BandFrequency(band) * std::pow(2.0, peakCents / 1200.0);
+  const double half = SteadyPower(band, f0) / 2.0;
+  double inside = 0.0, outside = 120.0;  // cents from the peak
+  while (outside - inside > 0.25) {
+    const double mid = (inside + outside) / 2.0;
+    (SteadyPower(band, f0 * std::pow(2.0, side * mid / 1200.0)) > half ? inside : outside) = mid;
+  }
+  return f0 * std::pow(2.0, side * (inside + outside) / 2400.0);
+}
+
+TEST(ResonatorBank, EveryBandPeaksAtItsFrequency) {
+  for (int band = 0; band < kBands; band += 3) {
+    const double cents = PeakCents(band);
+    EXPECT_LT(std::abs(cents), 5.0) << "band " << band;
+  }
+}
+
+// Half-power width of 0.04 of the band frequency: a bandwidth of 0.02 on either side.
+TEST(ResonatorBank, HalfPowerWidthIsFourPercentOfTheBandFrequency) {
+  for (int band : {0, 9, 24, 45, 62, 83}) {
+    const double peak = PeakCents(band);
+    const double width = HalfPowerFrequency(band, peak, +1) - HalfPowerFrequency(band, peak, -1);
+    EXPECT_NEAR(width / BandFrequency(band), 0.04, 0.001) << "band " << band;
+  }
+}
+
+// The fixed-point block kernels follow a per-sample double-precision resonator on full-band noise.
+TEST(ResonatorBank, BlockKernelsAgreeWithPerSampleResonator) {
+  std::mt19937 rng(11);
+  std::uniform_int_distribution<int> sample(-32767, 32767);
+  std::vector<int> noise(2 * kRate);
+  for (int& x : noise) x = sample(rng);
+  for (float bandwidth : {0.02f, 0.06f}) {
+    const std::vector<double> deviation = StateDeviation(noise, bandwidth);
+    for (int i = 0; i < kBands; ++i) EXPECT_LT(deviation[i], 1e-3) << "band " << i << " bandwidth " << bandwidth;
+  }
+}
+
+// Hard-clipped bass (a square wave between -32768 and 32767) drives the block sums of some bands past 32
+// bits; they must still follow the per-sample resonator.
+TEST(ResonatorBank, HardClippedBassFollowsPerSampleResonator) {
+  for (double frequency : {41.2, 55.0, 98.0}) {
+    std::vector<int> square(kRate);
+    for (size_t n = 0; n < square.size(); ++n)
+      square[n] = std::sin(2.0 * M_PI * frequency * n / kRate) >= 0.0 ? 32767 : -32768;
+    const std::vector<double> deviation = StateDeviation(square);
+    for (int i = 0; i < kBands; ++i) EXPECT_LT(deviation[i], 1e-3) << "band " << i << " at " << frequency << " Hz";
+  }
+}
+
+// For every band whose block sums can leave 32 bits, the block that drives them furthest out.
+TEST(ResonatorBank, WorstBlockOfEveryBandIsSummedExactly) {
+  TSAlg probe(kRate, kA4, kBands);
+  const int B = probe.BlockLength();
+  int tested = 0;
+  for (int band = 0; band < kBands; ++band) {
+    for (bool sine : {false, true}) {
+      // Sample at distance d: -32768 against a positive kernel entry, 32767 against a negative one.
+      std::vector<int> block(B);
+      int64_t sum = 0;
+      for (int d = 0; d < B; ++d) {
+        const int32_t k = sine ? probe.Blocks().SinKernel(band, d) : probe.Blocks().CosKernel(band, d);
+        block[B - 1 - d] = k > 0 ? -32768 : 32767;
+        sum += int64_t{block[B - 1 - d]} * k;
+      }
+      if (sum >= INT32_MIN) continue;
+      ++tested;
+      TSAlg bank(kRate, kA4, kBands);
+      TDoubleResonator reference(band, 0.02, 0.0, bank.InputGain(), bank.Smoothing());
+      for (int x : block) {
+        bank.ProcessSample(x);
+        reference.Step(x);
+      }
+      const double size = std::hypot(reference.s1, reference.s2);
+      EXPECT_NEAR(bank.Blocks().State1()[band], reference.s1, 1e-3 * size) << "band " << band;
+      EXPECT_NEAR(bank.Blocks().State2()[band], reference.s2, 1e-3 * size) << "band " << band;
+    }
+  }
+  EXPECT_GE(tested, 10);
+}
+
+// The bank sums whole blocks at once; the same arithmetic done sample by sample in 32 bits, as the
+// kernels were designed for, gives bit-identical states wherever 32 bits suffice, also across a change
+// of coefficients in the middle of a block.
+class TPerSampleBank {
+public:
+  explicit TPerSampleBank(const TResonatorBlocks& shape)
+      : bands_(shape.BandCount()), length_(shape.BlockLength()), counter_(shape.BlockLength()),
+        acc1_(bands_), acc2_(bands_), x1_(bands_), x2_(bands_), power_(bands_) {
+    TakeCoefficients(shape);
+  }
+  void TakeCoefficients(const TResonatorBlocks& bank) {
+    cos_.assign(bands_ * length_, 0);
+    sin_.assign(bands_ * length_, 0);
+    coef_.clear();
+    for (int i = 0; i < bands_; ++i) {
+      for (int d = 0; d < length_; ++d) {
+        cos_[i * length_ + d] = bank.CosKernel(i, d);
+        sin_[i * length_ + d] = bank.SinKernel(i, d);
+      }
+      coef_.push_back(bank.Coefficients(i));
+    }
+    smoothing_ = bank.Smoothing();
+  }
+  void Sample(int x) {
+    --counter_;
+    for (int i = 0; i < bands_; ++i) {
+      acc1_[i] += x * cos_[i * length_ + counter_];
+      acc2_[i] += x * sin_[i * length_ + counter_];
+    }
+    if (counter_ != 0) return;
+    for (int i = 0; i < bands_; ++i) {
+      const auto& k = coef_[i];
+      const float a1 = static_cast<float>(acc1_[i]), a2 = static_cast<float>(acc2_[i]);
+      const float n1 = k.a11 * x1_[i] + k.a12 * x2_[i] + k.b11 * a1 + k.b12 * a2;
+      const float n2 = k.a21 * x1_[i] + k.a22 * x2_[i] + k.b21 * a1 + k.b22 * a2;
+      x1_[i] = n1;
+      x2_[i] = n2;
+      acc1_[i] = acc2_[i] = 0;
+      power_[i] = smoothing_ * power_[i] + n1 * n1 + n2 * n2;
+    }
+    counter_ = length_;
+  }
+  int bands_, length_, counter_;
+  std::vector<int32_t> acc1_, acc2_, cos_, sin_;
+  std::vector<TResonatorBlocks::TBandCoefficients> coef_;
+  std::vector<float> x1_, x2_, power_;
+  float smoothing_ = 0.0f;
+};
+
+TEST(ResonatorBank, BlockSumsAreBitIdenticalToPerSampleSums) {
+  for (int rate : {22050, 44100}) {
+    TSAlg bank(rate, kA4, kBands);
+    TPerSampleBank literal(bank.Blocks());
+    std::mt19937 rng(rate);
+    std::uniform_int_distribution<int> sample(-32767, 32767);
+    for (int n = 0; n < 3 * rate; ++n) {
+      if (n == rate + 2 || n == 2 * rate + 7) {  // in the middle of a block
+        bank.ComputeCoefficients(n < 2 * rate ? 0.05f : 0.02f, n < 2 * rate ? 0.3f : -0.4f);
+        literal.TakeCoefficients(bank.Blocks());
+      }
+      const int x = sample(rng);
+      bank.ProcessSample(x);
+      literal.Sample(x);
+    }
+    for (int i = 0; i < kBands; ++i) {
+      EXPECT_EQ(bank.Blocks().State1()[i], literal.x1_[i]) << "rate " << rate << " band " << i;
+      EXPECT_EQ(bank.Blocks().State2()[i], literal.x2_[i]) << "rate " << rate << " band " << i;
+      EXPECT_EQ(bank.Power()[i], literal.power_[i]) << "rate " << rate << " band " << i;
+    }
+  }
+}
+
+TEST(ResonatorBank, ClearStateForgetsTheSignal) {
+  TSAlg bank(kRate, kA4, kBands);
+  for (int n = 0; n < 1003; ++n) bank.ProcessSample(n % 7 * 4000 - 12000);
+  bank.ClearState();
+  for (int i = 0; i < kBands; ++i) EXPECT_EQ(bank.Power()[i], 0.0f);
+  // A new block starts: four samples change nothing, the fifth closes it.
+  for (int n = 0; n < 4; ++n) bank.ProcessSample(20000);
+  EXPECT_EQ(bank.Power()[45], 0.0f);
+  bank.ProcessSample(20000);
+  EXPECT_GT(bank.Power()[45], 0.0f);
+}
+
+}  // namespace
