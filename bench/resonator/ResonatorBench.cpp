@@ -1,7 +1,7 @@
 // Speed of the resonator bank (analysis method 2) and of the resonator note detector on ten minutes of
 // music-like audio at 22050 Hz, reported as times real time on one core ("x_realtime").
+#include "recognition/FilterBankAnalysis.h"
 #include "recognition/TRealTimeKV107.h"
-#include "recognition/TSAlg.h"
 
 #include <benchmark/benchmark.h>
 
@@ -45,17 +45,16 @@ void SetRealTime(benchmark::State& state) {
       benchmark::Counter(static_cast<double>(kSeconds) * state.iterations(), benchmark::Counter::kIsRate);
 }
 
+// Analysis method 2 over a 10 ms grid, levels written for every row.
 void BM_FilterBank(benchmark::State& state) {
-  const auto& samples = TenMinutes();
+  const auto& audio = TenMinutes();
+  TMemorySamples samples(std::vector<int>(audio.begin(), audio.end()));
+  TAnalysisGrid grid;
+  MakeAnalysisGrid(10, 0, -1, samples.GetLength(), grid);
+  std::vector<int16_t> rows(static_cast<size_t>(grid.rows) * kBandCount);
   for (auto _ : state) {
-    TSAlg bank(kRate, 45, 84);
-    // Read the powers once per 10 ms row, as the analysis does.
-    float sink = 0.0f;
-    for (size_t i = 0; i < samples.size(); ++i) {
-      bank.ProcessSample(samples[i]);
-      if (i % 220 == 219) sink += FilterBankLevel(bank.Power()[45]);
-    }
-    benchmark::DoNotOptimize(sink);
+    RunFilterBank(samples, grid, [&](int row) { return rows.data() + static_cast<size_t>(row) * kBandCount; });
+    benchmark::DoNotOptimize(rows.data());
   }
   SetRealTime(state);
 }

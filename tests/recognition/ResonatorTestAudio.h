@@ -3,6 +3,7 @@
 #pragma once
 
 #include "recognition/TRealTimeKV107.h"
+#include "tests/recognition/RecognitionTestUtil.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -32,12 +33,8 @@ inline std::vector<short> ReadRawSamples(const std::string& path) {
 
 // Mono 16-bit samples at 22050 Hz of `sox -n ... <effects>`, e.g. "synth 1 sine 440 vol 0.5".
 inline std::vector<short> Sox(const std::string& effects) {
-  rztest::TempDir dir;
-  const std::string out = dir / "tone.raw";
-  const rztest::RunResult r =
-      rztest::Run("sox -n -r 22050 -c 1 -b 16 -e signed-integer -t raw " + rztest::ShellQuote(out) + " " + effects);
-  EXPECT_EQ(r.status, 0) << r.output;
-  return r.status == 0 ? ReadRawSamples(out) : std::vector<short>();
+  const std::vector<int> samples = rztest::SoxSamples(effects);
+  return std::vector<short>(samples.begin(), samples.end());
 }
 
 struct TPianoNote {
