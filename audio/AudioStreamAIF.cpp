@@ -1,0 +1,73 @@
+#include "audio/AudioStreamAIF.h"
+
+#include <audiofile.h>
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstring>
+
+TAudioStreamAIF::TAudioStreamAIF(_AFfilehandle* handle, uint32_t frameCount) : handle_(handle) {
+  const float frameSize = afGetVirtualFrameSize(handle_, AF_DEFAULT_TRACK, 0);
+  frameSize_ = std::isfinite(frameSize) && frameSize >= 1 ? uint32_t(frameSize) : 0;
+  if (frameSize_ == 0) return;  // the file object never makes a stream it cannot deliver
+  totalSize_ = uint32_t(std::min<uint64_t>(uint64_t(frameCount) * frameSize_, UINT32_MAX / frameSize_ * frameSize_));
+  frame_.resize(frameSize_);
+  Seek(0);
+}
+
+bool TAudioStreamAIF::Seek(uint32_t position) {
+  framePosition_ = frameSize_;  // the buffer is empty after every seek
+  if (frameSize_ == 0) return false;
+  if (position < totalSize_) {
+    const AFframecount frame = position / frameSize_;
+    position_ = frame * frameSize_;
+    return afSeekFrame(handle_, AF_DEFAULT_TRACK, frame) == frame;
+  }
+  // At or past the end: the library is left after the last frame, so that a read delivers nothing.
+  position_ = totalSize_;
+  if (totalSize_ > 0) {
+    afSeekFrame(handle_, AF_DEFAULT_TRACK, totalSize_ / frameSize_ - 1);
+    afReadFrames(handle_, AF_DEFAULT_TRACK, frame_.data(), 1);
+  }
+  return position <= totalSize_;
+}
+
+uint32_t TAudioStreamAIF::ReadFrames(uint8_t* destination, uint32_t frames) {
+  uint32_t done = 0;
+  while (done < frames) {
+    const int want = int(std::min<uint32_t>(frames - done, INT_MAX / frameSize_));
+    const int got = afReadFrames(handle_, AF_DEFAULT_TRACK, destination + uint64_t(done) * frameSize_, want);
+    if (got <= 0) break;
+    done += uint32_t(got);
+    if (got < want) break;  // the end of the data
+  }
+  return done;
+}
+
+uint32_t TAudioStreamAIF::Read(void* destination, uint32_t count) {
+  if (frameSize_ == 0) return 0;
+  // The library may hold more frames than the stream's size admits (a clamped length): never past it.
+  count = std::min(count, totalSize_ - std::min(position_, totalSize_));
+  auto* out = static_cast<uint8_t*>(destination);
+
+  // The rest of a frame that an earlier read ended inside.
+  const uint32_t buffered = std::min(count, frameSize_ - framePosition_);
+  std::memcpy(out, frame_.data() + framePosition_, buffered);
+  framePosition_ += buffered;
+  uint32_t done = buffered;
+
+  const uint32_t wanted = count - buffered;
+  const uint32_t wholeFrames = wanted / frameSize_;
+  done += ReadFrames(out + done, wholeFrames) * frameSize_;
+
+  const uint32_t remainder = wanted % frameSize_;
+  if (remainder != 0 && done == buffered + wholeFrames * frameSize_ &&
+      afReadFrames(handle_, AF_DEFAULT_TRACK, frame_.data(), 1) == 1) {
+    std::memcpy(out + done, frame_.data(), remainder);
+    framePosition_ = remainder;
+    done += remainder;
+  }
+  position_ += done;
+  return done;
+}

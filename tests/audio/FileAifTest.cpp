@@ -1,0 +1,245 @@
+// Files read through the Audio File Library (AIFF, AIFF-C, AU, SND, IRCAM SF), made by sox and ffmpeg and
+// checked against their own decoding.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <random>
+
+#include "audio/AudioStreamAIF.h"
+#include "audio/FileAIF.h"
+#include "tests/support/TestSupport.h"
+
+namespace {
+
+using rztest::ShellQuote;
+
+std::vector<uint8_t> DecodeAll(IAudioStream& stream, uint32_t piece = 4093) {
+  std::vector<uint8_t> all, buffer(piece);
+  for (uint32_t n; (n = stream.Read(buffer.data(), piece)) > 0;) all.insert(all.end(), buffer.begin(), buffer.begin() + n);
+  return all;
+}
+
+// The largest difference between two signals of one width, sample by sample.
+int MaxDifference(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b, int bits) {
+  int worst = 0;
+  if (bits == 8) {
+    for (size_t i = 0; i < a.size(); ++i) worst = std::max(worst, std::abs(int(a[i]) - int(b[i])));
+  } else {
+    for (size_t i = 0; i + 1 < a.size(); i += 2)
+      worst = std::max(worst, std::abs(int(int16_t(a[i] | a[i + 1] << 8)) - int(int16_t(b[i] | b[i + 1] << 8))));
+  }
+  return worst;
+}
+
+// A 16-bit WAV of a rising sweep with noise, 0.4 s, made by sox.
+std::string MakeSource(const rztest::TempDir& dir, uint32_t rate, int channels) {
+  const std::string path = dir / "source.wav";
+  auto made = rztest::Run("sox -D -n -r " + std::to_string(rate) + " -c " + std::to_string(channels) + " -b 16 " +
+                  ShellQuote(path) + " synth 0.4 sine 60-" + std::to_string(rate / 3) +
+                  " synth 0.4 whitenoise mix vol 0.8");
+  EXPECT_EQ(made.status, 0) << made.output;
+  return path;
+}
+
+struct Case {
+  const char* maker;      // "sox" or "ffmpeg"
+  const char* extension;  // of the file made
+  const char* options;    // the maker's output options
+  uint32_t rate;
+  int channels;
+  int bits;              // delivered width
+  bool compressed;       // the library names a compression
+  int tolerance;         // largest sample difference from the maker's own decoding
+};
+
+}  // namespace
+
+// Every kind the library reads, at several rates, widths and channel counts: the delivered format, the
+// frame count and every sample, against the decoding of the tool that made the file. Linear PCM of 8 and
+// 16 bits and G.711 decode exactly; wider and floating-point samples are narrowed by the library and by
+// the tool with different rounding, one step apart at most. An IMA4 packet's header stores its starting
+// value without its low 7 bits; ffmpeg carries on from its own exact value when the header agrees with it,
+// the library restarts from the header, so the two decodings differ by less than 128 within a packet.
+TEST(FileAIF, DeliversWhatTheMakingToolDecodes) {
+  const std::vector<Case> cases = {
+      {"sox", "aiff", "-e signed -b 8", 11025, 1, 8, false, 0},
+      {"sox", "aiff", "-e signed -b 16", 44100, 2, 16, false, 0},
+      {"sox", "aif", "-e signed -b 24", 48000, 2, 16, false, 1},
+      {"sox", "aiff", "-e signed -b 32", 22050, 3, 16, false, 1},
+      {"sox", "aifc", "-e signed -b 16", 32000, 2, 16, false, 0},
+      {"sox", "aifc", "-e floating-point -b 32", 22050, 2, 16, false, 1},
+      {"sox", "aifc", "-e floating-point -b 64", 8000, 1, 16, false, 1},
+      {"sox", "au", "-e u-law", 8000, 1, 16, true, 0},
+      {"sox", "au", "-e a-law", 22050, 2, 16, true, 0},
+      {"sox", "au", "-e signed -b 8", 16000, 1, 8, false, 0},
+      {"sox", "au", "-e signed -b 16", 11025, 2, 16, false, 0},
+      {"sox", "au", "-e signed -b 24", 96000, 1, 16, false, 1},
+      {"sox", "snd", "-e signed -b 16", 44100, 1, 16, false, 0},
+      {"sox", "snd", "-e u-law", 8000, 2, 16, true, 0},
+      {"sox", "sf", "-e signed -b 16", 22050, 2, 16, false, 0},
+      {"sox", "sf", "-e floating-point -b 32", 44100, 1, 16, false, 1},
+      {"sox", "sf", "-e a-law", 8000, 1, 16, true, 0},
+      {"sox", "sf", "-e signed -b 8", 22050, 2, 8, false, 0},
+      {"ffmpeg", "aifc", "-c:a adpcm_ima_qt", 22050, 2, 16, true, 127},
+      {"ffmpeg", "aifc", "-c:a adpcm_ima_qt", 44100, 1, 16, true, 127},
+      {"ffmpeg", "aifc", "-c:a pcm_mulaw", 8000, 1, 16, true, 0},
+      {"ffmpeg", "aifc", "-c:a pcm_alaw", 44100, 2, 16, true, 0},
+  };
+  rztest::TempDir dir;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.maker << " " << c.extension << " " << c.options << " " << c.rate << " Hz x"
+                                    << c.channels);
+    const std::string source = MakeSource(dir, c.rate, c.channels);
+    const std::string file = dir / (std::string("t.") + c.extension), raw = dir / "ref.raw";
+    const bool sox = std::string(c.maker) == "sox";
+    const std::string rawForm = c.bits == 8 ? "-e unsigned -b 8" : "-e signed -b 16 -L";
+    auto made = sox ? rztest::Run("sox -D " + ShellQuote(source) + " " + c.options + " " + ShellQuote(file) + " && sox -D " +
+                          ShellQuote(file) + " -t raw " + rawForm + " " + ShellQuote(raw))
+                    : rztest::Run("ffmpeg -v error -y -i " + ShellQuote(source) + " " + c.options + " " + ShellQuote(file) +
+                          " && ffmpeg -v error -y -i " + ShellQuote(file) + " -f s16le " + ShellQuote(raw));
+    ASSERT_EQ(made.status, 0) << made.output;
+    const std::vector<uint8_t> expected = rztest::ReadFileBytes(raw);
+
+    TFileAIF aif(file);
+    ASSERT_TRUE(aif.IsOpen());
+    ASSERT_FALSE(aif.IsBad());
+    EXPECT_FALSE(aif.error);
+    EXPECT_EQ(aif.sampleRate, c.rate);
+    EXPECT_EQ(aif.channels, c.channels);
+    EXPECT_EQ(aif.bitsPerSample, c.bits);
+    EXPECT_EQ(!aif.compressionName.empty(), c.compressed) << aif.compressionName;
+    EXPECT_EQ(aif.fileSize, rztest::ReadFileBytes(file).size());
+    const size_t frameBytes = size_t(c.channels) * (c.bits / 8);
+    EXPECT_EQ(aif.frameCount, expected.size() / frameBytes);
+
+    auto stream = aif.CreateStream();
+    ASSERT_TRUE(stream);
+    EXPECT_EQ(stream->GetSize(), expected.size());
+    const std::vector<uint8_t> got = DecodeAll(*stream);
+    ASSERT_EQ(got.size(), expected.size());
+    EXPECT_LE(MaxDifference(got, expected, c.bits), c.tolerance);
+  }
+}
+
+// Reads of every size, frame-aligned or not, with seeks anywhere, deliver the bytes of one whole decoding.
+TEST(FileAIF, PiecewiseReadsAndSeeksMatchOneDecoding) {
+  rztest::TempDir dir;
+  std::mt19937 random(7);
+  for (const auto& [options, channels] : std::vector<std::pair<std::string, int>>{
+           {"-e signed -b 16", 2}, {"-e signed -b 8", 1}, {"-e signed -b 16", 3}, {"-e u-law", 2}}) {
+    SCOPED_TRACE(options + " x" + std::to_string(channels));
+    const std::string file = dir / "p.au";
+    auto made = rztest::Run("sox -D -n -r 8000 -c " + std::to_string(channels) + " " + options + " " + ShellQuote(file) +
+                    " synth 1 whitenoise");
+    ASSERT_EQ(made.status, 0) << made.output;
+    TFileAIF aif(file);
+    auto whole = aif.CreateStream();
+    ASSERT_TRUE(whole);
+    const std::vector<uint8_t> all = DecodeAll(*whole, 65536);
+    ASSERT_EQ(all.size(), whole->GetSize());
+    whole.reset();
+
+    auto stream = aif.CreateStream();
+    const uint32_t frameSize = static_cast<TAudioStreamAIF&>(*stream).FrameSize();
+    ASSERT_EQ(frameSize, channels * (options.find("-b 8") != std::string::npos ? 1u : 2u));
+    uint32_t position = 0;
+    std::vector<uint8_t> buffer(20000);
+    for (int step = 0; step < 400; ++step) {
+      if (random() % 5 == 0) {
+        // Seeks land on frame starts; a position inside a frame goes to the start of its frame.
+        const uint32_t target = random() % (all.size() + 1);
+        ASSERT_TRUE(stream->Seek(target));
+        position = target / frameSize * frameSize;
+      }
+      const uint32_t want = random() % 3 == 0 ? random() % 7 + 1 : random() % uint32_t(buffer.size());
+      const uint32_t n = stream->Read(buffer.data(), want);
+      ASSERT_EQ(n, std::min<uint32_t>(want, uint32_t(all.size()) - position)) << "step " << step;
+      ASSERT_TRUE(std::equal(buffer.begin(), buffer.begin() + n, all.begin() + position)) << "step " << step;
+      position += n;
+    }
+  }
+}
+
+TEST(FileAIF, SeeksAtAndPastTheEnd) {
+  rztest::TempDir dir;
+  const std::string file = dir / "e.aiff";
+  ASSERT_EQ(rztest::Run("sox -D -n -r 11025 -c 2 -b 16 " + ShellQuote(file) + " synth 0.1 sine 300").status, 0);
+  TFileAIF aif(file);
+  auto stream = aif.CreateStream();
+  ASSERT_TRUE(stream);
+  const uint32_t size = stream->GetSize();
+  ASSERT_EQ(size, 1103u * 4);
+  uint8_t buffer[64];
+  EXPECT_TRUE(stream->Seek(size));
+  EXPECT_EQ(stream->Read(buffer, sizeof buffer), 0u);
+  EXPECT_FALSE(stream->Seek(size + 1));
+  EXPECT_EQ(stream->Read(buffer, sizeof buffer), 0u);
+  // The last frame, reached from a position inside it, then nothing more.
+  EXPECT_TRUE(stream->Seek(size - 3));
+  EXPECT_EQ(stream->Read(buffer, sizeof buffer), 4u);
+  EXPECT_EQ(stream->Read(buffer, sizeof buffer), 0u);
+  // A read that ends inside a frame hands out its beginning and keeps the rest for the next read.
+  EXPECT_TRUE(stream->Seek(0));
+  uint8_t first[8], parts[8];
+  EXPECT_EQ(stream->Read(first, 8), 8u);
+  EXPECT_TRUE(stream->Seek(0));
+  EXPECT_EQ(stream->Read(parts, 3), 3u);
+  EXPECT_EQ(stream->Read(parts + 3, 2), 2u);
+  EXPECT_EQ(stream->Read(parts + 5, 3), 3u);
+  EXPECT_TRUE(std::equal(first, first + 8, parts));
+}
+
+// The library keeps the rate as a real number; the stream's rate is its whole part.
+TEST(FileAIF, FractionalRateIsTruncated) {
+  rztest::TempDir dir;
+  const std::string file = dir / "f.aiff";
+  ASSERT_EQ(rztest::Run("sox -D -n -r 22050.7 -c 1 -b 16 " + ShellQuote(file) + " synth 0.1 sine 300").status, 0);
+  TFileAIF aif(file);
+  ASSERT_TRUE(aif.IsOpen());
+  EXPECT_EQ(aif.sampleRate, 22050u);
+  EXPECT_FALSE(aif.IsBad());
+}
+
+TEST(FileAIF, UnreadableAndDamagedFiles) {
+  rztest::TempDir dir;
+  // A Sun header: magic, data offset, data size, encoding (3: 16-bit linear), rate, channels.
+  auto sunFile = [&](const std::string& name, uint32_t rate, uint32_t channels) {
+    std::vector<uint8_t> bytes = rztest::Hex("2E 73 6E 64 00 00 00 18 00 00 00 C8 00 00 00 03");
+    for (uint32_t v : {rate, channels})
+      for (int shift = 24; shift >= 0; shift -= 8) bytes.push_back(uint8_t(v >> shift));
+    bytes.resize(24 + 200, 0x11);
+    rztest::WriteFileBytes(dir / name, bytes);
+    return dir / name;
+  };
+  {
+    TFileAIF missing(dir / "missing.aiff");
+    EXPECT_FALSE(missing.IsOpen());
+    EXPECT_EQ(missing.CreateStream(), nullptr);
+  }
+  {
+    rztest::WriteFileText(dir / "text.aiff", "not a sound file at all, only some words");
+    TFileAIF garbage(dir / "text.aiff");
+    EXPECT_FALSE(garbage.IsOpen());
+  }
+  {
+    TFileAIF noRate(sunFile("r0.au", 0, 1));
+    ASSERT_TRUE(noRate.IsOpen());
+    EXPECT_TRUE(noRate.IsBad());
+    EXPECT_EQ(noRate.frameCount, 0u);  // the library answers a negative count here
+    EXPECT_EQ(noRate.CreateStream(), nullptr);
+  }
+  {
+    // More channels than the stream's 16-bit count can carry is no format at all, not a wrapped count.
+    TFileAIF tooMany(sunFile("c.au", 8000, 70000));
+    ASSERT_TRUE(tooMany.IsOpen());
+    EXPECT_TRUE(tooMany.IsBad());
+  }
+  {
+    TFileAIF good(sunFile("g.au", 8000, 2));
+    ASSERT_TRUE(good.IsOpen());
+    EXPECT_FALSE(good.IsBad());
+    EXPECT_FALSE(good.error);
+    EXPECT_EQ(good.frameCount, 50u);
+  }
+}
