@@ -1,0 +1,252 @@
+#include "audio/WaveReader.h"
+
+#include <strings.h>
+
+#include <cstring>
+#include <new>
+
+#include "audio/mpeg/AudioStreamMPEG.h"
+#include "audio/FileAIF.h"
+#include "audio/FileWAV.h"
+#include "audio/Pipeline.h"
+#include "audio/mpeg/FileMPEG.h"
+
+namespace {
+
+// The format tag of MPEG audio inside a WAV file.
+constexpr uint16_t kMpegFormatTag = 85;
+// The MPEG decoder's streams below this rate are not played or analysed.
+constexpr uint32_t kMinMpegRate = 11025;
+
+constexpr const char* kErrorTexts[TWaveReader::kErrorCount] = {
+    "Файл уже идентифицирован.",
+    "Файл не идентифицирован.",
+    "Некорректное число отсчетов в секунду.",
+    "Некорректное количество каналов.",
+    "Некорректное число бит на отсчет.",
+    "Попытка открыть файл не удалась.",
+    "Нет памяти.",
+    "Неизвестное расширение аудио-файла.",
+    "Испорченный аудио-файл.",
+    "Формат аудио-файла не поддерживается.",
+    "Попытка открыть CD-дисковод не удалась.",
+};
+
+bool ExtensionIs(const char* extension, std::initializer_list<const char*> names) {
+  for (const char* name : names)
+    if (strcasecmp(extension, name) == 0) return true;
+  return false;
+}
+
+// Makes a file object, or null when memory runs out.
+template <class T, class... Args>
+std::unique_ptr<T> MakeFile(Args&&... args) {
+  try {
+    return std::make_unique<T>(std::forward<Args>(args)...);
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+}
+
+}  // namespace
+
+const char* TWaveReader::ErrorText(TError error) { return kErrorTexts[error]; }
+
+TWaveReader::TWaveReader() = default;
+
+TWaveReader::~TWaveReader() { Close(); }
+
+bool TWaveReader::Fail(TError error) {
+  lastError_ = kErrorTexts[error];
+  return false;
+}
+
+bool TWaveReader::FailStream(TError error) {
+  CloseStream();
+  return Fail(error);
+}
+
+bool TWaveReader::Identify(const std::string& fileName) {
+  if (identified_) return Fail(reAlreadyIdentified);
+  lastError_.clear();
+  // The extension is what follows the last '.' of the whole path, so a dot in a folder name does not
+  // make one ("music.old/track" has the extension "old/track").
+  const char* dot = std::strrchr(fileName.c_str(), '.');
+  if (!dot) return Fail(reUnknownExtension);
+  const char* extension = dot + 1;
+  bool accepted;
+  if (ExtensionIs(extension, {"wav"})) {
+    accepted = IdentifyWAV(fileName);
+  } else if (ExtensionIs(extension, {"mp1", "mp2", "mp3", "mpp", "mpa"})) {
+    accepted = IdentifyMPEG(fileName, nullptr);
+  } else if (ExtensionIs(extension, {"cda"})) {
+    accepted = IdentifyCDA(fileName);
+  } else if (ExtensionIs(extension, {"aif", "aiff", "aifc", "au", "snd", "sf"})) {
+    accepted = IdentifyAIF(fileName);
+  } else {
+    return Fail(reUnknownExtension);
+  }
+  identified_ = accepted;
+  return accepted;
+}
+
+bool TWaveReader::IdentifyWAV(const std::string& fileName) {
+  auto wav = MakeFile<TFileWAV>(fileName);
+  if (!wav) return Fail(reNoMemory);
+  if (!wav->IsOpen()) return Fail(reOpenFailed);
+  if (wav->IsBad()) return Fail(reDamaged);
+  // An empty data chunk holds no frames; scanning "to the end" from it would read other chunks as audio.
+  if (wav->FormatTag() == kMpegFormatTag && wav->dataLength > 0) return IdentifyMPEG(fileName, std::move(wav));
+  AcceptWAV(std::move(wav));
+  return true;
+}
+
+void TWaveReader::AcceptWAV(std::unique_ptr<TFileWAV> wav) {
+  fileFormat_ = {wav->fileSize, wav->frameCount, wav->sampleRate, wav->channels, wav->bitsPerSample};
+  wav_ = std::move(wav);
+  fileType_ = ftWAV;
+}
+
+// An MPEG file, or the data chunk of a WAV file whose format tag says it holds MPEG frames. Such a WAV
+// file whose data shows no frame, or frames below the decoder's lowest rate, is left to a codec.
+bool TWaveReader::IdentifyMPEG(const std::string& fileName, std::unique_ptr<TFileWAV> heldWav) {
+  auto mpeg = heldWav ? MakeFile<TFileMPEG>(fileName, heldWav->dataOffset, heldWav->dataLength)
+                      : MakeFile<TFileMPEG>(fileName);
+  if (!mpeg) return Fail(reNoMemory);
+  if (!mpeg->IsOpen()) return Fail(reOpenFailed);
+  if (mpeg->IsBad() || (heldWav && mpeg->SamplingRate() < kMinMpegRate)) {
+    if (!heldWav) return Fail(reDamaged);
+    AcceptWAV(std::move(heldWav));
+    return true;
+  }
+  fileFormat_ = {mpeg->FileSize(), mpeg->TotalSamples(), mpeg->SamplingRate(), uint16_t(mpeg->Channels()),
+                 uint16_t(TFileMPEG::BitsPerSample())};
+  mpeg_ = std::move(mpeg);
+  fileType_ = ftMPEG;
+  return true;
+}
+
+// Audio-CD tracks are read once the CD access layer is part of the build; until then a track file is a
+// file the reader cannot open.
+bool TWaveReader::IdentifyCDA(const std::string&) { return Fail(reOpenFailed); }
+
+bool TWaveReader::IdentifyAIF(const std::string& fileName) {
+  auto aif = MakeFile<TFileAIF>(fileName);
+  if (!aif) return Fail(reNoMemory);
+  if (!aif->IsOpen()) return Fail(reOpenFailed);
+  if (aif->IsBad()) return Fail(reDamaged);
+  fileFormat_ = {aif->fileSize, aif->frameCount, aif->sampleRate, aif->channels, aif->bitsPerSample};
+  aif_ = std::move(aif);
+  fileType_ = ftAIF;
+  return true;
+}
+
+bool TWaveReader::OpenStream(uint32_t rate, uint16_t channels, uint16_t bits) {
+  if (!identified_ || fileType_ == ftNone) {
+    CloseStream();
+    return Fail(reNotIdentified);
+  }
+  CloseStream();  // a stream left open by the caller is not leaked
+  lastSeekResult_ = true;
+  lastError_.clear();
+  if (rate == 0) return FailStream(reBadRate);
+  if (channels == 0) return FailStream(reBadChannels);
+  if (bits != 8 && bits != 16 && bits != 32) return FailStream(reBadBits);
+  outputFormat_.rate = rate;
+  outputFormat_.channels = channels;
+  outputFormat_.bits = bits;
+  outputFormat_.blockAlign = uint16_t(channels * (bits / 8));
+  outputFormat_.bytesPerSecond = uint32_t(uint64_t(outputFormat_.blockAlign) * rate);
+
+  uint16_t sourceChannels = fileFormat_.channels;
+  switch (fileType_) {
+    case ftWAV:
+      if (wav_->unsupported) return FailStream(reUnsupportedFormat);
+      stream_ = wav_->CreateStream();
+      // A codec that cannot be set up says so in its own words.
+      if (!stream_ && !wav_->StreamError().empty()) {
+        const std::string text = wav_->StreamError();
+        CloseStream();
+        lastError_ = text;
+        return false;
+      }
+      break;
+    case ftMPEG:
+      if (fileFormat_.rate < kMinMpegRate) return FailStream(reUnsupportedFormat);
+      try {
+        // One output channel: the decoder mixes the channels itself.
+        stream_ = mpeg_->CreateStream(channels == 1 ? kMpegMixDown : kMpegBothChannels, 32768.0f);
+      } catch (const std::bad_alloc&) {
+        stream_ = nullptr;
+      }
+      if (channels == 1) sourceChannels = 1;
+      break;
+    case ftAIF:
+      if (aif_->error) return FailStream(reUnsupportedFormat);
+      stream_ = aif_->CreateStream();
+      break;
+    default:
+      return FailStream(reNotIdentified);
+  }
+  if (!stream_) return FailStream(reNoMemory);
+  chain_ = BuildPipeline(stream_.get(), fileFormat_.rate, sourceChannels, fileFormat_.bits, rate, channels, bits);
+  if (!chain_) return FailStream(reNoMemory);
+  outputLength_ = chain_->GetLength();
+  streamOpen_ = true;
+  return true;
+}
+
+bool TWaveReader::Open(const std::string& fileName, uint32_t rate, uint16_t channels, uint16_t bits) {
+  if (identified_) Close();
+  return Identify(fileName) && OpenStream(rate, channels, bits);
+}
+
+bool TWaveReader::OpenStreamNative() {
+  if (!identified_) return Fail(reNotIdentified);
+  // A WAV file whose codec is missing keeps the width of its coded samples (4 bits for ADPCM): that is a
+  // format the reader cannot deliver, not a width the caller asked for.
+  if (fileFormat_.bits != 8 && fileFormat_.bits != 16 && fileFormat_.bits != 32) {
+    CloseStream();
+    return Fail(reUnsupportedFormat);
+  }
+  return OpenStream(fileFormat_.rate, fileFormat_.channels, fileFormat_.bits);
+}
+
+bool TWaveReader::OpenNative(const std::string& fileName) {
+  if (identified_) Close();
+  return Identify(fileName) && OpenStreamNative();
+}
+
+uint32_t TWaveReader::Read(void* destination, uint32_t frames) {
+  if (!streamOpen_ || !lastSeekResult_) return 0;
+  const uint32_t n = chain_->Read(destination, frames);
+  position_ += n;
+  return n;
+}
+
+bool TWaveReader::Seek(uint32_t frame) {
+  if (!streamOpen_) return false;
+  if (frame == position_) return lastSeekResult_;
+  position_ = frame;
+  lastSeekResult_ = chain_->Seek(frame);
+  return lastSeekResult_;
+}
+
+void TWaveReader::CloseStream() {
+  streamOpen_ = false;
+  chain_.reset();
+  stream_.reset();
+  outputFormat_ = {};
+  outputLength_ = 0;
+  position_ = 0;
+}
+
+void TWaveReader::Close() {
+  CloseStream();
+  wav_.reset();
+  mpeg_.reset();
+  aif_.reset();
+  identified_ = false;
+  fileType_ = ftNone;
+  fileFormat_ = {};
+}

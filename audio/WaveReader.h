@@ -1,0 +1,126 @@
+// TWaveReader: the one way an audio file becomes samples. It picks the file class by the file's extension
+// and identifies the file (its own size, frame count, rate, channels and width); asked for an output format
+// it builds the file's decoded stream and the conversion chain to that format, then reads and seeks in
+// frames of the output format. It never throws: every failure leaves one of eleven fixed texts as its last
+// error, which callers show or compare with ErrorText().
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "audio/IAudioReader.h"
+#include "audio/IAudioStream.h"
+
+class TFileWAV;
+class TFileMPEG;
+class TFileAIF;
+
+class TWaveReader {
+public:
+  enum TFileType : uint8_t { ftNone = 0, ftWAV = 1, ftMPEG = 2, ftCDA = 3, ftAIF = 4 };
+
+  enum TError {
+    reAlreadyIdentified,
+    reNotIdentified,
+    reBadRate,
+    reBadChannels,
+    reBadBits,
+    reOpenFailed,
+    reNoMemory,
+    reUnknownExtension,
+    reDamaged,
+    reUnsupportedFormat,
+    reCdDriveFailed,
+  };
+  static constexpr int kErrorCount = 11;
+  // The fixed text of an error, the one the reader stores as its last error.
+  static const char* ErrorText(TError error);
+
+  // The file's own format, as identified.
+  struct TFileFormat {
+    uint64_t size = 0;  // bytes of the file
+    uint32_t frames = 0;
+    uint32_t rate = 0;
+    uint16_t channels = 0;
+    uint16_t bits = 0;
+  };
+  // The format the stream delivers.
+  struct TOutputFormat {
+    uint32_t rate = 0;
+    uint16_t channels = 0;
+    uint16_t bits = 0;
+    uint32_t bytesPerSecond = 0;
+    uint16_t blockAlign = 0;
+  };
+
+  TWaveReader();
+  virtual ~TWaveReader();
+  TWaveReader(const TWaveReader&) = delete;
+  TWaveReader& operator=(const TWaveReader&) = delete;
+
+  // Picks the file class by extension and identifies the file; opens no stream.
+  bool Identify(const std::string& fileName);
+  // Builds the decoded stream and the chain to the given format on an identified file whose stream is
+  // closed. Bits are 8, 16 or 32.
+  bool OpenStream(uint32_t rate, uint16_t channels, uint16_t bits);
+  // Close, Identify, then OpenStream.
+  bool Open(const std::string& fileName, uint32_t rate, uint16_t channels, uint16_t bits);
+  // OpenStream in the file's own format.
+  bool OpenStreamNative();
+  bool OpenNative(const std::string& fileName);
+
+  // Reads up to `frames` frames of the output format (frames × block alignment bytes); the number read.
+  // 0 without an open stream or after a failed seek.
+  uint32_t Read(void* destination, uint32_t frames);
+  // Moves to a frame of the output format. A seek to the current position answers the last seek's result
+  // without touching the chain.
+  bool Seek(uint32_t frame);
+
+  // Deletes the chain and the stream; the file stays identified.
+  void CloseStream();
+  // CloseStream, then forgets the file. The last error stays.
+  void Close();
+
+  bool IsIdentified() const { return identified_; }
+  bool IsStreamOpen() const { return streamOpen_; }
+  TFileType FileType() const { return fileType_; }
+  // The file object of the identified file, by its type; null for the other types.
+  const TFileWAV* FileWAV() const { return wav_.get(); }
+  const TFileMPEG* FileMPEG() const { return mpeg_.get(); }
+  const TFileAIF* FileAIF() const { return aif_.get(); }
+  const TFileFormat& FileFormat() const { return fileFormat_; }
+  const TOutputFormat& OutputFormat() const { return outputFormat_; }
+  // Frames of the output format in the whole file.
+  uint32_t OutputLength() const { return outputLength_; }
+  // The current frame of the output format.
+  uint32_t Position() const { return position_; }
+  bool LastSeekResult() const { return lastSeekResult_; }
+  const std::string& LastError() const { return lastError_; }
+
+private:
+  bool IdentifyWAV(const std::string& fileName);
+  bool IdentifyMPEG(const std::string& fileName, std::unique_ptr<TFileWAV> heldWav);
+  bool IdentifyCDA(const std::string& fileName);
+  bool IdentifyAIF(const std::string& fileName);
+  void AcceptWAV(std::unique_ptr<TFileWAV> wav);
+  std::unique_ptr<IAudioStream> MakeStream(uint16_t outputChannels, uint16_t* sourceChannels);
+  bool Fail(TError error);
+  bool FailStream(TError error);
+
+  bool streamOpen_ = false;
+  bool identified_ = false;
+  bool lastSeekResult_ = false;
+  uint32_t outputLength_ = 0;
+  uint32_t position_ = 0;
+  // The chain reads the stream, which reads through its file object: they are released in that order.
+  std::unique_ptr<TFileWAV> wav_;
+  std::unique_ptr<TFileMPEG> mpeg_;
+  std::unique_ptr<TFileAIF> aif_;
+  std::unique_ptr<IAudioStream> stream_;
+  std::unique_ptr<IAudioReader> chain_;
+  TFileType fileType_ = ftNone;
+  TFileFormat fileFormat_;
+  TOutputFormat outputFormat_;
+  std::string lastError_;
+};
