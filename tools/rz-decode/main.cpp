@@ -1,7 +1,7 @@
 // rz-decode IN OUT.wav [--rate R] [--channels C] [--bits B]
-// Reads IN through its decoded stream and the conversion chain and writes the samples as a PCM WAV file.
-// Defaults: the source's rate and channel count, 16 bits. An unreadable file prints the error text and
-// exits with status 1.
+// Reads IN through the audio file reader (every kind it knows, by extension: WAV, MPEG, AIFF, AU, ...) and
+// writes the samples as a PCM WAV file. Defaults: the source's rate and channel count, 16 bits. An
+// unreadable file prints the reader's error text and exits with status 1.
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -10,9 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "audio/Pipeline.h"
 #include "audio/WaveFileWriter.h"
-#include "tools/rz-decode/DecodedSource.h"
+#include "audio/WaveReader.h"
 
 namespace {
 
@@ -54,22 +53,19 @@ int main(int argc, char** argv) {
   }
   if (files.size() != 2) return Usage();
 
-  DecodedSource source;
-  std::string error;
-  if (!OpenDecodedSource(files[0], &source, &error)) return Fail(error);
-  if (rate == 0) rate = source.rate;
-  if (channels == 0) channels = source.channels;
+  TWaveReader reader;
+  if (!reader.Identify(files[0])) return Fail(reader.LastError());
+  if (rate == 0) rate = reader.FileFormat().rate;
+  if (channels == 0) channels = reader.FileFormat().channels;
+  if (!reader.OpenStream(uint32_t(rate), uint16_t(channels), uint16_t(bits))) return Fail(reader.LastError());
 
   TWaveFileWriter writer;
   if (!writer.Open(files[1], uint32_t(rate), uint16_t(channels), uint16_t(bits))) return Fail(writer.ErrorText());
-  auto chain = BuildPipeline(source.stream.get(), source.rate, source.channels, source.bits, uint32_t(rate),
-                             uint16_t(channels), uint16_t(bits));
-  if (!chain) return Fail("Нет памяти.");
 
-  const size_t frameBytes = channels * (bits / 8);
+  const size_t frameBytes = reader.OutputFormat().blockAlign;
   std::vector<uint8_t> buffer(8192 * frameBytes);
   for (;;) {
-    const uint32_t frames = chain->Read(buffer.data(), 8192);
+    const uint32_t frames = reader.Read(buffer.data(), 8192);
     if (frames == 0) break;
     const uint32_t bytes = uint32_t(frames * frameBytes);
     if (writer.Write(buffer.data(), bytes) != bytes) return Fail("Не удается открыть файл для записи.");
