@@ -6,6 +6,7 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <new>
 
 TAudioStreamAIF::TAudioStreamAIF(_AFfilehandle* handle, uint32_t frameCount) : handle_(handle) {
   const float frameSize = afGetVirtualFrameSize(handle_, AF_DEFAULT_TRACK, 0);
@@ -13,10 +14,30 @@ TAudioStreamAIF::TAudioStreamAIF(_AFfilehandle* handle, uint32_t frameCount) : h
   if (frameSize_ == 0) return;  // the file object never makes a stream it cannot deliver
   totalSize_ = uint32_t(std::min<uint64_t>(uint64_t(frameCount) * frameSize_, UINT32_MAX / frameSize_ * frameSize_));
   frame_.resize(frameSize_);
-  Seek(0);
+  Seek(0);  // a library that fails here leaves the stream broken, delivering nothing
 }
 
 bool TAudioStreamAIF::Seek(uint32_t position) {
+  if (broken_) return false;
+  try {
+    return SeekFrames(position);
+  } catch (const std::bad_alloc&) {
+    broken_ = true;
+    return false;
+  }
+}
+
+uint32_t TAudioStreamAIF::Read(void* destination, uint32_t count) {
+  if (broken_) return 0;
+  try {
+    return ReadBytes(static_cast<uint8_t*>(destination), count);
+  } catch (const std::bad_alloc&) {
+    broken_ = true;
+    return 0;
+  }
+}
+
+bool TAudioStreamAIF::SeekFrames(uint32_t position) {
   framePosition_ = frameSize_;  // the buffer is empty after every seek
   if (frameSize_ == 0) return false;
   if (position < totalSize_) {
@@ -45,11 +66,10 @@ uint32_t TAudioStreamAIF::ReadFrames(uint8_t* destination, uint32_t frames) {
   return done;
 }
 
-uint32_t TAudioStreamAIF::Read(void* destination, uint32_t count) {
+uint32_t TAudioStreamAIF::ReadBytes(uint8_t* out, uint32_t count) {
   if (frameSize_ == 0) return 0;
   // The library may hold more frames than the stream's size admits (a clamped length): never past it.
   count = std::min(count, totalSize_ - std::min(position_, totalSize_));
-  auto* out = static_cast<uint8_t*>(destination);
 
   // The rest of a frame that an earlier read ended inside.
   const uint32_t buffered = std::min(count, frameSize_ - framePosition_);

@@ -23,6 +23,8 @@ public:
   uint32_t FrameSize() const { return frameSize_; }
 
 private:
+  bool SeekFrames(uint32_t position);
+  uint32_t ReadBytes(uint8_t* destination, uint32_t count);
   // Reads whole frames into the destination; the number of frames the library delivered.
   uint32_t ReadFrames(uint8_t* destination, uint32_t frames);
 
@@ -32,4 +34,7 @@ private:
   std::vector<uint8_t> frame_;  // one frame, for reads that end inside a frame
   uint32_t framePosition_ = 0;  // bytes of the buffered frame already handed out
   uint32_t position_ = 0;       // bytes of the stream handed out so far (or sought to)
+  // The library is written in C++ and lets bad_alloc out through its C calls; after that its state is
+  // unknown, and the stream delivers nothing more.
+  bool broken_ = false;
 };

@@ -35,7 +35,17 @@ bool SetDeliveredFormat(AFfilehandle handle, uint16_t bits, uint16_t channels) {
 TFileAIF::TFileAIF(const std::string& fileName) {
   struct stat info;
   if (::stat(fileName.c_str(), &info) == 0 && S_ISREG(info.st_mode)) fileSize = uint64_t(info.st_size);
+  // The library is written in C++ and lets bad_alloc out through its C calls: a file it could not
+  // examine counts as one it could not open.
+  try {
+    Examine(fileName);
+  } catch (const std::bad_alloc&) {
+    if (handle_) afCloseFile(handle_);
+    handle_ = nullptr;
+  }
+}
 
+void TFileAIF::Examine(const std::string& fileName) {
   AFfilehandle handle = afOpenFile(fileName.c_str(), "r", AF_NULL_FILESETUP);
   if (!handle) return;
   handle_ = handle;

@@ -46,5 +46,7 @@ public:
   std::string compressionName;
 
 private:
+  void Examine(const std::string& fileName);
+
   _AFfilehandle* handle_ = nullptr;
 };

@@ -18,6 +18,8 @@ constexpr uint16_t kMpegFormatTag = 85;
 // The MPEG decoder's streams below this rate are not played or analysed.
 constexpr uint32_t kMinMpegRate = 11025;
 
+constexpr size_t kErrorTextCapacity = 256;
+
 constexpr const char* kErrorTexts[TWaveReader::kErrorCount] = {
     "Файл уже идентифицирован.",
     "Файл не идентифицирован.",
@@ -52,7 +54,8 @@ std::unique_ptr<T> MakeFile(Args&&... args) {
 
 const char* TWaveReader::ErrorText(TError error) { return kErrorTexts[error]; }
 
-TWaveReader::TWaveReader() = default;
+// Room for the longest error text, so that recording a failure (out of memory among them) never allocates.
+TWaveReader::TWaveReader() { lastError_.reserve(kErrorTextCapacity); }
 
 TWaveReader::~TWaveReader() { Close(); }
 
@@ -165,9 +168,8 @@ bool TWaveReader::OpenStream(uint32_t rate, uint16_t channels, uint16_t bits) {
       stream_ = wav_->CreateStream();
       // A codec that cannot be set up says so in its own words.
       if (!stream_ && !wav_->StreamError().empty()) {
-        const std::string text = wav_->StreamError();
         CloseStream();
-        lastError_ = text;
+        lastError_ = wav_->StreamError();
         return false;
       }
       break;
@@ -217,9 +219,16 @@ bool TWaveReader::OpenNative(const std::string& fileName) {
   return Identify(fileName) && OpenStreamNative();
 }
 
+// A decoder that runs out of memory inside an open stream ends its data, as any other decoder failure
+// does: the reader's callers never see an exception.
 uint32_t TWaveReader::Read(void* destination, uint32_t frames) {
   if (!streamOpen_ || !lastSeekResult_) return 0;
-  const uint32_t n = chain_->Read(destination, frames);
+  uint32_t n = 0;
+  try {
+    n = chain_->Read(destination, frames);
+  } catch (const std::bad_alloc&) {
+    n = 0;
+  }
   position_ += n;
   return n;
 }
@@ -228,7 +237,11 @@ bool TWaveReader::Seek(uint32_t frame) {
   if (!streamOpen_) return false;
   if (frame == position_) return lastSeekResult_;
   position_ = frame;
-  lastSeekResult_ = chain_->Seek(frame);
+  try {
+    lastSeekResult_ = chain_->Seek(frame);
+  } catch (const std::bad_alloc&) {
+    lastSeekResult_ = false;
+  }
   return lastSeekResult_;
 }
 
