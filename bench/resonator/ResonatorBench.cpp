@@ -1,5 +1,6 @@
-// Speed of the resonator bank (analysis method 2) and of the resonator note detector on ten minutes of
-// music-like audio at 22050 Hz, reported as times real time on one core ("x_realtime").
+// Speed of the resonator bank (analysis method 2), of analysis method 3 and of the resonator note detector
+// alone on ten minutes of music-like audio at 22050 Hz, reported as times real time on one core ("x_realtime").
+#include "recognition/DetectorAnalysis.h"
 #include "recognition/FilterBankAnalysis.h"
 #include "recognition/TRealTimeKV107.h"
 
@@ -60,7 +61,27 @@ void BM_FilterBank(benchmark::State& state) {
 }
 BENCHMARK(BM_FilterBank)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
-// The detector as the default analysis runs it: polyphonic, automatic tuning and harmonic filter on.
+// Analysis method 3 with the default settings (automatic tuning with its pre-pass, harmonic filter).
+void BM_DetectorAnalysis(benchmark::State& state) {
+  const auto& audio = TenMinutes();
+  TMemorySamples samples(std::vector<int>(audio.begin(), audio.end()));
+  TAnalysisGrid grid;
+  MakeAnalysisGrid(10, 0, -1, samples.GetLength(), grid);
+  std::vector<int16_t> rows(static_cast<size_t>(grid.rows) * kBandCount);
+  size_t events = 0;
+  for (auto _ : state) {
+    RunDetectorKV107(
+        samples, grid, TSensorAnalysisOptions{},
+        [&](int row) { return rows.data() + static_cast<size_t>(row) * kBandCount; },
+        [&](int, int, int16_t) { ++events; });
+    benchmark::DoNotOptimize(rows.data());
+  }
+  benchmark::DoNotOptimize(events);
+  SetRealTime(state);
+}
+BENCHMARK(BM_DetectorAnalysis)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// The detector alone as the default analysis runs it: polyphonic, automatic tuning and harmonic filter on.
 void BM_ResonatorDetector(benchmark::State& state) {
   const auto& samples = TenMinutes();
   const bool mono = state.range(0) != 0;
