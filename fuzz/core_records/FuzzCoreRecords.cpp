@@ -1,5 +1,6 @@
 // Reads arbitrary bytes as each stored record of the core. The first byte picks the record; the rest is
 // its image. A record that loads must save and load again to the same bytes.
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
@@ -7,7 +8,10 @@
 #include <vector>
 
 #include "core/TMemStream.h"
+#include "core/TNotes.h"
 #include "core/halgdat.h"
+#include "core/hguess.h"
+#include "core/hnmap.h"
 #include "core/wGenData.h"
 
 namespace {
@@ -17,6 +21,38 @@ std::vector<char> SaveOf(TSerial& record) {
   TMemStream s(bytes);
   record.Save(s);
   return bytes;
+}
+
+// What must survive a second save and load. Notes that share a start are stored in address order, which
+// differs between two loads, so a document's notes are compared as a sorted list.
+std::vector<char> Fingerprint(TSerial& record) { return SaveOf(record); }
+
+std::vector<char> Fingerprint(TNotes& notes) {
+  std::vector<std::vector<char>> each;
+  for (const TNote* n : notes.notes) {
+    TNotes one;
+    one.CopyNote(*n)->user = 0;
+    each.push_back(SaveOf(one));
+  }
+  std::sort(each.begin(), each.end());
+  TNotes header;
+  header = notes;
+  header.Clear();
+  std::vector<char> all = SaveOf(header);
+  for (const auto& e : each) all.insert(all.end(), e.begin(), e.end());
+  return all;
+}
+
+std::vector<char> Fingerprint(hfnmap& map) {
+  TPtr<TNotes> notes = map.notes;
+  map.notes.Reset();
+  std::vector<char> all = SaveOf(map);
+  map.notes = notes;
+  if (notes) {
+    const std::vector<char> n = Fingerprint(*notes);
+    all.insert(all.end(), n.begin(), n.end());
+  }
+  return all;
 }
 
 template <class Record>
@@ -29,12 +65,11 @@ void Exercise(const std::vector<char>& input) {
   } catch (const std::exception&) {
     return;  // a refused image is fine; only a crash, a leak or a runaway allocation is not
   }
-  const std::vector<char> first = SaveOf(record);
-  std::vector<char> again = first;
+  std::vector<char> again = SaveOf(record);
   Record reread;
   TMemStream s(again);
   reread.Load(s);
-  if (SaveOf(reread) != first) std::abort();
+  if (Fingerprint(reread) != Fingerprint(record)) std::abort();
 }
 
 }  // namespace
@@ -42,9 +77,12 @@ void Exercise(const std::vector<char>& input) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
   const std::vector<char> image(data + 1, data + size);
-  switch (data[0] % 2) {
+  switch (data[0] % 5) {
     case 0: Exercise<halgdat>(image); break;
     case 1: Exercise<wGenData>(image); break;
+    case 2: Exercise<TNotes>(image); break;
+    case 3: Exercise<hfguess>(image); break;
+    case 4: Exercise<hfnmap>(image); break;
   }
   return 0;
 }

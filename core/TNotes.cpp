@@ -1,0 +1,292 @@
+#include "core/TNotes.h"
+
+#include <limits>
+#include <memory>
+#include <stdexcept>
+
+#include "core/TBaseStream.h"
+#include "core/halgdat.h"
+
+namespace {
+
+constexpr int32_t kTimeMax = std::numeric_limits<int32_t>::max();
+constexpr uint32_t kRate = 22050;
+constexpr int kFirstNote = 24;
+// start, end, key, volume, program, track, channel, user, flags
+constexpr uint64_t kStoredNoteBytes = 4 + 4 + 1 + 4 + 1 + 1 + 1 + 4 + 4;
+
+// The stored flag bits: 1, 2, 4 and 8 for bits 28, 27, 31 and 30.
+constexpr struct {
+  uint32_t stored, flag;
+} kStoredFlags[] = {{1, nfExcluded}, {2, nfProvisional}, {4, nfAudible}, {8, nfReserved}};
+
+int32_t Clamp32(int64_t v) {
+  if (v > kTimeMax) return kTimeMax;
+  if (v < std::numeric_limits<int32_t>::min()) return std::numeric_limits<int32_t>::min();
+  return static_cast<int32_t>(v);
+}
+
+}  // namespace
+
+// ---- TNote -----------------------------------------------------------------------------------------------
+
+void TNote::Init(TNotes* newOwner, int32_t startTime, int32_t endTime, uint8_t newKey, int32_t newVolume,
+                 int8_t newProgram, uint8_t newTrack, uint8_t newChannel) {
+  owner = newOwner;
+  key = newKey;
+  volume = newVolume;
+  program = newProgram;
+  track = newTrack;
+  channel = newChannel;
+  start.note = end.note = this;
+  start.time = startTime;
+  end.time = endTime;
+}
+
+bool TNote::Equals(const TNote& o) const {
+  return start.time == o.start.time && end.time == o.end.time && key == o.key && volume == o.volume &&
+         program == o.program && track == o.track && channel == o.channel && flags.load() == o.flags.load();
+}
+
+void TNote::Move(int32_t newStart) {
+  if (newStart == start.time) return;
+  // The end must stay representable: a move that would push it past the last time stops there.
+  const int64_t length = static_cast<int64_t>(end.time) - start.time;
+  if (static_cast<int64_t>(newStart) + length > kTimeMax) newStart = static_cast<int32_t>(kTimeMax - length);
+  if (newStart == start.time) return;
+  const int32_t newEnd = static_cast<int32_t>(newStart + length);
+  if (newStart > start.time) {
+    owner->MoveNoteEndLater(this, newEnd);
+    owner->MoveNoteStartLater(this, newStart);
+  } else {
+    owner->MoveNoteStartEarlier(this, newStart);
+    owner->MoveNoteEndEarlier(this, newEnd);
+  }
+}
+
+void TNote::SetStart(int32_t t) {
+  if (t >= end.time) t = end.time - 1;
+  if (t == start.time) return;
+  if (t > start.time)
+    owner->MoveNoteStartLater(this, t);
+  else
+    owner->MoveNoteStartEarlier(this, t);
+}
+
+void TNote::SetEnd(int32_t t) {
+  if (t <= start.time) t = start.time + 1;  // start < end, so start + 1 is representable
+  if (t == end.time) return;
+  if (t > end.time)
+    owner->MoveNoteEndLater(this, t);
+  else
+    owner->MoveNoteEndEarlier(this, t);
+}
+
+void TNote::SetLength(int32_t length) { SetEnd(Clamp32(static_cast<int64_t>(start.time) + length)); }
+
+void TNote::MoveTo(TNotes& target) {
+  const uint8_t k = key;
+  const int32_t s = start.time, e = end.time, v = volume;
+  const int8_t p = program;
+  const uint8_t t = track, c = channel;
+  owner->RemoveNote(this);
+  target.InsertNote(this, s, e, k, v, p, t, c);
+}
+
+void TNote::Assign(const TNote& source) {
+  // Read everything first: the source may be this note, or a note whose document this one shares.
+  const int32_t s = source.start.time, e = source.end.time, v = source.volume;
+  const uint8_t k = source.key, t = source.track, c = source.channel;
+  const int8_t p = source.program;
+  const uint32_t f = source.flags.load();
+  Move(s);
+  SetEnd(e);
+  owner->SetNoteKey(this, k);
+  volume = v;
+  program = p;
+  track = t;
+  channel = c;
+  flags.store(f);
+}
+
+// ---- TNotes ----------------------------------------------------------------------------------------------
+
+TNotes::TNotes() { Init(); }
+
+TNotes::TNotes(const TNotes& source) : TNoteMap(), TSerial() {
+  Init();
+  *this = source;
+}
+
+TNotes& TNotes::operator=(const TNotes& source) {
+  if (&source == this) return *this;
+  Clear();
+  CopyNotes(source);
+  copyright = source.copyright;
+  tempo = source.tempo;
+  meterNumerator = source.meterNumerator;
+  meterDenominator = source.meterDenominator;
+  keySignature = source.keySignature;
+  minor = source.minor;
+  trackNames = source.trackNames;
+  return *this;
+}
+
+TNotes::~TNotes() { Clear(); }
+
+void TNotes::Init() {
+  slot = 0;
+  for (TNoteMap& map : keyMaps) map.slot = 1;
+}
+
+TNote* TNotes::NewNote(int32_t start, int32_t end, uint8_t key, int32_t volume, int8_t program, uint8_t track,
+                       uint8_t channel) {
+  if (end <= start) {
+    // A note has at least one sample; at the very last time it begins one sample earlier.
+    if (start == kTimeMax) start = kTimeMax - 1;
+    end = start + 1;
+  }
+  auto note = std::make_unique<TNote>();
+  InsertNote(note.get(), start, end, key, volume, program, track, channel);
+  return note.release();
+}
+
+void TNotes::InsertNote(TNote* note, int32_t start, int32_t end, uint8_t key, int32_t volume, int8_t program,
+                        uint8_t track, uint8_t channel) {
+  note->Init(this, start, end, key, volume, program, track, channel);
+  keyMaps[key].Insert(note);
+  try {
+    TNoteMap::Insert(note);
+  } catch (...) {
+    keyMaps[key].Remove(note);
+    throw;
+  }
+}
+
+void TNotes::RemoveNote(TNote* note) {
+  keyMaps[note->key].Remove(note);
+  TNoteMap::Remove(note);
+}
+
+void TNotes::SetNoteKey(TNote* note, uint8_t key) {
+  if (note->key == key) return;
+  keyMaps[note->key].Remove(note);
+  note->key = key;
+  keyMaps[key].Insert(note);
+}
+
+// Each two-index move runs on the key map, puts the event's old time back, and runs on the main map: each
+// map finds the event by its old time.
+void TNotes::MoveNoteStartEarlier(TNote* note, int32_t t) {
+  const int32_t old = note->start.time;
+  keyMaps[note->key].MoveStartEarlier(&note->start, t);
+  note->start.time = old;
+  MoveStartEarlier(&note->start, t);
+}
+
+void TNotes::MoveNoteStartLater(TNote* note, int32_t t) {
+  const int32_t old = note->start.time;
+  keyMaps[note->key].MoveStartLater(&note->start, t);
+  note->start.time = old;
+  MoveStartLater(&note->start, t);
+}
+
+void TNotes::MoveNoteEndEarlier(TNote* note, int32_t t) {
+  const int32_t old = note->end.time;
+  keyMaps[note->key].MoveEndEarlier(&note->end, t);
+  note->end.time = old;
+  MoveEndEarlier(&note->end, t);
+}
+
+void TNotes::MoveNoteEndLater(TNote* note, int32_t t) {
+  const int32_t old = note->end.time;
+  keyMaps[note->key].MoveEndLater(&note->end, t);
+  note->end.time = old;
+  MoveEndLater(&note->end, t);
+}
+
+TNote* TNotes::CopyNote(const TNote& o) {
+  TNote* note = NewNote(o.start.time, o.end.time, o.key, o.volume, o.program, o.track, o.channel);
+  note->user = o.user;
+  note->flags.store(o.flags.load());
+  return note;
+}
+
+int TNotes::CopyNotes(const TNotes& source) {
+  // A snapshot of the source's list: copying from a document into itself must not see its own copies.
+  const std::vector<TNote*> list(source.notes.begin(), source.notes.end());
+  for (const TNote* note : list) CopyNote(*note);
+  return static_cast<int>(list.size());
+}
+
+void TNotes::Clear() {
+  for (TNote* note : notes) delete note;
+  for (TNoteMap& map : keyMaps) map.Clear();
+  TNoteMap::Clear();
+}
+
+void TNotes::GetNotesInKeyRange(std::vector<TNote*>& out, uint8_t a, uint8_t b, int32_t t1, int32_t t2) const {
+  const int from = std::min(a, b), to = std::max(a, b);
+  for (int k = from; k <= to; ++k) keyMaps[k].GetNotesInRange(out, t1, t2);
+}
+
+void TNotes::Save(TBaseStream& s) {
+  WriteSerialId(s, "TNotes");
+  WriteSerialVersion(s, 0);
+  s.WriteUInt32(kRate);
+  s.WriteUInt32(static_cast<uint32_t>(notes.size()));
+  for (const TNote* note : notes) {
+    uint32_t stored = 0;
+    const uint32_t f = note->flags.load();
+    for (const auto& bit : kStoredFlags)
+      if (f & bit.flag) stored |= bit.stored;
+    s.WriteUInt32(static_cast<uint32_t>(note->start.time)).WriteUInt32(static_cast<uint32_t>(note->end.time));
+    s.WriteChar(static_cast<char>(note->key + kFirstNote));
+    s.WriteInt32(note->volume).WriteChar(note->program);
+    s.WriteChar(static_cast<char>(note->track)).WriteChar(static_cast<char>(note->channel));
+    s.WriteUInt32(note->user).WriteUInt32(stored);
+  }
+  s.WriteUInt32(static_cast<uint32_t>(trackNames.size()));
+  for (const std::string& name : trackNames) s.WriteString(name);
+  s.WriteString(copyright).WriteDouble(tempo);
+  s.WriteChar(static_cast<char>(meterNumerator)).WriteChar(static_cast<char>(meterDenominator));
+  s.WriteChar(keySignature).WriteChar(static_cast<char>(minor));
+}
+
+void TNotes::Load(TBaseStream& s) {
+  CheckSerialId(s, "TNotes");
+  CheckSerialVersion(s, 0);
+  uint32_t rate, count;
+  s.ReadUInt32(rate).ReadUInt32(count);
+  if (rate == 0 || static_cast<int32_t>(count) < 0) throw std::runtime_error(kBadDataFormatText);
+  // A count that the data cannot hold fails before the old notes go.
+  s.CheckAvailable(count, kStoredNoteBytes);
+  Clear();
+  for (uint32_t i = 0; i < count; ++i) {
+    uint32_t start, end, user, stored;
+    char key, program, track, channel;
+    int32_t volume;
+    s.ReadUInt32(start).ReadUInt32(end).ReadChar(key).ReadInt32(volume).ReadChar(program);
+    s.ReadChar(track).ReadChar(channel).ReadUInt32(user).ReadUInt32(stored);
+    const auto rescale = [rate](uint32_t t) {
+      return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(t) * kRate / rate));
+    };
+    TNote* note = NewNote(rescale(start), rescale(end), static_cast<uint8_t>(key - kFirstNote), volume,
+                          static_cast<int8_t>(program), static_cast<uint8_t>(track), static_cast<uint8_t>(channel));
+    uint32_t f = note->flags.load();
+    for (const auto& bit : kStoredFlags) f = (stored & bit.stored) ? (f | bit.flag) : (f & ~bit.flag);
+    note->flags.store(f);
+  }
+  uint32_t names;
+  s.ReadUInt32(names);
+  s.CheckAvailable(names, 4);
+  trackNames.resize(names);
+  for (std::string& name : trackNames) s.ReadString(name);
+  char numerator, denominator, keySig, isMinor;
+  s.ReadString(copyright).ReadDouble(tempo);
+  s.ReadChar(numerator).ReadChar(denominator).ReadChar(keySig).ReadChar(isMinor);
+  meterNumerator = static_cast<uint8_t>(numerator);
+  meterDenominator = static_cast<uint8_t>(denominator);
+  keySignature = static_cast<int8_t>(keySig);
+  minor = isMinor != 0 ? 1 : 0;
+}

@@ -1,0 +1,60 @@
+// The note document: owns its notes and indexes them twice, in its main map (itself) and in the key map of
+// each note's key, so that a question about one key touches only that key's notes. Every change of a
+// note's times or key goes through this class and updates both indexes together.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "core/TNoteMap.h"
+#include "core/TSerial.h"
+
+class TNotes : public TNoteMap, public TSerial {
+public:
+  std::string copyright;
+  double tempo = 120.0;          // quarter notes per minute
+  uint8_t meterNumerator = 4;    // beats per bar
+  uint8_t meterDenominator = 2;  // the beat as a power of two
+  int8_t keySignature = 0;       // sharps (positive) or flats (negative)
+  uint8_t minor = 0;             // 1 minor, 0 major
+  std::vector<std::string> trackNames;  // entry i names track i
+  TNoteMap keyMaps[256];                // entry k indexes the notes whose key is k
+
+  TNotes();
+  // Copies of every note of the source and its whole header.
+  TNotes(const TNotes& source);
+  TNotes& operator=(const TNotes& source);
+  ~TNotes() override;
+
+  void Init();
+
+  // A new note owned by the document, audible, with user word 0; an end not after the start becomes
+  // start + 1.
+  TNote* NewNote(int32_t start, int32_t end, uint8_t key, int32_t volume, int8_t program, uint8_t track,
+                 uint8_t channel);
+  // Inits the note with this document as owner and puts it into its key map and the main map.
+  void InsertNote(TNote* note, int32_t start, int32_t end, uint8_t key, int32_t volume, int8_t program,
+                  uint8_t track, uint8_t channel);
+  // Takes a note out of both maps without destroying it; it then belongs to the caller.
+  void RemoveNote(TNote* note);
+  // Moves the note to the key map of the new key; the main map does not change.
+  void SetNoteKey(TNote* note, uint8_t key);
+
+  void MoveNoteStartEarlier(TNote* note, int32_t t);
+  void MoveNoteStartLater(TNote* note, int32_t t);
+  void MoveNoteEndEarlier(TNote* note, int32_t t);
+  void MoveNoteEndLater(TNote* note, int32_t t);
+
+  // A new note with the other's fields, user word and whole flag word.
+  TNote* CopyNote(const TNote& other);
+  // Copies every note of the source, in note order; returns how many.
+  int CopyNotes(const TNotes& source);
+  // Destroys every note; the header stays.
+  void Clear();
+  // For every key from the smaller to the larger of a and b: the notes of that key with start <= the later
+  // time and end > the earlier one, grouped by key, ascending.
+  void GetNotesInKeyRange(std::vector<TNote*>& out, uint8_t a, uint8_t b, int32_t t1, int32_t t2) const;
+
+  void Load(TBaseStream& stream) override;
+  void Save(TBaseStream& stream) override;
+};

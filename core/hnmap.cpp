@@ -1,0 +1,154 @@
+#include "core/hnmap.h"
+
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+
+#include "core/TBaseStream.h"
+#include "core/halgdat.h"
+
+namespace {
+
+constexpr uint32_t kRate = 22050;
+constexpr int kFirstNote = 24;
+
+}  // namespace
+
+hnmap::hnmap() {
+  ResetLevels();
+  std::fill(std::begin(mark), std::end(mark), int16_t{0});
+}
+
+hnmap::hnmap(const hguess& row) {
+  std::copy(std::begin(row.level), std::end(row.level), level);
+  std::fill(std::begin(mark), std::end(mark), int16_t{0});
+}
+
+void hnmap::ResetLevels() { std::fill(std::begin(level), std::end(level), kEmptyLevel); }
+
+void hnmap::ClearStats() {
+  maxBand = 0;
+  energy = 0;
+  mean = 0;
+}
+
+int hnmap::FindMaxBand() {
+  maxBand = static_cast<int32_t>(std::max_element(std::begin(level), std::end(level)) - std::begin(level));
+  return maxBand;
+}
+
+void hfnmap::Init() {
+  maxLevel = 0;
+  maxEnergy = 0;
+  method = 0;
+  maxMean = 0;
+}
+
+void hfnmap::Resize(int count) {
+  rows.clear();
+  rows.resize(count);
+}
+
+void hfnmap::UpdateStats() {
+  maxLevel = kEmptyLevel;
+  maxEnergy = -10000.0f;
+  maxMean = -1e15f;
+  for (hnmap& row : rows) {
+    row.FindMaxBand();
+    float sum = 0;
+    // Each term in extended precision, the running sum rounded to single precision after every addition.
+    for (int16_t v : row.level) sum = static_cast<float>(sum + std::exp(static_cast<long double>(v) * 2.0L * 0.001L));
+    row.energy = static_cast<float>(std::log(static_cast<long double>(sum)) * 0.5L * 1000.0L);
+    if (row.level[row.maxBand] > maxLevel) maxLevel = row.level[row.maxBand];
+    if (row.energy > maxEnergy) maxEnergy = row.energy;
+    float total = 0;
+    for (int16_t v : row.level) total += static_cast<float>(v);
+    row.mean = static_cast<float>(total * 0.011904761904761904762L);
+    if (row.mean > maxMean) maxMean = row.mean;
+  }
+}
+
+void hfnmap::Normalize() {
+  UpdateStats();
+  const int32_t top = maxLevel;
+  for (hnmap& row : rows) {
+    for (int16_t& v : row.level) v = static_cast<int16_t>(std::max<int32_t>(v - top, kNormalFloor));
+    row.energy -= static_cast<float>(top);
+    row.mean -= static_cast<float>(top);
+  }
+  maxMean -= static_cast<float>(top);
+  maxLevel = 0;
+}
+
+TNote* hfnmap::AddNote(int32_t start, int32_t end, uint8_t key, int32_t volume, int8_t program, uint8_t track,
+                       uint8_t channel) {
+  if (!notes) notes = TPtr<TNotes>::New();
+  TNote* note = notes->NewNote(start, end, key, volume, program, track, channel);
+  note->flags |= nfProvisional;
+  DrawNote(*note);
+  return note;
+}
+
+void hfnmap::DrawNote(const TNote& note) {
+  if (note.key >= kBands || rows.empty()) return;
+  const double firstRow = std::trunc(note.start.time / step);
+  const double lastRow = std::trunc(firstRow + (static_cast<double>(note.end.time) - note.start.time) / step);
+  int16_t value;
+  if (note.flags.load(std::memory_order_relaxed) & (nfProvisional | nfExcluded)) {
+    value = kMarkProvisional;
+  } else {
+    const int v = ((VolumeToVelocity(note.volume) % 256) + 256) % 256;
+    value = static_cast<int16_t>(kMarkConfirmed + v);
+  }
+  // Only rows of the map are written, whatever times the note carries.
+  const double rowCount = static_cast<double>(rows.size());
+  const double from = std::max(firstRow, 0.0), to = std::min(lastRow, rowCount);
+  for (double r = from; r < to; r += 1.0) rows[static_cast<size_t>(r)].mark[note.key] = value;
+  // The first row's bit is set, not added, so that drawing a note twice keeps the mark value.
+  if (firstRow >= 0 && firstRow < rowCount) rows[static_cast<size_t>(firstRow)].mark[note.key] |= kMarkFirstRow;
+}
+
+void hfnmap::Save(TBaseStream& s) {
+  WriteSerialId(s, "hfnmap");
+  WriteSerialVersion(s, 0);
+  s.WriteUInt32(method).WriteUInt32(kRate).WriteInt16(kFirstNote).WriteInt16(kBands);
+  s.WriteDouble(step).WriteUInt32(static_cast<uint32_t>(rows.size()));
+  for (const hnmap& row : rows) {
+    for (int16_t v : row.level) s.WriteInt16(v);
+    for (int16_t v : row.mark) s.WriteInt16(v);
+  }
+  s.WritePtr(notes, "TNotes");
+}
+
+void hfnmap::Load(TBaseStream& s) {
+  CheckSerialId(s, "hfnmap");
+  CheckSerialVersion(s, 0);
+  uint32_t rate, count;
+  int16_t first, bandCount;
+  s.ReadUInt32(method).ReadUInt32(rate).ReadInt16(first).ReadInt16(bandCount).ReadDouble(step).ReadUInt32(count);
+  if (rate == 0 || first < 0 || static_cast<int32_t>(count) < 0 || !(step > 0.0) || bandCount <= 0)
+    throw std::runtime_error(kBadDataFormatText);
+  step = RescaledStep(step, rate);
+  ReadRows(s, static_cast<int>(count), bandCount, first - kFirstNote);
+  s.ReadPtr(notes, "TNotes");
+  Init();
+  Normalize();
+}
+
+void hfnmap::ReadRows(TBaseStream& s, int count, int bandCount, int firstBand) {
+  s.CheckAvailable(static_cast<uint64_t>(count) * static_cast<uint64_t>(bandCount), 4);
+  rows.resize(count);
+  for (hnmap& row : rows) {
+    row.ResetLevels();
+    std::fill(std::begin(row.mark), std::end(row.mark), int16_t{0});
+    row.ClearStats();
+    for (int16_t* values : {row.level, row.mark}) {
+      for (int j = 0; j < bandCount; ++j) {
+        int16_t v;
+        s.ReadInt16(v);
+        const int band = firstBand + j;
+        if (band >= 0 && band < kBands) values[band] = v;
+      }
+    }
+  }
+}

@@ -1,0 +1,436 @@
+// The GS analysis and the note map: records, rescaling, band ranges, statistics, normalisation, marks.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "core/TMemStream.h"
+#include "core/halgdat.h"
+#include "core/hguess.h"
+#include "core/hnmap.h"
+#include "tests/core/ArchiveTestUtil.h"
+
+using coretest::Bytes;
+using coretest::Chars;
+using coretest::Concat;
+using coretest::ThrownText;
+using coretest::Written;
+using rztest::Hex;
+using rztest::ToHex;
+
+namespace {
+
+std::vector<uint8_t> BE(uint64_t v, int n) {
+  std::vector<uint8_t> r;
+  for (int i = n - 1; i >= 0; --i) r.push_back(static_cast<uint8_t>(v >> (8 * i)));
+  return r;
+}
+
+std::vector<uint8_t> DoubleBytes(double v) {
+  return Written([&](TBaseStream& s) { s.WriteDouble(v); });
+}
+
+struct Event {
+  uint32_t row;
+  uint8_t storedBand;
+  int16_t level;
+};
+
+std::vector<uint8_t> SelSpecRecord(uint32_t rate, double step, const std::vector<Event>& events) {
+  std::vector<uint8_t> r = Concat({Bytes("TSelSpec"), BE(0, 4), BE(rate, 4), DoubleBytes(step), BE(events.size(), 4)});
+  for (const Event& e : events) r = Concat({r, BE(e.row, 4), {e.storedBand}, BE(static_cast<uint16_t>(e.level), 2)});
+  return r;
+}
+
+// An hfguess record whose row r, value j holds level(r, j).
+template <class Level>
+std::vector<uint8_t> GuessRecord(uint32_t rate, int first, int count, double step, int rows, Level level,
+                                 const std::vector<uint8_t>& selSpec = SelSpecRecord(22050, 1.0, {})) {
+  std::vector<uint8_t> r = Concat({Bytes("hfguess"), BE(0, 4), BE(3, 4), BE(rate, 4), BE(static_cast<uint16_t>(first), 2),
+                                   BE(static_cast<uint16_t>(count), 2), DoubleBytes(step), BE(static_cast<uint32_t>(rows), 4)});
+  for (int row = 0; row < rows; ++row)
+    for (int j = 0; j < count; ++j) r = Concat({r, BE(static_cast<uint16_t>(level(row, j)), 2)});
+  return Concat({r, selSpec});
+}
+
+template <class Record>
+std::string Load(Record& record, const std::vector<uint8_t>& bytes) {
+  std::vector<char> data = Chars(bytes);
+  TMemStream s(data);
+  return ThrownText([&] { record.Load(s); });
+}
+
+TEST(hfguess, NewAnalysisAndMaximum) {
+  TPtr<hfguess> g = TPtr<hfguess>::New();
+  EXPECT_TRUE(g->rows.empty());
+  EXPECT_EQ(g->method, 0u);
+  EXPECT_EQ(g->step, 1.0);
+  EXPECT_EQ(g->maxLevel, 0);
+  EXPECT_TRUE(g->selSpec.items.empty());
+  EXPECT_EQ(g->selSpec.step, 1.0);
+  EXPECT_EQ(g->UpdateMax(), -32000);
+  g->Resize(3);
+  for (const hguess& row : g->rows)
+    for (int16_t v : row.level) EXPECT_EQ(v, -32000);
+  g->rows[2].level[83] = -5;
+  g->rows[0].level[0] = -7;
+  EXPECT_EQ(g->UpdateMax(), -5);
+  EXPECT_EQ(g->maxLevel, -5);
+}
+
+TEST(hfguess, GoldenRecordAndRoundTrip) {
+  hfguess g;
+  g.method = 5;
+  g.step = 220.5;
+  g.Resize(2);
+  for (int b = 0; b < kBands; ++b) {
+    g.rows[0].level[b] = static_cast<int16_t>(b * 10 - 400);
+    g.rows[1].level[b] = static_cast<int16_t>(-b);
+  }
+  g.selSpec.step = 220.5;
+  g.selSpec.items = {{0, 0, -3}, {1, 83, 1200}};
+  const auto bytes = Written([&](TBaseStream& s) { g.Save(s); });
+  std::vector<uint8_t> expected = Concat({Bytes("hfguess"), BE(0, 4), BE(5, 4), BE(22050, 4), BE(24, 2), BE(84, 2),
+                                          DoubleBytes(220.5), BE(2, 4)});
+  for (int r = 0; r < 2; ++r)
+    for (int b = 0; b < kBands; ++b) expected = Concat({expected, BE(static_cast<uint16_t>(g.rows[r].level[b]), 2)});
+  expected = Concat({expected, SelSpecRecord(22050, 220.5, {{0, 24, -3}, {1, 107, 1200}})});
+  EXPECT_EQ(ToHex(bytes), ToHex(expected));
+
+  hfguess back;
+  ASSERT_EQ(Load(back, bytes), "");
+  EXPECT_EQ(back.method, 5u);
+  EXPECT_EQ(back.step, 220.5);
+  ASSERT_EQ(back.rows.size(), 2u);
+  for (int r = 0; r < 2; ++r)
+    for (int b = 0; b < kBands; ++b) EXPECT_EQ(back.rows[r].level[b], g.rows[r].level[b]);
+  EXPECT_EQ(back.maxLevel, 430);
+  ASSERT_EQ(back.selSpec.items.size(), 2u);
+  EXPECT_EQ(back.selSpec.items[1].band, 83);
+  EXPECT_EQ(back.selSpec.items[1].level, 1200);
+  EXPECT_EQ(back.selSpec.step, 220.5);
+}
+
+TEST(hfguess, OtherRatesAndBandRanges) {
+  hfguess g;
+  ASSERT_EQ(Load(g, GuessRecord(44100, 24, 84, 441.0, 3, [](int r, int j) { return r * 100 + j; },
+                                SelSpecRecord(44100, 441.0, {{2, 30, 5}}))),
+            "");
+  EXPECT_EQ(g.step, 220.5);
+  EXPECT_EQ(g.selSpec.step, 220.5);
+  ASSERT_EQ(g.rows.size(), 3u);
+  EXPECT_EQ(g.rows[2].level[5], 205);  // rows keep their numbers
+  EXPECT_EQ(g.selSpec.items[0].row, 2);
+
+  const struct {
+    int first, count;
+    int from, to, offset;  // bands from..to get stored value band - from + offset
+  } cases[] = {{36, 48, 12, 59, 0}, {12, 96, 0, 83, 12}, {24, 84, 0, 83, 0}, {120, 4, -1, -1, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.first << "/" << c.count);
+    hfguess h;
+    ASSERT_EQ(Load(h, GuessRecord(22050, c.first, c.count, 10.0, 2, [](int r, int j) { return 1 + j + r * 1000; })), "");
+    for (int r = 0; r < 2; ++r)
+      for (int b = 0; b < kBands; ++b) {
+        const bool covered = b >= c.from && b <= c.to;
+        ASSERT_EQ(h.rows[r].level[b], covered ? 1 + b - c.from + c.offset + r * 1000 : 0) << "band " << b;
+      }
+  }
+  hfguess empty;
+  ASSERT_EQ(Load(empty, GuessRecord(22050, 24, 84, 10.0, 0, [](int, int) { return 0; })), "");
+  EXPECT_TRUE(empty.rows.empty());
+  EXPECT_EQ(empty.maxLevel, -32000);
+}
+
+TEST(hfguess, BadHeadersAndEvents) {
+  auto level = [](int, int) { return 1; };
+  std::vector<uint8_t> negativeRows = GuessRecord(22050, 24, 84, 10.0, 0, level);
+  negativeRows[33] = 0x80;  // row count 0x80000000
+  const struct {
+    std::vector<uint8_t> bytes;
+    const char* text;
+  } cases[] = {
+      {GuessRecord(0, 24, 84, 10.0, 1, level), kBadDataFormatText},
+      {GuessRecord(22050, -1, 84, 10.0, 1, level), kBadDataFormatText},
+      {GuessRecord(22050, 24, 0, 10.0, 1, level), kBadDataFormatText},
+      {GuessRecord(22050, 24, 84, 0.0, 1, level), kBadDataFormatText},
+      {GuessRecord(22050, 24, 84, -1.0, 1, level), kBadDataFormatText},
+      {GuessRecord(22050, 24, 84, std::nan(""), 1, level), kBadDataFormatText},
+      {GuessRecord(22050, 24, 84, INFINITY, 1, level), kBadDataFormatText},
+      {negativeRows, kBadDataFormatText},
+      {GuessRecord(22050, 24, 84, 10.0, 1, level, SelSpecRecord(0, 1.0, {})), kBadDataFormatText},
+      {GuessRecord(22050, 24, 84, 10.0, 1, level, SelSpecRecord(22050, 0.0, {})), kBadDataFormatText},
+      // Events must name a band and a row of the analysis.
+      {GuessRecord(22050, 24, 84, 10.0, 1, level, SelSpecRecord(22050, 1.0, {{0, 10, 0}})), kBadDataFormatText},
+      {GuessRecord(22050, 24, 84, 10.0, 1, level, SelSpecRecord(22050, 1.0, {{0, 108, 0}})), kBadDataFormatText},
+      {GuessRecord(22050, 24, 84, 10.0, 1, level, SelSpecRecord(22050, 1.0, {{1, 30, 0}})), kBadDataFormatText},
+      {GuessRecord(22050, 24, 84, 10.0, 1, level, SelSpecRecord(22050, 1.0, {{0xFFFFFFFFu, 30, 0}})), kBadDataFormatText},
+      {GuessRecord(22050, 24, 84, 10.0, 1, level, SelSpecRecord(22050, 1.0, {{0, 107, 0}})), ""},
+  };
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    hfguess g;
+    EXPECT_EQ(Load(g, cases[i].bytes), cases[i].text) << "case " << i;
+  }
+}
+
+// Stored counts far beyond the data fail as short reads before anything is sized by them.
+TEST(hfguess, HugeCountsFailWithoutAllocating) {
+  std::vector<uint8_t> rows = GuessRecord(22050, 24, 32767, 10.0, 0, [](int, int) { return 0; });
+  rows[33] = 0x7F;  // 0x7F000000 rows of 32767 bands
+  hfguess g;
+  EXPECT_EQ(Load(g, rows), kStreamReadErrorText);
+  EXPECT_TRUE(g.rows.empty());
+
+  std::vector<uint8_t> items = SelSpecRecord(22050, 1.0, {});
+  items[26] = 0x7F;
+  TSelSpec spec;
+  EXPECT_EQ(Load(spec, items), kStreamReadErrorText);
+  EXPECT_TRUE(spec.items.empty());
+}
+
+TEST(TSelSpec, BandsWrapInEightBits) {
+  TSelSpec spec;
+  ASSERT_EQ(Load(spec, SelSpecRecord(22050, 2.0, {{7, 10, -1}, {8, 24, 2}})), "");
+  EXPECT_EQ(spec.items[0].band, 242);
+  EXPECT_EQ(spec.items[0].row, 7);
+  EXPECT_EQ(spec.items[1].band, 0);
+  const auto bytes = Written([&](TBaseStream& s) { spec.Save(s); });
+  EXPECT_EQ(ToHex(bytes), ToHex(SelSpecRecord(22050, 2.0, {{7, 10, -1}, {8, 24, 2}})));
+}
+
+// ---- Note map ---------------------------------------------------------------------------------------------
+
+TEST(hfnmap, NewMapAndRows) {
+  TPtr<hfnmap> m = TPtr<hfnmap>::New();
+  EXPECT_FALSE(m->notes);
+  EXPECT_TRUE(m->rows.empty());
+  EXPECT_EQ(m->step, 1.0);
+  EXPECT_EQ(m->method, 0u);
+  EXPECT_EQ(m->maxLevel, 0);
+  EXPECT_EQ(m->maxEnergy, 0.0f);
+  EXPECT_EQ(m->maxMean, 0.0f);
+  hguess g;
+  g.level[3] = 77;
+  hnmap row(g);
+  EXPECT_EQ(row.level[3], 77);
+  EXPECT_EQ(row.level[4], -32000);
+  EXPECT_EQ(row.mark[3], 0);
+  EXPECT_EQ(row.maxBand, 0);
+  row.level[10] = 77;
+  EXPECT_EQ(row.FindMaxBand(), 3);  // ties go to the lowest band
+}
+
+TEST(hfnmap, StatisticsAndNormalisation) {
+  hfnmap m;
+  m.Resize(2);
+  m.UpdateStats();
+  const double emptyEnergy = 500.0 * (std::log(84.0) - 64.0);
+  EXPECT_EQ(m.rows[0].maxBand, 0);
+  EXPECT_FLOAT_EQ(m.rows[0].mean, -32000.0f);
+  EXPECT_NEAR(m.rows[0].energy, emptyEnergy, 0.01);
+  m.Normalize();
+  for (const hnmap& row : m.rows) {
+    for (int16_t v : row.level) EXPECT_EQ(v, 0);
+    EXPECT_NEAR(row.energy, 500.0 * std::log(84.0), 0.01);
+    EXPECT_NEAR(row.energy, 2215.4, 0.05);
+    EXPECT_FLOAT_EQ(row.mean, 0.0f);
+  }
+  EXPECT_EQ(m.maxLevel, 0);
+
+  // Floors and the statistics of varied rows, against a direct computation in double precision.
+  hfnmap v;
+  v.Resize(3);
+  for (int b = 0; b < kBands; ++b) {
+    v.rows[0].level[b] = static_cast<int16_t>(-20 * b);
+    v.rows[1].level[b] = static_cast<int16_t>(1000 - 7000);
+    v.rows[2].level[b] = static_cast<int16_t>(1000 - 5999);
+  }
+  v.rows[1].level[40] = 1000;
+  v.rows[1].level[50] = 1000;
+  v.UpdateStats();
+  EXPECT_EQ(v.maxLevel, 1000);
+  EXPECT_EQ(v.rows[1].maxBand, 40);
+  for (const hnmap& row : v.rows) {
+    double sum = 0, total = 0;
+    for (int16_t l : row.level) {
+      sum += std::exp(l / 500.0);
+      total += l;
+    }
+    EXPECT_NEAR(row.energy, 500.0 * std::log(sum), 0.05);
+    EXPECT_NEAR(row.mean, total / 84, 0.01);
+  }
+  const float energyBefore = v.maxEnergy;
+  v.Normalize();
+  EXPECT_EQ(v.rows[1].level[40], 0);
+  EXPECT_EQ(v.rows[1].level[0], -6000);  // 7000 below: floored
+  EXPECT_EQ(v.rows[2].level[0], -5999);  // 5999 below: kept
+  EXPECT_EQ(v.maxLevel, 0);
+  EXPECT_EQ(v.maxEnergy, energyBefore);
+}
+
+TEST(hfnmap, DrawNoteMarks) {
+  hfnmap m;
+  m.step = 220.5;
+  m.Resize(10);
+  TNotes doc;
+  const struct {
+    int32_t start, end, volume;
+    uint32_t flags;
+    std::vector<int16_t> rows;  // marks of rows 0..3 at band 5
+  } cases[] = {
+      {0, 441, 0, nfAudible, {888, 376, 0, 0}},
+      {100, 200, 0, nfAudible, {0x200, 0, 0, 0}},
+      {0, 441, -3000, nfAudible, {768, 256, 0, 0}},
+      {0, 441, 0, nfAudible | nfProvisional, {1536, 1024, 0, 0}},
+      {221, 900, 0, nfAudible | nfExcluded, {0, 1536, 1024, 1024}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.start);
+    for (hnmap& row : m.rows) std::fill(std::begin(row.mark), std::end(row.mark), int16_t{0});
+    TNote* n = doc.NewNote(c.start, c.end, 5, c.volume, 0, 1, 1);
+    n->flags = c.flags;
+    m.DrawNote(*n);
+    for (int r = 0; r < 4; ++r) EXPECT_EQ(m.rows[r].mark[5], c.rows[r]) << "row " << r;
+    m.DrawNote(*n);  // drawing twice keeps the first row's value
+    EXPECT_EQ(m.rows[c.start / 220].mark[5], c.rows[c.start / 220]);
+    for (int b = 0; b < kBands; ++b) {
+      if (b != 5) {
+        EXPECT_EQ(m.rows[0].mark[b], 0);
+      }
+    }
+  }
+}
+
+// Notes reaching outside the map, or keys outside the bands, write nothing out of place.
+TEST(hfnmap, DrawNoteStaysInsideTheMap) {
+  hfnmap m;
+  m.step = 1e-300;
+  m.Resize(4);
+  TNotes doc;
+  m.DrawNote(*doc.NewNote(-100, 100, 5, 0, 0, 1, 1));
+  m.DrawNote(*doc.NewNote(INT32_MAX - 1, INT32_MAX, 6, 0, 0, 1, 1));
+  m.DrawNote(*doc.NewNote(0, 10, 200, 0, 0, 1, 1));
+  m.step = 2.0;
+  m.DrawNote(*doc.NewNote(-3, 5, 7, 0, 0, 1, 1));  // rows -1..2: rows 0..2 written, no first-row bit
+  EXPECT_EQ(m.rows[0].mark[7], 376);
+  EXPECT_EQ(m.rows[2].mark[7], 376);
+  EXPECT_EQ(m.rows[3].mark[7], 0);
+  m.DrawNote(*doc.NewNote(6, 100, 8, 0, 0, 1, 1));
+  EXPECT_EQ(m.rows[3].mark[8], 888);
+}
+
+TEST(hfnmap, AddNoteMakesTheDocument) {
+  hfnmap m;
+  m.step = 100;
+  m.Resize(5);
+  TNote* n = m.AddNote(100, 350, 12, 0, 0, 1, 1);
+  ASSERT_TRUE(m.notes);
+  EXPECT_EQ(m.notes.UseCount(), 1);
+  EXPECT_EQ(n->owner, m.notes.Get());
+  EXPECT_EQ(n->flags.load(), nfAudible | nfProvisional);
+  EXPECT_EQ(m.rows[1].mark[12], 1536);
+  EXPECT_EQ(m.rows[2].mark[12], 1024);
+  EXPECT_EQ(m.rows[3].mark[12], 0);  // trunc(1 + 2.5) = 3
+  TNotes* same = m.notes.Get();
+  m.AddNote(0, 0, 0, 0, 0, 1, 1);
+  EXPECT_EQ(m.notes.Get(), same);
+  EXPECT_EQ(same->notes.size(), 2u);
+}
+
+std::vector<uint8_t> MapRecord(uint32_t rate, int first, int count, double step, int rows,
+                               const std::function<int(int, int)>& level, const std::function<int(int, int)>& mark,
+                               const std::vector<uint8_t>& notes = Concat({Bytes("TPtr<TNotes>"), Hex("01")})) {
+  std::vector<uint8_t> r = Concat({Bytes("hfnmap"), BE(0, 4), BE(2, 4), BE(rate, 4), BE(static_cast<uint16_t>(first), 2),
+                                   BE(static_cast<uint16_t>(count), 2), DoubleBytes(step), BE(static_cast<uint32_t>(rows), 4)});
+  for (int row = 0; row < rows; ++row) {
+    for (int j = 0; j < count; ++j) r = Concat({r, BE(static_cast<uint16_t>(level(row, j)), 2)});
+    for (int j = 0; j < count; ++j) r = Concat({r, BE(static_cast<uint16_t>(mark(row, j)), 2)});
+  }
+  return Concat({r, notes});
+}
+
+TEST(hfnmap, GoldenRecordAndRoundTrip) {
+  hfnmap m;
+  m.method = 2;
+  m.step = 10.0;
+  m.Resize(2);
+  for (int b = 0; b < kBands; ++b) {
+    m.rows[0].level[b] = static_cast<int16_t>(-b);
+    m.rows[1].level[b] = static_cast<int16_t>(-2 * b);
+    m.rows[1].mark[b] = static_cast<int16_t>(b);
+  }
+  const auto bytes = Written([&](TBaseStream& s) { m.Save(s); });
+  EXPECT_EQ(ToHex(bytes),
+            ToHex(MapRecord(22050, 24, 84, 10.0, 2, [](int r, int j) { return -(r + 1) * j; },
+                            [](int r, int j) { return r * j; })));
+
+  m.AddNote(0, 15, 3, -100, 4, 2, 3);
+  m.AddNote(5, 9, 200, 0, 0, 1, 1)->flags = nfAudible;
+  const auto withNotes = Written([&](TBaseStream& s) { m.Save(s); });
+  hfnmap back;
+  ASSERT_EQ(Load(back, withNotes), "");
+  EXPECT_EQ(back.step, 10.0);
+  ASSERT_EQ(back.rows.size(), 2u);
+  EXPECT_EQ(back.rows[1].level[10], -20);
+  EXPECT_EQ(back.rows[1].mark[10], 10);
+  EXPECT_EQ(back.maxLevel, 0);
+  ASSERT_TRUE(back.notes);
+  ASSERT_EQ(back.notes->notes.size(), 2u);
+  EXPECT_EQ(back.notes->notes[0]->flags.load(), nfAudible | nfProvisional);
+  EXPECT_EQ(back.notes->notes[1]->key, 200);
+  EXPECT_EQ(back.notes.UseCount(), 1);  // the reading stream is gone
+}
+
+TEST(hfnmap, StoredBandRangesAndRates) {
+  hfnmap m;
+  ASSERT_EQ(Load(m, MapRecord(44100, 36, 48, 441.0, 2, [](int, int j) { return -j; }, [](int, int) { return 9; })), "");
+  EXPECT_EQ(m.step, 220.5);
+  for (int b = 0; b < kBands; ++b) {
+    const bool covered = b >= 12 && b < 60;
+    EXPECT_EQ(m.rows[0].mark[b], covered ? 9 : 0) << b;
+    EXPECT_EQ(m.rows[0].level[b], covered ? -(b - 12) : -6000) << b;
+  }
+  const struct {
+    std::vector<uint8_t> bytes;
+    const char* text;
+  } bad[] = {
+      {MapRecord(0, 24, 84, 1.0, 1, [](int, int) { return 0; }, [](int, int) { return 0; }), kBadDataFormatText},
+      {MapRecord(22050, 24, -3, 1.0, 1, [](int, int) { return 0; }, [](int, int) { return 0; }), kBadDataFormatText},
+      {MapRecord(22050, 24, 84, 0.0, 1, [](int, int) { return 0; }, [](int, int) { return 0; }), kBadDataFormatText},
+      {MapRecord(22050, 24, 84, 1.0, 1, [](int, int) { return 0; }, [](int, int) { return 0; },
+                 Concat({Bytes("TPtr<TNotes>"), Hex("00 01 00 00 00 00")})),
+       kPtrNotFoundText},
+  };
+  for (const auto& c : bad) {
+    hfnmap h;
+    EXPECT_EQ(Load(h, c.bytes), c.text);
+  }
+  std::vector<uint8_t> huge = MapRecord(22050, 24, 84, 1.0, 0, [](int, int) { return 0; }, [](int, int) { return 0; });
+  huge[32] = 0x40;  // 0x40000000 rows
+  hfnmap h;
+  EXPECT_EQ(Load(h, huge), kStreamReadErrorText);
+  EXPECT_TRUE(h.rows.empty());
+}
+
+}  // namespace
+
+namespace {
+
+// step * 22050 / 22050 is not this step in floating point: a record at the analysis rate keeps its step.
+TEST(StoredSteps, StayExactAtTheAnalysisRate) {
+  const double step = 219.86185222031293;
+  ASSERT_NE(step * 22050 / 22050, step);
+  hfguess g;
+  g.step = step;
+  g.selSpec.step = step;
+  hfguess gBack;
+  ASSERT_EQ(Load(gBack, Written([&](TBaseStream& s) { g.Save(s); })), "");
+  EXPECT_EQ(gBack.step, step);
+  EXPECT_EQ(gBack.selSpec.step, step);
+  hfnmap m;
+  m.step = step;
+  hfnmap mBack;
+  ASSERT_EQ(Load(mBack, Written([&](TBaseStream& s) { m.Save(s); })), "");
+  EXPECT_EQ(mBack.step, step);
+}
+
+}  // namespace

@@ -1,0 +1,345 @@
+// The sorted pointer array, the note and event orders, and the time index, checked against a brute-force
+// recomputation from a plain list of notes.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <map>
+#include <memory>
+#include <random>
+#include <set>
+
+#include "core/TNotes.h"
+
+namespace {
+
+// A plain item with a key, for the generic array operations.
+struct Item {
+  int key = 0;
+  int32_t time = 0;
+  static int Compare(const Item& a, const Item& b) {
+    if (a.key != b.key) return a.key < b.key ? -1 : 1;
+    if (&a == &b) return 0;
+    return std::less<const Item*>()(&a, &b) ? -1 : 1;
+  }
+};
+
+TEST(IndexedArray, InsertFindRemove) {
+  Item items[5];
+  for (int i = 0; i < 5; ++i) items[i].key = 10 * i;
+  TIndexedArray<Item> a;
+  EXPECT_EQ(a.Find(&items[0]), -1);
+  EXPECT_EQ(a.Insert(&items[2]), 0);  // into an empty array
+  EXPECT_EQ(a.Insert(&items[4]), 1);  // appended
+  EXPECT_EQ(a.Insert(&items[0]), 0);  // at the front
+  EXPECT_EQ(a.Insert(&items[3]), 2);
+  EXPECT_EQ(a.Insert(&items[3]), 2);  // already there: nothing changes
+  EXPECT_EQ(a.size(), 4u);
+  EXPECT_EQ(a.Find(&items[1]), -1);
+  EXPECT_EQ(a.Find(&items[4]), 3);
+  Item twin;
+  twin.key = 20;  // same key as items[2], another object
+  EXPECT_EQ(a.Find(&twin), -1);
+  a.Insert(&twin);
+  EXPECT_EQ(a.size(), 5u);
+  a.RemoveAt(0);
+  EXPECT_EQ(a[0]->key, 20);
+  EXPECT_THROW(a[7], std::out_of_range);
+  try {
+    (void)a[5];
+  } catch (const std::out_of_range& e) {
+    EXPECT_STREQ(e.what(), "vector");
+  }
+}
+
+TEST(IndexedArray, ResortMovesToTheOnePlace) {
+  Item items[6];
+  TIndexedArray<Item> a;
+  for (int i = 0; i < 6; ++i) {
+    items[i].key = 10 * i;
+    a.Insert(&items[i]);
+  }
+  const struct {
+    int index, newKey, expected;
+  } cases[] = {
+      {2, 21, 2},   // still fits between its neighbours
+      {2, 20, 2},   // unchanged
+      {2, -5, 0},   // to the front
+      {0, 45, 4},   // toward the back, between 40 and 50
+      {3, 100, 5},  // to the end
+      {5, 15, 2},   // toward the front, between 10 and 21
+  };
+  for (const auto& c : cases) {
+    Item* x = a[c.index];
+    x->key = c.newKey;
+    EXPECT_EQ(a.Resort(c.index), c.expected) << "key " << c.newKey;
+    EXPECT_EQ(a[c.expected], x);
+    EXPECT_TRUE(std::is_sorted(a.begin(), a.end(), [](const Item* l, const Item* r) { return Item::Compare(*l, *r) < 0; }));
+  }
+}
+
+TEST(IndexedArray, FindLastAtOrBefore) {
+  Item items[5];
+  const int32_t times[5] = {10, 20, 20, 20, 30};
+  TIndexedArray<Item> a;
+  for (int i = 0; i < 5; ++i) {
+    items[i].key = i;
+    items[i].time = times[i];
+    a.Insert(&items[i]);
+  }
+  const struct {
+    int32_t t;
+    int expected;
+  } cases[] = {{9, -1}, {10, 0}, {19, 0}, {20, 3}, {29, 3}, {30, 4}, {1000, 4}, {INT32_MIN, -1}};
+  for (const auto& c : cases) EXPECT_EQ(a.FindLastAtOrBefore(c.t), c.expected) << c.t;
+  EXPECT_EQ(TIndexedArray<Item>().FindLastAtOrBefore(5), -1);
+}
+
+TEST(NoteOrder, EndsBeforeStartsAndAddressTies) {
+  TNotes doc;
+  TNote* a = doc.NewNote(0, 10, 0, 0, 0, 1, 1);
+  TNote* b = doc.NewNote(10, 20, 0, 0, 0, 1, 1);
+  TNote* c = doc.NewNote(10, 15, 0, 0, 0, 1, 1);
+  EXPECT_LT(TNoteEvent::Compare(a->end, b->start), 0);
+  EXPECT_EQ(TNoteEvent::Compare(a->end, a->end), 0);
+  EXPECT_NE(TNoteEvent::Compare(b->start, c->start), 0);
+  EXPECT_EQ(TNote::Compare(*b, *b), 0);
+  EXPECT_EQ(TNote::Compare(*b, *c) < 0, std::less<TNote*>()(b, c));
+  // After the events at 10: b and c sound, a does not.
+  const int last10 = doc.events.FindLastAtOrBefore(10);
+  const auto& sounding = doc.events[last10]->sounding[0];
+  EXPECT_EQ(std::set<TNote*>(sounding.begin(), sounding.end()), (std::set<TNote*>{b, c}));
+}
+
+TEST(NoteMap, RangeQueryEdges) {
+  TNotes doc;
+  std::vector<TNote*> out;
+  doc.GetNotesInRange(out, 0, 100);
+  EXPECT_TRUE(out.empty());
+  EXPECT_EQ(doc.GetLastTime(), 0);
+  TNote* a = doc.NewNote(0, 10, 5, 0, 0, 1, 1);
+  TNote* b = doc.NewNote(20, 30, 5, 0, 0, 1, 1);
+  TNote* c = doc.NewNote(5, 40, 5, 0, 0, 1, 1);
+  EXPECT_EQ(doc.GetLastTime(), 40);
+  const auto query = [&](int32_t t1, int32_t t2) {
+    std::vector<TNote*> r{nullptr};  // the list given in is appended to
+    doc.GetNotesInRange(r, t1, t2);
+    EXPECT_EQ(r.front(), nullptr);
+    return std::set<TNote*>(r.begin() + 1, r.end());
+  };
+  EXPECT_EQ(query(10, 10), (std::set<TNote*>{c}));     // a ends exactly at 10: not returned
+  EXPECT_EQ(query(12, 20), (std::set<TNote*>{c, b}));  // b starts exactly at 20: returned
+  EXPECT_EQ(query(20, 12), (std::set<TNote*>{c, b}));  // reversed bounds
+  EXPECT_EQ(query(-5, -1), (std::set<TNote*>{}));
+  EXPECT_EQ(query(-5, 0), (std::set<TNote*>{a}));
+  EXPECT_EQ(query(40, 50), (std::set<TNote*>{}));
+  EXPECT_EQ(query(39, 39), (std::set<TNote*>{c}));
+}
+
+// ---- Randomized differential test against a brute-force model -------------------------------------------
+
+struct ModelNote {
+  int32_t start, end;
+  uint8_t key;
+};
+
+class NoteModel {
+public:
+  std::map<TNote*, ModelNote> notes;
+
+  std::vector<TNote*> OfKey(int key) const {
+    std::vector<TNote*> r;
+    for (const auto& [p, m] : notes)
+      if (key < 0 || m.key == key) r.push_back(p);
+    return r;
+  }
+};
+
+bool NoteLess(const TNote* a, const TNote* b) {
+  if (a->StartTime() != b->StartTime()) return a->StartTime() < b->StartTime();
+  return std::less<const TNote*>()(a, b);
+}
+
+// Checks every invariant of one map against a recomputation from its plain list of notes.
+::testing::AssertionResult MapMatches(const TNoteMap& map, std::vector<TNote*> expected, int slot) {
+  std::sort(expected.begin(), expected.end(), NoteLess);
+  if (std::vector<TNote*>(map.notes.begin(), map.notes.end()) != expected)
+    return ::testing::AssertionFailure() << "note list differs (" << map.notes.size() << " vs " << expected.size() << ")";
+  for (size_t i = 0; i < expected.size(); ++i)
+    if (expected[i]->position[slot] != static_cast<int>(i)) return ::testing::AssertionFailure() << "position of note " << i;
+  std::vector<TNoteEvent*> events;
+  for (TNote* n : expected) {
+    events.push_back(&n->start);
+    events.push_back(&n->end);
+  }
+  std::sort(events.begin(), events.end(), [](const TNoteEvent* a, const TNoteEvent* b) {
+    if (a->time != b->time) return a->time < b->time;
+    if (a->kind != b->kind) return a->kind < b->kind;
+    return std::less<const TNote*>()(a->note, b->note);
+  });
+  if (std::vector<TNoteEvent*>(map.events.begin(), map.events.end()) != events)
+    return ::testing::AssertionFailure() << "event list differs";
+  std::set<TNote*, std::less<TNote*>> sounding;
+  for (size_t i = 0; i < events.size(); ++i) {
+    if (events[i]->kind == TNoteEvent::kStart)
+      sounding.insert(events[i]->note);
+    else
+      sounding.erase(events[i]->note);
+    const auto& list = events[i]->sounding[slot];
+    if (std::vector<TNote*>(list.begin(), list.end()) != std::vector<TNote*>(sounding.begin(), sounding.end()))
+      return ::testing::AssertionFailure() << "sounding list of event " << i << " at time " << events[i]->time;
+  }
+  const int32_t last = expected.empty() ? 0 : events.back()->time;
+  if (map.GetLastTime() != last) return ::testing::AssertionFailure() << "last time";
+  return ::testing::AssertionSuccess();
+}
+
+// The answer of a range query, recomputed: the notes sounding at a in pointer order, then the notes starting
+// in (a, b] in note order.
+std::vector<TNote*> ExpectedRange(std::vector<TNote*> notes, int32_t t1, int32_t t2) {
+  const int32_t a = std::min(t1, t2), b = std::max(t1, t2);
+  std::vector<TNote*> atA, after;
+  for (TNote* n : notes) {
+    if (n->StartTime() <= a && n->EndTime() > a) atA.push_back(n);
+    if (n->StartTime() > a && n->StartTime() <= b) after.push_back(n);
+  }
+  std::sort(atA.begin(), atA.end(), std::less<TNote*>());
+  std::sort(after.begin(), after.end(), NoteLess);
+  atA.insert(atA.end(), after.begin(), after.end());
+  return atA;
+}
+
+TEST(NoteMapDifferential, RandomEditsMatchBruteForce) {
+  const unsigned seed = 20240611;
+  SCOPED_TRACE(::testing::Message() << "seed " << seed);
+  std::mt19937 random(seed);
+  auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(random); };
+  const uint8_t keys[] = {0, 1, 2, 83, 255};
+  auto randomKey = [&] { return keys[pick(0, 4)]; };
+
+  TNotes doc, other;
+  NoteModel model, otherModel;
+  auto randomNote = [&](NoteModel& m) {
+    auto it = m.notes.begin();
+    std::advance(it, pick(0, static_cast<int>(m.notes.size()) - 1));
+    return it->first;
+  };
+
+  for (int step = 0; step < 2500; ++step) {
+    SCOPED_TRACE(::testing::Message() << "step " << step);
+    const int op = model.notes.empty() ? 0 : pick(0, 11);
+    TNote* n = model.notes.empty() ? nullptr : randomNote(model);
+    switch (op) {
+      case 0:
+      case 1: {  // a new note; an end not after the start gives length 1
+        const int32_t s = pick(-20, 300), e = pick(-20, 320);
+        const uint8_t k = randomKey();
+        TNote* p = doc.NewNote(s, e, k, pick(-3000, 100), 0, 1, 1);
+        model.notes[p] = {s, e > s ? e : s + 1, k};
+        break;
+      }
+      case 2:  // removal
+        if (model.notes.size() > 40 || pick(0, 1)) {
+          doc.RemoveNote(n);
+          model.notes.erase(n);
+          delete n;
+        }
+        break;
+      case 3: {
+        const int32_t s = pick(-40, 320);
+        const int32_t len = model.notes[n].end - model.notes[n].start;
+        n->Move(s);
+        model.notes[n].start = s;
+        model.notes[n].end = s + len;
+        break;
+      }
+      case 4: {
+        const int32_t t = pick(-40, 340);
+        n->SetStart(t);
+        ModelNote& m = model.notes[n];
+        m.start = std::min(t, m.end - 1);
+        break;
+      }
+      case 5: {
+        const int32_t t = pick(-40, 340);
+        n->SetEnd(t);
+        ModelNote& m = model.notes[n];
+        m.end = std::max(t, m.start + 1);
+        break;
+      }
+      case 6: {
+        const int32_t len = pick(-5, 60);
+        n->SetLength(len);
+        ModelNote& m = model.notes[n];
+        m.end = std::max(m.start + len, m.start + 1);
+        break;
+      }
+      case 7: {
+        const uint8_t k = randomKey();
+        doc.SetNoteKey(n, k);
+        model.notes[n].key = k;
+        break;
+      }
+      case 8: {  // assignment from another note of the document
+        TNote* src = randomNote(model);
+        n->Assign(*src);
+        model.notes[n] = model.notes[src];
+        EXPECT_TRUE(n->Equals(*src));
+        break;
+      }
+      case 9: {  // to the other document and, sometimes, back
+        n->MoveTo(other);
+        otherModel.notes[n] = model.notes[n];
+        model.notes.erase(n);
+        if (pick(0, 1)) {
+          TNote* back = randomNote(otherModel);
+          back->MoveTo(doc);
+          model.notes[back] = otherModel.notes[back];
+          otherModel.notes.erase(back);
+        }
+        break;
+      }
+      case 10: {
+        TNote* copy = doc.CopyNote(*n);
+        model.notes[copy] = model.notes[n];
+        EXPECT_TRUE(copy->Equals(*n));
+        break;
+      }
+      case 11: {  // range queries against the recomputation
+        for (int q = 0; q < 4; ++q) {
+          const int32_t t1 = pick(-30, 340), t2 = pick(-30, 340);
+          std::vector<TNote*> got;
+          doc.GetNotesInRange(got, t1, t2);
+          ASSERT_EQ(got, ExpectedRange(model.OfKey(-1), t1, t2)) << "range " << t1 << ".." << t2;
+          const uint8_t ka = randomKey(), kb = randomKey();
+          std::vector<TNote*> byKey, expected;
+          doc.GetNotesInKeyRange(byKey, ka, kb, t1, t2);
+          for (int k = std::min(ka, kb); k <= std::max(ka, kb); ++k) {
+            const auto part = ExpectedRange(model.OfKey(k), t1, t2);
+            expected.insert(expected.end(), part.begin(), part.end());
+          }
+          ASSERT_EQ(byKey, expected) << "keys " << int(ka) << ".." << int(kb);
+        }
+        break;
+      }
+    }
+    for (const auto& [p, m] : model.notes) {
+      ASSERT_EQ(p->StartTime(), m.start);
+      ASSERT_EQ(p->EndTime(), m.end);
+      ASSERT_EQ(p->key, m.key);
+      ASSERT_EQ(p->owner, &doc);
+    }
+    ASSERT_TRUE(MapMatches(doc, model.OfKey(-1), 0));
+    ASSERT_TRUE(MapMatches(other, otherModel.OfKey(-1), 0));
+    for (uint8_t k : keys) {
+      ASSERT_TRUE(MapMatches(doc.keyMaps[k], model.OfKey(k), 1)) << "key map " << int(k);
+      ASSERT_TRUE(MapMatches(other.keyMaps[k], otherModel.OfKey(k), 1)) << "other key map " << int(k);
+    }
+  }
+  // No note strayed into a key map it does not belong to.
+  size_t indexed = 0;
+  for (const TNoteMap& map : doc.keyMaps) indexed += map.notes.size();
+  EXPECT_EQ(indexed, model.notes.size());
+}
+
+}  // namespace
