@@ -7,6 +7,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <bit>
+
+static_assert(std::endian::native == std::endian::little, "Bit_Reserve::PeekAt swaps bytes for a little-endian host");
 
 class Bit_Reserve {
 public:
@@ -29,13 +32,16 @@ public:
 
   // The next 64 bits from the read position, most significant first (at least 57 of them real stream
   // bits; bits beyond the stored data read as zero).
-  uint64_t Peek() const {
-    const uint64_t byte = position_ >> 3;
+  uint64_t Peek() const { return PeekAt(position_); }
+
+  // The same from any bit position.
+  uint64_t PeekAt(uint64_t position) const {
+    const uint64_t byte = position >> 3;
     size_t index = byte < base_ ? end_ : size_t(byte - base_);
     if (index > end_) index = end_;
     uint64_t w;
     std::memcpy(&w, buffer_ + index, 8);
-    return __builtin_bswap64(w) << (position_ & 7);
+    return __builtin_bswap64(w) << (position & 7);
   }
 
   void Skip(unsigned bits) { position_ += bits; }

@@ -7,6 +7,7 @@
 #include "audio/mpeg/InverseMdct.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -82,6 +83,64 @@ void InverseMdctLong(const float* in, float* out, unsigned blockType) {
   for (int i = 0; i < 9; ++i) out[i] = y[i + 9] * w[i];
   for (int i = 9; i < 27; ++i) out[i] = -y[26 - i] * w[i];
   for (int i = 27; i < 36; ++i) out[i] = -y[i - 27] * w[i];
+}
+
+namespace {
+
+// Four subbands side by side: the same arithmetic as above on vectors (SSE on x86-64, NEON on ARM).
+typedef float V4 __attribute__((vector_size(16)));
+
+inline V4 Load(const float* p) {
+  V4 v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+inline void Store(float* p, V4 v) { std::memcpy(p, &v, sizeof v); }
+
+inline void Dct3_9Lanes(const V4* in, V4* out) {
+  for (int n = 0; n < 5; ++n) {
+    const float* c = kC.dct3[n];
+    const V4 even = in[0] + in[2] * c[2] + in[4] * c[4] + in[6] * c[6] + in[8] * c[8];
+    const V4 odd = in[1] * c[1] + in[3] * c[3] + in[5] * c[5] + in[7] * c[7];
+    out[n] = even + odd;
+    out[8 - n] = even - odd;
+  }
+}
+
+}  // namespace
+
+void InverseMdctLongLanes(const float (&in)[18][32], float (&out)[18][32], float (&overlap)[18][32],
+                          unsigned blockType) {
+  const float* w = kC.window[blockType & 3];
+  for (int group = 0; group < 32; group += 4) {
+    V4 x[18];
+    for (int k = 0; k < 18; ++k) x[k] = Load(&in[k][group]);
+    V4 even[9], turned[9], odd[9], e[9], o[9], y[18];
+    even[0] = x[0];
+    odd[0] = x[1] + x[0];
+    for (int j = 1; j < 9; ++j) {
+      even[j] = x[2 * j] + x[2 * j - 1];
+      odd[j] = x[2 * j + 1] + x[2 * j];
+    }
+    turned[0] = odd[0];
+    for (int j = 1; j < 9; ++j) turned[j] = odd[j] + odd[j - 1];
+    Dct3_9Lanes(even, e);
+    Dct3_9Lanes(turned, o);
+    for (int n = 0; n < 9; ++n) {
+      const V4 on = o[n] * kC.post9[n];
+      y[n] = (e[n] + on) * kC.post18[n];
+      y[17 - n] = (e[n] - on) * kC.post18[17 - n];
+    }
+    const V4 inversion = {1.0f, -1.0f, 1.0f, -1.0f};  // odd subbands of a group of four
+    for (int t = 0; t < 18; ++t) {
+      // Outputs t (first half) and 18 + t (second half) of the folded IMDCT.
+      const V4 first = t < 9 ? y[t + 9] * w[t] : y[26 - t] * -w[t];
+      const V4 second = (t < 9 ? y[8 - t] : y[t - 9]) * -w[18 + t];
+      const V4 sum = first + Load(&overlap[t][group]);
+      Store(&out[t][group], t & 1 ? sum * inversion : sum);
+      Store(&overlap[t][group], second);
+    }
+  }
 }
 
 void InverseMdctShort(const float* in, float* out) {

@@ -11,3 +11,10 @@ void InverseMdctShort(const float* in, float* out);
 
 // The 36 outputs of either kind, by block type.
 void InverseMdct(const float* in, float* out, unsigned blockType);
+
+// Long blocks of all 32 subbands at once, in the layout the synthesis reads: in[k][sb] is line k of
+// subband sb; out[t][sb] = output t + overlap[t][sb] for t < 18, and overlap[t][sb] becomes output 18 + t.
+// All subbands use the window of blockType (0, 1 or 3). The outputs come frequency-inverted: odd time
+// samples of odd subbands change sign, as the synthesis expects.
+void InverseMdctLongLanes(const float (&in)[18][32], float (&out)[18][32], float (&overlap)[18][32],
+                          unsigned blockType);

@@ -3,6 +3,7 @@
 #include "audio/mpeg/LayerIIIFrameDecoder.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "audio/mpeg/LayerIIIHuffman.h"
@@ -10,6 +11,34 @@
 #include "audio/mpeg/LayerIIITables.h"
 
 using namespace layer3;
+
+namespace {
+
+// The four values -1, 0 or 1 of a count1 quadruple, by its code value v (bit 3 the first value) and its
+// sign bits (one per non-zero value, the first value's sign most significant).
+struct QuadSigns {
+  uint8_t count[16];
+  int8_t values[16][16][4];
+  QuadSigns() {
+    for (unsigned v = 0; v < 16; ++v) {
+      count[v] = uint8_t(std::popcount(v));
+      for (unsigned signs = 0; signs < (1u << count[v]); ++signs) {
+        unsigned next = count[v];
+        for (unsigned k = 0; k < 4; ++k) {
+          if (!((v >> (3 - k)) & 1)) {
+            values[v][signs][k] = 0;
+            continue;
+          }
+          --next;
+          values[v][signs][k] = ((signs >> next) & 1) ? -1 : 1;
+        }
+      }
+    }
+  }
+};
+const QuadSigns kQuadSigns;
+
+}  // namespace
 
 LayerIIIFrameDecoder::LayerIIIFrameDecoder(int selector) : selector_(selector) { Reset(); }
 
@@ -51,8 +80,7 @@ bool LayerIIIFrameDecoder::DecodeFrame(const LayerIIIFrameFormat& format, const 
         ReadScaleFactors(gr, ch);
       else
         ReadLsfScaleFactors(ch);
-      DecodeHuffman(gr, ch, part2Start);
-      Dequantize(gr, ch);
+      DecodeHuffman(gr, ch, part2Start);  // requantises as it decodes
     }
     if (channels == 2) {
       ProcessStereo(gr);
@@ -149,11 +177,17 @@ void LayerIIIFrameDecoder::ReadLsfScaleFactors(int ch) {
   }
 }
 
+// Huffman decoding and requantisation in one pass: each decoded value becomes its line
+// sign(q) |q|^(4/3) x gain at once. The stream bits are kept in a register window that is refilled from the
+// reservoir only when the next code could run past its valid bits.
 void LayerIIIFrameDecoder::DecodeHuffman(int gr, int ch, uint64_t part2Start) {
   const LayerIIIGranuleInfo& g = Info(gr, ch);
   const ScaleFactorBands& bands = kBands[format_.bandRow];
   const uint64_t end = part2Start + g.part2_3_length;
-  int* q = quantised_;
+  float* xr = xr_[ch];
+  GainSegment segments[kMaxSegments];
+  Dequantize(gr, ch, segments);
+  const float* pow43 = kPow43;
 
   const unsigned bigEnd = std::min(g.big_values * 2, 576u);
   unsigned region1, region2;
@@ -166,58 +200,94 @@ void LayerIIIFrameDecoder::DecodeHuffman(int gr, int ch, uint64_t part2Start) {
   }
   const unsigned regionEnd[3] = {std::min(region1, bigEnd), std::min(std::max(region1, region2), bigEnd), bigEnd};
 
-  unsigned i = 0;
+  uint64_t position = reserve_.Position();  // after the scale factors
+  uint64_t window = reserve_.PeekAt(position);
+  unsigned valid = 57;  // bits of the window that are stream bits
+  auto refill = [&](unsigned need) {
+    if (valid < need) {
+      window = reserve_.PeekAt(position);
+      valid = 57;
+    }
+  };
+  auto consume = [&](unsigned n) {
+    window <<= n;
+    valid -= n;
+    position += n;
+  };
+
+  unsigned i = 0, last = 0;  // last: one past the last non-zero line
+  const GainSegment* segment = segments;
   for (int region = 0; region < 3; ++region) {
     const unsigned table = g.table_select[region];
     const HuffmanLookup& lookup = PairLookup(table);
-    const unsigned linbits = kLinbits[table & 31];
     const unsigned stop = regionEnd[region];
     if (lookup.empty()) {
-      for (; i < stop; ++i) q[i] = 0;
+      for (; i < stop; ++i) xr[i] = 0.0f;
       continue;
     }
+    const unsigned linbits = kLinbits[table & 31];
+    const unsigned need = lookup.MaxLength() + 2 + 2 * linbits;  // code, two escapes, two signs
     for (; i < stop; i += 2) {
-      const uint64_t w = reserve_.Peek();
+      while (i >= segment->end) ++segment;  // stretches end on even lines: a pair never straddles one
+      refill(need);
       unsigned used;
-      const unsigned v = lookup.Decode(w, used);
-      int x = int(v >> 4), y = int(v & 15);
-      if (linbits && x == 15) x += int((w << used) >> (64 - linbits)), used += linbits;
-      if (x && ((w << used) >> 63)) x = -x;
-      used += x != 0;
-      if (linbits && y == 15) y += int((w << used) >> (64 - linbits)), used += linbits;
-      if (y && ((w << used) >> 63)) y = -y;
-      used += y != 0;
-      reserve_.Skip(used);
-      q[i] = x;
-      q[i + 1] = y;
+      const unsigned v = lookup.Decode(window, used);
+      consume(used);
+      unsigned x = v >> 4, y = v & 15;
+      float fx = 0.0f, fy = 0.0f;
+      if (x) {
+        if (linbits && x == 15) x += unsigned(window >> (64 - linbits)), consume(linbits);
+        fx = pow43[x] * segment->gain;
+        if (window >> 63) fx = -fx;
+        consume(1);
+      }
+      if (y) {
+        if (linbits && y == 15) y += unsigned(window >> (64 - linbits)), consume(linbits);
+        fy = pow43[y] * segment->gain;
+        if (window >> 63) fy = -fy;
+        consume(1);
+        last = i + 2;
+      } else if (x) {
+        last = i + 1;
+      }
+      xr[i] = fx;
+      xr[i + 1] = fy;
     }
   }
 
   // count1 region: quadruples of values -1..1 until part2_3_length is used up.
   const HuffmanLookup& quad = QuadLookup(g.count1table_select);
   bool anyQuad = false;
-  while (i < 576 && reserve_.Position() < end) {
-    const uint64_t w = reserve_.Peek();
+  while (i < 576 && position < end) {
+    refill(10);
     unsigned used;
-    const unsigned v = quad.Decode(w, used);
-    for (int k = 0; k < 4; ++k) {
-      int value = (v >> (3 - k)) & 1;
-      if (value) {
-        if ((w << used) >> 63) value = -1;
-        ++used;
+    const unsigned v = quad.Decode(window, used);
+    consume(used);
+    // The sign bits of the non-zero values follow the code word, in order.
+    const unsigned count = kQuadSigns.count[v];
+    const unsigned signs = count ? unsigned(window >> (64 - count)) : 0;
+    consume(count);
+    const int8_t* values = kQuadSigns.values[v][signs];
+    if (i + 4 <= segment->end) {  // the common case: all four lines in one stretch
+      const float gain = segment->gain;
+      for (unsigned k = 0; k < 4; ++k) xr[i + k] = values[k] * gain;
+    } else {
+      for (unsigned k = 0; k < 4 && i + k < 576; ++k) {
+        while (i + k >= segment->end) ++segment;
+        xr[i + k] = values[k] * segment->gain;
       }
-      q[i + k] = value;
     }
-    reserve_.Skip(used);
+    if (v) last = i + 4 - unsigned(std::countr_zero(v));  // bit 0 is the fourth value
     i += 4;
     anyQuad = true;
   }
-  if (reserve_.Position() > end && anyQuad) i -= 4;  // the last quadruple ran past the part: not coded
-  if (reserve_.Position() != end) ++misaligned_;
+  if (position > end && anyQuad) i -= 4;  // the last quadruple ran past the part: not coded
+  if (position != end) ++misaligned_;
   reserve_.SetPosition(end);
 
-  unsigned count = std::min(i, 576u);
-  while (count > 0 && q[count - 1] == 0) --count;
-  std::fill(q + count, q + 576, 0);
-  nonzero_[ch] = count;
+  const unsigned count = std::min(i, 576u);
+  std::fill(xr + count, xr + 576, 0.0f);
+  last = std::min(last, count);
+  while (last > 0 && xr[last - 1] == 0.0f) --last;
+  nonzero_[ch] = last;
 }

@@ -60,8 +60,14 @@ private:
 
   void ReadScaleFactors(int gr, int ch);
   void ReadLsfScaleFactors(int ch);
+  // Gain of each stretch of lines with one scale factor, in the order the lines are coded.
+  struct GainSegment {
+    unsigned end;  // first line after the stretch
+    float gain;
+  };
+  static constexpr int kMaxSegments = 8 + 13 * 3 + 2;
+  void Dequantize(int gr, int ch, GainSegment* segments) const;
   void DecodeHuffman(int gr, int ch, uint64_t part2Start);
-  void Dequantize(int gr, int ch);
   void ProcessStereo(int gr);
   void AverageChannels();
   void Reorder(int gr, int ch);
@@ -79,10 +85,10 @@ private:
   ScaleFactors scalefac_[2] = {};
   unsigned intensityScale_ = 0;  // lower rates: bit 0 of the intensity channel's scalefac_compress
 
-  int quantised_[576 + 4];     // one granule and channel, with room for a last quadruple
   unsigned nonzero_[2] = {576, 576};  // lines up to the last non-zero value, per channel
   float xr_[2][576];           // requantised, then stereo-processed lines
   float work_[576];            // reordered and alias-reduced lines of the channel being finished
-  float overlap_[2][576];      // second halves of the last IMDCT, per output channel
+  float overlap_[2][18][32];   // second halves of the last IMDCT, [time][subband], per channel
+  float lanes_[18][32];        // long-block lines of a granule, [line][subband]
   float rows_[18][32];
 };

@@ -13,9 +13,9 @@ constexpr unsigned kRootBits = 8;
 
 // Builds the two-level table of one code. Every ISO code is complete, so every entry is filled; any hole
 // would decode as value 0 with the length of the bits looked at.
-std::vector<uint32_t> BuildEntries(const HuffmanCode& code, bool quad, unsigned& rootBits) {
+std::vector<uint32_t> BuildEntries(const HuffmanCode& code, bool quad, unsigned& rootBits, unsigned& maxLength) {
   const int count = code.xlen * code.ylen;
-  unsigned maxLength = 0;
+  maxLength = 0;
   for (int i = 0; i < count; ++i) maxLength = std::max<unsigned>(maxLength, code.lengths[i]);
   rootBits = std::min(maxLength, kRootBits);
 
@@ -64,11 +64,11 @@ struct Lookups {
   Lookups() {
     for (int t = 0; t < kPairTableCount; ++t) {
       if (!kPairCodes[t].codes) continue;
-      storage[t] = BuildEntries(kPairCodes[t], false, pairs[t].rootBits_);
+      storage[t] = BuildEntries(kPairCodes[t], false, pairs[t].rootBits_, pairs[t].maxLength_);
       pairs[t].entries_ = storage[t].data();
     }
     for (int t = 0; t < 2; ++t) {
-      storage[kPairTableCount + t] = BuildEntries(kQuadCodes[t], true, quads[t].rootBits_);
+      storage[kPairTableCount + t] = BuildEntries(kQuadCodes[t], true, quads[t].rootBits_, quads[t].maxLength_);
       quads[t].entries_ = storage[kPairTableCount + t].data();
     }
   }

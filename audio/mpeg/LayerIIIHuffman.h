@@ -23,10 +23,12 @@ public:
   }
 
   bool empty() const { return entries_ == nullptr; }
+  unsigned MaxLength() const { return maxLength_; }
 
   static constexpr uint32_t kNode = 0x80000000u;
   const uint32_t* entries_ = nullptr;
   unsigned rootBits_ = 0;
+  unsigned maxLength_ = 0;
 };
 
 // Tables 0..31 of the big-values region (tables 0, 4 and 14 are empty), and the count1 tables 0 (A) and 1 (B).

@@ -24,34 +24,24 @@ int MixedFirstShortBand(const ScaleFactorBands& b) {
   return sfb;
 }
 
-inline void ScaleLines(const int* q, float* xr, unsigned from, unsigned to, float gain) {
-  for (unsigned i = from; i < to; ++i) {
-    const int v = q[i];
-    const float m = kPow43[v < 0 ? -v : v] * gain;
-    xr[i] = v < 0 ? -m : m;
-  }
-}
-
 }  // namespace
 
-void LayerIIIFrameDecoder::Dequantize(int gr, int ch) {
+// Requantisation: line = sign(q) |q|^(4/3) 2^((global_gain - 210) / 4) 2^(-e / 2), where e comes from
+// the scale factor of the line's band (long bands: plus pre-emphasis; short bands: plus 4 x subblock gain
+// of the window), shifted left by scalefac_scale. The gain is constant over each band (and window), so
+// it is computed once per stretch of lines, in coded order; DecodeHuffman applies it.
+void LayerIIIFrameDecoder::Dequantize(int gr, int ch, GainSegment* segments) const {
   const LayerIIIGranuleInfo& g = Info(gr, ch);
   const ScaleFactorBands& bands = kBands[format_.bandRow];
   const ScaleFactors& sf = scalefac_[ch];
-  const int* q = quantised_;
-  float* xr = xr_[ch];
-  const unsigned n = nonzero_[ch];
   const int base = int(g.global_gain) - 210;
   const unsigned shift = g.scalefac_scale ? 1 : 0;
-  std::fill(xr + n, xr + 576, 0.0f);
+  int n = 0;
 
   auto longBands = [&](int sfbEnd) {
     for (int sfb = 0; sfb < sfbEnd; ++sfb) {
-      const unsigned start = bands.longStart[sfb];
-      if (start >= n) return;
       const int pre = g.preflag ? kPretab[sfb] : 0;
-      const float gain = Gain(base - 2 * int(unsigned(sf.l[sfb] + pre) << shift));
-      ScaleLines(q, xr, start, std::min<unsigned>(bands.longStart[sfb + 1], n), gain);
+      segments[n++] = {bands.longStart[sfb + 1], Gain(base - 2 * int(unsigned(sf.l[sfb] + pre) << shift))};
     }
   };
   if (!g.ShortBlocks()) {
@@ -64,16 +54,15 @@ void LayerIIIFrameDecoder::Dequantize(int gr, int ch) {
     longBands(longCount);
     firstShort = MixedFirstShortBand(bands);
     // Lines between the long part and the first short band (only where the bands do not meet at 36).
-    const unsigned gapFrom = bands.longStart[longCount], gapTo = std::min(3u * bands.shortStart[firstShort], n);
-    if (gapFrom < gapTo) ScaleLines(q, xr, gapFrom, gapTo, Gain(base));
+    if (3u * bands.shortStart[firstShort] > bands.longStart[longCount])
+      segments[n++] = {3u * bands.shortStart[firstShort], Gain(base)};
   }
   for (int sfb = firstShort; sfb < 13; ++sfb) {
     const unsigned width = bands.shortStart[sfb + 1] - bands.shortStart[sfb];
     unsigned start = 3 * bands.shortStart[sfb];
-    for (int w = 0; w < 3; ++w, start += width) {
-      if (start >= n) return;
-      const float gain = Gain(base - 8 * int(g.subblock_gain[w]) - 2 * int(unsigned(sf.s[sfb][w]) << shift));
-      ScaleLines(q, xr, start, std::min(start + width, n), gain);
+    for (int w = 0; w < 3; ++w) {
+      start += width;
+      segments[n++] = {start, Gain(base - 8 * int(g.subblock_gain[w]) - 2 * int(unsigned(sf.s[sfb][w]) << shift))};
     }
   }
 }
@@ -221,26 +210,30 @@ void LayerIIIFrameDecoder::Antialias(int gr, int ch) {
 
 void LayerIIIFrameDecoder::Hybrid(int gr, int ch) {
   const LayerIIIGranuleInfo& g = Info(gr, ch);
-  float* overlap = overlap_[ch];
-  // Subbands holding data: those below the last non-zero line, one more for the alias spread.
-  const unsigned active = g.ShortBlocks() ? 32u : std::min(32u, (nonzero_[ch] + 17) / 18 + 1);
+  float (&overlap)[18][32] = overlap_[ch];
+  if (!g.ShortBlocks()) {
+    // Long blocks: one window for all subbands; the IMDCT runs across the subbands side by side.
+    // Subbands above the data hold zeros (their IMDCT only hands on the overlap).
+    const unsigned active = std::min(32u, (nonzero_[ch] + 17) / 18 + 1);
+    for (unsigned sb = 0; sb < active; ++sb) {
+      const float* lines = work_ + 18 * sb;
+      for (int k = 0; k < 18; ++k) lanes_[k][sb] = lines[k];
+    }
+    if (active < 32)
+      for (float(&row)[32] : lanes_) std::fill(row + active, row + 32, 0.0f);
+    InverseMdctLongLanes(lanes_, rows_, overlap, g.block_type);
+    return;
+  }
   float z[36];
   for (unsigned sb = 0; sb < 32; ++sb) {
-    float* ov = overlap + 18 * sb;
-    if (sb < active) {
-      const unsigned type = (g.mixed_block_flag && g.ShortBlocks() && sb < 2) ? 0 : g.block_type;
-      InverseMdct(work_ + 18 * sb, z, type);
-      for (int t = 0; t < 18; ++t) {
-        rows_[t][sb] = z[t] + ov[t];
-        ov[t] = z[18 + t];
-      }
-    } else {
-      for (int t = 0; t < 18; ++t) {
-        rows_[t][sb] = ov[t];
-        ov[t] = 0.0f;
-      }
+    const unsigned type = (g.mixed_block_flag && sb < 2) ? 0 : 2;
+    InverseMdct(work_ + 18 * sb, z, type);
+    for (int t = 0; t < 18; ++t) {
+      rows_[t][sb] = z[t] + overlap[t][sb];
+      overlap[t][sb] = z[18 + t];
     }
-    if (sb & 1)
-      for (int t = 1; t < 18; t += 2) rows_[t][sb] = -rows_[t][sb];
   }
+  // Frequency inversion: odd time samples of odd subbands change sign.
+  for (int t = 1; t < 18; t += 2)
+    for (unsigned sb = 1; sb < 32; sb += 2) rows_[t][sb] = -rows_[t][sb];
 }

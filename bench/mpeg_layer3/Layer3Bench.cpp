@@ -1,0 +1,77 @@
+// Decoding speed of layer III: ten minutes of a 128 kbit/s joint-stereo stream decoded by our stream and,
+// in the same run on the same file, by mpg123 -t (decode without output) with its best decoder and with
+// its generic (non-SIMD) one. Each reports times real time (x_realtime).
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "audio/mpeg/FileMPEG.h"
+#include "tests/audio_mpeg/MpegTestStreams.h"
+#include "tests/support/TestSupport.h"
+
+namespace {
+
+constexpr double kSeconds = 600.0;
+
+// Twenty seconds of tones, a frequency sweep and noise encoded by lame (no info frame), repeated to ten
+// minutes; every copy begins with main_data_begin 0, so the whole is one valid stream.
+struct TenMinutes {
+  rztest::TempDir dir;
+  std::string path = dir / "ten-minutes.mp3";
+  TenMinutes() {
+    const std::string wav = dir / "twenty.wav", mp3 = dir / "twenty.mp3";
+    mpegtest::WriteTestWav(wav, 44100, 2, 20.0);
+    const rztest::RunResult r =
+        rztest::Run("lame --quiet -t -b 128 " + rztest::ShellQuote(wav) + " " + rztest::ShellQuote(mp3));
+    if (r.status != 0) throw std::runtime_error("lame failed: " + r.output);
+    const std::vector<uint8_t> part = rztest::ReadFileBytes(mp3);
+    std::vector<uint8_t> whole;
+    for (int i = 0; i < 30; ++i) whole.insert(whole.end(), part.begin(), part.end());
+    rztest::WriteFileBytes(path, whole);
+  }
+};
+
+const TenMinutes& File() {
+  static const TenMinutes file;
+  return file;
+}
+
+void BM_Layer3TenMinutes(benchmark::State& state) {
+  const std::string& path = File().path;
+  std::vector<uint8_t> buffer(1 << 16);
+  uint64_t bytes = 0;
+  for (auto _ : state) {
+    TFileMPEG file(path);
+    auto stream = file.CreateStream(static_cast<unsigned>(state.range(0)));
+    for (uint32_t n; (n = stream->Read(buffer.data(), static_cast<uint32_t>(buffer.size()))) > 0;) bytes += n;
+  }
+  benchmark::DoNotOptimize(bytes);
+  state.counters["x_realtime"] = benchmark::Counter(kSeconds * double(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_Layer3TenMinutes)->Arg(0)->Arg(3)->ArgName("mode")->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// mpg123 -t, with the decoder it picks for this processor or with the one named by --cpu.
+void BM_Mpg123TenMinutes(benchmark::State& state, const std::string& options) {
+  const std::string command = "mpg123 -q -t " + options + " " + rztest::ShellQuote(File().path);
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    const rztest::RunResult r = rztest::Run(command);
+    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+    if (r.status != 0) {
+      state.SkipWithError("mpg123 failed");
+      return;
+    }
+    state.SetIterationTime(elapsed.count());
+  }
+  state.counters["x_realtime"] = benchmark::Counter(kSeconds * double(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK_CAPTURE(BM_Mpg123TenMinutes, best, std::string())->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK_CAPTURE(BM_Mpg123TenMinutes, generic, std::string("--cpu generic"))
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2.0);
+
+}  // namespace
