@@ -1,9 +1,14 @@
 // Arbitrary bytes as a MIDI file: the reader either refuses them with its code or hands out events whose
-// data lie inside the image, and it always comes to an end.
+// data lie inside the image, and it always comes to an end. What it accepts imports into notes, and those
+// notes export into a file that reads back with as many notes.
 #include <cstdint>
 #include <cstdlib>
 
 #include "core/MIDIParser.h"
+#include "core/MidiExport.h"
+#include "core/MidiImport.h"
+#include "core/TMemStream.h"
+#include "core/TNotes.h"
 
 using namespace MIDIParser;
 
@@ -31,5 +36,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // data, or at an event on the last tick of the 32-bit range, which lies at the "no limit" limit.
   if (result != mpEndOfData && result != mpTimeLimit) std::abort();
   if (parser.CurrentTick() != parser.TotalTicks() && events > 0) std::abort();
+
+  TNotes notes;
+  if (ImportMidiNotes(notes, parser) != mpOk) std::abort();
+  std::vector<char> exported;
+  TMemStream stream(exported);
+  ExportMidi(notes, stream);
+  TMidiParser again;
+  if (again.LoadImage(reinterpret_cast<const uint8_t*>(exported.data()), exported.size()) != mpOk) std::abort();
+  TNotes back;
+  if (ImportMidiNotes(back, again) != mpOk) std::abort();
+  if (back.notes.size() != notes.notes.size()) std::abort();
   return 0;
 }

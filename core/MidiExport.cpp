@@ -1,0 +1,110 @@
+#include "core/MidiExport.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+#include "core/MidiVelocity.h"
+#include "core/TNotes.h"
+#include "core/halgdat.h"
+#include "core/hmid.h"
+
+namespace {
+
+constexpr double kSampleRate = 22050.0;  // times in notes are samples at the analysis rate
+constexpr int kDivision = 120;           // ticks per quarter note of the files written
+constexpr uint32_t kLargestTempo = 0xFFFFFF;  // the tempo event holds three bytes
+constexpr uint32_t kLargestDelta = 0x0FFFFFFF; // the longest delta time a file may hold (four bytes)
+
+// The tempo written, in microseconds per quarter note, and the tempo in quarter notes per minute that the
+// ticks are counted in. A tempo that is not a positive number (only a corrupt document holds one) is taken
+// as 120; one so slow or so fast that its event cannot hold it is taken as the nearest one it can, and the
+// ticks follow it so that the notes keep their times.
+struct FileTempo {
+  uint32_t microseconds;
+  double perMinute;
+};
+
+FileTempo ChooseTempo(double perMinute) {
+  if (!std::isfinite(perMinute) || perMinute <= 0) perMinute = 120.0;
+  const double microseconds = std::trunc(60000000.0 / perMinute + 0.5);
+  if (microseconds > kLargestTempo) return {kLargestTempo, 60000000.0 / kLargestTempo};
+  if (microseconds < 1) return {1, 60000000.0};
+  return {static_cast<uint32_t>(microseconds), perMinute};
+}
+
+// The tick of a time in samples, truncated toward zero: time x ticks per minute / samples per minute. The
+// product comes first, so that with a whole tempo it is exact and a time on a tick boundary (a note on the
+// beat) is not pushed one tick early by a rounded factor. Times before 0 lie at 0.
+uint32_t TickOf(int32_t time, double ticksPerMinute) {
+  const double tick = std::trunc(time * ticksPerMinute / (60 * kSampleRate));
+  if (!(tick > 0)) return 0;
+  return tick >= 4294967295.0 ? 0xFFFFFFFFu : static_cast<uint32_t>(tick);
+}
+
+}  // namespace
+
+void ExportNotesToMid(const TNotes& notes, hmid& out) {
+  out.copyright = notes.copyright;
+  const FileTempo tempo = ChooseTempo(notes.tempo);
+  out.tempo = static_cast<int32_t>(tempo.microseconds);
+  const double ticksPerMinute = kDivision * tempo.perMinute;
+  out.key = notes.keySignature;
+  out.minor = notes.minor;
+  out.meterNumerator = notes.meterNumerator;
+  out.meterDenominator = notes.meterDenominator;
+
+  const size_t names = std::min<size_t>(notes.trackNames.size(), 256);
+  for (size_t i = 0; i < names; ++i) out.SetTrackName(static_cast<uint8_t>(i), notes.trackNames[i]);
+
+  std::array<uint32_t, 256> lastTick{};
+  std::array<uint8_t, 17> lastProgram;
+  lastProgram.fill(255);
+  auto putDelta = [&](uint8_t track, uint32_t tick) {
+    const uint32_t delta = std::min(tick - lastTick[track], kLargestDelta);
+    out.PutDelta(track, delta);
+    lastTick[track] += delta;
+  };
+
+  for (size_t i = 0; i < notes.events.size(); ++i) {
+    const TNoteEvent& event = *notes.events[i];
+    const TNote& note = *event.note;
+    if (!note.IsPlayable()) continue;
+    if (note.channel < 1 || note.channel > 16) continue;
+    // Keys that give no MIDI note (only a loaded or edited document holds them) are left out.
+    const uint8_t midiKey = static_cast<uint8_t>(note.key + 24);
+    if (midiKey > 127) continue;
+    // Track 0 is the conductor track, which is rebuilt on writing: its notes go to track 1.
+    const uint8_t track = note.track == 0 ? 1 : note.track;
+    const uint32_t tick = TickOf(event.time, ticksPerMinute);
+    if (event.kind == TNoteEvent::kEnd) {
+      putDelta(track, tick);
+      out.NoteOff(track, midiKey, note.channel);
+      continue;
+    }
+    if (note.program >= 0 && static_cast<uint8_t>(note.program) != lastProgram[note.channel]) {
+      lastProgram[note.channel] = static_cast<uint8_t>(note.program);
+      putDelta(track, tick);
+      out.ProgramChange(track, static_cast<uint8_t>(note.program), note.channel);
+    }
+    putDelta(track, tick);
+    out.NoteOn(track, midiKey, MidiVelocityOfVolume(note.volume), note.channel);
+  }
+}
+
+void ExportMidi(const TNotes& notes, TBaseStream& sink) {
+  hmid builder;
+  ExportNotesToMid(notes, builder);
+  builder.Write(sink);
+}
+
+void NewRecognitionNotes(const halgdat& settings, TPtr<TNotes>& out) {
+  TPtr<TNotes> notes = TPtr<TNotes>::New();
+  notes->copyright = kRecognitionCopyright;
+  notes->tempo = settings.Value(apMidiTempo);
+  notes->meterNumerator = static_cast<uint8_t>(settings.Value(apMidiMeterU));
+  notes->meterDenominator = static_cast<uint8_t>(settings.Value(apMidiMeterD));
+  notes->keySignature = static_cast<int8_t>(settings.Value(apMidiKey));
+  notes->minor = settings.Value(apMidiMinor) != 0 ? 1 : 0;
+  out = std::move(notes);
+}

@@ -1,0 +1,173 @@
+#include "core/MidiImport.h"
+
+#include <cstdint>
+#include <map>
+#include <new>
+
+#include "core/MidiVelocity.h"
+#include "core/TNotes.h"
+
+using namespace MIDIParser;
+
+namespace {
+
+constexpr uint64_t kSampleRate = 22050;  // times in notes are samples at the analysis rate
+// Times are signed 32-bit samples and a note needs one sample after its start: later times (past some 27
+// hours) stop here.
+constexpr uint64_t kLastTime = 0x7FFFFFFEu;
+
+int32_t SamplesOf(uint32_t ms) {
+  const uint64_t samples = uint64_t(ms) * kSampleRate / 1000;
+  return static_cast<int32_t>(samples < kLastTime ? samples : kLastTime);
+}
+
+// The note's track: chunk c is track c, the first chunk is the last track (the conductor track of a file
+// this system writes), and track numbers wrap into 1..255.
+uint8_t TrackOf(int32_t chunk, uint32_t chunks) {
+  const uint32_t c = chunk == 0 ? chunks : uint32_t(chunk);
+  return static_cast<uint8_t>((c - 1) % 255 + 1);
+}
+
+// A key sounding in one track on one channel.
+struct KeyPlaying {
+  int32_t start;
+  uint8_t program;
+  uint8_t velocity;
+};
+
+// Keys by chunk, key and channel, in that order. Only sounding keys have an entry, so the state grows with
+// the notes of the file and not with its claimed track count.
+using KeyIndex = uint64_t;
+KeyIndex IndexOf(int32_t chunk, uint8_t key, uint8_t channel) {
+  return (uint64_t(uint32_t(chunk)) << 11) | (uint64_t(key) << 4) | channel;
+}
+
+class Importer {
+public:
+  Importer(TNotes& notes, TMidiParser& parser) : notes_(notes), parser_(parser) {}
+
+  TMidiParserResult Run();
+
+private:
+  void Close(std::map<KeyIndex, KeyPlaying>::iterator playing, int32_t end);
+  void OnMeta(const TMidiEvent& event);
+
+  TNotes& notes_;
+  TMidiParser& parser_;
+  std::map<KeyIndex, KeyPlaying> playing_;
+  uint8_t programs_[16] = {};
+  bool haveTimeSignature_ = false;
+  bool haveKeySignature_ = false;
+};
+
+void Importer::Close(std::map<KeyIndex, KeyPlaying>::iterator playing, int32_t end) {
+  const KeyIndex index = playing->first;
+  const int32_t chunk = static_cast<int32_t>(index >> 11);
+  const uint8_t key = static_cast<uint8_t>((index >> 4) & 0x7F);
+  const uint8_t channel = static_cast<uint8_t>(index & 0x0F);
+  const KeyPlaying& state = playing->second;
+  notes_.NewNote(state.start, end, static_cast<uint8_t>(key - 24), VolumeOfMidiVelocity(state.velocity),
+                 static_cast<int8_t>(state.program), TrackOf(chunk, parser_.TrackCount()),
+                 static_cast<uint8_t>(channel + 1));
+  playing_.erase(playing);
+}
+
+void Importer::OnMeta(const TMidiEvent& event) {
+  const std::string text(reinterpret_cast<const char*>(event.data), event.length);
+  switch (event.data1) {
+    case 0x02:
+      if (notes_.copyright.empty()) notes_.copyright = text;
+      break;
+    case 0x03: {
+      if (text.empty()) break;
+      const uint8_t track = TrackOf(event.track, parser_.TrackCount());
+      if (notes_.trackNames.size() < size_t(track) + 1) notes_.trackNames.resize(size_t(track) + 1);
+      if (notes_.trackNames[track].empty()) notes_.trackNames[track] = text;
+      break;
+    }
+    case 0x58:
+      if (!haveTimeSignature_ && event.length == 4) {
+        haveTimeSignature_ = true;
+        notes_.meterNumerator = event.data[0];
+        notes_.meterDenominator = event.data[1];
+      }
+      break;
+    case 0x59:
+      if (!haveKeySignature_ && event.length == 2) {
+        haveKeySignature_ = true;
+        notes_.keySignature = static_cast<int8_t>(event.data[0]);
+        notes_.minor = event.data[1] != 0 ? 1 : 0;
+      }
+      break;
+    default:
+      break;
+  }
+}
+
+TMidiParserResult Importer::Run() {
+  parser_.Rewind();
+  notes_.Clear();
+  notes_.tempo = 120.0;
+  for (const TTempoPoint& point : parser_.TempoMap()) {
+    if (point.tick != 0) break;
+    if (point.tempo != 0) notes_.tempo = 60000000.0 / point.tempo;
+  }
+  notes_.copyright.clear();
+  notes_.keySignature = 0;
+  notes_.minor = 0;
+  notes_.meterNumerator = 4;
+  notes_.meterDenominator = 2;
+
+  TMidiEvent event;
+  while (parser_.NextTimedEvent(event) == mpOk) {
+    const int32_t time = SamplesOf(parser_.CurrentMs());
+    switch (event.status >> 4) {
+      case 0x8: {
+        const auto playing = playing_.find(IndexOf(event.track, event.data1 & 0x7F, event.status & 0x0F));
+        if (playing != playing_.end()) Close(playing, time);
+        break;
+      }
+      case 0x9: {
+        const KeyIndex index = IndexOf(event.track, event.data1 & 0x7F, event.status & 0x0F);
+        const auto playing = playing_.find(index);
+        if (playing != playing_.end()) Close(playing, time);
+        const uint8_t velocity = event.data2 & 0x7F;
+        if (velocity > 0) playing_.emplace(index, KeyPlaying{time, programs_[event.status & 0x0F], velocity});
+        break;
+      }
+      case 0xC:
+        programs_[event.status & 0x0F] = event.data1 & 0x7F;
+        break;
+      case 0xF:
+        if (event.status == 0xFF) OnMeta(event);
+        break;
+      default:
+        break;
+    }
+  }
+  // Keys still sounding end with the file's last event, in the order chunk, key, channel.
+  const int32_t end = SamplesOf(parser_.TotalMs());
+  while (!playing_.empty()) Close(playing_.begin(), end);
+  return mpOk;
+}
+
+}  // namespace
+
+TMidiParserResult ImportMidiNotes(TNotes& notes, TMidiParser& parser) {
+  if (parser.TrackCount() == 0) {
+    notes.Clear();
+    return mpOk;
+  }
+  try {
+    return Importer(notes, parser).Run();
+  } catch (const std::bad_alloc&) {
+    return mpNoMemory;
+  }
+}
+
+TMidiParserResult ImportMidiFile(TNotes& notes, const std::string& path) {
+  TMidiParser parser;
+  const TMidiParserResult loaded = parser.LoadFile(path);
+  if (loaded != mpOk) return loaded;
+  return ImportMidiNotes(notes, parser);
+}

@@ -1,0 +1,377 @@
+// MIDI import: note pairing, header values, track numbering and times, on hand-made files and on files of
+// independent writers with mido's reading as the oracle; and the way back out through the export.
+#include "core/MidiImport.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <random>
+#include <tuple>
+
+#include "core/MidiExport.h"
+#include "core/MidiVelocity.h"
+#include "core/TMemStream.h"
+#include "core/TNotes.h"
+#include "tests/midi/MidiOracle.h"
+#include "tests/midi/SmfBytes.h"
+#include "tests/support/TestSupport.h"
+
+using namespace MIDIParser;
+using rztest::ShellQuote;
+using smftest::File;
+
+namespace {
+
+struct N {
+  int32_t start, end;
+  int key;  // MIDI note
+  int32_t volume;
+  int program, track, channel;
+  auto Tie() const { return std::tie(start, end, key, volume, program, track, channel); }
+  bool operator==(const N& o) const { return Tie() == o.Tie(); }
+  bool operator<(const N& o) const { return Tie() < o.Tie(); }
+};
+
+std::ostream& operator<<(std::ostream& os, const N& n) {
+  return os << "{" << n.start << ".." << n.end << " note " << n.key << " vol " << n.volume << " prog "
+            << n.program << " track " << n.track << " ch " << n.channel << "}";
+}
+
+std::vector<N> NotesOf(const TNotes& notes) {
+  std::vector<N> out;
+  for (size_t i = 0; i < notes.notes.size(); ++i) {
+    const TNote& n = *notes.notes[i];
+    out.push_back({n.StartTime(), n.EndTime(), (n.key + 24) & 0xFF, n.volume, n.program, n.track, n.channel});
+  }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+void Import(TNotes& notes, const std::vector<uint8_t>& bytes) {
+  TMidiParser parser;
+  ASSERT_EQ(parser.LoadImage(bytes.data(), bytes.size()), mpOk);
+  ASSERT_EQ(ImportMidiNotes(notes, parser), mpOk);
+}
+
+std::vector<uint8_t> Exported(const TNotes& notes) {
+  std::vector<char> bytes;
+  TMemStream stream(bytes);
+  ExportMidi(notes, stream);
+  return std::vector<uint8_t>(bytes.begin(), bytes.end());
+}
+
+const int32_t kV64 = VolumeOfMidiVelocity(64);
+
+TEST(MidiImport, NotesPairUpByTrackKeyAndChannel) {
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> file;
+    std::vector<N> notes;
+  } cases[] = {
+      {"note on at tick 96 of division 96 lies at 500 ms",
+       File(0, 96, {"00 FF 51 03 07 A1 20 60 90 3C 40 60 80 3C 00 00 FF 2F 00"}),
+       {{11025, 22050, 60, kV64, 0, 1, 1}}},
+      {"a note on with velocity 0 ends the note",
+       File(0, 120, {"00 90 3C 40 78 90 3C 00 00 FF 2F 00"}), {{0, 11025, 60, kV64, 0, 1, 1}}},
+      {"a second note on of the key ends the first",
+       File(0, 120, {"00 90 3C 40 78 90 3C 40 78 80 3C 00 00 FF 2F 00"}),
+       {{0, 11025, 60, kV64, 0, 1, 1}, {11025, 22050, 60, kV64, 0, 1, 1}}},
+      {"running status ends the note at once: one sample long",
+       File(0, 120, {"00 90 3C 40 00 3C 00 00 FF 2F 00"}), {{0, 1, 60, kV64, 0, 1, 1}}},
+      {"a note still sounding ends with the file's last event",
+       File(1, 120, {"00 91 3C 40 00 FF 2F 00", "00 FF 01 01 41 83 60 FF 2F 00"}), {{0, 44100, 60, kV64, 0, 2, 2}}},
+      {"a note off of another channel or track ends nothing",
+       File(1, 120, {"00 90 3C 7F 78 81 3C 00 00 FF 2F 00", "78 80 3C 00 78 80 3C 00 00 FF 2F 00"}),
+       {{0, 22050, 60, 161, 0, 2, 1}}},
+      {"velocities 127 and 1", File(0, 120, {"00 90 3C 7F 00 91 3C 01 78 80 3C 00 00 81 3C 00 00 FF 2F 00"}),
+       {{0, 11025, 60, 161, 0, 1, 1}, {0, 11025, 60, -2750, 0, 1, 2}}},
+      {"programs belong to the channel across tracks and are taken at the start",
+       File(1, 120, {"00 C0 05 00 90 30 40 00 C0 06 78 80 30 00 00 FF 2F 00", "00 90 31 40 78 80 31 00 00 FF 2F 00"}),
+       {{0, 11025, 48, kV64, 5, 2, 1}, {0, 11025, 49, kV64, 6, 1, 1}}},
+      {"MIDI notes below 24 and above 107", File(0, 120, {"00 90 00 40 00 90 7F 40 78 80 00 00 00 80 7F 00 00 FF 2F 00"}),
+       {{0, 11025, 0, kV64, 0, 1, 1}, {0, 11025, 127, kV64, 0, 1, 1}}},
+      {"a data byte with its top bit set is masked",
+       File(0, 120, {"00 90 BC C0 78 80 3C 00 00 FF 2F 00"}), {{0, 11025, 60, kV64, 0, 1, 1}}},
+  };
+  for (const Case& c : cases) {
+    TNotes notes;
+    Import(notes, c.file);
+    std::vector<N> expected = c.notes;
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(NotesOf(notes), expected) << c.what;
+  }
+}
+
+TEST(MidiImport, HeaderComesFromTheFirstValuesOfTheFile) {
+  TNotes notes;
+  notes.trackNames = {"kept?"};
+  Import(notes, File(1, 120,
+                     {"00 FF 03 04 43 6F 6E 64 00 FF 02 01 41 00 FF 02 01 42 00 FF 59 03 03 00 00"
+                      " 00 FF 59 02 FE 05 00 FF 59 02 02 00 00 FF 58 03 02 02 18 00 FF 58 04 07 03 18 08"
+                      " 00 FF 58 04 02 01 18 08 00 FF 51 03 0F 42 40 00 FF 51 03 07 A1 20 00 FF 2F 00",
+                      "00 FF 03 00 00 FF 03 03 4F 6E 65 00 FF 03 03 54 77 6F 00 FF 2F 00",
+                      "00 FF 03 03 54 77 6F 00 FF 2F 00"}));
+  EXPECT_EQ(notes.copyright, "A");
+  EXPECT_EQ(notes.keySignature, -2);
+  EXPECT_EQ(notes.minor, 1);
+  EXPECT_EQ(notes.meterNumerator, 7);
+  EXPECT_EQ(notes.meterDenominator, 3);
+  EXPECT_EQ(notes.tempo, 120.0);  // the last tempo at tick 0
+  // The conductor chunk's name goes to the last track; the first name of a track stays.
+  EXPECT_EQ(notes.trackNames, (std::vector<std::string>{"kept?", "One", "Two", "Cond"}));
+
+  // No header values: the defaults, and a tempo that comes later leaves 120.
+  TNotes plain;
+  plain.copyright = "old";
+  plain.tempo = 77;
+  plain.keySignature = 3;
+  Import(plain, File(0, 120, {"78 FF 51 03 0F 42 40 00 FF 2F 00"}));
+  EXPECT_EQ(plain.copyright, "");
+  EXPECT_EQ(plain.tempo, 120.0);
+  EXPECT_EQ(plain.keySignature, 0);
+  EXPECT_EQ(plain.meterNumerator, 4);
+  EXPECT_EQ(plain.meterDenominator, 2);
+
+  Import(plain, File(0, 120, {"00 FF 51 03 0F 42 40 00 FF 51 03 00 00 00 00 FF 2F 00"}));
+  EXPECT_EQ(plain.tempo, 60.0);  // a zero tempo at tick 0 does not count
+}
+
+TEST(MidiImport, ChunksNumberTheTracks) {
+  // Format 0: chunk 0 is track 1. Format 1 with three chunks: chunk 0 is track 3.
+  TNotes notes;
+  Import(notes, File(0, 120, {"00 90 3C 40 01 80 3C 00 00 FF 2F 00"}));
+  EXPECT_EQ(NotesOf(notes).at(0).track, 1);
+  Import(notes, File(1, 120,
+                     {"00 90 3C 40 01 80 3C 00 00 FF 2F 00", "00 90 3D 40 01 80 3D 00 00 FF 2F 00",
+                      "00 90 3E 40 01 80 3E 00 00 FF 2F 00"}));
+  std::vector<int> tracks;
+  for (const N& n : NotesOf(notes)) tracks.push_back(n.track);
+  EXPECT_EQ(tracks, (std::vector<int>{3, 1, 2}));
+  // 257 chunks: track numbers wrap into 1..255.
+  std::vector<std::string> chunks(257, "00 FF 2F 00");
+  chunks[0] = "00 90 01 40 01 80 01 00 00 FF 2F 00";
+  chunks[255] = "00 90 02 40 01 80 02 00 00 FF 2F 00";
+  chunks[256] = "00 90 03 40 01 80 03 00 00 FF 2F 00";
+  Import(notes, File(1, 120, chunks));
+  tracks.clear();
+  for (const N& n : NotesOf(notes)) tracks.push_back(n.track);
+  EXPECT_EQ(tracks, (std::vector<int>{2, 255, 1}));
+}
+
+TEST(MidiImport, TimesPastTheSampleRangeStopAtItsEnd) {
+  // SMPTE, 100 ticks per second: a note at 50 hours lies past the 32-bit sample range.
+  TNotes notes;
+  Import(notes, File(0, 0xE800, {"00 90 3C 40 8A D5 D0 00 80 3C 00 00 90 3D 40 01 80 3D 00 00 FF 2F 00"}));
+  const std::vector<N> read = NotesOf(notes);
+  ASSERT_EQ(read.size(), 2u);
+  EXPECT_EQ(read[0].start, 0);
+  EXPECT_EQ(read[0].end, 0x7FFFFFFE);
+  EXPECT_EQ(read[1].start, 0x7FFFFFFE);
+  EXPECT_EQ(read[1].end, 0x7FFFFFFF);
+}
+
+TEST(MidiImport, FilesWithoutTracksOrUnreadableLeaveTheirMark) {
+  rztest::TempDir dir;
+  TNotes notes;
+  notes.NewNote(0, 10, 40, 0, 0, 1, 1);
+  notes.copyright = "mine";
+  EXPECT_EQ(ImportMidiFile(notes, dir / "missing.mid"), mpCannotOpen);
+  rztest::WriteFileBytes(dir / "bad.mid", File(0, 120, {"00 3C 40 00 FF 2F 00"}));
+  EXPECT_EQ(ImportMidiFile(notes, dir / "bad.mid"), mpBadFormat);
+  EXPECT_EQ(notes.notes.size(), 1u);  // a file that cannot be read changes nothing
+  EXPECT_EQ(notes.copyright, "mine");
+
+  rztest::WriteFileBytes(dir / "empty.mid", smftest::Header(1, 0, 120));
+  EXPECT_EQ(ImportMidiFile(notes, dir / "empty.mid"), mpOk);
+  EXPECT_EQ(notes.notes.size(), 0u);
+  EXPECT_EQ(notes.copyright, "mine");  // only the notes go
+
+  const std::vector<uint8_t> smf = File(0, 96, {"00 90 3C 40 60 80 3C 00 00 FF 2F 00"});
+  rztest::WriteFileBytes(dir / "song.rmi", smftest::Rmid({smftest::RiffChunk("data", smf)}));
+  EXPECT_EQ(ImportMidiFile(notes, dir / "song.rmi"), mpOk);
+  EXPECT_EQ(NotesOf(notes), (std::vector<N>{{0, 11025, 60, kV64, 0, 1, 1}}));
+}
+
+// Our notes against mido's: the same notes, every time within one millisecond (the importer truncates to
+// whole milliseconds, then to samples).
+void ExpectOracleNotes(const std::string& path, const std::string& smpte = "") {
+  const std::vector<smftest::OracleNote> expected = smftest::OracleNotes(path, smpte);
+  ASSERT_FALSE(expected.empty());
+  TNotes notes;
+  ASSERT_EQ(ImportMidiFile(notes, path), mpOk);
+  std::vector<N> read = NotesOf(notes);
+  ASSERT_EQ(read.size(), expected.size());
+  std::vector<bool> used(read.size(), false);
+  auto near = [](int32_t samples, double ms) {
+    return samples <= ms * 22.05 + 1e-6 && samples > (ms - 1.0) * 22.05 - 1.0;
+  };
+  for (const smftest::OracleNote& e : expected) {
+    bool found = false;
+    for (size_t i = 0; i < read.size() && !found; ++i) {
+      const N& n = read[i];
+      if (used[i] || n.key != e.note || n.track != e.track || n.channel != e.channel) continue;
+      if (n.volume != VolumeOfMidiVelocity(static_cast<uint8_t>(e.velocity)) || n.program != e.program) continue;
+      // A note that starts and ends at once is one sample long.
+      const double endMs = e.endMs > e.startMs ? e.endMs : e.startMs;
+      if (!near(n.start, e.startMs)) continue;
+      if (!(e.endMs > e.startMs ? near(n.end, endMs) : n.end - n.start <= 23)) continue;
+      used[i] = found = true;
+    }
+    EXPECT_TRUE(found) << "note " << e.note << " track " << e.track << " channel " << e.channel << " at "
+                       << e.startMs << ".." << e.endMs << " ms";
+  }
+}
+
+TEST(MidiImport, FilesOfIndependentWritersGiveMidosNotes) {
+  rztest::TempDir dir;
+  struct Case {
+    int format, seed, division, smpteHigh, smpteLow;
+    const char* rate;
+  } cases[] = {
+      {0, 21, 96, 0, 0, ""}, {1, 22, 480, 0, 0, ""}, {2, 23, 120, 0, 0, ""}, {1, 24, 96, 0xE7, 40, "25 40"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("format " + std::to_string(c.format) + " seed " + std::to_string(c.seed));
+    const std::string path = dir / ("random" + std::to_string(c.seed) + ".mid");
+    smftest::Oracle("random " + ShellQuote(path) + " " + std::to_string(c.seed) + " " + std::to_string(c.format) +
+                    " " + std::to_string(c.division));
+    if (c.smpteHigh) smftest::SetDivision(path, c.smpteHigh, c.smpteLow);
+    ExpectOracleNotes(path, c.rate);
+  }
+  // abc2midi: chords, two voices, tempo changes.
+  const std::string abc = dir / "tune.abc";
+  rztest::WriteFileText(abc,
+                        "X:1\nT:Import check\nM:4/4\nL:1/8\nQ:1/4=90\nK:D\n"
+                        "V:1\n%%MIDI program 40\n|: d2 fe [Q:1/4=130] dcBA | [DFA]4 [CEA]4 | (3def g2 [Q:1/4=60] a4 :|\n"
+                        "V:2\n%%MIDI program 32\n|: D,4 A,,4 | D,2 F,2 A,2 C2 | D,8 :|\n");
+  const std::string tune = dir / "tune.mid";
+  smftest::MustRun("abc2midi " + ShellQuote(abc) + " -o " + ShellQuote(tune) + " -silent");
+  ExpectOracleNotes(tune);
+}
+
+// Random exportable notes whose volumes are those of MIDI velocities, as every note source gives. Notes of
+// one key, channel and track do not overlap: a file cannot tell overlapping ones apart.
+void FillRandom(TNotes& notes, unsigned seed) {
+  std::mt19937 rng(seed);
+  auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+  while (notes.notes.size() < 300) {
+    const int32_t start = pick(0, 20 * 22050), end = start + pick(1, 44100);
+    const uint8_t key = static_cast<uint8_t>(pick(0, 127) - 24), track = static_cast<uint8_t>(pick(1, 4)),
+                  channel = static_cast<uint8_t>(pick(1, 16));
+    bool overlaps = false;
+    for (size_t i = 0; i < notes.notes.size(); ++i) {
+      const TNote& n = *notes.notes[i];
+      overlaps |= n.key == key && n.track == track && n.channel == channel && n.StartTime() < end &&
+                  start < n.EndTime();
+    }
+    if (overlaps) continue;
+    notes.NewNote(start, end, key, VolumeOfMidiVelocity(static_cast<uint8_t>(pick(1, 127))),
+                  static_cast<int8_t>(pick(0, 127)), track, channel);
+  }
+}
+
+// Every track's events as (status, data1, data2) with their ticks, sorted, for comparing two files whose
+// simultaneous events may stand in another order.
+std::vector<std::vector<std::tuple<int, int, int, uint32_t>>> TrackEvents(const std::vector<uint8_t>& file) {
+  TMidiParser parser;
+  EXPECT_EQ(parser.LoadImage(file.data(), file.size()), mpOk);
+  std::vector<std::vector<std::tuple<int, int, int, uint32_t>>> tracks(parser.TrackCount());
+  TMidiEvent e;
+  while (parser.NextEvent(e) == mpOk) {
+    tracks[e.track].emplace_back(e.status, e.data1, e.data2, parser.CurrentTick());
+  }
+  for (auto& t : tracks) std::sort(t.begin(), t.end());
+  return tracks;
+}
+
+TEST(MidiImport, ExportImportExportKeepsEveryEventWithinATick) {
+  for (double tempo : {120.0, 93.0}) {
+    SCOPED_TRACE(tempo);
+    TNotes original;
+    original.tempo = tempo;
+    original.copyright = "(c) round trip";
+    original.keySignature = 4;
+    original.minor = 1;
+    original.meterNumerator = 5;
+    original.meterDenominator = 3;
+    original.trackNames = {"", "Lead", "", "Pad", "Bass"};
+    FillRandom(original, static_cast<unsigned>(tempo));
+    const std::vector<uint8_t> first = Exported(original);
+    TNotes imported;
+    Import(imported, first);
+    EXPECT_EQ(imported.copyright, original.copyright);
+    // The tempo comes back through whole microseconds per quarter note.
+    EXPECT_EQ(std::trunc(60000000.0 / imported.tempo + 0.5), std::trunc(60000000.0 / tempo + 0.5));
+    EXPECT_EQ(imported.keySignature, 4);
+    EXPECT_EQ(imported.minor, 1);
+    EXPECT_EQ(imported.meterNumerator, 5);
+    EXPECT_EQ(imported.meterDenominator, 3);
+    EXPECT_EQ(imported.trackNames, original.trackNames);
+    EXPECT_EQ(imported.notes.size(), original.notes.size());
+    const std::vector<uint8_t> second = Exported(imported);
+
+    const auto a = TrackEvents(first);
+    const auto b = TrackEvents(second);
+    ASSERT_EQ(a.size(), b.size());
+    for (size_t t = 0; t < a.size(); ++t) {
+      ASSERT_EQ(a[t].size(), b[t].size()) << "track " << t;
+      // Sorted by status and data, then tick: the same events, each at most one tick early (the importer
+      // truncates to whole milliseconds and samples).
+      auto byEvent = [](std::vector<std::tuple<int, int, int, uint32_t>> v) {
+        std::sort(v.begin(), v.end());
+        return v;
+      };
+      const auto x = byEvent(a[t]), y = byEvent(b[t]);
+      for (size_t i = 0; i < x.size(); ++i) {
+        EXPECT_EQ(std::get<0>(x[i]), std::get<0>(y[i]));
+        EXPECT_EQ(std::get<1>(x[i]), std::get<1>(y[i]));
+        EXPECT_EQ(std::get<2>(x[i]), std::get<2>(y[i]));
+        EXPECT_LE(std::get<3>(x[i]) - std::get<3>(y[i]) + 1, 2u) << "track " << t << " event " << i;
+      }
+    }
+  }
+}
+
+TEST(MidiImport, ConductorTrackNameComesBackOnTheLastTrack) {
+  TNotes original;
+  original.trackNames = {"Conductor", "Lead"};
+  original.NewNote(0, 100, 36, 0, 0, 1, 1);
+  TNotes imported;
+  Import(imported, Exported(original));
+  EXPECT_EQ(imported.trackNames, (std::vector<std::string>{"", "Lead", "Conductor"}));
+}
+
+TEST(MidiImport, RzMidiToolCopiesFilesAndRefusesBadOnes) {
+  rztest::TempDir dir;
+  const std::string in = dir / "in.mid";
+  smftest::Oracle("random " + ShellQuote(in) + " 31 1 96");
+  const std::string out = dir / "out.mid";
+  const rztest::RunResult run = rztest::Run(ShellQuote(rztest::ToolPath("rz-midi")) + " " + ShellQuote(in) + " " +
+                                            ShellQuote(out));
+  ASSERT_EQ(run.status, 0) << run.output;
+  EXPECT_NE(run.output.find(" notes, "), std::string::npos) << run.output;
+  // What it wrote holds the notes it read, as mido reads them.
+  TNotes first, second;
+  ASSERT_EQ(ImportMidiFile(first, in), mpOk);
+  ASSERT_EQ(ImportMidiFile(second, out), mpOk);
+  EXPECT_EQ(second.notes.size(), first.notes.size());
+  EXPECT_EQ(smftest::OracleNotes(out).size(), first.notes.size());
+
+  rztest::WriteFileBytes(dir / "bad.mid", File(0, 120, {"00 F4 00 00 FF 2F 00"}));
+  const rztest::RunResult bad = rztest::Run(ShellQuote(rztest::ToolPath("rz-midi")) + " " +
+                                            ShellQuote(dir / "bad.mid") + " " + ShellQuote(dir / "never.mid"));
+  EXPECT_EQ(bad.status, 1);
+  EXPECT_NE(bad.output.find("Ошибка чтения MIDI-файла"), std::string::npos) << bad.output;
+  EXPECT_FALSE(rztest::FileExists(dir / "never.mid"));
+  const rztest::RunResult missing = rztest::Run(ShellQuote(rztest::ToolPath("rz-midi")) + " " +
+                                                ShellQuote(dir / "nothing.mid") + " " + ShellQuote(out));
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_NE(missing.output.find("Ошибка чтения MIDI-файла"), std::string::npos) << missing.output;
+  const rztest::RunResult unwritable = rztest::Run(ShellQuote(rztest::ToolPath("rz-midi")) + " " + ShellQuote(in) +
+                                                   " " + ShellQuote(dir / "no/such/dir/out.mid"));
+  EXPECT_EQ(unwritable.status, 1);
+  EXPECT_NE(unwritable.output.find("для записи"), std::string::npos) << unwritable.output;
+}
+
+}  // namespace
