@@ -195,8 +195,7 @@ TEST(MidiImport, FilesWithoutTracksOrUnreadableLeaveTheirMark) {
 
 // Our notes against mido's: the same notes, every time within one millisecond (the importer truncates to
 // whole milliseconds, then to samples).
-void ExpectOracleNotes(const std::string& path, const std::string& smpte = "") {
-  const std::vector<smftest::OracleNote> expected = smftest::OracleNotes(path, smpte);
+void ExpectOracleNotes(const std::string& path, const std::vector<smftest::OracleNote>& expected) {
   ASSERT_FALSE(expected.empty());
   TNotes notes;
   ASSERT_EQ(ImportMidiFile(notes, path), mpOk);
@@ -226,18 +225,15 @@ void ExpectOracleNotes(const std::string& path, const std::string& smpte = "") {
 TEST(MidiImport, FilesOfIndependentWritersGiveMidosNotes) {
   rztest::TempDir dir;
   struct Case {
-    int format, seed, division, smpteHigh, smpteLow;
-    const char* rate;
+    int format, seed, division;
+    const char* smpte;
   } cases[] = {
-      {0, 21, 96, 0, 0, ""}, {1, 22, 480, 0, 0, ""}, {2, 23, 120, 0, 0, ""}, {1, 24, 96, 0xE7, 40, "25 40"},
+      {0, 21, 96, ""}, {1, 22, 480, ""}, {2, 23, 120, ""}, {1, 24, 96, "231 40"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE("format " + std::to_string(c.format) + " seed " + std::to_string(c.seed));
     const std::string path = dir / ("random" + std::to_string(c.seed) + ".mid");
-    smftest::Oracle("random " + ShellQuote(path) + " " + std::to_string(c.seed) + " " + std::to_string(c.format) +
-                    " " + std::to_string(c.division));
-    if (c.smpteHigh) smftest::SetDivision(path, c.smpteHigh, c.smpteLow);
-    ExpectOracleNotes(path, c.rate);
+    ExpectOracleNotes(path, smftest::RandomFileNotes(path, c.seed, c.format, c.division, c.smpte));
   }
   // abc2midi: chords, two voices, tempo changes.
   const std::string abc = dir / "tune.abc";
@@ -247,7 +243,7 @@ TEST(MidiImport, FilesOfIndependentWritersGiveMidosNotes) {
                         "V:2\n%%MIDI program 32\n|: D,4 A,,4 | D,2 F,2 A,2 C2 | D,8 :|\n");
   const std::string tune = dir / "tune.mid";
   smftest::MustRun("abc2midi " + ShellQuote(abc) + " -o " + ShellQuote(tune) + " -silent");
-  ExpectOracleNotes(tune);
+  ExpectOracleNotes(tune, smftest::OracleNotes(tune));
 }
 
 // Random exportable notes whose volumes are those of MIDI velocities, as every note source gives. Notes of

@@ -28,9 +28,16 @@ std::vector<std::string> Oracle(const std::string& args) {
   return lines;
 }
 
-std::vector<OracleEvent> OracleEvents(const std::string& path, const std::string& smpte) {
+namespace {
+
+std::string RandomArgs(const std::string& path, int seed, int format, int division, const std::string& smpte) {
+  return "random " + rztest::ShellQuote(path) + " " + std::to_string(seed) + " " + std::to_string(format) + " " +
+         std::to_string(division) + " " + smpte;
+}
+
+std::vector<OracleEvent> ParseEvents(const std::vector<std::string>& lines) {
   std::vector<OracleEvent> events;
-  for (const std::string& line : Oracle("events " + rztest::ShellQuote(path) + " " + smpte)) {
+  for (const std::string& line : lines) {
     std::istringstream in(line);
     OracleEvent e;
     in >> e.status >> e.data1 >> e.data2 >> e.length >> e.track >> e.ms;
@@ -40,9 +47,9 @@ std::vector<OracleEvent> OracleEvents(const std::string& path, const std::string
   return events;
 }
 
-std::vector<OracleNote> OracleNotes(const std::string& path, const std::string& smpte) {
+std::vector<OracleNote> ParseNotes(const std::vector<std::string>& lines) {
   std::vector<OracleNote> notes;
-  for (const std::string& line : Oracle("notes " + rztest::ShellQuote(path) + " " + smpte)) {
+  for (const std::string& line : lines) {
     std::istringstream in(line);
     OracleNote n;
     in >> n.startMs >> n.endMs >> n.note >> n.velocity >> n.program >> n.track >> n.channel;
@@ -52,12 +59,24 @@ std::vector<OracleNote> OracleNotes(const std::string& path, const std::string& 
   return notes;
 }
 
-void SetDivision(const std::string& path, int high, int low) {
-  std::vector<uint8_t> bytes = rztest::ReadFileBytes(path);
-  ASSERT_GE(bytes.size(), 14u);
-  bytes[12] = static_cast<uint8_t>(high);
-  bytes[13] = static_cast<uint8_t>(low);
-  rztest::WriteFileBytes(path, bytes);
+}  // namespace
+
+std::vector<OracleEvent> OracleEvents(const std::string& path, const std::string& smpte) {
+  return ParseEvents(Oracle("events " + rztest::ShellQuote(path) + " " + smpte));
+}
+
+std::vector<OracleEvent> RandomFileEvents(const std::string& path, int seed, int format, int division,
+                                          const std::string& smpte) {
+  return ParseEvents(Oracle(RandomArgs(path, seed, format, division, smpte) + " events"));
+}
+
+std::vector<OracleNote> OracleNotes(const std::string& path, const std::string& smpte) {
+  return ParseNotes(Oracle("notes " + rztest::ShellQuote(path) + " " + smpte));
+}
+
+std::vector<OracleNote> RandomFileNotes(const std::string& path, int seed, int format, int division,
+                                        const std::string& smpte) {
+  return ParseNotes(Oracle(RandomArgs(path, seed, format, division, smpte) + " notes"));
 }
 
 }  // namespace smftest

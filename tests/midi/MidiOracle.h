@@ -19,6 +19,10 @@ struct OracleEvent {
   double ms = 0;
 };
 std::vector<OracleEvent> OracleEvents(const std::string& path, const std::string& smpte = "");
+// Writes a random file (midi_oracle.py random) and returns its events in one run of the tool; smpte is
+// empty or "HIGH LOW", the division bytes of an SMPTE-timed file.
+std::vector<OracleEvent> RandomFileEvents(const std::string& path, int seed, int format, int division,
+                                          const std::string& smpte = "");
 
 // One note as the file holds it: "start_ms end_ms note velocity program track channel".
 struct OracleNote {
@@ -26,11 +30,10 @@ struct OracleNote {
   int note = 0, velocity = 0, program = 0, track = 0, channel = 0;
 };
 std::vector<OracleNote> OracleNotes(const std::string& path, const std::string& smpte = "");
+std::vector<OracleNote> RandomFileNotes(const std::string& path, int seed, int format, int division,
+                                        const std::string& smpte = "");
 
 // Runs a shell command and fails the test when it does not exit with 0; returns its output.
 std::string MustRun(const std::string& command);
-
-// Overwrites the division of a file's header (bytes 12 and 13).
-void SetDivision(const std::string& path, int high, int low);
 
 }  // namespace smftest

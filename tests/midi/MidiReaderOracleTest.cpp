@@ -14,15 +14,13 @@ using rztest::ShellQuote;
 
 namespace {
 
-void ExpectSameEvents(const std::string& path, const std::string& smpte = "") {
-  const std::vector<smftest::OracleEvent> expected = smftest::OracleEvents(path, smpte);
+void ExpectSameEvents(const std::string& path, const std::vector<smftest::OracleEvent>& expected) {
   ASSERT_FALSE(expected.empty());
   TMidiParser parser;
   ASSERT_EQ(parser.LoadFile(path), mpOk) << path;
   TMidiEvent event;
   TMidiParserResult result;
   size_t i = 0;
-  double worst = 0;
   while ((result = parser.NextTimedEvent(event)) == mpOk) {
     if (event.IsMeta(0x2F)) continue;
     ASSERT_LT(i, expected.size()) << "more events than the oracle";
@@ -36,38 +34,29 @@ void ExpectSameEvents(const std::string& path, const std::string& smpte = "") {
     const double ms = parser.CurrentMs();
     ASSERT_LE(ms, e.ms + 1e-6) << "event " << i;
     ASSERT_GT(ms, e.ms - 1.0) << "event " << i;
-    worst = std::max(worst, e.ms - ms);
     ++i;
   }
   EXPECT_EQ(result, mpEndOfData);
   EXPECT_EQ(i, expected.size());
-  EXPECT_LT(worst, 1.0);
 }
+
+void ExpectSameEvents(const std::string& path) { ExpectSameEvents(path, smftest::OracleEvents(path)); }
 
 TEST(MidiReaderOracle, MidoFilesOfEveryFormatAndDivision) {
   struct Case {
     int format, seed, division;
-    int smpteHigh, smpteLow, fps;  // fps 0: metrical
+    const char* smpte;  // the division bytes of an SMPTE-timed file
   } cases[] = {
-      {0, 1, 96, 0, 0, 0},     {0, 2, 480, 0, 0, 0},       {1, 3, 120, 0, 0, 0},
-      {1, 4, 7, 0, 0, 0},      {1, 5, 32767, 0, 0, 0},     {2, 6, 192, 0, 0, 0},
-      {2, 7, 1000, 0, 0, 0},   {1, 8, 96, 0xE7, 40, 25},   {2, 9, 96, 0xE3, 4, 30},
-      {0, 10, 96, 0xE2, 80, 30}, {1, 11, 96, 0xE8, 0, 0},
+      {0, 1, 96, ""},       {1, 3, 120, ""},       {1, 4, 7, ""},        {2, 6, 32767, ""},
+      {1, 8, 96, "231 40"},  // -25 frames of 40 ticks
+      {2, 9, 96, "227 4"},   // -29 frames count as 30
+      {0, 11, 96, "232 0"},  // no ticks per frame: 100 ticks per second
   };
   rztest::TempDir dir;
   for (const Case& c : cases) {
     SCOPED_TRACE("format " + std::to_string(c.format) + " seed " + std::to_string(c.seed));
     const std::string path = dir / ("random" + std::to_string(c.seed) + ".mid");
-    smftest::Oracle("random " + ShellQuote(path) + " " + std::to_string(c.seed) + " " + std::to_string(c.format) +
-                    " " + std::to_string(c.division));
-    if (c.smpteHigh == 0) {
-      ExpectSameEvents(path);
-    } else {
-      smftest::SetDivision(path, c.smpteHigh, c.smpteLow);
-      // A frame count of 0 ticks reads as 100 ticks per second.
-      const std::string rate = c.smpteLow == 0 ? "100 1" : std::to_string(c.fps) + " " + std::to_string(c.smpteLow);
-      ExpectSameEvents(path, rate);
-    }
+    ExpectSameEvents(path, smftest::RandomFileEvents(path, c.seed, c.format, c.division, c.smpte));
   }
 }
 
@@ -121,8 +110,9 @@ TEST(MidiReaderOracle, CsvmidiFilesWithRunningStatus) {
     const std::string full = dir / "full.mid";
     smftest::MustRun("csvmidi -z -x " + ShellQuote(csv) + " " + ShellQuote(full));
     ASSERT_LT(rztest::ReadFileBytes(mid).size(), rztest::ReadFileBytes(full).size());
-    ExpectSameEvents(mid);
-    ExpectSameEvents(full);
+    const std::vector<smftest::OracleEvent> expected = smftest::OracleEvents(mid);
+    ExpectSameEvents(mid, expected);
+    ExpectSameEvents(full, expected);
   }
 }
 

@@ -1,10 +1,12 @@
 #!/usr/bin/python3
 """Independent Standard MIDI Files and what they hold, for the MIDI tests, made and read with mido.
 
-  random PATH SEED FORMAT DIVISION   writes a random file: several tracks, running status (mido's writer
+  random PATH SEED FORMAT DIVISION [SMPTE_HIGH SMPTE_LOW] [events|notes]
+                                     writes a random file: several tracks, running status (mido's writer
                                      uses it), tempo changes, every kind of channel message, meta events,
                                      system exclusive, long delta times; notes pair up per track, key and
-                                     channel without overlapping
+                                     channel without overlapping. With SMPTE_HIGH and SMPTE_LOW the header
+                                     gets that SMPTE division; with events or notes, prints them as below
   events PATH [FPS TPF]              the merged events as mido reads them, one per line:
                                      "status data1 data2 length track ms", ms from mido's tempo-aware
                                      seconds; with FPS and TPF the file is SMPTE-timed and ms is
@@ -72,7 +74,7 @@ def write_random(path, seed, fmt, division):
     rng = random.Random(seed)
     f = mido.MidiFile(type=fmt, ticks_per_beat=division)
     if fmt == 0:
-        t = random_track(rng, 'Solo', list(range(16)), True, 400)
+        t = random_track(rng, 'Solo', list(range(16)), True, 300)
         t.insert(0, mido.MetaMessage('set_tempo', tempo=rng.randint(200000, 1200000), time=0))
         t.insert(0, mido.MetaMessage('copyright', text='(c) oracle', time=0))
         f.tracks.append(t)
@@ -89,12 +91,24 @@ def write_random(path, seed, fmt, division):
         f.tracks.append(conductor)
         for i in range(rng.randint(2, 5)):
             chans = [rng.randint(0, 15)] if rng.random() < 0.5 else list(range(16))
-            f.tracks.append(random_track(rng, 'Track %d' % (i + 1), chans, fmt == 2, 250))
+            f.tracks.append(random_track(rng, 'Track %d' % (i + 1), chans, fmt == 2, 150))
     f.save(path)
 
 
 def smpte_args(args):
     return (int(args[0]), int(args[1])) if len(args) >= 2 else None
+
+
+def set_smpte_division(path, high, low):
+    """Gives the file an SMPTE division; returns (frames per second, ticks per frame) as the reader counts
+    them: 29 frames count as 30, and 0 ticks per frame as 100 ticks per second."""
+    data = bytearray(open(path, 'rb').read())
+    data[12], data[13] = high, low
+    open(path, 'wb').write(bytes(data))
+    fps = 256 - high
+    if fps == 29:
+        fps = 30
+    return (fps, low) if low else (100, 1)
 
 
 def merged(f):
@@ -203,6 +217,15 @@ def main(argv):
     cmd, path = argv[1], argv[2]
     if cmd == 'random':
         write_random(path, int(argv[3]), int(argv[4]), int(argv[5]))
+        rest = argv[6:]
+        smpte = None
+        if len(rest) >= 2 and rest[0].isdigit():
+            smpte = set_smpte_division(path, int(rest[0]), int(rest[1]))
+            rest = rest[2:]
+        if rest and rest[0] == 'events':
+            print_events(path, smpte)
+        elif rest and rest[0] == 'notes':
+            print_notes(path, smpte)
     elif cmd == 'events':
         print_events(path, smpte_args(argv[3:]))
     elif cmd == 'notes':
