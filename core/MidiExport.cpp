@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "core/MidiVelocity.h"
+#include "core/ProductInfo.h"
 #include "core/TNotes.h"
 #include "core/halgdat.h"
 #include "core/hmid.h"
@@ -100,7 +101,7 @@ void ExportMidi(const TNotes& notes, TBaseStream& sink) {
 
 void NewRecognitionNotes(const halgdat& settings, TPtr<TNotes>& out) {
   TPtr<TNotes> notes = TPtr<TNotes>::New();
-  notes->copyright = kRecognitionCopyright;
+  notes->copyright = std::string("Created with ") + ProductString;
   notes->tempo = settings.Value(apMidiTempo);
   notes->meterNumerator = static_cast<uint8_t>(settings.Value(apMidiMeterU));
   notes->meterDenominator = static_cast<uint8_t>(settings.Value(apMidiMeterD));

@@ -8,14 +8,11 @@ class TNotes;
 class halgdat;
 class hmid;
 
-// The copyright line of recognised notes.
-inline constexpr const char* kRecognitionCopyright = "Created with RO-ZARU Pro 4.0";
-
 // Writes the notes as a Standard MIDI File (format 1, 120 ticks per quarter note) to the sink.
 void ExportMidi(const TNotes& notes, TBaseStream& sink);
 // Fills the builder with the notes' header and the events of their playable notes.
 void ExportNotesToMid(const TNotes& notes, hmid& out);
 
-// out := a new empty note document with the recognition copyright line and the tempo, meter, key and mode
-// of the settings.
+// out := a new empty note document with the copyright line "Created with " and the product string, and the
+// tempo, meter, key and mode of the settings.
 void NewRecognitionNotes(const halgdat& settings, TPtr<TNotes>& out);
