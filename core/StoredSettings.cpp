@@ -1,0 +1,92 @@
+#include "core/StoredSettings.h"
+
+#include <exception>
+#include <stdexcept>
+
+#include "core/TMemStream.h"
+#include "core/halgdat.h"
+#include "core/wGenData.h"
+
+namespace {
+
+std::vector<char> Image(TSerial& record) {
+  std::vector<char> bytes;
+  TMemStream stream(bytes);
+  record.Save(stream);
+  return bytes;
+}
+
+// Reads the record from the bytes; false when the record is damaged.
+bool Decode(TSerial& record, std::vector<char>& bytes) {
+  try {
+    TMemStream stream(bytes);
+    record.Load(stream);
+    return true;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+}  // namespace
+
+bool LoadStoredSettings(TZuziReg& reg) {
+  try {
+    std::vector<char> bytes;
+    wGenData stored;
+    if (!reg.ReadBlob(kOptionsValueName, bytes) || !Decode(stored, bytes)) return false;
+
+    if (stored.RecSave) {
+      // A registry failure here ends the whole load, before anything was taken over.
+      std::vector<char> settingsBytes;
+      halgdat settings;
+      if (reg.ReadBlob(kSettingsValueName, settingsBytes) && Decode(settings, settingsBytes))
+        *GetAlgData() = settings;
+      else
+        GetAlgData()->SetDefaults();
+    }
+
+    wGenData& options = *GetGenData();
+    if (stored.IntSave) options = stored;
+    options.IntSave = stored.IntSave;
+    options.RecSave = stored.RecSave;
+    return true;
+  } catch (const platform::ERegistryException&) {
+    return false;
+  }
+}
+
+void SaveStoredSettings(TZuziReg& reg, TAllPluginDataIface* plugins) {
+  const wGenData& options = *GetGenData();
+  std::exception_ptr first;
+  auto keep = [&first] {
+    if (!first) first = std::current_exception();
+  };
+
+  if (options.RecSave) {
+    try {
+      reg.WriteBlob(kSettingsValueName, Image(*GetAlgData()));
+    } catch (const platform::ERegistryException&) {
+      keep();
+    }
+  }
+  if (options.IntSave && plugins) {
+    try {
+      plugins->SaveAllToRegistry();
+    } catch (...) {
+      keep();
+    }
+  }
+  try {
+    wGenData stored;
+    if (options.IntSave) {
+      stored = options;
+    } else {
+      stored.IntSave = options.IntSave;
+      stored.RecSave = options.RecSave;
+    }
+    reg.WriteBlob(kOptionsValueName, Image(stored));
+  } catch (const platform::ERegistryException&) {
+    keep();
+  }
+  if (first) std::rethrow_exception(first);
+}

@@ -1,0 +1,22 @@
+// What the main window keeps in the registry across runs: the general options ("Options"), the
+// recognition settings ("Settings") and the dialogs' plugin states.
+#pragma once
+
+#include "core/Iregistry.h"
+#include "core/TAllPluginData.h"
+
+inline constexpr const char* kOptionsValueName = "Options";
+inline constexpr const char* kSettingsValueName = "Settings";
+
+// Start-up: reads "Options" into a fresh record and, when the stored options ask for it, "Settings" into
+// the process-wide recognition settings (their defaults when the value is missing or damaged). The stored
+// options are taken over whole when they carry IntSave; their IntSave and RecSave always are.
+// Returns false when "Options" could not be read or a registry access failed: the options then keep their
+// defaults, and the caller treats the run as a first run (no plugin states are loaded).
+bool LoadStoredSettings(TZuziReg& reg);
+
+// Exit: "Settings" when RecSave is set, the plugin states when IntSave is set (plugins may be null), then
+// "Options" (the whole record with IntSave, otherwise defaults carrying IntSave and RecSave). Every value
+// that can be written is written, each with its size in the same save; a false result of the store is
+// ignored, and the first failure (a registry exception or the plugin states' error) is raised at the end.
+void SaveStoredSettings(TZuziReg& reg, TAllPluginDataIface* plugins);

@@ -1,0 +1,201 @@
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <sys/stat.h>
+
+#include "core/StoredSettings.h"
+#include "core/TMemStream.h"
+#include "core/halgdat.h"
+#include "core/wGenData.h"
+#include "platform/registry/Registry.h"
+#include "tests/core/PluginTestSupport.h"
+
+namespace {
+
+using plugintest::ScopedStore;
+
+std::vector<char> Image(TSerial& record) {
+  std::vector<char> bytes;
+  TMemStream stream(bytes);
+  record.Save(stream);
+  return bytes;
+}
+
+// A plugin-state registry whose save fails or succeeds as told, and which records what it was asked.
+class FakePlugins final : public TAllPluginDataIface {
+public:
+  explicit FakePlugins(bool fail) : fail_(fail) {}
+  void SaveAllToRegistry() override {
+    ++saves;
+    if (fail_) throw std::runtime_error("Ошибка записи в реестр программы");
+  }
+  void RegisterAll() override {}
+  void LoadAllFromRegistry() override {}
+  void CollectAll() override {}
+  void ApplyAll() override {}
+  void SaveSnapshot() override {}
+  void RestoreSnapshot() override {}
+  void RestoreDefaults() override {}
+  int saves = 0;
+
+private:
+  bool fail_;
+};
+
+class StoredSettingsTest : public ::testing::Test {
+protected:
+  void SetUp() override { ResetProcessWide(); }
+  void TearDown() override { ResetProcessWide(); }
+  static void ResetProcessWide() {
+    *GetGenData() = wGenData();
+    GetAlgData()->SetDefaults();
+  }
+  // Options with every kind of field away from its default.
+  static void ChangeOptions(wGenData& o) {
+    o.AskWave = false;
+    o.MakeGS = true;
+    o.BigIcons = false;
+    o.MidiOutDevice = "Synth 1";
+    o.WaveInDevice = "Микрофон";
+    o.CDToTemp = false;
+    o.TempDir = "/var/tmp/rz";
+  }
+  ScopedStore store_;
+};
+
+TEST_F(StoredSettingsTest, AnEmptyStoreIsAFirstRunAndTheDefaultsStay) {
+  EXPECT_FALSE(LoadStoredSettings(store_.Reg()));
+  wGenData defaults;
+  EXPECT_EQ(Image(*GetGenData()), Image(defaults));
+}
+
+TEST_F(StoredSettingsTest, OptionsSavedWithIntSaveComeBackWhole) {
+  ChangeOptions(*GetGenData());
+  FakePlugins plugins(false);
+  SaveStoredSettings(store_.Reg(), &plugins);
+  EXPECT_EQ(plugins.saves, 1);
+  const std::vector<char> saved = Image(*GetGenData());
+  ResetProcessWide();
+  ASSERT_TRUE(LoadStoredSettings(store_.Reg()));
+  EXPECT_EQ(Image(*GetGenData()), saved);
+}
+
+TEST_F(StoredSettingsTest, WithoutIntSaveOnlyTheTwoFlagsAreStoredAndTakenOver) {
+  ChangeOptions(*GetGenData());
+  GetGenData()->IntSave = false;
+  GetGenData()->RecSave = true;
+  FakePlugins plugins(false);
+  SaveStoredSettings(store_.Reg(), &plugins);
+  EXPECT_EQ(plugins.saves, 0);  // the stored plugin states are left as they are
+
+  std::vector<char> stored;
+  ASSERT_TRUE(store_.Reg().ReadBlob("Options", stored));
+  wGenData expected;
+  expected.IntSave = false;
+  expected.RecSave = true;
+  EXPECT_EQ(stored, Image(expected));
+
+  ResetProcessWide();
+  GetGenData()->MidiOutDevice = "kept";
+  ASSERT_TRUE(LoadStoredSettings(store_.Reg()));
+  EXPECT_FALSE(GetGenData()->IntSave);
+  EXPECT_TRUE(GetGenData()->RecSave);
+  EXPECT_EQ(GetGenData()->MidiOutDevice, "kept");
+}
+
+TEST_F(StoredSettingsTest, SettingsTravelOnlyWithRecSaveAndFallBackToTheirDefaults) {
+  GetGenData()->RecSave = true;
+  GetAlgData()->items[apMidiTempo].SetValue(90);
+  SaveStoredSettings(store_.Reg(), nullptr);
+  GetAlgData()->SetDefaults();
+  ASSERT_TRUE(LoadStoredSettings(store_.Reg()));
+  EXPECT_EQ(GetAlgData()->Value(apMidiTempo), 90);
+
+  // Damaged or missing "Settings": back to the defaults, and the options still count as read.
+  struct Case {
+    const char* what;
+    std::vector<char> image;
+  };
+  const Case cases[] = {{"damaged", {'h', 'a', 'l', 'x'}}, {"empty", {}}};
+  for (const Case& c : cases) {
+    ASSERT_TRUE(store_.Reg().WriteBlob("Settings", c.image));
+    GetAlgData()->items[apMidiTempo].SetValue(200);
+    EXPECT_TRUE(LoadStoredSettings(store_.Reg())) << c.what;
+    EXPECT_EQ(GetAlgData()->Value(apMidiTempo), 120) << c.what;
+  }
+  {
+    platform::Registry r(store_.Path());
+    ASSERT_TRUE(r.OpenKey(store_.Reg().KeyPath(), false));
+    EXPECT_TRUE(r.DeleteValue("Settings"));
+    r.CloseKey();
+  }
+  GetAlgData()->items[apMidiTempo].SetValue(200);
+  EXPECT_TRUE(LoadStoredSettings(store_.Reg()));
+  EXPECT_EQ(GetAlgData()->Value(apMidiTempo), 120);
+
+  // Without RecSave in the stored options, "Settings" is not read at all.
+  GetGenData()->RecSave = false;
+  GetAlgData()->items[apMidiTempo].SetValue(150);
+  SaveStoredSettings(store_.Reg(), nullptr);
+  EXPECT_TRUE(LoadStoredSettings(store_.Reg()));
+  EXPECT_EQ(GetAlgData()->Value(apMidiTempo), 150);
+}
+
+TEST_F(StoredSettingsTest, ARegistryFailureOnSettingsEndsTheWholeLoad) {
+  ChangeOptions(*GetGenData());
+  GetGenData()->RecSave = true;
+  SaveStoredSettings(store_.Reg(), nullptr);
+  {
+    platform::Registry r(store_.Path());
+    ASSERT_TRUE(r.OpenKey(store_.Reg().KeyPath(), false));
+    r.WriteString("Settings Size", "wrong type");
+    r.CloseKey();
+  }
+  ResetProcessWide();
+  GetAlgData()->items[apMidiTempo].SetValue(77);
+  EXPECT_FALSE(LoadStoredSettings(store_.Reg()));
+  wGenData defaults;
+  EXPECT_EQ(Image(*GetGenData()), Image(defaults));
+  EXPECT_EQ(GetAlgData()->Value(apMidiTempo), 77);
+}
+
+TEST_F(StoredSettingsTest, DamagedOptionsAreAFirstRun) {
+  for (std::vector<char> image : {std::vector<char>{'w', 'G'}, std::vector<char>{'x', 'x', 'x', 'x', 'x', 'x', 'x', 'x'}}) {
+    ASSERT_TRUE(store_.Reg().WriteBlob("Options", image));
+    GetGenData()->AskGS = false;
+    EXPECT_FALSE(LoadStoredSettings(store_.Reg()));
+    EXPECT_FALSE(GetGenData()->AskGS);  // untouched
+  }
+}
+
+TEST_F(StoredSettingsTest, AFailedPluginSaveStillLetsSettingsAndOptionsReachTheStore) {
+  ChangeOptions(*GetGenData());
+  GetGenData()->RecSave = true;
+  GetAlgData()->items[apMidiKey].SetValue(-3);
+  FakePlugins plugins(true);
+  try {
+    SaveStoredSettings(store_.Reg(), &plugins);
+    ADD_FAILURE() << "no exception";
+  } catch (const std::runtime_error& e) {
+    EXPECT_STREQ(e.what(), "Ошибка записи в реестр программы");
+  }
+  const std::vector<char> saved = Image(*GetGenData());
+  ResetProcessWide();
+  ASSERT_TRUE(LoadStoredSettings(store_.Reg()));
+  EXPECT_EQ(Image(*GetGenData()), saved);
+  EXPECT_EQ(GetAlgData()->Value(apMidiKey), -3);
+}
+
+TEST_F(StoredSettingsTest, AStoreThatCannotBeWrittenRaisesAfterTryingEveryValue) {
+  rztest::TempDir dir;
+  const std::string taken = dir / "taken";
+  ASSERT_EQ(::mkdir(taken.c_str(), 0700), 0);
+  TZuziReg failing(taken);
+  failing.SetProductKey();
+  GetGenData()->RecSave = true;
+  FakePlugins plugins(false);
+  EXPECT_THROW(SaveStoredSettings(failing, &plugins), platform::ERegistryException);
+  EXPECT_EQ(plugins.saves, 1);  // the plugin states were still tried after "Settings" failed
+}
+
+}  // namespace
