@@ -31,14 +31,20 @@ struct LiveFiles {
     auto it = names.find(name);
     if (it != names.end() && --it->second == 0) names.erase(it);
   }
-  // Device and inode of every live file that exists now.
-  std::set<std::pair<dev_t, ino_t>> Identities() {
+  // Deletes each candidate file that no live hfile names. The lock is held throughout: an hfile is entered
+  // before its file is made, so a file that exists while the lock is held and belongs to this program is
+  // always among the names looked at.
+  void RemoveUnheld(const std::vector<std::string>& candidates) {
     std::lock_guard<std::mutex> lock(mutex);
-    std::set<std::pair<dev_t, ino_t>> ids;
+    std::set<std::pair<dev_t, ino_t>> held;
     struct stat st;
     for (const auto& entry : names)
-      if (::stat(entry.first.c_str(), &st) == 0) ids.emplace(st.st_dev, st.st_ino);
-    return ids;
+      if (::stat(entry.first.c_str(), &st) == 0) held.emplace(st.st_dev, st.st_ino);
+    for (const std::string& path : candidates) {
+      if (names.count(path)) continue;
+      if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || held.count({st.st_dev, st.st_ino})) continue;
+      ::unlink(path.c_str());
+    }
   }
 };
 
@@ -231,22 +237,17 @@ void RemoveTempFiles(const std::string& prefix, const std::string& ext) {
     std::lock_guard<std::mutex> lock(settings.mutex);
     dir = ResolvedDirectory(settings);
   }
-  const std::set<std::pair<dev_t, ino_t>> held = Live().Identities();
   DIR* d = ::opendir(dir.c_str());
   if (!d) return;
   const std::string tail = "." + ext;
-  std::vector<std::string> doomed;
+  std::vector<std::string> candidates;
   while (dirent* entry = ::readdir(d)) {
     const std::string name = entry->d_name;
     if (name.size() < prefix.size() + tail.size() || name.compare(0, prefix.size(), prefix) != 0 ||
         !EndsWith(name, tail))
       continue;
-    const std::string path = dir.back() == '/' ? dir + name : dir + "/" + name;
-    struct stat st;
-    if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
-    if (held.count({st.st_dev, st.st_ino})) continue;
-    doomed.push_back(path);
+    candidates.push_back(dir.back() == '/' ? dir + name : dir + "/" + name);
   }
   ::closedir(d);
-  for (const std::string& path : doomed) ::unlink(path.c_str());
+  Live().RemoveUnheld(candidates);
 }

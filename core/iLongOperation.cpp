@@ -114,6 +114,8 @@ void TLongOperationDialog::OnCancelClick() {
 
 bool TLongOperationDialog::OnCloseQuery() {
   if (!task_ || !task_->IsDone()) return false;
+  // A modal dialog that closes ends its modal loop: closed by hand, it answers as Cancel does.
+  if (modalResult_ == mrNone) modalResult_ = mrCancel;
   visible_ = false;
   timerEnabled_ = false;
   return true;

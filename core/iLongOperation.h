@@ -88,7 +88,8 @@ public:
   void OnPauseClick();
   // CancelBtnClick (also Esc): releases a held worker, sets the task's cancel flag, disables the button.
   void OnCancelClick();
-  // FormClose: the dialog closes only once the task is done (then it hides and the timer stops).
+  // FormClose: the dialog closes only once the task is done (then it hides, the timer stops and the modal
+  // loop ends with mrCancel).
   bool OnCloseQuery();
 
   const std::string& Caption() const { return caption_; }
