@@ -16,6 +16,8 @@ inline constexpr const char* kUnknownIdText = "Неизвестный идент
 inline constexpr const char* kUnknownVersionText = "Неизвестная версия формата данных";
 inline constexpr const char* kPtrNotFoundText = "Ссылка не найдена.";
 inline constexpr const char* kPtrTagMismatchText = "Несовпадение идентификаторов.";
+// A record whose header values cannot be right (a zero rate, a negative count, a step not above 0).
+inline constexpr const char* kBadDataFormatText = "Неправильный формат данных";
 
 // Throws the short-read error; every read primitive calls it when the data runs out.
 [[noreturn]] void ThrowStreamReadError();

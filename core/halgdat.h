@@ -45,7 +45,6 @@ extern const TAlgParamRow AlgParamTable[kAlgParamCount];
 
 inline constexpr const char* kEqualizerRangeText = "Коэффициент эквалайзера должен быть в диапазоне 0..1000";
 inline constexpr const char* kUnknownAlgParamText = "Неизвестный параметр в данных алгоритма";
-inline constexpr const char* kBadDataFormatText = "Неправильный формат данных";
 
 // One parameter. It has no identifier or version of its own: it is stored only inside the halgdat record.
 class DataItem : public TSerial {

@@ -5,7 +5,6 @@
 #include <stdexcept>
 
 #include "core/TBaseStream.h"
-#include "core/halgdat.h"
 
 namespace {
 
