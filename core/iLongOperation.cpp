@@ -5,6 +5,7 @@
 
 #include "core/ProductInfo.h"
 #include "platform/base/Clock.h"
+#include "platform/base/ThreadQueue.h"
 
 namespace {
 
@@ -30,6 +31,7 @@ TLongOperationDialog::~TLongOperationDialog() {
 }
 
 bool TLongOperationDialog::Start(TLongTask* task, const std::string& caption, const std::string& description) {
+  if (worker_.IsCreated()) throw std::logic_error("A long task is already running");
   caption_ = ShortenMiddle(caption, 50);
   description_ = ShortenMiddle(description, 55);
   task_ = task;
@@ -56,6 +58,7 @@ bool TLongOperationDialog::Start(TLongTask* task, const std::string& caption, co
     task->done_.store(true, std::memory_order_release);
     return false;
   }
+  workerId_.store(worker_.Id(), std::memory_order_release);
   worker_.Resume();
   timerEnabled_ = true;
   return true;
@@ -63,6 +66,7 @@ bool TLongOperationDialog::Start(TLongTask* task, const std::string& caption, co
 
 void TLongOperationDialog::End() {
   worker_.Join();
+  workerId_.store(0, std::memory_order_release);
   TLongOperationDialog* self = this;
   g_current.compare_exchange_strong(self, nullptr);
   timerEnabled_ = false;
@@ -122,6 +126,9 @@ bool TLongOperationDialog::OnCloseQuery() {
 }
 
 void TLongOperationDialog::CheckCancelOnWorker() {
+  // Only the run's own worker is held or stopped here; any other thread that reaches a check (code shared
+  // with work done on the interface thread) passes straight through.
+  if (platform::CurrentThreadId() != workerId_.load(std::memory_order_acquire)) return;
   if (!running_.IsSet()) {
     held_.store(true, std::memory_order_release);
     running_.Wait();
@@ -153,11 +160,22 @@ TLongOperationDialog& GetLongOperationDialog() {
 void RunLongTask(TLongTask* task, const std::string& caption, const std::string& description) {
   TLongOperationDialog& dialog = GetLongOperationDialog();
   if (dialog.Start(task, caption, description)) {
-    if (ILongOperationHost* host = g_host.load(std::memory_order_acquire)) {
-      host->ShowModal(dialog);
-    } else {
-      THeadlessLongOperationHost headless;
-      headless.ShowModal(dialog);
+    try {
+      if (ILongOperationHost* host = g_host.load(std::memory_order_acquire)) {
+        host->ShowModal(dialog);
+      } else {
+        THeadlessLongOperationHost headless;
+        headless.ShowModal(dialog);
+      }
+    } catch (...) {
+      // The dialog itself failed: stop the worker at its next check and wait for it, then report the
+      // dialog's failure rather than the cancel.
+      dialog.OnCancelClick();
+      try {
+        dialog.End();
+      } catch (const std::exception&) {
+      }
+      throw;
     }
   }
   dialog.End();

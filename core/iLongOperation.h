@@ -107,7 +107,8 @@ public:
   // Whether the worker is held at this moment (for the window's status and for tests).
   bool IsWorkerHeld() const { return held_.load(std::memory_order_acquire); }
 
-  // The worker's side of CheckCancel: waits while the dialog is paused, then throws when cancelled.
+  // The worker's side of CheckCancel: waits while the dialog is paused, then throws when cancelled. On any
+  // thread but the run's worker it does nothing.
   void CheckCancelOnWorker();
 
 private:
@@ -126,6 +127,7 @@ private:
   platform::Thread worker_;
   platform::Event running_{platform::Event::ManualReset, true};  // reset while paused
   std::atomic<bool> held_{false};
+  std::atomic<platform::ThreadId> workerId_{0};
 };
 
 // Shows the dialog modally while the worker runs.
@@ -165,5 +167,6 @@ TLongOperationDialog& GetLongOperationDialog();
 void RunLongTask(TLongTask* task, const std::string& caption, const std::string& description);
 
 // On the worker: throws runtime_error kCancelledByUserText once the user has cancelled the current run;
-// while the dialog is paused, waits here until it is continued or cancelled. Outside a run it does nothing.
+// while the dialog is paused, waits here until it is continued or cancelled. Outside a run, and on any
+// other thread, it does nothing.
 void CheckCancel();

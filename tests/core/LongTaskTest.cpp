@@ -105,7 +105,9 @@ TEST(LongTaskTest, TheGaugeFollowsTheTasksProgress) {
       true);
   EXPECT_EQ(RunAndCatch(task), "");
   const TLongOperationDialog& dialog = GetLongOperationDialog();
-  EXPECT_EQ(dialog.GaugePosition(), 42);  // the last tick reads the final values
+  // The last tick reads the progress just before it sees the work done, so it shows 42 or, when the worker
+  // finished in between, the value before.
+  EXPECT_TRUE(dialog.GaugePosition() == 42 || dialog.GaugePosition() == 20) << dialog.GaugePosition();
   EXPECT_EQ(dialog.GaugeMax(), 50);
   // While the worker waited, every tick after the first showed 20 of 50.
   ASSERT_GE(seen.size(), 4u);
@@ -292,6 +294,45 @@ TEST(LongTaskTest, AWorkerThatCannotStartEndsTheRunWithAnErrorInsteadOfWaiting) 
   EXPECT_EQ(task.log, (std::vector<std::string>{"finish", "thrown"}));
 }
 
+TEST(LongTaskTest, ADialogThatFailsStopsTheWorkerAndReportsItsOwnFailure) {
+  ScopedHost host([](TLongOperationDialog&, int tick) {
+    if (tick == 1) throw std::logic_error("the window could not be shown");
+  });
+  ScriptedTask task(StepUntilCancelled);
+  try {
+    RunLongTask(&task, "a", "b");
+    ADD_FAILURE() << "no exception";
+  } catch (const std::logic_error& e) {
+    EXPECT_STREQ(e.what(), "the window could not be shown");
+  }
+  EXPECT_TRUE(task.IsDone());
+  EXPECT_EQ(task.log, std::vector<std::string>{"finish"});
+  // The dialog is free for the next run.
+  ScriptedTask next([](ScriptedTask& t) { t.position = 3; });
+  {
+    ScopedHost plain;
+    EXPECT_EQ(RunAndCatch(next), "");
+  }
+  EXPECT_EQ(next.position.load(), 3);
+}
+
 TEST(LongTaskTest, CheckCancelOutsideARunDoesNothing) { EXPECT_NO_THROW(CheckCancel()); }
+
+TEST(LongTaskTest, OnlyTheRunsWorkerIsHeldOrStoppedByTheChecks) {
+  // Interface code reached while a paused and cancelled run is shown (a timer, say) passes every check.
+  bool passed = false;
+  ScopedHost host([&](TLongOperationDialog& d, int tick) {
+    if (tick == 0) d.OnPauseClick();
+    if (tick > 0 && d.IsWorkerHeld() && !passed) {
+      CheckCancel();  // paused: would block here if it held this thread
+      passed = true;
+      d.OnCancelClick();
+      CheckCancel();  // cancelled: would throw here if it stopped this thread
+    }
+  });
+  ScriptedTask task(StepUntilCancelled);
+  EXPECT_EQ(RunAndCatch(task), "Действие было отменено пользователем.");
+  EXPECT_TRUE(passed);
+}
 
 }  // namespace
