@@ -1,0 +1,50 @@
+#include "documents/hNEData.h"
+
+#include <stdexcept>
+
+#include "core/ObjectFile.h"
+#include "core/TBaseStream.h"
+#include "documents/TGSData.h"
+
+hNEData::hNEData() = default;
+hNEData::~hNEData() = default;
+
+void hNEData::Load(TBaseStream& stream) {
+  CheckSerialId(stream, "hNEData");
+  CheckSerialVersion(stream, 0);
+  TWinData::Load(stream);
+  stream.ReadPtr(source, "TGSData");
+  stream.ReadPtr(notes, "TNotes");
+}
+
+void hNEData::Save(TBaseStream& stream) {
+  WriteSerialId(stream, "hNEData");
+  WriteSerialVersion(stream, 0);
+  TWinData::Save(stream);
+  stream.WritePtr(source, "TGSData");
+  stream.WritePtr(notes, "TNotes");
+}
+
+void hNEData::WriteFile(const std::string& path) {
+  std::string detail;
+  if (!SaveObjectToFile(path.c_str(), *this, detail))
+    throw std::runtime_error(kNoteEditorWriteErrorText + detail);
+}
+
+TPtr<hNEData> MakeNoteEditorData(const TPtr<TGSData>& source, const TPtr<TNotes>& notes, const std::string& name) {
+  TPtr<hNEData> document = TPtr<hNEData>::New();
+  document->source = source;
+  document->notes = notes;
+  document->baseName = name;
+  return document;
+}
+
+TPtr<hNEData> LoadNoteEditorFile(const std::string& path) {
+  TPtr<hNEData> document = TPtr<hNEData>::New();
+  std::string detail;
+  if (!LoadObjectFromFile(path.c_str(), *document, detail))
+    throw std::runtime_error(kNoteEditorReadErrorText + detail);
+  if (!document->notes) document->notes = TPtr<TNotes>::New();
+  document->SetFileName(path);
+  return document;
+}
