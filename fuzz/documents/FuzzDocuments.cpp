@@ -1,0 +1,60 @@
+// Reads arbitrary bytes as each stored document record: the ".gs", ".nt" and ".wne" files, the audio and
+// MIDI documents, the list of open documents and the note editor's state. The first byte picks the record;
+// the rest is its image. A record that loads must save, and its image must load again and save to an image
+// of the same size (notes that share a start time may come back in another order, nothing else may change).
+#include <cstdint>
+#include <cstdlib>
+#include <stdexcept>
+#include <vector>
+
+#include "core/TMemStream.h"
+#include "documents/TGSData.h"
+#include "documents/TMidData.h"
+#include "documents/TNEState.h"
+#include "documents/TQUILState.h"
+#include "documents/TWavData.h"
+#include "documents/hNEData.h"
+#include "documents/hNTData.h"
+
+namespace {
+
+std::vector<char> SaveOf(TSerial& record) {
+  std::vector<char> bytes;
+  TMemStream s(bytes);
+  record.Save(s);
+  return bytes;
+}
+
+template <class Record>
+void Exercise(const std::vector<char>& input) {
+  std::vector<char> data = input;
+  Record record;
+  try {
+    TMemStream s(data);
+    record.Load(s);
+  } catch (const std::exception&) {
+    return;  // a refused image is fine; only a crash, a leak or a runaway allocation is not
+  }
+  std::vector<char> again = SaveOf(record);
+  Record reread;
+  TMemStream s(again);
+  reread.Load(s);
+  if (SaveOf(reread).size() != again.size()) std::abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size == 0) return 0;
+  const std::vector<char> image(data + 1, data + size);
+  switch (data[0] % 7) {
+    case 0: Exercise<TGSData>(image); break;
+    case 1: Exercise<hNTData>(image); break;
+    case 2: Exercise<hNEData>(image); break;
+    case 3: Exercise<TMidData>(image); break;
+    case 4: Exercise<TWavData>(image); break;
+    case 5: Exercise<TQUILState>(image); break;
+    default: Exercise<TNEState>(image); break;
+  }
+  return 0;
+}
