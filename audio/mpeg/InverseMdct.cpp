@@ -87,15 +87,9 @@ void InverseMdctLong(const float* in, float* out, unsigned blockType) {
 
 namespace {
 
-// Four subbands side by side: the same arithmetic as above on vectors (SSE on x86-64, NEON on ARM).
-typedef float V4 __attribute__((vector_size(16)));
-
-inline V4 Load(const float* p) {
-  V4 v;
-  std::memcpy(&v, p, sizeof v);
-  return v;
-}
-inline void Store(float* p, V4 v) { std::memcpy(p, &v, sizeof v); }
+// Eight subbands side by side: the same arithmetic as above on vectors (two SSE halves on plain x86-64,
+// one AVX register in the AVX2 build chosen at run time, NEON pairs on ARM).
+typedef float V4 __attribute__((vector_size(32)));
 
 inline void Dct3_9Lanes(const V4* in, V4* out) {
   for (int n = 0; n < 5; ++n) {
@@ -109,12 +103,15 @@ inline void Dct3_9Lanes(const V4* in, V4* out) {
 
 }  // namespace
 
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+__attribute__((target_clones("avx2", "default")))
+#endif
 void InverseMdctLongLanes(const float (&in)[18][32], float (&out)[18][32], float (&overlap)[18][32],
                           unsigned blockType) {
   const float* w = kC.window[blockType & 3];
-  for (int group = 0; group < 32; group += 4) {
+  for (int group = 0; group < 32; group += 8) {
     V4 x[18];
-    for (int k = 0; k < 18; ++k) x[k] = Load(&in[k][group]);
+    for (int k = 0; k < 18; ++k) std::memcpy(&x[k], &in[k][group], sizeof x[k]);
     V4 even[9], turned[9], odd[9], e[9], o[9], y[18];
     even[0] = x[0];
     odd[0] = x[1] + x[0];
@@ -131,14 +128,17 @@ void InverseMdctLongLanes(const float (&in)[18][32], float (&out)[18][32], float
       y[n] = (e[n] + on) * kC.post18[n];
       y[17 - n] = (e[n] - on) * kC.post18[17 - n];
     }
-    const V4 inversion = {1.0f, -1.0f, 1.0f, -1.0f};  // odd subbands of a group of four
+    const V4 inversion = {1.0f, -1.0f, 1.0f, -1.0f, 1.0f, -1.0f, 1.0f, -1.0f};  // odd subbands
     for (int t = 0; t < 18; ++t) {
       // Outputs t (first half) and 18 + t (second half) of the folded IMDCT.
       const V4 first = t < 9 ? y[t + 9] * w[t] : y[26 - t] * -w[t];
       const V4 second = (t < 9 ? y[8 - t] : y[t - 9]) * -w[18 + t];
-      const V4 sum = first + Load(&overlap[t][group]);
-      Store(&out[t][group], t & 1 ? sum * inversion : sum);
-      Store(&overlap[t][group], second);
+      V4 previous;
+      std::memcpy(&previous, &overlap[t][group], sizeof previous);
+      const V4 sum = first + previous;
+      const V4 result = t & 1 ? sum * inversion : sum;
+      std::memcpy(&out[t][group], &result, sizeof result);
+      std::memcpy(&overlap[t][group], &second, sizeof second);
     }
   }
 }

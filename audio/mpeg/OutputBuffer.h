@@ -25,6 +25,15 @@ public:
     }
   }
 
+  // Appends n samples to one channel; as many as fit.
+  void AppendRun(unsigned channel, const int16_t* samples, unsigned n) {
+    int16_t*& cursor = cursor_[channel];
+    const size_t room = cursor < end_ ? (size_t(end_ - cursor) + channels_ - 1) / channels_ : 0;
+    const unsigned count = n < room ? n : unsigned(room);
+    for (unsigned i = 0; i < count; ++i) cursor[size_t(i) * channels_] = samples[i];
+    cursor += size_t(count) * channels_;
+  }
+
 private:
   unsigned channels_ = 1;
   int16_t* cursor_[2] = {nullptr, nullptr};

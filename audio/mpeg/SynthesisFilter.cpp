@@ -30,11 +30,17 @@ struct CosineConstants {
 const CosineConstants kCosines;
 
 // The window in the order the output loop reads it: kWindow.w[j][k] = D[k + 32 (15 - j)].
+// The values are floats; they are also held as doubles (exactly the same values) so that the products,
+// formed in double precision, need no conversion of the window.
 struct WindowTable {
   alignas(32) float w[16][32];
+  alignas(32) double wd[16][32];
   WindowTable() {
     for (unsigned j = 0; j < 16; ++j)
-      for (unsigned k = 0; k < 32; ++k) w[j][k] = static_cast<float>(mpeg::SynthesisWindow(k + 32 * (15 - j)));
+      for (unsigned k = 0; k < 32; ++k) {
+        w[j][k] = static_cast<float>(mpeg::SynthesisWindow(k + 32 * (15 - j)));
+        wd[j][k] = w[j][k];
+      }
   }
 };
 const WindowTable kWindow;
@@ -99,16 +105,58 @@ void SynthesisFilter::ComputeNewV() {
 // Output k = scale * sum_{i=0..15} V(i runs ago)[k or 32 + k] * D[k + 32 i]: positions i even of the
 // current buffer hold V_k of that run, positions i odd hold V_32+k, because the buffers change roles
 // after every run.
-void SynthesisFilter::ComputePcmSamples(OutputBuffer& out) {
-  const float (*cur)[32] = history_[current_];
-  const unsigned first = position_ + 1;
-  double sum[32] = {};
-  for (unsigned j = 0; j < 16; ++j) {
-    const float* v = cur[first + j];
-    const float* w = kWindow.w[j];
-    for (unsigned k = 0; k < 32; ++k) sum[k] += double{v[k]} * w[k];
+namespace {
+
+// The window sums of one run. Built for plain x86-64 and, chosen at run time where the processor has it,
+// for AVX2, which sums four doubles at a time; both give the same bits (no fused multiply-add).
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+__attribute__((target_clones("avx2", "default")))
+#endif
+void WindowSums(const float (*history)[32], unsigned first, double (&sum)[32]) {
+  typedef float F4 __attribute__((vector_size(16)));
+  typedef double D4 __attribute__((vector_size(32)));
+  // One accumulator per four outputs, kept in registers (written out: a loop over an array of them, or a
+  // helper returning a vector, costs memory traffic or an ABI warning).
+#define RZ_WINDOW_TERM(acc, at)                                   \
+  {                                                               \
+    F4 x;                                                         \
+    D4 y;                                                         \
+    std::memcpy(&x, v + (at), sizeof x);                          \
+    std::memcpy(&y, w + (at), sizeof y);                          \
+    acc += __builtin_convertvector(x, D4) * y;                    \
   }
-  for (unsigned k = 0; k < 32; ++k) out.Append(channel_, mpeg::ToPcm16(static_cast<float>(scale_ * sum[k])));
+  D4 a0 = {}, a1 = {}, a2 = {}, a3 = {}, a4 = {}, a5 = {}, a6 = {}, a7 = {};
+  for (unsigned j = 0; j < 16; ++j) {
+    const float* v = history[first + j];
+    const double* w = kWindow.wd[j];
+    RZ_WINDOW_TERM(a0, 0)
+    RZ_WINDOW_TERM(a1, 4)
+    RZ_WINDOW_TERM(a2, 8)
+    RZ_WINDOW_TERM(a3, 12)
+    RZ_WINDOW_TERM(a4, 16)
+    RZ_WINDOW_TERM(a5, 20)
+    RZ_WINDOW_TERM(a6, 24)
+    RZ_WINDOW_TERM(a7, 28)
+  }
+#undef RZ_WINDOW_TERM
+  const D4 acc[8] = {a0, a1, a2, a3, a4, a5, a6, a7};
+  std::memcpy(sum, acc, sizeof sum);
+}
+
+}  // namespace
+
+void SynthesisFilter::ComputePcmSamples(OutputBuffer& out) {
+  double sum[32];
+  WindowSums(history_[current_], position_ + 1, sum);
+  int16_t pcm[32];
+  for (unsigned k = 0; k < 32; ++k) {
+    // mpeg::ToPcm16 written as a clamp, which the compiler can run on vectors: the same results.
+    float x = static_cast<float>(scale_ * sum[k]);
+    x = x > 32767.0f ? 32767.0f : x;
+    x = x < -32768.0f ? -32768.0f : x;
+    pcm[k] = static_cast<int16_t>(static_cast<int>(x));
+  }
+  out.AppendRun(channel_, pcm, 32);
 }
 
 void SynthesisFilter::CalculatePcmSamples(OutputBuffer& out) {
