@@ -1,5 +1,6 @@
 #include "core/TAllPluginData.h"
 
+#include <atomic>
 #include <exception>
 #include <stdexcept>
 
@@ -8,10 +9,7 @@
 
 namespace {
 
-TPluginSource& Source() {
-  static TPluginSource source;
-  return source;
-}
+std::atomic<IPluginGetters*> g_getters{nullptr};
 
 std::vector<char> Serialise(TSerial& state) {
   std::vector<char> bytes;
@@ -27,7 +25,7 @@ void Deserialise(TSerial& state, std::vector<char>& bytes) {
 
 }  // namespace
 
-void SetPluginSource(TPluginSource source) { Source() = std::move(source); }
+void SetPluginGetters(IPluginGetters* getters) { g_getters.store(getters, std::memory_order_release); }
 
 void TAllPluginDataClass::Add(TPlugin* plugin, TSerial* state) {
   if (count_ >= kCapacity) throw std::logic_error("Too many plugins");
@@ -41,8 +39,11 @@ TPlugin* TAllPluginDataClass::GetPlugin(int i) const { return i >= 0 && i < coun
 TSerial* TAllPluginDataClass::GetState(int i) const { return i >= 0 && i < count_ ? states_[i] : nullptr; }
 
 void TAllPluginDataClass::RegisterAll() {
-  if (Source())
-    for (const TPluginEntry& entry : Source()()) Add(entry.plugin, entry.state);
+  if (IPluginGetters* getters = g_getters.load(std::memory_order_acquire)) {
+    for (TPluginEntry entry : {getters->GetWaveRecPlugin(), getters->GetRealTimePlugin(),
+                               getters->GetEqualizerPlugin(), getters->GetNEPlugin()})
+      Add(entry.plugin, entry.state);
+  }
   TakeDefaults();
 }
 

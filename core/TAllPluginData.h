@@ -3,7 +3,6 @@
 // options dialog is open so that Cancel can restore it.
 #pragma once
 
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -38,16 +37,29 @@ TPluginEntry PluginEntry(TGenPlugin<State>& plugin) {
   return TPluginEntry{&plugin, plugin.GetState()};
 }
 
-// The program's plugins in registration order: wave recorder, real-time converter, equalizer, note editor.
-// They belong to the shell and the note editor, which install this source at start.
-using TPluginSource = std::function<std::vector<TPluginEntry>()>;
-void SetPluginSource(TPluginSource source);
+// The program's four plugins, each a process-wide object built on first use by the shell (the wave
+// recorder, the real-time converter, the equalizer) or by the note editor. The shell installs its getters
+// at start; registration asks them in this order. None of them fails.
+class IPluginGetters {
+public:
+  virtual TPluginEntry GetWaveRecPlugin() = 0;
+  virtual TPluginEntry GetRealTimePlugin() = 0;
+  virtual TPluginEntry GetEqualizerPlugin() = 0;
+  virtual TPluginEntry GetNEPlugin() = 0;
+
+protected:
+  ~IPluginGetters() = default;
+};
+
+// Null: no plugins to register (a program without dialogs, and tests that register by hand).
+void SetPluginGetters(IPluginGetters* getters);
 
 class TAllPluginDataClass final : public TAllPluginDataIface {
 public:
   static constexpr int kCapacity = 10;
 
-  // Adds the program's plugins (from the installed source) in order, then takes their defaults.
+  // Adds the wave-recorder, real-time, equalizer and note-editor plugins (through the installed getters),
+  // then takes their defaults.
   void RegisterAll() override;
   // Collects every state from its dialog, then writes each under its plugin's name. A state that cannot be
   // written does not keep the later ones from the store; the first failure is raised afterwards.

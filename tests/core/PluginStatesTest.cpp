@@ -14,18 +14,19 @@ using plugintest::TTestPlugin;
 
 const char* const kNames[] = {"Wave Recorder", "Real Time Converter", "Equalizer", "Radedeza Editor"};
 
-// Four plugins named as the program's, registered through the plugin source as the shell does it.
-class PluginStatesTest : public ::testing::Test {
+// Four plugins named as the program's, handed over through getters as the shell does it.
+class PluginStatesTest : public ::testing::Test, private IPluginGetters {
 protected:
   void SetUp() override {
     for (const char* name : kNames) plugins_.push_back(std::make_unique<TTestPlugin>(name, &log_));
-    SetPluginSource([this] {
-      std::vector<TPluginEntry> entries;
-      for (auto& p : plugins_) entries.push_back(PluginEntry(*p));
-      return entries;
-    });
+    SetPluginGetters(this);
   }
-  void TearDown() override { SetPluginSource(nullptr); }
+  void TearDown() override { SetPluginGetters(nullptr); }
+
+  TPluginEntry GetWaveRecPlugin() override { return PluginEntry(*plugins_[0]); }
+  TPluginEntry GetRealTimePlugin() override { return PluginEntry(*plugins_[1]); }
+  TPluginEntry GetEqualizerPlugin() override { return PluginEntry(*plugins_[2]); }
+  TPluginEntry GetNEPlugin() override { return PluginEntry(*plugins_[3]); }
 
   TTestPlugin& P(int i) { return *plugins_[i]; }
   // Changes every state (as loading or the dialogs would).
@@ -203,7 +204,7 @@ TEST_F(PluginStatesTest, TheRegistryHoldsTenPluginsAtMost) {
   EXPECT_EQ(all.Count(), TAllPluginDataClass::kCapacity);
 }
 
-TEST(PluginRegistryTest, WithoutAPluginSourceRegistrationTakesEmptyDefaults) {
+TEST(PluginRegistryTest, WithoutPluginGettersRegistrationTakesEmptyDefaults) {
   TAllPluginDataClass all;
   all.RegisterAll();
   EXPECT_EQ(all.Count(), 0);
