@@ -1,0 +1,283 @@
+#include "recognition/NoteSearch.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <stdexcept>
+#include <vector>
+
+#include "core/MidiExport.h"
+#include "core/TNotes.h"
+#include "core/halgdat.h"
+#include "core/hnmap.h"
+#include "recognition/SemitoneFrequency.h"
+#include "recognition/VoiceAssignment.h"
+
+namespace {
+
+// Levels are in 500 ln units of the normalised map, whose loudest cell is 0.
+constexpr int kCandidateBelowRowMax = -1600;  // Local: a candidate exceeds the row's highest level plus this
+constexpr int kPeakBelowRowMax = -1600;       // Peak: a peak exceeds the row's highest level plus this
+constexpr int kPeakFloor = -4000;             // and this
+constexpr int kForwardDropFromHigh = -2500;   // forward trace ends at or below the note's highest plus this,
+constexpr int kForwardDropFromEnergy = -3000; // or at or below the row energy plus this,
+constexpr int kForwardNewAttack = 1500;       // or at or above its lowest plus this (a new attack)
+constexpr int kBackwardDropFromHigh = -500;   // backward trace ends at or below the note's highest plus this,
+constexpr int kBackwardDropFromEnergy = -2000;// or at or below the row energy plus this, or at a marked cell
+constexpr int kPeakSortedCount = 15;          // peaks put in order of loudness; the rest keep band order
+constexpr int kLocalMinVelocity = 11;         // Local keeps a note above velocity 10
+constexpr int kPeakMinVelocity = 10;          // Peak keeps one at velocity 10 or more
+constexpr uint8_t kUnvoiced = 255;            // track and channel of a Peak note before its voice is known
+
+int RowMaxLevel(const hnmap& row) { return *std::max_element(row.level, row.level + kBandCount); }
+
+// One search over one map. It keeps the notes it made in the order it made them, so that notes starting
+// together are walked in order of creation whatever the document's own order of equal starts.
+class TSearch {
+public:
+  TSearch(hfnmap& map, const halgdat& settings) : map_(map), settings_(settings) {}
+
+  // Starts from the notes the map holds (making the recognition's empty notes when it has none).
+  void AdoptMapNotes() {
+    if (!map_.notes) NewRecognitionNotes(settings_, map_.notes);
+    made_.assign(map_.notes->notes.begin(), map_.notes->notes.end());
+  }
+
+  void Local();
+  void Peak();
+  void AssignVoices();
+  void LimitPolyphony();
+
+private:
+  struct TLocalRecord {
+    int start;
+    int band;
+    int level;
+  };
+
+  TNote* Add(int start, int end, int band, int level, uint8_t track, uint8_t channel) {
+    TNote* note = map_.AddNote(start, end, static_cast<uint8_t>(band), level,
+                               static_cast<int8_t>(settings_.Value(apMusicPatch)), track, channel);
+    made_.push_back(note);
+    return note;
+  }
+  // The notes in start order, equal starts in order of creation.
+  std::vector<TNote*> InStartOrder() const {
+    std::vector<TNote*> order = made_;
+    std::stable_sort(order.begin(), order.end(),
+                     [](const TNote* a, const TNote* b) { return a->StartTime() < b->StartTime(); });
+    return order;
+  }
+  void EmitEnded(std::vector<TLocalRecord>& ended, int time);
+
+  hfnmap& map_;
+  const halgdat& settings_;
+  std::vector<TNote*> made_;
+};
+
+// Ended records become notes by loudness: the n-th (counting every ended record, kept or not) gets track
+// and channel n.
+void TSearch::EmitEnded(std::vector<TLocalRecord>& ended, int time) {
+  std::stable_sort(ended.begin(), ended.end(),
+                   [](const TLocalRecord& a, const TLocalRecord& b) { return a.level > b.level; });
+  const int minLength = MinimumNoteLength(settings_);
+  int n = 0;
+  for (const TLocalRecord& r : ended) {
+    ++n;
+    if (VelocityOfLevel(r.level) >= kLocalMinVelocity && static_cast<int64_t>(time) - r.start > minLength) {
+      Add(r.start, time, r.band, r.level, static_cast<uint8_t>(n), static_cast<uint8_t>(n));
+    }
+  }
+  ended.clear();
+}
+
+void TSearch::Local() {
+  const size_t voices = static_cast<size_t>(settings_.Value(apLocalVoice));
+  const int rows = static_cast<int>(map_.rows.size());
+  std::vector<TLocalRecord> active, candidates, ended;
+  for (int r = 0; r < rows; ++r) {
+    const hnmap& row = map_.rows[r];
+    const int time = SampleTime(r * map_.step);
+    const int threshold = RowMaxLevel(row) + kCandidateBelowRowMax;
+    candidates.clear();
+    for (int k = 0; k < kBandCount; ++k) {
+      if (row.level[k] > threshold) candidates.push_back({time, k, row.level[k]});
+    }
+    std::stable_sort(candidates.begin(), candidates.end(),
+                     [](const TLocalRecord& a, const TLocalRecord& b) { return a.level > b.level; });
+    if (candidates.size() > voices) candidates.resize(voices);
+    for (const TLocalRecord& record : active) {
+      auto same = std::find_if(candidates.begin(), candidates.end(),
+                               [&](const TLocalRecord& c) { return c.band == record.band; });
+      if (same != candidates.end()) {
+        same->start = record.start;
+        same->level = std::max(same->level, record.level);
+      } else {
+        ended.push_back(record);
+      }
+    }
+    active.swap(candidates);
+    EmitEnded(ended, time);
+  }
+  EmitEnded(active, SampleTime(rows * map_.step));
+}
+
+void TSearch::Peak() {
+  const int minLength = MinimumNoteLength(settings_);
+  const int rows = static_cast<int>(map_.rows.size());
+  const double step = map_.step;
+  std::vector<int> peaks;
+  for (int i = 0; i < rows; ++i) {
+    const hnmap& row = map_.rows[i];
+    const int threshold = std::max(RowMaxLevel(row) + kPeakBelowRowMax, kPeakFloor);
+    peaks.clear();
+    for (int k = 0; k < kBandCount; ++k) {
+      const int x = row.level[k];
+      if (x > threshold && (k == 0 || x >= row.level[k - 1]) && (k == kBandCount - 1 || x >= row.level[k + 1]))
+        peaks.push_back(k);
+    }
+    // The quietest of the first fifteen first: a louder peak's backward trace then stops at the cells a
+    // quieter one has already claimed.
+    const auto sorted = peaks.begin() + std::min<int>(static_cast<int>(peaks.size()), kPeakSortedCount);
+    std::stable_sort(peaks.begin(), sorted, [&](int a, int b) { return row.level[a] < row.level[b]; });
+    for (const int band : peaks) {
+      if (row.mark[band] != 0) continue;
+      int high = row.level[band];
+      int low = high;
+      int end = i, lowRow = i;
+      for (int g = i + 1; g < rows; ++g) {
+        const int x = map_.rows[g].level[band];
+        const int energy = static_cast<int>(map_.rows[g].energy);
+        const bool attack = x >= low + kForwardNewAttack;
+        if (x <= high + kForwardDropFromHigh || x <= energy + kForwardDropFromEnergy || attack) {
+          if (attack) end = lowRow;  // the note ends at its lowest point before the new attack
+          break;
+        }
+        if (x < low) {
+          low = x;
+          lowRow = g;
+        }
+        end = g;
+        high = std::max(high, x);
+      }
+      int start = i;
+      for (int h = i - 1; h >= 0; --h) {
+        const hnmap& earlier = map_.rows[h];
+        const int x = earlier.level[band];
+        const int energy = static_cast<int>(earlier.energy);
+        if (x <= high + kBackwardDropFromHigh || x <= energy + kBackwardDropFromEnergy || earlier.mark[band] != 0)
+          break;
+        low = std::min(low, x);
+        start = h;
+        high = std::max(high, x);
+      }
+      if (minLength > step * (end - start + 1) || VelocityOfLevel(high) < kPeakMinVelocity) continue;
+      // The note ends at the start of its last row, not of the row after it.
+      Add(SampleTime(start * step), SampleTime(end * step), band, high, kUnvoiced, kUnvoiced);
+    }
+  }
+}
+
+void TSearch::AssignVoices() {
+  const std::vector<TNote*> order = InStartOrder();
+  std::vector<TVoiceNote> spans;
+  spans.reserve(order.size());
+  for (const TNote* note : order) spans.push_back({note->StartTime(), note->EndTime(), note->volume});
+  const std::vector<int> voices = AssignVoiceNumbers(spans, MinimumNoteLength(settings_));
+  for (size_t i = 0; i < order.size(); ++i) {
+    if (voices[i] == 0) continue;  // too short: keeps its track and falls to the polyphony limit
+    // A track is one byte: a voice past 255 stays 255, beyond every limit, instead of wrapping to a low
+    // track that the limit would keep.
+    const int voice = std::min(voices[i], 255);
+    order[i]->track = static_cast<uint8_t>(voice);
+    order[i]->channel = static_cast<uint8_t>((voice + 1) / 2);
+    order[i]->flags |= nfProvisional;
+  }
+}
+
+void TSearch::LimitPolyphony() {
+  int limit;
+  switch (settings_.Value(apNoteMethod)) {
+    case nmLocal: limit = settings_.Value(apLocalVoice); break;
+    case nmPeak: limit = settings_.Value(apPeakVoice); break;
+    default: throw std::invalid_argument(kUnknownNoteMethodText);
+  }
+  TNotes& notes = *map_.notes;
+  std::vector<TNote*> kept;
+  for (TNote* note : InStartOrder()) {
+    if ((note->flags & nfProvisional) != 0 && note->track <= limit) {
+      note->flags &= ~(nfProvisional | nfExcluded);
+      map_.DrawNote(*note);
+      kept.push_back(note);
+    } else {
+      // Its marks stay provisional (1024): the map shows where the search found more than it kept.
+      notes.RemoveNote(note);
+      delete note;
+    }
+  }
+  made_ = std::move(kept);
+}
+
+}  // namespace
+
+int MinimumNoteLength(const halgdat& settings) { return settings.Value(apMinDuration) * 22050 / 1000; }
+
+uint8_t VelocityOfLevel(int level) { return static_cast<uint8_t>(VolumeToVelocity(level)); }
+
+int32_t SampleTime(double t) {
+  if (!(t > INT32_MIN)) return INT32_MIN;  // NaN included
+  if (!(t < INT32_MAX)) return INT32_MAX;
+  return static_cast<int32_t>(t);
+}
+
+void SearchNotes(hfnmap& map, const halgdat& settings) {
+  const int method = settings.Value(apNoteMethod);
+  map.notes = nullptr;
+  NewRecognitionNotes(settings, map.notes);
+  map.Normalize();
+  TSearch search(map, settings);
+  search.AdoptMapNotes();
+  switch (method) {
+    case nmLocal: search.Local(); break;
+    case nmPeak:
+      search.Peak();
+      search.AssignVoices();
+      break;
+    default: throw std::invalid_argument(kUnknownNoteMethodText);
+  }
+  search.LimitPolyphony();
+  if (settings.Value(apSingleTrack) != 0) ForceSingleTrack(map);
+}
+
+void SearchNotesLocal(hfnmap& map, const halgdat& settings) {
+  TSearch search(map, settings);
+  search.AdoptMapNotes();
+  search.Local();
+}
+
+void SearchNotesPeak(hfnmap& map, const halgdat& settings) {
+  TSearch search(map, settings);
+  search.AdoptMapNotes();
+  search.Peak();
+  search.AssignVoices();
+}
+
+void AssignVoices(hfnmap& map, const halgdat& settings) {
+  TSearch search(map, settings);
+  search.AdoptMapNotes();
+  search.AssignVoices();
+}
+
+void LimitPolyphony(hfnmap& map, const halgdat& settings) {
+  TSearch search(map, settings);
+  search.AdoptMapNotes();
+  search.LimitPolyphony();
+}
+
+void ForceSingleTrack(hfnmap& map) {
+  if (!map.notes) return;
+  for (TNote* note : map.notes->notes) {
+    note->track = 1;
+    note->channel = 1;
+  }
+}

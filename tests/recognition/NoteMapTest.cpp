@@ -1,0 +1,238 @@
+// The note map passes: building from the GS or its events, equalizer offsets, band delays.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <initializer_list>
+#include <utility>
+#include <vector>
+
+#include "core/halgdat.h"
+#include "core/hguess.h"
+#include "core/hnmap.h"
+#include "recognition/AnalysisFrame.h"
+#include "recognition/NoteMap.h"
+#include "recognition/NoteMapBands.h"
+#include "recognition/SemitoneFrequency.h"
+
+namespace {
+
+// A GS of `rows` rows whose level at (row, band) is a fixed function of both, so moved cells are traceable.
+hfguess PatternGS(uint32_t method, int rows) {
+  hfguess gs;
+  gs.method = method;
+  gs.step = 220.5;
+  gs.Resize(rows);
+  for (int r = 0; r < rows; ++r)
+    for (int k = 0; k < kBandCount; ++k) gs.rows[r].level[k] = static_cast<int16_t>(-20 * r - 7 * k);
+  return gs;
+}
+
+hfnmap MapOf(const hfguess& gs) {
+  hfnmap map;
+  BuildNoteMap(map, gs);
+  return map;
+}
+
+halgdat With(std::initializer_list<std::pair<TAlgParam, int>> values) {
+  halgdat s;
+  for (const auto& [id, v] : values) s.items[id].SetValue(v);
+  return s;
+}
+
+TEST(BuildNoteMap, DetectorMethodsTakeOnlyTheEventsAfterRowZero) {
+  for (uint32_t method : {static_cast<uint32_t>(pmImprovedSensors), static_cast<uint32_t>(pmCorrelators)}) {
+    hfguess gs = PatternGS(method, 10);
+    gs.selSpec.step = 154.35;  // the events' own step
+    hfnmap map = MapOf(gs);
+    EXPECT_EQ(map.rows.size(), 0u) << "no events: no rows";
+    EXPECT_EQ(map.method, method);
+    EXPECT_DOUBLE_EQ(map.step, 154.35);
+
+    gs.selSpec.items.push_back({0, 5, -100});
+    map = MapOf(gs);
+    ASSERT_EQ(map.rows.size(), 1u) << "events on row 0 only: one empty row";
+    for (int k = 0; k < kBandCount; ++k) EXPECT_EQ(map.rows[0].level[k], kEmptyLevel);
+
+    gs.selSpec.items.push_back({3, 7, -200});
+    gs.selSpec.items.push_back({2, 83, 17});
+    gs.selSpec.items.push_back({2, 84, 5});        // no such band: ignored
+    gs.selSpec.items.push_back({2000000000, 7, -200});  // past the analysis: ignored, does not size the map
+    map = MapOf(gs);
+    ASSERT_EQ(map.rows.size(), 4u);
+    int entered = 0;
+    for (const hnmap& row : map.rows)
+      for (int k = 0; k < kBandCount; ++k) {
+        EXPECT_EQ(row.mark[k], 0);
+        if (row.level[k] != kEmptyLevel) ++entered;
+      }
+    EXPECT_EQ(entered, 2);
+    EXPECT_EQ(map.rows[3].level[7], -200);
+    EXPECT_EQ(map.rows[2].level[83], 17);
+  }
+}
+
+TEST(BuildNoteMap, OtherMethodsCopyTheRowsAndResonatorsLoseTheirNeighboursLeakage) {
+  for (uint32_t method : {1u, 2u, 4u, 7u}) {
+    const hfguess gs = PatternGS(method, 6);
+    hfnmap map;
+    map.Resize(50);  // a map used before is filled anew
+    map.rows[0].mark[3] = 1024;
+    BuildNoteMap(map, gs);
+    ASSERT_EQ(map.rows.size(), 6u) << method;
+    EXPECT_EQ(map.method, method);
+    EXPECT_DOUBLE_EQ(map.step, 220.5);
+    for (int r = 0; r < 6; ++r) {
+      std::vector<int16_t> expected(gs.rows[r].level, gs.rows[r].level + kBandCount);
+      if (method == pmSensors || method == pmNone) SubtractNeighbourLeakage(expected.data());
+      for (int k = 0; k < kBandCount; ++k) {
+        EXPECT_EQ(map.rows[r].level[k], expected[k]) << "method " << method << " row " << r << " band " << k;
+        EXPECT_EQ(map.rows[r].mark[k], 0);
+      }
+    }
+  }
+  // Method 4 computes nothing: after the leakage pass every cell is the floor of a vanishing power.
+  hfguess none;
+  none.method = pmNone;
+  none.Resize(3);
+  for (const hnmap& row : MapOf(none).rows)
+    for (int16_t level : row.level) EXPECT_EQ(level, -11512);
+}
+
+TEST(ApplySemitoneGains, AddsEachBandsOffsetWithinTheLevelRange) {
+  hfnmap map = MapOf(PatternGS(pmFFT, 4));
+  map.rows[1].level[10] = -25000;
+  const hfnmap before = map;
+  int gains[kBandCount];
+  for (int k = 0; k < kBandCount; ++k) gains[k] = 1000;
+  gains[0] = 500;
+  gains[10] = 0;
+  gains[40] = 100;
+  halgdat settings;
+  settings.SetEqualizer(gains);
+  ApplySemitoneGains(map, settings);
+  for (int r = 0; r < 4; ++r) {
+    for (int k = 0; k < kBandCount; ++k) {
+      const int offset = k == 0 ? -693 : k == 10 ? -11512 : k == 40 ? -2302 : 0;
+      const int expected = std::max(before.rows[r].level[k] + offset, -32000);
+      EXPECT_EQ(map.rows[r].level[k], expected) << "row " << r << " band " << k;
+    }
+  }
+  EXPECT_EQ(map.rows[1].level[10], -32000);  // -25000 - 11512 stops at the empty level
+  // Band 0 was the loudest of each row; with 693 taken off it, band 1 is (first of the largest).
+  for (const hnmap& row : map.rows) EXPECT_EQ(row.maxBand, 1);
+}
+
+// The delay pass computed from an untouched copy of the map, cell by cell.
+hfnmap ShiftedCopy(const hfnmap& map, const int shift[kBandCount], bool later) {
+  hfnmap out = map;
+  const int rows = static_cast<int>(map.rows.size());
+  for (int n = 0; n < rows; ++n)
+    for (int k = 0; k < kBandCount; ++k) {
+      const double source = later ? (n * map.step - shift[k]) / map.step : (n * map.step + shift[k]) / map.step;
+      const bool inside = later ? source >= 0 : source < rows;
+      out.rows[n].level[k] = inside ? map.rows[static_cast<int>(source)].level[k] : -6000;
+    }
+  return out;
+}
+
+void ExpectSameLevels(const hfnmap& a, const hfnmap& b, const char* what) {
+  ASSERT_EQ(a.rows.size(), b.rows.size());
+  for (size_t r = 0; r < a.rows.size(); ++r)
+    for (int k = 0; k < kBandCount; ++k)
+      ASSERT_EQ(a.rows[r].level[k], b.rows[r].level[k]) << what << " row " << r << " band " << k;
+}
+
+TEST(AlignSemitoneDelays, FftBandsMoveLaterByTheirGroupsDelay) {
+  for (int bass : {0, 1, 60, 100}) {
+    hfnmap map = MapOf(PatternGS(pmFFT, 200));
+    int delay[kBandCount];
+    FftBandDelays(bass, delay);
+    const hfnmap expected = ShiftedCopy(map, delay, true);
+    AlignSemitoneDelays(map, With({{apFFTBass, bass}}));
+    ExpectSameLevels(map, expected, "FFT");
+  }
+  // At 100 the rows within the first 16384 samples of bands 12-23 have no source: 74.3 rows.
+  hfnmap map = MapOf(PatternGS(pmFFT, 200));
+  AlignSemitoneDelays(map, With({{apFFTBass, 100}}));
+  EXPECT_EQ(map.rows[74].level[12], -6000);
+  EXPECT_EQ(map.rows[75].level[12], -20 * 0 - 7 * 12);  // row 75 reads row trunc(75 - 74.30) = 0
+  EXPECT_EQ(map.rows[2].level[83], -6000);              // 512 samples: rows 0..2
+}
+
+TEST(AlignSemitoneDelays, ResonatorMethodsMoveEarlierByTheirOwnParameter) {
+  const struct {
+    uint32_t method;
+    TAlgParam own;
+  } cases[] = {{pmSensors, apSensBass}, {pmImprovedSensors, apAdvSensBass}, {pmCorrelators, apCorrBass}};
+  for (const auto& c : cases) {
+    for (TAlgParam param : {apSensBass, apAdvSensBass, apCorrBass}) {
+      hfnmap map = MapOf(PatternGS(pmFFT, 120));
+      map.method = c.method;
+      int advance[kBandCount];
+      const int value = param == c.own ? 100 : 0;
+      for (int k = 0; k < kBandCount; ++k) advance[k] = ResonatorBandAdvance(value, k);
+      const hfnmap expected = ShiftedCopy(map, advance, false);
+      // Every other parameter at 100 as well: only the method's own may act.
+      halgdat s = With({{apSensBass, 0}, {apAdvSensBass, 0}, {apCorrBass, 0}, {apFFTBass, 100}});
+      s.items[param].SetValue(100);
+      AlignSemitoneDelays(map, s);
+      ExpectSameLevels(map, expected, "resonator");
+    }
+  }
+  // Band 0 moves 10732 samples, 48.7 rows: the last 48 rows of 120 have nothing to read.
+  hfnmap map = MapOf(PatternGS(pmFFT, 120));
+  map.method = pmSensors;
+  AlignSemitoneDelays(map, With({{apSensBass, 100}}));
+  EXPECT_EQ(map.rows[71].level[0], -20 * 119);
+  EXPECT_EQ(map.rows[72].level[0], -6000);
+  EXPECT_EQ(map.rows[116].level[45], -20 * 119 - 7 * 45);  // 797 samples, 3.6 rows
+  EXPECT_EQ(map.rows[117].level[45], -6000);
+  for (int r = 0; r < 120; ++r) EXPECT_EQ(map.rows[r].level[83], -20 * r - 7 * 83);  // 88 samples: under a row
+}
+
+TEST(AlignSemitoneDelays, MethodFourAndUnknownMethodsStayInPlace) {
+  for (uint32_t method : {4u, 0u, 9u}) {
+    hfnmap map = MapOf(PatternGS(pmFFT, 30));
+    map.method = method;
+    const hfnmap before = map;
+    AlignSemitoneDelays(map, With({{apSensBass, 100}, {apAdvSensBass, 100}, {apCorrBass, 100}, {apFFTBass, 100}}));
+    ExpectSameLevels(map, before, "no shift");
+  }
+}
+
+// A step read from a file may be any finite positive number: the shifts stay within the map.
+TEST(AlignSemitoneDelays, ExtremeStoredStepsStayWithinTheMap) {
+  enum Expect { kAllEmpty, kRowZeroEmpty, kUnchanged, kEither };
+  const struct {
+    uint32_t method;
+    double step;
+    Expect expect;
+  } cases[] = {
+      // Powers of two keep n * step / step exact.
+      {pmFFT, std::ldexp(1.0, -996), kAllEmpty},
+      {pmFFT, std::ldexp(1.0, 996), kRowZeroEmpty},
+      {pmFFT, 1.7e308, kEither},
+      {pmSensors, std::ldexp(1.0, -996), kAllEmpty},
+      {pmSensors, std::ldexp(1.0, 996), kUnchanged},
+      {pmSensors, 1.7e308, kEither},
+  };
+  for (const auto& c : cases) {
+    hfnmap map = MapOf(PatternGS(pmFFT, 5));
+    map.method = c.method;
+    map.step = c.step;
+    const hfnmap before = map;
+    AlignSemitoneDelays(map, With({{apFFTBass, 100}, {apSensBass, 100}}));
+    for (int r = 0; r < 5; ++r)
+      for (int k = 0; k < kBandCount; ++k) {
+        const int16_t level = map.rows[r].level[k], old = before.rows[r].level[k];
+        switch (c.expect) {
+          case kAllEmpty: EXPECT_EQ(level, -6000); break;
+          case kRowZeroEmpty: EXPECT_EQ(level, r == 0 ? -6000 : old); break;
+          case kUnchanged: EXPECT_EQ(level, old); break;
+          case kEither: EXPECT_TRUE(level == -6000 || level == old) << r << " " << k; break;
+        }
+      }
+  }
+}
+
+}  // namespace
