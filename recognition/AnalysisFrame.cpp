@@ -15,15 +15,30 @@ void CallCancelHook() {
 
 double AnalysisStep(int timeTick) { return timeTick * 22050 * 0.001; }
 
+namespace {
+
+// The rows per second in binary floating point can fall just below the decimal quotient (8 ms gives
+// 124.99999...); the ticks follow the decimal value, 125.
+int RowsPerTick(double step) { return std::max(1, static_cast<int>(AnalysisRate / step + 1e-9)); }
+
+}  // namespace
+
+TAnalysisGrid MakeRowGrid(int from, double step, int rows) {
+  TAnalysisGrid grid;
+  grid.from = from;
+  grid.step = step;
+  grid.rows = rows;
+  grid.to = grid.RowStart(rows);
+  grid.rowsPerTick = RowsPerTick(step);
+  return grid;
+}
+
 bool MakeAnalysisGrid(int timeTick, int from, int to, int length, TAnalysisGrid& grid) {
   if (to == -1) to = length;
   grid.from = from;
   grid.to = to;
   grid.step = AnalysisStep(timeTick);
-  // The rows per second in binary floating point can fall just below the decimal quotient (8 ms gives
-  // 124.99999...); the ticks follow the decimal value, 125.
-  grid.rowsPerTick = static_cast<int>(AnalysisRate / grid.step + 1e-9);
-  if (grid.rowsPerTick < 1) grid.rowsPerTick = 1;
+  grid.rowsPerTick = RowsPerTick(grid.step);
   const double rows = (static_cast<double>(to) - from) / grid.step + 0.5;
   grid.rows = rows >= 1.0 ? static_cast<int>(rows) : 0;
   if (grid.rows < 1 || from < 0 || from > length || to > length) {

@@ -47,6 +47,9 @@ struct TAnalysisGrid {
 // The step of a time tick in milliseconds: timeTick * 22050 * 0.001 samples (10 ms give 220.5).
 double AnalysisStep(int timeTick);
 
+// The grid of `rows` rows of `step` samples from `from` on (to := the start of the row after the last).
+TAnalysisGrid MakeRowGrid(int from, double step, int rows);
+
 // Lays the grid for a selection of audio of the given length; to = -1 means the end of the audio. Returns
 // false when the selection is refused: fewer than one row, from < 0, from > length or to > length. The
 // grid's step is set either way.

@@ -1,0 +1,67 @@
+#include "recognition/AnalyzeAudio.h"
+
+#include <stdexcept>
+
+#include "core/halgdat.h"
+#include "core/hguess.h"
+#include "recognition/DetectorAnalysis.h"
+#include "recognition/FftOctaves.h"
+#include "recognition/FilterBankAnalysis.h"
+
+namespace {
+
+int16_t* RowOf(hfguess& gs, int row) { return gs.rows[static_cast<size_t>(row)].level; }
+
+}  // namespace
+
+TAnalysisGrid GridOfAnalysis(const hfguess& gs, int from) {
+  return MakeRowGrid(from, gs.step, static_cast<int>(gs.rows.size()));
+}
+
+int AnalyzeAudio(hfguess& gs, IAnalysisSamples& samples, const halgdat& settings, int from, int to) {
+  TAnalysisGrid grid;
+  const bool accepted = MakeAnalysisGrid(settings.Value(apTimeTick), from, to, samples.GetLength(), grid);
+  gs.step = grid.step;
+  if (!accepted) return 1;
+  gs.Resize(grid.rows);
+  // Only the detector methods make events; a GS analysed again keeps none of an earlier analysis.
+  gs.selSpec.items.clear();
+  StartAnalysisProgress(grid);
+  const int method = settings.Value(apPitchMethod);
+  gs.method = static_cast<uint32_t>(method);
+  switch (method) {
+    case pmFFT: return AnalyzeFftOctaves(gs, samples, settings, grid.from, grid.to);
+    case pmSensors: return AnalyzeFilterBank(gs, samples, settings, grid.from, grid.to);
+    case pmImprovedSensors: return AnalyzeDetectorKV107(gs, samples, settings, grid.from, grid.to);
+    case pmNone: return AnalyzeNothing(gs, samples, settings, grid.from, grid.to);
+    case pmCorrelators: throw std::runtime_error(kCorrelatorsUnavailableText);
+    default: throw std::invalid_argument(kUnknownPitchMethodText);
+  }
+}
+
+int AnalyzeFftOctaves(hfguess& gs, IAnalysisSamples& samples, const halgdat&, int from, int) {
+  RunFftOctaves(samples, GridOfAnalysis(gs, from), [&](int row) { return RowOf(gs, row); });
+  return 0;
+}
+
+int AnalyzeFilterBank(hfguess& gs, IAnalysisSamples& samples, const halgdat&, int from, int) {
+  RunFilterBank(samples, GridOfAnalysis(gs, from), [&](int row) { return RowOf(gs, row); });
+  return 0;
+}
+
+int AnalyzeDetectorKV107(hfguess& gs, IAnalysisSamples& samples, const halgdat& settings, int from, int) {
+  TSensorAnalysisOptions options;
+  options.autoTune = settings.Value(apAdvSensATune) != 0;
+  options.harmonicFilter = settings.Value(apAdvSensHarm) != 0;
+  options.mono = settings.Value(apAdvSensMono) != 0;
+  gs.selSpec.items.clear();
+  gs.selSpec.step = gs.step;
+  RunDetectorKV107(
+      samples, GridOfAnalysis(gs, from), options, [&](int row) { return RowOf(gs, row); },
+      [&](int row, int band, int16_t level) {
+        gs.selSpec.items.push_back({row, static_cast<uint8_t>(band), level});
+      });
+  return 0;
+}
+
+int AnalyzeNothing(hfguess&, IAnalysisSamples&, const halgdat&, int, int) { return 0; }
