@@ -9,6 +9,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "audio/mpeg/CpuDispatch.h"
+
 namespace {
 
 struct Constants {
@@ -103,9 +105,7 @@ inline void Dct3_9Lanes(const V4* in, V4* out) {
 
 }  // namespace
 
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
-__attribute__((target_clones("avx2", "default")))
-#endif
+RZ_AVX2_CLONES
 void InverseMdctLongLanes(const float (&in)[18][32], float (&out)[18][32], float (&overlap)[18][32],
                           unsigned blockType) {
   const float* w = kC.window[blockType & 3];

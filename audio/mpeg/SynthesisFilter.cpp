@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "audio/mpeg/CpuDispatch.h"
 #include "audio/mpeg/SynthesisWindow.h"
 
 namespace {
@@ -109,9 +110,7 @@ namespace {
 
 // The window sums of one run. Built for plain x86-64 and, chosen at run time where the processor has it,
 // for AVX2, which sums four doubles at a time; both give the same bits (no fused multiply-add).
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
-__attribute__((target_clones("avx2", "default")))
-#endif
+RZ_AVX2_CLONES
 void WindowSums(const float (*history)[32], unsigned first, double (&sum)[32]) {
   typedef float F4 __attribute__((vector_size(16)));
   typedef double D4 __attribute__((vector_size(32)));
