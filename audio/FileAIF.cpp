@@ -1,11 +1,11 @@
 #include "audio/FileAIF.h"
 
 #include <audiofile.h>
-#include <sys/stat.h>
 
 #include <cmath>
 #include <new>
 
+#include "audio/AifVirtualFile.h"
 #include "audio/AudioStreamAIF.h"
 
 namespace {
@@ -33,8 +33,6 @@ bool SetDeliveredFormat(AFfilehandle handle, uint16_t bits, uint16_t channels) {
 }  // namespace
 
 TFileAIF::TFileAIF(const std::string& fileName) {
-  struct stat info;
-  if (::stat(fileName.c_str(), &info) == 0 && S_ISREG(info.st_mode)) fileSize = uint64_t(info.st_size);
   // The library is written in C++ and lets bad_alloc out through its C calls: a file it could not
   // examine counts as one it could not open.
   try {
@@ -46,7 +44,11 @@ TFileAIF::TFileAIF(const std::string& fileName) {
 }
 
 void TFileAIF::Examine(const std::string& fileName) {
-  AFfilehandle handle = afOpenFile(fileName.c_str(), "r", AF_NULL_FILESETUP);
+  // The library reads the file through our view of it, which keeps a forged container size from sending
+  // it on a walk of minutes past the end; it takes the view over, also when the open fails.
+  AFvirtualfile* view = OpenAifVirtualFile(fileName, &fileSize);
+  if (!view) return;
+  AFfilehandle handle = afOpenVirtualFile(view, "r", AF_NULL_FILESETUP);
   if (!handle) return;
   handle_ = handle;
 

@@ -142,6 +142,17 @@ void TWaveFileWriter::Close() {
 
 void TWaveFileWriter::Discard() { ::unlink(temporary_.c_str()); }
 
+void TWaveFileWriter::Abandon() {
+  if (fd_ >= 0) {
+    ::close(fd_);
+    fd_ = -1;
+    Discard();
+    temporary_.clear();
+    target_.clear();
+  }
+  open_ = false;
+}
+
 void TWaveFileWriter::Reset() {
   Close();
   total_ = 0;

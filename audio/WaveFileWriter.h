@@ -22,6 +22,9 @@ public:
   void Close();
   // Close, then the byte total 0.
   void Reset();
+  // Ends the file without putting it in place: what was written is deleted and the target stays as it
+  // was (a cancelled or failed copy). Does nothing when no file is open.
+  void Abandon();
 
   bool IsOpen() const { return open_; }
   // Sample bytes written since Open; kept after Close until Reset or the next Open.

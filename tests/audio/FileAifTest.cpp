@@ -243,3 +243,50 @@ TEST(FileAIF, UnreadableAndDamagedFiles) {
     EXPECT_EQ(good.frameCount, 50u);
   }
 }
+
+// A container whose declared size runs far past the end of the file (a file cut short, or a forged size)
+// reads what is there. The library walks such a container eight bytes a step up to the declared size, so
+// without the fitted view a size of 4 GB would keep it busy for many minutes.
+TEST(FileAIF, ContainerSizeBeyondTheFileReadsWhatIsThere) {
+  rztest::TempDir dir;
+  const std::string whole = dir / "whole.aiff";
+  ASSERT_EQ(rztest::Run("sox -D -n -r 8000 -c 1 -b 16 " + ShellQuote(whole) + " synth 0.5 sine 300").status, 0);
+  std::vector<uint8_t> bytes = rztest::ReadFileBytes(whole);
+  TFileAIF reference(whole);
+  auto referenceStream = reference.CreateStream();
+  ASSERT_TRUE(referenceStream);
+  const std::vector<uint8_t> all = DecodeAll(*referenceStream);
+
+  // Cut in the middle of the sound data, with the container's size as it was, then forged to 4 GB.
+  bytes.resize(bytes.size() / 2);
+  for (const uint32_t declared : {uint32_t(rztest::ReadFileBytes(whole).size() - 8), 0xFFFFFFF0u}) {
+    SCOPED_TRACE(declared);
+    for (int i = 0; i < 4; ++i) bytes[4 + i] = uint8_t(declared >> (24 - 8 * i));
+    const std::string cut = dir / "cut.aiff";
+    rztest::WriteFileBytes(cut, bytes);
+    TFileAIF aif(cut);
+    ASSERT_TRUE(aif.IsOpen());
+    ASSERT_FALSE(aif.IsBad());
+    auto stream = aif.CreateStream();
+    ASSERT_TRUE(stream);
+    const std::vector<uint8_t> got = DecodeAll(*stream);
+    // Samples of the file (the library drops the part of its last read block that is missing), then
+    // nothing: no invented data.
+    ASSERT_GT(got.size(), 0u);
+    ASSERT_LT(got.size(), all.size() / 2);
+    EXPECT_TRUE(std::equal(got.begin(), got.end(), all.begin()));
+  }
+
+  // The same for a RIFF container, which the library also reads, under a name the reader gives it.
+  const std::string wav = dir / "w.wav";
+  ASSERT_EQ(rztest::Run("sox -D -n -r 8000 -c 1 -b 16 " + ShellQuote(wav) + " synth 0.5 sine 300").status, 0);
+  std::vector<uint8_t> riff = rztest::ReadFileBytes(wav);
+  riff.resize(riff.size() / 2);
+  for (int i = 0; i < 4; ++i) riff[4 + i] = uint8_t(0xFFFFFFF0u >> (8 * i));
+  rztest::WriteFileBytes(dir / "riff.au", riff);
+  TFileAIF riffAif(dir / "riff.au");
+  ASSERT_TRUE(riffAif.IsOpen());
+  auto riffStream = riffAif.CreateStream();
+  ASSERT_TRUE(riffStream);
+  EXPECT_GT(DecodeAll(*riffStream).size(), 0u);
+}

@@ -1,0 +1,75 @@
+// The audio file reader on arbitrary bytes. The first byte picks the file's extension (and with it the file
+// class: WAV, MPEG, or the Audio File Library's formats), the second the output format; the rest is the
+// file. The reader identifies it, opens it in that format and in its own, and reads a bounded amount with
+// seeks back and forth.
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "audio/WaveReader.h"
+
+namespace {
+
+const char* const kExtensions[] = {"wav", "mp3", "mp2", "aiff", "aifc", "au", "snd", "sf"};
+
+struct Output {
+  uint32_t rate;
+  uint16_t channels, bits;
+};
+const Output kOutputs[] = {{22050, 1, 16}, {44100, 2, 16}, {8000, 1, 8}, {48000, 3, 32}, {11025, 2, 8}};
+
+std::string ScratchPath(const char* extension) {
+  static const std::string base = [] {
+    const char* dir = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
+    return std::string(dir) + "/rz-fuzz-reader-" + std::to_string(getpid()) + ".";
+  }();
+  return base + extension;
+}
+
+void ReadSome(TWaveReader& reader) {
+  const uint32_t block = reader.OutputFormat().blockAlign;
+  std::vector<uint8_t> buffer(size_t(4096) * block);
+  uint32_t total = 0;
+  for (int i = 0; i < 32; ++i) {
+    const uint32_t n = reader.Read(buffer.data(), 4096);
+    if (n > 4096) std::abort();
+    if (n == 0) break;
+    total += n;
+  }
+  reader.Seek(total / 3);
+  reader.Read(buffer.data(), 4096);
+  reader.Seek(reader.OutputLength());
+  if (reader.Read(buffer.data(), 16) != 0) std::abort();  // nothing after the end
+  reader.Seek(0);
+  reader.Read(buffer.data(), 100);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size < 2) return 0;
+  const char* extension = kExtensions[data[0] % std::size(kExtensions)];
+  const Output output = kOutputs[data[1] % std::size(kOutputs)];
+  const std::string path = ScratchPath(extension);
+  if (FILE* f = std::fopen(path.c_str(), "wb")) {
+    std::fwrite(data + 2, 1, size - 2, f);
+    std::fclose(f);
+  } else {
+    return 0;
+  }
+  {
+    TWaveReader reader;
+    // The work of a read grows with the channel count (a frame of 60000 channels is 120 KB); beyond a
+    // few dozen channels nothing new is reached, only time spent.
+    if (reader.Identify(path) && reader.FileFormat().channels <= 64) {
+      if (reader.OpenStream(output.rate, output.channels, output.bits)) ReadSome(reader);
+      reader.CloseStream();
+      if (reader.OpenStreamNative()) ReadSome(reader);
+    }
+  }
+  unlink(path.c_str());
+  return 0;
+}
