@@ -1,0 +1,111 @@
+#include "audio/WaveExpansionTask.h"
+
+#include <algorithm>
+#include <new>
+#include <stdexcept>
+#include <vector>
+
+#include "core/hfile.h"
+
+namespace {
+
+constexpr uint32_t kAnalysisRate = 22050;
+constexpr const char* kNoMemoryText = "Нет памяти.";
+constexpr const char* kCannotWriteText = "Не удается открыть файл для записи.";
+// The copy buffer holds a chunk of frames, but never more than this many bytes: a file of thousands of
+// channels copies in smaller chunks instead of asking for gigabytes.
+constexpr size_t kMaxBufferBytes = size_t(16) << 20;
+
+}  // namespace
+
+TWaveExpansionTask::TWaveExpansionTask(const std::string& sourceName, bool toAnalysisFormat)
+    : sourceName_(sourceName), saveMode_(false), toAnalysisFormat_(toAnalysisFormat) {}
+
+TWaveExpansionTask::TWaveExpansionTask(const std::string& sourceName, const std::string& targetName,
+                                       bool toAnalysisFormat)
+    : sourceName_(sourceName), targetName_(targetName), saveMode_(true), toAnalysisFormat_(toAnalysisFormat) {}
+
+// The writer has either put its file in place (Run succeeded) or abandoned it already.
+TWaveExpansionTask::~TWaveExpansionTask() { writer_.Abandon(); }
+
+void TWaveExpansionTask::Run() {
+  const bool opened = toAnalysisFormat_ ? reader_.Open(sourceName_, kAnalysisRate, 1, 16) : reader_.OpenNative(sourceName_);
+  if (!opened) throw std::runtime_error(reader_.LastError());
+  const TWaveReader::TOutputFormat& format = reader_.OutputFormat();
+  std::string target = targetName_;
+  if (!saveMode_) {
+    std::string drive, dir, name, ext;
+    SplitPath(sourceName_, drive, dir, name, ext);
+    CreateTempFile("w_" + name, "wav", targetFile_);
+    target = targetFile_->GetName();
+  }
+  if (!writer_.Open(target, format.rate, format.channels, format.bits)) throw std::runtime_error(writer_.ErrorText());
+  try {
+    Copy();
+  } catch (...) {
+    // A failed or cancelled copy leaves nothing that looks like a finished file.
+    writer_.Abandon();
+    reader_.Close();
+    throw;
+  }
+}
+
+// Writes exactly what the reader delivers: a source that ends before its stated length (an estimated
+// length of compressed data, a decoder that stops early) gives a shorter file and a shorter length.
+void TWaveExpansionTask::Copy() {
+  const TWaveReader::TOutputFormat format = reader_.OutputFormat();  // a copy: closing the stream clears it
+  const uint32_t blockAlign = format.blockAlign;
+  const uint32_t chunk = uint32_t(std::clamp<size_t>(kMaxBufferBytes / blockAlign, 1, kChunkFrames));
+  std::vector<char> buffer;
+  try {
+    buffer.resize(size_t(chunk) * blockAlign);
+  } catch (const std::bad_alloc&) {
+    throw std::runtime_error(kNoMemoryText);
+  }
+  auto copy = [&](uint32_t frames) {
+    const uint32_t n = reader_.Read(buffer.data(), frames);
+    const uint32_t bytes = n * blockAlign;
+    if (writer_.Write(buffer.data(), bytes) != bytes) throw std::runtime_error(kCannotWriteText);
+    return n;
+  };
+  const uint32_t total = reader_.OutputLength();
+  uint64_t written = 0;
+  bool ended = false;
+  uint32_t left = total;
+  while (left > chunk) {
+    const uint32_t n = copy(chunk);
+    written += n;
+    if (n < chunk) {
+      ended = true;
+      break;
+    }
+    left -= chunk;
+    percent_.store(int(100 - uint64_t(left) * 100 / total), std::memory_order_relaxed);
+    CheckCancel();
+  }
+  if (!ended) written += copy(left);
+  reader_.CloseStream();
+  writer_.Close();
+  if (!writer_.ErrorText().empty()) throw std::runtime_error(writer_.ErrorText());
+  length_ = int32_t(std::min<uint64_t>(written * kAnalysisRate / format.rate, INT32_MAX));
+}
+
+// A failed or cancelled expansion lets its temporary file go, which deletes it.
+void TWaveExpansionTask::Finish() {
+  if (HasError()) targetFile_.Reset();
+}
+
+int32_t ExpandAudioFile(TPtr<hfile>& out, const std::string& sourceName, bool toAnalysisFormat) {
+  TWaveExpansionTask task(sourceName, toAnalysisFormat);
+  RunLongTask(&task, kExpandCaption, sourceName);
+  out = task.TargetFile();
+  return task.Length();
+}
+
+int32_t SaveAudioFile(TPtr<hfile>& out, const std::string& sourceName, const std::string& targetName,
+                      bool toAnalysisFormat) {
+  TWaveExpansionTask task(sourceName, targetName, toAnalysisFormat);
+  RunLongTask(&task, kSaveAudioCaption, targetName);
+  out = MakeFilePtr(targetName);
+  return task.Length();
+}
