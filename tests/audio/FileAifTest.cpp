@@ -32,16 +32,6 @@ int MaxDifference(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b, 
   return worst;
 }
 
-// A 16-bit WAV of a rising sweep with noise, 0.4 s, made by sox.
-std::string MakeSource(const rztest::TempDir& dir, uint32_t rate, int channels) {
-  const std::string path = dir / "source.wav";
-  auto made = rztest::Run("sox -D -n -r " + std::to_string(rate) + " -c " + std::to_string(channels) + " -b 16 " +
-                  ShellQuote(path) + " synth 0.4 sine 60-" + std::to_string(rate / 3) +
-                  " synth 0.4 whitenoise mix vol 0.8");
-  EXPECT_EQ(made.status, 0) << made.output;
-  return path;
-}
-
 struct Case {
   const char* maker;      // "sox" or "ffmpeg"
   const char* extension;  // of the file made
@@ -86,19 +76,34 @@ TEST(FileAIF, DeliversWhatTheMakingToolDecodes) {
       {"ffmpeg", "aifc", "-c:a pcm_mulaw", 8000, 1, 16, true, 0},
       {"ffmpeg", "aifc", "-c:a pcm_alaw", 44100, 2, 16, true, 0},
   };
+  // Every file and its reference decoding are made by one script, so the test pays for one shell.
   rztest::TempDir dir;
-  for (const Case& c : cases) {
+  std::string script = "set -e\n";
+  for (size_t i = 0; i < cases.size(); ++i) {
+    const Case& c = cases[i];
+    const std::string n = std::to_string(i), file = dir / ("t" + n + "." + c.extension), raw = dir / ("ref" + n + ".raw");
+    const std::string signal = " synth 0.3 sine 60-" + std::to_string(c.rate / 3) + " synth 0.3 whitenoise mix vol 0.8";
+    const std::string make = "sox -D -n -r " + std::to_string(c.rate) + " -c " + std::to_string(c.channels) + " ";
+    if (std::string(c.maker) == "sox") {
+      script += make + c.options + " " + ShellQuote(file) + signal + "\n";
+      script += "sox -D " + ShellQuote(file) + " -t raw " + (c.bits == 8 ? "-e unsigned -b 8 " : "-e signed -b 16 -L ") +
+                ShellQuote(raw) + "\n";
+    } else {
+      const std::string source = dir / ("source" + n + ".wav");
+      script += make + "-b 16 " + ShellQuote(source) + signal + "\n";
+      script += "ffmpeg -v error -y -i " + ShellQuote(source) + " " + c.options + " " + ShellQuote(file) + "\n";
+      script += "ffmpeg -v error -y -i " + ShellQuote(file) + " -f s16le " + ShellQuote(raw) + "\n";
+    }
+  }
+  rztest::WriteFileText(dir / "make.sh", script);
+  const rztest::RunResult made = rztest::Run("sh " + ShellQuote(dir / "make.sh"));
+  ASSERT_EQ(made.status, 0) << made.output;
+  for (size_t i = 0; i < cases.size(); ++i) {
+    const Case& c = cases[i];
     SCOPED_TRACE(testing::Message() << c.maker << " " << c.extension << " " << c.options << " " << c.rate << " Hz x"
                                     << c.channels);
-    const std::string source = MakeSource(dir, c.rate, c.channels);
-    const std::string file = dir / (std::string("t.") + c.extension), raw = dir / "ref.raw";
-    const bool sox = std::string(c.maker) == "sox";
-    const std::string rawForm = c.bits == 8 ? "-e unsigned -b 8" : "-e signed -b 16 -L";
-    auto made = sox ? rztest::Run("sox -D " + ShellQuote(source) + " " + c.options + " " + ShellQuote(file) + " && sox -D " +
-                          ShellQuote(file) + " -t raw " + rawForm + " " + ShellQuote(raw))
-                    : rztest::Run("ffmpeg -v error -y -i " + ShellQuote(source) + " " + c.options + " " + ShellQuote(file) +
-                          " && ffmpeg -v error -y -i " + ShellQuote(file) + " -f s16le " + ShellQuote(raw));
-    ASSERT_EQ(made.status, 0) << made.output;
+    const std::string file = dir / ("t" + std::to_string(i) + "." + c.extension);
+    const std::string raw = dir / ("ref" + std::to_string(i) + ".raw");
     const std::vector<uint8_t> expected = rztest::ReadFileBytes(raw);
 
     TFileAIF aif(file);
