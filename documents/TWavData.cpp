@@ -1,10 +1,34 @@
 #include "documents/TWavData.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cstdlib>
 #include <stdexcept>
 
+#include "audio/WaveExpansionTask.h"
+#include "core/ShellServices.h"
 #include "core/TBaseStream.h"
+#include "core/hFileInfo.h"
+#include "core/wGenData.h"
 #include "documents/RecordRate.h"
+
+namespace {
+
+// Whether two names reach one file: the same device and inode when both exist, the same text otherwise.
+bool SameFile(const std::string& a, const std::string& b) {
+  struct stat sa, sb;
+  if (stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0) return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+  return a == b;
+}
+
+std::string NamePart(const std::string& path) {
+  std::string drive, dir, name, ext;
+  SplitPath(path, drive, dir, name, ext);
+  return name;
+}
+
+}  // namespace
 
 TWavData::TWavData() = default;
 TWavData::~TWavData() = default;
@@ -37,11 +61,82 @@ void TWavData::Save(TBaseStream& stream) {
   stream.WriteInt32(selEnd);
 }
 
-void TWavData::WriteFile(const std::string&) {
-  // Only a document with samples has audio to write.
-  throw std::runtime_error(kNoAudioFileText);
+void TWavData::WriteFile(const std::string& path) {
+  if (!samples || !samples->File()) throw std::runtime_error(kNoAudioFileText);
+  // Copied: the samples keep their file, whatever the saving does.
+  const std::string from = samples->File()->GetName();
+  if (SameFile(from, path)) return;
+  TPtr<hfile> written;
+  SaveAudioFile(written, from, path, true);
 }
 
 void TWavData::SetSelBegin(int value) { selBegin = std::max(value, 0); }
 
 void TWavData::SetSelEnd(int value) { selEnd = std::min(value, length - 1); }
+
+void TWavData::Relink(const std::string& path, TPtr<hwav>& newSamples) {
+  TPtr<hfile> toRead;
+  const int expanded = PrepareAudioSource(MakeFilePtr(path), toRead);
+  OpenAudioSamples(newSamples, toRead);
+  const int64_t found = expanded >= 0 ? expanded : newSamples->Length();
+  if (std::llabs(int64_t(savedLength) - found) > kRelinkTolerance) throw std::runtime_error(kLengthDiffersText);
+}
+
+void TWavData::OpenSource() {
+  if (samples) return;
+  std::string source = path;
+  if (source.empty()) {
+    ShowErrorText(kSourceErrorCaption, kNoAudioFileText);
+    return;
+  }
+  for (;;) {
+    TPtr<hwav> found = TPtr<hwav>::New();
+    try {
+      Relink(source, found);
+      samples = std::move(found);
+      length = samples->Length();
+      return;
+    } catch (const std::exception& e) {
+      ShowErrorText(kSourceErrorCaption, std::string(e.what()) + " " + source + " ");
+    }
+    source = AskSourceFileName(source);
+    if (source.empty()) return;
+  }
+}
+
+int PrepareAudioSource(const TPtr<hfile>& source, TPtr<hfile>& toRead) {
+  const hFileInfo info(*source);
+  const wGenData& options = *GetGenData();
+  const bool expand = (info.compressed && options.CompressedToTemp) ||
+                      (info.kind == hFileInfo::fkCdTrack && options.CDToTemp);
+  if (expand) return ExpandAudioFile(toRead, source->GetName(), true);
+  toRead = source;
+  return -1;
+}
+
+void OpenAudioSamples(TPtr<hwav>& samples, const TPtr<hfile>& file) {
+  TPtr<hfile> opened = file;
+  switch (samples->Open(opened)) {
+    case hwav::hwOk: return;
+    case hwav::hwUnsupported: throw std::runtime_error(kUnsupportedFileText);
+    default: throw std::runtime_error(kOpenFileErrorText);
+  }
+}
+
+void LoadWavData(const TPtr<hfile>& source, TPtr<TWavData>& out) {
+  TPtr<hwav> samples = TPtr<hwav>::New();
+  TPtr<TWavData> document = TPtr<TWavData>::New();
+  document->samples = samples;
+  TPtr<hfile> toRead;
+  const int expanded = PrepareAudioSource(source, toRead);
+  if (toRead.Get() == source.Get() && source->IsTemporary())
+    document->baseName = NamePart(source->GetName());  // a recording stays untitled and unsaved
+  else
+    document->SetFileName(source->GetName());
+  OpenAudioSamples(samples, toRead);
+  document->length = samples->Length();
+  document->savedLength = expanded >= 0 ? expanded : document->length;
+  document->selBegin = 0;
+  document->selEnd = document->length - 1;
+  out = std::move(document);
+}
