@@ -53,10 +53,7 @@ struct Dct {
   static void Run(const float* x, float* X) {
     const float* c = kCosines.For(N);
     float a[N / 2], b[N / 2], A[N / 2], B[N / 2];
-    for (int k = 0; k < N / 2; ++k) {
-      a[k] = x[k] + x[N - 1 - k];
-      b[k] = (x[k] - x[N - 1 - k]) * c[k];
-    }
+    Butterflies(x, c, a, b);
     Dct<N / 2>::Run(a, A);
     Dct<N / 2>::Run(b, B);
     for (int m = 0; m < N / 2 - 1; ++m) {
@@ -65,6 +62,29 @@ struct Dct {
     }
     X[N - 2] = A[N / 2 - 1];
     X[N - 1] = B[N / 2 - 1];
+  }
+
+  // a[k] = x[k] + x[N - 1 - k], b[k] = (x[k] - x[N - 1 - k]) c[k] for k < N / 2; from N = 8 up four at a
+  // time in vectors, the mirrored half read backwards (the same operations, so the same bits).
+  static void Butterflies(const float* x, const float* c, float* a, float* b) {
+    if constexpr (N >= 8) {
+      typedef float F4 __attribute__((vector_size(16)));
+      for (int k = 0; k < N / 2; k += 4) {
+        F4 lo, hi, ck;
+        std::memcpy(&lo, x + k, sizeof lo);
+        std::memcpy(&hi, x + N - 4 - k, sizeof hi);
+        std::memcpy(&ck, c + k, sizeof ck);
+        hi = __builtin_shufflevector(hi, hi, 3, 2, 1, 0);
+        const F4 sum = lo + hi, difference = (lo - hi) * ck;
+        std::memcpy(a + k, &sum, sizeof sum);
+        std::memcpy(b + k, &difference, sizeof difference);
+      }
+    } else {
+      for (int k = 0; k < N / 2; ++k) {
+        a[k] = x[k] + x[N - 1 - k];
+        b[k] = (x[k] - x[N - 1 - k]) * c[k];
+      }
+    }
   }
 };
 template <>
@@ -93,14 +113,16 @@ void SynthesisFilter::ComputeNewV() {
   float* curTwin = history_[current_][position_ + 16];
   float* oth = history_[current_ ^ 1][position_];
   float* othTwin = history_[current_ ^ 1][position_ + 16];
-  for (unsigned i = 0; i < 32; ++i) {
-    const float v = i < 16 ? X[16 + i] : i == 16 ? 0.0f : -X[48 - i];
-    cur[i] = curTwin[i] = v;
-  }
-  for (unsigned i = 32; i < 64; ++i) {
-    const float v = i < 48 ? -X[48 - i] : -X[i - 48];
-    oth[i - 32] = othTwin[i - 32] = v;
-  }
+  // The same values as the rule above, written segment by segment without a test per element.
+  float v[64];
+  for (unsigned i = 0; i < 16; ++i) v[i] = X[16 + i];
+  v[16] = 0.0f;
+  for (unsigned i = 17; i < 48; ++i) v[i] = -X[48 - i];
+  for (unsigned i = 48; i < 64; ++i) v[i] = -X[i - 48];
+  std::memcpy(cur, v, 32 * sizeof(float));
+  std::memcpy(curTwin, v, 32 * sizeof(float));
+  std::memcpy(oth, v + 32, 32 * sizeof(float));
+  std::memcpy(othTwin, v + 32, 32 * sizeof(float));
 }
 
 // Output k = scale * sum_{i=0..15} V(i runs ago)[k or 32 + k] * D[k + 32 i]: positions i even of the
