@@ -65,10 +65,17 @@ TAudioStreamACM::TAudioStreamACM(const TReadOnlyFile& file, const uint8_t* forma
     return;
   }
   ended_ = false;
-  Seek(0);
+  try {
+    Seek(0);
+  } catch (...) {
+    CloseCodec();  // no destructor runs for a constructor that throws
+    throw;
+  }
 }
 
-TAudioStreamACM::~TAudioStreamACM() {
+TAudioStreamACM::~TAudioStreamACM() { CloseCodec(); }
+
+void TAudioStreamACM::CloseCodec() {
   if (!stream_) return;
   acmStreamReset(stream_, 0);
   if (header_.fdwStatus & ACMSTREAMHEADER_STATUSF_PREPARED) {
@@ -77,6 +84,7 @@ TAudioStreamACM::~TAudioStreamACM() {
     acmStreamUnprepareHeader(stream_, &header_, 0);
   }
   acmStreamClose(stream_, 0);
+  stream_ = nullptr;
 }
 
 bool TAudioStreamACM::Convert(uint32_t flags) {

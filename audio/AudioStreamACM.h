@@ -30,6 +30,8 @@ public:
   uint32_t Read(void* destination, uint32_t count) override;
 
 private:
+  // Resets, unprepares and closes the codec stream, when there is one.
+  void CloseCodec();
   bool DecodeStep(uint32_t* produced);
   bool Convert(uint32_t flags);
   void GiveBack(uint32_t read);

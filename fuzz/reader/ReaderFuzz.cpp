@@ -1,7 +1,7 @@
 // The audio file reader on arbitrary bytes. The first byte picks the file's extension (and with it the file
 // class: WAV, MPEG, or the Audio File Library's formats), the second the output format; the rest is the
 // file. The reader identifies it, opens it in that format and in its own, and reads a bounded amount with
-// seeks back and forth.
+// seeks back and forth; then the sample window opens it and reads across its ends.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "audio/WaveReader.h"
+#include "audio/hwav.h"
+#include "core/hfile.h"
 
 namespace {
 
@@ -68,6 +70,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       if (reader.OpenStream(output.rate, output.channels, output.bits)) ReadSome(reader);
       reader.CloseStream();
       if (reader.OpenStreamNative()) ReadSome(reader);
+    }
+  }
+  {
+    TPtr<hfile> file = MakeFilePtr(path);
+    hwav window;
+    TWaveReader probe;
+    if (probe.Identify(path) && probe.FileFormat().channels <= 64 && window.Open(file) == hwav::hwOk) {
+      std::vector<int> samples(5000);
+      const int32_t length = window.Length();
+      if (length < 0) std::abort();
+      window.ReadInto(samples.data(), -100, 5000);
+      for (int k = 0; k < 100; ++k)
+        if (samples[k] != 0) std::abort();  // before the start: zeros
+      for (int32_t at : {length - 2000, length / 2, 0, 70000}) window.ReadInto(samples.data(), at, 5000);
+      window.ReadInto(samples.data(), length, 5000);
+      for (int v : samples)
+        if (v != 0) std::abort();  // past the end: zeros
     }
   }
   unlink(path.c_str());
