@@ -2,6 +2,7 @@
 
 #include <audiofile.h>
 
+#include <algorithm>
 #include <cmath>
 #include <new>
 
