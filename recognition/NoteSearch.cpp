@@ -126,6 +126,13 @@ void TSearch::Peak() {
   const int minLength = MinimumNoteLength(settings_);
   const int rows = static_cast<int>(map_.rows.size());
   const double step = map_.step;
+  // Rows S..E of every note found, by band. The marks alone would not keep two notes off one cell: they
+  // are drawn from the note's truncated sample times and can stop a row or two short of its last row E, so
+  // a later peak there would start a second note of the same key inside the first.
+  std::vector<std::vector<bool>> claimed(kBandCount);
+  auto isTaken = [&](int row, int band) {
+    return map_.rows[row].mark[band] != 0 || (!claimed[band].empty() && claimed[band][row]);
+  };
   std::vector<int> peaks;
   for (int i = 0; i < rows; ++i) {
     const hnmap& row = map_.rows[i];
@@ -141,7 +148,7 @@ void TSearch::Peak() {
     const auto sorted = peaks.begin() + std::min<int>(static_cast<int>(peaks.size()), kPeakSortedCount);
     std::stable_sort(peaks.begin(), sorted, [&](int a, int b) { return row.level[a] < row.level[b]; });
     for (const int band : peaks) {
-      if (row.mark[band] != 0) continue;
+      if (isTaken(i, band)) continue;
       int high = row.level[band];
       int low = high;
       int end = i, lowRow = i;
@@ -165,7 +172,7 @@ void TSearch::Peak() {
         const hnmap& earlier = map_.rows[h];
         const int x = earlier.level[band];
         const int energy = static_cast<int>(earlier.energy);
-        if (x <= high + kBackwardDropFromHigh || x <= energy + kBackwardDropFromEnergy || earlier.mark[band] != 0)
+        if (x <= high + kBackwardDropFromHigh || x <= energy + kBackwardDropFromEnergy || isTaken(h, band))
           break;
         low = std::min(low, x);
         start = h;
@@ -174,6 +181,8 @@ void TSearch::Peak() {
       if (minLength > step * (end - start + 1) || VelocityOfLevel(high) < kPeakMinVelocity) continue;
       // The note ends at the start of its last row, not of the row after it.
       Add(SampleTime(start * step), SampleTime(end * step), band, high, kUnvoiced, kUnvoiced);
+      if (claimed[band].empty()) claimed[band].resize(static_cast<size_t>(rows));
+      std::fill(claimed[band].begin() + start, claimed[band].begin() + end + 1, true);
     }
   }
 }

@@ -352,6 +352,19 @@ TEST(SearchNotesPeak, ForwardTraceStopsAtADropANewAttackOrBelowTheRowEnergy) {
   }
 }
 
+// The marks of a note start at trunc(start / step) and stop short of its last rows when the start time was
+// truncated (odd rows at 220.5): here rows 4..18 are marked for rows 5..20. A later peak in rows 19..20 must
+// not start a second note of the key inside the first.
+TEST(SearchNotesPeak, NoCellBelongsToTwoNotesOfOneKey) {
+  hfnmap map = FlatMap(40);
+  Paint(map, 33, 5, 20, 0);
+  Paint(map, 33, 21, 30, -2560);  // 2560 down: the first note ends at row 20; velocity 10 of its own
+  SearchNotes(map, Settings(nmPeak));
+  EXPECT_EQ(map.rows[18].mark[33], 376);
+  EXPECT_EQ(map.rows[19].mark[33], 0);
+  EXPECT_EQ(NotesOf(map), (std::vector<Found>{{T(5), T(20), 33, 0, 1, 1}, {T(21), T(30), 33, -2560, 1, 1}}));
+}
+
 TEST(SearchNotesPeak, PolyphonyLimitKeepsTheLoudestAndMarksTheRestProvisional) {
   hfnmap map = FlatMap(40);
   for (int b = 0; b < 12; ++b) Paint(map, 10 + 6 * b, 10, 29, -100 * b);

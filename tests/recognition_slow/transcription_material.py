@@ -4,10 +4,13 @@
   transcription_material.py make KIND OUTDIR   writes OUTDIR/reference.mid and OUTDIR/audio.wav
                                                (22050 Hz, mono, 16-bit); KIND: tones, chords, plucked,
                                                piano
-  transcription_material.py score REF.mid EST.mid
+  transcription_material.py score REF.mid EST.mid [--detector-latency]
                                                prints "precision recall f1 reference estimated":
                                                mir_eval note onsets within 50 ms and pitches within
-                                               50 cents, offsets ignored
+                                               50 cents, offsets ignored; with --detector-latency the
+                                               resonator note detector's latency at each note's band
+                                               (as the live recognizer takes it off) is taken off the
+                                               estimated times first
 
 Tones, chords and plucked scales are made by sox from the reference notes; the piano is fluidsynth's
 rendering of the reference MIDI file with the TimGM6mb General MIDI SoundFont.
@@ -134,9 +137,18 @@ def read_notes(path):
     return numpy.array(intervals).reshape(-1, 2), numpy.array(pitches)
 
 
-def score(reference, estimate):
+def detector_latency(pitch):
+    """The resonator note detector's delay in seconds at the band of a pitch in Hz: 3 frames of 220
+    samples and 10 ms of smoothing at the highest band, 1.11565 / 84 / 0.02 ms more per band below it."""
+    band = round(69 + 12 * numpy.log2(pitch / 440.0)) - 24
+    return (3 * 220 * 1000 / RATE + 10 + (1.11565 / 84) / 0.02 * (83 - band)) / 1000.0
+
+
+def score(reference, estimate, latency=False):
     ref_intervals, ref_pitches = read_notes(reference)
     est_intervals, est_pitches = read_notes(estimate)
+    if latency and len(est_pitches):
+        est_intervals = est_intervals - numpy.array([detector_latency(p) for p in est_pitches])[:, None]
     if len(est_pitches) == 0:
         return 0.0, 0.0, 0.0, len(ref_pitches), 0
     p, r, f, _ = mir_eval.transcription.precision_recall_f1_overlap(
@@ -156,8 +168,8 @@ def main(argv):
             render_piano(reference, outdir)
         else:
             render_sox(notes, kind, outdir)
-    elif len(argv) == 4 and argv[1] == "score":
-        print("%.4f %.4f %.4f %d %d" % score(argv[2], argv[3]))
+    elif len(argv) in (4, 5) and argv[1] == "score" and argv[4:] in ([], ["--detector-latency"]):
+        print("%.4f %.4f %.4f %d %d" % score(argv[2], argv[3], len(argv) == 5))
     else:
         raise SystemExit(__doc__)
 

@@ -1,0 +1,82 @@
+// The whole recognition road on ten minutes of music-like audio in a WAV file: the sample window reads the
+// file, the analysis method of the settings makes the GS, the note map and the peak search make the notes,
+// as the driver's stages run them. Reported as times real time on one core ("x_realtime").
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <random>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "audio/WaveFileWriter.h"
+#include "audio/hwav.h"
+#include "core/TNotes.h"
+#include "core/halgdat.h"
+#include "core/hfile.h"
+#include "recognition/SemitoneFrequency.h"
+#include "recognition/Stages.h"
+
+namespace {
+
+constexpr int kSeconds = 600;
+
+// Chords of three harmonic tones, a new one every 250 ms with a decaying envelope, over a little noise;
+// written once to a WAV file that lives as long as the program.
+const std::string& TenMinutesFile() {
+  static const std::string path = [] {
+    std::vector<int16_t> out(static_cast<size_t>(AnalysisRate) * kSeconds);
+    std::mt19937 rng(12345);
+    std::uniform_int_distribution<int> key(28, 70);
+    std::normal_distribution<double> noise(0.0, 60.0);
+    const int chordLength = AnalysisRate / 4;
+    double freq[3] = {};
+    for (size_t i = 0; i < out.size(); ++i) {
+      const int pos = static_cast<int>(i % chordLength);
+      if (pos == 0)
+        for (double& f : freq) f = 440.0 * std::pow(2.0, (key(rng) - 45) / 12.0);
+      const double t = static_cast<double>(i) / AnalysisRate;
+      const double env = std::exp(-4.0 * pos / AnalysisRate);
+      double v = 0.0;
+      for (double f : freq)
+        for (int h = 1; h <= 4; ++h) v += std::sin(2.0 * M_PI * f * h * t) / h;
+      out[i] = static_cast<int16_t>(std::lround(std::clamp(2500.0 * env * v + noise(rng), -32768.0, 32767.0)));
+    }
+    const std::string name = "/tmp/rz-bench-transcription-" + std::to_string(getpid()) + ".wav";
+    TWaveFileWriter writer;
+    if (!writer.Open(name, AnalysisRate, 1, 16)) std::abort();
+    writer.Write(out.data(), static_cast<uint32_t>(out.size() * sizeof(int16_t)));
+    writer.Close();
+    std::atexit([] { std::remove(TenMinutesFile().c_str()); });
+    return name;
+  }();
+  return path;
+}
+
+void BM_WholeRoad(benchmark::State& state) {
+  halgdat settings;
+  settings.items[apPitchMethod].SetValue(static_cast<int>(state.range(0)));
+  const std::string& file = TenMinutesFile();  // made before the clock runs
+  size_t notes = 0;
+  for (auto _ : state) {
+    // A window opened afresh each time: the file is read within the measurement.
+    hhand source, gs, midi;
+    source.type = stAudio;
+    source.fileSource = 1;
+    source.sourceFile = MakeFilePtr(file);
+    gs.type = stGS;
+    midi.type = stMid;
+    hconv().Convert(source, gs, settings);
+    hconv().Convert(gs, midi, settings);
+    notes = midi.notes->notes.size();
+  }
+  state.counters["notes"] = static_cast<double>(notes);
+  state.counters["x_realtime"] = benchmark::Counter(static_cast<double>(state.iterations()) * kSeconds,
+                                                    benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_WholeRoad)->Arg(1)->Arg(2)->Arg(3)->ArgName("method")->Unit(benchmark::kMillisecond)->MinTime(3.0);
+
+}  // namespace

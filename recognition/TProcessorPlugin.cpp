@@ -1,0 +1,135 @@
+#include "recognition/TProcessorPlugin.h"
+
+#include <atomic>
+#include <exception>
+
+#include "core/ProductInfo.h"
+#include "core/ShellServices.h"
+#include "core/TAllPluginData.h"
+#include "core/halgdat.h"
+#include "core/wGenData.h"
+#include "documents/TGSData.h"
+#include "documents/TMidData.h"
+#include "documents/TWavData.h"
+#include "recognition/AnalysisFrame.h"
+
+namespace {
+
+constexpr int kDescriptionLength = 55;
+constexpr const char* kUnknownErrorBoxText = "Неизвестная ошибка";
+
+std::atomic<IResultWindowOpener*> g_opener{nullptr};
+std::atomic<bool> g_built{false};
+
+// Opens one window; every failure becomes a message box under the caption.
+template <class Open>
+void OpenReporting(const char* caption, Open&& open) {
+  try {
+    open();
+  } catch (const std::exception& e) {
+    ShowErrorText(caption, e.what());
+  } catch (...) {
+    ShowErrorText(caption, kUnknownErrorBoxText);
+  }
+}
+
+}  // namespace
+
+void SetResultWindowOpener(IResultWindowOpener* opener) { g_opener = opener; }
+
+TProcessorPlugin::TProcessorPlugin() { AnalysisCancelHook = CheckCancel; }
+
+TProcessorPlugin* GetProcessorPlugin() {
+  static TProcessorPlugin plugin;
+  g_built = true;
+  return &plugin;
+}
+
+void DestroyProcessorPlugin() {
+  if (g_built) GetProcessorPlugin()->FreeStages();
+}
+
+void TProcessorPlugin::RunStages() {
+  const halgdat& settings = *GetAlgData();
+  switch (mode) {
+    case 0: hconv().Convert(source, midiSlot, settings); break;
+    case 1: hconv().Convert(source, gsSlot, settings); break;
+    case 2:
+      hconv().Convert(source, gsSlot, settings);
+      hconv().Convert(gsSlot, midiSlot, settings);
+      break;
+    default: break;
+  }
+}
+
+void TProcessorPlugin::FreeStages() {
+  source.Clear();
+  gsSlot.Clear();
+  midiSlot.Clear();
+}
+
+void TProcessorPlugin::ShowGSWindow(const TPtr<TGSData>& document) {
+  OpenReporting(kGSWindowErrorCaption, [&] {
+    if (IResultWindowOpener* opener = g_opener.load()) opener->OpenGSWindow(document);
+  });
+}
+
+void TProcessorPlugin::ShowMidiWindow(const TPtr<TMidData>& document) {
+  OpenReporting(kMidiWindowErrorCaption, [&] {
+    if (IResultWindowOpener* opener = g_opener.load()) opener->OpenMidiWindow(document);
+  });
+}
+
+TRecognitionResult TProcessorPlugin::ProcessDocument(const TPtr<TWinData>& document, wGenData* givenOptions) {
+  const wGenData defaults;
+  const wGenData& options = givenOptions ? *givenOptions : defaults;
+  TRecognitionResult result;
+  TConversionTask task;
+  // The settings of open dialogs (the equalizer among them) become current.
+  GetAllPluginData()->CollectAll();
+  const TPtr<TWavData> wave = document.DynamicCast<TWavData>();
+  const TPtr<TGSData> gsDocument = document.DynamicCast<TGSData>();
+  if (!wave && !gsDocument) return result;
+  // Stage data an earlier failure left behind is let go here at the latest.
+  FreeStages();
+  gsSlot.type = stGS;
+  midiSlot.type = stMid;
+  if (wave) {
+    source.type = stAudio;
+    source.samples = wave->samples;
+    source.loaded = 1;
+    source.selStart = wave->selBegin;
+    source.selEnd = wave->selEnd;
+    mode = options.MakeGSOnly ? 1 : 2;
+  } else {
+    source.type = stGS;
+    source.gs = gsDocument->spectrum;
+    source.loaded = 1;
+    mode = 0;
+  }
+  RunLongTask(&task, kRecognitionCaption, ShortenMiddle(document->GetTitle(), kDescriptionLength));
+
+  if (gsDocument) {
+    result.gs = gsDocument;
+  } else if (gsSlot.gs) {
+    MakeGSData(gsSlot.gs, wave, wave->baseName, wave->selBegin, wave->selEnd, result.gs);
+    if (options.MakeGS) ShowGSWindow(result.gs);
+  }
+  // A recognition that found nothing still gives a MIDI document, over empty notes with the header.
+  if (midiSlot.notes) {
+    MakeMidiData(result.gs, midiSlot.notes, document->baseName, result.midi);
+    ShowMidiWindow(result.midi);
+  }
+  FreeStages();
+  return result;
+}
+
+void TConversionTask::Run() { GetProcessorPlugin()->RunStages(); }
+
+void TConversionTask::Finish() {
+  if (HasError()) GetProcessorPlugin()->FreeStages();
+}
+
+int TConversionTask::GetMax() { return AnalysisProgressTotal.load(std::memory_order_relaxed); }
+
+int TConversionTask::GetPosition() { return AnalysisProgressCount.load(std::memory_order_relaxed); }

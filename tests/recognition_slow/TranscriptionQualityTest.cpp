@@ -1,0 +1,84 @@
+// Transcription quality from end to end: sox-made tones, chords and plucked scales and a fluidsynth piano
+// rendering go through rz-transcribe (the recognition driver with the default settings but for the
+// analysis method) and the notes are scored with mir_eval against the MIDI file the audio was made from:
+// onsets within 50 ms, pitches within 50 cents, offsets ignored. The default road is also scored with the
+// resonator note detector's latency taken off the notes (as the live recognizer takes it off; the offline
+// analysis keeps it, and it alone costs most of the default road's onsets). The bounds are the F1 figures
+// measured when the road was built, less a small margin: a drop below them is a regression.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <sstream>
+#include <string>
+
+#include "tests/support/TestSupport.h"
+
+namespace {
+
+using rztest::Run;
+using rztest::RunResult;
+using rztest::ShellQuote;
+using rztest::TempDir;
+
+struct TScore {
+  double precision = 0, recall = 0, f1 = 0;
+  int reference = 0, estimated = 0;
+};
+
+std::string Material() { return std::string(RZ_SOURCE_DIR) + "/tests/recognition_slow/transcription_material.py"; }
+
+void Make(const std::string& kind, const TempDir& dir) {
+  const RunResult r = Run(std::string(rztest::Python()) + " " + ShellQuote(Material()) + " make " + kind + " " +
+                          ShellQuote(dir.path()));
+  ASSERT_EQ(r.status, 0) << r.output;
+}
+
+TScore Transcribe(const TempDir& dir, const std::string& name, const std::string& options,
+                  const std::string& scoring) {
+  const std::string estimate = dir / (name + ".mid");
+  const RunResult t = Run(ShellQuote(rztest::ToolPath("rz-transcribe")) + " " + ShellQuote(dir / "audio.wav") + " " +
+                          ShellQuote(estimate) + " " + options);
+  EXPECT_EQ(t.status, 0) << t.output;
+  const RunResult s = Run(std::string(rztest::Python()) + " " + ShellQuote(Material()) + " score " +
+                          ShellQuote(dir / "reference.mid") + " " + ShellQuote(estimate) + " " + scoring);
+  EXPECT_EQ(s.status, 0) << s.output;
+  TScore score;
+  std::istringstream in(s.output);
+  in >> score.precision >> score.recall >> score.f1 >> score.reference >> score.estimated;
+  EXPECT_FALSE(in.fail()) << s.output;
+  return score;
+}
+
+struct TRoad {
+  const char* name;
+  const char* options;  // of rz-transcribe
+  const char* scoring;  // of the scoring script
+};
+// Method 1 with the default peak search, and the default settings (method 3, peak search).
+constexpr TRoad kRoads[] = {
+    {"fft", "--method 1", ""},
+    {"default", "", ""},
+    {"default, detector latency off", "", "--detector-latency"},
+};
+
+void Check(const std::string& kind, const double (&bounds)[3]) {
+  TempDir dir;
+  Make(kind, dir);
+  if (::testing::Test::HasFatalFailure()) return;
+  for (int i = 0; i < 3; ++i) {
+    const TRoad& road = kRoads[i];
+    const TScore s = Transcribe(dir, "road" + std::to_string(i), road.options, road.scoring);
+    std::printf("%-8s %-30s precision %.3f recall %.3f F1 %.3f (%d reference notes, %d found)\n", kind.c_str(),
+                road.name, s.precision, s.recall, s.f1, s.reference, s.estimated);
+    ::testing::Test::RecordProperty(kind + " " + road.name + " F1", std::to_string(s.f1));
+    EXPECT_GE(s.f1, bounds[i]) << kind << ", " << road.name;
+  }
+}
+
+// Measured F1: fft, default, default with the detector's latency off.
+TEST(TranscriptionQuality, SineTones) { Check("tones", {0.75, 0.41, 0.78}); }       // 0.786 0.444 0.815
+TEST(TranscriptionQuality, SineChords) { Check("chords", {0.85, 0.05, 0.93}); }     // 0.889 0.080 0.960
+TEST(TranscriptionQuality, PluckedScales) { Check("plucked", {0.19, 0.12, 0.31}); } // 0.222 0.149 0.340
+TEST(TranscriptionQuality, PianoRendering) { Check("piano", {0.47, 0.24, 0.58}); }  // 0.506 0.272 0.617
+
+}  // namespace

@@ -1,0 +1,134 @@
+// rz-transcribe IN OUT.mid [--method N] [--search N] [--gs OUT.gs] [--list]: a developer's road through the
+// recognition driver. IN is any audio file the reader knows (the whole file is transcribed, as the audio
+// window's transcribe action does with everything selected) or a ".gs" file (transcribed as the GS window's
+// action does). The recognition settings are the defaults but for the analysis method (--method, 1..5)
+// and the note search (--search, 1 local, 2 peak); --gs also saves the GS document. The progress runs
+// behind a dialog without a display. Prints the note count and the time spent; errors go to the standard
+// error stream with exit status 1, usage errors with 2.
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <string>
+
+#include "core/TNotes.h"
+#include "core/halgdat.h"
+#include "core/hfile.h"
+#include "core/wGenData.h"
+#include "documents/TGSData.h"
+#include "documents/TMidData.h"
+#include "documents/TWavData.h"
+#include "recognition/SemitoneFrequency.h"
+#include "recognition/TProcessorPlugin.h"
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage: rz-transcribe IN OUT.mid [--method N] [--search N] [--gs OUT.gs] [--list]\n"
+    "  IN: an audio file, or a .gs file to transcribe that analysis\n"
+    "  --method N  analysis: 1 FFT, 2 resonators, 3 improved resonators (default), 4 none, 5 correlators\n"
+    "  --search N  note search: 1 local, 2 peak (default)\n"
+    "  --gs FILE   also save the GS analysis\n"
+    "  --list      print every note: start and end in seconds, MIDI key, volume, track, channel\n";
+
+struct TArguments {
+  std::string in, out, gs;
+  int method = 0;  // 0: the default of the settings
+  int search = 0;
+  bool list = false;
+};
+
+bool ParseInt(const char* text, int& out) {
+  char* end = nullptr;
+  const long v = std::strtol(text, &end, 10);
+  if (end == text || *end != '\0' || v < -1000000 || v > 1000000) return false;
+  out = static_cast<int>(v);
+  return true;
+}
+
+bool Parse(int argc, char** argv, TArguments& a) {
+  int positional = 0;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--list") {
+      a.list = true;
+    } else if (arg == "--method" || arg == "--search" || arg == "--gs") {
+      if (i + 1 >= argc) return false;
+      const char* value = argv[++i];
+      if (arg == "--gs") {
+        a.gs = value;
+      } else if (!ParseInt(value, arg == "--method" ? a.method : a.search)) {
+        return false;
+      }
+    } else if (positional == 0) {
+      a.in = arg;
+      ++positional;
+    } else if (positional == 1) {
+      a.out = arg;
+      ++positional;
+    } else {
+      return false;
+    }
+  }
+  return positional == 2;
+}
+
+bool IsGSFile(const std::string& path) {
+  if (path.size() < 3) return false;
+  std::string ext = path.substr(path.size() - 3);
+  std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
+  return ext == ".gs";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  TArguments a;
+  if (!Parse(argc, argv, a)) {
+    std::fputs(kUsage, stderr);
+    return 2;
+  }
+  try {
+    // The settings' own checks refuse a value outside its range with the parameter's message.
+    halgdat& settings = *GetAlgData();
+    if (a.method != 0) settings.items[apPitchMethod].SetValue(a.method);
+    if (a.search != 0) settings.items[apNoteMethod].SetValue(a.search);
+
+    const auto began = std::chrono::steady_clock::now();
+    TPtr<TWinData> document;
+    double seconds = 0;
+    if (IsGSFile(a.in)) {
+      TPtr<TGSData> gs;
+      LoadGSFile(a.in, gs);
+      if (gs->spectrum) seconds = gs->spectrum->rows.size() * gs->spectrum->step / AnalysisRate;
+      document = gs;
+    } else {
+      // Opened as the program opens an audio file: the whole audio selected.
+      TPtr<TWavData> wave;
+      LoadWavData(MakeFilePtr(a.in), wave);
+      seconds = static_cast<double>(wave->length) / AnalysisRate;
+      document = wave;
+    }
+    wGenData options;
+    const TRecognitionResult result = GetProcessorPlugin()->ProcessDocument(document, &options);
+    if (!result.midi) throw std::runtime_error("Распознавание не дало MIDI-документа");
+    result.midi->WriteFile(a.out);
+    if (!a.gs.empty() && result.gs) result.gs->WriteFile(a.gs);
+    if (a.list) {
+      for (const TNote* n : result.midi->notes->notes) {
+        std::printf("%9.3f %9.3f %3d %6d %3d %3d\n", n->StartTime() / double(AnalysisRate),
+                    n->EndTime() / double(AnalysisRate), n->key + kFirstBandNote, n->volume, n->track, n->channel);
+      }
+    }
+    const double spent = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+    std::printf("%zu notes from %.2f s of audio in %.3f s (%.0fx real time)\n", result.midi->notes->notes.size(),
+                seconds, spent, spent > 0 ? seconds / spent : 0.0);
+    DestroyProcessorPlugin();
+    return 0;
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "%s: %s\n", a.in.c_str(), e.what());
+    return 1;
+  }
+}
