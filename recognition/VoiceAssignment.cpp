@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 
 #include "recognition/SemitoneFrequency.h"
 
@@ -24,7 +25,7 @@ std::vector<int> AssignVoiceNumbers(const std::vector<TVoiceNote>& notes, int mi
   std::vector<int> finished;
   for (size_t n = 0; n < notes.size(); ++n) {
     const TVoiceNote& note = notes[n];
-    if (note.end < note.start + minLength) continue;
+    if (note.end < static_cast<int64_t>(note.start) + minLength) continue;  // 64 bits: starts reach INT_MAX
     finished.clear();
     bool anyOccupied = false;
     for (size_t j = 0; j < count; ++j) {

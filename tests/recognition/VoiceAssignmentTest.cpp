@@ -60,3 +60,11 @@ TEST(AssignVoiceNumbers, ReusesSlotsOverALongRun) {
 }
 
 }  // namespace
+
+// Times at the end of the sample range (a stored step can put them there): the length test does not wrap.
+TEST(AssignVoiceNumbers, NotesAtTheEndOfTheTimeRange) {
+  const int last = 2147483647;
+  const std::vector<TVoiceNote> notes = {{last - 1000, last, -100}, {last - 1, last, -50}, {last - 500, last, -10}};
+  EXPECT_EQ(AssignVoiceNumbers(notes, 882), (std::vector<int>{1, 0, 0}));
+  EXPECT_EQ(AssignVoiceNumbers(notes, 220), (std::vector<int>{2, 0, 1}));
+}
