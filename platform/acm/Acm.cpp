@@ -253,14 +253,10 @@ MMRESULT acmStreamUnprepareHeader(HACMSTREAM s, ACMSTREAMHEADER* h, uint32_t) {
   return MMSYSERR_NOERROR;
 }
 
-MMRESULT acmStreamConvert(HACMSTREAM s, ACMSTREAMHEADER* h, uint32_t flags) {
-  if (!s) return MMSYSERR_INVALHANDLE;
-  if (!h) return MMSYSERR_INVALPARAM;
-  if (!(h->fdwStatus & ACMSTREAMHEADER_STATUSF_PREPARED)) return ACMERR_UNPREPARED;
-  if (h->pbSrc != h->preparedSrc || h->cbSrcLength > h->preparedSrcLength || h->pbDst != h->preparedDst ||
-      h->cbDstLength > h->preparedDstLength)
-    return MMSYSERR_INVALPARAM;
-  h->fdwStatus &= ~ACMSTREAMHEADER_STATUSF_DONE;
+namespace {
+
+// The conversion proper; it may throw std::bad_alloc from the buffers of decoded bytes.
+void Convert(AcmStream* s, ACMSTREAMHEADER* h, uint32_t flags) {
   if (flags & ACM_STREAMCONVERTF_START) Restart(s);
 
   const bool end = flags & ACM_STREAMCONVERTF_END;
@@ -311,6 +307,27 @@ MMRESULT acmStreamConvert(HACMSTREAM s, ACMSTREAMHEADER* h, uint32_t flags) {
 
   h->cbSrcLengthUsed = used;
   h->cbDstLengthUsed = out;
+}
+
+}  // namespace
+
+MMRESULT acmStreamConvert(HACMSTREAM s, ACMSTREAMHEADER* h, uint32_t flags) {
+  if (!s) return MMSYSERR_INVALHANDLE;
+  if (!h) return MMSYSERR_INVALPARAM;
+  if (!(h->fdwStatus & ACMSTREAMHEADER_STATUSF_PREPARED)) return ACMERR_UNPREPARED;
+  if (h->pbSrc != h->preparedSrc || h->cbSrcLength > h->preparedSrcLength || h->pbDst != h->preparedDst ||
+      h->cbDstLength > h->preparedDstLength)
+    return MMSYSERR_INVALPARAM;
+  h->fdwStatus &= ~ACMSTREAMHEADER_STATUSF_DONE;
+  // Like every call of this API, a conversion answers with a result code: an exception crossing it would
+  // leave the caller's stream and its handle behind.
+  try {
+    Convert(s, h, flags);
+  } catch (const std::bad_alloc&) {
+    h->cbSrcLengthUsed = 0;
+    h->cbDstLengthUsed = 0;
+    return MMSYSERR_NOMEM;
+  }
   h->fdwStatus |= ACMSTREAMHEADER_STATUSF_DONE;
   return MMSYSERR_NOERROR;
 }

@@ -104,7 +104,7 @@ MMRESULT acmStreamUnprepareHeader(HACMSTREAM stream, ACMSTREAMHEADER* header, ui
 // Decodes from pbSrc (cbSrcLength bytes) into pbDst (up to cbDstLength bytes) and reports cbSrcLengthUsed
 // and cbDstLengthUsed. With ACM_STREAMCONVERTF_BLOCKALIGN only whole blocks are consumed; START forgets
 // the codec's state; END drains what the codec still holds. Output that does not fit is kept for the next
-// conversion.
+// conversion. When memory runs out it answers MMSYSERR_NOMEM; the stream can then only be reset or closed.
 MMRESULT acmStreamConvert(HACMSTREAM stream, ACMSTREAMHEADER* header, uint32_t flags);
 
 MMRESULT acmStreamReset(HACMSTREAM stream, uint32_t flags);
