@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <map>
 #include <new>
+#include <vector>
 
 #include "core/MidiVelocity.h"
 #include "core/TNotes.h"
@@ -55,6 +56,9 @@ private:
   TNotes& notes_;
   TMidiParser& parser_;
   std::map<KeyIndex, KeyPlaying> playing_;
+  // Notes come complete at their ends, out of start order once tracks or lengths differ: they join the
+  // document together at the end.
+  std::vector<TNotes::TNewNote> made_;
   uint8_t programs_[16] = {};
   bool haveTimeSignature_ = false;
   bool haveKeySignature_ = false;
@@ -66,9 +70,9 @@ void Importer::Close(std::map<KeyIndex, KeyPlaying>::iterator playing, int32_t e
   const uint8_t key = static_cast<uint8_t>((index >> 4) & 0x7F);
   const uint8_t channel = static_cast<uint8_t>(index & 0x0F);
   const KeyPlaying& state = playing->second;
-  notes_.NewNote(state.start, end, static_cast<uint8_t>(key - 24), VolumeOfMidiVelocity(state.velocity),
-                 static_cast<int8_t>(state.program), TrackOf(chunk, parser_.TrackCount()),
-                 static_cast<uint8_t>(channel + 1));
+  made_.push_back({state.start, end, static_cast<uint8_t>(key - 24), VolumeOfMidiVelocity(state.velocity),
+                   static_cast<int8_t>(state.program), TrackOf(chunk, parser_.TrackCount()),
+                   static_cast<uint8_t>(channel + 1)});
   playing_.erase(playing);
 }
 
@@ -148,6 +152,7 @@ TMidiParserResult Importer::Run() {
   // Keys still sounding end with the file's last event, in the order chunk, key, channel.
   const int32_t end = SamplesOf(parser_.TotalMs());
   while (!playing_.empty()) Close(playing_.begin(), end);
+  notes_.NewNotes(made_);
   return mpOk;
 }
 

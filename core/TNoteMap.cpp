@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <bit>
+#include <functional>
+#include <iterator>
 
 void TNoteMap::Renumber(int from, int to) {
   TNote* const* n = notes.data();
@@ -16,6 +18,7 @@ void TNoteMap::CopySoundingBefore(TNoteEvent* event, int index) {
   list.clear();
   if (index <= 0) return;
   const TIndexedArray<TNote>& before = events[index - 1]->sounding[slot];
+  if (before.empty()) return;  // most events of a key map: nothing to copy, often nothing to come
   list.reserve(std::bit_ceil(before.size() + 4));
   list.insert(list.end(), before.begin(), before.end());
 }
@@ -30,6 +33,89 @@ void TNoteMap::Insert(TNote* note) {
   CopySoundingBefore(s, i);
   CopySoundingBefore(e, j);  // taken before the note joins the lists it spans
   for (int m = i; m < j; ++m) events[m]->sounding[slot].InsertPointer(note);
+}
+
+namespace {
+
+// Function objects rather than functions, so that the sorts and merges inline the comparison.
+constexpr struct {
+  bool operator()(const TNote* a, const TNote* b) const { return TNote::Compare(*a, *b) < 0; }
+} NoteBefore;
+constexpr struct {
+  bool operator()(const TNoteEvent* a, const TNoteEvent* b) const { return TNoteEvent::Compare(*a, *b) < 0; }
+} EventBefore;
+
+}  // namespace
+
+TNoteMap::TPreparedInsert TNoteMap::PrepareInsert(std::vector<TNote*> batch) const {
+  TPreparedInsert out;
+  if (batch.empty()) {
+    out.notes = notes;
+    out.events = events;
+    out.firstNote = static_cast<int>(notes.size());
+    return out;
+  }
+  std::sort(batch.begin(), batch.end(), NoteBefore);
+  out.notes.reserve(notes.size() + batch.size());
+  std::merge(notes.begin(), notes.end(), batch.begin(), batch.end(), std::back_inserter(out.notes), NoteBefore);
+  out.firstNote = static_cast<int>(std::lower_bound(notes.begin(), notes.end(), batch.front(), NoteBefore) - notes.begin());
+
+  std::vector<TNoteEvent*> added;
+  added.reserve(2 * batch.size());
+  for (TNote* note : batch) {
+    added.push_back(&note->start);
+    added.push_back(&note->end);
+  }
+  std::sort(added.begin(), added.end(), EventBefore);
+  out.events.reserve(events.size() + added.size());
+  std::merge(events.begin(), events.end(), added.begin(), added.end(), std::back_inserter(out.events), EventBefore);
+
+  // One sweep from the first new event (always a start). `sounding` holds the new notes that sound after
+  // the current event, in pointer order; an old event that none of them spans keeps its list.
+  const int first = static_cast<int>(std::lower_bound(events.begin(), events.end(), added.front(), EventBefore) - events.begin());
+  const TIndexedArray<TNote> none;
+  const TIndexedArray<TNote>* before = first > 0 ? &events.data()[first - 1]->sounding[slot] : &none;
+  std::vector<TNote*> sounding;
+  size_t next = 0;  // the next new event to meet
+  const int count = static_cast<int>(out.events.size());
+  for (int m = first; m < count; ++m) {
+    TNoteEvent* e = out.events.data()[m];
+    TIndexedArray<TNote> list;
+    if (next < added.size() && added[next] == e) {
+      ++next;
+      const auto at = std::lower_bound(before->begin(), before->end(), e->note, std::less<TNote*>());
+      const auto place = std::lower_bound(sounding.begin(), sounding.end(), e->note, std::less<TNote*>());
+      if (e->kind == TNoteEvent::kStart) {
+        list.reserve(before->size() + 1);
+        list.insert(list.end(), before->begin(), at);
+        list.push_back(e->note);
+        list.insert(list.end(), at, before->end());
+        sounding.insert(place, e->note);
+      } else {
+        list.reserve(before->size() - 1);
+        list.insert(list.end(), before->begin(), at);
+        list.insert(list.end(), at + 1, before->end());
+        sounding.erase(place);
+      }
+    } else if (sounding.empty()) {
+      before = &e->sounding[slot];
+      continue;
+    } else {
+      const TIndexedArray<TNote>& old = e->sounding[slot];
+      list.reserve(old.size() + sounding.size());
+      std::merge(old.begin(), old.end(), sounding.begin(), sounding.end(), std::back_inserter(list), std::less<TNote*>());
+    }
+    out.lists.emplace_back(m, std::move(list));
+    before = &out.lists.back().second;
+  }
+  return out;
+}
+
+void TNoteMap::CommitInsert(TPreparedInsert& prepared) noexcept {
+  notes.swap(prepared.notes);
+  events.swap(prepared.events);
+  for (auto& [index, list] : prepared.lists) events.data()[index]->sounding[slot].swap(list);
+  Renumber(prepared.firstNote, static_cast<int>(notes.size()) - 1);
 }
 
 void TNoteMap::Remove(TNote* note) {

@@ -3,6 +3,7 @@
 // moved event finds its new place by binary search and only the lists of the events it passes change.
 #pragma once
 
+#include <utility>
 #include <vector>
 
 #include "core/TNote.h"
@@ -22,6 +23,21 @@ public:
 
   // Adds a note that is not in the map, with its two events.
   void Insert(TNote* note);
+
+  // Notes made ready to join the map: the merged note and event lists, and the sounding lists that change.
+  struct TPreparedInsert {
+    TIndexedArray<TNote> notes;
+    TIndexedArray<TNoteEvent> events;
+    int firstNote = 0;  // positions change from this index of `notes` on
+    std::vector<std::pair<int, TIndexedArray<TNote>>> lists;  // event index, its new sounding list
+  };
+  // Works out, without changing the map, what adding the notes of `batch` gives: the map that Insert for
+  // each of them would make, by a sort and one merge instead of a shift of the lists per note. Only the
+  // sounding lists of events inside the new notes' spans are made again. The notes are not in the map and
+  // carry their times; everything that can fail (allocation) happens here.
+  TPreparedInsert PrepareInsert(std::vector<TNote*> batch) const;
+  // Puts prepared notes into the map; it cannot fail. The map must not have changed since the preparation.
+  void CommitInsert(TPreparedInsert& prepared) noexcept;
   // Takes a note of the map out; the note and its lists are left as they are.
   void Remove(TNote* note);
 

@@ -3,6 +3,8 @@
 #include <limits>
 #include <memory>
 #include <stdexcept>
+#include <utility>
+#include <vector>
 
 #include "core/TBaseStream.h"
 
@@ -138,16 +140,48 @@ void TNotes::Init() {
   for (TNoteMap& map : keyMaps) map.slot = 1;
 }
 
+namespace {
+
+// A note has at least one sample; at the very last time it begins one sample earlier.
+void MakeSpan(int32_t& start, int32_t& end) {
+  if (end > start) return;
+  if (start == kTimeMax) start = kTimeMax - 1;
+  end = start + 1;
+}
+
+}  // namespace
+
 TNote* TNotes::NewNote(int32_t start, int32_t end, uint8_t key, int32_t volume, int8_t program, uint8_t track,
                        uint8_t channel) {
-  if (end <= start) {
-    // A note has at least one sample; at the very last time it begins one sample earlier.
-    if (start == kTimeMax) start = kTimeMax - 1;
-    end = start + 1;
-  }
+  MakeSpan(start, end);
   auto note = std::make_unique<TNote>();
   InsertNote(note.get(), start, end, key, volume, program, track, channel);
   return note.release();
+}
+
+std::vector<TNote*> TNotes::NewNotes(const std::vector<TNewNote>& entries) {
+  std::vector<std::unique_ptr<TNote>> made;
+  made.reserve(entries.size());
+  std::vector<TNote*> all;
+  all.reserve(entries.size());
+  std::vector<TNote*> byKey[256];
+  for (TNewNote e : entries) {
+    MakeSpan(e.start, e.end);
+    made.push_back(std::make_unique<TNote>());
+    TNote* note = made.back().get();
+    note->Init(this, e.start, e.end, e.key, e.volume, e.program, e.track, e.channel);
+    all.push_back(note);
+    byKey[e.key].push_back(note);
+  }
+  if (all.empty()) return all;
+  // Every index is prepared before any changes, so a failure leaves the document untouched.
+  std::vector<std::pair<TNoteMap*, TPreparedInsert>> prepared;
+  prepared.emplace_back(this, PrepareInsert(all));
+  for (int k = 0; k < 256; ++k)
+    if (!byKey[k].empty()) prepared.emplace_back(&keyMaps[k], keyMaps[k].PrepareInsert(std::move(byKey[k])));
+  for (auto& [map, insertion] : prepared) map->CommitInsert(insertion);
+  for (auto& note : made) note.release();
+  return all;
 }
 
 void TNotes::InsertNote(TNote* note, int32_t start, int32_t end, uint8_t key, int32_t volume, int8_t program,
@@ -214,7 +248,15 @@ TNote* TNotes::CopyNote(const TNote& o) {
 int TNotes::CopyNotes(const TNotes& source) {
   // A snapshot of the source's list: copying from a document into itself must not see its own copies.
   const std::vector<TNote*> list(source.notes.begin(), source.notes.end());
-  for (const TNote* note : list) CopyNote(*note);
+  std::vector<TNewNote> entries;
+  entries.reserve(list.size());
+  for (const TNote* o : list)
+    entries.push_back({o->start.time, o->end.time, o->key, o->volume, o->program, o->track, o->channel});
+  const std::vector<TNote*> made = NewNotes(entries);
+  for (size_t i = 0; i < made.size(); ++i) {
+    made[i]->user = list[i]->user;
+    made[i]->flags.store(list[i]->flags.load());
+  }
   return static_cast<int>(list.size());
 }
 
@@ -261,6 +303,11 @@ void TNotes::Load(TBaseStream& s) {
   // A count that the data cannot hold fails before the old notes go.
   s.CheckAvailable(count, kStoredNoteBytes);
   Clear();
+  // The notes join the document together, so that a file in any order loads as fast as one in start order.
+  std::vector<TNewNote> entries;
+  std::vector<uint32_t> storedFlags;  // the user word is read and dropped: a loaded note has 0
+  entries.reserve(count);
+  storedFlags.reserve(count);
   for (uint32_t i = 0; i < count; ++i) {
     uint32_t start, end, user, stored;
     char key, program, track, channel;
@@ -270,11 +317,15 @@ void TNotes::Load(TBaseStream& s) {
     const auto rescale = [rate](uint32_t t) {
       return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(t) * kRate / rate));
     };
-    TNote* note = NewNote(rescale(start), rescale(end), static_cast<uint8_t>(key - kFirstNote), volume,
-                          static_cast<int8_t>(program), static_cast<uint8_t>(track), static_cast<uint8_t>(channel));
-    uint32_t f = note->flags.load();
-    for (const auto& bit : kStoredFlags) f = (stored & bit.stored) ? (f | bit.flag) : (f & ~bit.flag);
-    note->flags.store(f);
+    entries.push_back({rescale(start), rescale(end), static_cast<uint8_t>(key - kFirstNote), volume,
+                       static_cast<int8_t>(program), static_cast<uint8_t>(track), static_cast<uint8_t>(channel)});
+    storedFlags.push_back(stored);
+  }
+  const std::vector<TNote*> made = NewNotes(entries);
+  for (size_t i = 0; i < made.size(); ++i) {
+    uint32_t f = made[i]->flags.load();
+    for (const auto& bit : kStoredFlags) f = (storedFlags[i] & bit.stored) ? (f | bit.flag) : (f & ~bit.flag);
+    made[i]->flags.store(f);
   }
   uint32_t names;
   s.ReadUInt32(names);

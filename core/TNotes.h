@@ -32,6 +32,18 @@ public:
   // start + 1.
   TNote* NewNote(int32_t start, int32_t end, uint8_t key, int32_t volume, int8_t program, uint8_t track,
                  uint8_t channel);
+  // The fields of a note to be made by NewNotes.
+  struct TNewNote {
+    int32_t start, end;
+    uint8_t key;
+    int32_t volume;
+    int8_t program;
+    uint8_t track, channel;
+  };
+  // Makes a note for every entry, as NewNote would, and adds them all at once: a sort and one merge per
+  // index, so that notes in any order cost what notes in start order cost. The new notes, in the order of
+  // the entries. When memory runs out the document is left as it was.
+  std::vector<TNote*> NewNotes(const std::vector<TNewNote>& entries);
   // Inits the note with this document as owner and puts it into its key map and the main map.
   void InsertNote(TNote* note, int32_t start, int32_t end, uint8_t key, int32_t volume, int8_t program,
                   uint8_t track, uint8_t channel);

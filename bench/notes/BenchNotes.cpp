@@ -2,6 +2,8 @@
 // drags them, and the range queries the editor makes on every repaint.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+
 #include <memory>
 #include <random>
 #include <vector>
@@ -68,6 +70,23 @@ void BM_Build100kNotesShuffled(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kNotes);
 }
 BENCHMARK(BM_Build100kNotesShuffled)->Unit(benchmark::kMillisecond);
+
+// The same notes added at once (NewNotes), in start order (0) and in random order (1), as an import does.
+void BM_Build100kNotesAtOnce(benchmark::State& state) {
+  std::vector<TNotes::TNewNote> entries;
+  for (const Spec& s : Specs()) entries.push_back({s.start, s.end, s.key, 0, 0, 1, 1});
+  if (state.range(0)) std::shuffle(entries.begin(), entries.end(), std::mt19937(2));
+  for (auto _ : state) {
+    auto doc = std::make_unique<TNotes>();
+    doc->NewNotes(entries);
+    benchmark::DoNotOptimize(doc->notes.size());
+    state.PauseTiming();
+    doc.reset();
+    state.ResumeTiming();
+  }
+  state.SetItemsProcessed(state.iterations() * kNotes);
+}
+BENCHMARK(BM_Build100kNotesAtOnce)->Arg(0)->Arg(1)->ArgName("shuffled")->Unit(benchmark::kMillisecond);
 
 // A drag: one note moved by a few milliseconds at a time, as the mouse moves.
 void BM_MoveNote(benchmark::State& state) {

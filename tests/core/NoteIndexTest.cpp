@@ -227,7 +227,7 @@ TEST(NoteMapDifferential, RandomEditsMatchBruteForce) {
 
   for (int step = 0; step < 2500; ++step) {
     SCOPED_TRACE(::testing::Message() << "step " << step);
-    const int op = model.notes.empty() ? 0 : pick(0, 11);
+    const int op = model.notes.empty() ? 0 : pick(0, 12);
     TNote* n = model.notes.empty() ? nullptr : randomNote(model);
     switch (op) {
       case 0:
@@ -305,6 +305,31 @@ TEST(NoteMapDifferential, RandomEditsMatchBruteForce) {
         EXPECT_TRUE(copy->Equals(*n));
         break;
       }
+      case 12: {  // several notes at once, in any order, some at the same times and of one key
+        if (model.notes.size() > 50) break;  // keeps the document at the size the other edits keep it
+        std::vector<TNotes::TNewNote> batch;
+        const int count = pick(1, 12);
+        for (int i = 0; i < count; ++i) {
+          const int32_t s = i > 0 && pick(0, 3) == 0 ? batch.back().start : pick(-20, 300);
+          batch.push_back({s, pick(-20, 320), randomKey(), pick(-3000, 100), static_cast<int8_t>(pick(-1, 5)),
+                           static_cast<uint8_t>(pick(1, 4)), static_cast<uint8_t>(pick(1, 16))});
+        }
+        const std::vector<TNote*> made = doc.NewNotes(batch);
+        ASSERT_EQ(made.size(), batch.size());
+        for (size_t i = 0; i < made.size(); ++i) {
+          const TNotes::TNewNote& e = batch[i];
+          const int32_t end = e.end > e.start ? e.end : e.start + 1;
+          EXPECT_EQ(made[i]->StartTime(), e.start);
+          EXPECT_EQ(made[i]->EndTime(), end);
+          EXPECT_EQ(made[i]->volume, e.volume);
+          EXPECT_EQ(made[i]->program, e.program);
+          EXPECT_EQ(made[i]->track, e.track);
+          EXPECT_EQ(made[i]->channel, e.channel);
+          EXPECT_EQ(made[i]->flags.load(), nfAudible);
+          model.notes[made[i]] = {e.start, end, e.key};
+        }
+        break;
+      }
       case 11: {  // range queries against the recomputation
         for (int q = 0; q < 4; ++q) {
           const int32_t t1 = pick(-30, 340), t2 = pick(-30, 340);
@@ -340,6 +365,38 @@ TEST(NoteMapDifferential, RandomEditsMatchBruteForce) {
   size_t indexed = 0;
   for (const TNoteMap& map : doc.keyMaps) indexed += map.notes.size();
   EXPECT_EQ(indexed, model.notes.size());
+}
+
+// Large batches with many equal times, before, among and after the notes a document already has.
+TEST(NoteMapDifferential, NotesAddedAtOnceMatchBruteForce) {
+  std::mt19937 random(77);
+  auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(random); };
+  TNotes doc;
+  std::vector<TNote*> all;
+  for (int i = 0; i < 300; ++i) all.push_back(doc.NewNote(pick(400, 700), pick(400, 760), static_cast<uint8_t>(pick(0, 3)), 0, 0, 1, 1));
+  EXPECT_TRUE(doc.NewNotes({}).empty());
+  ASSERT_TRUE(MapMatches(doc, all, 0));
+
+  const struct {
+    int count, from, to;
+  } batches[] = {{2000, 0, 1000}, {500, 1000, 1100}, {500, -100, 0}, {1, 650, 651}};
+  for (const auto& b : batches) {
+    SCOPED_TRACE(::testing::Message() << b.count << " notes in " << b.from << ".." << b.to);
+    std::vector<TNotes::TNewNote> batch;
+    for (int i = 0; i < b.count; ++i) {
+      const int32_t start = pick(b.from, b.to);
+      batch.push_back({start, start + pick(-2, 80), static_cast<uint8_t>(pick(0, 3)), 0, 0, 1, 1});
+    }
+    const std::vector<TNote*> made = doc.NewNotes(batch);
+    all.insert(all.end(), made.begin(), made.end());
+    ASSERT_TRUE(MapMatches(doc, all, 0));
+    for (int k = 0; k < 4; ++k) {
+      std::vector<TNote*> ofKey;
+      for (TNote* n : all)
+        if (n->key == k) ofKey.push_back(n);
+      ASSERT_TRUE(MapMatches(doc.keyMaps[k], ofKey, 1)) << "key map " << k;
+    }
+  }
 }
 
 }  // namespace

@@ -241,6 +241,35 @@ TEST(Notes, RecordGoldenBytesAndFlagMapping) {
   }
 }
 
+// A record from elsewhere need not list its notes in start order: each note keeps its own fields and flags,
+// and the document orders them.
+TEST(Notes, LoadTakesNotesInAnyOrder) {
+  const std::vector<StoredNote> stored = {{300, 310, 40, -5, 3, 2, 4, 0, 1},
+                                          {100, 400, 41, -6, 4, 3, 5, 0, 4},
+                                          {200, 250, 40, -7, 5, 4, 6, 0, 2},
+                                          {100, 150, 42, -8, 6, 5, 7, 0, 8}};
+  TNotes doc;
+  ASSERT_EQ(LoadNotes(doc, NotesRecord(22050, stored)), "");
+  ASSERT_EQ(doc.notes.size(), stored.size());
+  std::set<std::tuple<int32_t, int32_t, int, int32_t, int, int, int, uint32_t>> expected, loaded;
+  const uint32_t flagOf[] = {0, nfExcluded, nfProvisional, 0, nfAudible, 0, 0, 0, nfReserved};
+  for (const StoredNote& n : stored)
+    expected.insert({n.start, n.end, n.midiKey - 24, n.volume, n.program, n.track, n.channel, flagOf[n.flags]});
+  for (size_t i = 0; i < doc.notes.size(); ++i) {
+    const TNote* n = doc.notes[i];
+    EXPECT_EQ(n->position[0], static_cast<int>(i));
+    if (i > 0) {
+      EXPECT_LE(doc.notes[i - 1]->StartTime(), n->StartTime());
+    }
+    loaded.insert({n->StartTime(), n->EndTime(), n->key, n->volume, n->program, n->track, n->channel, n->flags.load()});
+  }
+  EXPECT_EQ(loaded, expected);
+  EXPECT_EQ(KeyMapNotes(doc, 16).size(), 2u);
+  std::vector<TNote*> at205;
+  doc.GetNotesInRange(at205, 205, 205);
+  EXPECT_EQ(at205.size(), 2u);  // the notes from 100 to 400 and from 200 to 250
+}
+
 TEST(Notes, SaveLoadRoundTripThroughAFile) {
   TNotes doc;
   doc.copyright = "Created with RO-ZARU Pro 4.0";
