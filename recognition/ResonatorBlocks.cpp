@@ -5,6 +5,8 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "recognition/FlushDenormals.h"
+
 namespace {
 
 constexpr int kLanes = 8;
@@ -225,6 +227,7 @@ void TResonatorBlocks::SumBlockWide() {
 }
 
 void TResonatorBlocks::EndBlock() {
+  const TFlushDenormals flush;  // a ring-down in silence reaches zero instead of crawling through subnormals
   bool narrow = !carried_;
   for (int dist = 0; dist < open_ && narrow; ++dist) narrow = samples_[dist] >= -32767 && samples_[dist] <= 32767;
   if (narrow)

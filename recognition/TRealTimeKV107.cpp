@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "recognition/FlushDenormals.h"
+
 namespace {
 
 constexpr int kMinBands = 49;  // a band and its neighbours up to 24 semitones on either side
@@ -239,6 +241,7 @@ void TRealTimeKV107::EndFrame() {
 }
 
 void TRealTimeKV107::AnalyzeFrame() {
+  const TFlushDenormals flush;  // as the bank's block step; the handler runs in the caller's own mode
   const int n = BandCount();
   const float* P = blocks_.Power();
   bool* sounding = MutableSounding();

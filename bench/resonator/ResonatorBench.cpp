@@ -98,4 +98,21 @@ void BM_ResonatorDetector(benchmark::State& state) {
 }
 BENCHMARK(BM_ResonatorDetector)->Arg(0)->Arg(1)->ArgName("mono")->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
+// Digital silence after a tone, as at the end of a piece: the resonators ring down toward zero. One second
+// of chord, then the rest of ten minutes silent.
+void BM_ResonatorDetectorSilenceAfterTone(benchmark::State& state) {
+  std::vector<short> samples(TenMinutes().begin(), TenMinutes().begin() + kRate);
+  samples.resize(TenMinutes().size(), 0);
+  for (auto _ : state) {
+    TRealTimeKV107 detector(kRate, 45, 84);
+    detector.SetHarmonicFilter(true);
+    detector.SetRelativeThreshold(0.1f);
+    detector.SetBandwidth(0.02f);
+    detector.Process(samples.data(), static_cast<unsigned>(samples.size() * 2));
+    benchmark::DoNotOptimize(detector.Sounding()[45]);
+  }
+  SetRealTime(state);
+}
+BENCHMARK(BM_ResonatorDetectorSilenceAfterTone)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
 }  // namespace
