@@ -23,6 +23,18 @@ void TNoteMap::CopySoundingBefore(TNoteEvent* event, int index) {
   list.insert(list.end(), before.begin(), before.end());
 }
 
+void TNoteMap::AddToLists(TNote* note, int from, int to) {
+  for (int m = from; m < to; ++m) events[m]->sounding[slot].InsertPointer(note);
+}
+
+void TNoteMap::RemoveFromLists(TNote* note, int from, int to) {
+  for (int m = from; m < to; ++m) {
+    TIndexedArray<TNote>& list = events[m]->sounding[slot];
+    const int at = list.FindPointer(note);
+    if (at >= 0) list.RemoveAt(at);
+  }
+}
+
 void TNoteMap::Insert(TNote* note) {
   TNoteEvent* s = &note->start;
   TNoteEvent* e = &note->end;
@@ -32,7 +44,7 @@ void TNoteMap::Insert(TNote* note) {
   Renumber(k, static_cast<int>(notes.size()) - 1);
   CopySoundingBefore(s, i);
   CopySoundingBefore(e, j);  // taken before the note joins the lists it spans
-  for (int m = i; m < j; ++m) events[m]->sounding[slot].InsertPointer(note);
+  AddToLists(note, i, j);
 }
 
 namespace {
@@ -58,7 +70,8 @@ TNoteMap::TPreparedInsert TNoteMap::PrepareInsert(std::vector<TNote*> batch) con
   std::sort(batch.begin(), batch.end(), NoteBefore);
   out.notes.reserve(notes.size() + batch.size());
   std::merge(notes.begin(), notes.end(), batch.begin(), batch.end(), std::back_inserter(out.notes), NoteBefore);
-  out.firstNote = static_cast<int>(std::lower_bound(notes.begin(), notes.end(), batch.front(), NoteBefore) - notes.begin());
+  out.firstNote =
+      static_cast<int>(std::lower_bound(notes.begin(), notes.end(), batch.front(), NoteBefore) - notes.begin());
 
   std::vector<TNoteEvent*> added;
   added.reserve(2 * batch.size());
@@ -72,7 +85,8 @@ TNoteMap::TPreparedInsert TNoteMap::PrepareInsert(std::vector<TNote*> batch) con
 
   // One sweep from the first new event (always a start). `sounding` holds the new notes that sound after
   // the current event, in pointer order; an old event that none of them spans keeps its list.
-  const int first = static_cast<int>(std::lower_bound(events.begin(), events.end(), added.front(), EventBefore) - events.begin());
+  const int first =
+      static_cast<int>(std::lower_bound(events.begin(), events.end(), added.front(), EventBefore) - events.begin());
   const TIndexedArray<TNote> none;
   const TIndexedArray<TNote>* before = first > 0 ? &events.data()[first - 1]->sounding[slot] : &none;
   std::vector<TNote*> sounding;
@@ -103,7 +117,8 @@ TNoteMap::TPreparedInsert TNoteMap::PrepareInsert(std::vector<TNote*> batch) con
     } else {
       const TIndexedArray<TNote>& old = e->sounding[slot];
       list.reserve(old.size() + sounding.size());
-      std::merge(old.begin(), old.end(), sounding.begin(), sounding.end(), std::back_inserter(list), std::less<TNote*>());
+      std::merge(old.begin(), old.end(), sounding.begin(), sounding.end(), std::back_inserter(list),
+                 std::less<TNote*>());
     }
     out.lists.emplace_back(m, std::move(list));
     before = &out.lists.back().second;
@@ -121,11 +136,7 @@ void TNoteMap::CommitInsert(TPreparedInsert& prepared) noexcept {
 void TNoteMap::Remove(TNote* note) {
   const int i = events.Find(&note->start);
   const int j = events.Find(&note->end);
-  for (int m = i + 1; m < j; ++m) {
-    TIndexedArray<TNote>& list = events[m]->sounding[slot];
-    const int at = list.FindPointer(note);
-    if (at >= 0) list.RemoveAt(at);
-  }
+  RemoveFromLists(note, i + 1, j);
   events.RemoveAt(j);
   events.RemoveAt(i);
   const int p = note->position[slot];
@@ -143,7 +154,7 @@ void TNoteMap::MoveStartEarlier(TNoteEvent* start, int32_t t) {
   Renumber(q, p);
   if (after == before) return;
   CopySoundingBefore(start, after);
-  for (int m = after; m <= before; ++m) events[m]->sounding[slot].InsertPointer(note);
+  AddToLists(note, after, before + 1);
 }
 
 void TNoteMap::MoveStartLater(TNoteEvent* start, int32_t t) {
@@ -156,11 +167,7 @@ void TNoteMap::MoveStartLater(TNoteEvent* start, int32_t t) {
   Renumber(p, q);
   if (after == before) return;
   CopySoundingBefore(start, after);
-  for (int m = before; m < after; ++m) {
-    TIndexedArray<TNote>& list = events[m]->sounding[slot];
-    const int at = list.FindPointer(note);
-    if (at >= 0) list.RemoveAt(at);
-  }
+  RemoveFromLists(note, before, after);
 }
 
 void TNoteMap::MoveEndEarlier(TNoteEvent* end, int32_t t) {
@@ -170,11 +177,7 @@ void TNoteMap::MoveEndEarlier(TNoteEvent* end, int32_t t) {
   const int after = events.Resort(before);
   if (after == before) return;
   CopySoundingBefore(end, after);
-  for (int m = before; m >= after; --m) {
-    TIndexedArray<TNote>& list = events[m]->sounding[slot];
-    const int at = list.FindPointer(note);
-    if (at >= 0) list.RemoveAt(at);
-  }
+  RemoveFromLists(note, after, before + 1);
 }
 
 void TNoteMap::MoveEndLater(TNoteEvent* end, int32_t t) {
@@ -184,7 +187,7 @@ void TNoteMap::MoveEndLater(TNoteEvent* end, int32_t t) {
   const int after = events.Resort(before);
   if (after == before) return;
   CopySoundingBefore(end, after);  // the events it passed did not hold the note
-  for (int m = before; m < after; ++m) events[m]->sounding[slot].InsertPointer(note);
+  AddToLists(note, before, after);
 }
 
 void TNoteMap::Clear() {

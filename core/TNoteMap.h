@@ -59,4 +59,7 @@ public:
 private:
   void Renumber(int from, int to);
   void CopySoundingBefore(TNoteEvent* event, int index);
+  // The note joins, or leaves, the sounding lists of the events at indexes [from, to).
+  void AddToLists(TNote* note, int from, int to);
+  void RemoveFromLists(TNote* note, int from, int to);
 };

@@ -210,33 +210,24 @@ void TNotes::SetNoteKey(TNote* note, uint8_t key) {
 
 // Each two-index move runs on the key map, puts the event's old time back, and runs on the main map: each
 // map finds the event by its old time.
+void TNotes::MoveInBothMaps(TNote* note, TNoteEvent& event, int32_t t,
+                            void (TNoteMap::*move)(TNoteEvent*, int32_t)) {
+  const int32_t old = event.time;
+  (keyMaps[note->key].*move)(&event, t);
+  event.time = old;
+  (this->*move)(&event, t);
+}
+
 void TNotes::MoveNoteStartEarlier(TNote* note, int32_t t) {
-  const int32_t old = note->start.time;
-  keyMaps[note->key].MoveStartEarlier(&note->start, t);
-  note->start.time = old;
-  MoveStartEarlier(&note->start, t);
+  MoveInBothMaps(note, note->start, t, &TNoteMap::MoveStartEarlier);
 }
-
 void TNotes::MoveNoteStartLater(TNote* note, int32_t t) {
-  const int32_t old = note->start.time;
-  keyMaps[note->key].MoveStartLater(&note->start, t);
-  note->start.time = old;
-  MoveStartLater(&note->start, t);
+  MoveInBothMaps(note, note->start, t, &TNoteMap::MoveStartLater);
 }
-
 void TNotes::MoveNoteEndEarlier(TNote* note, int32_t t) {
-  const int32_t old = note->end.time;
-  keyMaps[note->key].MoveEndEarlier(&note->end, t);
-  note->end.time = old;
-  MoveEndEarlier(&note->end, t);
+  MoveInBothMaps(note, note->end, t, &TNoteMap::MoveEndEarlier);
 }
-
-void TNotes::MoveNoteEndLater(TNote* note, int32_t t) {
-  const int32_t old = note->end.time;
-  keyMaps[note->key].MoveEndLater(&note->end, t);
-  note->end.time = old;
-  MoveEndLater(&note->end, t);
-}
+void TNotes::MoveNoteEndLater(TNote* note, int32_t t) { MoveInBothMaps(note, note->end, t, &TNoteMap::MoveEndLater); }
 
 TNote* TNotes::CopyNote(const TNote& o) {
   TNote* note = NewNote(o.start.time, o.end.time, o.key, o.volume, o.program, o.track, o.channel);

@@ -69,4 +69,7 @@ public:
 
   void Load(TBaseStream& stream) override;
   void Save(TBaseStream& stream) override;
+
+private:
+  void MoveInBothMaps(TNote* note, TNoteEvent& event, int32_t t, void (TNoteMap::*move)(TNoteEvent*, int32_t));
 };
