@@ -22,6 +22,25 @@ double RescaledStep(double step, uint32_t rate) {
   return rescaled;
 }
 
+void WriteAnalysisHeader(TBaseStream& s, uint32_t method, double step, size_t rows) {
+  s.WriteUInt32(method).WriteUInt32(kRate).WriteInt16(kFirstNote).WriteInt16(kBands);
+  s.WriteDouble(step).WriteUInt32(static_cast<uint32_t>(rows));
+}
+
+TAnalysisHeader ReadAnalysisHeader(TBaseStream& s) {
+  TAnalysisHeader h;
+  uint32_t rate, count;
+  int16_t first, bandCount;
+  s.ReadUInt32(h.method).ReadUInt32(rate).ReadInt16(first).ReadInt16(bandCount).ReadDouble(h.step).ReadUInt32(count);
+  if (rate == 0 || first < 0 || static_cast<int32_t>(count) < 0 || !(h.step > 0.0) || bandCount <= 0)
+    throw std::runtime_error(kBadDataFormatText);
+  h.step = RescaledStep(h.step, rate);
+  h.rows = static_cast<int>(count);
+  h.bandCount = bandCount;
+  h.firstBand = first - kFirstNote;
+  return h;
+}
+
 void hguess::Reset() { std::fill(std::begin(level), std::end(level), kEmptyLevel); }
 
 void TSelSpec::Save(TBaseStream& s) {
@@ -68,8 +87,7 @@ void hfguess::Resize(int count) {
 void hfguess::Save(TBaseStream& s) {
   WriteSerialId(s, "hfguess");
   WriteSerialVersion(s, 0);
-  s.WriteUInt32(method).WriteUInt32(kRate).WriteInt16(kFirstNote).WriteInt16(kBands);
-  s.WriteDouble(step).WriteUInt32(static_cast<uint32_t>(rows.size()));
+  WriteAnalysisHeader(s, method, step, rows.size());
   for (const hguess& row : rows)
     for (int16_t v : row.level) s.WriteInt16(v);
   selSpec.Save(s);
@@ -78,13 +96,10 @@ void hfguess::Save(TBaseStream& s) {
 void hfguess::Load(TBaseStream& s) {
   CheckSerialId(s, "hfguess");
   CheckSerialVersion(s, 0);
-  uint32_t rate, count;
-  int16_t first, bandCount;
-  s.ReadUInt32(method).ReadUInt32(rate).ReadInt16(first).ReadInt16(bandCount).ReadDouble(step).ReadUInt32(count);
-  if (rate == 0 || first < 0 || static_cast<int32_t>(count) < 0 || !(step > 0.0) || bandCount <= 0)
-    throw std::runtime_error(kBadDataFormatText);
-  step = RescaledStep(step, rate);
-  ReadRows(s, static_cast<int>(count), bandCount, first - kFirstNote);
+  const TAnalysisHeader header = ReadAnalysisHeader(s);
+  method = header.method;
+  step = header.step;
+  ReadRows(s, header.rows, header.bandCount, header.firstBand);
   selSpec.Load(s);
   // Every event must name a band and a row of this analysis: the note search writes at those places.
   for (const TSelSpec::TSelSpecItem& item : selSpec.items)

@@ -2,6 +2,7 @@
 // two of the analysis methods keep beside the rows (TSelSpec).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -13,6 +14,20 @@ inline constexpr int16_t kEmptyLevel = -32000;  // an empty band
 // A step stored at another rate, in samples at 22050 Hz; throws the format error when the result is not a
 // finite positive number.
 double RescaledStep(double step, uint32_t rate);
+
+// The fields that open a stored analysis (GS rows and MAP rows alike): method, rate, first note, band
+// count, step and row count.
+struct TAnalysisHeader {
+  uint32_t method = 0;
+  double step = 1.0;  // rescaled to 22050 Hz
+  int rows = 0;
+  int bandCount = 0;  // bands stored per row
+  int firstBand = 0;  // the band of the first stored level (0 is MIDI note 24)
+};
+void WriteAnalysisHeader(TBaseStream& stream, uint32_t method, double step, size_t rows);
+// Throws the format error for a rate of 0, a negative first note or row count, a band count that is not
+// positive or a step that is not a finite positive number.
+TAnalysisHeader ReadAnalysisHeader(TBaseStream& stream);
 
 // One row: the levels of the 84 bands, band 0 (MIDI note 24) first.
 struct hguess {

@@ -6,13 +6,6 @@
 
 #include "core/TBaseStream.h"
 
-namespace {
-
-constexpr uint32_t kRate = 22050;
-constexpr int kFirstNote = 24;
-
-}  // namespace
-
 hnmap::hnmap() {
   ResetLevels();
   std::fill(std::begin(mark), std::end(mark), int16_t{0});
@@ -110,8 +103,7 @@ void hfnmap::DrawNote(const TNote& note) {
 void hfnmap::Save(TBaseStream& s) {
   WriteSerialId(s, "hfnmap");
   WriteSerialVersion(s, 0);
-  s.WriteUInt32(method).WriteUInt32(kRate).WriteInt16(kFirstNote).WriteInt16(kBands);
-  s.WriteDouble(step).WriteUInt32(static_cast<uint32_t>(rows.size()));
+  WriteAnalysisHeader(s, method, step, rows.size());
   for (const hnmap& row : rows) {
     for (int16_t v : row.level) s.WriteInt16(v);
     for (int16_t v : row.mark) s.WriteInt16(v);
@@ -122,13 +114,10 @@ void hfnmap::Save(TBaseStream& s) {
 void hfnmap::Load(TBaseStream& s) {
   CheckSerialId(s, "hfnmap");
   CheckSerialVersion(s, 0);
-  uint32_t rate, count;
-  int16_t first, bandCount;
-  s.ReadUInt32(method).ReadUInt32(rate).ReadInt16(first).ReadInt16(bandCount).ReadDouble(step).ReadUInt32(count);
-  if (rate == 0 || first < 0 || static_cast<int32_t>(count) < 0 || !(step > 0.0) || bandCount <= 0)
-    throw std::runtime_error(kBadDataFormatText);
-  step = RescaledStep(step, rate);
-  ReadRows(s, static_cast<int>(count), bandCount, first - kFirstNote);
+  const TAnalysisHeader header = ReadAnalysisHeader(s);
+  method = header.method;
+  step = header.step;
+  ReadRows(s, header.rows, header.bandCount, header.firstBand);
   s.ReadPtr(notes, "TNotes");
   Init();
   Normalize();
