@@ -152,13 +152,7 @@ TMidiParserResult TMidiParser::LoadFile(const std::string& path) {
   const TMidiParserResult read = ReadImage(LocateImage(uint64_t(info.st_size), readAt), readAt, image);
   std::fclose(file);
   if (read != mpOk) return read;
-
-  TMidiParser previous;
-  MoveTo(previous);
-  image_.swap(image);
-  const TMidiParserResult parsed = Parse();
-  if (parsed != mpOk) previous.MoveTo(*this);
-  return parsed;
+  return Adopt(image);
 }
 
 TMidiParserResult TMidiParser::LoadImage(const uint8_t* bytes, size_t size) {
@@ -171,7 +165,10 @@ TMidiParserResult TMidiParser::LoadImage(const uint8_t* bytes, size_t size) {
   std::vector<uint8_t> image;
   const TMidiParserResult read = ReadImage(LocateImage(size, readAt), readAt, image);
   if (read != mpOk) return read;
+  return Adopt(image);
+}
 
+TMidiParserResult TMidiParser::Adopt(std::vector<uint8_t>& image) {
   TMidiParser previous;
   MoveTo(previous);
   image_.swap(image);

@@ -105,6 +105,8 @@ public:
   size_t ImageSize() const { return image_.size(); }
 
 private:
+  // Parses a newly read image in place of what the parser holds, which comes back when the image fails.
+  TMidiParserResult Adopt(std::vector<uint8_t>& image);
   TMidiParserResult ParseHeader();
   TMidiParserResult BuildTempoMap();
   // Reads (without consuming) the delta time at the cursor's read pointer and queues the track.
