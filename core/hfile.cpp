@@ -5,7 +5,6 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <mutex>
-#include <pwd.h>
 #include <set>
 #include <stdexcept>
 #include <sys/stat.h>
@@ -13,6 +12,8 @@
 #include <unordered_map>
 #include <utility>
 #include <vector>
+
+#include "platform/base/UserDirectories.h"
 
 namespace {
 
@@ -66,21 +67,7 @@ TempSettings& Temp() {
 
 constexpr uint32_t kMaxTempNumber = 9999;
 
-std::string DefaultTempDirectory() {
-  const char* xdg = std::getenv("XDG_CACHE_HOME");
-  std::string base;
-  if (xdg && xdg[0] == '/') {
-    base = xdg;
-  } else {
-    const char* home = std::getenv("HOME");
-    if (!home || !*home) {
-      passwd* pw = getpwuid(getuid());
-      home = pw ? pw->pw_dir : "/tmp";
-    }
-    base = std::string(home) + "/.cache";
-  }
-  return base + "/ro-zaru";
-}
+std::string DefaultTempDirectory() { return platform::UserBaseDirectory("XDG_CACHE_HOME", ".cache") + "/ro-zaru"; }
 
 void MakeDirectories(const std::string& dir) {
   for (size_t pos = dir.find('/', 1); ; pos = dir.find('/', pos + 1)) {

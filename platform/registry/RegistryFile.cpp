@@ -5,9 +5,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include "platform/base/UserDirectories.h"
 
 namespace platform {
 
@@ -149,19 +150,7 @@ std::string DirectoryOf(const std::string& path) {
 }  // namespace
 
 std::string DefaultRegistryPath() {
-  std::string base;
-  const char* xdg = std::getenv("XDG_CONFIG_HOME");
-  if (xdg && xdg[0] == '/') {
-    base = xdg;
-  } else {
-    const char* home = std::getenv("HOME");
-    if (!home || !*home) {
-      passwd* pw = getpwuid(getuid());
-      home = pw ? pw->pw_dir : "/tmp";
-    }
-    base = std::string(home) + "/.config";
-  }
-  return base + "/Rerarezaz/registry";
+  return platform::UserBaseDirectory("XDG_CONFIG_HOME", ".config") + "/Rerarezaz/registry";
 }
 
 std::vector<uint8_t> EncodeRegistryPayload(const RegistryKey& root) {
