@@ -9,18 +9,10 @@
 
 namespace {
 
-std::vector<char> Image(TSerial& record) {
-  std::vector<char> bytes;
-  TMemStream stream(bytes);
-  record.Save(stream);
-  return bytes;
-}
-
 // Reads the record from the bytes; false when the record is damaged.
 bool Decode(TSerial& record, std::vector<char>& bytes) {
   try {
-    TMemStream stream(bytes);
-    record.Load(stream);
+    LoadFromBytes(record, bytes);
     return true;
   } catch (const std::exception&) {
     return false;
@@ -64,7 +56,7 @@ void SaveStoredSettings(TZuziReg& reg, TAllPluginDataIface* plugins) {
 
   if (options.RecSave) {
     try {
-      reg.WriteBlob(kSettingsValueName, Image(*GetAlgData()));
+      reg.WriteBlob(kSettingsValueName, SaveToBytes(*GetAlgData()));
     } catch (const platform::ERegistryException&) {
       keep();
     }
@@ -84,7 +76,7 @@ void SaveStoredSettings(TZuziReg& reg, TAllPluginDataIface* plugins) {
       stored.IntSave = options.IntSave;
       stored.RecSave = options.RecSave;
     }
-    reg.WriteBlob(kOptionsValueName, Image(stored));
+    reg.WriteBlob(kOptionsValueName, SaveToBytes(stored));
   } catch (const platform::ERegistryException&) {
     keep();
   }

@@ -11,18 +11,6 @@ namespace {
 
 std::atomic<IPluginGetters*> g_getters{nullptr};
 
-std::vector<char> Serialise(TSerial& state) {
-  std::vector<char> bytes;
-  TMemStream stream(bytes);
-  state.Save(stream);
-  return bytes;
-}
-
-void Deserialise(TSerial& state, std::vector<char>& bytes) {
-  TMemStream stream(bytes);
-  state.Load(stream);
-}
-
 }  // namespace
 
 void SetPluginGetters(IPluginGetters* getters) { g_getters.store(getters, std::memory_order_release); }
@@ -48,7 +36,7 @@ void TAllPluginDataClass::RegisterAll() {
 }
 
 void TAllPluginDataClass::TakeDefaults() {
-  for (int i = 0; i < count_; ++i) defaults_[i] = Serialise(*states_[i]);
+  for (int i = 0; i < count_; ++i) defaults_[i] = SaveToBytes(*states_[i]);
   defaultsValid_ = true;
 }
 
@@ -62,19 +50,19 @@ void TAllPluginDataClass::ApplyAll() {
 
 void TAllPluginDataClass::SaveSnapshot() {
   CollectAll();
-  for (int i = 0; i < count_; ++i) saved_[i] = Serialise(*states_[i]);
+  for (int i = 0; i < count_; ++i) saved_[i] = SaveToBytes(*states_[i]);
   savedValid_ = true;
 }
 
 void TAllPluginDataClass::RestoreSnapshot() {
   if (!savedValid_) throw std::logic_error("Trying to Restore plugin data that was not Saved");
-  for (int i = 0; i < count_; ++i) Deserialise(*states_[i], saved_[i]);
+  for (int i = 0; i < count_; ++i) LoadFromBytes(*states_[i], saved_[i]);
   ApplyAll();
 }
 
 void TAllPluginDataClass::RestoreDefaults() {
   if (!defaultsValid_) throw std::logic_error("Trying to set Default plugin data that was not Saved");
-  for (int i = 0; i < count_; ++i) Deserialise(*states_[i], defaults_[i]);
+  for (int i = 0; i < count_; ++i) LoadFromBytes(*states_[i], defaults_[i]);
 }
 
 void TAllPluginDataClass::SaveAllToRegistry() {
@@ -103,7 +91,7 @@ TAllPluginDataClass* GetAllPluginData() {
 void SaveStateToRegistry(TSerial& state, const std::string& name) {
   bool written = false;
   try {
-    written = GetZuziReg().WriteBlob(name, Serialise(state));
+    written = GetZuziReg().WriteBlob(name, SaveToBytes(state));
   } catch (...) {
   }
   if (!written) throw std::runtime_error(kRegistryWriteErrorText);
@@ -114,7 +102,7 @@ void LoadStateFromRegistry(TSerial& state, const std::string& name) {
   try {
     std::vector<char> bytes;
     if (GetZuziReg().ReadBlob(name, bytes)) {
-      Deserialise(state, bytes);
+      LoadFromBytes(state, bytes);
       loaded = true;
     }
   } catch (...) {

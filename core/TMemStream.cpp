@@ -26,3 +26,15 @@ int64_t TMemStream::Remaining() {
   const int64_t size = static_cast<int64_t>(data_->size());
   return position_ < size ? size - position_ : 0;
 }
+
+std::vector<char> SaveToBytes(TSerial& record) {
+  std::vector<char> bytes;
+  TMemStream stream(bytes);
+  record.Save(stream);
+  return bytes;
+}
+
+void LoadFromBytes(TSerial& record, std::vector<char>& bytes) {
+  TMemStream stream(bytes);
+  record.Load(stream);
+}

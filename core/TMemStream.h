@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "core/TBaseStream.h"
+#include "core/TSerial.h"
 
 class TMemStream : public TBaseStream {
 public:
@@ -24,3 +25,8 @@ private:
   std::vector<char>* data_;
   int position_ = 0;
 };
+
+// The bytes of a record as its Save writes them.
+std::vector<char> SaveToBytes(TSerial& record);
+// Reads the record from its bytes; fails as its Load does.
+void LoadFromBytes(TSerial& record, std::vector<char>& bytes);

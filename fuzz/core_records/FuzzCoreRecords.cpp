@@ -16,29 +16,22 @@
 
 namespace {
 
-std::vector<char> SaveOf(TSerial& record) {
-  std::vector<char> bytes;
-  TMemStream s(bytes);
-  record.Save(s);
-  return bytes;
-}
-
 // What must survive a second save and load. Notes that share a start are stored in address order, which
 // differs between two loads, so a document's notes are compared as a sorted list.
-std::vector<char> Fingerprint(TSerial& record) { return SaveOf(record); }
+std::vector<char> Fingerprint(TSerial& record) { return SaveToBytes(record); }
 
 std::vector<char> Fingerprint(TNotes& notes) {
   std::vector<std::vector<char>> each;
   for (const TNote* n : notes.notes) {
     TNotes one;
     one.CopyNote(*n)->user = 0;
-    each.push_back(SaveOf(one));
+    each.push_back(SaveToBytes(one));
   }
   std::sort(each.begin(), each.end());
   TNotes header;
   header = notes;
   header.Clear();
-  std::vector<char> all = SaveOf(header);
+  std::vector<char> all = SaveToBytes(header);
   for (const auto& e : each) all.insert(all.end(), e.begin(), e.end());
   return all;
 }
@@ -46,7 +39,7 @@ std::vector<char> Fingerprint(TNotes& notes) {
 std::vector<char> Fingerprint(hfnmap& map) {
   TPtr<TNotes> notes = map.notes;
   map.notes.Reset();
-  std::vector<char> all = SaveOf(map);
+  std::vector<char> all = SaveToBytes(map);
   map.notes = notes;
   if (notes) {
     const std::vector<char> n = Fingerprint(*notes);
@@ -60,15 +53,13 @@ void Exercise(const std::vector<char>& input) {
   std::vector<char> data = input;
   Record record;
   try {
-    TMemStream s(data);
-    record.Load(s);
+    LoadFromBytes(record, data);
   } catch (const std::exception&) {
     return;  // a refused image is fine; only a crash, a leak or a runaway allocation is not
   }
-  std::vector<char> again = SaveOf(record);
+  std::vector<char> again = SaveToBytes(record);
   Record reread;
-  TMemStream s(again);
-  reread.Load(s);
+  LoadFromBytes(reread, again);
   if (Fingerprint(reread) != Fingerprint(record)) std::abort();
 }
 
