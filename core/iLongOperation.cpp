@@ -82,11 +82,15 @@ void TLongOperationDialog::OnShow() {
 
 void TLongOperationDialog::OnTimer() {
   timerEnabled_ = false;
+  // Done is read before the progress: once the worker has ended, the gauge shows its last values. Read
+  // after, the worker could write them and end between the two reads, and the dialog would close showing
+  // older ones.
+  const bool done = task_->IsDone();
   if (task_->HasProgress()) {
     gaugePosition_ = task_->GetPosition();
     gaugeMax_ = task_->GetMax();
   }
-  if (task_->IsDone()) {
+  if (done) {
     modalResult_ = mrCancel;
     OnCloseQuery();
     return;

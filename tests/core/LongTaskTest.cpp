@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/iLongOperation.h"
+#include "platform/base/Event.h"
 #include "platform/base/Exception.h"
 
 namespace {
@@ -114,6 +115,39 @@ TEST(LongTaskTest, TheGaugeFollowsTheTasksProgress) {
   EXPECT_EQ(seen[0].first, 0);  // before any tick: the gauge starts the run at 0
   EXPECT_EQ(seen[1], std::make_pair(20, 50));
   EXPECT_EQ(seen[3], std::make_pair(20, 50));
+}
+
+// The worker writes its last progress and ends while a tick is reading the progress: the dialog must not
+// close showing the values it read before the end.
+class EndingWhileReadTask final : public TLongTask {
+public:
+  void Run() override {
+    position = 20;
+    release.Wait();
+    position = 42;
+  }
+  int GetMax() override { return 50; }
+  int GetPosition() override {
+    const int seen = position.load();
+    if (seen == 20 && !released.exchange(true)) {
+      release.Set();
+      while (!IsDone()) std::this_thread::yield();  // the worker has written 42 and ended
+    }
+    return seen;
+  }
+  bool HasProgress() override { return true; }
+
+  std::atomic<int> position{0};
+  std::atomic<bool> released{false};
+  platform::Event release{platform::Event::ManualReset};
+};
+
+TEST(LongTaskTest, TheLastTickShowsTheFinalProgressEvenWhenTheWorkerEndsDuringIt) {
+  ScopedHost host;
+  EndingWhileReadTask task;
+  RunLongTask(&task, "Обработка", "");
+  EXPECT_TRUE(task.released.load());
+  EXPECT_EQ(GetLongOperationDialog().GaugePosition(), 42);
 }
 
 TEST(LongTaskTest, CaptionsAreShortenedInTheMiddle) {
