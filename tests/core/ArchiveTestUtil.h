@@ -25,6 +25,13 @@ inline std::vector<char> Chars(const std::vector<uint8_t>& bytes) {
 
 inline std::vector<uint8_t> Bytes(const std::string& s) { return std::vector<uint8_t>(s.begin(), s.end()); }
 
+// The n low bytes of v, most significant first: a stored number built independently of the writer.
+inline std::vector<uint8_t> BE(uint64_t v, int n) {
+  std::vector<uint8_t> r;
+  for (int i = n - 1; i >= 0; --i) r.push_back(static_cast<uint8_t>(v >> (8 * i)));
+  return r;
+}
+
 inline std::vector<uint8_t> Concat(std::initializer_list<std::vector<uint8_t>> parts) {
   std::vector<uint8_t> all;
   for (const auto& p : parts) all.insert(all.end(), p.begin(), p.end());

@@ -9,6 +9,7 @@
 #include "core/hnmap.h"
 #include "tests/core/ArchiveTestUtil.h"
 
+using coretest::BE;
 using coretest::Bytes;
 using coretest::Chars;
 using coretest::Concat;
@@ -18,12 +19,6 @@ using rztest::Hex;
 using rztest::ToHex;
 
 namespace {
-
-std::vector<uint8_t> BE(uint64_t v, int n) {
-  std::vector<uint8_t> r;
-  for (int i = n - 1; i >= 0; --i) r.push_back(static_cast<uint8_t>(v >> (8 * i)));
-  return r;
-}
 
 std::vector<uint8_t> DoubleBytes(double v) {
   return Written([&](TBaseStream& s) { s.WriteDouble(v); });

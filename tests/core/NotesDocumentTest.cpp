@@ -12,6 +12,7 @@
 #include "core/halgdat.h"
 #include "tests/core/ArchiveTestUtil.h"
 
+using coretest::BE;
 using coretest::Bytes;
 using coretest::Chars;
 using coretest::Concat;
@@ -21,12 +22,6 @@ using rztest::Hex;
 using rztest::ToHex;
 
 namespace {
-
-std::vector<uint8_t> BE(uint64_t v, int n) {
-  std::vector<uint8_t> r;
-  for (int i = n - 1; i >= 0; --i) r.push_back(static_cast<uint8_t>(v >> (8 * i)));
-  return r;
-}
 
 struct StoredNote {
   uint32_t start, end;
