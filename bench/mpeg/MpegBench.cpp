@@ -3,9 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
-#include <cstdio>
 #include <memory>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -21,16 +19,7 @@ constexpr double kSeconds = 600.0;
 struct TenMinutes {
   rztest::TempDir dir;
   std::string path = dir / "ten-minutes.mp2";
-  TenMinutes() {
-    const std::string wav = dir / "twenty.wav", mp2 = dir / "twenty.mp2";
-    mpegtest::WriteTestWav(wav, 44100, 2, 20.0);
-    const rztest::RunResult r = rztest::Run("twolame --quiet -b 192 " + rztest::ShellQuote(wav) + " " + rztest::ShellQuote(mp2));
-    if (r.status != 0) throw std::runtime_error("twolame failed: " + r.output);
-    const std::vector<uint8_t> part = rztest::ReadFileBytes(mp2);
-    std::vector<uint8_t> whole;
-    for (int i = 0; i < 30; ++i) whole.insert(whole.end(), part.begin(), part.end());
-    rztest::WriteFileBytes(path, whole);
-  }
+  TenMinutes() { mpegtest::WriteRepeatedStream(path, "twolame --quiet -b 192", 20.0, 30); }
 };
 
 const TenMinutes& File() {

@@ -4,7 +4,6 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -16,22 +15,12 @@ namespace {
 
 constexpr double kSeconds = 600.0;
 
-// Twenty seconds of tones, a frequency sweep and noise encoded by lame (no info frame), repeated to ten
+// Twenty seconds of the test signal encoded by lame (no info frame), repeated to ten
 // minutes; every copy begins with main_data_begin 0, so the whole is one valid stream.
 struct TenMinutes {
   rztest::TempDir dir;
   std::string path = dir / "ten-minutes.mp3";
-  TenMinutes() {
-    const std::string wav = dir / "twenty.wav", mp3 = dir / "twenty.mp3";
-    mpegtest::WriteTestWav(wav, 44100, 2, 20.0);
-    const rztest::RunResult r =
-        rztest::Run("lame --quiet -t -b 128 " + rztest::ShellQuote(wav) + " " + rztest::ShellQuote(mp3));
-    if (r.status != 0) throw std::runtime_error("lame failed: " + r.output);
-    const std::vector<uint8_t> part = rztest::ReadFileBytes(mp3);
-    std::vector<uint8_t> whole;
-    for (int i = 0; i < 30; ++i) whole.insert(whole.end(), part.begin(), part.end());
-    rztest::WriteFileBytes(path, whole);
-  }
+  TenMinutes() { mpegtest::WriteRepeatedStream(path, "lame --quiet -t -b 128", 20.0, 30); }
 };
 
 const TenMinutes& File() {

@@ -79,6 +79,18 @@ void WriteTestWav(const std::string& path, unsigned rate, unsigned channels, dou
   rztest::WriteFileBytes(path, file);
 }
 
+void WriteRepeatedStream(const std::string& path, const std::string& encode, double seconds, int copies) {
+  const rztest::TempDir dir;
+  const std::string wav = dir / "part.wav", part = dir / "part.encoded";
+  WriteTestWav(wav, 44100, 2, seconds);
+  const rztest::RunResult r = rztest::Run(encode + " " + rztest::ShellQuote(wav) + " " + rztest::ShellQuote(part));
+  if (r.status != 0) throw std::runtime_error(encode + " failed: " + r.output);
+  const std::vector<uint8_t> one = rztest::ReadFileBytes(part);
+  std::vector<uint8_t> whole;
+  for (int i = 0; i < copies; ++i) whole.insert(whole.end(), one.begin(), one.end());
+  rztest::WriteFileBytes(path, whole);
+}
+
 std::vector<uint8_t> MakeRandomFrame(const HeaderFields& fields, std::mt19937& rng, bool corruptCrc) {
   const uint32_t word = MakeHeaderWord(fields);
   mpeg::MpegFrameHeader h;

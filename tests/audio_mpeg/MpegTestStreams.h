@@ -15,6 +15,12 @@ namespace mpegtest {
 // A two-tone test signal with some noise, different in each channel, as 16-bit PCM in a WAV file.
 void WriteTestWav(const std::string& path, unsigned rate, unsigned channels, double seconds, double level = 0.5);
 
+// A long stream for benchmarks at `path`: `seconds` of the test signal (44.1 kHz stereo) encoded by the
+// shell command `encode` (the input and output paths are appended to it), the encoded file repeated
+// `copies` times. Layer I and II frames stand alone; a layer III encoding repeats as one valid stream when
+// its first frame takes no bytes from a reservoir (main_data_begin 0, as lame -t writes it).
+void WriteRepeatedStream(const std::string& path, const std::string& encode, double seconds, int copies);
+
 // Random layer I or II frames of the given header (layer, rate, bit rate, mode, CRC): allocations are
 // drawn until the frame's bits run out, samples and scale factors at random. corruptCrc writes a wrong
 // CRC word (for protected frames).
