@@ -18,28 +18,19 @@
 
 namespace {
 
-std::vector<char> SaveOf(TSerial& record) {
-  std::vector<char> bytes;
-  TMemStream s(bytes);
-  record.Save(s);
-  return bytes;
-}
-
 template <class Record>
 void Exercise(const std::vector<char>& input) {
   std::vector<char> data = input;
   Record record;
   try {
-    TMemStream s(data);
-    record.Load(s);
+    LoadFromBytes(record, data);
   } catch (const std::exception&) {
     return;  // a refused image is fine; only a crash, a leak or a runaway allocation is not
   }
-  std::vector<char> again = SaveOf(record);
+  std::vector<char> again = SaveToBytes(record);
   Record reread;
-  TMemStream s(again);
-  reread.Load(s);
-  if (SaveOf(reread).size() != again.size()) std::abort();
+  LoadFromBytes(reread, again);
+  if (SaveToBytes(reread).size() != again.size()) std::abort();
 }
 
 }  // namespace

@@ -13,37 +13,23 @@
 #include "core/hguess.h"
 #include "core/hnmap.h"
 #include "documents/TQUILState.h"
+#include "tests/core/ArchiveTestUtil.h"
 #include "tests/support/TestSupport.h"
 
 namespace doctest {
 
 // The record of an object as one memory stream holds it.
-inline std::vector<char> RecordOf(TSerial& object) {
-  std::vector<char> data;
-  TMemStream stream(data);
-  object.Save(stream);
-  return data;
-}
+inline std::vector<char> RecordOf(TSerial& object) { return SaveToBytes(object); }
 
 // Loads a record into a new object of type T (through TPtr<T>::New, as the archive makes objects).
 template <class T>
 TPtr<T> LoadRecord(std::vector<char> data) {
   TPtr<T> object = TPtr<T>::New();
-  TMemStream stream(data);
-  object->Load(stream);
+  LoadFromBytes(*object, data);
   return object;
 }
 
-// The message of the exception that f throws, or "" when it throws none.
-template <class F>
-std::string ThrownText(F&& f) {
-  try {
-    f();
-  } catch (const std::exception& e) {
-    return e.what();
-  }
-  return "";
-}
+using coretest::ThrownText;
 
 // Counts the occurrences of a byte string in a record.
 inline int CountOf(const std::vector<char>& data, const std::string& needle) {
