@@ -144,6 +144,29 @@ void TNoteMap::Remove(TNote* note) {
   Renumber(p, static_cast<int>(notes.size()) - 1);
 }
 
+void TNoteMap::RemoveMany(const std::vector<TNote*>& byAddress) noexcept {
+  const auto removed = [&](const TNote* note) {
+    return std::binary_search(byAddress.begin(), byAddress.end(), note, std::less<const TNote*>());
+  };
+  // Only events inside a removed note's span list it: one sweep with the count of removed notes sounding.
+  // The removed notes' own events keep their lists, as Remove leaves them.
+  int sounding = 0;
+  for (TNoteEvent* e : events) {
+    if (removed(e->note)) {
+      sounding += e->kind == TNoteEvent::kStart ? 1 : -1;
+    } else if (sounding > 0) {
+      TIndexedArray<TNote>& list = e->sounding[slot];
+      list.erase(std::remove_if(list.begin(), list.end(), removed), list.end());
+    }
+  }
+  events.erase(std::remove_if(events.begin(), events.end(), [&](const TNoteEvent* e) { return removed(e->note); }),
+               events.end());
+  const auto first = std::find_if(notes.begin(), notes.end(), removed);
+  const int from = static_cast<int>(first - notes.begin());
+  notes.erase(std::remove_if(first, notes.end(), removed), notes.end());
+  Renumber(from, static_cast<int>(notes.size()) - 1);
+}
+
 void TNoteMap::MoveStartEarlier(TNoteEvent* start, int32_t t) {
   TNote* note = start->note;
   const int before = events.Find(start);

@@ -40,6 +40,9 @@ public:
   void CommitInsert(TPreparedInsert& prepared) noexcept;
   // Takes a note of the map out; the note and its lists are left as they are.
   void Remove(TNote* note);
+  // Takes many notes of the map out in one pass, as Remove for each would: `byAddress` holds them sorted
+  // by address (it may hold notes of other maps too, which are passed over). Cannot fail.
+  void RemoveMany(const std::vector<TNote*>& byAddress) noexcept;
 
   // Moves of one event of a note of the map, each in the direction its name gives. The event must still
   // carry its old time; the move sets the new one.

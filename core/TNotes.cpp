@@ -1,5 +1,7 @@
 #include "core/TNotes.h"
 
+#include <algorithm>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <stdexcept>
@@ -199,6 +201,15 @@ void TNotes::InsertNote(TNote* note, int32_t start, int32_t end, uint8_t key, in
 void TNotes::RemoveNote(TNote* note) {
   keyMaps[note->key].Remove(note);
   TNoteMap::Remove(note);
+}
+
+void TNotes::RemoveNotes(std::vector<TNote*> list) {
+  std::sort(list.begin(), list.end(), std::less<TNote*>());
+  bool keys[256] = {};
+  for (const TNote* note : list) keys[note->key] = true;
+  for (int k = 0; k < 256; ++k)
+    if (keys[k]) keyMaps[k].RemoveMany(list);
+  RemoveMany(list);
 }
 
 void TNotes::SetNoteKey(TNote* note, uint8_t key) {

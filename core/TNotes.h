@@ -49,6 +49,9 @@ public:
                   uint8_t track, uint8_t channel);
   // Takes a note out of both maps without destroying it; it then belongs to the caller.
   void RemoveNote(TNote* note);
+  // RemoveNote for each of the notes (of this document, each once), in one pass over each index instead
+  // of a shift and a renumbering per note.
+  void RemoveNotes(std::vector<TNote*> notes);
   // Moves the note to the key map of the new key; the main map does not change.
   void SetNoteKey(TNote* note, uint8_t key);
 

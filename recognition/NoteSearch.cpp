@@ -212,7 +212,7 @@ void TSearch::LimitPolyphony() {
     default: throw std::invalid_argument(kUnknownNoteMethodText);
   }
   TNotes& notes = *map_.notes;
-  std::vector<TNote*> kept;
+  std::vector<TNote*> kept, dropped;
   for (TNote* note : InStartOrder()) {
     if ((note->flags & nfProvisional) != 0 && note->track <= limit) {
       note->flags &= ~(nfProvisional | nfExcluded);
@@ -220,10 +220,12 @@ void TSearch::LimitPolyphony() {
       kept.push_back(note);
     } else {
       // Its marks stay provisional (1024): the map shows where the search found more than it kept.
-      notes.RemoveNote(note);
-      delete note;
+      dropped.push_back(note);
     }
   }
+  // All at once: one by one, each removal would renumber every later note.
+  notes.RemoveNotes(dropped);
+  for (TNote* note : dropped) delete note;
   made_ = std::move(kept);
 }
 

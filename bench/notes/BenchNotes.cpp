@@ -88,6 +88,26 @@ void BM_Build100kNotesAtOnce(benchmark::State& state) {
 }
 BENCHMARK(BM_Build100kNotesAtOnce)->Arg(0)->Arg(1)->ArgName("shuffled")->Unit(benchmark::kMillisecond);
 
+// Half of the notes (every other one in start order) taken out at once, as the polyphony limit of the
+// note search drops what it does not keep.
+void BM_RemoveHalfAtOnce(benchmark::State& state) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto doc = Build();
+    std::vector<TNote*> out;
+    for (size_t i = 1; i < doc->notes.size(); i += 2) out.push_back(doc->notes[i]);
+    state.ResumeTiming();
+    doc->RemoveNotes(out);
+    benchmark::DoNotOptimize(doc->notes.size());
+    state.PauseTiming();
+    for (TNote* n : out) delete n;
+    doc.reset();
+    state.ResumeTiming();
+  }
+  state.SetItemsProcessed(state.iterations() * kNotes / 2);
+}
+BENCHMARK(BM_RemoveHalfAtOnce)->Unit(benchmark::kMillisecond);
+
 // A drag: one note moved by a few milliseconds at a time, as the mouse moves.
 void BM_MoveNote(benchmark::State& state) {
   auto doc = Build();

@@ -227,7 +227,7 @@ TEST(NoteMapDifferential, RandomEditsMatchBruteForce) {
 
   for (int step = 0; step < 2500; ++step) {
     SCOPED_TRACE(::testing::Message() << "step " << step);
-    const int op = model.notes.empty() ? 0 : pick(0, 12);
+    const int op = model.notes.empty() ? 0 : pick(0, 13);
     TNote* n = model.notes.empty() ? nullptr : randomNote(model);
     switch (op) {
       case 0:
@@ -330,6 +330,18 @@ TEST(NoteMapDifferential, RandomEditsMatchBruteForce) {
         }
         break;
       }
+      case 13: {  // several notes out at once: a random part of the document, of any keys
+        if (model.notes.size() < 30) break;  // keeps the document at the size the other edits keep it
+        std::vector<TNote*> out;
+        for (const auto& entry : model.notes)
+          if (pick(0, 3) == 0) out.push_back(entry.first);
+        doc.RemoveNotes(out);
+        for (TNote* p : out) {
+          model.notes.erase(p);
+          delete p;
+        }
+        break;
+      }
       case 11: {  // range queries against the recomputation
         for (int q = 0; q < 4; ++q) {
           const int32_t t1 = pick(-30, 340), t2 = pick(-30, 340);
@@ -367,7 +379,8 @@ TEST(NoteMapDifferential, RandomEditsMatchBruteForce) {
   EXPECT_EQ(indexed, model.notes.size());
 }
 
-// Large batches with many equal times, before, among and after the notes a document already has.
+// Large batches with many equal times, before, among and after the notes a document already has, each
+// followed by a batch removal of a third of the document.
 TEST(NoteMapDifferential, NotesAddedAtOnceMatchBruteForce) {
   std::mt19937 random(77);
   auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(random); };
@@ -389,6 +402,12 @@ TEST(NoteMapDifferential, NotesAddedAtOnceMatchBruteForce) {
     }
     const std::vector<TNote*> made = doc.NewNotes(batch);
     all.insert(all.end(), made.begin(), made.end());
+    // Every third note of the document goes again, in one batch.
+    std::vector<TNote*> out, kept;
+    for (size_t i = 0; i < all.size(); ++i) (i % 3 == 1 ? out : kept).push_back(all[i]);
+    doc.RemoveNotes(out);
+    for (TNote* n : out) delete n;
+    all = kept;
     ASSERT_TRUE(MapMatches(doc, all, 0));
     for (int k = 0; k < 4; ++k) {
       std::vector<TNote*> ofKey;
