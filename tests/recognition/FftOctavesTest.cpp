@@ -176,9 +176,19 @@ TEST(ComputeFftRow, SilenceGivesTheFloorOfEachGroup) {
 // A sox sine at the centre of each analysed band is the strongest band of the row; the lowest group stays
 // at its fixed level whatever the sound.
 TEST(ComputeFftRow, SineAtEachBandCentreIsTheStrongestBand) {
+  // One run of sox makes every tone, one effects chain each: 0.8 s apiece, one after the other.
+  constexpr size_t kToneSamples = 17640;
+  std::string chains;
   for (int band = 12; band < kBandCount; ++band) {
     const double f = 440.0 * std::pow(2.0, (band - 45) / 12.0);
-    const std::vector<int> tone = SoxSamples("synth 0.8 sine " + std::to_string(f) + " gain -6");
+    chains += (chains.empty() ? "" : " : ") + std::string("synth 0.8 sine ") + std::to_string(f) + " gain -6";
+  }
+  const std::vector<int> tones = SoxSamples(chains);
+  ASSERT_EQ(tones.size(), kToneSamples * (kBandCount - 12));
+  for (int band = 12; band < kBandCount; ++band) {
+    const double f = 440.0 * std::pow(2.0, (band - 45) / 12.0);
+    const auto first = tones.begin() + static_cast<ptrdiff_t>(kToneSamples * (band - 12));
+    const std::vector<int> tone(first, first + kToneSamples);
     const std::vector<int16_t> levels = Row(Block(tone));
     const int strongest = static_cast<int>(std::max_element(levels.begin(), levels.end()) - levels.begin());
     EXPECT_EQ(strongest, band) << "tone " << f << " Hz";
