@@ -1,0 +1,123 @@
+// Internal to platform/mm: the device objects behind the handles, the lists that name them, and the
+// backends that make them (ALSA and the virtual devices).
+#pragma once
+
+#include <memory>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/base/Event.h"
+#include "platform/base/Message.h"
+#include "platform/mm/MmSystem.h"
+
+namespace platform::mmdetail {
+
+class WaveOutDevice {
+public:
+  virtual ~WaveOutDevice() = default;
+  virtual MMRESULT Write(WaveHeader* header) = 0;
+  virtual MMRESULT Pause() = 0;
+  virtual MMRESULT Restart() = 0;
+  virtual MMRESULT Reset() = 0;
+  // Bytes played since open or the last reset.
+  virtual uint64_t PlayedBytes() = 0;
+  virtual bool Holds(const WaveHeader* header) = 0;
+  // WAVERR_STILLPLAYING while buffers are queued; otherwise the device ends and its thread with it.
+  virtual MMRESULT Close() = 0;
+  virtual const WaveFormat& Format() const = 0;
+};
+
+class WaveInDevice {
+public:
+  virtual ~WaveInDevice() = default;
+  virtual MMRESULT AddBuffer(WaveHeader* header) = 0;
+  virtual MMRESULT Start() = 0;
+  virtual MMRESULT Stop() = 0;
+  virtual MMRESULT Reset() = 0;
+  virtual bool Holds(const WaveHeader* header) = 0;
+  virtual MMRESULT Close() = 0;
+};
+
+class MidiOutDevice {
+public:
+  virtual ~MidiOutDevice() = default;
+  virtual MMRESULT ShortMsg(uint32_t message) = 0;
+  virtual MMRESULT Reset() = 0;
+  virtual void Close() = 0;
+};
+
+// One entry of a device list: a real ALSA device or a virtual one.
+struct DeviceEntry {
+  std::string name;
+  bool isVirtual = false;
+  std::string alsaName;  // PCM name, or "client:port" of a sequencer port
+  int virtualIndex = 0;
+};
+
+// The lists in order (the mapper is not among them).
+std::vector<DeviceEntry> ListWaveOut();
+std::vector<DeviceEntry> ListWaveIn();
+std::vector<DeviceEntry> ListMidiOut();
+// The device the mapper stands for; false when there is none.
+bool WaveOutMapper(DeviceEntry& entry);
+bool WaveInMapper(DeviceEntry& entry);
+bool MidiOutMapper(DeviceEntry& entry);
+
+// A PCM format the devices can take: 8 or 16 bits, 1 to 8 channels, consistent sizes.
+bool IsValidPcm(const WaveFormat& format);
+
+std::unique_ptr<WaveOutDevice> OpenAlsaWaveOut(const std::string& pcm, const WaveFormat& format, Event* event,
+                                               MMRESULT& result);
+std::unique_ptr<WaveInDevice> OpenAlsaWaveIn(const std::string& pcm, const WaveFormat& format, uint32_t handle,
+                                             ThreadId callbackThread, MMRESULT& result);
+std::unique_ptr<MidiOutDevice> OpenAlsaMidiOut(const std::string& port, MMRESULT& result);
+std::vector<DeviceEntry> AlsaPcmDevices(bool capture);
+std::vector<DeviceEntry> AlsaMidiPorts();
+
+std::unique_ptr<WaveOutDevice> OpenVirtualWaveOut(int index, const WaveFormat& format, Event* event,
+                                                  MMRESULT& result);
+std::unique_ptr<WaveInDevice> OpenVirtualWaveIn(int index, const WaveFormat& format, uint32_t handle,
+                                                ThreadId callbackThread, MMRESULT& result);
+std::unique_ptr<MidiOutDevice> OpenVirtualMidiOut(int index, MMRESULT& result);
+std::vector<DeviceEntry> VirtualWaveOutDevices();
+std::vector<DeviceEntry> VirtualWaveInDevices();
+std::vector<DeviceEntry> VirtualMidiDevices();
+
+// Handles to devices: values are never reused, so a stale handle finds nothing.
+template <class Device>
+class HandleTable {
+public:
+  // A new handle value, before its device exists (the device may need to know it).
+  uint32_t Reserve() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    uint32_t id = next_++;
+    if (id == 0) id = next_++;
+    return id;
+  }
+  void Put(uint32_t id, std::shared_ptr<Device> device) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    devices_[id] = std::move(device);
+  }
+  std::shared_ptr<Device> Find(uint32_t id) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto it = devices_.find(id);
+    return it == devices_.end() ? nullptr : it->second;
+  }
+  void Remove(uint32_t id) {
+    std::shared_ptr<Device> last;  // destroyed outside the lock
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto it = devices_.find(id);
+    if (it == devices_.end()) return;
+    last = std::move(it->second);
+    devices_.erase(it);
+  }
+
+private:
+  std::mutex mutex_;
+  std::unordered_map<uint32_t, std::shared_ptr<Device>> devices_;
+  uint32_t next_ = 1;
+};
+
+}  // namespace platform::mmdetail

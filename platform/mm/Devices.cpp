@@ -1,0 +1,140 @@
+#include "platform/mm/Devices.h"
+
+#include <alsa/asoundlib.h>
+
+#include <cstdlib>
+#include <mutex>
+#include <sstream>
+
+#include "platform/mm/DeviceBackends.h"
+
+namespace platform {
+
+namespace {
+
+std::mutex g_settingsMutex;
+bool g_settingsLoaded = false;
+DeviceSettings g_settings;
+
+std::string Env(const char* name) {
+  const char* value = std::getenv(name);
+  return value ? value : "";
+}
+
+}  // namespace
+
+DeviceSettings DeviceSettingsFromEnvironment() {
+  DeviceSettings s;
+  std::string families = Env("RZ_DEVICES");
+  if (!families.empty()) {
+    s.alsa = s.virtualDevices = false;
+    std::stringstream words(families);
+    std::string word;
+    while (std::getline(words, word, ',')) {
+      if (word == "alsa") s.alsa = true;
+      if (word == "virtual") s.virtualDevices = true;
+    }
+  }
+  s.sinkFile = Env("RZ_SINK_FILE");
+  s.sourceFile = Env("RZ_SOURCE_FILE");
+  s.sourceLoops = Env("RZ_SOURCE_LOOP") == "1";
+  std::string hz = Env("RZ_SINE_HZ");
+  if (!hz.empty()) {
+    char* end = nullptr;
+    double value = std::strtod(hz.c_str(), &end);
+    if (end != hz.c_str() && value > 0 && value < 1e6) s.sineHz = value;
+  }
+  s.midiLogFile = Env("RZ_MIDI_LOG");
+  return s;
+}
+
+DeviceSettings GetDeviceSettings() {
+  std::lock_guard<std::mutex> lock(g_settingsMutex);
+  if (!g_settingsLoaded) {
+    g_settings = DeviceSettingsFromEnvironment();
+    g_settingsLoaded = true;
+  }
+  return g_settings;
+}
+
+void SetDeviceSettings(const DeviceSettings& settings) {
+  std::lock_guard<std::mutex> lock(g_settingsMutex);
+  g_settings = settings;
+  g_settingsLoaded = true;
+}
+
+namespace mmdetail {
+
+namespace {
+
+std::vector<DeviceEntry> Join(std::vector<DeviceEntry> alsa, std::vector<DeviceEntry> virt) {
+  alsa.insert(alsa.end(), virt.begin(), virt.end());
+  return alsa;
+}
+
+}  // namespace
+
+std::vector<DeviceEntry> ListWaveOut() {
+  DeviceSettings s = GetDeviceSettings();
+  return Join(s.alsa ? AlsaPcmDevices(false) : std::vector<DeviceEntry>{},
+              s.virtualDevices ? VirtualWaveOutDevices() : std::vector<DeviceEntry>{});
+}
+
+std::vector<DeviceEntry> ListWaveIn() {
+  DeviceSettings s = GetDeviceSettings();
+  return Join(s.alsa ? AlsaPcmDevices(true) : std::vector<DeviceEntry>{},
+              s.virtualDevices ? VirtualWaveInDevices() : std::vector<DeviceEntry>{});
+}
+
+std::vector<DeviceEntry> ListMidiOut() {
+  DeviceSettings s = GetDeviceSettings();
+  return Join(s.alsa ? AlsaMidiPorts() : std::vector<DeviceEntry>{},
+              s.virtualDevices ? VirtualMidiDevices() : std::vector<DeviceEntry>{});
+}
+
+namespace {
+
+// ALSA's "default" PCM stands for the wave mapper; without ALSA the first virtual device does.
+bool PcmMapper(DeviceEntry& entry, bool capture) {
+  DeviceSettings s = GetDeviceSettings();
+  if (s.alsa) {
+    entry = DeviceEntry{"default", false, "default", 0};
+    return true;
+  }
+  if (!s.virtualDevices) return false;
+  std::vector<DeviceEntry> list = capture ? VirtualWaveInDevices() : VirtualWaveOutDevices();
+  if (list.empty()) return false;
+  entry = list.front();
+  return true;
+}
+
+}  // namespace
+
+bool WaveOutMapper(DeviceEntry& entry) { return PcmMapper(entry, false); }
+bool WaveInMapper(DeviceEntry& entry) { return PcmMapper(entry, true); }
+
+bool MidiOutMapper(DeviceEntry& entry) {
+  std::vector<DeviceEntry> list = ListMidiOut();
+  if (list.empty()) return false;
+  // A port that only passes events on ("Midi Through") sounds nowhere: any other port is preferred.
+  for (const DeviceEntry& e : list) {
+    if (e.isVirtual || e.name.find("Midi Through") == std::string::npos) {
+      entry = e;
+      return true;
+    }
+  }
+  entry = list.front();
+  return true;
+}
+
+bool IsValidPcm(const WaveFormat& f) {
+  if (f.formatTag != WAVE_FORMAT_PCM) return false;
+  if (f.bitsPerSample != 8 && f.bitsPerSample != 16) return false;
+  if (f.channels < 1 || f.channels > 8) return false;
+  if (f.samplesPerSec < 1000 || f.samplesPerSec > 384000) return false;
+  if (f.blockAlign != f.channels * (f.bitsPerSample / 8)) return false;
+  return f.avgBytesPerSec == f.blockAlign * f.samplesPerSec;
+}
+
+}  // namespace mmdetail
+}  // namespace platform

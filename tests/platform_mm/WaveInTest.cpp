@@ -1,0 +1,179 @@
+#include "platform/mm/WaveIn.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+
+#include "tests/platform_mm/MmTestSupport.h"
+#include "tests/support/TestSupport.h"
+
+using namespace platform;
+using mmtest::Pcm;
+
+namespace {
+
+class WaveInTest : public ::testing::Test {
+protected:
+  VirtualClock clock{0};
+  ScopedClock scoped{clock};
+  mmtest::MessageCollector collector;
+
+  // Opens a device, queues count buffers of bytes each and starts it.
+  HWAVEIN StartCapture(int device, const WaveFormat& f, std::vector<std::vector<char>>& memory,
+                       std::vector<WaveHeader>& headers) {
+    HWAVEIN h;
+    EXPECT_EQ(WaveInOpen(&h, device, f, collector.Id()), MMSYSERR_NOERROR);
+    for (size_t i = 0; i < headers.size(); ++i) {
+      headers[i].data = memory[i].data();
+      headers[i].bufferLength = static_cast<uint32_t>(memory[i].size());
+      EXPECT_EQ(WaveInPrepareHeader(h, &headers[i]), MMSYSERR_NOERROR);
+      EXPECT_EQ(WaveInAddBuffer(h, &headers[i]), MMSYSERR_NOERROR);
+    }
+    EXPECT_EQ(WaveInStart(h), MMSYSERR_NOERROR);
+    return h;
+  }
+};
+
+// Writes captured bytes as a WAV file through sox, which reads raw PCM.
+std::string SaveRaw(const rztest::TempDir& dir, const std::vector<char>& bytes, const WaveFormat& f) {
+  std::string raw = dir / "captured.raw", wav = dir / "captured.wav";
+  rztest::WriteFileBytes(raw, std::vector<uint8_t>(bytes.begin(), bytes.end()));
+  std::string encoding = f.bitsPerSample == 8 ? "unsigned-integer" : "signed-integer";
+  rztest::RunResult r = rztest::Run("sox -t raw -r " + std::to_string(f.samplesPerSec) + " -e " + encoding + " -b " +
+                                    std::to_string(f.bitsPerSample) + " -c " + std::to_string(f.channels) + " " +
+                                    rztest::ShellQuote(raw) + " " + rztest::ShellQuote(wav));
+  EXPECT_EQ(r.status, 0) << r.output;
+  return wav;
+}
+
+TEST_F(WaveInTest, SineHasTheFrequencyAndLevelSoxMeasures) {
+  rztest::TempDir dir;
+  DeviceSettings settings;
+  settings.sineHz = 1000;
+  settings.sineAmplitude = 0.5;
+  mmtest::VirtualDevicesOnly devices(settings);
+  const WaveFormat f = Pcm(44100, 1, 16);
+  std::vector<std::vector<char>> memory(3, std::vector<char>(4410));  // 50 ms each
+  std::vector<WaveHeader> headers(3);
+  HWAVEIN h = StartCapture(WAVE_MAPPER, f, memory, headers);
+
+  clock.Advance(50);
+  auto data = collector.WaitFor(MM_WIM_DATA, 1);
+  ASSERT_EQ(data.size(), 1u);
+  EXPECT_EQ(reinterpret_cast<WaveHeader*>(data[0].lParam), &headers[0]);
+  EXPECT_EQ(data[0].wParam, h.value);
+  EXPECT_EQ(headers[0].bytesRecorded, 4410u);
+  EXPECT_TRUE(headers[0].Has(WHDR_DONE));
+  clock.Advance(100);
+  ASSERT_EQ(collector.WaitFor(MM_WIM_DATA, 3).size(), 3u);
+  EXPECT_EQ(WaveInClose(h), MMSYSERR_NOERROR);
+  EXPECT_EQ(collector.WaitFor(MM_WIM_CLOSE, 1).size(), 1u);
+  EXPECT_EQ(collector.WaitFor(MM_WIM_OPEN, 1).size(), 1u);
+
+  std::vector<char> all;
+  for (auto& m : memory) all.insert(all.end(), m.begin(), m.end());
+  std::string ours = SaveRaw(dir, all, f);
+  // sox measures the tone: its frequency and its RMS level (0.5 / sqrt 2 for a sine of amplitude 0.5).
+  rztest::RunResult stat = rztest::Run("sox " + rztest::ShellQuote(ours) + " -n stat 2>&1");
+  ASSERT_EQ(stat.status, 0) << stat.output;
+  auto field = [&](const std::string& name) {
+    size_t at = stat.output.find(name);
+    EXPECT_NE(at, std::string::npos) << stat.output;
+    return std::stod(stat.output.substr(stat.output.find(':', at) + 1));
+  };
+  EXPECT_NEAR(field("Rough   frequency"), 1000, 5);
+  EXPECT_NEAR(field("RMS     amplitude"), 0.5 / std::sqrt(2.0), 0.0005);
+  EXPECT_NEAR(field("Mean    amplitude"), 0.0, 0.0005);
+}
+
+TEST_F(WaveInTest, WavSourceDeliversTheFileBytesThenSilence) {
+  rztest::TempDir dir;
+  DeviceSettings settings;
+  settings.sourceFile = dir / "source.wav";
+  ASSERT_EQ(rztest::Run("sox -D -n -r 11025 -b 8 -c 2 " + rztest::ShellQuote(settings.sourceFile) +
+                        " synth 0.1 sine 300 sine 500")
+                .status,
+            0);
+  mmtest::VirtualDevicesOnly devices(settings);
+  const WaveFormat f = Pcm(11025, 2, 8);
+  std::vector<std::vector<char>> memory(2, std::vector<char>(2 * 1200));
+  std::vector<WaveHeader> headers(2);
+  HWAVEIN h = StartCapture(1, f, memory, headers);
+  clock.Advance(300);
+  ASSERT_EQ(collector.WaitFor(MM_WIM_DATA, 2).size(), 2u);
+  WaveInReset(h);
+  EXPECT_EQ(WaveInClose(h), MMSYSERR_NOERROR);
+
+  std::vector<uint8_t> file = rztest::ReadFileBytes(settings.sourceFile);
+  const size_t dataBytes = 1103 * 2;  // 0.1 s at 11025 Hz, rounded by sox
+  ASSERT_GE(file.size(), dataBytes);
+  std::vector<uint8_t> samples(file.end() - dataBytes, file.end());
+  std::vector<uint8_t> got(memory[0].begin(), memory[0].end());
+  got.insert(got.end(), memory[1].begin(), memory[1].end());
+  EXPECT_TRUE(std::equal(samples.begin(), samples.end(), got.begin()));
+  for (size_t i = dataBytes; i < got.size(); ++i) ASSERT_EQ(got[i], 0x80) << i;
+}
+
+TEST_F(WaveInTest, WavSourceRefusesAnotherFormatAndAMissingFile) {
+  rztest::TempDir dir;
+  DeviceSettings settings;
+  settings.sourceFile = dir / "source.wav";
+  mmtest::VirtualDevicesOnly devices(settings);
+  HWAVEIN h;
+  EXPECT_EQ(WaveInOpen(&h, 1, Pcm(22050, 1, 16), collector.Id()), MMSYSERR_NOTENABLED);
+  ASSERT_EQ(rztest::Run("sox -n -r 22050 -b 16 -c 1 " + rztest::ShellQuote(settings.sourceFile) + " synth 0.05 sine 300")
+                .status,
+            0);
+  EXPECT_EQ(WaveInOpen(&h, 1, Pcm(44100, 1, 16), collector.Id()), WAVERR_BADFORMAT);
+  ASSERT_EQ(WaveInOpen(&h, 1, Pcm(22050, 1, 16), collector.Id()), MMSYSERR_NOERROR);
+  EXPECT_EQ(WaveInClose(h), MMSYSERR_NOERROR);
+}
+
+TEST_F(WaveInTest, ResetReturnsThePartBufferAndTheEmptyOnes) {
+  mmtest::VirtualDevicesOnly devices;
+  const WaveFormat f = Pcm(8000, 1, 8);  // 8 bytes a millisecond
+  std::vector<std::vector<char>> memory(3, std::vector<char>(400));
+  std::vector<WaveHeader> headers(3);
+  HWAVEIN h = StartCapture(0, f, memory, headers);
+  clock.Advance(70);  // one full buffer, 160 bytes into the second
+  ASSERT_EQ(collector.WaitFor(MM_WIM_DATA, 1).size(), 1u);
+  EXPECT_EQ(WaveInClose(h), WAVERR_STILLPLAYING);
+  ASSERT_EQ(WaveInReset(h), MMSYSERR_NOERROR);
+  auto data = collector.WaitFor(MM_WIM_DATA, 3);
+  ASSERT_EQ(data.size(), 3u);
+  EXPECT_EQ(headers[1].bytesRecorded, 160u);
+  EXPECT_EQ(headers[2].bytesRecorded, 0u);
+  EXPECT_EQ(reinterpret_cast<WaveHeader*>(data[2].lParam), &headers[2]);
+  EXPECT_EQ(WaveInUnprepareHeader(h, &headers[1]), MMSYSERR_NOERROR);
+  EXPECT_EQ(WaveInAddBuffer(h, &headers[1]), WAVERR_UNPREPARED);
+  EXPECT_EQ(WaveInClose(h), MMSYSERR_NOERROR);
+}
+
+TEST_F(WaveInTest, InputWithNoBufferQueuedIsLost) {
+  mmtest::VirtualDevicesOnly devices;
+  const WaveFormat f = Pcm(8000, 1, 8);
+  std::vector<std::vector<char>> memory(1, std::vector<char>(80));  // 10 ms
+  std::vector<WaveHeader> headers(1);
+  HWAVEIN h = StartCapture(0, f, memory, headers);
+  clock.Advance(10);
+  ASSERT_EQ(collector.WaitFor(MM_WIM_DATA, 1).size(), 1u);
+  std::vector<char> firstTen = memory[0];
+  clock.Advance(25);  // nothing queued: these 25 ms are lost
+  ASSERT_EQ(WaveInAddBuffer(h, &headers[0]), MMSYSERR_NOERROR);
+  clock.Advance(10);
+  ASSERT_EQ(collector.WaitFor(MM_WIM_DATA, 2).size(), 2u);
+  // The sine goes on where the clock is: the second buffer starts 35 ms in, at frame 280.
+  std::vector<std::vector<char>> again(1, std::vector<char>(360));
+  std::vector<WaveHeader> againHeaders(1);
+  WaveInReset(h);
+  WaveInClose(h);
+  HWAVEIN second = StartCapture(0, f, again, againHeaders);
+  clock.Advance(45);
+  ASSERT_EQ(collector.WaitFor(MM_WIM_DATA, 3).size(), 3u);
+  EXPECT_TRUE(std::equal(again[0].begin(), again[0].begin() + 80, firstTen.begin()));
+  EXPECT_TRUE(std::equal(again[0].begin() + 280, again[0].end(), memory[0].begin()));
+  WaveInClose(second);
+}
+
+}  // namespace
