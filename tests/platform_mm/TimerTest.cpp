@@ -24,10 +24,9 @@ struct Calls {
 
   static void Callback(uint32_t id, uintptr_t user) {
     auto* self = reinterpret_cast<Calls*>(user);
-    {
-      std::lock_guard<std::mutex> lock(self->mutex);
-      self->calls.emplace_back(id, TimeGetTime());
-    }
+    // Notified under the lock: a test that saw the call may destroy this object once it has the lock.
+    std::lock_guard<std::mutex> lock(self->mutex);
+    self->calls.emplace_back(id, TimeGetTime());
     self->changed.notify_all();
   }
   size_t Count() {
