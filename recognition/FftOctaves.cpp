@@ -21,6 +21,14 @@ constexpr TFftGroup kGroups[7] = {
     {512, 9, 9, 512, 512.0f * 512.0f},
 };
 
+constexpr float kFftPowerFloor = 0.001f;  // added to every band's summed power
+
+// The level of a band from its summed power: trunc(500 ln(sum / divisor)), the quotient in single precision.
+inline int16_t FftBandLevel(float sum, const TFftGroup& group) {
+  const float x = sum / group.divisor;
+  return static_cast<int16_t>(static_cast<int>(500.0 * std::log(static_cast<double>(x))));
+}
+
 // The window value of point n of N: 1 - cos(2 pi n / N), the second half through cos(pi + x) = -cos(x).
 inline float Window(const TFftTables& t, int n, int N) {
   const int half = N / 2;
@@ -189,10 +197,15 @@ void ComputeFftRow(const int* block, int16_t* levels, float* work) {
     FftLoad(block, work, g.points, g.loadType);
     FftPowerSpectrum(work, g.points, g.bits);
     for (int band = 12 * group; band < 12 * group + 12; ++band) {
-      float sum = 0.001f;
+      float sum = kFftPowerFloor;
       for (int k = bins[band].lo; k <= bins[band].hi; ++k) sum += work[k];
-      const float x = sum / g.divisor;
-      levels[band] = static_cast<int16_t>(static_cast<int>(500.0 * std::log(static_cast<double>(x))));
+      levels[band] = FftBandLevel(sum, g);
     }
   }
+}
+
+int16_t FftSilenceLevel(int band) {
+  const int group = band / 12;
+  if (group == 0) return kFftLowBandLevel;
+  return FftBandLevel(kFftPowerFloor, kGroups[group]);
 }

@@ -54,6 +54,10 @@ void FftPowerSpectrum(float* work, int N, int bits);
 // work must hold 16384 floats; it is scratch.
 void ComputeFftRow(const int* block, int16_t* levels, float* work);
 
+// The level of a band (0..83) in a row without sound: the power floor alone, -13157 for bands 12-23 up to
+// -9692 for bands 72-83; bands 0 to 11 always read kFftLowBandLevel.
+int16_t FftSilenceLevel(int band);
+
 // The rows of the FFT method over a grid: row i from the 16384 samples at RowStart(i), zeros outside the
 // audio, with a progress tick after each row. rowLevels(i) gives the 84 levels of row i to write.
 template <class RowLevels>

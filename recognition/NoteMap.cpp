@@ -16,6 +16,16 @@ constexpr int16_t kShiftedInLevel = -6000;  // a cell whose shifted source lies 
 
 bool IsDetectorMethod(uint32_t method) { return method == pmImprovedSensors || method == pmCorrelators; }
 
+// Whether some band of some row rises above the level its method gives silence.
+bool HoldsSound(const hfguess& gs) {
+  int silence[kBandCount];
+  for (int k = 0; k < kBandCount; ++k) silence[k] = SilenceLevel(gs.method, k);
+  for (const hguess& row : gs.rows)
+    for (int k = 0; k < kBandCount; ++k)
+      if (row.level[k] > silence[k]) return true;
+  return false;
+}
+
 }  // namespace
 
 void BuildNoteMap(hfnmap& map, const hfguess& gs) {
@@ -39,6 +49,10 @@ void BuildNoteMap(hfnmap& map, const hfguess& gs) {
   }
   map.step = gs.step;
   map.rows.clear();
+  // Levels are searched relative to the loudest cell of the map, so a GS that heard nothing would have its
+  // silence raised to the loudest level and searched as a full-scale sound. Like the detector methods'
+  // map of silence, its map has no rows.
+  if (!HoldsSound(gs)) return;
   map.rows.reserve(gs.rows.size());
   for (const hguess& row : gs.rows) map.rows.emplace_back(row);
   // The resonators of method 2 overlap their neighbours; method 4 goes the same way so that its empty rows

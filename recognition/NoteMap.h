@@ -11,7 +11,8 @@ class hfguess;
 class hfnmap;
 class halgdat;
 
-// The map is filled anew: its method and step come from the GS, its rows from the GS rows or events.
+// The map is filled anew: its method and step come from the GS, its rows from the GS rows or events. A GS
+// in which no band rises above its method's level of silence gives a map without rows.
 void BuildNoteMap(hfnmap& map, const hfguess& gs);
 // Adds the equalizer's offset of each band, within -32000..32767, and finds each row's loudest band.
 void ApplySemitoneGains(hfnmap& map, const halgdat& settings);

@@ -2,7 +2,22 @@
 
 #include <cmath>
 
+#include "core/hguess.h"
+#include "recognition/AnalysisFrame.h"
+#include "recognition/DetectorAnalysis.h"
+#include "recognition/FftOctaves.h"
 #include "recognition/SemitoneFrequency.h"
+#include "recognition/TSAlg.h"
+
+int SilenceLevel(uint32_t method, int band) {
+  switch (method) {
+    case pmFFT: return FftSilenceLevel(band);
+    case pmSensors: return FilterBankLevel(0.0f);
+    case pmImprovedSensors:
+    case pmCorrelators: return DetectorLevel(0.0f);
+    default: return kEmptyLevel;
+  }
+}
 
 double NeighbourLeakage() {
   static const double leakage = 0.00152 / (4.0 * std::pow(std::pow(2.0, 1.0 / 12.0) - 1.0, 2) + 0.0016);

@@ -1,8 +1,14 @@
-// Per-band quantities of the note map: the leakage between neighbouring bands, the equalizer's level
-// offsets and the time shift that makes up for each analysis method's delay.
+// Per-band quantities of the note map: the level of silence of each analysis method, the leakage between
+// neighbouring bands, the equalizer's level offsets and the time shift that makes up for each analysis
+// method's delay.
 #pragma once
 
 #include <cstdint>
+
+// The GS level of band k where its method heard no sound at all: what the FFT writes for a block of zeros
+// (and always for bands 0 to 11), trunc(500 ln 1e-10) for the resonators and detectors; methods that write
+// nothing, and methods this build does not know, leave the empty level. Sound is a level above it.
+int SilenceLevel(uint32_t method, int band);
 
 // The share of each neighbour's power that leaks into a resonator band:
 // 0.00152 / (4 (2^(1/12) - 1)^2 + 0.0016) = 0.0965482.

@@ -9,6 +9,16 @@
 
 namespace {
 
+// The level each analysis writes for silence; the FFT's by group, the lowest group at its fixed level.
+TEST(NoteMapBands, SilenceLevelOfEachMethod) {
+  const int fft[7] = {-5000, -13157, -12464, -11771, -11078, -10385, -9692};
+  for (int k = 0; k < 84; ++k) {
+    EXPECT_EQ(SilenceLevel(1, k), fft[k / 12]) << "band " << k;
+    for (uint32_t method : {2u, 3u, 5u}) EXPECT_EQ(SilenceLevel(method, k), -11512) << "method " << method;
+    for (uint32_t method : {0u, 4u, 6u, 0xFFFFFFFFu}) EXPECT_EQ(SilenceLevel(method, k), -32000) << "method " << method;
+  }
+}
+
 TEST(NoteMapBands, LeakageConstant) { EXPECT_NEAR(NeighbourLeakage(), 0.0965482, 5e-8); }
 
 TEST(NoteMapBands, EqualizerOffsets) {

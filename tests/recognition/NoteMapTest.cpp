@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <initializer_list>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -10,6 +11,8 @@
 #include "core/hguess.h"
 #include "core/hnmap.h"
 #include "recognition/AnalysisFrame.h"
+#include "recognition/AnalysisSamples.h"
+#include "recognition/AnalyzeAudio.h"
 #include "recognition/NoteMap.h"
 #include "recognition/NoteMapBands.h"
 #include "recognition/SemitoneFrequency.h"
@@ -90,12 +93,50 @@ TEST(BuildNoteMap, OtherMethodsCopyTheRowsAndResonatorsLoseTheirNeighboursLeakag
       }
     }
   }
-  // Method 4 computes nothing: after the leakage pass every cell is the floor of a vanishing power.
-  hfguess none;
-  none.method = pmNone;
-  none.Resize(3);
-  for (const hnmap& row : MapOf(none).rows)
-    for (int16_t level : row.level) EXPECT_EQ(level, -11512);
+}
+
+// What each analysis writes for digital silence, taken from the analysis itself: a map of it has no rows,
+// since normalising it would make the silence the loudest sound. One cell a unit above its silence
+// anywhere is sound, and the map takes every row.
+TEST(BuildNoteMap, AGSOfSilenceGivesNoRowsAndOneLevelAboveItAllRows) {
+  const struct {
+    int method;
+    int row, band;  // the cell raised above silence
+  } cases[] = {
+      {pmFFT, 0, 12}, {pmFFT, 99, 83}, {pmFFT, 40, 47}, {pmSensors, 0, 0}, {pmSensors, 99, 83}, {pmNone, 57, 30},
+  };
+  for (const auto& c : cases) {
+    hfguess gs;
+    TMemorySamples zeros(std::vector<int>(22050, 0));
+    halgdat settings;
+    settings.items[apPitchMethod].SetValue(c.method);
+    ASSERT_EQ(AnalyzeAudio(gs, zeros, settings, 0, -1), 0);
+    ASSERT_EQ(gs.rows.size(), 100u);
+    hfnmap map;
+    map.Resize(5);  // a map used before is emptied
+    BuildNoteMap(map, gs);
+    EXPECT_EQ(map.rows.size(), 0u) << "method " << c.method;
+    EXPECT_EQ(map.method, static_cast<uint32_t>(c.method));
+    EXPECT_DOUBLE_EQ(map.step, 220.5);
+
+    ++gs.rows[c.row].level[c.band];
+    BuildNoteMap(map, gs);
+    EXPECT_EQ(map.rows.size(), 100u) << "method " << c.method << " row " << c.row << " band " << c.band;
+  }
+  // The FFT's lowest twelve bands read the same whatever the sound: raised above it, a stored GS's cell
+  // counts as sound like any other; a GS of a method unknown here has only the empty level for silence.
+  for (const auto& [method, band, level] : {std::tuple{1u, 5, -4999}, std::tuple{7u, 60, -31999}}) {
+    hfguess gs;
+    gs.method = method;
+    gs.step = 220.5;
+    gs.Resize(3);
+    hfnmap map;
+    BuildNoteMap(map, gs);
+    EXPECT_EQ(map.rows.size(), 0u) << "method " << method;
+    gs.rows[2].level[band] = static_cast<int16_t>(level);
+    BuildNoteMap(map, gs);
+    EXPECT_EQ(map.rows.size(), 3u) << "method " << method;
+  }
 }
 
 TEST(ApplySemitoneGains, AddsEachBandsOffsetWithinTheLevelRange) {

@@ -168,23 +168,6 @@ TEST(hconv, AudioToNotesFindsTheMelody) {
   }
 }
 
-// Silence gives the detector no events: the map has no rows and the notes object stays empty. (The FFT
-// and resonator maps of silence are flat and normalise to 0 everywhere, so their peak search does find
-// notes there.)
-TEST(hconv, SilenceThroughTheDetectorGivesEmptyNotes) {
-  TempDir dir;
-  WriteWav(dir / "silence.wav", std::vector<int16_t>(22050, 0));
-  hhand quiet, none;
-  quiet.type = stAudio;
-  quiet.loaded = 1;
-  quiet.samples = OpenSamples(dir / "silence.wav");
-  none.type = stMid;
-  hconv().Convert(quiet, none, Settings(pmImprovedSensors));
-  ASSERT_TRUE(none.notes) << "nothing found still gives a notes object";
-  EXPECT_EQ(none.notes->notes.size(), 0u);
-  EXPECT_EQ(none.notes->copyright, "Created with RO-ZARU Pro 4.0");
-}
-
 TEST(hconv, TheSelectionIsAnalysedAndATooSmallOneIsRefused) {
   TempDir dir;
   WriteWav(dir / "a.wav", Melody({57, 64}, 0.5));
