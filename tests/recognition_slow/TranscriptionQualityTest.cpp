@@ -3,7 +3,8 @@
 // analysis method) and the notes are scored with mir_eval against the MIDI file the audio was made from:
 // onsets within 50 ms, pitches within 50 cents, offsets ignored. The default road is also scored with the
 // resonator note detector's latency taken off the notes (as the live recognizer takes it off; the offline
-// analysis keeps it, and it alone costs most of the default road's onsets). The bounds are the F1 figures
+// analysis keeps it, and it alone costs most of the default road's onsets: offline only the bass shift of
+// the settings, 0 by default, moves the detector's notes earlier). The bounds are the F1 figures
 // measured when the road was built, less a small margin: a drop below them is a regression.
 #include <gtest/gtest.h>
 
