@@ -66,7 +66,10 @@ public:
       if (closed_) return MMSYSERR_INVALHANDLE;
       header->flags.fetch_and(~WHDR_DONE, std::memory_order_acq_rel);
       header->flags.fetch_or(WHDR_INQUEUE, std::memory_order_acq_rel);
-      Change([&] { queue_.push_back(header); });
+      Change([&] {
+        queue_.push_back(header);
+        queuedBytes_ += header->bufferLength;
+      });
     }
     cv_.notify_all();
     UpdateVirtualStatus([](VirtualStatus& s) { ++s.waveOutQueued; });
@@ -81,15 +84,18 @@ public:
     {
       std::lock_guard<std::mutex> lock(mutex_);
       if (closed_) return MMSYSERR_INVALHANDLE;
-      // What the device has played of the buffer at its head still reaches the sink.
-      if (!queue_.empty()) {
-        uint64_t played = Played(CurrentClock().NowMs()) - completed_;
-        Sink(queue_.front()->data, played);
+      // What the device has played of its queued buffers still reaches the sink.
+      uint64_t played = Played(CurrentClock().NowMs()) - completed_;
+      for (WaveHeader* h : queue_) {
+        const uint64_t part = std::min<uint64_t>(played, h->bufferLength);
+        Sink(h->data, part);
+        played -= part;
       }
       Change([&] {
         for (WaveHeader* h : queue_) Finish(h);
         returned = queue_.size();
         queue_.clear();
+        queuedBytes_ = 0;
       });
       completed_ = frozen_ = 0;
     }
@@ -137,12 +143,13 @@ private:
   bool Active() const { return !queue_.empty() && !paused_ && !stalled_; }
 
   // Bytes played by the time now (under the lock): the running segment grows with the clock up to the end of
-  // the buffer at the head; a device that is not active stands still.
+  // the last queued buffer, whether or not the thread has handed back the ones before it yet; a device that
+  // is not active stands still.
   uint64_t Played(uint64_t now) const {
     if (!Active()) return frozen_;
     uint64_t bytes = segmentBytes_ + (now - segmentStartMs_) * format_.avgBytesPerSec / 1000;
     bytes -= bytes % format_.blockAlign;
-    return std::min<uint64_t>(bytes, completed_ + queue_.front()->bufferLength);
+    return std::min<uint64_t>(bytes, completed_ + queuedBytes_);
   }
 
   // Runs a change of the queue or of the pause and stall flags, starting or ending the running segment.
@@ -198,6 +205,7 @@ private:
       }
       Sink(head->data, head->bufferLength);
       completed_ = endBytes;
+      queuedBytes_ -= head->bufferLength;
       queue_.pop_front();
       if (queue_.empty()) frozen_ = completed_;
       Finish(head);
@@ -231,6 +239,7 @@ private:
   bool closed_ = false;
   bool ending_ = false;
   uint64_t completed_ = 0;       // bytes of the buffers done since open or reset
+  uint64_t queuedBytes_ = 0;     // bytes of the buffers still queued
   uint64_t frozen_ = 0;          // the position while not active
   uint64_t segmentBytes_ = 0;    // the position when the running segment began
   uint64_t segmentStartMs_ = 0;  // and the clock then
