@@ -78,6 +78,7 @@ bool TWaveRecorder::Start() {
   if (!processor_) return errorText_ = kNoProcessor, false;
   meter_->Reset();
   stopping_ = true;
+  abandoned_ = false;
 
   auto thread = std::make_unique<Thread>();
   if (!thread->Create([this] { ThreadLoop(); })) {
@@ -91,6 +92,7 @@ bool TWaveRecorder::Start() {
   }
   // A failure below lets the thread run (it sees the stopping flag and ends at once) and stops.
   auto fail = [this](const char* text, MMRESULT code) {
+    abandoned_ = true;
     thread_->Resume();
     Stop();
     errorText_ = text;
@@ -184,7 +186,7 @@ void TWaveRecorder::Deliver(const WaveHeader& header) {
 }
 
 void TWaveRecorder::ThreadLoop() {
-  if (stopping_) return;
+  if (abandoned_) return;
   Message m;
   while (GetMessage(m)) {
     if (m.message != MM_WIM_DATA || m.lParam == 0) continue;

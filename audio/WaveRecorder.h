@@ -62,6 +62,9 @@ private:
   std::unique_ptr<platform::Thread> thread_;
   platform::HWAVEIN device_;
   std::atomic<bool> stopping_{false};
+  // A start that failed lets its thread run only to end at once. (A Stop that follows a good start so
+  // closely that the thread has not run yet must still have the returned buffers delivered.)
+  std::atomic<bool> abandoned_{false};
   uint32_t rate_ = 44100;
   uint16_t channels_ = 2;
   uint16_t bits_ = 16;
