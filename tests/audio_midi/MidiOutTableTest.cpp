@@ -234,7 +234,8 @@ TEST_F(MidiOutTableTest, OperationsFromManyThreadsAreSafeAgainstOneAnother) {
   done = true;
   threads.back().join();
 
-  EXPECT_EQ(SlotList(), Strings{});
+  // Free slots may stay in the list (only closing the last one shortens it); none is in use.
+  for (const std::string& s : SlotList()) EXPECT_EQ(s, "-");
   EXPECT_EQ(DeviceList(), Strings{});
   bool open[2] = {false, false};
   size_t userMessages = 0;

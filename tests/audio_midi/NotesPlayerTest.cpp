@@ -473,7 +473,7 @@ TEST_F(NotesPlayerTest, APlayerDestroyedWhilePlayingIsNeverCalledAgain) {
     doomed.reset();
     stop = true;
     clockMover.join();
-    EXPECT_EQ(GetMidiOutTableState().slots.size(), 0u);
+    EXPECT_TRUE(GetMidiOutTableState().devices.empty());
   }
   const Lines log = Log();
   ASSERT_FALSE(log.empty());
