@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "audio/MidiOutTable.h"
+#include "core/MidiVelocity.h"
 #include "platform/base/Window.h"
 #include "platform/mm/Timer.h"
 
@@ -401,9 +402,8 @@ void TNotesPlayer::SendEventsUpTo(int32_t time) {
             programCache_[channel] = static_cast<uint8_t>(note->program);
             SendMidiOutMessage(slot_, ShortMessage(0xC0 + channel, static_cast<uint32_t>(note->program), 0));
           }
-          // Velocities above 127 would wrap to soft notes or to a note off: the loudest is 127.
-          const uint32_t velocity = static_cast<uint32_t>(std::min(VolumeToVelocity(note->volume), 127));
-          SendMidiOutMessage(slot_, ShortMessage(0x90 + channel, midiKey, velocity));
+          // Loud volumes stop at velocity 127 rather than wrapping to a soft note or a note off.
+          SendMidiOutMessage(slot_, ShortMessage(0x90 + channel, midiKey, MidiVelocityOfVolume(note->volume)));
         }
       } else {
         note->flags.fetch_and(~static_cast<uint32_t>(nfPlaying), std::memory_order_relaxed);
