@@ -1,0 +1,75 @@
+// rz-play [--device NAME] [--speed PERCENT] FILE.mid: plays a MIDI file on a MIDI output device through the
+// program's global MIDI player, as the MIDI window would, and returns when it has ended.
+// rz-play --list: the device choices, one a line ("0 MIDI Mapper" first).
+// The devices are ALSA's sequencer ports; RZ_DEVICES=virtual (with RZ_MIDI_LOG=FILE) plays into a log.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "audio/MidiOutTable.h"
+#include "audio/ZuziMidiOut.h"
+#include "core/MidiImport.h"
+#include "platform/base/ThreadQueue.h"
+#include "platform/base/Window.h"
+
+namespace {
+
+int Usage() {
+  std::fprintf(stderr, "usage: rz-play [--device NAME] [--speed PERCENT] FILE.mid | rz-play --list\n");
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string device, path;
+  int speed = 100;
+  for (int i = 1; i < argc; ++i) {
+    if (!std::strcmp(argv[i], "--list")) {
+      for (uint32_t d = 0; d < GetMidiOutDeviceCount(); ++d) std::printf("%u %s\n", d, GetMidiOutDeviceName(d).c_str());
+      return 0;
+    }
+    if (!std::strcmp(argv[i], "--device") && i + 1 < argc) {
+      device = argv[++i];
+    } else if (!std::strcmp(argv[i], "--speed") && i + 1 < argc) {
+      char* end = nullptr;
+      const long value = std::strtol(argv[++i], &end, 10);
+      if (*end || value < 1 || value > 1000) return Usage();
+      speed = static_cast<int>(value);
+    } else if (argv[i][0] == '-' || !path.empty()) {
+      return Usage();
+    } else {
+      path = argv[i];
+    }
+  }
+  if (path.empty()) return Usage();
+
+  TPtr<TNotes> notes = TPtr<TNotes>::New();
+  if (ImportMidiFile(*notes, path) != MIDIParser::mpOk) {
+    std::fprintf(stderr, "Ошибка чтения MIDI-файла: %s\n", path.c_str());
+    return 1;
+  }
+
+  // The end notice comes to a window served by this thread's queue, as to a document window.
+  bool ended = false;
+  const platform::WindowHandle window = platform::CreateThreadWindow([&](const platform::Message& m) {
+    if (m.message == WM_PLAY_END || m.message == WM_PLAYER_TAKEN) ended = true;
+  });
+  ZuziMidiOut& player = GetZuziMidiOut();
+  try {
+    if (!device.empty()) player.SetDevice(device);
+    player.PlayAtSpeed(window, notes, speed, false);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "Ошибка проигрывания MIDI: %s\n", e.what());
+    platform::DestroyWindowHandle(window);
+    return 1;
+  }
+  const uint64_t lengthMs = uint64_t(player.Player().GetLength()) * 1000 / ZuziMidiOut::kNotesRate;
+  platform::Message message;
+  while (!ended && platform::GetMessage(message)) platform::DispatchMessage(message);
+  player.Stop(window);
+  platform::DestroyWindowHandle(window);
+  std::printf("%zu notes, %llu ms\n", notes->notes.size(), static_cast<unsigned long long>(lengthMs));
+  return 0;
+}
