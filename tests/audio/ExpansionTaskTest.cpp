@@ -57,12 +57,16 @@ private:
   THeadlessLongOperationHost host_;
 };
 
-// Pauses the worker, waits until it is held at its first check between chunks, and cancels it there.
-THeadlessLongOperationHost::Script CancelAtFirstCheck() {
-  return [](TLongOperationDialog& d, int tick) {
+// Pauses the worker, waits until it is held at its first check between chunks, and cancels it there. The
+// worker starts before the dialog's first tick, so on a loaded machine it may finish first: `held` tells
+// whether the cancel met a held worker.
+THeadlessLongOperationHost::Script CancelAtFirstCheck(bool& held) {
+  held = false;
+  return [&held](TLongOperationDialog& d, int tick) {
     if (tick != 0) return;
     d.OnPauseClick();
     while (!d.IsWorkerHeld() && !d.Task()->IsDone()) std::this_thread::yield();
+    held = d.IsWorkerHeld();
     d.OnCancelClick();
   };
 }
@@ -200,36 +204,49 @@ TEST_F(ExpansionTask, WritesWhatWasReadAndReportsThatLength) {
 // A cancelled expansion throws the cancellation and leaves nothing behind; a cancelled save leaves the
 // target as it was.
 TEST_F(ExpansionTask, CancellationIsReportedAndLeavesNoFile) {
-  const std::string signal = dir_ / "long.wav";
-  MakeSignalWav(signal, 22050, 1, 40.0);  // 882000 frames: four chunks
-  {
-    ScopedHost host(CancelAtFirstCheck());
-    TPtr<hfile> out;
-    try {
-      ExpandAudioFile(out, signal, true);
-      ADD_FAILURE() << "the cancelled expansion returned";
-    } catch (const std::runtime_error& e) {
-      EXPECT_EQ(e.what(), kCancelled);
+  // Longer sources until the cancel meets a worker held at its first check (the first almost always does).
+  bool cancelled = false;
+  for (double seconds = 40.0; !cancelled && seconds <= 640.0; seconds *= 4) {
+    const std::string signal = dir_ / "long.wav";
+    MakeSignalWav(signal, 22050, 1, seconds);  // four chunks or more
+    bool held = false;
+    {
+      ScopedHost host(CancelAtFirstCheck(held));
+      TPtr<hfile> out;
+      bool threw = false;
+      try {
+        ExpandAudioFile(out, signal, true);
+      } catch (const std::runtime_error& e) {
+        threw = true;
+        EXPECT_EQ(e.what(), kCancelled);
+      }
+      if (!held) continue;  // the worker was done before the first tick: nothing was cancelled
+      EXPECT_TRUE(threw) << "the cancelled expansion returned";
+      EXPECT_FALSE(out);
+      EXPECT_EQ(Listing(temp_.path()), std::vector<std::string>{});
     }
-    EXPECT_FALSE(out);
-    EXPECT_EQ(Listing(temp_.path()), std::vector<std::string>{});
-  }
-  {
-    const std::string target = dir_ / "target.wav";
-    rztest::WriteFileText(target, "what the user had");
-    const std::vector<std::string> before = Listing(dir_.path());
-    ScopedHost host(CancelAtFirstCheck());
-    TPtr<hfile> out;
-    try {
-      SaveAudioFile(out, signal, target, false);
-      ADD_FAILURE() << "the cancelled save returned";
-    } catch (const std::runtime_error& e) {
-      EXPECT_EQ(e.what(), kCancelled);
+    {
+      const std::string target = dir_ / "target.wav";
+      rztest::WriteFileText(target, "what the user had");
+      const std::vector<std::string> before = Listing(dir_.path());
+      ScopedHost host(CancelAtFirstCheck(held));
+      TPtr<hfile> out;
+      bool threw = false;
+      try {
+        SaveAudioFile(out, signal, target, false);
+      } catch (const std::runtime_error& e) {
+        threw = true;
+        EXPECT_EQ(e.what(), kCancelled);
+      }
+      if (!held) continue;
+      EXPECT_TRUE(threw) << "the cancelled save returned";
+      EXPECT_FALSE(out);
+      EXPECT_EQ(rztest::ReadFileText(target), "what the user had");
+      EXPECT_EQ(Listing(dir_.path()), before);
     }
-    EXPECT_FALSE(out);
-    EXPECT_EQ(rztest::ReadFileText(target), "what the user had");
-    EXPECT_EQ(Listing(dir_.path()), before);
+    cancelled = true;
   }
+  EXPECT_TRUE(cancelled) << "the worker always finished before the dialog's first tick";
 }
 
 // Saving onto the file being read, named another way (a path with "./", a hard link), gives the converted
