@@ -9,6 +9,7 @@
 #include "audio/FileAIF.h"
 #include "audio/FileWAV.h"
 #include "audio/Pipeline.h"
+#include "audio/cd/FileCDA.h"
 #include "audio/mpeg/FileMPEG.h"
 
 namespace {
@@ -19,6 +20,11 @@ constexpr uint16_t kMpegFormatTag = 85;
 constexpr uint32_t kMinMpegRate = 11025;
 
 constexpr size_t kErrorTextCapacity = 256;
+
+// The audio of a CD track.
+constexpr uint32_t kCdaRate = 44100;
+constexpr uint16_t kCdaChannels = 2;
+constexpr uint16_t kCdaBits = 16;
 
 constexpr const char* kErrorTexts[TWaveReader::kErrorCount] = {
     "Файл уже идентифицирован.",
@@ -129,9 +135,18 @@ bool TWaveReader::IdentifyMPEG(const std::string& fileName, std::unique_ptr<TFil
   return true;
 }
 
-// Audio-CD tracks are read once the CD access layer is part of the build; until then a track file is a
-// file the reader cannot open.
-bool TWaveReader::IdentifyCDA(const std::string&) { return Fail(reOpenFailed); }
+// A track file is identified whether or not its drive and track were found: that is known only when a
+// stream is asked for.
+bool TWaveReader::IdentifyCDA(const std::string& fileName) {
+  auto cda = MakeFile<TFileCDA>(fileName);
+  if (!cda) return Fail(reNoMemory);
+  if (!cda->IsOpen()) return Fail(reOpenFailed);
+  if (cda->IsBad()) return Fail(reDamaged);
+  fileFormat_ = {cda->fileSize, cda->frameCount, kCdaRate, kCdaChannels, kCdaBits};
+  cda_ = std::move(cda);
+  fileType_ = ftCDA;
+  return true;
+}
 
 bool TWaveReader::IdentifyAIF(const std::string& fileName) {
   auto aif = MakeFile<TFileAIF>(fileName);
@@ -182,6 +197,10 @@ bool TWaveReader::OpenStream(uint32_t rate, uint16_t channels, uint16_t bits) {
         stream_ = nullptr;
       }
       if (channels == 1) sourceChannels = 1;
+      break;
+    case ftCDA:
+      if (cda_->IsUnresolved()) return FailStream(reCdDriveFailed);
+      stream_ = cda_->CreateStream();
       break;
     case ftAIF:
       if (aif_->error) return FailStream(reUnsupportedFormat);
@@ -258,6 +277,7 @@ void TWaveReader::Close() {
   CloseStream();
   wav_.reset();
   mpeg_.reset();
+  cda_.reset();
   aif_.reset();
   identified_ = false;
   fileType_ = ftNone;

@@ -14,6 +14,7 @@
 
 class TFileWAV;
 class TFileMPEG;
+class TFileCDA;
 class TFileAIF;
 
 class TWaveReader {
@@ -88,6 +89,7 @@ public:
   // The file object of the identified file, by its type; null for the other types.
   const TFileWAV* FileWAV() const { return wav_.get(); }
   const TFileMPEG* FileMPEG() const { return mpeg_.get(); }
+  const TFileCDA* FileCDA() const { return cda_.get(); }
   const TFileAIF* FileAIF() const { return aif_.get(); }
   const TFileFormat& FileFormat() const { return fileFormat_; }
   const TOutputFormat& OutputFormat() const { return outputFormat_; }
@@ -116,6 +118,7 @@ private:
   // The chain reads the stream, which reads through its file object: they are released in that order.
   std::unique_ptr<TFileWAV> wav_;
   std::unique_ptr<TFileMPEG> mpeg_;
+  std::unique_ptr<TFileCDA> cda_;
   std::unique_ptr<TFileAIF> aif_;
   std::unique_ptr<IAudioStream> stream_;
   std::unique_ptr<IAudioReader> chain_;
