@@ -14,6 +14,7 @@
 #include "platform/base/NamedMutex.h"
 #include "platform/base/NamedObjectStore.h"
 #include "platform/scsi/FakeCdDrive.h"
+#include "tests/support/ScratchObjectDir.h"
 #include "tests/support/TestSupport.h"
 
 namespace cdtest {
@@ -90,15 +91,15 @@ inline FakeDisc MakeDisc(const std::vector<std::vector<uint8_t>>& tracks, int fi
 class CdFixture : public ::testing::Test {
 protected:
   void SetUp() override {
-    platform::SetNamedObjectDirectory(dir / "objects");
+    objects = std::make_unique<rztest::ScratchObjectDir>();
     installed = std::make_unique<platform::scsi::ScopedScsiSystem>(system);
   }
   void TearDown() override {
     EXPECT_EQ(CdJoinedTrackFiles(), 0) << "a track file was not closed";
     EXPECT_EQ(system.OpenHandles(), 0) << "a drive handle was not given back";
     installed.reset();
-    platform::SetNamedObjectDirectory("");
     EXPECT_EQ(platform::OpenNamedMutexCount(), 0u);
+    objects.reset();
   }
 
   // A drive numbered `number` at host `host`, target `target`, holding `disc` (none: an empty tray).
@@ -121,6 +122,7 @@ protected:
   }
 
   rztest::TempDir dir;
+  std::unique_ptr<rztest::ScratchObjectDir> objects;
   FakeScsiSystem system;
   std::unique_ptr<platform::scsi::ScopedScsiSystem> installed;
 };

@@ -13,6 +13,7 @@
 #include "platform/base/NamedMutex.h"
 #include "platform/base/SharedMemory.h"
 #include "tests/support/ForkedProcess.h"
+#include "tests/support/ScratchObjectDir.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -24,19 +25,16 @@ using rztest::ForkedProcess;
 
 class NamedObjects : public ::testing::Test {
 protected:
-  void SetUp() override { platform::SetNamedObjectDirectory(dir / "objects"); }
-  void TearDown() override {
-    platform::SetNamedObjectDirectory("");
-    EXPECT_EQ(platform::OpenNamedMutexCount(), 0u);
-  }
+  void TearDown() override { EXPECT_EQ(platform::OpenNamedMutexCount(), 0u); }
   // The object files present in the directory.
   size_t FileCount() const {
     size_t n = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(dir / "objects")) n += entry.is_regular_file();
+    for (const auto& entry : std::filesystem::directory_iterator(objects.path())) n += entry.is_regular_file();
     return n;
   }
 
   rztest::TempDir dir;
+  rztest::ScratchObjectDir objects;
 };
 
 TEST_F(NamedObjects, FirstOpenerCreatesAZeroBlockThatLaterOpenersShare) {
@@ -97,6 +95,7 @@ TEST_F(NamedObjects, ADirectoryOthersMayWriteToIsRefused) {
   EXPECT_FALSE(block.Create("x", 16));
   EXPECT_FALSE(mutex.Create("x"));
   EXPECT_EQ(errno, EACCES);
+  platform::SetNamedObjectDirectory(objects.path());
 }
 
 TEST_F(NamedObjects, ABlockLivesWhileAnyProcessHoldsIt) {
