@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <ctime>
 #include <map>
+#include <thread>
 #include <mutex>
 
 #include "platform/base/NamedObjectStore.h"
@@ -18,7 +19,10 @@ struct NamedMutex::Entry {
   detail::NamedObjectFile file;
   std::string path;
   int handles = 0;  // under g_registryMutex
-  // Takes not yet given back by the holder in this process (one holder at a time), under g_registryMutex.
+  // The thread of this process that holds the mutex and its takes not yet given back, under
+  // g_registryMutex. Only the holder releases: a release by another thread is refused here, before it
+  // could reach the lock.
+  std::thread::id owner;
   int held = 0;
   pthread_mutex_t* Mutex() const { return static_cast<pthread_mutex_t*>(file.view); }
 };
@@ -136,15 +140,23 @@ LockResult NamedMutex::Wait(uint32_t timeoutMs) {
   }
   std::lock_guard<std::mutex> lock(g_registryMutex);
   // An abandoned mutex ends the takes of its dead holder, which may have been a thread of this process.
-  entry_->held = result == LockResult::Abandoned ? 1 : entry_->held + 1;
+  if (result == LockResult::Abandoned || entry_->owner != std::this_thread::get_id()) {
+    entry_->owner = std::this_thread::get_id();
+    entry_->held = 1;
+  } else {
+    ++entry_->held;
+  }
   return result;
 }
 
 bool NamedMutex::Release() {
-  if (!entry_ || pthread_mutex_unlock(entry_->Mutex()) != 0) return false;
-  std::lock_guard<std::mutex> lock(g_registryMutex);
-  --entry_->held;
-  return true;
+  if (!entry_) return false;
+  {
+    std::lock_guard<std::mutex> lock(g_registryMutex);
+    if (entry_->held == 0 || entry_->owner != std::this_thread::get_id()) return false;
+    if (--entry_->held == 0) entry_->owner = std::thread::id();
+  }
+  return pthread_mutex_unlock(entry_->Mutex()) == 0;
 }
 
 size_t OpenNamedMutexCount() {

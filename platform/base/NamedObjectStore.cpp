@@ -44,10 +44,10 @@ std::string FileNameOf(char kind, const std::string& name) {
   return out;
 }
 
-// Opens the directory, making it when missing. It must be a real directory of this user that nobody else
-// may write to: another user could otherwise plant or read the objects.
-int OpenDirectory(const std::string& path) {
-  if (mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) return -1;
+// Opens the directory, making it when missing and asked to. It must be a real directory of this user that
+// nobody else may write to: another user could otherwise plant or read the objects.
+int OpenDirectory(const std::string& path, bool make) {
+  if (make && mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) return -1;
   const int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) return -1;
   struct stat st;
@@ -107,7 +107,7 @@ bool OpenNamedObject(char kind, const std::string& name, size_t size, NamedObjec
   }
   out.directory = NamedObjectDirectory();
   out.fileName = FileNameOf(kind, name);
-  const int dir = OpenDirectory(out.directory);
+  const int dir = OpenDirectory(out.directory, true);
   if (dir < 0) return false;
   int fd = -1;
   {
@@ -160,7 +160,7 @@ bool OpenNamedObject(char kind, const std::string& name, size_t size, NamedObjec
 void CloseNamedObject(NamedObjectFile& object) {
   if (object.view) munmap(object.view, object.size);
   if (object.fd >= 0) {
-    const int dir = OpenDirectory(object.directory);
+    const int dir = OpenDirectory(object.directory, false);
     if (dir >= 0) {
       DirectoryGuard guard(dir);
       if (LockFile(object.fd, LOCK_EX | LOCK_NB) == 0) unlinkat(dir, object.fileName.c_str(), 0);

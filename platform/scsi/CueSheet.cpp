@@ -11,6 +11,8 @@ namespace platform::scsi {
 namespace {
 
 constexpr size_t kMaxSheetBytes = 1 << 20;
+// Addresses of a disc fit 24 bits in every command that reads it.
+constexpr uint64_t kMaxDiscSectors = 1u << 24;
 
 std::string Upper(std::string s) {
   for (char& c : s) c = char(std::toupper(static_cast<unsigned char>(c)));
@@ -143,6 +145,10 @@ std::optional<FakeDisc> LoadCueSheet(const std::string& path, std::string& error
     struct stat st;
     if (stat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
       error = "cannot read " + file;
+      return std::nullopt;
+    }
+    if (uint64_t(st.st_size) > (kMaxDiscSectors - disc.LeadOut()) * kRawSectorBytes) {
+      error = "too large for a disc: " + file;
       return std::nullopt;
     }
     const uint32_t first = disc.AppendFile(file, uint64_t(st.st_size));

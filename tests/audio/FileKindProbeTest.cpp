@@ -39,7 +39,7 @@ TEST(FileKindProbe, TheReaderDecidesTheKindOfAudioFiles) {
            {"float.aifc", hFileInfo::fkAudio, false},   // converted, but not compressed
            {"song.MP3", hFileInfo::fkMpeg, true},
            {"mpeg.wav", hFileInfo::fkMpeg, true},
-           {"track01.cda", hFileInfo::fkUnknown, false},  // no audio-CD access yet
+           {"track01.cda", hFileInfo::fkUnknown, false},  // not a track file (tracks: tests/documents)
            {"readme.txt", hFileInfo::fkUnknown, false},
            {"broken.wav", hFileInfo::fkUnknown, false},
            {"missing.wav", hFileInfo::fkUnknown, false},

@@ -33,6 +33,7 @@ protected:
   }
   void TearDown() override {
     CdShutdown();
+    view.Close();
     CdFixture::TearDown();
   }
   // The shared block as another process would see it.
