@@ -1,6 +1,7 @@
-// rz-decode reads a ".cda" track of a disc image that the environment puts in a fake drive (a CUE sheet
-// and its BINARY file, the common image form): the output is the track's audio as sox made it, and at
-// another rate and channel count what the conversion chain's model computes.
+// The tools on a disc image that the environment puts in a fake drive (a CUE sheet and its BINARY file,
+// the common image form): rz-cda writes the track files of its audio tracks, and rz-decode reads a track:
+// the output is the track's audio as sox made it, and at another rate and channel count what the
+// conversion chain's model computes.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -33,10 +34,12 @@ protected:
                                                 Msf(uint32_t(first.size() / kCdSectorBytes)) + "\n");
     rztest::WriteFileBytes(dir / "Track02.cda", TrackFile(2));
   }
-  rztest::RunResult Decode(const std::string& images, const std::string& args) {
+  rztest::RunResult Tool(const std::string& images, const std::string& tool, const std::string& args) {
     return rztest::Run("RZ_CD_IMAGES=" + ShellQuote(images) + " RZ_NAMED_OBJECTS_DIR=" + ShellQuote(objects.path()) +
-                       " " + ShellQuote(rztest::ToolPath("rz-decode")) + " " + ShellQuote(dir / "Track02.cda") + " " +
-                       ShellQuote(dir / "out.wav") + " " + args + " 2>&1");
+                       " " + ShellQuote(rztest::ToolPath(tool)) + " " + args + " 2>&1");
+  }
+  rztest::RunResult Decode(const std::string& images, const std::string& args, const std::string& track = "Track02.cda") {
+    return Tool(images, "rz-decode", ShellQuote(dir / track) + " " + ShellQuote(dir / "out.wav") + " " + args);
   }
   std::vector<uint8_t> OutputBytes() {
     const auto back = rztest::Run("sox -D " + ShellQuote(dir / "out.wav") + " -t raw " + ShellQuote(dir / "out.raw") + " 2>&1");
@@ -68,6 +71,39 @@ TEST_F(RzDecodeCd, ADriveWithoutAReadableImageIsReported) {
     EXPECT_EQ(run.status, 1);
     EXPECT_NE(run.output.find("Попытка открыть CD-дисковод не удалась."), std::string::npos) << run.output;
   }
+}
+
+// Two audio tracks and a data track in a second file: track files for the audio tracks only, each naming
+// its track, its first sector and its length, and each decoding to its audio.
+TEST_F(RzDecodeCd, TrackFilesForTheAudioTracksOfADisc) {
+  rztest::WriteFileBytes(dir / "data.bin", std::vector<uint8_t>(20000 * kCdSectorBytes / 100, 0x5A));
+  rztest::WriteFileText(dir / "mixed.cue", rztest::ReadFileText(dir / "disc.cue") +
+                                               "FILE data.bin BINARY\n  TRACK 03 MODE1/2352\n    INDEX 01 00:00:00\n");
+  const std::string out = dir / "tracks";
+  ASSERT_EQ(rztest::Run("mkdir " + ShellQuote(out)).status, 0);
+  auto run = Tool(dir / "mixed.cue", "rz-cda", ShellQuote(out));
+  ASSERT_EQ(run.status, 0) << run.output;
+  EXPECT_EQ(run.output, out + "/Track01.cda\n" + out + "/Track02.cda\n");
+  const uint32_t firstSectors = uint32_t(first.size() / kCdSectorBytes);
+  const uint32_t secondSectors = uint32_t(second.size() / kCdSectorBytes);
+  const auto file = rztest::ReadFileBytes(out + "/Track02.cda");
+  ASSERT_EQ(file.size(), 44u);
+  EXPECT_EQ(rztest::ToHex({file.begin(), file.begin() + 20}), "52 49 46 46 24 00 00 00 43 44 44 41 66 6D 74 20 18 00 00 00");
+  auto le32 = [&](size_t at) { return uint32_t(file[at] | file[at + 1] << 8 | file[at + 2] << 16 | file[at + 3] << 24); };
+  EXPECT_EQ(file[22] | file[23] << 8, 2);
+  EXPECT_EQ(le32(28), firstSectors);
+  EXPECT_EQ(le32(32), secondSectors);
+  EXPECT_EQ(le32(36), (firstSectors + 150) % 75 | ((firstSectors + 150) / 75 % 60) << 8 | ((firstSectors + 150) / 4500) << 16);
+  for (const auto& [name, audio] : {std::pair<std::string, const std::vector<uint8_t>*>{"Track01.cda", &first},
+                                    {"Track02.cda", &second}}) {
+    SCOPED_TRACE(name);
+    run = Decode(dir / "mixed.cue", "", "tracks/" + name);
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_TRUE(OutputBytes() == *audio);
+  }
+  run = Tool(dir / "missing.cue", "rz-cda", ShellQuote(out));
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.output.find("Попытка открыть CD-дисковод не удалась."), std::string::npos) << run.output;
 }
 
 }  // namespace
