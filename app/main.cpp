@@ -1,9 +1,8 @@
-// Program entry. The main window is not built yet: the program names itself and exits.
-#include <cstdio>
+// Program entry: the note editor joins the shell, then the program runs.
+#include "app/Program.h"
+#include "noteeditor/Ichildne.h"
 
-#include "core/ProductInfo.h"
-
-int main() {
-  std::printf("%s\n", ProductString);
-  return 0;
+int main(int argc, char** argv) {
+  InstallNoteEditor();
+  return RunProgram(argc, argv);
 }

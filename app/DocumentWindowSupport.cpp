@@ -1,0 +1,41 @@
+#include "app/DocumentWindowSupport.h"
+
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QVBoxLayout>
+
+#include "app/Ierrors.h"
+#include "app/OpenDocument.h"
+#include "app/iMain1.h"
+#include "platform/base/Exception.h"
+
+QLabel* AddTitleView(TMDIChild* window) {
+  auto* layout = new QVBoxLayout(window);
+  layout->setContentsMargins(4, 4, 4, 4);
+  auto* label = new QLabel(window->windowTitle(), window);
+  label->setWordWrap(true);
+  label->setAlignment(Qt::AlignCenter);
+  layout->addWidget(label);
+  QObject::connect(window, &QWidget::windowTitleChanged, label, &QLabel::setText);
+  return label;
+}
+
+bool WriteDocumentReported(TMDIChild* window, const std::string& path, const std::string& caption,
+                           const std::function<bool(const std::string&)>& baseWriteTo) {
+  return RunReported(caption, [&] {
+    SaveDocumentAs(window->Document(), path);
+    baseWriteTo(path);
+  });
+}
+
+void ShowDocumentWindow(TMDIChild* window) {
+  TMainForm* main = MainForm();
+  if (!main) {
+    window->show();
+    return;
+  }
+  main->AddDocumentWindow(window);
+}
+
+void ThrowWindowAlreadyOpen() { throw platform::Exception(kWindowAlreadyOpenText); }

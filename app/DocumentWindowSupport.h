@@ -1,0 +1,41 @@
+// What the document windows share beyond their base: the plain content that a window shows until its own
+// view is drawn, the guard and write of a save, and the road by which a window class is made for a document.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "app/iMDIchld.h"
+
+class QLabel;
+
+// A label filling the window with the document's title.
+QLabel* AddTitleView(TMDIChild* window);
+
+// The window's own save: SaveDocumentAs, then the base WriteTo; a failure is shown under caption and
+// answers false.
+bool WriteDocumentReported(TMDIChild* window, const std::string& path, const std::string& caption,
+                           const std::function<bool(const std::string&)>& baseWriteTo);
+
+// Makes a window for a document that has none and puts it into the main window's frame: a document that
+// already has a window is refused with "Окно с этими данными уже открыто." (a plain text, not a standard
+// exception); a window whose preparation fails is destroyed and the failure passes on.
+template <class Window>
+Window* MakeDocumentWindow(const TPtr<TWinData>& document, const std::function<void(Window*)>& prepare = nullptr);
+
+void ShowDocumentWindow(TMDIChild* window);
+void ThrowWindowAlreadyOpen();
+
+template <class Window>
+Window* MakeDocumentWindow(const TPtr<TWinData>& document, const std::function<void(Window*)>& prepare) {
+  if (document && document->window) ThrowWindowAlreadyOpen();
+  Window* window = new Window(document);
+  try {
+    if (prepare) prepare(window);
+    ShowDocumentWindow(window);
+  } catch (...) {
+    delete window;
+    throw;
+  }
+  return window;
+}

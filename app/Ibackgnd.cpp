@@ -1,0 +1,83 @@
+#include "app/Ibackgnd.h"
+
+#include <QBrush>
+#include <QLinearGradient>
+#include <QMdiArea>
+#include <QPainter>
+#include <QPixmap>
+#include <algorithm>
+
+#include "platform/forms/Cursor.h"
+
+void SubclassMdiClient(QMdiArea* client, const QImage& picture) {
+  if (!client || picture.isNull()) return;
+  // A textured brush is tiled from the area's origin; the area repaints itself with it on every erase.
+  client->setBackground(QBrush(QPixmap::fromImage(picture)));
+}
+
+QImage MakeBackgroundTile() {
+  QImage tile(96, 96, QImage::Format_RGB32);
+  QPainter p(&tile);
+  QLinearGradient gradient(0, 0, 96, 96);
+  gradient.setColorAt(0.0, QColor(86, 104, 132));
+  gradient.setColorAt(1.0, QColor(70, 86, 112));
+  p.fillRect(tile.rect(), gradient);
+  // A faint staff of five lines and a note head: the program's business, barely visible behind windows.
+  p.setPen(QColor(98, 118, 148));
+  for (int i = 0; i < 5; ++i) p.drawLine(0, 30 + 8 * i, 95, 30 + 8 * i);
+  p.setBrush(QColor(102, 122, 152));
+  p.setPen(Qt::NoPen);
+  p.drawEllipse(QPointF(60, 50), 5.5, 4);
+  p.end();
+  return tile;
+}
+
+namespace xGraphics {
+
+TWaitCursor::TWaitCursor() : saved_(forms::GetScreenCursor()) { forms::SetScreenCursor(forms::crHourGlass); }
+
+TWaitCursor::~TWaitCursor() { forms::SetScreenCursor(static_cast<forms::TCursor>(saved_)); }
+
+}  // namespace xGraphics
+
+void RefreshScreenCursor() {
+  forms::SetScreenCursor(forms::crArrow);
+  forms::SetScreenCursor(forms::crDefault);
+}
+
+uint32_t SwapRedBlue(uint32_t c) { return ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF); }
+
+uint32_t BlendColor(uint32_t a, uint32_t b, int i, int n) {
+  // An empty ramp has no step to divide by: it stays at its first colour.
+  if (n <= 0) return SwapRedBlue(a);
+  const int k = std::max(i, 0);
+  auto channel = [&](int shift) {
+    const int xa = static_cast<int>((a >> shift) & 0xFF);
+    const int xb = static_cast<int>((b >> shift) & 0xFF);
+    return static_cast<uint32_t>(xa + k * (xb - xa) / n) & 0xFF;
+  };
+  const uint32_t red = channel(0), green = channel(8), blue = channel(16);
+  return (red << 16) | (green << 8) | blue;
+}
+
+void MakeGradient(int table[], uint32_t a, uint32_t b, int n) {
+  for (int i = 0; i < n; ++i) table[i] = static_cast<int>(BlendColor(a, b, i, n));
+}
+
+void MakeGradient3(int table[], uint32_t a, uint32_t b, uint32_t c, int n) {
+  const int m = n / 2;
+  MakeGradient(table, a, b, m);
+  MakeGradient(table + m, b, c, n - m);
+}
+
+void DrawDashedHLine(QPainter& canvas, int x1, int x2, int y, int step) {
+  if (x2 < x1) std::swap(x1, x2);
+  if (step <= 0) return;
+  for (int x = x1; x < x2; x += 2 * step) canvas.drawLine(x, y, std::min(x2, x + step), y);
+}
+
+void DrawDashedVLine(QPainter& canvas, int y1, int y2, int x, int step) {
+  if (y2 < y1) std::swap(y1, y2);
+  if (step <= 0) return;
+  for (int y = y1; y < y2; y += 2 * step) canvas.drawLine(x, y, x, std::min(y2, y + step));
+}

@@ -1,0 +1,74 @@
+#include "app/Imrumanager.h"
+
+#include <QAction>
+#include <QMenu>
+
+#include "app/iMain1.h"
+#include "platform/forms/Guard.h"
+
+TMyMRUManager::TMyMRUManager(QMenu* parent, std::vector<std::string>* items, ClickHandler onClick)
+    : parent_(parent), items_(items), onClick_(std::move(onClick)) {}
+
+TMyMRUManager::~TMyMRUManager() = default;
+
+std::string TMyMRUManager::EntryCaption(int index, const std::string& path) {
+  char key = ' ';
+  if (index >= 0 && index <= 8)
+    key = static_cast<char>('1' + index);
+  else if (index >= 9 && index <= 99)
+    key = static_cast<char>('A' + (index - 9));
+  return std::string("&") + key + "\t" + path;
+}
+
+int TMyMRUManager::Find(const std::string& path) const {
+  for (size_t i = 0; i < items_->size(); ++i)
+    if ((*items_)[i] == path) return static_cast<int>(i);
+  return -1;
+}
+
+void TMyMRUManager::Add(const std::string& path) {
+  const int i = Find(path);
+  if (i == 0) return;
+  if (i > 0) items_->erase(items_->begin() + i);
+  items_->insert(items_->begin(), path);
+  Rebuild();
+}
+
+void TMyMRUManager::Rebuild() {
+  if (maxCount_ < -1) {
+    maxCount_ = 10;
+  } else if (maxCount_ >= 0) {
+    while (items_->size() > static_cast<size_t>(maxCount_)) items_->pop_back();
+  }
+  // The entries are owned by the sub-menu; surplus ones are freed with it.
+  while (entries_.size() > items_->size()) {
+    QAction* last = entries_.back();
+    entries_.pop_back();
+    parent_->removeAction(last);
+    last->deleteLater();
+  }
+  for (size_t i = 0; i < items_->size(); ++i) {
+    const std::string& path = (*items_)[i];
+    if (i == entries_.size()) {
+      QAction* entry = new QAction(parent_);
+      parent_->addAction(entry);
+      QObject::connect(entry, &QAction::triggered, entry, [this, entry] {
+        // The entry's hint is its path and its tag its index.
+        const std::string clicked = entry->statusTip().toStdString();
+        const int index = entry->data().toInt();
+        if (onClick_) forms::Guarded("", [&] { onClick_(clicked, index); });
+      });
+      entries_.push_back(entry);
+    }
+    QAction* entry = entries_[i];
+    entry->setText(QString::fromStdString(EntryCaption(static_cast<int>(i), path)));
+    entry->setStatusTip(QString::fromStdString(path));
+    entry->setData(static_cast<int>(i));
+  }
+  parent_->menuAction()->setEnabled(!items_->empty());
+  parent_->setEnabled(!items_->empty());
+}
+
+void AddToRecentFiles(const std::string& path) {
+  if (TMainForm* main = MainForm()) main->MRUManager().Add(path);
+}

@@ -1,0 +1,223 @@
+#include "app/OpenDocument.h"
+
+#include <QMdiSubWindow>
+#include <QWidget>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <stdexcept>
+#include <unistd.h>
+
+#include "app/Ierrors.h"
+#include "app/iChildG.h"
+#include "app/iChildM.h"
+#include "app/iChildW.h"
+#include "app/iMain1.h"
+#include "core/hFileInfo.h"
+#include "core/hfile.h"
+#include "core/wGenData.h"
+#include "documents/TGSData.h"
+#include "documents/TMidData.h"
+#include "documents/TQUILState.h"
+#include "documents/TWavData.h"
+#include "documents/hNEData.h"
+#include "platform/forms/MessageBox.h"
+
+namespace {
+
+TNoteEditorOpener gNoteEditorOpener = nullptr;
+
+TMDIChild* SourceWaveWindow() {
+  TQUILState* list = GetQUILState();
+  return list ? list->GetSourceWaveWindow() : nullptr;
+}
+
+// "a/./b/../c" -> "a/c" on an absolute path, without touching the file system.
+std::string Normalize(const std::string& absolute) {
+  std::vector<std::string> parts;
+  size_t start = 1;
+  while (start <= absolute.size()) {
+    size_t end = absolute.find('/', start);
+    if (end == std::string::npos) end = absolute.size();
+    const std::string part = absolute.substr(start, end - start);
+    if (part == "..") {
+      if (!parts.empty()) parts.pop_back();
+    } else if (!part.empty() && part != ".") {
+      parts.push_back(part);
+    }
+    start = end + 1;
+  }
+  std::string out;
+  for (const std::string& p : parts) out += "/" + p;
+  return out.empty() ? "/" : out;
+}
+
+}  // namespace
+
+void SetNoteEditorOpener(TNoteEditorOpener opener) { gNoteEditorOpener = opener; }
+
+std::string FullPath(const std::string& path) {
+  if (path.empty()) return path;
+  if (path[0] == '/') return Normalize(path);
+  std::string cwd(PATH_MAX, '\0');
+  while (!getcwd(cwd.data(), cwd.size())) {
+    if (errno != ERANGE) return path;
+    cwd.resize(cwd.size() * 2);
+  }
+  cwd.resize(cwd.find('\0'));
+  return Normalize(cwd + "/" + path);
+}
+
+std::string CanonicalPath(const std::string& path) {
+  const std::string full = FullPath(path);
+  // The long form of a path here is the one with its links resolved, so that one file has one name.
+  if (char* real = realpath(full.c_str(), nullptr)) {
+    std::string resolved(real);
+    free(real);
+    return resolved;
+  }
+  return full;
+}
+
+void ActivateDocumentWindow(QWidget* form) {
+  if (!form) return;
+  if (auto* child = dynamic_cast<TMDIChild*>(form)) {
+    if (TMainForm* main = MainForm()) {
+      main->ActivateDocumentWindow(child);
+      return;
+    }
+  }
+  form->show();
+  form->activateWindow();
+}
+
+void OpenFile(const std::string& path) {
+  const std::string p = CanonicalPath(path);
+  RunReported(kOpenFileErrorCaption, [&] {
+    if (TQUILState* list = GetQUILState()) {
+      if (TMDIChild* window = list->FindWindowByFileName(p)) {
+        ActivateDocumentWindow(window);
+        return;
+      }
+    }
+    TPtr<hfile> file = MakeFilePtr(p);
+    if (!file->Exists()) throw std::runtime_error(kFileDoesNotExistText);
+    const hFileInfo info(*file);
+    TPtr<TWinData> document;
+    switch (info.kind) {
+      case hFileInfo::fkMidi: {
+        TPtr<TMidData> midi;
+        LoadMidiFile(p, midi);
+        document = midi;
+        break;
+      }
+      case hFileInfo::fkGS: {
+        TPtr<TGSData> gs;
+        LoadGSFile(p, gs);
+        document = gs;
+        break;
+      }
+      case hFileInfo::fkNoteEditor:
+        document = LoadNoteEditorFile(p);
+        break;
+      case hFileInfo::fkAudio:
+      case hFileInfo::fkMpeg:
+      case hFileInfo::fkCdTrack: {
+        if (!ConfirmSingleSource()) return;
+        TPtr<TWavData> audio;
+        LoadWavData(file, audio);
+        document = audio;
+        break;
+      }
+      case hFileInfo::fkMap:
+      case hFileInfo::fkSce:
+      case hFileInfo::fkUnknown:
+        throw std::runtime_error(kUnknownFileTypeText);
+    }
+    if (!document) throw std::runtime_error(kUnknownFileTypeText);
+    OpenDocumentWindow(document);
+  });
+}
+
+void OpenDocumentWindow(const TPtr<TWinData>& document) {
+  if (!document) throw std::runtime_error(kNoDataText);
+  switch (document->GetKind()) {
+    case dkWave:
+      OpenSourceWaveWindow(document);
+      return;
+    case dkMidi:
+      OpenMidiWindow(document);
+      return;
+    case dkGS:
+      OpenGsWindow(document);
+      return;
+    case dkNoteEditor:
+      if (gNoteEditorOpener) {
+        gNoteEditorOpener(document);
+        return;
+      }
+      break;
+    case dkMap:
+      break;
+  }
+  throw std::runtime_error(kUnknownDataText);
+}
+
+void OpenSourceWaveWindow(const TPtr<TWinData>& document) {
+  if (!document || document->window) return;
+  TPtr<TWavData> audio = document.DynamicCast<TWavData>();
+  if (!audio) throw std::runtime_error(kUnknownDataText);
+  audio->OpenSource();
+  if (audio->samples) OpenWaveWindowChecked(document);
+}
+
+void OpenWaveWindowChecked(const TPtr<TWinData>& document) {
+  if (ConfirmSingleSource()) OpenWaveWindow(document);
+}
+
+bool ConfirmSingleSource() {
+  TMDIChild* open = SourceWaveWindow();
+  if (!open) return true;
+  if (GetGenData()->AskCloseWave) {
+    const forms::TModalResult answer =
+        forms::MessageDlg(kSingleSourceText, forms::TMsgDlgType::mtConfirmation,
+                          forms::mbYes | forms::mbNo | forms::mbHelp, 10650);
+    if (answer != forms::mrYes) return false;
+  }
+  open->Close();
+  // The window may have refused (its save question cancelled); a closed one has left the list.
+  TMDIChild* now = SourceWaveWindow();
+  return now == nullptr || (now != open && ConfirmSingleSource());
+}
+
+std::string AskOpenFileName() {
+  TMainForm* main = MainForm();
+  if (!main) return std::string();
+  return main->OpenDialog.Execute(main) ? main->OpenDialog.FileName : std::string();
+}
+
+std::string AskSourceFileNameDialog(const std::string& prefill) {
+  TMainForm* main = MainForm();
+  if (!main) return std::string();
+  if (!prefill.empty()) main->WavOpenDialog.FileName = prefill;
+  return main->WavOpenDialog.Execute(main) ? FullPath(main->WavOpenDialog.FileName) : std::string();
+}
+
+TWaveChild* FindSourceWaveWindow(const TPtr<TGSData>& gs) {
+  auto* open = static_cast<TWaveChild*>(SourceWaveWindow());
+  if (!gs || !gs->source) return open;
+  const TPtr<TWavData>& source = gs->source;
+  if (open && open->Document() && open->Document()->path == source->path) return open;
+  TMainForm* main = MainForm();
+  TMDIChild* active = main ? main->ActiveDocumentWindow() : nullptr;
+  OpenDocumentWindow(TPtr<TWinData>(source));
+  if (main && active) main->ActivateDocumentWindow(active);
+  return static_cast<TWaveChild*>(source->window);
+}
+
+void SaveDocumentAs(TPtr<TWinData>& document, const std::string& path) {
+  TQUILState* list = GetQUILState();
+  TMDIChild* other = list ? list->FindWindowByFileName(path) : nullptr;
+  if (other && other != document->window) throw std::runtime_error(kOtherWindowHasFileText);
+  document->WriteFile(path);
+}

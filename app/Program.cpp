@@ -1,0 +1,42 @@
+#include "app/Program.h"
+
+#include <string>
+#include <vector>
+
+#include "app/ShellHost.h"
+#include "app/iLongOperationForm.h"
+#include "app/iMain1.h"
+#include "app/iplay.h"
+#include "core/iLongOperation.h"
+#include "platform/forms/Application.h"
+
+int RunProgram(int argc, char** argv) {
+  forms::TApplication& application = forms::Application();
+  application.Initialize(argc, argv);
+  application.SetTitle("RO-ZARU");
+  application.SetTitle(application.Title() + " Pro");
+  application.SetHelpFile("");
+  // The shell's services come first: the main window's start-up may already report through them.
+  InstallShellServices(nullptr);
+
+  // Qt has taken its own options out of the command line; what is left are the files to open.
+  std::vector<std::string> files;
+  for (int i = 1; i < argc; ++i) files.emplace_back(argv[i]);
+
+  // The forms in their order of creation: the main window, the play ticker, the progress dialog.
+  auto* mainForm = new TMainForm();
+  mainForm->setAttribute(Qt::WA_DeleteOnClose);
+  mainForm->SetCommandLine(std::move(files));
+  application.SetMainForm(mainForm);
+  TZuziPlay ticker;
+  SetZuziPlay(&ticker);
+  TiLongOperationForm progress;
+  SetLongOperationHost(&progress);
+
+  mainForm->show();
+  application.Run();
+
+  RemoveShellServices();
+  SetZuziPlay(nullptr);
+  return 0;
+}

@@ -1,0 +1,82 @@
+#include "app/WindowArrangement.h"
+
+#include <cmath>
+
+#include "documents/TWinData.h"
+
+std::vector<TArrangePlacement> ArrangeWindows(const TArrangeFrame& frame, const std::vector<TArrangeWindow>& windows,
+                                              TArrangeState& state) {
+  std::vector<TArrangePlacement> placed;
+  int freeHeight = frame.clientHeight - frame.statusHeight - 22 - frame.toolbarHeight;
+  if (freeHeight < 0) freeHeight = 1;
+
+  int top = 0;
+  int source = -1;
+  for (size_t i = 0; i < windows.size(); ++i) {
+    if (windows[i].isSource) {
+      source = static_cast<int>(i);
+      break;
+    }
+  }
+  if (source >= 0) {
+    placed.push_back({source, 0, 0, frame.clientWidth - 5, freeHeight / 2, true});
+    top = freeHeight / 2;
+    freeHeight /= 2;
+  }
+
+  const size_t n = windows.size();
+  if (n <= 1) return placed;
+
+  if (state.cellNotLearned) {
+    for (const TArrangeWindow& w : windows) {
+      if (w.kind == dkMidi || w.kind == dkGS) {
+        state.cellWidth = w.width + 1;
+        state.cellHeight = w.height + 1;
+        state.cellNotLearned = false;
+        break;
+      }
+    }
+  }
+
+  int count = source >= 0 ? -1 : 0;
+  std::vector<bool> normal(n);
+  for (size_t i = 0; i < n; ++i) {
+    normal[i] = !windows[i].minimized;  // a maximized window is set to normal
+    if (static_cast<int>(i) == source) normal[i] = true;
+    if (normal[i]) ++count;
+  }
+
+  const int cellW = state.cellWidth > 0 ? state.cellWidth : 1;
+  int columns = (frame.clientWidth - 5) / cellW;
+  if (columns < 1) columns = 1;
+  const int rows = static_cast<int>(std::ceil(static_cast<double>(count) / columns));
+  int rowStep = 0, rowShift = 0;
+  if (rows != 1 && rows > 0) {
+    rowStep = (freeHeight - 2 - state.cellHeight) / (rows - 1);
+    if (rowStep < 20) rowStep = 20;
+    rowShift = (frame.clientWidth - 5 - columns * cellW) / (rows - 1);
+  }
+
+  int c = 0, r = 0;
+  for (size_t i = 0; i < n; ++i) {
+    const TArrangeWindow& w = windows[i];
+    if (w.minimized) continue;
+    if (w.kind != dkMidi && w.kind != dkGS && w.kind != dkNoteEditor) {
+      // A maximized window outside the grid is still set to normal.
+      if (w.maximized && static_cast<int>(i) != source)
+        placed.push_back({static_cast<int>(i), 0, 0, w.width, w.height, true, false});
+      continue;
+    }
+    TArrangePlacement p{static_cast<int>(i), cellW * c + rowShift * r, top + rowStep * r, w.width, w.height, true};
+    if (w.kind == dkNoteEditor) {
+      p.width = state.cellWidth;
+      p.height = state.cellHeight;
+    }
+    placed.push_back(p);
+    if (++c == columns) {
+      c = 0;
+      ++r;
+    }
+  }
+  return placed;
+}

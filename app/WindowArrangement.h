@@ -1,0 +1,46 @@
+// The arrangement of the document windows (the main window's "Расположить"): the audio window over the
+// upper half of the free height, the MIDI, GS and note-editor windows in a grid below it whose rows are
+// each shifted right, the last row ending at the right edge. Pure arithmetic over a description of the
+// frame, so that the numbers can be checked without a display.
+#pragma once
+
+#include <vector>
+
+struct TArrangeFrame {
+  int clientWidth = 0;    // the main window's client area (below the menu)
+  int clientHeight = 0;
+  int statusHeight = 0;   // the status panel
+  int toolbarHeight = 0;  // the visible tool bar
+};
+
+struct TArrangeWindow {
+  int kind = 0;  // TDocKind, 0 for a window that is no document window
+  bool minimized = false;
+  bool maximized = false;
+  bool isSource = false;  // the source audio window
+  int width = 0;
+  int height = 0;
+};
+
+struct TArrangePlacement {
+  int index = 0;  // into the windows as given
+  int left = 0;
+  int top = 0;
+  int width = 0;   // the window's size after the arrangement
+  int height = 0;
+  bool normal = false;  // the window's state becomes normal
+  bool move = true;     // false: the window only becomes normal and stays where it is
+};
+
+// The grid cell, learned once per run from the first MIDI or GS window found.
+struct TArrangeState {
+  int cellWidth = 370;
+  int cellHeight = 135;
+  bool cellNotLearned = true;
+};
+
+// windows: the frame's document windows from the back-most to the front-most (the order of the walks).
+// Answers the windows that move, in the order they are placed; minimized windows are left to the
+// arrangement of icons.
+std::vector<TArrangePlacement> ArrangeWindows(const TArrangeFrame& frame, const std::vector<TArrangeWindow>& windows,
+                                              TArrangeState& state);

@@ -1,0 +1,73 @@
+// The base of every document window: it holds the window's document, enters it in the list of open
+// documents, gives the window its caption, and carries the save, save-as and close protocol through a fixed
+// set of virtual operations that each window answers.
+#pragma once
+
+#include <QWidget>
+#include <string>
+
+#include "core/TPtr.h"
+#include "documents/TWinData.h"
+#include "platform/forms/FileDialog.h"
+
+class QMdiSubWindow;
+
+inline constexpr const char* kSaveQuestionText = "Сохранить ";
+inline constexpr const char* kWindowAlreadyOpenText = "Окно с этими данными уже открыто.";
+
+class TMDIChild : public QWidget {
+public:
+  // The document's window becomes this one, the caption its title; a document with a path enters the
+  // recent files; the document enters the list of open documents.
+  explicit TMDIChild(const TPtr<TWinData>& document);
+  ~TMDIChild() override;
+
+  virtual bool Save();
+  virtual bool SaveAs();
+  virtual bool CanSave() { return true; }
+  virtual bool CanSaveInPlace() { return true; }
+  virtual bool CanTranscribe() { return false; }
+  virtual std::string GetDefaultFileName();
+  // Base: the document takes the path, the caption follows, the path enters the recent files.
+  virtual bool WriteTo(const std::string& path);
+  virtual bool AskToSave() { return false; }
+
+  // The close protocol: true when the window may close (after the save question, when it asks one).
+  bool QueryClose();
+  // The form's close query: the document leaves the list of open documents as soon as the close is allowed.
+  void FormCloseQuery(bool& canClose);
+
+  // Asks the window to close (its close query decides); true when it closed.
+  bool Close();
+  // The program's exit already asked this window: it closes with the main window without asking again.
+  void MarkCloseConfirmed() { closeConfirmed_ = true; }
+
+  bool IsInited() const { return inited_; }
+  TPtr<TWinData>& Document() { return document_; }
+  std::string Caption() const;
+  void SetCaption(const std::string& caption);
+  int HelpContext() const { return helpContext_; }
+  QMdiSubWindow* SubWindow() const;
+
+  forms::TSaveDialog SaveDlg;
+
+protected:
+  void closeEvent(QCloseEvent* event) override;
+  void SetHelpContext(int context) { helpContext_ = context; }
+
+private:
+  TPtr<TWinData> document_;
+  bool inited_ = false;
+  bool closeConfirmed_ = false;
+  int helpContext_ = 0;
+};
+
+// The TDocKind of the form's document; 0 for a form that is no inited document window.
+int GetDocumentKind(const QWidget* form);
+// The window's document reference; an empty reference while the window is not inited.
+TPtr<TWinData>& GetWindowData(QWidget* window);
+
+// Whether "No to all" was answered in this run (then no close asks again).
+bool NoToAllAnswered();
+// Tests of the protocol start every case afresh.
+void ResetNoToAll();

@@ -1,0 +1,603 @@
+#include "app/iMain1.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPainter>
+#include <QPainterPath>
+#include <QStatusBar>
+#include <QStyle>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <algorithm>
+
+#include "app/Ibackgnd.h"
+#include "app/Ierrors.h"
+#include "app/LogoAnimator.h"
+#include "app/OpenDocument.h"
+#include "app/ShellCommands.h"
+#include "app/iMDIchld.h"
+#include "app/iRealTimeForm.h"
+#include "app/iRecordWave.h"
+#include "app/iequaliz.h"
+#include "core/Iregistry.h"
+#include "core/ProductInfo.h"
+#include "core/StoredSettings.h"
+#include "core/TAllPluginData.h"
+#include "core/hFileInfo.h"
+#include "core/hfile.h"
+#include "core/halgdat.h"
+#include "core/wGenData.h"
+#include "documents/TQUILState.h"
+#include "platform/forms/Application.h"
+#include "platform/forms/Guard.h"
+#include "platform/forms/MessageBox.h"
+#include "recognition/FftTables.h"
+
+namespace {
+
+TMainForm* gMainForm = nullptr;
+
+constexpr int kBigToolBarHeight = 63;
+constexpr int kSmallToolBarHeight = 34;
+constexpr int kStatusHeight = 25;
+
+QIcon DrawnIcon(const std::function<void(QPainter&)>& draw) {
+  QPixmap picture(32, 32);
+  picture.fill(Qt::transparent);
+  QPainter p(&picture);
+  p.setRenderHint(QPainter::Antialiasing);
+  draw(p);
+  p.end();
+  return QIcon(picture);
+}
+
+QIcon RecordIcon() {
+  return DrawnIcon([](QPainter& p) {
+    p.setBrush(QColor(200, 30, 30));
+    p.setPen(QPen(QColor(90, 0, 0), 2));
+    p.drawEllipse(QPointF(16, 16), 10, 10);
+  });
+}
+
+QIcon EqualizerIcon() {
+  return DrawnIcon([](QPainter& p) {
+    const int heights[] = {12, 22, 16, 26, 10, 18};
+    for (int i = 0; i < 6; ++i) p.fillRect(3 + i * 5, 30 - heights[i], 4, heights[i], QColor(40, 120, 200));
+  });
+}
+
+QIcon RealTimeIcon() {
+  return DrawnIcon([](QPainter& p) {
+    p.setPen(QPen(QColor(30, 140, 60), 3));
+    QPainterPath wave;
+    wave.moveTo(2, 16);
+    for (int x = 2; x <= 30; x += 4) wave.quadTo(x + 1, (x / 4) % 2 ? 4 : 28, x + 2, 16);
+    p.drawPath(wave);
+  });
+}
+
+QString Q(const char* text) { return QString::fromUtf8(text); }
+
+}  // namespace
+
+TMainForm* MainForm() { return gMainForm; }
+
+TStartupFlags& StartupFlags() {
+  static TStartupFlags flags;
+  return flags;
+}
+
+void LoadSettings() {
+  InitAnalysisTables();
+  TZuziReg& reg = GetZuziReg();
+  reg.SetProductKey();
+  if (!LoadStoredSettings(reg)) {
+    StartupFlags().loadPluginStates = false;
+    StartupFlags().firstRun = true;
+  }
+}
+
+int ApplyOptions() {
+  const bool ok = RunReported(kApplyOptionsErrorCaption, [] {
+    const wGenData& options = *GetGenData();
+    if (TMainForm* main = MainForm()) {
+      main->ZxGIFAnimator1->setVisible(options.Animation);
+      main->ZxGIFAnimator1S->setVisible(options.Animation);
+      main->LogoPic->setVisible(!options.Animation);
+      main->LogoPicS->setVisible(!options.Animation);
+      main->SpeedPanel->setVisible(options.BigIcons);
+      main->SpeedPanelS->setVisible(!options.BigIcons);
+    }
+    // The MIDI player's and the audio window's output devices are given to them when those join the
+    // program. An empty directory is the per-user cache directory (the program's own is not writable).
+    SetTempDirectory(options.TempDir);
+  });
+  return ok ? 0 : 1;
+}
+
+void CollectPluginStates() { GetAllPluginData()->CollectAll(); }
+
+void SaveSettings() {
+  CollectPluginStates();
+  SaveStoredSettings(GetZuziReg(), GetAllPluginData());
+}
+
+TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent), mdiArea_(new QMdiArea(this)) {
+  gMainForm = this;
+  setObjectName(QStringLiteral("MainForm"));
+  setCentralWidget(mdiArea_);
+  mdiArea_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  mdiArea_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  mdiArea_->setBackground(palette().brush(QPalette::Dark));
+
+  BuildActions();
+  BuildMenus();
+  SpeedPanel = BuildToolBar("SpeedPanel", kBigToolBarHeight, 50, ZxGIFAnimator1, LogoPic);
+  SpeedPanelS = BuildToolBar("SpeedPanelS", kSmallToolBarHeight, 22, ZxGIFAnimator1S, LogoPicS);
+
+  StatusPanel = new QStatusBar(this);
+  StatusPanel->setFixedHeight(kStatusHeight);
+  StatusPanel->setSizeGripEnabled(false);
+  StatusLabel = new QLabel(StatusPanel);
+  StatusPanel->addWidget(StatusLabel, 1);
+  SmallEQImage = new TClickablePicture(StatusPanel);
+  SmallEQImage->setFixedSize(86, 21);
+  SmallEQImage->setScaledContents(true);
+  SmallEQImage->setToolTip(Q("Показать Эквалайзер"));
+  StatusPanel->addPermanentWidget(SmallEQImage);
+  setStatusBar(StatusPanel);
+
+  Timer1 = new QTimer(this);
+  Timer1->setInterval(150);
+  connect(Timer1, &QTimer::timeout, this, [this] { forms::Guarded("", [this] { Timer1Timer(); }); });
+
+  // Constructor steps in their order.
+  mruManager_ = std::make_unique<TMyMRUManager>(FileReopenItem, &recentFiles_,
+                                                [this](const std::string& path, int i) { MRUManagerClick(path, i); });
+  mruManager_->Rebuild();
+  SetQUILState(new TQUILState());
+  setWindowTitle(QString::fromStdString(forms::Application().Title()));
+  forms::Application().SetOnHint([this] { DisplayHint(); });
+  forms::Application().SetOnHelp(
+      [this](int command, intptr_t data, bool& callHelp) { return HelpHandler(command, data, callHelp); });
+  connect(mdiArea_, &QMdiArea::subWindowActivated, this, [this] { UpdateMenuItems(); });
+  LoadSettings();
+  QPixmap equalizer(84, 51);
+  equalizer.fill(QColor(20, 30, 50));
+  SmallEQImage->setPixmap(equalizer);
+  for (QWidget* logo : std::initializer_list<QWidget*>{LogoPic, LogoPicS, ZxGIFAnimator1, ZxGIFAnimator1S})
+    logo->setToolTip(Q(ProductString));
+  ApplyOptions();
+  const std::string audio = kAudioFilter;
+  OpenDialog.Filter = audio + kDocumentFilter + kAudioKindsFilter + kAllFilesFilter;
+  WavOpenDialog.Filter = audio + kAudioKindsFilter + kAllFilesFilter;
+  for (forms::TOpenDialog* dialog : {&OpenDialog, &WavOpenDialog}) {
+    dialog->DefaultExt = "wav";
+    dialog->FileMustExist = true;
+  }
+  WavOpenDialog.Title = "Открыть исходный файл";
+
+  resize(897, 487 + menuBar()->sizeHint().height());
+}
+
+TMainForm::~TMainForm() {
+  forms::Application().SetOnHint(nullptr);
+  forms::Application().SetOnHelp(nullptr);
+  DesktopServices().CloseAllHelp();
+  // The document windows go first, while their documents are still listed, so that nothing they do on the
+  // way out meets a half-destroyed frame.
+  for (QMdiSubWindow* sub : mdiArea_->subWindowList()) delete sub;
+  gMainForm = nullptr;
+  TQUILState* list = GetQUILState();
+  SetQUILState(nullptr);
+  delete list;
+  mruManager_.reset();
+}
+
+QAction* TMainForm::MakeAction(const char* caption, const char* category, const char* hint,
+                               void (TMainForm::*handler)()) {
+  auto* action = new QAction(Q(caption), this);
+  action->setProperty("category", Q(category));
+  action->setToolTip(Q(hint));
+  action->setStatusTip(Q(hint));
+  action->setShortcutContext(Qt::ApplicationShortcut);
+  connect(action, &QAction::hovered, this, [action] { forms::Application().SetHint(action->statusTip().toStdString()); });
+  if (handler) {
+    connect(action, &QAction::triggered, this, [this, handler] { forms::Guarded("", [this, handler] { (this->*handler)(); }); });
+  } else {
+    // The dialog behind the command joins the program later; until then the command is not offered.
+    action->setEnabled(false);
+  }
+  return action;
+}
+
+void TMainForm::BuildActions() {
+  QStyle* s = style();
+  doOpenFile = MakeAction("Открыть...", "File", "Открыть аудио-файл, MIDI-файл или файл нотного редактора",
+                          &TMainForm::doOpenFileExecute);
+  doOpenFile->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_O), QKeySequence(Qt::Key_F3)});
+  doOpenFile->setIcon(s->standardIcon(QStyle::SP_DialogOpenButton));
+  doSave = MakeAction("Сохранить", "File", "Сохранить файл", &TMainForm::doSaveExecute);
+  doSave->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_S), QKeySequence(Qt::Key_F2)});
+  doSave->setIcon(s->standardIcon(QStyle::SP_DialogSaveButton));
+  doSaveAs = MakeAction("Сохранить как...", "File", "Сохранить файл под другим именем", &TMainForm::doSaveAsExecute);
+  doSaveAs->setShortcuts({QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_S), QKeySequence(Qt::ALT | Qt::Key_F2)});
+  doCloseFile = MakeAction("Закрыть", "File", "Закрыть текущий файл", &TMainForm::doCloseFileExecute);
+  doCloseFile->setIcon(s->standardIcon(QStyle::SP_DialogCloseButton));
+  doRecordWave = MakeAction("Записать звук", "File", "Записать звук", nullptr);
+  doRecordWave->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
+  doRecordWave->setIcon(RecordIcon());
+  doStartRealtime = MakeAction("В реальном времени", "File", "Запустить распознавание в реальном времени.", nullptr);
+  doStartRealtime->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_T));
+  doStartRealtime->setIcon(RealTimeIcon());
+  doExit = MakeAction("Выход", "File", "Выйти из RO-ZARU Pro", &TMainForm::doExitExecute);
+  doExit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+  doRecognitionSettings = MakeAction("Параметры распознавания", "Options", "Настроить параметры распознавания", nullptr);
+  doRecognitionSettings->setIcon(s->standardIcon(QStyle::SP_FileDialogContentsView));
+  doShowEqualizer = MakeAction("Показать Эквалайзер", "Options", "Показать Эквалайзер", nullptr);
+  doShowEqualizer->setIcon(EqualizerIcon());
+  doGeneralOptions = MakeAction("Основные опции", "Options", "Настроить основные опции", nullptr);
+  doGeneralOptions->setIcon(s->standardIcon(QStyle::SP_FileDialogDetailedView));
+  doShowMixer = MakeAction("Показать микшер", "Options", "Запустить микшер Windows", &TMainForm::doShowMixerExecute);
+  doShowMixer->setIcon(s->standardIcon(QStyle::SP_MediaVolume));
+  doCustomArrange = MakeAction("Расположить", "Window", "Расположить все окна", &TMainForm::doCustomArrangeExecute);
+  doCustomArrange->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_W));
+  doCustomArrange->setIcon(s->standardIcon(QStyle::SP_TitleBarNormalButton));
+  doHelpShow = MakeAction("Содержание помощи", "Help", "Показать содержание помощи", &TMainForm::doHelpShowExecute);
+  doHelpShow->setShortcut(QKeySequence(Qt::Key_F1));
+  doHelpQuickstart =
+      MakeAction("Быстрый старт", "Help", "Показать страницу быстрого старта", &TMainForm::doHelpQuickstartExecute);
+  doHelpQuickstart->setProperty("helpContext", kQuickStartHelpContext);
+  for (QAction* a : {doOpenFile, doSave, doSaveAs, doCloseFile, doRecordWave, doStartRealtime, doExit,
+                     doRecognitionSettings, doShowEqualizer, doGeneralOptions, doShowMixer, doCustomArrange,
+                     doHelpShow, doHelpQuickstart})
+    addAction(a);
+}
+
+void TMainForm::BuildMenus() {
+  QMenuBar* bar = menuBar();
+  auto item = [this](QMenu* menu, const char* caption, const char* hint, void (TMainForm::*handler)()) {
+    QAction* a = menu->addAction(Q(caption));
+    a->setStatusTip(Q(hint));
+    connect(a, &QAction::hovered, this, [a] { forms::Application().SetHint(a->statusTip().toStdString()); });
+    if (handler)
+      connect(a, &QAction::triggered, this, [this, handler] { forms::Guarded("", [this, handler] { (this->*handler)(); }); });
+    else
+      a->setEnabled(false);
+    return a;
+  };
+
+  FileMenu = bar->addMenu(Q("&Файл"));
+  FileMenu->setToolTip(Q("Операции связанные с файлами"));
+  FileMenu->addActions({doOpenFile, doSave, doSaveAs, doCloseFile});
+  FileMenu->addSeparator();
+  FileMenu->addActions({doRecordWave, doStartRealtime});
+  FileMenu->addSeparator();
+  FileReopenItem = FileMenu->addMenu(Q("Открыть вновь"));
+  FileMenu->addSeparator();
+  FileMenu->addAction(doExit);
+
+  OptionsMenu = bar->addMenu(Q("&Опции"));
+  OptionsMenu->addActions({doRecognitionSettings, doShowEqualizer});
+  OptionsMenu->addSeparator();
+  OptionsMenu->addActions({doGeneralOptions, doShowMixer});
+
+  WindowMenu = bar->addMenu(Q("&Окна"));
+  WindowMenu->setToolTip(Q("Команды расположения окон, такие как Плиткой или Каскадом"));
+  connect(WindowMenu, &QMenu::aboutToShow, this, [this] { FillWindowMenu(); });
+  FillWindowMenu();
+
+  HelpMenu = bar->addMenu(Q("&Помощь"));
+  HelpMenu->setToolTip(Q("Содержание помощи"));
+  item(HelpMenu, "О программе", "", nullptr);
+  HelpMenu->addSeparator();
+  HelpMenu->addAction(doHelpShow);
+  item(HelpMenu, "Возможности", "", &TMainForm::Features1Click);
+  HelpMenu->addAction(doHelpQuickstart);
+  HelpMenu->addSeparator();
+  item(HelpMenu, "Интернет сайт", "", &TMainForm::WebSite1Click);
+
+  PopupMenu1 = new QMenu(this);
+  PopupMenu1->addActions({doOpenFile, doHelpShow, doHelpQuickstart});
+  mdiArea_->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(mdiArea_, &QWidget::customContextMenuRequested, this,
+          [this](const QPoint& at) { PopupMenu1->popup(mdiArea_->mapToGlobal(at)); });
+}
+
+void TMainForm::FillWindowMenu() {
+  WindowMenu->clear();
+  WindowMenu->addAction(doCustomArrange);
+  WindowMenu->addSeparator();
+  auto item = [this](const char* caption, const char* hint, void (TMainForm::*handler)()) {
+    QAction* a = WindowMenu->addAction(Q(caption));
+    a->setStatusTip(Q(hint));
+    connect(a, &QAction::hovered, this, [a] { forms::Application().SetHint(a->statusTip().toStdString()); });
+    connect(a, &QAction::triggered, this, [this, handler] { forms::Guarded("", [this, handler] { (this->*handler)(); }); });
+  };
+  item("Каскадом", "Расположить окна с перекрыванием", &TMainForm::WindowCascadeItemClick);
+  item("Плиткой", "Расположить окна без перекрывания", &TMainForm::WindowTileItemClick);
+  item("Расположить иконки", "Расположить иконки окон по нижнему краю окна", &TMainForm::WindowArrangeItemClick);
+  item("Свернуть все", "Свернуть все окна", &TMainForm::WindowMinimizeItemClick);
+  // The open document windows, in the order they were opened.
+  const QList<QMdiSubWindow*> windows = mdiArea_->subWindowList(QMdiArea::CreationOrder);
+  if (!windows.isEmpty()) WindowMenu->addSeparator();
+  int n = 0;
+  for (QMdiSubWindow* sub : windows) {
+    QAction* a = WindowMenu->addAction(QStringLiteral("&%1 %2").arg(++n).arg(sub->windowTitle()));
+    a->setCheckable(true);
+    a->setChecked(sub == mdiArea_->activeSubWindow());
+    connect(a, &QAction::triggered, this, [this, sub] { mdiArea_->setActiveSubWindow(sub); });
+  }
+}
+
+QToolBar* TMainForm::BuildToolBar(const char* name, int height, int icon, TLogoAnimator*& animator,
+                                  TClickablePicture*& still) {
+  auto* bar = new QToolBar(Q(name), this);
+  bar->setObjectName(Q(name));
+  bar->setMovable(false);
+  bar->setFloatable(false);
+  bar->setFixedHeight(height);
+  bar->setIconSize(QSize(icon * 2 / 3, icon * 2 / 3));
+  bar->toggleViewAction()->setVisible(false);
+  bar->addActions({doOpenFile, doCloseFile, doSave, doRecordWave, doStartRealtime, doGeneralOptions,
+                   doRecognitionSettings, doShowEqualizer, doShowMixer, doCustomArrange});
+  for (QAction* a : bar->actions())
+    if (QWidget* button = bar->widgetForAction(a)) button->setFixedSize(icon, height - 4);
+  auto* spacer = new QWidget(bar);
+  spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+  bar->addWidget(spacer);
+  animator = new TLogoAnimator(height - 6, bar);
+  animator->SetOnClick([this] { ZxGIFAnimator1Click(); });
+  bar->addWidget(animator);
+  still = new TClickablePicture(bar);
+  still->setPixmap(animator->Frame(0));
+  still->SetOnClick([this] { ZxGIFAnimator1Click(); });
+  still->hide();
+  bar->addWidget(still);
+  addToolBar(Qt::TopToolBarArea, bar);
+  return bar;
+}
+
+void TMainForm::showEvent(QShowEvent* event) {
+  QMainWindow::showEvent(event);
+  if (shown_) return;
+  shown_ = true;
+  // The first showing's work runs once the window is on screen and laid out.
+  QTimer::singleShot(0, this, [this] { forms::Guarded("", [this] { FormShow(); }); });
+}
+
+void TMainForm::FormShow() {
+  InitPlugins();
+  SubclassMdiClient(mdiArea_, MakeBackgroundTile());
+  OpenCommandLineFiles();
+  Timer1->start();
+}
+
+void TMainForm::InitPlugins() {
+  GetWaveRecPlugin()->Init();
+  GetRealTimePlugin()->Init();
+  GetEqualizerPlugin()->Init(GetAlgData());
+  TAllPluginDataClass* plugins = GetAllPluginData();
+  plugins->RegisterAll();
+  // A stored state that cannot be read is reported, and the program goes on with the defaults of the
+  // states from that one on.
+  if (StartupFlags().loadPluginStates) RunReported(kErrorCaption, [plugins] { plugins->LoadAllFromRegistry(); });
+}
+
+void TMainForm::OpenCommandLineFiles() {
+  if (commandLine_.empty()) return;
+  for (const std::string& parameter : commandLine_) {
+    if (!MakeFilePtr(parameter)->Exists()) continue;
+    const hFileInfo info(parameter, false);
+    const bool audio = info.kind == hFileInfo::fkAudio || info.kind == hFileInfo::fkMpeg ||
+                       info.kind == hFileInfo::fkCdTrack;
+    if (audio && GetQUILState() && GetQUILState()->GetSourceWaveWindow()) continue;
+    xGraphics::TWaitCursor wait;
+    OpenFile(parameter);
+  }
+  CustomArrange();
+}
+
+void TMainForm::Timer1Timer() {
+  for (TLogoAnimator* animator : {ZxGIFAnimator1, ZxGIFAnimator1S}) {
+    if (animator->isVisible()) animator->SetFrameIndex((animator->FrameIndex() + 1) % animator->FrameCount());
+  }
+  UpdateMenuItems();
+  if (StartupFlags().firstRun) ShowWelcome();
+}
+
+void TMainForm::ShowWelcome() {
+  if (!StartupFlags().welcomePending) return;
+  StartupFlags().welcomePending = false;
+  const forms::TModalResult answer = forms::MessageDlg(kWelcomeText, forms::TMsgDlgType::mtInformation,
+                                                       forms::mbOK | forms::mbCancel, kMainHelpContext);
+  if (answer == forms::mrOk) doHelpQuickstartExecute();
+}
+
+void TMainForm::ZxGIFAnimator1Click() {
+  GetGenData()->Animation = !GetGenData()->Animation;
+  ApplyOptions();
+}
+
+void TMainForm::FormClose() {
+  // A store that cannot be written is reported; the program still closes.
+  RunReported(kErrorCaption, [] { SaveSettings(); });
+}
+
+void TMainForm::closeEvent(QCloseEvent* event) {
+  // Every document window is asked, front-most first; the first refusal stops the exit, and every window
+  // stays open with its document listed until the exit really happens.
+  const std::vector<TMDIChild*> windows = DocumentWindows();
+  for (TMDIChild* window : windows) {
+    bool canClose = true;
+    forms::Guarded("", [&] { canClose = window->QueryClose(); });
+    if (!canClose) {
+      event->ignore();
+      return;
+    }
+  }
+  for (TMDIChild* window : windows) window->MarkCloseConfirmed();
+  Timer1->stop();
+  FormClose();
+  event->accept();
+}
+
+void TMainForm::UpdateMenuItems() {
+  doOpenFile->setEnabled(true);
+  TMDIChild* active = ActiveDocumentWindow();
+  if (active) {
+    doCloseFile->setEnabled(true);
+    doSaveAs->setEnabled(active->CanSave());
+    doSave->setEnabled(doSaveAs->isEnabled());
+  } else {
+    doCloseFile->setEnabled(false);
+    doSaveAs->setEnabled(false);
+    doSave->setEnabled(false);
+  }
+}
+
+void TMainForm::DisplayHint() {
+  QString hint = QString::fromStdString(forms::Application().Hint()).left(299);
+  hint.replace(QLatin1Char('\n'), QLatin1Char(' '));
+  StatusLabel->setText(hint);
+  StatusLabel->repaint();
+}
+
+bool TMainForm::HelpHandler(int command, intptr_t data, bool& callHelp) {
+  const std::string file = forms::ExecutableDirectory() + kHelpFileName;
+  if (command == forms::HELP_CONTEXT)
+    DesktopServices().ShowHelpContext(file, static_cast<int>(data));
+  else if (command == forms::HELP_CONTENTS)
+    DesktopServices().ShowHelpContents(file);
+  callHelp = false;
+  return true;
+}
+
+void TMainForm::MRUManagerClick(const std::string& path, int) {
+  xGraphics::TWaitCursor wait;
+  OpenFile(path);
+}
+
+void TMainForm::doOpenFileExecute() {
+  const std::string path = AskOpenFileName();
+  if (path.empty()) return;
+  xGraphics::TWaitCursor wait;
+  repaint();
+  OpenFile(path);
+}
+
+void TMainForm::doSaveExecute() {
+  if (TMDIChild* active = ActiveDocumentWindow()) active->Save();
+}
+
+void TMainForm::doSaveAsExecute() {
+  if (TMDIChild* active = ActiveDocumentWindow()) active->SaveAs();
+}
+
+void TMainForm::doCloseFileExecute() {
+  if (TMDIChild* active = ActiveDocumentWindow()) active->Close();
+}
+
+void TMainForm::doExitExecute() { close(); }
+
+void TMainForm::doShowMixerExecute() { DesktopServices().StartMixer(); }
+
+void TMainForm::doHelpShowExecute() { forms::Application().HelpCommand(forms::HELP_CONTENTS, 0); }
+
+void TMainForm::doHelpQuickstartExecute() { forms::Application().HelpContext(kQuickStartHelpContext); }
+
+void TMainForm::Features1Click() { forms::Application().HelpContext(kFeaturesHelpContext); }
+
+void TMainForm::WebSite1Click() { RunShellOpen(kProductWebPage); }
+
+void TMainForm::WindowCascadeItemClick() { mdiArea_->cascadeSubWindows(); }
+
+void TMainForm::WindowTileItemClick() { mdiArea_->tileSubWindows(); }
+
+void TMainForm::WindowArrangeItemClick() {
+  // Minimized windows line up along the bottom edge of the frame.
+  const QList<QMdiSubWindow*> windows = mdiArea_->subWindowList(QMdiArea::CreationOrder);
+  int x = 0;
+  for (QMdiSubWindow* sub : windows) {
+    if (!sub->isMinimized()) continue;
+    const QSize size = sub->size();
+    if (x + size.width() > mdiArea_->viewport()->width() && x > 0) x = 0;
+    sub->move(x, mdiArea_->viewport()->height() - size.height());
+    x += size.width();
+  }
+}
+
+void TMainForm::WindowMinimizeItemClick() {
+  const std::vector<TMDIChild*> windows = DocumentWindows();
+  for (auto it = windows.rbegin(); it != windows.rend(); ++it)
+    if (QMdiSubWindow* sub = (*it)->SubWindow()) sub->showMinimized();
+}
+
+void TMainForm::CustomArrange() {
+  // The walks go from the back-most window to the front-most.
+  std::vector<TMDIChild*> windows = DocumentWindows();
+  std::reverse(windows.begin(), windows.end());
+  TMDIChild* source = GetQUILState() ? GetQUILState()->GetSourceWaveWindow() : nullptr;
+  std::vector<TArrangeWindow> described;
+  for (TMDIChild* w : windows) {
+    QMdiSubWindow* sub = w->SubWindow();
+    described.push_back({GetDocumentKind(w), sub && sub->isMinimized(), sub && sub->isMaximized(), w == source,
+                         sub ? sub->width() : w->width(), sub ? sub->height() : w->height()});
+  }
+  const bool big = SpeedPanel->isVisible() || (!SpeedPanelS->isVisible() && GetGenData()->BigIcons);
+  TArrangeFrame frame;
+  frame.clientWidth = mdiArea_->width();
+  frame.statusHeight = StatusPanel->height();
+  frame.toolbarHeight = big ? SpeedPanel->height() : SpeedPanelS->height();
+  frame.clientHeight = mdiArea_->height() + frame.statusHeight + frame.toolbarHeight;
+  for (const TArrangePlacement& p : ArrangeWindows(frame, described, arrangeState_)) {
+    QMdiSubWindow* sub = windows[static_cast<size_t>(p.index)]->SubWindow();
+    if (!sub) continue;
+    if (p.normal && (sub->isMaximized() || sub->isMinimized())) sub->showNormal();
+    if (p.move) sub->setGeometry(p.left, p.top, p.width, p.height);
+  }
+  WindowArrangeItemClick();
+}
+
+void TMainForm::AddDocumentWindow(TMDIChild* window) {
+  auto* sub = new QMdiSubWindow;
+  sub->setAttribute(Qt::WA_DeleteOnClose);
+  sub->setWidget(window);
+  sub->setWindowFlags(Qt::SubWindow | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                      Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+  mdiArea_->addSubWindow(sub);
+  sub->resize(window->size());
+  sub->show();
+  mdiArea_->setActiveSubWindow(sub);
+  UpdateMenuItems();
+}
+
+TMDIChild* TMainForm::ActiveDocumentWindow() const {
+  QMdiSubWindow* sub = mdiArea_->activeSubWindow();
+  if (!sub) sub = mdiArea_->currentSubWindow();
+  return sub ? dynamic_cast<TMDIChild*>(sub->widget()) : nullptr;
+}
+
+void TMainForm::ActivateDocumentWindow(TMDIChild* window) {
+  if (QMdiSubWindow* sub = window ? window->SubWindow() : nullptr) {
+    if (sub->isMinimized()) sub->showNormal();
+    mdiArea_->setActiveSubWindow(sub);
+  }
+}
+
+std::vector<TMDIChild*> TMainForm::DocumentWindows() const {
+  std::vector<TMDIChild*> out;
+  const QList<QMdiSubWindow*> stack = mdiArea_->subWindowList(QMdiArea::StackingOrder);
+  for (auto it = stack.rbegin(); it != stack.rend(); ++it) {
+    if (auto* child = dynamic_cast<TMDIChild*>((*it)->widget())) out.push_back(child);
+  }
+  return out;
+}

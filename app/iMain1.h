@@ -1,0 +1,171 @@
+// The main window: the frame of the document windows, with the menus, the two tool bars, the status line,
+// the recent files, and the program's start-up and exit work (options and settings from the registry,
+// plugins, the files named on the command line, the welcome message, saving at exit).
+#pragma once
+
+#include <QMainWindow>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/Imrumanager.h"
+#include "app/WindowArrangement.h"
+#include "platform/forms/FileDialog.h"
+
+class QAction;
+class QLabel;
+class QMdiArea;
+class QMenu;
+class QStatusBar;
+class QTimer;
+class QToolBar;
+class TClickablePicture;
+class TLogoAnimator;
+class TMDIChild;
+class TQUILState;
+
+inline constexpr const char* kApplyOptionsErrorCaption = "Ошибка установки опций";
+inline constexpr int kMainHelpContext = 10630;
+inline constexpr int kQuickStartHelpContext = 10200;
+inline constexpr int kFeaturesHelpContext = 10250;
+inline constexpr const char* kWelcomeText =
+    "Вас приветствует RO-ZARU Pro.\nМы рекомендуем прочесть раздел помощи \"Быстрый старт\"\n"
+    "чтобы быстрее получить первые результаты распознавания.";
+
+// The audio, MIDI, GS, note-editor and every other file the open dialog offers.
+inline constexpr const char* kAudioFilter =
+    "Файлы аудио (.wav,.mp?,.cda,.aif,.au,.snd,.sf)|*.wav;*.mp1;*.mp2;*.mp3;*.mpp;*.mpa;*.aif;*.aiff;*.aifc;*.au;"
+    "*.snd;*.sf;*.cda";
+inline constexpr const char* kAudioKindsFilter =
+    "|Файлы MPEG (*.mp1,*.mp2,*.mp3,*.mpp,*.mpa)|*.mp1;*.mp2;*.mp3;*.mpp;*.mpa|Формат Audio Interchange File "
+    "(*.aif,*.aiff,*.aifc)|*.aif;*.aiff;*.aifc|NeXT/Sun Format files (*.au,*.snd)|*.au;*.snd|"
+    "Berkeley/IRCAM/CARL Sound files (*.sf)|*.sf";
+inline constexpr const char* kDocumentFilter =
+    "|MIDI Files (*.mid)|*.mid|GS files (*.gs)|*.gs|Редактор Radedeza файлы (*.wne)|*.wne";
+inline constexpr const char* kAllFilesFilter = "|Все файлы (*.*)|*.*";
+
+// Start-up flags of the run.
+struct TStartupFlags {
+  bool loadPluginStates = true;  // false when the stored options could not be read
+  bool firstRun = false;         // true then
+  bool welcomePending = true;    // cleared when the welcome message is shown
+};
+TStartupFlags& StartupFlags();
+
+class TMainForm : public QMainWindow {
+public:
+  explicit TMainForm(QWidget* parent = nullptr);
+  ~TMainForm() override;
+
+  // The files to open when the window is first shown.
+  void SetCommandLine(std::vector<std::string> parameters) { commandLine_ = std::move(parameters); }
+
+  // Form events.
+  void FormShow();
+  void FormClose();
+  void Timer1Timer();
+  void ZxGIFAnimator1Click();
+  void InitPlugins();
+  void OpenCommandLineFiles();
+  void ShowWelcome();
+  void UpdateMenuItems();
+  void CustomArrange();
+  void DisplayHint();
+  bool HelpHandler(int command, intptr_t data, bool& callHelp);
+  void MRUManagerClick(const std::string& path, int index);
+
+  // Actions.
+  void doOpenFileExecute();
+  void doSaveExecute();
+  void doSaveAsExecute();
+  void doCloseFileExecute();
+  void doExitExecute();
+  void doShowMixerExecute();
+  void doCustomArrangeExecute() { CustomArrange(); }
+  void doHelpShowExecute();
+  void doHelpQuickstartExecute();
+  void WindowCascadeItemClick();
+  void WindowTileItemClick();
+  void WindowArrangeItemClick();
+  void WindowMinimizeItemClick();
+  void Features1Click();
+  void WebSite1Click();
+
+  // The frame of the document windows.
+  void AddDocumentWindow(TMDIChild* window);
+  TMDIChild* ActiveDocumentWindow() const;
+  void ActivateDocumentWindow(TMDIChild* window);
+  // From the front-most window (the active one) to the back-most.
+  std::vector<TMDIChild*> DocumentWindows() const;
+  QMdiArea* MdiArea() const { return mdiArea_; }
+  TArrangeState& ArrangeState() { return arrangeState_; }
+
+  TMyMRUManager& MRUManager() { return *mruManager_; }
+  std::vector<std::string>& RecentFiles() { return recentFiles_; }
+
+  forms::TOpenDialog OpenDialog;
+  forms::TOpenDialog WavOpenDialog;
+
+  QAction* doOpenFile;
+  QAction* doSave;
+  QAction* doSaveAs;
+  QAction* doCloseFile;
+  QAction* doRecordWave;
+  QAction* doStartRealtime;
+  QAction* doExit;
+  QAction* doRecognitionSettings;
+  QAction* doShowEqualizer;
+  QAction* doGeneralOptions;
+  QAction* doShowMixer;
+  QAction* doCustomArrange;
+  QAction* doHelpShow;
+  QAction* doHelpQuickstart;
+
+  QMenu* FileMenu;
+  QMenu* OptionsMenu;
+  QMenu* WindowMenu;
+  QMenu* HelpMenu;
+  QMenu* FileReopenItem;
+  QMenu* PopupMenu1;
+  QToolBar* SpeedPanel;
+  QToolBar* SpeedPanelS;
+  TLogoAnimator* ZxGIFAnimator1;
+  TLogoAnimator* ZxGIFAnimator1S;
+  TClickablePicture* LogoPic;
+  TClickablePicture* LogoPicS;
+  QStatusBar* StatusPanel;
+  QLabel* StatusLabel;
+  TClickablePicture* SmallEQImage;
+  QTimer* Timer1;
+
+protected:
+  void showEvent(QShowEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+
+private:
+  QAction* MakeAction(const char* caption, const char* category, const char* hint, void (TMainForm::*handler)());
+  void BuildActions();
+  void BuildMenus();
+  QToolBar* BuildToolBar(const char* name, int height, int icon, TLogoAnimator*& animator, TClickablePicture*& still);
+  void FillWindowMenu();
+
+  QMdiArea* mdiArea_;
+  std::vector<std::string> recentFiles_;
+  std::unique_ptr<TMyMRUManager> mruManager_;
+  std::vector<std::string> commandLine_;
+  TArrangeState arrangeState_;
+  std::vector<QAction*> windowListEntries_;
+  bool shown_ = false;
+};
+
+// The main window while it exists; null before and after.
+TMainForm* MainForm();
+
+// Start-up load of the options and the recognition settings; a failure makes a first run.
+void LoadSettings();
+// Applies the process-wide options to the main window and the devices: 0, or 1 after an error was shown.
+int ApplyOptions();
+void CollectPluginStates();
+// Exit save of the settings, the plugin states and the options.
+void SaveSettings();

@@ -1,0 +1,22 @@
+// Nothing may leave a Qt event handler as an exception: every handler of the program runs its work
+// through Guarded, which reports what escaped it in a message box and returns normally.
+#pragma once
+
+#include <functional>
+#include <string>
+
+namespace forms {
+
+inline constexpr const char* kUnknownErrorText = "Неизвестная ошибка";
+inline constexpr const char* kDefaultErrorCaption = "Ошибка";
+
+// Shows a failure; the default shows a message box with the caption (or "Ошибка" when it is empty).
+using TErrorReporter = std::function<void(const std::string& caption, const std::string& text)>;
+// Null returns to the default.
+void SetErrorReporter(TErrorReporter reporter);
+
+// Runs work; a standard exception is reported with its message, the form library's own exceptions with
+// theirs, anything else as "Неизвестная ошибка". Never throws.
+void Guarded(const std::string& caption, const std::function<void()>& work) noexcept;
+
+}  // namespace forms

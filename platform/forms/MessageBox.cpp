@@ -1,0 +1,139 @@
+#include "platform/forms/MessageBox.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <utility>
+#include <vector>
+
+#include "platform/forms/Application.h"
+
+namespace forms {
+
+namespace {
+
+TMessageScript& Script() {
+  static TMessageScript script;
+  return script;
+}
+
+constexpr TMsgDlgBtn kButtonOrder[] = {mbYes, mbNo, mbOK, mbCancel, mbAbort, mbRetry, mbIgnore,
+                                       mbAll, mbNoToAll, mbYesToAll, mbHelp};
+
+QMessageBox::ButtonRole Role(TMsgDlgBtn button) {
+  switch (button) {
+    case mbYes: case mbOK: case mbAll: case mbYesToAll: case mbRetry: case mbIgnore: return QMessageBox::AcceptRole;
+    case mbNo: case mbNoToAll: return QMessageBox::NoRole;
+    case mbCancel: case mbAbort: return QMessageBox::RejectRole;
+    case mbHelp: return QMessageBox::HelpRole;
+  }
+  return QMessageBox::ActionRole;
+}
+
+QMessageBox::Icon Icon(TMsgDlgType type) {
+  switch (type) {
+    case TMsgDlgType::mtWarning: return QMessageBox::Warning;
+    case TMsgDlgType::mtError: return QMessageBox::Critical;
+    case TMsgDlgType::mtInformation: return QMessageBox::Information;
+    case TMsgDlgType::mtConfirmation: return QMessageBox::Question;
+    case TMsgDlgType::mtCustom: return QMessageBox::NoIcon;
+  }
+  return QMessageBox::NoIcon;
+}
+
+TModalResult ShowReal(const TMessageRequest& request) {
+  if (!Application().IsInitialized()) return mrCancel;
+  QMessageBox box(Icon(request.type), QString::fromStdString(request.caption),
+                  QString::fromStdString(request.text), QMessageBox::NoButton, Application().MainForm());
+  std::vector<std::pair<QAbstractButton*, TMsgDlgBtn>> buttons;
+  QAbstractButton* escape = nullptr;
+  for (TMsgDlgBtn b : kButtonOrder) {
+    if (!(request.buttons & b)) continue;
+    QPushButton* button = box.addButton(QString::fromStdString(ButtonCaption(b)), Role(b));
+    buttons.emplace_back(button, b);
+    // Esc answers Cancel, or No, or the only button there is.
+    if (b == mbCancel || (b == mbNo && !(request.buttons & mbCancel))) escape = button;
+  }
+  if (buttons.empty()) buttons.emplace_back(box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole), mbOK);
+  if (!escape && buttons.size() == 1) escape = buttons.front().first;
+  if (escape) box.setEscapeButton(escape);
+  box.setDefaultButton(static_cast<QPushButton*>(buttons.front().first));
+
+  for (;;) {
+    box.exec();
+    QAbstractButton* clicked = box.clickedButton();
+    TMsgDlgBtn pressed = mbCancel;
+    bool found = false;
+    for (auto& [button, b] : buttons) {
+      if (button == clicked) {
+        pressed = b;
+        found = true;
+      }
+    }
+    if (!found) return mrCancel;
+    if (pressed != mbHelp) return ButtonResult(pressed);
+    Application().HelpContext(request.helpContext);
+  }
+}
+
+}  // namespace
+
+void SetMessageScript(TMessageScript script) { Script() = std::move(script); }
+
+std::string MessageDlgCaption(TMsgDlgType type) {
+  switch (type) {
+    case TMsgDlgType::mtWarning: return "Предупреждение";
+    case TMsgDlgType::mtError: return "Ошибка";
+    case TMsgDlgType::mtInformation: return "Информация";
+    case TMsgDlgType::mtConfirmation: return "Подтверждение";
+    case TMsgDlgType::mtCustom: break;
+  }
+  return Application().Title();
+}
+
+std::string ButtonCaption(TMsgDlgBtn button) {
+  switch (button) {
+    case mbYes: return "&Да";
+    case mbNo: return "&Нет";
+    case mbOK: return "OK";
+    case mbCancel: return "Отмена";
+    case mbAbort: return "&Прервать";
+    case mbRetry: return "&Повторить";
+    case mbIgnore: return "&Пропустить";
+    case mbAll: return "&Все";
+    case mbNoToAll: return "Н&ет для всех";
+    case mbYesToAll: return "Да для &всех";
+    case mbHelp: return "&Справка";
+  }
+  return "";
+}
+
+TModalResult ButtonResult(TMsgDlgBtn button) {
+  switch (button) {
+    case mbYes: return mrYes;
+    case mbNo: return mrNo;
+    case mbOK: return mrOk;
+    case mbCancel: return mrCancel;
+    case mbAbort: return mrAbort;
+    case mbRetry: return mrRetry;
+    case mbIgnore: return mrIgnore;
+    case mbAll: return mrAll;
+    case mbNoToAll: return mrNoToAll;
+    case mbYesToAll: return mrYesToAll;
+    case mbHelp: return mrNone;
+  }
+  return mrNone;
+}
+
+TModalResult MessageDlg(const std::string& text, TMsgDlgType type, TMsgDlgButtons buttons, int helpContext) {
+  return ShowMessageBox(text, MessageDlgCaption(type), buttons, type, helpContext);
+}
+
+TModalResult ShowMessageBox(const std::string& text, const std::string& caption, TMsgDlgButtons buttons,
+                            TMsgDlgType type, int helpContext) {
+  const TMessageRequest request{caption, text, type, buttons, helpContext};
+  if (Script()) return Script()(request);
+  return ShowReal(request);
+}
+
+}  // namespace forms
