@@ -28,8 +28,9 @@ std::vector<TArrangePlacement> ArrangeWindows(const TArrangeFrame& frame, const 
   if (n <= 1) return placed;
 
   if (state.cellNotLearned) {
+    // A minimized window shows its icon's size, not the window's: it teaches nothing about the cell.
     for (const TArrangeWindow& w : windows) {
-      if (w.kind == dkMidi || w.kind == dkGS) {
+      if ((w.kind == dkMidi || w.kind == dkGS) && !w.minimized) {
         state.cellWidth = w.width + 1;
         state.cellHeight = w.height + 1;
         state.cellNotLearned = false;

@@ -18,6 +18,8 @@ public:
   ~TiLongOperationForm() override;
 
   void ShowModal(TLongOperationDialog& dialog) override;
+  // Esc (and the window's own close) is the cancel button; the dialog closes only once the task is done.
+  void reject() override;
 
   QLabel* Description() const { return description_; }
   QProgressBar* Gauge() const { return gauge_; }
@@ -26,7 +28,6 @@ public:
 
 protected:
   void closeEvent(QCloseEvent* event) override;
-  void reject() override;  // Esc presses Cancel
 
 private:
   void Tick();

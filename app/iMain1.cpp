@@ -36,6 +36,7 @@
 #include "core/halgdat.h"
 #include "core/wGenData.h"
 #include "documents/TQUILState.h"
+#include "platform/base/Exception.h"
 #include "platform/forms/Application.h"
 #include "platform/forms/Guard.h"
 #include "platform/forms/MessageBox.h"
@@ -86,6 +87,19 @@ QIcon RealTimeIcon() {
 
 QString Q(const char* text) { return QString::fromUtf8(text); }
 
+// Whether any plugin's state was ever stored: a value with its size. (The store answers a value without
+// its size with an exception: never written.)
+bool AnyPluginStateStored(const TAllPluginDataClass& plugins) {
+  for (int i = 0; i < plugins.Count(); ++i) {
+    std::vector<char> bytes;
+    try {
+      if (GetZuziReg().ReadBlob(plugins.GetPlugin(i)->GetName(), bytes)) return true;
+    } catch (const platform::Exception&) {
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
 TMainForm* MainForm() { return gMainForm; }
@@ -109,10 +123,7 @@ int ApplyOptions() {
   const bool ok = RunReported(kApplyOptionsErrorCaption, [] {
     const wGenData& options = *GetGenData();
     if (TMainForm* main = MainForm()) {
-      main->ZxGIFAnimator1->setVisible(options.Animation);
-      main->ZxGIFAnimator1S->setVisible(options.Animation);
-      main->LogoPic->setVisible(!options.Animation);
-      main->LogoPicS->setVisible(!options.Animation);
+      main->ShowLogo(options.Animation);
       main->SpeedPanel->setVisible(options.BigIcons);
       main->SpeedPanelS->setVisible(!options.BigIcons);
     }
@@ -356,14 +367,20 @@ QToolBar* TMainForm::BuildToolBar(const char* name, int height, int icon, TLogoA
   bar->addWidget(spacer);
   animator = new TLogoAnimator(height - 6, bar);
   animator->SetOnClick([this] { ZxGIFAnimator1Click(); });
-  bar->addWidget(animator);
+  // A widget on a tool bar is shown and hidden through its action.
+  animatorActions_.push_back(bar->addWidget(animator));
   still = new TClickablePicture(bar);
   still->setPixmap(animator->Frame(0));
   still->SetOnClick([this] { ZxGIFAnimator1Click(); });
-  still->hide();
-  bar->addWidget(still);
+  stillLogoActions_.push_back(bar->addWidget(still));
+  stillLogoActions_.back()->setVisible(false);
   addToolBar(Qt::TopToolBarArea, bar);
   return bar;
+}
+
+void TMainForm::ShowLogo(bool animated) {
+  for (QAction* a : animatorActions_) a->setVisible(animated);
+  for (QAction* a : stillLogoActions_) a->setVisible(!animated);
 }
 
 void TMainForm::showEvent(QShowEvent* event) {
@@ -378,6 +395,7 @@ void TMainForm::FormShow() {
   InitPlugins();
   SubclassMdiClient(mdiArea_, MakeBackgroundTile());
   OpenCommandLineFiles();
+  UpdateMenuItems();
   Timer1->start();
 }
 
@@ -386,10 +404,13 @@ void TMainForm::InitPlugins() {
   GetRealTimePlugin()->Init();
   GetEqualizerPlugin()->Init(GetAlgData());
   TAllPluginDataClass* plugins = GetAllPluginData();
-  plugins->RegisterAll();
-  // A stored state that cannot be read is reported, and the program goes on with the defaults of the
+  // The plugins are process-wide: they are registered once, when the first main window is shown.
+  if (plugins->Count() == 0) plugins->RegisterAll();
+  // States that were never stored (the options said not to) leave every plugin at its defaults without a
+  // word; a stored state that cannot be read is reported, and the program goes on with the defaults of the
   // states from that one on.
-  if (StartupFlags().loadPluginStates) RunReported(kErrorCaption, [plugins] { plugins->LoadAllFromRegistry(); });
+  if (StartupFlags().loadPluginStates && AnyPluginStateStored(*plugins))
+    RunReported(kErrorCaption, [plugins] { plugins->LoadAllFromRegistry(); });
 }
 
 void TMainForm::OpenCommandLineFiles() {

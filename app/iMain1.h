@@ -101,6 +101,9 @@ public:
   QMdiArea* MdiArea() const { return mdiArea_; }
   TArrangeState& ArrangeState() { return arrangeState_; }
 
+  // The animated logo or the still one, on both tool bars.
+  void ShowLogo(bool animated);
+
   TMyMRUManager& MRUManager() { return *mruManager_; }
   std::vector<std::string>& RecentFiles() { return recentFiles_; }
 
@@ -155,7 +158,8 @@ private:
   std::unique_ptr<TMyMRUManager> mruManager_;
   std::vector<std::string> commandLine_;
   TArrangeState arrangeState_;
-  std::vector<QAction*> windowListEntries_;
+  std::vector<QAction*> animatorActions_;
+  std::vector<QAction*> stillLogoActions_;
   bool shown_ = false;
 };
 

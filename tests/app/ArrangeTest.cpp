@@ -1,0 +1,202 @@
+// The arrangement of the document windows, the ticker, the colour and line utilities, the hint line and
+// the help commands.
+#include <QImage>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPainter>
+
+#include "app/Ibackgnd.h"
+#include "app/OpenDocument.h"
+#include "app/WindowArrangement.h"
+#include "app/iMDIchld.h"
+#include "app/iplay.h"
+#include "core/TNotes.h"
+#include "documents/TMidData.h"
+#include "documents/TWinData.h"
+#include "platform/base/RecordingWindow.h"
+#include "platform/forms/Application.h"
+#include "platform/forms/Cursor.h"
+#include "tests/app/ShellTestSupport.h"
+
+namespace {
+
+using namespace shelltest;
+
+TEST(ArrangeWindows, AnAudioWindowAndThreeMidiWindowsInA900By600Frame) {
+  // Back-most first: the audio window, then the three MIDI windows.
+  const TArrangeFrame frame{900, 600, 25, 34};
+  std::vector<TArrangeWindow> windows = {{dkWave, false, false, true, 600, 200},
+                                         {dkMidi, false, false, false, 369, 134},
+                                         {dkMidi, false, true, false, 369, 134},
+                                         {dkMidi, false, false, false, 369, 134}};
+  TArrangeState state;
+  const auto placed = ArrangeWindows(frame, windows, state);
+  ASSERT_EQ(placed.size(), 4u);
+  EXPECT_EQ(placed[0].index, 0);
+  EXPECT_EQ(std::make_tuple(placed[0].left, placed[0].top, placed[0].width, placed[0].height),
+            std::make_tuple(0, 0, 895, 259));
+  EXPECT_EQ(std::make_pair(state.cellWidth, state.cellHeight), std::make_pair(370, 135));
+  EXPECT_FALSE(state.cellNotLearned);
+  const std::vector<std::pair<int, int>> expected = {{0, 259}, {370, 259}, {155, 381}};
+  for (size_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(placed[i + 1].index, static_cast<int>(i + 1));
+    EXPECT_EQ(std::make_pair(placed[i + 1].left, placed[i + 1].top), expected[i]) << i;
+    EXPECT_TRUE(placed[i + 1].normal) << "a maximized window is set to normal";
+  }
+  // The cell is learned once: another window size later does not change it.
+  windows[1].width = 500;
+  ArrangeWindows(frame, windows, state);
+  EXPECT_EQ(state.cellWidth, 370);
+}
+
+TEST(ArrangeWindows, OneWindowMovesOnlyTheAudioWindowAndMinimizedWindowsKeepTheirPlace) {
+  const TArrangeFrame frame{900, 600, 25, 63};
+  TArrangeState state;
+  auto placed = ArrangeWindows(frame, {{dkWave, false, false, true, 10, 10}}, state);
+  ASSERT_EQ(placed.size(), 1u);
+  EXPECT_EQ(placed[0].height, (600 - 25 - 22 - 63) / 2);
+  EXPECT_TRUE(ArrangeWindows(frame, {{dkMidi, false, false, false, 10, 10}}, state).empty());
+  EXPECT_TRUE(state.cellNotLearned);
+
+  placed = ArrangeWindows(frame,
+                          {{dkMidi, true, false, false, 100, 50},
+                           {dkGS, false, false, false, 299, 99},
+                           {dkNoteEditor, false, false, false, 640, 480}},
+                          state);
+  ASSERT_EQ(placed.size(), 2u) << "the minimized window is left to the icons and teaches no cell size";
+  EXPECT_EQ(placed[0].index, 1);
+  EXPECT_EQ(std::make_pair(state.cellWidth, state.cellHeight), std::make_pair(300, 100)) << "the GS window gives the cell";
+  EXPECT_EQ(std::make_pair(placed[1].width, placed[1].height), std::make_pair(300, 100)) << "a note editor takes the cell";
+  EXPECT_EQ(std::make_pair(placed[1].left, placed[1].top), std::make_pair(300, 0)) << "one row: no shift";
+
+  // No free height at all still gives a positive height and no division by zero.
+  placed = ArrangeWindows({100, 10, 25, 63}, {{dkWave, false, false, true, 1, 1}, {dkMidi, false, false, false, 1, 1}},
+                          state);
+  ASSERT_FALSE(placed.empty());
+  EXPECT_GE(placed[0].height, 0);
+}
+
+class ShellUtilitiesTest : public ShellTest {};
+
+TEST_F(ShellUtilitiesTest, TheArrangeActionPlacesRealWindowsAsComputed) {
+  MakeTone(dir / "a.wav");
+  StartMain({dir / "a.wav"});
+  for (int i = 0; i < 3; ++i) {
+    TPtr<TMidData> document;
+    MakeMidiData(TPtr<TGSData>(), TPtr<TNotes>::New(), "RealTime", document);
+    OpenDocumentWindow(TPtr<TWinData>(document));
+  }
+  Pump();
+  main->doCustomArrange->trigger();
+  Pump();
+  const int width = main->MdiArea()->width();
+  std::vector<TMDIChild*> windows = main->DocumentWindows();
+  std::reverse(windows.begin(), windows.end());
+  ASSERT_EQ(windows.size(), 4u);
+  EXPECT_EQ(windows[0]->SubWindow()->geometry(), QRect(0, 0, width - 5, windows[0]->SubWindow()->height()));
+  const int top = windows[0]->SubWindow()->height();
+  EXPECT_EQ(windows[1]->SubWindow()->pos(), QPoint(0, top));
+  EXPECT_EQ(windows[2]->SubWindow()->pos(), QPoint(370, top));
+  EXPECT_EQ(main->ArrangeState().cellWidth, 370);
+}
+
+TEST_F(ShellUtilitiesTest, TheTickerPostsToEachRegisteredWindowOnceAndStopsWithTheLast) {
+  TZuziPlay ticker;
+  platform::RecordingWindow a, b;
+  ticker.RegisterTickWindow(a.Handle());
+  ticker.RegisterTickWindow(a.Handle());
+  ticker.RegisterTickWindow(b.Handle());
+  EXPECT_EQ(ticker.Windows().size(), 2u);
+  EXPECT_TRUE(ticker.TimerEnabled());
+  ticker.Timer1Timer();
+  ASSERT_EQ(a.Count(), 1u);
+  ASSERT_EQ(b.Count(), 1u);
+  const platform::Message m = a.Messages()[0];
+  EXPECT_EQ(m.message, 33772u);
+  EXPECT_EQ(m.wParam, reinterpret_cast<uintptr_t>(&ticker));
+  EXPECT_EQ(m.lParam, 0);
+  ticker.UnregisterTickWindow(platform::WindowHandle{999999});  // never registered: nothing happens
+  EXPECT_EQ(ticker.Windows().size(), 2u);
+  ticker.UnregisterTickWindow(a.Handle());
+  EXPECT_TRUE(ticker.TimerEnabled());
+  EXPECT_EQ(ticker.Windows().front(), b.Handle());
+  ticker.UnregisterTickWindow(b.Handle());
+  EXPECT_FALSE(ticker.TimerEnabled());
+}
+
+TEST_F(ShellUtilitiesTest, ColourRampsSwapRedAndBlue) {
+  EXPECT_EQ(SwapRedBlue(0x00112233u), 0x00332211u);
+  EXPECT_EQ(SwapRedBlue(0xFF112233u), 0x00332211u) << "the high byte is dropped";
+  const uint32_t a = 0x000A1464, b = 0x00C850F0;
+  EXPECT_EQ(BlendColor(a, b, 0, 7), SwapRedBlue(a));
+  EXPECT_EQ(BlendColor(a, b, -3, 7), SwapRedBlue(a));
+  EXPECT_EQ(BlendColor(a, b, 7, 7), SwapRedBlue(b));
+  // Halfway, channel by channel, truncating toward zero (also downwards): red 0x64->0xF0, green 0x14->0x50.
+  EXPECT_EQ(BlendColor(a, b, 1, 2), ((0x64u + (0xF0 - 0x64) / 2) << 16) | ((0x14u + (0x50 - 0x14) / 2) << 8) |
+                                        (0x0Au + (0xC8 - 0x0A) / 2));
+  EXPECT_EQ(BlendColor(0x000000FF, 0, 1, 2), 0x00800000u) << "255 - 255 / 2 truncates toward zero";
+  EXPECT_EQ(BlendColor(a, b, 3, 0), SwapRedBlue(a)) << "an empty ramp does not divide by zero";
+  int table[9];
+  MakeGradient3(table, 0x000000FF, 0x0000FF00, 0x00FF0000, 9);
+  EXPECT_EQ(static_cast<uint32_t>(table[0]), SwapRedBlue(0x000000FF));
+  EXPECT_EQ(static_cast<uint32_t>(table[4]), SwapRedBlue(0x0000FF00)) << "the second ramp starts at entry n / 2";
+  EXPECT_EQ(static_cast<uint32_t>(table[3]), BlendColor(0x000000FF, 0x0000FF00, 3, 4));
+}
+
+TEST_F(ShellUtilitiesTest, DashedLinesLookTheSameInEitherDirection) {
+  auto draw = [](int x1, int x2, int step) {
+    QImage image(40, 3, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter p(&image);
+    p.setPen(Qt::black);
+    DrawDashedHLine(p, x1, x2, 1, step);
+    p.end();
+    std::string row;
+    for (int x = 0; x < 40; ++x) row += image.pixel(x, 1) == QColor(Qt::black).rgb() ? '#' : '.';
+    return row;
+  };
+  EXPECT_EQ(draw(10, 0, 3), draw(0, 10, 3));
+  EXPECT_EQ(draw(0, 10, 3).substr(0, 12), "####..####..");
+  EXPECT_EQ(draw(0, 10, 0), std::string(40, '.')) << "a zero step draws nothing instead of looping forever";
+}
+
+TEST_F(ShellUtilitiesTest, TheWaitCursorNestsAndPutsBackWhatItFound) {
+  EXPECT_EQ(forms::GetScreenCursor(), forms::crDefault);
+  {
+    xGraphics::TWaitCursor outer;
+    EXPECT_EQ(forms::GetScreenCursor(), forms::crHourGlass);
+    {
+      xGraphics::TWaitCursor inner;
+      EXPECT_EQ(forms::GetScreenCursor(), forms::crHourGlass);
+    }
+    EXPECT_EQ(forms::GetScreenCursor(), forms::crHourGlass);
+  }
+  EXPECT_EQ(forms::GetScreenCursor(), forms::crDefault);
+}
+
+TEST_F(ShellUtilitiesTest, HintsShowOnOneLineAndHelpGoesToTheHelpFile) {
+  StartMain();
+  forms::Application().SetHint(std::string("первая\nвторая ") + std::string(400, 'x'));
+  const QString shown = main->StatusLabel->text();
+  EXPECT_EQ(shown.size(), 299);
+  EXPECT_TRUE(shown.startsWith(QStringLiteral("первая вторая x")));
+  main->doOpenFile->hover();
+  EXPECT_EQ(main->StatusLabel->text().toStdString(), "Открыть аудио-файл, MIDI-файл или файл нотного редактора");
+
+  main->doHelpShow->trigger();
+  main->doHelpQuickstart->trigger();
+  main->Features1Click();
+  main->WebSite1Click();
+  main->doShowMixer->trigger();
+  ASSERT_EQ(desktop.calls.size(), 5u);
+  EXPECT_EQ(desktop.calls[0].what, "contents");
+  EXPECT_EQ(desktop.calls[0].target, forms::ExecutableDirectory() + "ro-zaru.chm");
+  EXPECT_EQ(desktop.calls[1].context, 10200);
+  EXPECT_EQ(desktop.calls[2].context, 10250);
+  EXPECT_EQ(desktop.calls[3].what, "open");
+  EXPECT_EQ(desktop.calls[4].what, "mixer");
+  EXPECT_EQ(main->doHelpShow->shortcut(), QKeySequence(Qt::Key_F1));
+}
+
+}  // namespace

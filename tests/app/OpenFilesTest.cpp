@@ -1,0 +1,245 @@
+// Opening files into their windows: from the command line, the open action and the recent files; the
+// one-source rule; the failures each kind of bad file gets.
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <unistd.h>
+
+#include "app/OpenDocument.h"
+#include "app/iMDIchld.h"
+#include "core/wGenData.h"
+#include "documents/TQUILState.h"
+#include "documents/TWinData.h"
+#include "documents/hNEData.h"
+#include "tests/app/ShellTestSupport.h"
+
+namespace {
+
+using namespace shelltest;
+using rztest::ShellQuote;
+
+class OpenFilesTest : public ShellTest {
+protected:
+  std::vector<std::pair<int, std::string>> Windows() {
+    std::vector<std::pair<int, std::string>> out;
+    for (TMDIChild* w : main->DocumentWindows()) out.emplace_back(GetDocumentKind(w), w->Caption());
+    return out;
+  }
+  std::string Canonical(const std::string& path) { return CanonicalPath(path); }
+};
+
+struct KindCase {
+  const char* name;
+  const char* file;
+  const char* make;  // a shell command making $F; empty: made by the test itself
+  int kind;
+};
+
+// Each kind of file the open road knows, made at test time by an outside tool.
+const KindCase kKinds[] = {
+    {"Wav", "tone.wav", "sox -n -r 22050 -c 1 -b 16 $F synth 0.4 sine 440", dkWave},
+    {"Aiff", "tone.aiff", "sox -n -r 44100 -c 2 -b 16 $F synth 0.3 sine 330", dkWave},
+    {"Au", "tone.au", "sox -n -r 8000 -c 1 -b 16 $F synth 0.3 sine 220", dkWave},
+    {"Mp3", "tone.mp3", "sox -n -r 44100 -c 1 -b 16 -t wav - synth 0.5 sine 440 | lame --quiet - $F", dkWave},
+    {"Midi", "song.mid", "", dkMidi},
+    {"Gs", "song.gs", "", dkGS},
+    {"NoteEditor", "notes.wne", "", dkNoteEditor},
+};
+
+class OpenKindTest : public OpenFilesTest, public ::testing::WithParamInterface<KindCase> {};
+
+TEST_P(OpenKindTest, TheCommandLineOpensTheFileIntoItsWindow) {
+  const KindCase& c = GetParam();
+  const std::string path = dir / c.file;
+  if (std::string(c.make).size()) {
+    std::string cmd = c.make;
+    cmd.replace(cmd.find("$F"), 2, ShellQuote(path));
+    const rztest::RunResult r = rztest::Run(cmd);
+    ASSERT_EQ(r.status, 0) << r.output;
+  } else if (c.kind == dkMidi) {
+    MakeMidi(path, {60, 64, 67});
+  } else if (c.kind == dkGS) {
+    MakeTone(dir / "source.wav", 1.0);
+    const rztest::RunResult r = rztest::Run(ShellQuote(rztest::ToolPath("rz-transcribe")) + " " + ShellQuote(dir / "source.wav") +
+                                    " " + ShellQuote(dir / "out.mid") + " --gs " + ShellQuote(path));
+    ASSERT_EQ(r.status, 0) << r.output;
+  } else {
+    MakeMidi(dir / "for-editor.mid", {72});
+    TPtr<hNEData> document = MakeNoteEditorData(TPtr<TGSData>(), TPtr<TNotes>::New(), "notes");
+    document->WriteFile(path);
+  }
+  // Named relative to the current directory, as a user types it.
+  ASSERT_EQ(chdir(dir.path().c_str()), 0);
+  StartMain({c.file});
+  EXPECT_TRUE(boxes.empty()) << (boxes.empty() ? "" : boxes[0].caption + ": " + boxes[0].text);
+  const auto windows = Windows();
+  ASSERT_EQ(windows.size(), 1u);
+  EXPECT_EQ(windows[0].first, c.kind);
+  EXPECT_EQ(windows[0].second, Canonical(path)) << "a file's window is captioned with its full path";
+  ASSERT_FALSE(main->RecentFiles().empty());
+  EXPECT_EQ(main->RecentFiles().front(), Canonical(path));
+  EXPECT_TRUE(main->doSave->isEnabled());
+  EXPECT_TRUE(main->doCloseFile->isEnabled());
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, OpenKindTest, ::testing::ValuesIn(kKinds),
+                         [](const ::testing::TestParamInfo<KindCase>& i) { return std::string(i.param.name); });
+
+TEST_F(OpenFilesTest, OnlyTheFirstOfTwoAudioFilesOpensAndMissingNamesAreSkippedSilently) {
+  MakeTone(dir / "a.wav");
+  MakeTone(dir / "b.wav");
+  MakeMidi(dir / "m.mid", {60});
+  StartMain({dir / "a.wav", dir / "missing.wav", dir / "b.wav", dir / "m.mid"});
+  EXPECT_TRUE(boxes.empty());
+  const auto windows = Windows();
+  ASSERT_EQ(windows.size(), 2u);
+  std::vector<std::string> captions{windows[0].second, windows[1].second};
+  std::sort(captions.begin(), captions.end());
+  EXPECT_EQ(captions, (std::vector<std::string>{Canonical(dir / "a.wav"), Canonical(dir / "m.mid")}));
+  // The command line's files are arranged: the audio window spans the top.
+  TMDIChild* audio = GetQUILState()->GetSourceWaveWindow();
+  ASSERT_NE(audio, nullptr);
+  EXPECT_EQ(audio->SubWindow()->pos(), QPoint(0, 0));
+  EXPECT_EQ(audio->SubWindow()->width(), main->MdiArea()->width() - 5);
+}
+
+TEST_F(OpenFilesTest, NoCommandLineMeansNoArrangement) {
+  StartMain();
+  EXPECT_TRUE(main->DocumentWindows().empty());
+  EXPECT_FALSE(main->doSave->isEnabled());
+  EXPECT_FALSE(main->doSaveAs->isEnabled());
+  EXPECT_FALSE(main->doCloseFile->isEnabled());
+  EXPECT_TRUE(main->doOpenFile->isEnabled());
+}
+
+struct BadCase {
+  const char* name;
+  const char* file;
+  std::vector<uint8_t> bytes;
+  const char* text;  // the box's text begins with it
+};
+
+TEST_F(OpenFilesTest, BadFilesGetTheirTextUnderTheOpeningCaptionAndOpenNothing) {
+  std::vector<uint8_t> noise(3000);
+  for (size_t i = 0; i < noise.size(); ++i) noise[i] = static_cast<uint8_t>((i * 7919u) ^ (i >> 3));
+  const std::vector<BadCase> cases = {
+      {"map", "x.nt", {1, 2, 3}, "Неизвестный тип файла"},
+      {"sce", "x.sce", {1, 2, 3}, "Неизвестный тип файла"},
+      {"noise", "x.xyz", noise, "Неизвестный тип файла"},
+      {"emptyGs", "x.gs", {}, "Ошибка чтения файла GS. "},
+      {"noiseGs", "y.gs", noise, "Ошибка чтения файла GS. "},
+      {"noiseMidi", "x.mid", noise, "Ошибка чтения MIDI-файла"},
+      {"cutMidi", "y.mid", {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 1, 0, 5}, "Ошибка чтения MIDI-файла"},
+      {"noiseWne", "x.wne", noise, "Ошибка чтения файла Редактор Radedeza. "},
+      {"cutWav", "x.wav", {'R', 'I', 'F', 'F', 0x24, 0, 0, 0, 'W', 'A', 'V', 'E'}, ""},
+  };
+  StartMain();
+  for (const BadCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    rztest::WriteFileBytes(dir / c.file, c.bytes);
+    boxes.clear();
+    OpenFile(dir / c.file);
+    Pump();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].caption, "Ошибка открытия файла");
+    EXPECT_EQ(boxes[0].text.rfind(c.text, 0), 0u) << boxes[0].text;
+    EXPECT_FALSE(boxes[0].text.empty());
+    EXPECT_TRUE(main->DocumentWindows().empty());
+  }
+  boxes.clear();
+  OpenFile(dir / "never-made.mid");
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, "Файл не существует");
+}
+
+TEST_F(OpenFilesTest, AFileAlreadyOpenIsActivatedUnderAnyOfItsNames) {
+  MakeMidi(dir / "m.mid", {60});
+  MakeMidi(dir / "n.mid", {62});
+  ASSERT_EQ(symlink((dir / "m.mid").c_str(), (dir / "link.mid").c_str()), 0);
+  StartMain({dir / "m.mid", dir / "n.mid"});
+  ASSERT_EQ(main->DocumentWindows().size(), 2u);
+  TMDIChild* first = GetQUILState()->FindWindowByFileName(Canonical(dir / "m.mid"));
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(main->ActiveDocumentWindow(), first);
+  for (const std::string& name : {dir / "link.mid", dir.path() + "/./sub/../m.mid"}) {
+    OpenFile(name);
+    Pump();
+    EXPECT_EQ(main->DocumentWindows().size(), 2u) << name;
+    EXPECT_EQ(main->ActiveDocumentWindow(), first) << name;
+    main->ActivateDocumentWindow(GetQUILState()->FindWindowByFileName(Canonical(dir / "n.mid")));
+  }
+  EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(OpenFilesTest, TheOpenActionAsksWithEveryFilterAndOpensTheChoice) {
+  MakeMidi(dir / "m.mid", {60});
+  StartMain();
+  choices = {std::nullopt, std::string(dir / "m.mid")};
+  main->doOpenFile->trigger();  // cancelled
+  EXPECT_TRUE(main->DocumentWindows().empty());
+  main->doOpenFile->trigger();
+  Pump();
+  ASSERT_EQ(dialogs.size(), 2u);
+  EXPECT_FALSE(dialogs[0].save);
+  EXPECT_EQ(dialogs[0].filter,
+            "Файлы аудио (.wav,.mp?,.cda,.aif,.au,.snd,.sf)|*.wav;*.mp1;*.mp2;*.mp3;*.mpp;*.mpa;*.aif;*.aiff;*.aifc;"
+            "*.au;*.snd;*.sf;*.cda|MIDI Files (*.mid)|*.mid|GS files (*.gs)|*.gs|Редактор Radedeza файлы (*.wne)|"
+            "*.wne|Файлы MPEG (*.mp1,*.mp2,*.mp3,*.mpp,*.mpa)|*.mp1;*.mp2;*.mp3;*.mpp;*.mpa|Формат Audio "
+            "Interchange File (*.aif,*.aiff,*.aifc)|*.aif;*.aiff;*.aifc|NeXT/Sun Format files (*.au,*.snd)|*.au;"
+            "*.snd|Berkeley/IRCAM/CARL Sound files (*.sf)|*.sf|Все файлы (*.*)|*.*");
+  EXPECT_EQ(main->WavOpenDialog.Filter.find("MIDI"), std::string::npos);
+  EXPECT_EQ(main->WavOpenDialog.Title, "Открыть исходный файл");
+  ASSERT_EQ(main->DocumentWindows().size(), 1u);
+  EXPECT_EQ(main->DocumentWindows()[0]->Caption(), Canonical(dir / "m.mid"));
+}
+
+struct SourceCase {
+  const char* name;
+  bool askCloseWave;
+  std::vector<forms::TModalResult> answers;  // the one-source question, then the first window's save question
+  bool firstUnsaved;
+  const char* expectedOpen;  // which audio window is open afterwards
+  size_t expectedBoxes;
+};
+
+TEST_F(OpenFilesTest, ASecondAudioFileFollowsTheOneSourceRule) {
+  MakeTone(dir / "a.wav");
+  MakeTone(dir / "b.wav");
+  const std::vector<SourceCase> cases = {
+      {"askedNo", true, {forms::mrNo}, false, "a.wav", 1},
+      {"askedHelpIsNotYes", true, {forms::mrNone}, false, "a.wav", 1},
+      {"askedYes", true, {forms::mrYes}, false, "b.wav", 1},
+      {"notAsked", false, {}, false, "b.wav", 0},
+      {"saveQuestionCancelled", true, {forms::mrYes, forms::mrCancel}, true, "a.wav", 2},
+      {"saveQuestionNo", false, {forms::mrNo}, true, "b.wav", 1},
+  };
+  for (const SourceCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    StartMain({dir / "a.wav"});
+    GetGenData()->AskCloseWave = c.askCloseWave;
+    TMDIChild* first = GetQUILState()->GetSourceWaveWindow();
+    ASSERT_NE(first, nullptr);
+    if (c.firstUnsaved) first->Document()->saved = false;
+    boxes.clear();
+    answers.assign(c.answers.begin(), c.answers.end());
+    OpenFile(dir / "b.wav");
+    Pump();
+    EXPECT_EQ(boxes.size(), c.expectedBoxes);
+    if (c.askCloseWave && !boxes.empty()) {
+      EXPECT_EQ(boxes[0].text, "Одновременно можно открыть только один исходный файл.\nЗакрыть предыдущий исходный файл?");
+      EXPECT_EQ(boxes[0].buttons, forms::mbYes | forms::mbNo | forms::mbHelp);
+      EXPECT_EQ(boxes[0].helpContext, 10650);
+    }
+    ASSERT_EQ(main->DocumentWindows().size(), 1u);
+    TMDIChild* open = GetQUILState()->GetSourceWaveWindow();
+    ASSERT_NE(open, nullptr);
+    EXPECT_EQ(open->Caption(), Canonical(dir / c.expectedOpen));
+    int audioDocuments = 0;
+    for (const TPtr<TWinData>& d : GetQUILState()->Documents()) audioDocuments += d->GetKind() == dkWave;
+    EXPECT_EQ(audioDocuments, 1);
+    open->Document()->saved = true;
+    ASSERT_TRUE(CloseMain());
+    *GetGenData() = wGenData();
+  }
+}
+
+}  // namespace

@@ -1,0 +1,95 @@
+// Recent files: the list and its menu entries.
+#include <QAction>
+#include <QMenu>
+
+#include "app/Imrumanager.h"
+#include "tests/app/ShellTestSupport.h"
+
+namespace {
+
+using namespace shelltest;
+
+class RecentFilesTest : public ShellTest {
+protected:
+  void SetUp() override {
+    ShellTest::SetUp();
+    EnsureApplication();
+    menu = std::make_unique<QMenu>();
+    manager = std::make_unique<TMyMRUManager>(menu.get(), &items, [this](const std::string& path, int index) {
+      clicks.emplace_back(path, index);
+    });
+  }
+  std::vector<std::string> Captions() {
+    std::vector<std::string> out;
+    for (QAction* a : menu->actions()) out.push_back(a->text().toStdString());
+    return out;
+  }
+  std::vector<std::string> items;
+  std::unique_ptr<QMenu> menu;
+  std::unique_ptr<TMyMRUManager> manager;
+  std::vector<std::pair<std::string, int>> clicks;
+};
+
+TEST_F(RecentFilesTest, EntriesAreCaptionedWithTheirHotKeys) {
+  const std::vector<std::pair<int, std::string>> cases = {
+      {0, "&1\t/a"}, {8, "&9\t/a"}, {9, "&A\t/a"}, {10, "&B\t/a"}, {99, std::string("&") + char('A' + 90) + "\t/a"},
+      {100, "& \t/a"}};
+  for (const auto& [index, caption] : cases) EXPECT_EQ(TMyMRUManager::EntryCaption(index, "/a"), caption) << index;
+}
+
+TEST_F(RecentFilesTest, AddingMovesToTheTopAndTheEleventhPathPushesTheOldestOut) {
+  manager->Rebuild();
+  EXPECT_FALSE(menu->isEnabled()) << "an empty list disables \"Открыть вновь\"";
+  for (int i = 1; i <= 11; ++i) manager->Add("/music/" + std::to_string(i) + ".wav");
+  ASSERT_EQ(items.size(), 10u);
+  EXPECT_EQ(items.front(), "/music/11.wav");
+  EXPECT_EQ(items.back(), "/music/2.wav");
+  const std::vector<std::string> captions = Captions();
+  ASSERT_EQ(captions.size(), 10u);
+  EXPECT_EQ(captions[0], "&1\t/music/11.wav");
+  EXPECT_EQ(captions[8], "&9\t/music/3.wav");
+  EXPECT_EQ(captions[9], "&A\t/music/2.wav");
+  EXPECT_TRUE(menu->isEnabled());
+
+  manager->Add("/music/11.wav");  // already at the top: nothing changes
+  EXPECT_EQ(items.front(), "/music/11.wav");
+  manager->Add("/music/5.wav");  // further down: moves to the top
+  EXPECT_EQ(items.front(), "/music/5.wav");
+  EXPECT_EQ(items.size(), 10u);
+  EXPECT_EQ(std::count(items.begin(), items.end(), "/music/5.wav"), 1);
+  EXPECT_EQ(Captions()[0], "&1\t/music/5.wav");
+  // Names differing in letter case are different files on this system.
+  manager->Add("/music/5.WAV");
+  EXPECT_EQ(items[0], "/music/5.WAV");
+  EXPECT_EQ(items[1], "/music/5.wav");
+}
+
+TEST_F(RecentFilesTest, AStoredLongListIsShownWholeAndTrimmedAtTheNextAddition) {
+  for (int i = 0; i < 14; ++i) items.push_back("/old/" + std::to_string(i));
+  manager->Rebuild();
+  EXPECT_EQ(Captions().size(), 14u);
+  EXPECT_EQ(manager->MaxCount(), 10);
+  manager->Add("/new");
+  EXPECT_EQ(items.size(), 10u);
+  EXPECT_EQ(Captions().size(), 10u);
+  EXPECT_EQ(items.front(), "/new");
+}
+
+TEST_F(RecentFilesTest, AClickHandsOverThePathAndIndexAndAMissingFileStaysListed) {
+  manager->Add("/x/first.mid");
+  manager->Add("/x/second.mid");
+  menu->actions()[1]->trigger();
+  ASSERT_EQ(clicks.size(), 1u);
+  EXPECT_EQ(clicks[0], std::make_pair(std::string("/x/first.mid"), 1));
+
+  // Through the main window: the file does not exist any more; the box says so and the entry stays.
+  StartMain();
+  main->MRUManager().Add(dir / "gone.mid");
+  main->FileReopenItem->actions()[0]->trigger();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].caption, "Ошибка открытия файла");
+  EXPECT_EQ(boxes[0].text, "Файл не существует");
+  EXPECT_EQ(main->RecentFiles().front(), dir / "gone.mid");
+}
+
+}  // namespace

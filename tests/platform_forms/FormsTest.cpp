@@ -1,0 +1,125 @@
+// The form library: filters and default extensions of the file dialogs, message box captions and buttons,
+// scripted answers, posting to a form's window from other threads.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <cstdlib>
+#include <thread>
+
+#include "platform/base/Window.h"
+#include "platform/forms/Application.h"
+#include "platform/forms/FileDialog.h"
+#include "platform/forms/FormWindow.h"
+#include "platform/forms/MessageBox.h"
+
+namespace {
+
+void EnsureApplication() {
+  setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  forms::Application().Initialize();
+}
+
+TEST(FileDialogFilter, PairsBecomeQtFiltersWithTheirPatterns) {
+  const std::vector<std::pair<std::string, std::vector<std::string>>> cases = {
+      {"", {}},
+      {"Аудио-файлы (*.wav)|*.wav|All Files (*.*)|*.*", {"Аудио-файлы (*.wav) (*.wav)", "All Files (*.*) (*.*)"}},
+      {"Файлы MPEG|*.mp1;*.mp2;;*.mp3", {"Файлы MPEG (*.mp1 *.mp2 *.mp3)"}},
+      {"Без шаблона", {"Без шаблона (*)"}},
+      {"A|*.a|B|", {"A (*.a)", "B (*)"}},
+  };
+  for (const auto& [filter, expected] : cases) EXPECT_EQ(forms::ConvertFilter(filter), expected) << filter;
+}
+
+TEST(FileDialogFilter, TheDefaultExtensionGoesOnlyOnNamesWithoutOne) {
+  const std::vector<std::tuple<std::string, std::string, std::string>> cases = {
+      {"/a/song", "mid", "/a/song.mid"},
+      {"/a/song.MID", "mid", "/a/song.MID"},
+      {"/a.b/song", "mid", "/a.b/song.mid"},
+      {"/a/.hidden", "wav", "/a/.hidden.wav"},
+      {"/a/song", "", "/a/song"},
+      {"", "wav", ""},
+  };
+  for (const auto& [name, ext, expected] : cases) EXPECT_EQ(forms::ApplyDefaultExt(name, ext), expected) << name;
+}
+
+TEST(FileDialog, AScriptChoosesAndTheChoiceGetsTheDefaultExtension) {
+  EnsureApplication();
+  std::vector<forms::TFileDialogRequest> seen;
+  forms::SetFileDialogScript([&](const forms::TFileDialogRequest& r) -> std::optional<std::string> {
+    seen.push_back(r);
+    return seen.size() == 1 ? std::optional<std::string>("/tmp/x/take") : std::nullopt;
+  });
+  forms::TSaveDialog dialog;
+  dialog.DefaultExt = "wav";
+  dialog.FileName = "*.wav";
+  dialog.Title = "Сохранить";
+  EXPECT_TRUE(dialog.Execute());
+  EXPECT_EQ(dialog.FileName, "/tmp/x/take.wav");
+  EXPECT_FALSE(dialog.Execute());
+  EXPECT_EQ(dialog.FileName, "/tmp/x/take.wav") << "a cancelled dialog keeps the name";
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_TRUE(seen[0].save);
+  EXPECT_EQ(seen[0].fileName, "*.wav");
+  EXPECT_EQ(seen[1].fileName, "/tmp/x/take.wav");
+  forms::SetFileDialogScript(nullptr);
+}
+
+TEST(MessageBox, KindsAndButtonsHaveTheProgramsCaptionsAndResults) {
+  EnsureApplication();
+  forms::Application().SetTitle("RO-ZARU Pro");
+  EXPECT_EQ(forms::MessageDlgCaption(forms::TMsgDlgType::mtConfirmation), "Подтверждение");
+  EXPECT_EQ(forms::MessageDlgCaption(forms::TMsgDlgType::mtInformation), "Информация");
+  EXPECT_EQ(forms::MessageDlgCaption(forms::TMsgDlgType::mtError), "Ошибка");
+  EXPECT_EQ(forms::MessageDlgCaption(forms::TMsgDlgType::mtWarning), "Предупреждение");
+  EXPECT_EQ(forms::MessageDlgCaption(forms::TMsgDlgType::mtCustom), "RO-ZARU Pro");
+  const std::vector<std::pair<forms::TMsgDlgBtn, forms::TModalResult>> results = {
+      {forms::mbYes, forms::mrYes}, {forms::mbNo, forms::mrNo}, {forms::mbOK, forms::mrOk},
+      {forms::mbCancel, forms::mrCancel}, {forms::mbNoToAll, forms::mrNoToAll}};
+  for (const auto& [button, result] : results) {
+    EXPECT_EQ(forms::ButtonResult(button), result);
+    EXPECT_FALSE(forms::ButtonCaption(button).empty());
+  }
+  EXPECT_EQ(forms::ButtonCaption(forms::mbNoToAll), "Н&ет для всех");
+
+  std::vector<forms::TMessageRequest> seen;
+  forms::SetMessageScript([&](const forms::TMessageRequest& r) {
+    seen.push_back(r);
+    return forms::mrNo;
+  });
+  EXPECT_EQ(forms::MessageDlg("Закрыть?", forms::TMsgDlgType::mtConfirmation, forms::mbYes | forms::mbNo, 10650),
+            forms::mrNo);
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen[0].caption, "Подтверждение");
+  EXPECT_EQ(seen[0].helpContext, 10650);
+  forms::SetMessageScript(nullptr);
+}
+
+TEST(FormWindow, PostsFromOtherThreadsArriveOnTheGuiThreadInOrderAndStopWithTheWindow) {
+  EnsureApplication();
+  const std::thread::id gui = std::this_thread::get_id();
+  std::vector<uintptr_t> received;
+  bool onGui = true;
+  auto window = std::make_unique<forms::TFormWindow>([&](const platform::Message& m) {
+    onGui = onGui && std::this_thread::get_id() == gui;
+    received.push_back(m.wParam);
+  });
+  const platform::WindowHandle handle = window->Handle();
+  std::thread poster([handle] {
+    for (uintptr_t i = 0; i < 100; ++i) EXPECT_TRUE(platform::PostMessage(handle, 33770, i, 0));
+  });
+  poster.join();
+  EXPECT_TRUE(received.empty()) << "nothing is handled outside the message loop";
+  QCoreApplication::processEvents();
+  ASSERT_EQ(received.size(), 100u);
+  for (uintptr_t i = 0; i < 100; ++i) EXPECT_EQ(received[i], i);
+  EXPECT_TRUE(onGui);
+
+  // Queued but not yet handled when the window closes: dropped.
+  EXPECT_TRUE(platform::PostMessage(handle, 33770, 7, 0));
+  window.reset();
+  EXPECT_FALSE(platform::PostMessage(handle, 33770, 8, 0));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(received.size(), 100u);
+}
+
+}  // namespace
