@@ -1,0 +1,76 @@
+#!/usr/bin/env bash
+# Starts ro-zaru with a MIDI file on a private Xvfb display, finds its main window with xwininfo, takes a
+# screenshot with ImageMagick and checks what a person would see: the window's size, the logo at the right
+# of the tool bar and the tiled background of the document area.
+set -euo pipefail
+program=$1
+work=$(mktemp -d)
+xvfb=""
+app=""
+cleanup() {
+  [ -n "$app" ] && kill "$app" 2>/dev/null || true
+  [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null || true
+  wait 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+fail() { echo "FAIL: $*"; [ -f "$work/shot.png" ] && cp "$work/shot.png" "${TMPDIR:-/tmp}/ro-zaru-screen-failure.png"; exit 1; }
+
+export XDG_CONFIG_HOME=$work/config XDG_CACHE_HOME=$work/cache XDG_RUNTIME_DIR=$work/run
+mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
+unset QT_QPA_PLATFORM
+
+# Xvfb picks a free display itself and writes its number to descriptor 3.
+Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+xvfb=$!
+for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+[ -s "$work/display" ] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
+export DISPLAY=:$(head -n1 "$work/display")
+
+/usr/bin/python3 - "$work/song.mid" <<'PY'
+import sys, mido
+m = mido.MidiFile(ticks_per_beat=120); t = mido.MidiTrack(); m.tracks.append(t)
+for k in (60, 64, 67):
+    t.append(mido.Message('note_on', note=k, velocity=100, time=0))
+    t.append(mido.Message('note_off', note=k, velocity=0, time=120))
+m.save(sys.argv[1])
+PY
+
+"$program" "$work/song.mid" >"$work/app.log" 2>&1 &
+app=$!
+
+# The main window carries the application's title.
+info=""
+for _ in $(seq 150); do
+  info=$(xwininfo -name "RO-ZARU Pro" 2>/dev/null || true)
+  [ -n "$info" ] && grep -q "Map State: IsViewable" <<<"$info" && break
+  kill -0 "$app" 2>/dev/null || fail "ro-zaru ended early: $(cat "$work/app.log")"
+  sleep 0.1
+done
+grep -q "Map State: IsViewable" <<<"$info" || fail "no viewable window named RO-ZARU Pro"
+x=$(awk '/Absolute upper-left X/ {print $4}' <<<"$info")
+y=$(awk '/Absolute upper-left Y/ {print $4}' <<<"$info")
+w=$(awk '/Width:/ {print $2}' <<<"$info")
+h=$(awk '/Height:/ {print $2}' <<<"$info")
+[ "$w" -ge 897 ] || fail "main window $w wide, expected at least 897"
+[ "$h" -ge 487 ] || fail "main window $h high, expected at least 487"
+
+pixel() {  # prints "r g b" of the screenshot at x, y
+  convert "$work/shot.png" -format "%[fx:int(255*p{$1,$2}.r)] %[fx:int(255*p{$1,$2}.g)] %[fx:int(255*p{$1,$2}.b)]\n" info:
+}
+# The first showing's work (background, files) follows the window's appearance: look until it is there.
+ok=""
+for _ in $(seq 50); do
+  import -window root "$work/shot.png"
+  # The document area's background near the window's lower right corner: the blue-grey tile.
+  read -r r g b < <(pixel $((x + w - 30)) $((y + h - 50)))
+  if [ "$b" -gt "$r" ] && [ "$b" -ge 100 ] && [ "$b" -le 170 ] && [ $((b - r)) -ge 20 ]; then ok=1; break; fi
+  sleep 0.1
+done
+[ -n "$ok" ] || fail "no tiled background in the document area (pixel $r $g $b)"
+
+# The logo at the right end of the tool bar: its dark blue ground.
+read -r r g b < <(pixel $((x + w - 20)) $((y + 40)))
+[ "$r" -lt 60 ] && [ "$g" -lt 70 ] && [ "$b" -gt "$r" ] || fail "no logo at the tool bar's right end (pixel $r $g $b)"
+
+echo "1 passed, 0 failed"
