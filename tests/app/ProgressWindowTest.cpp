@@ -55,19 +55,23 @@ class ProgressWindowTest : public ShellTest {
 protected:
   void SetUp() override {
     ShellTest::SetUp();
-    SetLongOperationHost(&window);
+    holder = std::make_unique<TiLongOperationForm>();
+    SetLongOperationHost(holder.get());
   }
   void TearDown() override {
     SetLongOperationHost(nullptr);
+    holder.reset();
     ShellTest::TearDown();
   }
-  TiLongOperationForm window;
+  // Made once the application exists.
+  std::unique_ptr<TiLongOperationForm> holder;
 };
 
 TEST_F(ProgressWindowTest, AFinishedTaskClosesTheWindowWithItsCaptionsShortened) {
   CountingTask task(500);
   const std::string caption(60, 'c');
   const std::string description = std::string(30, 'a') + std::string(30, 'b');
+  TiLongOperationForm& window = *holder;
   RunLongTask(&task, caption, description);
   EXPECT_TRUE(task.finished);
   EXPECT_FALSE(window.isVisible());
@@ -91,6 +95,7 @@ TEST_F(ProgressWindowTest, EscAndCancelStopTheWorkerAndTheButtonCannotBePressedT
   for (const bool useEscape : {true, false}) {
     SCOPED_TRACE(useEscape ? "Esc" : "Cancel");
     EndlessTask task;
+    TiLongOperationForm& window = *holder;
     bool pausedFirst = false;
     // Once the worker has made some steps, the user pauses, then presses Esc or Cancel.
     QTimer user;
