@@ -396,7 +396,7 @@ void TMainForm::FormShow() {
   SubclassMdiClient(mdiArea_, MakeBackgroundTile());
   OpenCommandLineFiles();
   UpdateMenuItems();
-  Timer1->start();
+  if (startTimerOnShow) Timer1->start();
 }
 
 void TMainForm::InitPlugins() {

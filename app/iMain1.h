@@ -58,6 +58,10 @@ public:
   explicit TMainForm(QWidget* parent = nullptr);
   ~TMainForm() override;
 
+  // Whether the first showing starts the 150 ms timer (tests tick it themselves, so that nothing of it
+  // happens at a moment that depends on the machine's load).
+  bool startTimerOnShow = true;
+
   // The files to open when the window is first shown.
   void SetCommandLine(std::vector<std::string> parameters) { commandLine_ = std::move(parameters); }
 

@@ -83,10 +83,9 @@ void ShellTest::TearDown() {
 TMainForm* ShellTest::StartMain(const std::vector<std::string>& commandLine) {
   main = new TMainForm();
   main->SetCommandLine(commandLine);
+  main->startTimerOnShow = false;  // the tests tick the main window's timer themselves
   main->show();
   Pump();
-  // The tests tick the main window's timer themselves.
-  main->Timer1->stop();
   return main;
 }
 
