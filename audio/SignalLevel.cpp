@@ -54,3 +54,8 @@ long double TSignalLevel::GetLevel(unsigned channel) const {
   if (!(p > floor_)) return -kFloorLevel;
   return kDecibel * logl(p) + offset_;
 }
+
+float TSignalLevel::MeanSquare(unsigned channel) const {
+  if (channel >= channels_) return 0.0f;
+  return power_[channel].load(std::memory_order_relaxed) * oneMinusK_;
+}

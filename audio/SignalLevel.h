@@ -20,6 +20,9 @@ public:
   void Process(const void* data, uint32_t bytes);
   // The level of a channel in dB.
   long double GetLevel(unsigned channel) const;
+  // The channel's smoothed mean square: its smoothed power times the normalising factor 1 - k (0 for a
+  // channel the meter does not have). The note detectors read it as their input power.
+  float MeanSquare(unsigned channel) const;
 
   uint16_t channels() const { return channels_; }
 

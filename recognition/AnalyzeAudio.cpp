@@ -34,7 +34,7 @@ int AnalyzeAudio(hfguess& gs, IAnalysisSamples& samples, const halgdat& settings
     case pmSensors: return AnalyzeFilterBank(gs, samples, settings, grid.from, grid.to);
     case pmImprovedSensors: return AnalyzeDetectorKV107(gs, samples, settings, grid.from, grid.to);
     case pmNone: return AnalyzeNothing(gs, samples, settings, grid.from, grid.to);
-    case pmCorrelators: throw std::runtime_error(kCorrelatorsUnavailableText);
+    case pmCorrelators: return AnalyzeDetectorCorr1(gs, samples, settings, grid.from, grid.to);
     default: throw std::invalid_argument(kUnknownPitchMethodText);
   }
 }
@@ -58,6 +58,17 @@ int AnalyzeDetectorKV107(hfguess& gs, IAnalysisSamples& samples, const halgdat& 
   gs.selSpec.step = gs.step;
   RunDetectorKV107(
       samples, GridOfAnalysis(gs, from), options, [&](int row) { return RowOf(gs, row); },
+      [&](int row, int band, int16_t level) {
+        gs.selSpec.items.push_back({row, static_cast<uint8_t>(band), level});
+      });
+  return 0;
+}
+
+int AnalyzeDetectorCorr1(hfguess& gs, IAnalysisSamples& samples, const halgdat& settings, int from, int) {
+  gs.selSpec.items.clear();
+  gs.selSpec.step = gs.step;
+  RunDetectorCorr1(
+      samples, GridOfAnalysis(gs, from), settings.Value(apCorrATune) != 0, [&](int row) { return RowOf(gs, row); },
       [&](int row, int band, int16_t level) {
         gs.selSpec.items.push_back({row, static_cast<uint8_t>(band), level});
       });

@@ -8,15 +8,11 @@ class hfguess;
 class halgdat;
 
 inline constexpr const char* kUnknownPitchMethodText = "Вызван неизвестный метод обработки";
-// Method 5 needs the correlation note detector, which this build does not have yet.
-inline constexpr const char* kCorrelatorsUnavailableText =
-    "Метод обработки корреляторами в этой версии программы недоступен";
 
 // 0 when the analysis ran, 1 when the selection was refused (under one row, or outside the audio; only
 // the step is then stored in the GS). to = -1 means the end of the audio. After the GS has been sized and
-// its method set, a method id outside 1..5 raises invalid_argument kUnknownPitchMethodText and method 5
-// raises runtime_error kCorrelatorsUnavailableText. Errors of the method, cancellation among them, pass on;
-// the GS keeps the rows written so far.
+// its method set, a method id outside 1..5 raises invalid_argument kUnknownPitchMethodText. Errors of the
+// method, cancellation among them, pass on; the GS keeps the rows written so far.
 int AnalyzeAudio(hfguess& gs, IAnalysisSamples& samples, const halgdat& settings, int from, int to);
 
 // The grid of a GS that AnalyzeAudio has sized: its rows and step from the selection's first sample.
@@ -25,7 +21,8 @@ TAnalysisGrid GridOfAnalysis(const hfguess& gs, int from);
 // The methods, called with the GS sized; each takes the row count and the step from the GS and returns 0.
 int AnalyzeFftOctaves(hfguess& gs, IAnalysisSamples& samples, const halgdat& settings, int from, int to);
 int AnalyzeFilterBank(hfguess& gs, IAnalysisSamples& samples, const halgdat& settings, int from, int to);
-// Also fills the GS's note events (and sets their step to the GS's).
+// These two also fill the GS's note events (and set their step to the GS's).
 int AnalyzeDetectorKV107(hfguess& gs, IAnalysisSamples& samples, const halgdat& settings, int from, int to);
+int AnalyzeDetectorCorr1(hfguess& gs, IAnalysisSamples& samples, const halgdat& settings, int from, int to);
 // Computes nothing: the rows stay empty and no progress tick happens.
 int AnalyzeNothing(hfguess& gs, IAnalysisSamples& samples, const halgdat& settings, int from, int to);

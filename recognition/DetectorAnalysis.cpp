@@ -5,7 +5,9 @@
 #include <vector>
 
 #include "recognition/SemitoneFrequency.h"
+#include "recognition/TRealTimeCorr1.h"
 #include "recognition/TRealTimeKV107.h"
+#include "recognition/TSAlg.h"
 
 void TLocalNoteHandler::OnFrame() {
   for (int band = 0; band < bandCount_; ++band)
@@ -17,6 +19,56 @@ int16_t DetectorLevel(float value) {
   const double level = value > kFloor ? 500.0 * std::log(static_cast<double>(value)) : 500.0 * std::log(1e-10);
   return static_cast<int16_t>(std::clamp(std::trunc(level), -32768.0, 32767.0));
 }
+
+namespace {
+
+// The rows of a detector method: the samples of every row go to the detector (and, through `alsoFeed`, to
+// whatever gives the levels); a band sounding after every frame that ended in the row and at its end is an
+// event of the row; the row's levels are `power(band)` as GS levels.
+template <class Detector, class AlsoFeed, class Power>
+void RunDetectorRows(Detector& detector, TRowSampleReader& reader, const TAnalysisGrid& grid, AlsoFeed alsoFeed,
+                     Power power, const TRowLevelsSink& rowLevels, const TNoteEventSink& addEvent) {
+  const int bands = std::min(detector.BandCount(), kBandCount);
+  std::unique_ptr<bool[]> armed(new bool[bands]);
+  std::fill_n(armed.get(), bands, true);
+  TLocalNoteHandler handler(detector.Sounding(), armed.get(), bands);
+  detector.SetHandler(&handler);
+
+  const bool* sounding = detector.Sounding();
+  const float* eventLevels = detector.Levels();
+  for (int row = 0; row < grid.rows; ++row) {
+    for (int sample : reader.Row(row)) {
+      detector.ProcessSample(sample);
+      alsoFeed(sample);
+    }
+    for (int band = 0; band < bands; ++band) {
+      if (sounding[band] && armed[band] && eventLevels[band] > 1e-10f)
+        addEvent(row, band, DetectorLevel(eventLevels[band]));
+      armed[band] = true;
+    }
+    int16_t* levels = rowLevels(row);
+    for (int band = 0; band < bands; ++band) levels[band] = DetectorLevel(power(band));
+    TickAnalysisProgress(grid, row);
+  }
+  detector.SetHandler(nullptr);
+}
+
+// The tuning pre-pass: the detector alone, without a handler, learns the tuning from up to two seconds of
+// frames in which it tuned (the whole selection when it has fewer), then forgets the signal but keeps what
+// it learnt.
+template <class Detector>
+void RunTuningPrePass(Detector& detector, TRowSampleReader& reader, const TAnalysisGrid& grid) {
+  detector.TuningCountdown = detector.SampleRate() * 2 / detector.FrameLength();
+  for (int row = 0; row < grid.rows && detector.TuningCountdown != 0; ++row) {
+    for (int sample : reader.Row(row)) {
+      detector.ProcessSample(sample);
+      if (detector.TuningCountdown == 0) break;
+    }
+  }
+  detector.ClearState();
+}
+
+}  // namespace
 
 void RunDetectorKV107(IAnalysisSamples& samples, const TAnalysisGrid& grid, const TSensorAnalysisOptions& options,
                       const TRowLevelsSink& rowLevels, const TNoteEventSink& addEvent) {
@@ -34,48 +86,43 @@ void RunDetectorKV107(IAnalysisSamples& samples, const TAnalysisGrid& grid, cons
     detector.SetRelativeThreshold(0.1f);
     detector.SetBandwidth(0.02f);
   }
-  const int bands = std::min(detector.BandCount(), kBandCount);
   TRowSampleReader reader(samples, grid);
 
   if (options.autoTune) {
-    // Learn the tuning from up to two seconds of frames with peaks, on the plain detector; then forget the
-    // signal but keep what was learnt.
+    // The tuning is learnt on the plain detector.
     const bool harmonicFilter = detector.GetHarmonicFilter();
     const bool bandGains = detector.GetBandGainsOn();
     const bool mono = detector.GetMono();
     detector.SetHarmonicFilter(false);
     detector.SetBandGainsOn(false);
     detector.SetMono(false);
-    detector.TuningCountdown = detector.SampleRate() * 2 / detector.FrameLength();
-    for (int row = 0; row < grid.rows && detector.TuningCountdown != 0; ++row) {
-      for (int sample : reader.Row(row)) {
-        detector.ProcessSample(sample);
-        if (detector.TuningCountdown == 0) break;
-      }
-    }
-    detector.ClearState();
+    RunTuningPrePass(detector, reader, grid);
     detector.SetHarmonicFilter(harmonicFilter);
     detector.SetBandGainsOn(bandGains);
     detector.SetMono(mono);
   }
 
-  std::unique_ptr<bool[]> armed(new bool[bands]);
-  std::fill_n(armed.get(), bands, true);
-  TLocalNoteHandler handler(detector.Sounding(), armed.get(), bands);
-  detector.SetHandler(&handler);
+  RunDetectorRows(
+      detector, reader, grid, [](int) {}, [&](int band) { return detector.Power()[band]; }, rowLevels, addEvent);
+}
 
-  const bool* sounding = detector.Sounding();
-  const float* eventLevels = detector.Levels();
-  for (int row = 0; row < grid.rows; ++row) {
-    for (int sample : reader.Row(row)) detector.ProcessSample(sample);
-    for (int band = 0; band < bands; ++band) {
-      if (sounding[band] && armed[band] && eventLevels[band] > 1e-10f)
-        addEvent(row, band, DetectorLevel(eventLevels[band]));
-      armed[band] = true;
-    }
-    int16_t* levels = rowLevels(row);
-    for (int band = 0; band < bands; ++band) levels[band] = DetectorLevel(detector.Power()[band]);
-    TickAnalysisProgress(grid, row);
+void RunDetectorCorr1(IAnalysisSamples& samples, const TAnalysisGrid& grid, bool autoTune,
+                      const TRowLevelsSink& rowLevels, const TNoteEventSink& addEvent) {
+  TRealTimeCorr1 detector(AnalysisRate, kA4Band, kBandCount);
+  TSAlg bank(AnalysisRate, kA4Band, kBandCount);
+  detector.SetAttackFilter(true);
+  detector.SetBandGainsOn(false);
+  detector.SetAutoTune(autoTune);
+  TRowSampleReader reader(samples, grid);
+
+  if (autoTune) {
+    const bool bandGains = detector.GetBandGainsOn();
+    detector.SetBandGainsOn(false);
+    RunTuningPrePass(detector, reader, grid);
+    detector.SetBandGainsOn(bandGains);
   }
-  detector.SetHandler(nullptr);
+
+  RunDetectorRows(
+      detector, reader, grid, [&](int sample) { bank.ProcessSample(sample); },
+      [&](int band) { return bank.Power()[band]; }, rowLevels, addEvent);
 }

@@ -96,7 +96,7 @@ TEST(AnalyzeAudio, MethodFourComputesNothingAndTicksNever) {
 // Each method's rows are exactly what the method itself gives over the same grid.
 TEST(AnalyzeAudio, DispatchesToTheMethodOfTheSettings) {
   const std::vector<int> audio = Chord(22050 * 3 / 2);
-  for (int method : {pmFFT, pmSensors, pmImprovedSensors}) {
+  for (int method : {pmFFT, pmSensors, pmImprovedSensors, pmCorrelators}) {
     for (int timeTick : {7, 10, 23}) {
       TMemorySamples samples(audio);
       hfguess gs;
@@ -118,11 +118,15 @@ TEST(AnalyzeAudio, DispatchesToTheMethodOfTheSettings) {
         RunFftOctaves(samples, grid, sink);
       } else if (method == pmSensors) {
         RunFilterBank(samples, grid, sink);
-      } else {
+      } else if (method == pmImprovedSensors) {
         const halgdat defaults;
         TSensorAnalysisOptions options{defaults.Value(apAdvSensATune) != 0, defaults.Value(apAdvSensHarm) != 0,
                                        defaults.Value(apAdvSensMono) != 0};
         RunDetectorKV107(samples, grid, options, sink, [&](int row, int band, int16_t level) {
+          events.push_back({row, static_cast<uint8_t>(band), level});
+        });
+      } else {
+        RunDetectorCorr1(samples, grid, halgdat().Value(apCorrATune) != 0, sink, [&](int row, int band, int16_t level) {
           events.push_back({row, static_cast<uint8_t>(band), level});
         });
       }
@@ -135,7 +139,7 @@ TEST(AnalyzeAudio, DispatchesToTheMethodOfTheSettings) {
         EXPECT_EQ(gs.selSpec.items[e].band, events[e].band);
         EXPECT_EQ(gs.selSpec.items[e].level, events[e].level);
       }
-      if (method == pmImprovedSensors) {
+      if (method == pmImprovedSensors || method == pmCorrelators) {
         EXPECT_DOUBLE_EQ(gs.selSpec.step, gs.step);
         EXPECT_FALSE(events.empty()) << "a chord sounds";
       }
@@ -160,14 +164,12 @@ TEST(AnalyzeAudio, TheDetectorTakesTheSwitchesOfTheSettings) {
   EXPECT_GT(sounding, 50);
 }
 
-TEST(AnalyzeAudio, UnknownAndUnavailableMethodsAreRefusedAfterSizing) {
+TEST(AnalyzeAudio, UnknownMethodsAreRefusedAfterSizing) {
   const struct {
     int method;
     const char* text;
     bool invalidArgument;
-  } cases[] = {{5, "Метод обработки корреляторами в этой версии программы недоступен", false},
-               {0, "Вызван неизвестный метод обработки", true},
-               {6, "Вызван неизвестный метод обработки", true}};
+  } cases[] = {{0, "Вызван неизвестный метод обработки", true}, {6, "Вызван неизвестный метод обработки", true}};
   for (const auto& c : cases) {
     TMemorySamples samples(Chord(22050));
     halgdat s;
@@ -190,7 +192,7 @@ TEST(AnalyzeAudio, UnknownAndUnavailableMethodsAreRefusedAfterSizing) {
 
 // The cancel check raises at a tick: the error passes on and the rows written so far stay.
 TEST(AnalyzeAudio, CancellationPassesOnAndKeepsTheRowsWritten) {
-  for (int method : {pmFFT, pmSensors, pmImprovedSensors}) {
+  for (int method : {pmFFT, pmSensors, pmImprovedSensors, pmCorrelators}) {
     TMemorySamples samples(Chord(22050 * 3));
     hfguess gs;
     ScopedHook hook(CancelAtSecondTick);

@@ -1,12 +1,15 @@
-// Analysis method 3 over the row grid: events and levels against a detector fed row by row, rows without
-// a frame end, the tuning pre-pass, silence.
+// Analysis methods 3 and 5 over the row grid: events and levels against a detector fed row by row, rows
+// without a frame end, the tuning pre-pass, silence.
 #include "recognition/DetectorAnalysis.h"
 #include "recognition/SemitoneFrequency.h"
+#include "recognition/TRealTimeCorr1.h"
+#include "recognition/TSAlg.h"
 #include "tests/recognition/ResonatorTestAudio.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
 #include <set>
 #include <tuple>
 #include <vector>
@@ -134,6 +137,98 @@ TEST(RunDetectorKV107, TuningPrePassTunesTheFirstRows) {
   const TResult c = Analyze(shortTone, 10, tuned);
   EXPECT_EQ(c.grid.rows, 50);
   EXPECT_FALSE(c.events.empty());
+}
+
+// --- Method 5 ---
+
+TResult AnalyzeCorr1(const std::vector<short>& audio, int timeTick, bool autoTune, int from = 0) {
+  TResult r;
+  TMemorySamples samples(std::vector<int>(audio.begin(), audio.end()));
+  EXPECT_TRUE(MakeAnalysisGrid(timeTick, from, -1, samples.GetLength(), r.grid));
+  r.rows.assign(r.grid.rows, std::vector<int16_t>(kBandCount, -32000));
+  StartAnalysisProgress(r.grid);
+  RunDetectorCorr1(
+      samples, r.grid, autoTune, [&](int row) { return r.rows[row].data(); },
+      [&](int row, int band, int16_t level) { r.events.emplace_back(row, band, level); });
+  return r;
+}
+
+// Without automatic tuning: the events are the correlation detector's bands sounding throughout their row,
+// the levels those of a resonator bank fed the same samples.
+TEST(RunDetectorCorr1, EventsOfTheCorrelatorsLevelsOfTheBank) {
+  std::vector<TPianoNote> melody;
+  for (int k = 0; k < 8; ++k) melody.push_back({50 + 3 * k, 0.25 * k, 0.3});
+  const std::vector<short> piano = Piano(melody);
+  for (int timeTick : {7, 10, 23}) {
+    const int from = 555;
+    const TResult result = AnalyzeCorr1(piano, timeTick, false, from);
+
+    TRealTimeCorr1 replica(kRate, kA4, kBands);
+    TSAlg bank(kRate, kA4, kBands);
+    TFrameFlags flags(replica);
+    replica.SetHandler(&flags);
+    std::vector<TEvent> expected;
+    std::set<int> bands;
+    int fed = from;
+    for (int row = 0; row < result.grid.rows; ++row) {
+      flags.frames.clear();
+      for (; fed < result.grid.RowStart(row + 1); ++fed) {
+        const int sample = fed < static_cast<int>(piano.size()) ? piano[fed] : 0;
+        replica.ProcessSample(sample);
+        bank.ProcessSample(sample);
+      }
+      for (int band = 0; band < kBands; ++band) {
+        bool throughout = replica.Sounding()[band];
+        for (const auto& f : flags.frames) throughout = throughout && f[band];
+        if (throughout && replica.Levels()[band] > 1e-10f) {
+          expected.emplace_back(row, band, DetectorLevel(replica.Levels()[band]));
+          bands.insert(band);
+        }
+        ASSERT_EQ(result.rows[row][band], DetectorLevel(bank.Power()[band])) << row << " " << band;
+      }
+    }
+    EXPECT_EQ(result.events, expected) << "tick " << timeTick;
+    // The melody's own bands are among them.
+    for (const TPianoNote& n : melody) EXPECT_EQ(bands.count(n.key - 24), 1u) << timeTick << " key " << n.key;
+  }
+}
+
+// A tone half a band above A4 with a slight vibrato: untuned, it wavers between A4 and A#4; the pre-pass
+// learns the detune first, so that the analysis keeps it on one band from its first rows on.
+TEST(RunDetectorCorr1, TuningPrePassTunesTheFirstRows) {
+  std::vector<short> wavering(kRate * 3);
+  double phase = 0.0;
+  for (size_t n = 0; n < wavering.size(); ++n) {
+    const double band = 45.5 + 0.12 * std::sin(2.0 * M_PI * 5.0 * n / kRate);
+    phase += 2.0 * M_PI * BandFrequency(band) / kRate;
+    wavering[n] = static_cast<short>(std::lround(28000.0 * std::sin(phase)));
+  }
+  auto bandRows = [](const TResult& r) {
+    std::map<int, int> rows;
+    for (const auto& [row, band, level] : r.events) ++rows[band];
+    return rows;
+  };
+  const TResult tuned = AnalyzeCorr1(wavering, 10, true);
+  const TResult untuned = AnalyzeCorr1(wavering, 10, false);
+  auto tunedRows = bandRows(tuned), untunedRows = bandRows(untuned);
+  ASSERT_EQ(tunedRows.size(), 1u);
+  EXPECT_GT(tunedRows.begin()->second, 280);
+  EXPECT_GT(untunedRows[45], 40);
+  EXPECT_GT(untunedRows[46], 40);
+  // A selection shorter than the pre-pass is used whole, and analysed again from its start.
+  const TResult shortTone = AnalyzeCorr1(std::vector<short>(wavering.begin(), wavering.begin() + kRate / 2), 10, true);
+  EXPECT_EQ(shortTone.grid.rows, 50);
+  EXPECT_EQ(bandRows(shortTone).size(), 1u);
+}
+
+TEST(RunDetectorCorr1, SilenceHasNoEventsAndTheFloorLevel) {
+  for (bool autoTune : {false, true}) {
+    const TResult result = AnalyzeCorr1(std::vector<short>(kRate * 3), 10, autoTune);
+    ASSERT_EQ(result.grid.rows, 300);
+    EXPECT_TRUE(result.events.empty());
+    for (const auto& row : result.rows)
+      for (int16_t level : row) ASSERT_EQ(level, -11512);
+  }
 }
 
 TEST(DetectorLevel, FloorAndScale) {

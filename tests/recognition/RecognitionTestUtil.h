@@ -10,13 +10,13 @@
 
 namespace rztest {
 
-// Runs sox with the given arguments after "-n" and returns 16-bit mono samples at 22050 Hz, e.g.
-// SoxSamples("synth 1 sine 440 gain -6").
-inline std::vector<int> SoxSamples(const std::string& effects) {
+// Runs sox with the given arguments after "-n" and returns 16-bit mono samples at 22050 Hz (or the rate
+// given), e.g. SoxSamples("synth 1 sine 440 gain -6").
+inline std::vector<int> SoxSamples(const std::string& effects, int rate = 22050) {
   TempDir dir;
   const std::string out = dir / "tone.raw";
-  const RunResult r =
-      Run("sox -n -r 22050 -b 16 -e signed-integer -c 1 -t raw " + ShellQuote(out) + " " + effects);
+  const RunResult r = Run("sox -n -r " + std::to_string(rate) + " -b 16 -e signed-integer -c 1 -t raw " +
+                          ShellQuote(out) + " " + effects);
   if (r.status != 0) throw std::runtime_error("sox failed: " + r.output);
   const std::vector<uint8_t> bytes = ReadFileBytes(out);
   std::vector<int> samples(bytes.size() / 2);

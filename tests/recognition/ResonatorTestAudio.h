@@ -31,9 +31,9 @@ inline std::vector<short> ReadRawSamples(const std::string& path) {
   return samples;
 }
 
-// Mono 16-bit samples at 22050 Hz of `sox -n ... <effects>`, e.g. "synth 1 sine 440 vol 0.5".
-inline std::vector<short> Sox(const std::string& effects) {
-  const std::vector<int> samples = rztest::SoxSamples(effects);
+// Mono 16-bit samples at 22050 Hz (or the rate given) of `sox -n ... <effects>`, e.g. "synth 1 sine 440 vol 0.5".
+inline std::vector<short> Sox(const std::string& effects, int rate = kRate) {
+  const std::vector<int> samples = rztest::SoxSamples(effects, rate);
   return std::vector<short>(samples.begin(), samples.end());
 }
 
@@ -44,8 +44,8 @@ struct TPianoNote {
 };
 
 // The notes played on General MIDI piano by fluidsynth with the TimGM6mb SoundFont, mixed to mono at
-// 22050 Hz.
-inline std::vector<short> Piano(const std::vector<TPianoNote>& notes) {
+// 22050 Hz (or the rate given).
+inline std::vector<short> Piano(const std::vector<TPianoNote>& notes, int rate = kRate) {
   rztest::TempDir dir;
   std::ostringstream script;
   script << "import mido\n"
@@ -65,10 +65,11 @@ inline std::vector<short> Piano(const std::vector<TPianoNote>& notes) {
   rztest::WriteFileText(dir / "make.py", script.str());
   rztest::RunResult r = rztest::Run(std::string(rztest::Python()) + " " + rztest::ShellQuote(dir / "make.py"));
   EXPECT_EQ(r.status, 0) << r.output;
-  r = rztest::Run("fluidsynth -ni -g 0.5 -r 22050 -F " + rztest::ShellQuote(dir / "piano.wav") +
+  const std::string rateText = std::to_string(rate);
+  r = rztest::Run("fluidsynth -ni -g 0.5 -r " + rateText + " -F " + rztest::ShellQuote(dir / "piano.wav") +
                   " /usr/share/sounds/sf2/TimGM6mb.sf2 " + rztest::ShellQuote(dir / "notes.mid"));
   EXPECT_EQ(r.status, 0) << r.output;
-  r = rztest::Run("sox " + rztest::ShellQuote(dir / "piano.wav") + " -r 22050 -c 1 -b 16 -e signed-integer -t raw " +
+  r = rztest::Run("sox " + rztest::ShellQuote(dir / "piano.wav") + " -r " + rateText + " -c 1 -b 16 -e signed-integer -t raw " +
                   rztest::ShellQuote(dir / "piano.raw") + " remix -");
   EXPECT_EQ(r.status, 0) << r.output;
   return r.status == 0 ? ReadRawSamples(dir / "piano.raw") : std::vector<short>();
@@ -91,12 +92,13 @@ private:
 };
 
 // Feeds the samples in 10 ms buffers, as the sound card does, and returns the sounding bands per frame.
-inline std::vector<std::vector<int>> SoundingFrames(TRealTimeKV107& detector, const std::vector<short>& samples) {
+inline std::vector<std::vector<int>> SoundingFrames(INoteDetector& detector, const std::vector<short>& samples) {
   TFrameRecorder recorder;
   recorder.AttachDetector(&detector);
   detector.SetHandler(&recorder);
-  for (size_t at = 0; at < samples.size(); at += 220) {
-    const size_t count = std::min<size_t>(220, samples.size() - at);
+  const size_t frame = static_cast<size_t>(detector.FrameLength());
+  for (size_t at = 0; at < samples.size(); at += frame) {
+    const size_t count = std::min(frame, samples.size() - at);
     detector.Process(samples.data() + at, static_cast<unsigned>(count * 2));
   }
   detector.SetHandler(nullptr);

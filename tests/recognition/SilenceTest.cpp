@@ -22,7 +22,7 @@ using rztest::ShellQuote;
 using rztest::TempDir;
 
 constexpr int kRate = 22050;
-constexpr int kMethods[] = {pmFFT, pmSensors, pmImprovedSensors, pmNone};
+constexpr int kMethods[] = {pmFFT, pmSensors, pmImprovedSensors, pmNone, pmCorrelators};
 constexpr int kSearches[] = {nmLocal, nmPeak};
 
 struct TFoundNote {

@@ -148,7 +148,7 @@ TEST(hconv, RoutesEachPairOfStagesOrRefusesIt) {
 TEST(hconv, AudioToNotesFindsTheMelody) {
   TempDir dir;
   WriteWav(dir / "melody.wav", Melody({0, 57, 64, 69, 0}, 0.4));
-  for (int method : {pmFFT, pmSensors, pmImprovedSensors}) {
+  for (int method : {pmFFT, pmSensors, pmImprovedSensors, pmCorrelators}) {
     hhand source, notes;
     source.type = stAudio;
     source.loaded = 1;

@@ -35,7 +35,6 @@ TEST(RzTranscribe, RefusesWrongUseWithItsMessages) {
       {in + " " + out + " --method x", 2, "usage: rz-transcribe"},
       {in + " " + out + " --method 7", 1, "Установлен неправильный метод преобразования Звук->Тон"},
       {in + " " + out + " --search 3", 1, "Установлен неправильный метод преобразования Тон->MIDI"},
-      {in + " " + out + " --method 5", 1, "Метод обработки корреляторами в этой версии программы недоступен"},
       {ShellQuote(dir / "missing.wav") + " " + out, 1, "Ошибка открытия файла"},
   };
   for (const auto& c : cases) {
@@ -49,7 +48,7 @@ TEST(RzTranscribe, RefusesWrongUseWithItsMessages) {
 TEST(RzTranscribe, AGSSavedByOneRunGivesTheSameNotesAgain) {
   TempDir dir;
   stagetest::WriteWav(dir / "a.wav", stagetest::Melody({0, 57, 64, 69, 0}, 0.4));
-  for (const std::string options : {"--method 1 --search 1", "--method 2", ""}) {
+  for (const std::string options : {"--method 1 --search 1", "--method 2", "", "--method 5"}) {
     const RunResult audio = Transcribe(ShellQuote(dir / "a.wav") + " " + ShellQuote(dir / "a.mid") + " --gs " +
                                        ShellQuote(dir / "a.gs") + " --list " + options);
     ASSERT_EQ(audio.status, 0) << audio.output;

@@ -4,8 +4,10 @@
 // onsets within 50 ms, pitches within 50 cents, offsets ignored. The default road is also scored with the
 // resonator note detector's latency taken off the notes (as the live recognizer takes it off; the offline
 // analysis keeps it, and it alone costs most of the default road's onsets: offline only the bass shift of
-// the settings, 0 by default, moves the detector's notes earlier). The bounds are the F1 figures
-// measured when the road was built, less a small margin: a drop below them is a regression.
+// the settings, 0 by default, moves the detector's notes earlier). The one-voice correlators (method 5)
+// are scored on the materials with one note at a time and on the piano (melody over chords). The bounds
+// are the F1 figures measured when the road was built, less a small margin: a drop below them is a
+// regression.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -55,18 +57,22 @@ struct TRoad {
   const char* options;  // of rz-transcribe
   const char* scoring;  // of the scoring script
 };
-// Method 1 with the default peak search, and the default settings (method 3, peak search).
+// Method 1 with the default peak search, the default settings (method 3, peak search), and the one-voice
+// correlators (method 5, peak search).
 constexpr TRoad kRoads[] = {
     {"fft", "--method 1", ""},
     {"default", "", ""},
     {"default, detector latency off", "", "--detector-latency"},
+    {"correlators", "--method 5", ""},
 };
+constexpr int kRoadCount = sizeof kRoads / sizeof kRoads[0];
 
-void Check(const std::string& kind, const double (&bounds)[3]) {
+void Check(const std::string& kind, const double (&bounds)[kRoadCount]) {
   TempDir dir;
   Make(kind, dir);
   if (::testing::Test::HasFatalFailure()) return;
-  for (int i = 0; i < 3; ++i) {
+  for (int i = 0; i < kRoadCount; ++i) {
+    if (bounds[i] < 0) continue;  // a road that does not apply to the material
     const TRoad& road = kRoads[i];
     const TScore s = Transcribe(dir, "road" + std::to_string(i), road.options, road.scoring);
     std::printf("%-8s %-30s precision %.3f recall %.3f F1 %.3f (%d reference notes, %d found)\n", kind.c_str(),
@@ -76,10 +82,11 @@ void Check(const std::string& kind, const double (&bounds)[3]) {
   }
 }
 
-// Measured F1: fft, default, default with the detector's latency off.
-TEST(TranscriptionQuality, SineTones) { Check("tones", {0.75, 0.41, 0.78}); }       // 0.786 0.444 0.815
-TEST(TranscriptionQuality, SineChords) { Check("chords", {0.85, 0.05, 0.93}); }     // 0.889 0.080 0.960
-TEST(TranscriptionQuality, PluckedScales) { Check("plucked", {0.19, 0.12, 0.31}); } // 0.222 0.149 0.340
-TEST(TranscriptionQuality, PianoRendering) { Check("piano", {0.47, 0.24, 0.58}); }  // 0.506 0.272 0.617
+// Measured F1: fft, default, default with the detector's latency off, correlators (a one-voice method,
+// not scored on chords).
+TEST(TranscriptionQuality, SineTones) { Check("tones", {0.75, 0.41, 0.78, 0.95}); }      // 0.786 0.444 0.815 1.000
+TEST(TranscriptionQuality, SineChords) { Check("chords", {0.85, 0.05, 0.93, -1}); }      // 0.889 0.080 0.960 -
+TEST(TranscriptionQuality, PluckedScales) { Check("plucked", {0.19, 0.12, 0.31, 0.82}); } // 0.222 0.149 0.340 0.875
+TEST(TranscriptionQuality, PianoRendering) { Check("piano", {0.47, 0.24, 0.58, 0.40}); }  // 0.506 0.272 0.617 0.432
 
 }  // namespace

@@ -1,0 +1,452 @@
+#include "recognition/TRealTimeCorr1.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <stdexcept>
+
+namespace {
+
+constexpr int32_t kUnit = 16382;  // resampler units per input sample
+constexpr int kLongestLag = 32;
+constexpr int kMaxLevels = 21;
+constexpr double kA4Radians = 2764.601535159018;  // 2 pi 440
+constexpr double kSemitoneLog = 0.057762265046662;  // ln 2 / 12
+constexpr double kNoPitch = -1000.0;
+constexpr float kVarianceFloor = 1e-5f;  // some hundred times the rounding of a float
+
+// The ratios are part of the program's start-up, like the other tables of the engine.
+[[maybe_unused]] const TCorr1Ratios& ratiosAtStart = Corr1Ratios();
+
+int CheckedRate(int rate) {
+  if (rate < 100) throw std::invalid_argument("TRealTimeCorr1: sample rate below 100");
+  return rate;
+}
+
+int CheckedBands(int bands) {
+  if (bands < 1) throw std::invalid_argument("TRealTimeCorr1: no bands");
+  return bands;
+}
+
+int OversamplingOf(int rate) { return std::max(1, (44000 + rate - 1) / rate); }
+
+std::unique_ptr<bool[]> Flags(int n) { return std::unique_ptr<bool[]>(new bool[n]()); }
+
+}  // namespace
+
+TCorr1Ratios InitCorr1Ratios() {
+  TCorr1Ratios ratios{};
+  for (int k = 0; k < 12; ++k) ratios[k] = static_cast<int32_t>(std::floor(kUnit * std::pow(2.0, k / 12.0) + 0.5));
+  return ratios;
+}
+
+const TCorr1Ratios& Corr1Ratios() {
+  static const TCorr1Ratios ratios = InitCorr1Ratios();
+  return ratios;
+}
+
+TRealTimeCorr1::TRealTimeCorr1(int rate, int a4Index, int bands)
+    : INoteDetector(CheckedRate(rate), rate / 100, a4Index, CheckedBands(bands)),
+      oversampling_(OversamplingOf(rate)),
+      workingRate_(rate * OversamplingOf(rate)),
+      tuningSmoothing_(0.8f / (static_cast<float>(rate / 100) / static_cast<float>(rate) + 0.8f)),
+      meter_(static_cast<uint32_t>(rate), 1, 16, 0.06f, 0.8f) {
+  meter_.active = true;
+  const int n = BandCount();
+  posted_.gains.reset(new std::atomic<float>[n]);
+  for (int i = 0; i < n; ++i) posted_.gains[i].store(1.0f);
+  gain2_.assign(n, 1.0f);
+
+  const double w0 = kA4Radians / rate;
+  attack_.resize(n);
+  for (int i = 0; i < n; ++i) {
+    const double w = w0 * std::exp((i - a4Index) * kSemitoneLog);
+    attack_[i] = static_cast<float>(0.01 * FrameLength() * w0 * w + 0.1);
+  }
+  raw_ = Flags(n);
+  history1_ = Flags(n);
+  history2_ = Flags(n);
+
+  BuildCandidates();
+  ComputeAveraging(posted_.averaging.load());
+  TakeSettings();
+  ClearState();
+  ResetTuning();
+}
+
+TRealTimeCorr1::~TRealTimeCorr1() = default;
+
+// --- Candidates ---
+
+void TRealTimeCorr1::BuildCandidates() {
+  const TCorr1Ratios& ratio = Corr1Ratios();
+  const int bands = BandCount();
+  auto pitch = [&](int lag, int level, int channel) {
+    const double channelRate = channel == 0 ? workingRate_ : static_cast<double>(workingRate_) * kUnit / ratio[channel];
+    return A4Index() + 12.0 * std::log2(channelRate / (std::ldexp(1.0, level) * lag * 440.0));
+  };
+  // Ordered by pitch; a pitch already present is not added again.
+  std::map<double, TCandidateInfo> set;
+  auto add = [&](int lag, int level, int channel) {
+    const double p = pitch(lag, level, channel);
+    set.emplace(p, TCandidateInfo{p, level, channel, lag});
+    return p;
+  };
+
+  // Lags below 32 of the undecimated first channel cover the bands above lag 32, up to two bands past the
+  // top: a lag is taken when the next shorter one would lie more than a band above the last taken (so
+  // every lag, once neighbouring lags are that far apart).
+  double last = pitch(kLongestLag, 0, 0);
+  int v = kLongestLag;
+  for (int lag = kLongestLag - 1; lag >= 1; --lag) {
+    if (pitch(lag, 0, 0) - last > 1.0) v = v == lag + 1 ? lag : lag + 1;
+    last = pitch(v, 0, 0);
+    if (v != kLongestLag) add(v, 0, 0);
+    if (last >= bands + 2) break;
+  }
+  // The longest lag on every level and channel: a semitone apart, down to the lowest band.
+  bool low = false;
+  for (int level = 0; level < kMaxLevels && !low; ++level)
+    for (int channel = 0; channel < 12 && !low; ++channel) low = add(kLongestLag, level, channel) <= -1.0;
+
+  std::vector<TCandidateInfo> items;
+  for (const auto& entry : set) items.push_back(entry.second);
+  size_t first = 0, end = items.size();
+  while (end - first >= 2 && items[first].pitch < -1.0 && items[first + 1].pitch < -1.0) ++first;
+  while (end - first >= 2 && items[end - 1].pitch > bands + 2 && items[end - 2].pitch > bands + 2) --end;
+  info_.assign(items.begin() + static_cast<std::ptrdiff_t>(first), items.begin() + static_cast<std::ptrdiff_t>(end));
+
+  levels_ = 0;
+  for (const TCandidateInfo& c : info_) levels_ = std::max(levels_, c.level + 1);
+  tree_.assign(static_cast<size_t>(12 * levels_), TLevel());
+  correlation_.assign(info_.size(), TCorrelation());
+  score_.assign(info_.size(), 0.0f);
+  for (size_t c = 0; c < info_.size(); ++c) {
+    TLevel& level = tree_[static_cast<size_t>(info_[c].channel * levels_ + info_[c].level)];
+    level.candidate.push_back(static_cast<int>(c));
+    level.lag.push_back(info_[c].lag);
+    level.size = std::max(level.size, info_[c].lag + 1);
+    correlation_[c].lag = info_[c].lag;
+  }
+  for (TLevel& level : tree_) {
+    const size_t n = level.candidate.size();
+    level.line.assign(static_cast<size_t>(2 * level.size), 0);
+    level.countdown.assign(n, 0);
+    level.sxy.assign(n, 0);
+    level.markX.assign(n, 0);
+    level.markXX.assign(n, 0);
+  }
+}
+
+// --- Reset and settings ---
+
+void TRealTimeCorr1::Reset() {
+  TakePostedSettings();
+  ClearState();
+  ResetTuning();
+}
+
+void TRealTimeCorr1::ClearState() {
+  frameCountdown_ = FrameLength();
+  previous_ = 0;
+  power1_ = power2_ = 0.0f;
+  meter_.Reset();
+  for (TCorrelation& c : correlation_) {
+    c.axy = c.ax = c.axx = 0.0f;
+    c.variance = 0.0f;
+  }
+  std::fill(score_.begin(), score_.end(), 0.0f);
+  detected_ = false;
+  foundPitch_ = kNoPitch;
+  phase_.fill(0);
+  accumulator_.fill(0);
+  for (TLevel& level : tree_) {
+    level.held = false;
+    level.heldValue = 0;
+    level.newest = 0;
+    std::fill(level.line.begin(), level.line.end(), 0);
+    level.sumX = level.sumXX = 0;
+    level.countdown = level.lag;
+    std::fill(level.sxy.begin(), level.sxy.end(), 0);
+    std::fill(level.markX.begin(), level.markX.end(), 0);
+    std::fill(level.markXX.begin(), level.markXX.end(), 0);
+  }
+  const int n = BandCount();
+  std::fill_n(raw_.get(), n, false);
+  std::fill_n(history1_.get(), n, false);
+  std::fill_n(history2_.get(), n, false);
+  ClearOutputs();
+}
+
+void TRealTimeCorr1::ResetTuning() {
+  tuneWeight_ = 1.0 / (1.0 - tuningSmoothing_);
+  tuneOffset_ = tuneWeight_ * detune_;
+}
+
+void TRealTimeCorr1::ComputeAveraging(double value) {
+  averaging_ = value;
+  alpha_ = static_cast<float>(std::exp(-2.0 * M_PI * value));
+  for (TCorrelation& c : correlation_) c.weight = std::sqrt((1.0f - alpha_) / static_cast<float>(c.lag));
+  detected_ = false;
+}
+
+void TRealTimeCorr1::SetAutoTune(bool on) {
+  const bool was = posted_.autoTune.exchange(on);
+  if (on && !was) posted_.tuningRestarts.fetch_add(1);
+  Post();
+}
+
+void TRealTimeCorr1::SetAttackFilter(bool on) {
+  posted_.attackFilter.store(on);
+  Post();
+}
+
+void TRealTimeCorr1::SetBandGainsOn(bool on) {
+  posted_.bandGainsOn.store(on);
+  Post();
+}
+
+void TRealTimeCorr1::SetAveraging(double value) {
+  // alpha must stay below 1, or the averages would grow without end.
+  if (!(value > 0.0 && std::isfinite(value))) return;
+  posted_.averaging.store(value);
+  Post();
+}
+
+void TRealTimeCorr1::SetGate(float dB) {
+  posted_.gate.store(dB);
+  Post();
+}
+
+void TRealTimeCorr1::SetBandGain(int band, float gain) {
+  if (band < 0 || band >= BandCount() || !std::isfinite(gain)) return;
+  posted_.gains[band].store(gain);
+  Post();
+}
+
+float TRealTimeCorr1::GetBandGain(int band) const {
+  return band >= 0 && band < BandCount() ? posted_.gains[band].load() : 0.0f;
+}
+
+float TRealTimeCorr1::GetPower() const { return meter_.MeanSquare(0) / (16383.0f * 16383.0f); }
+
+float TRealTimeCorr1::GetLatencyBase() const {
+  return static_cast<float>(3 * FrameLength() * 1000) / static_cast<float>(SampleRate());
+}
+
+float TRealTimeCorr1::GetLatencySlope() const {
+  return static_cast<float>((1.11565f / static_cast<float>(BandCount())) / posted_.averaging.load());
+}
+
+void TRealTimeCorr1::TakeSettings() {
+  // Read the generation first: a setter that runs meanwhile raises it again and is taken next time.
+  takenGeneration_ = posted_.generation.load(std::memory_order_acquire);
+  const unsigned restarts = posted_.tuningRestarts.load();
+  autoTune_ = posted_.autoTune.load();
+  attackFilter_ = posted_.attackFilter.load();
+  bandGainsOn_ = posted_.bandGainsOn.load();
+  if (restarts != takenTuningRestarts_) {
+    takenTuningRestarts_ = restarts;
+    ResetTuning();
+  }
+  const double averaging = posted_.averaging.load();
+  if (averaging != averaging_) ComputeAveraging(averaging);
+  gatePower_ = static_cast<float>(4.0 * std::exp(0.23026 * posted_.gate.load()));
+  for (int i = 0; i < BandCount(); ++i) {
+    const float g = posted_.gains[i].load();
+    gain2_[i] = g * g;
+  }
+}
+
+// --- Samples ---
+
+void TRealTimeCorr1::Process(const short* data, unsigned bytes) {
+  const unsigned count = bytes / 2;
+  for (unsigned i = 0; i < count; ++i) ProcessSample(data[i]);
+}
+
+void TRealTimeCorr1::ProcessSample(int sample) {
+  const int x = std::clamp(sample, -32768, 32767);
+  const uint8_t bytes[2] = {static_cast<uint8_t>(x & 0xFF), static_cast<uint8_t>((x >> 8) & 0xFF)};
+  meter_.Process(bytes, 2);
+  // Up to the working rate by straight lines from the previous sample.
+  const int u = oversampling_;
+  for (int i = 1; i < u; ++i) FeedResamplers((u * previous_ + i * (x - previous_)) / u);
+  FeedResamplers(x);
+  previous_ = x;
+  if (--frameCountdown_ == 0) EndFrame();
+}
+
+inline void TRealTimeCorr1::FeedLevel(TLevel& level, int32_t a) {
+  if (level.size == 0) return;
+  level.newest = level.newest == 0 ? level.size - 1 : level.newest - 1;
+  level.line[static_cast<size_t>(level.newest)] = a;
+  level.line[static_cast<size_t>(level.newest + level.size)] = a;
+  level.sumX += static_cast<uint64_t>(static_cast<int64_t>(a));
+  level.sumXX += static_cast<uint64_t>(static_cast<int64_t>(a) * a);
+  // Per candidate only x times the sample one lag ago; the period's other sums come from the level's.
+  const int32_t* line = level.line.data() + level.newest;
+  const size_t n = level.lag.size();
+  for (size_t j = 0; j < n; ++j) {
+    level.sxy[j] += static_cast<int64_t>(a) * line[level.lag[j]];
+    if (--level.countdown[j] == 0) EndPeriod(level, j);
+  }
+}
+
+inline void TRealTimeCorr1::FeedChannel(int channel, int32_t a) {
+  TLevel* level = &tree_[static_cast<size_t>(channel * levels_)];
+  FeedLevel(level[0], a);
+  // Level j runs at 2^-j of the channel's rate, each sample the sum of two of the level above.
+  for (int j = 1; j < levels_; ++j) {
+    TLevel& next = level[j];
+    if (!next.held) {
+      next.held = true;
+      next.heldValue = a;
+      return;
+    }
+    next.held = false;
+    a += next.heldValue;
+    FeedLevel(next, a);
+  }
+}
+
+void TRealTimeCorr1::FeedResamplers(int32_t a) {
+  FeedChannel(0, a);
+  const TCorr1Ratios& ratio = Corr1Ratios();
+  for (int k = 1; k < 12; ++k) {
+    // Each output sample is the mean of the input over its span of ratio[k] units.
+    const int32_t d = phase_[k] + kUnit;
+    if (d < ratio[k]) {
+      phase_[k] = d;
+      accumulator_[k] += a * kUnit;
+    } else {
+      const int32_t out = (accumulator_[k] + a * (ratio[k] - phase_[k])) / ratio[k];
+      phase_[k] = d - ratio[k];
+      accumulator_[k] = a * phase_[k];
+      FeedChannel(k, out);
+    }
+  }
+}
+
+[[gnu::noinline]] void TRealTimeCorr1::EndPeriod(TLevel& level, size_t j) {
+  const int candidate = level.candidate[j];
+  TCorrelation& c = correlation_[static_cast<size_t>(candidate)];
+  const int64_t sxy = level.sxy[j];
+  const auto sx = static_cast<int64_t>(level.sumX - level.markX[j]);
+  const auto sxx = static_cast<int64_t>(level.sumXX - level.markXX[j]);
+  level.sxy[j] = 0;
+  level.markX[j] = level.sumX;
+  level.markXX[j] = level.sumXX;
+  level.countdown[j] = level.lag[j];
+
+  // Once per lag period: the averaged sums and the squared correlation of x with x one period earlier.
+  const float alpha = alpha_;
+  c.axy = alpha * c.axy + static_cast<float>(sxy);
+  const float previousMean = c.ax;
+  c.ax = alpha * c.ax + c.weight * static_cast<float>(sx);
+  c.axx = alpha * c.axx + static_cast<float>(sxx);
+  // A period of digital silence only scales the averages down, which would keep the correlation of the
+  // sound before it alive for seconds: such a period scores nothing.
+  const bool silent = sxx == 0;
+  // The single-precision difference of two large, nearly equal averages leaves rounding noise where the
+  // signal is constant (a DC offset, or silence after one), and a ratio of such noise would score anything:
+  // a variance below kVarianceFloor of the averaged square is taken as none.
+  float variance = c.axx - c.ax * c.ax;
+  if (variance <= c.axx * kVarianceFloor) variance = 0.0f;
+  const float d = variance * c.variance;
+  c.variance = variance;
+  const float e = c.axy - c.ax * previousMean;
+  score_[static_cast<size_t>(candidate)] = !silent && d > 0.0f && e > 0.0f && e * e < 2.0f * d ? e * e / d : 0.0f;
+}
+
+// --- Frames ---
+
+void TRealTimeCorr1::EndFrame() {
+  TakePostedSettings();
+  DecideFrame();
+  bool* sounding = MutableSounding();
+  for (int i = 0; i < BandCount(); ++i) {
+    if (raw_[i])
+      sounding[i] = true;
+    else if (sounding[i] && !history1_[i] && !history2_[i])
+      sounding[i] = false;
+    history2_[i] = history1_[i];
+    history1_[i] = raw_[i];
+  }
+  NotifyHandler();
+  frameCountdown_ = FrameLength();
+}
+
+bool TRealTimeCorr1::FindPitch(double& pitch) const {
+  const float* s = score_.data();
+  const int count = static_cast<int>(score_.size());
+  if (count < 3) return false;
+  // Skip the short lags that correlate only because the signal is smooth: down to the first place where
+  // three neighbouring scores are all 0.
+  int index = count - 2;
+  while (index >= 1 && (s[index - 1] != 0.0f || s[index] != 0.0f || s[index + 1] != 0.0f)) --index;
+  if (index <= 0) return false;
+  // Then the first peak, refined by the parabola through it and its neighbours, decides.
+  for (int e = index - 1; e > 0; --e) {
+    const bool peak = (s[e] > s[e - 1] && s[e] >= s[e + 1]) || (s[e] >= s[e - 1] && s[e] > s[e + 1]);
+    if (!peak) continue;
+    const double x0 = static_cast<float>(info_[static_cast<size_t>(e - 1)].pitch);
+    const double x1 = static_cast<float>(info_[static_cast<size_t>(e)].pitch);
+    const double x2 = static_cast<float>(info_[static_cast<size_t>(e + 1)].pitch);
+    const double y0 = s[e - 1], y1 = s[e], y2 = s[e + 1];
+    const double a0 = y0 / ((x1 - x0) * (x2 - x0));
+    const double a1 = -y1 / ((x2 - x1) * (x1 - x0));
+    const double a2 = y2 / ((x2 - x0) * (x2 - x1));
+    // The middle point lies above the chord of its neighbours, so the parabola opens downward.
+    const double t = (a0 * (x1 + x2) + a1 * (x2 + x0) + a2 * (x0 + x1)) / (2.0 * (a0 + a1 + a2));
+    const double value = a0 * (t - x1) * (t - x2) + a1 * (t - x2) * (t - x0) + a2 * (t - x0) * (t - x1);
+    if (value > 0.75) {
+      pitch = t;
+      return true;
+    }
+    if (value > 0.4) return false;
+  }
+  return false;
+}
+
+void TRealTimeCorr1::DecideFrame() {
+  double t = 0.0;
+  bool found = FindPitch(t);
+  foundPitch_ = found ? t : kNoPitch;
+  const int n = BandCount();
+  std::fill_n(raw_.get(), n, false);
+
+  int band = 0;
+  if (found) {
+    const double b = std::floor(t - detune_ + 0.5);
+    if (b < 0.0 || b >= n)
+      found = false;
+    else
+      band = static_cast<int>(b);
+  }
+  const float power = GetPower();
+  if (found) {
+    const float level = bandGainsOn_ ? power * gain2_[band] : power;
+    MutableLevels()[band] = level;
+    if (level < gatePower_) found = false;
+  }
+  detected_ = found;
+
+  if (found && autoTune_) {
+    tuneOffset_ = tuningSmoothing_ * tuneOffset_ + power * (t - band);
+    tuneWeight_ = tuningSmoothing_ * tuneWeight_ + power;
+    if (tuneWeight_ > 1e-25) {
+      // The detune stays within three quarters of a band: past that every band moves by one.
+      while (3.0 * tuneWeight_ < 4.0 * tuneOffset_) tuneOffset_ -= tuneWeight_;
+      while (-3.0 * tuneWeight_ > 4.0 * tuneOffset_) tuneOffset_ += tuneWeight_;
+      detune_ = tuneOffset_ / tuneWeight_;
+    }
+    if (TuningCountdown > 0) --TuningCountdown;
+  }
+  // A quickly falling level is the tail of a note, not a note.
+  if (found && attackFilter_ && power2_ > power && power2_ - power > power2_ * attack_[static_cast<size_t>(band)])
+    found = false;
+  power2_ = power1_;
+  power1_ = power;
+  if (found) raw_[band] = true;
+}

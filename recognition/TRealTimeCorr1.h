@@ -1,0 +1,196 @@
+// The correlation note detector ("correlators"): a one-voice pitch detector by normalised
+// autocorrelation.
+//
+// The input is brought to at least 44000 samples per second (linear interpolation by a whole factor) and
+// split into twelve channels resampled a semitone apart; each channel is halved again and again in a tree of
+// pair sums, so that a fixed set of short lags (at most 32 samples) covers every semitone band with the same
+// relative resolution. Every lag (a "candidate") keeps exponentially averaged correlation sums, updated once
+// per lag period, and its squared correlation coefficient as its score. Per 10 ms frame the first strong
+// peak of the scores below the high-pitch end, refined by a parabola through three candidates, gives a
+// fractional band; at most one band is detected per frame, and a detected band keeps sounding for two
+// frames without detection.
+//
+// All per-sample work is integer (resamplers, pair sums, 64-bit correlation sums); floating point runs once
+// per lag period of each candidate and once per frame.
+//
+// Threads: the detector is fed by one thread. The setters may be called from any thread while it runs:
+// they post the value, and the feeding thread takes every posted value at the end of each frame, before it
+// decides that frame. Getters of settings answer the last value set.
+#pragma once
+
+#include "audio/SignalLevel.h"
+#include "recognition/INoteDetector.h"
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+// The resampling ratios of the twelve channels: channel k consumes 16382 units per input sample and gives a
+// sample every ratio[k] units, floor(16382 * 2^(k/12) + 0.5); channel 0 passes the input through.
+using TCorr1Ratios = std::array<int32_t, 12>;
+TCorr1Ratios InitCorr1Ratios();
+// The table, built once at program start.
+const TCorr1Ratios& Corr1Ratios();
+
+class TRealTimeCorr1 : public INoteDetector {
+public:
+  // rate >= 100 samples per second and bands >= 1 (std::invalid_argument otherwise). The engine builds it
+  // at max(rate, 44100); the offline analysis at 22050.
+  TRealTimeCorr1(int rate, int a4Index, int bands);
+  ~TRealTimeCorr1() override;
+
+  void Process(const short* data, unsigned bytes) override;
+  // ClearState, then ResetTuning; the detune stays.
+  void Reset() override;
+
+  // One 16-bit sample value; decides a frame and tells the handler when it completes one.
+  void ProcessSample(int sample);
+  // Forgets the signal; settings, detune and tuning sums stay.
+  void ClearState();
+  // Restarts the tuning sums around the current detune.
+  void ResetTuning();
+
+  // Settings; any thread (see above).
+  void SetAutoTune(bool on);         // switching on restarts the tuning sums
+  void SetAttackFilter(bool on);     // a quickly falling level is no note
+  void SetBandGainsOn(bool on);
+  void SetAveraging(double value);   // the averaging per lag period, alpha = exp(-2 pi value); > 0, else ignored
+  void SetGate(float dB);            // gate power 4 * 10^(dB / 10); -1000 dB turns it off in effect
+  void SetBandGain(int band, float gain);  // a band outside the detector or a gain that is not finite is ignored
+
+  bool GetAutoTune() const { return posted_.autoTune; }
+  bool GetAttackFilter() const { return posted_.attackFilter; }
+  bool GetBandGainsOn() const { return posted_.bandGainsOn; }
+  double GetAveraging() const { return posted_.averaging; }
+  float GetGate() const { return posted_.gate; }
+  float GetBandGain(int band) const;
+
+  // The input power: the level meter's smoothed mean square over 16383^2 (a full-scale sine gives about 2).
+  float GetPower() const;
+  // Delay of the highest band, ms: three frames.
+  float GetLatencyBase() const;
+  // Added delay per band below the highest, ms: (1.11565 / bands) / averaging.
+  float GetLatencySlope() const;
+
+  // Lowered by one in every frame in which the automatic tuning took an accepted pitch, while above 0. The
+  // offline tuning pre-pass sets it and feeds samples until it reaches 0; the detector never reads it.
+  int TuningCountdown = 0;
+
+  // One lag of one decimation level of one channel, and the pitch it stands for (in bands).
+  struct TCandidateInfo {
+    double pitch;
+    int level;
+    int channel;
+    int lag;
+  };
+  // The candidates in ascending pitch.
+  const std::vector<TCandidateInfo>& Candidates() const { return info_; }
+  // Oversampling factor and working rate (rate * factor >= 44000).
+  int Oversampling() const { return oversampling_; }
+  int WorkingRate() const { return workingRate_; }
+
+  // State of the feeding thread; read it between calls of Process.
+  const float* Scores() const { return score_.data(); }
+  double Detune() const { return detune_; }
+  // The fractional band found in the last frame (before the detune, gate and attack filter), or -1000 when
+  // the last frame found no pitch.
+  double FoundPitch() const { return foundPitch_; }
+  // Whether the last frame found a pitch inside the bands and above the gate (before the attack filter).
+  bool Detected() const { return detected_; }
+  // The band detected in the last frame after the attack filter, per band (at most one is set).
+  const bool* Detections() const { return raw_.get(); }
+
+private:
+  struct TPosted {
+    std::atomic<bool> autoTune{false};
+    std::atomic<bool> attackFilter{true};
+    std::atomic<bool> bandGainsOn{false};
+    std::atomic<double> averaging{0.08};
+    std::atomic<float> gate{-1000.0f};
+    std::unique_ptr<std::atomic<float>[]> gains;
+    std::atomic<unsigned> tuningRestarts{0};
+    std::atomic<unsigned> generation{0};
+  };
+
+  // The averages of one candidate, updated once per lag period.
+  struct TCorrelation {
+    int lag = 0;
+    float weight = 0.0f;  // sqrt((1 - alpha) / lag)
+    float axy = 0.0f, ax = 0.0f, axx = 0.0f;
+    float variance = 0.0f;
+  };
+
+  // One decimation level of one channel and the running sums of its candidates. The delay line keeps each
+  // sample twice (at p and p + size), so that the `size` most recent samples are always contiguous from
+  // `newest` on. The sums of x and x^2 run for the whole level (wrapping, as unsigned); a candidate keeps
+  // their values at its last period end, so that its period's sums are differences.
+  struct TLevel {
+    bool held = false;
+    int32_t heldValue = 0;
+    std::vector<int32_t> line;
+    int size = 0;    // longest lag of the level + 1; 0 without candidates
+    int newest = 0;  // index of the most recent sample
+    uint64_t sumX = 0, sumXX = 0;
+    // Per candidate of the level.
+    std::vector<int> candidate;  // index among all candidates
+    std::vector<int> lag;
+    std::vector<int> countdown;
+    std::vector<int64_t> sxy;
+    std::vector<uint64_t> markX, markXX;
+  };
+
+  void Post() { posted_.generation.fetch_add(1, std::memory_order_release); }
+  void TakePostedSettings() {
+    if (posted_.generation.load(std::memory_order_acquire) != takenGeneration_) TakeSettings();
+  }
+  void TakeSettings();
+  void BuildCandidates();
+  void ComputeAveraging(double value);
+
+  void FeedResamplers(int32_t sample);
+  void FeedChannel(int channel, int32_t sample);
+  void FeedLevel(TLevel& level, int32_t sample);
+  void EndPeriod(TLevel& level, size_t j);
+  void EndFrame();
+  // The fractional band of the first strong score peak, or false.
+  bool FindPitch(double& pitch) const;
+  void DecideFrame();
+
+  const int oversampling_;
+  const int workingRate_;
+  const float tuningSmoothing_;  // kT
+  TSignalLevel meter_;
+
+  TPosted posted_;
+  unsigned takenGeneration_ = 0;
+  unsigned takenTuningRestarts_ = 0;
+
+  // Settings in force on the feeding thread.
+  bool autoTune_ = false;
+  bool attackFilter_ = true;
+  bool bandGainsOn_ = false;
+  double averaging_ = 0.0;
+  float alpha_ = 0.0f;
+  float gatePower_ = 0.0f;
+  std::vector<float> gain2_;
+
+  std::vector<TCandidateInfo> info_;
+  std::vector<TCorrelation> correlation_;
+  std::vector<float> score_;
+  int levels_ = 0;  // decimation levels fed, up to the highest that holds a candidate
+  std::vector<TLevel> tree_;  // [channel * levels_ + level]
+  std::array<int32_t, 12> phase_{}, accumulator_{};
+
+  std::vector<float> attack_;  // K[i]
+  std::unique_ptr<bool[]> raw_, history1_, history2_;
+
+  int frameCountdown_ = 0;
+  int previous_ = 0;
+  float power1_ = 0.0f, power2_ = 0.0f;
+  double foundPitch_ = -1000.0;
+  bool detected_ = false;
+  double detune_ = 0.0;
+  double tuneOffset_ = 0.0, tuneWeight_ = 0.0;
+};
