@@ -263,6 +263,49 @@ TEST(LayerIIIFrameProcedure, QuadrupleRunningPastThePartIsDropped) {
   EXPECT_GE(c.EqualShare(), 0.99);
 }
 
+// Granules with no big values: every non-zero line comes from the count1 region, which then starts at
+// line 0. Checked against mpg123 for each block kind and both count1 tables.
+TEST(LayerIIIFrameProcedure, GranulesOfCount1ValuesAlone) {
+  std::mt19937 rng(14);
+  l3test::Features features{true, false, 0, 0, 0, true, true};
+  unsigned last[2] = {0, 0};
+  std::vector<uint8_t> bytes;
+  int granules = 0, shortOnes = 0;
+  for (int frames = 0; frames < 16;) {
+    l3test::Frame frame = l3test::RandomFrame(features, rng, last);
+    for (auto& granule : frame.gr)
+      for (auto& g : granule) {
+        for (int& v : g.q) v = 0;
+        g.info.big_values = 0;
+        g.count1 = 4 * (20 + rng() % 100);
+        for (unsigned k = 0; k < g.count1; ++k) g.q[k] = int(rng() % 3) - 1;
+        g.info.global_gain = 182;  // the loudest line, 1, at about 2^-7 of full scale
+      }
+    if (l3test::WriteFrame(frame, bytes)) {
+      ++frames;
+      for (auto& granule : frame.gr)
+        for (auto& g : granule) {
+          ++granules;
+          shortOnes += g.info.ShortBlocks();
+        }
+    }
+  }
+  ASSERT_EQ(granules, 16 * 2 * 2);
+  EXPECT_GT(shortOnes, 0);
+  rztest::TempDir dir;
+  const std::string path = dir / "count1.mp3";
+  rztest::WriteFileBytes(path, bytes);
+  const std::vector<int16_t> ours = mpegtest::DecodeWithUs(path);
+  ASSERT_EQ(ours.size(), 16u * 1152 * 2);
+  double energy = 0.0;
+  for (int16_t s : ours) energy += double(s) * s;
+  EXPECT_GT(std::sqrt(energy / double(ours.size())), 30.0) << "the count1 values must sound";
+  const mpegtest::Comparison c = mpegtest::Compare(ours, mpegtest::DecodeWithMpg123(path));
+  EXPECT_GT(c.compared, ours.size() * 9 / 10);
+  EXPECT_LE(c.worst, 1) << "at sample " << c.worstAt;
+  EXPECT_GE(c.EqualShare(), 0.99);
+}
+
 // A one-channel stream decodes its one channel whatever output mode is asked for.
 TEST(LayerIIIFrameProcedure, SingleChannelStreamIgnoresTheSelector) {
   std::mt19937 rng(13);
