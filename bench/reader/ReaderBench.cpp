@@ -81,9 +81,9 @@ void BM_ExpandMp3(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_WindowWav)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_WindowMp3)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_WindowImaAdpcm)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WindowWav)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_WindowMp3)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_WindowImaAdpcm)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ExpandMp3)->Unit(benchmark::kMillisecond)->UseRealTime();  // the work runs on the task's worker
 
 int main(int argc, char** argv) {
