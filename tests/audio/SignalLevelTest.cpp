@@ -77,6 +77,28 @@ TEST(SignalLevel, FloorInactivityAndChannels) {
   EXPECT_FLOAT_EQ(float(meter.GetLevel(0)), -90.309f);
 }
 
+// The sample less the DC estimate is a 16-bit value: with the estimate settled near +32767, a sample of
+// -32768 differs by about -65535, which wraps to a small number, so the burst barely moves the meter.
+// Unwrapped it would read above 0 dB.
+TEST(SignalLevel, DifferenceFromALargeDcEstimateWrapsToSixteenBits) {
+  TSignalLevel meter(8000, 1, 16, 0.01f, 1.0f);
+  meter.active = true;
+  const auto high = Pcm16(std::vector<int>(8000 * 12, 32767));  // twelve DC time constants
+  meter.Process(high.data(), uint32_t(high.size()));
+  // Settled within a few steps of 32767 (the single-precision accumulator stalls there): a low reading.
+  EXPECT_LT(double(meter.GetLevel(0)), -60.0);
+  const auto low = Pcm16(std::vector<int>(40, -32768));  // 5 ms: the DC estimate moves by about 1%
+  meter.Process(low.data(), uint32_t(low.size()));
+  const double level = double(meter.GetLevel(0));
+  EXPECT_LT(level, -30.0);
+  EXPECT_GT(level, -90.0);  // the wrapped differences are small but not nothing
+  // The same burst from a settled estimate of 0 is a full-scale step.
+  TSignalLevel fresh(8000, 1, 16, 0.01f, 1.0f);
+  fresh.active = true;
+  fresh.Process(low.data(), uint32_t(low.size()));
+  EXPECT_GT(double(fresh.GetLevel(0)), -6.0);  // 5 ms is about 40% of the way to the steady 0 dB
+}
+
 TEST(SignalLevel, EightBitSamples) {
   TSignalLevel meter(8000, 1, 8, 0.01f, 1.0f);
   meter.active = true;

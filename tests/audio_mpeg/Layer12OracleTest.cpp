@@ -3,6 +3,7 @@
 // Our output truncates toward zero, so it is compared with trunc(reference x 32768).
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 
 #include "audio/mpeg/FileMPEG.h"
@@ -22,6 +23,8 @@ void ExpectMatchesMpg123(const std::string& path, size_t expectedSamples = 0) {
     EXPECT_EQ(ours.size(), expectedSamples);
   }
   const Comparison c = Compare(ours, reference);
+  std::printf("%s: %zu samples, %zu compared, %.3f%% equal, worst %d LSB\n",
+              path.substr(path.rfind('/') + 1).c_str(), ours.size(), c.compared, 100.0 * c.EqualShare(), c.worst);
   EXPECT_GT(c.compared, ours.size() * 9 / 10);
   EXPECT_LE(c.worst, 1) << "at sample " << c.worstAt << " of " << ours.size();
   EXPECT_GE(c.EqualShare(), 0.99);
