@@ -222,6 +222,37 @@ TEST(MpegStreamLayers, StreamThatChangesLayerDecodesEachFrameWithItsLayer) {
   EXPECT_GE(c.EqualShare(), 0.99);
 }
 
+// Seeks into layer I frames, and across a change between layers I and II, give the bytes of sequential
+// reading: the pre-roll rebuilds the synthesis history whatever the frame length.
+TEST(MpegStreamLayers, SeeksInLayerIAndAcrossLayerChangesGiveTheBytesOfSequentialReading) {
+  std::mt19937 rng(17);
+  const HeaderFields layer1{1, 1, 1, 1, 12, 1, 0, 1, 0}, layer2{1, 1, 2, 1, 12, 1, 0, 1, 0};
+  std::vector<uint8_t> onlyI, mixed;
+  for (int i = 0; i < 60; ++i) Append(onlyI, MakeRandomFrame(layer1, rng));
+  for (int i = 0; i < 30; ++i) Append(mixed, MakeRandomFrame(i / 5 % 2 ? layer2 : layer1, rng));
+  rztest::TempDir dir;
+  for (const auto& [name, bytes] : {std::pair{"layer1.mp1", &onlyI}, std::pair{"mixed.mpa", &mixed}}) {
+    const std::string path = dir / name;
+    rztest::WriteFileBytes(path, *bytes);
+    for (unsigned mode : {kMpegBothChannels, kMpegSecondChannel, kMpegMixDown}) {
+      SCOPED_TRACE(testing::Message() << name << " mode " << mode);
+      TFileMPEG file(path);
+      const std::vector<uint8_t> all = ReadAll(*file.CreateStream(mode));
+      auto stream = file.CreateStream(mode);
+      ASSERT_EQ(all.size(), stream->GetSize());
+      std::mt19937 positions(5);
+      for (int i = 0; i < 25; ++i) {
+        const uint32_t p = i == 0 ? uint32_t(all.size() - 3) : uint32_t(positions() % all.size());
+        ASSERT_TRUE(stream->Seek(p)) << p;
+        std::vector<uint8_t> got(3000);
+        const uint32_t n = stream->Read(got.data(), uint32_t(got.size()));
+        ASSERT_EQ(n, std::min<size_t>(got.size(), all.size() - p)) << p;
+        ASSERT_TRUE(std::equal(got.begin(), got.begin() + n, all.begin() + p)) << "at " << p;
+      }
+    }
+  }
+}
+
 // Layer I protects only the allocations, layer II the allocations and scale-factor selections; a wrong
 // CRC word silences exactly its own frame in both.
 TEST(MpegStreamLayers, WrongCrcWordSilencesItsFrameInEitherLayer) {
