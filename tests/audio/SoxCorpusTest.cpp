@@ -128,3 +128,40 @@ TEST(SoxCorpus, CompressedStreamSeeksLikeReadingFromTheStart) {
   EXPECT_EQ(stream->Read(b, 8), 8u);
   EXPECT_TRUE(std::equal(b, b + 8, all.begin() + 10));
 }
+
+// Formats beyond the 8- and 16-bit ones: IEEE float, and the extensible block sox writes for wide samples
+// and for more than two channels. They come out as 16-bit PCM; where the width shrinks, our codec layer
+// drops the low bits and sox rounds, so those may differ by one step.
+TEST(SoxCorpus, FloatAndExtensibleFormatsDecodeAsSoxDoes) {
+  struct Wide {
+    const char* encoding;
+    int channels;
+    int maxDifference;
+  };
+  const std::vector<Wide> cases = {{"-e floating-point -b 32", 2, 1}, {"-e floating-point -b 64", 1, 1},
+                                   {"-e signed -b 24", 2, 1},         {"-e signed -b 32", 1, 1},
+                                   {"-e signed -b 16", 4, 0},         {"-e u-law", 3, 0}};
+  rztest::TempDir dir;
+  for (const Wide& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.encoding << " x" << c.channels);
+    const std::string wav = dir / "w.wav", raw = dir / "ref.raw";
+    auto made = rztest::Run("sox -D -n -r 22050 -c " + std::to_string(c.channels) + " " + c.encoding + " " +
+                            ShellQuote(wav) + " synth 0.5 sine 300-3000 synth 0.5 whitenoise mix vol 0.7 && sox -D " +
+                            ShellQuote(wav) + " -t raw -e signed -b 16 " + ShellQuote(raw) + " 2>&1");
+    ASSERT_EQ(made.status, 0) << made.output;
+    TFileWAV file(wav);
+    ASSERT_FALSE(file.IsBad());
+    ASSERT_FALSE(file.unsupported);
+    EXPECT_EQ(file.channels, c.channels);
+    EXPECT_EQ(file.bitsPerSample, 16);
+    EXPECT_EQ(file.frameCount, 11025u);
+    auto stream = file.CreateStream();
+    ASSERT_TRUE(stream);
+    const std::vector<uint8_t> got = DecodeAll(*stream), expected = rztest::ReadFileBytes(raw);
+    ASSERT_EQ(got.size(), expected.size());
+    int worst = 0;
+    for (size_t i = 0; i + 1 < got.size(); i += 2)
+      worst = std::max(worst, std::abs(int16_t(got[i] | got[i + 1] << 8) - int16_t(expected[i] | expected[i + 1] << 8)));
+    EXPECT_LE(worst, c.maxDifference);
+  }
+}
