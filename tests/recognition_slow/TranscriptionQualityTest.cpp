@@ -57,13 +57,18 @@ struct TRoad {
   const char* options;  // of rz-transcribe
   const char* scoring;  // of the scoring script
 };
-// Method 1 with the default peak search, the default settings (method 3, peak search), and the one-voice
-// correlators (method 5, peak search).
+// Method 1 with the default peak search, the default settings (method 3, peak search), the one-voice
+// correlators (method 5, peak search), and the local search after methods 1 and 3 and both searches after
+// the resonator bank (method 2).
 constexpr TRoad kRoads[] = {
     {"fft", "--method 1", ""},
     {"default", "", ""},
     {"default, detector latency off", "", "--detector-latency"},
     {"correlators", "--method 5", ""},
+    {"fft, local search", "--method 1 --search 1", ""},
+    {"resonators", "--method 2", ""},
+    {"resonators, local search", "--method 2 --search 1", ""},
+    {"default, local search", "--search 1", ""},
 };
 constexpr int kRoadCount = sizeof kRoads / sizeof kRoads[0];
 
@@ -82,11 +87,24 @@ void Check(const std::string& kind, const double (&bounds)[kRoadCount]) {
   }
 }
 
-// Measured F1: fft, default, default with the detector's latency off, correlators (a one-voice method,
-// not scored on chords).
-TEST(TranscriptionQuality, SineTones) { Check("tones", {0.75, 0.41, 0.78, 0.95}); }      // 0.786 0.444 0.815 1.000
-TEST(TranscriptionQuality, SineChords) { Check("chords", {0.85, 0.05, 0.93, -1}); }      // 0.889 0.080 0.960 -
-TEST(TranscriptionQuality, PluckedScales) { Check("plucked", {0.19, 0.12, 0.31, 0.82}); } // 0.222 0.149 0.340 0.875
-TEST(TranscriptionQuality, PianoRendering) { Check("piano", {0.47, 0.24, 0.58, 0.40}); }  // 0.506 0.272 0.617 0.432
+// Measured F1, in the order of the roads: fft, default, default with the detector's latency off,
+// correlators (a one-voice method, not scored on chords); fft with the local search, resonators,
+// resonators with the local search, default with the local search.
+TEST(TranscriptionQuality, SineTones) {
+  Check("tones", {0.75, 0.41, 0.78, 0.95, 0.29, 0.49, 0.51, 0.47});
+  // 0.786 0.444 0.815 1.000 0.327 0.522 0.533 0.500
+}
+TEST(TranscriptionQuality, SineChords) {
+  Check("chords", {0.85, 0.05, 0.93, -1, 0.26, 0.56, 0.69, 0.05});
+  // 0.889 0.080 0.960 - 0.291 0.597 0.727 0.083
+}
+TEST(TranscriptionQuality, PluckedScales) {
+  Check("plucked", {0.19, 0.12, 0.31, 0.82, 0.21, 0.19, 0.21, 0.12});
+  // 0.222 0.149 0.340 0.875 0.240 0.229 0.244 0.157
+}
+TEST(TranscriptionQuality, PianoRendering) {
+  Check("piano", {0.47, 0.24, 0.58, 0.40, 0.16, 0.45, 0.21, 0.27});
+  // 0.506 0.272 0.617 0.432 0.195 0.488 0.248 0.301
+}
 
 }  // namespace

@@ -13,7 +13,9 @@
                                                estimated times first
 
 Tones, chords and plucked scales are made by sox from the reference notes; the piano is fluidsynth's
-rendering of the reference MIDI file with the TimGM6mb General MIDI SoundFont.
+rendering of the reference MIDI file with the TimGM6mb General MIDI SoundFont. Every sox run is
+repeatable (-R): its dither and the noise of the plucked strings come from a fixed seed, so the same
+material, and the same figures, come out every time.
 """
 import os
 import subprocess
@@ -95,7 +97,7 @@ def render_sox(notes, kind, outdir):
         else:
             synth = ["synth", "%.4f" % duration, "sine", "%.4f" % hz(note), "fade", "0.01",
                      "%.4f" % duration, "0.05"]
-        subprocess.run(["sox", "-n", "-r", str(RATE), "-c", "1", "-b", "16", part] + synth +
+        subprocess.run(["sox", "-R", "-n", "-r", str(RATE), "-c", "1", "-b", "16", part] + synth +
                        ["gain", "-16", "pad", "%.4f" % start, "%.4f" % (length - start - duration)],
                        check=True)
         parts.append(part)
@@ -103,7 +105,7 @@ def render_sox(notes, kind, outdir):
     if len(parts) == 1:
         os.rename(parts[0], out)
     else:
-        subprocess.run(["sox", "-m"] + parts + [out, "gain", "-n", "-3"], check=True)
+        subprocess.run(["sox", "-R", "-m"] + parts + [out, "gain", "-n", "-3"], check=True)
     for part in parts:
         if os.path.exists(part):
             os.remove(part)
@@ -113,7 +115,7 @@ def render_piano(reference, outdir):
     raw = os.path.join(outdir, "fluid.wav")
     subprocess.run(["fluidsynth", "-ni", "-q", "-g", "0.6", "-r", "44100", "-F", raw, SOUNDFONT, reference],
                    check=True, stdout=subprocess.DEVNULL)
-    subprocess.run(["sox", raw, "-r", str(RATE), "-c", "1", "-b", "16", os.path.join(outdir, "audio.wav"),
+    subprocess.run(["sox", "-R", raw, "-r", str(RATE), "-c", "1", "-b", "16", os.path.join(outdir, "audio.wav"),
                     "gain", "-n", "-3"], check=True)
     os.remove(raw)
 
