@@ -50,8 +50,10 @@ void ExportNotesToMid(const TNotes& notes, hmid& out) {
   const FileTempo tempo = ChooseTempo(notes.tempo);
   out.tempo = static_cast<int32_t>(tempo.microseconds);
   const double ticksPerMinute = kDivision * tempo.perMinute;
-  out.key = notes.keySignature;
-  out.minor = notes.minor;
+  // A key signature holds -7 to 7 sharps; a document loaded from elsewhere may hold any byte, which readers
+  // refuse as a file they cannot decode, so it is written as the nearest key there is.
+  out.key = std::clamp<int32_t>(notes.keySignature, -7, 7);
+  out.minor = notes.minor != 0 ? 1 : 0;
   out.meterNumerator = notes.meterNumerator;
   out.meterDenominator = notes.meterDenominator;
 

@@ -248,6 +248,37 @@ TEST(MidiExport, HeaderValuesReachTheConductorTrack) {
   EXPECT_EQ(held->tempo, 90.0);
 }
 
+// A key signature holds -7 to 7 sharps. A document loaded from elsewhere may hold any byte there; mido
+// refuses a file whose key signature it cannot decode, so the nearest key is written.
+TEST(MidiExport, KeySignatureStaysAKeyThatReadersDecode) {
+  const struct {
+    int8_t key;
+    uint8_t minor;
+    const char* bytes;  // of the key signature event
+    const char* mido;   // the key as mido names it
+  } cases[] = {
+      {0, 0, "00 FF 59 02 00 00", "C"},     {-7, 1, "00 FF 59 02 F9 01", "Abm"},
+      {7, 0, "00 FF 59 02 07 00", "C#"},    {8, 0, "00 FF 59 02 07 00", "C#"},
+      {-8, 1, "00 FF 59 02 F9 01", "Abm"},  {127, 0, "00 FF 59 02 07 00", "C#"},
+      {-128, 0, "00 FF 59 02 F9 00", "Cb"}, {2, 5, "00 FF 59 02 02 01", "Bm"},
+  };
+  rztest::TempDir dir;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(int(c.key));
+    TNotes notes;
+    notes.keySignature = c.key;
+    notes.minor = c.minor;
+    const std::vector<uint8_t> bytes = Exported(notes);
+    const std::string hex = ToHex(bytes);
+    EXPECT_NE(hex.find(c.bytes), std::string::npos) << hex;
+    const std::string path = dir / "key.mid";
+    rztest::WriteFileBytes(path, bytes);
+    const std::vector<std::string> dumped = smftest::Oracle("dump " + rztest::ShellQuote(path));
+    ASSERT_GE(dumped.size(), 3u);
+    EXPECT_EQ(dumped[1], std::string("0 0 255 89 0 ") + c.mido);
+  }
+}
+
 // Random exportable notes: tracks 1..6, every channel, programs (some none), volumes of every loudness.
 void FillRandom(TNotes& notes, unsigned seed, int count) {
   std::mt19937 rng(seed);
