@@ -90,6 +90,9 @@ TEST(Layer12Oracle, RandomStreamsOfEveryTableAndStereoKind) {
       {"II 24 joint", {1, 0, 2, 1, 14, 1, 0, 1, 0}, true},
       {"II 16 mono crc", {1, 0, 2, 0, 12, 2, 0, 3, 0}, false},
       {"II 22.05 stereo", {1, 0, 2, 1, 10, 0, 0, 0, 0}, false},
+      {"II 8 mono", {0, 0, 2, 1, 8, 2, 0, 3, 0}, false},
+      {"II 11.025 joint crc", {0, 0, 2, 0, 12, 0, 1, 1, 0}, true},
+      {"II 12 dual", {0, 0, 2, 1, 6, 1, 0, 2, 0}, false},
   };
   rztest::TempDir dir;
   std::mt19937 rng(2024);
