@@ -181,6 +181,26 @@ TEST(SearchNotesLocal, NotesEndingTogetherTakeTracksByLoudness) {
   EXPECT_EQ(notes[1].key, 30);
 }
 
+// Ties of the Local search: among equally loud candidates the lower band comes first, both when the row's
+// candidates are cut to apLocalVoice and when equally loud ended records are numbered.
+TEST(SearchNotesLocal, EquallyLoudBandsGoInBandOrder) {
+  hfnmap map = FlatMap(40);
+  Paint(map, 50, 5, 30, 0);
+  Paint(map, 20, 5, 30, 0);
+  Paint(map, 35, 5, 30, 0);
+  SearchNotes(map, Settings(nmLocal, {{apLocalVoice, 2}}));
+  EXPECT_EQ(NotesOf(map), (std::vector<Found>{{T(5), T(31), 20, 0, 1, 1}, {T(5), T(31), 35, 0, 2, 2}}));
+  // Three voices: all three, numbered from the lowest band up.
+  hfnmap three = FlatMap(40);
+  Paint(three, 50, 5, 30, 0);
+  Paint(three, 20, 5, 30, 0);
+  Paint(three, 35, 5, 30, 0);
+  SearchNotes(three, Settings(nmLocal, {{apLocalVoice, 3}}));
+  EXPECT_EQ(NotesOf(three), (std::vector<Found>{{T(5), T(31), 20, 0, 1, 1},
+                                                {T(5), T(31), 35, 0, 2, 2},
+                                                {T(5), T(31), 50, 0, 3, 3}}));
+}
+
 TEST(SearchNotesLocal, ACandidateKeepsItsStartAndLoudestLevel) {
   // Band 40 swells and fades: one note with its loudest level, cut where it drops 1600 below the row's top.
   hfnmap map = FlatMap(40);

@@ -1,7 +1,9 @@
 // rz-transcribe: options, errors, and a GS saved by one run transcribed again by another.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "tests/recognition/StageTestAudio.h"
 #include "tests/support/TestSupport.h"
@@ -58,6 +60,28 @@ TEST(RzTranscribe, AGSSavedByOneRunGivesTheSameNotesAgain) {
     EXPECT_FALSE(NoteLines(audio.output).empty()) << options;
     EXPECT_EQ(NoteLines(gs.output), NoteLines(audio.output)) << options;
     EXPECT_EQ(rztest::ReadFileBytes(dir / "b.mid"), rztest::ReadFileBytes(dir / "a.mid")) << options;
+  }
+}
+
+// Audio in which nothing sounds still gives a MIDI file: one that mido reads, with the recognition's header
+// and no notes.
+TEST(RzTranscribe, SilenceGivesAValidMidiFileWithoutNotes) {
+  TempDir dir;
+  stagetest::WriteWav(dir / "quiet.wav", std::vector<int16_t>(22050, 0));
+  const std::string listing = ShellQuote(
+      "import mido, sys\n"
+      "m = mido.MidiFile(sys.argv[1])\n"
+      "notes = sum(1 for t in m.tracks for e in t if e.type == 'note_on')\n"
+      "texts = [e.text for t in m.tracks for e in t if e.type == 'copyright']\n"
+      "print(len(m.tracks), notes, texts)\n");
+  for (const std::string options : {"--method 1", "--method 2", "", "--search 1"}) {
+    const std::string out = ShellQuote(dir / "quiet.mid");
+    const RunResult r = Transcribe(ShellQuote(dir / "quiet.wav") + " " + out + " " + options);
+    ASSERT_EQ(r.status, 0) << options << "\n" << r.output;
+    EXPECT_NE(r.output.find("0 notes from 1.00 s"), std::string::npos) << options << "\n" << r.output;
+    const RunResult read = rztest::Run(std::string(rztest::Python()) + " -c " + listing + " " + out);
+    EXPECT_EQ(read.status, 0) << read.output;
+    EXPECT_EQ(read.output, "1 0 ['Created with RO-ZARU Pro 4.0']\n") << options;
   }
 }
 
