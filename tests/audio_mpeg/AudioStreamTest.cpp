@@ -279,6 +279,31 @@ TEST(MpegStreamLayers, WrongCrcWordSilencesItsFrameInEitherLayer) {
   }
 }
 
+// The layer I allocation code 15 is forbidden: a frame that holds it reads as silence of its full length,
+// and the frames around it decode as before.
+TEST(MpegStreamLayers, ForbiddenLayerIAllocationSilencesItsFrame) {
+  rztest::TempDir dir;
+  const HeaderFields fields{1, 1, 1, 1, 12, 0, 0, 0, 0};  // no CRC: the body starts after the header
+  std::mt19937 rng(31);
+  std::vector<uint8_t> good, bad;
+  for (int i = 0; i < 8; ++i) {
+    std::vector<uint8_t> frame = MakeRandomFrame(fields, rng);
+    Append(good, frame);
+    if (i == 3) frame[4] |= 0xF0;  // the first channel's allocation of subband 0
+    Append(bad, frame);
+  }
+  rztest::WriteFileBytes(dir / "good.mp1", good);
+  rztest::WriteFileBytes(dir / "bad.mp1", bad);
+  const std::vector<int16_t> g = DecodeWithUs(dir / "good.mp1"), b = DecodeWithUs(dir / "bad.mp1");
+  const size_t frame = 384 * 2;
+  ASSERT_EQ(g.size(), 8 * frame);
+  ASSERT_EQ(b.size(), g.size());
+  EXPECT_TRUE(std::equal(b.begin(), b.begin() + 3 * frame, g.begin()));
+  EXPECT_TRUE(std::all_of(b.begin() + 3 * frame, b.begin() + 4 * frame, [](int16_t v) { return v == 0; }));
+  EXPECT_FALSE(std::all_of(g.begin() + 3 * frame, g.begin() + 4 * frame, [](int16_t v) { return v == 0; }));
+  EXPECT_TRUE(std::equal(b.begin() + 4 * frame + 512 * 2, b.end(), g.begin() + 4 * frame + 512 * 2));
+}
+
 TEST(MpegStreamLayers, FileWithoutFramesHasNoStream) {
   rztest::TempDir dir;
   rztest::WriteFileText(dir / "text.mp2", std::string(4000, 'x'));
