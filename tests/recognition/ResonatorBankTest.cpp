@@ -266,10 +266,11 @@ TEST(ResonatorBank, WorstBlockOfEveryBandIsSummedExactly) {
 
 // The bank sums whole blocks at once; the same arithmetic done sample by sample in 32 bits, as the
 // kernels were designed for, gives bit-identical states wherever 32 bits suffice, also across a change
-// of coefficients in the middle of a block.
-class TPerSampleBank {
+// of coefficients in the middle of a block. Accumulated in 64 bits it gives them for every input.
+template <class Accumulator>
+class TPerSampleBankOf {
 public:
-  explicit TPerSampleBank(const TResonatorBlocks& shape)
+  explicit TPerSampleBankOf(const TResonatorBlocks& shape)
       : bands_(shape.BandCount()), length_(shape.BlockLength()), counter_(shape.BlockLength()),
         acc1_(bands_), acc2_(bands_), x1_(bands_), x2_(bands_), power_(bands_) {
     TakeCoefficients(shape);
@@ -290,11 +291,12 @@ public:
   void Sample(int x) {
     --counter_;
     for (int i = 0; i < bands_; ++i) {
-      acc1_[i] += x * cos_[i * length_ + counter_];
-      acc2_[i] += x * sin_[i * length_ + counter_];
+      acc1_[i] += Accumulator{x} * cos_[i * length_ + counter_];
+      acc2_[i] += Accumulator{x} * sin_[i * length_ + counter_];
     }
     if (counter_ != 0) return;
     for (int i = 0; i < bands_; ++i) {
+      for (int64_t sum : {int64_t{acc1_[i]}, int64_t{acc2_[i]}}) wideSums += sum < INT32_MIN || sum > INT32_MAX;
       const auto& k = coef_[i];
       const float a1 = static_cast<float>(acc1_[i]), a2 = static_cast<float>(acc2_[i]);
       const float n1 = k.a11 * x1_[i] + k.a12 * x2_[i] + k.b11 * a1 + k.b12 * a2;
@@ -307,11 +309,14 @@ public:
     counter_ = length_;
   }
   int bands_, length_, counter_;
-  std::vector<int32_t> acc1_, acc2_, cos_, sin_;
+  std::vector<Accumulator> acc1_, acc2_;
+  std::vector<int32_t> cos_, sin_;
   std::vector<TResonatorBlocks::TBandCoefficients> coef_;
   std::vector<float> x1_, x2_, power_;
   float smoothing_ = 0.0f;
+  int wideSums = 0;  // block sums outside 32 bits
 };
+using TPerSampleBank = TPerSampleBankOf<int32_t>;
 
 TEST(ResonatorBank, BlockSumsAreBitIdenticalToPerSampleSums) {
   for (int rate : {22050, 44100}) {
@@ -332,6 +337,51 @@ TEST(ResonatorBank, BlockSumsAreBitIdenticalToPerSampleSums) {
       EXPECT_EQ(bank.Blocks().State1()[i], literal.x1_[i]) << "rate " << rate << " band " << i;
       EXPECT_EQ(bank.Blocks().State2()[i], literal.x2_[i]) << "rate " << rate << " band " << i;
       EXPECT_EQ(bank.Power()[i], literal.power_[i]) << "rate " << rate << " band " << i;
+    }
+  }
+}
+
+// Blocks of full-scale samples, every other one the block that drives one band's sum furthest past 32 bits
+// (-32768 against the positive kernel entries, 32767 against the negative ones). Every block, summed in 32
+// bits where that suffices and in 64 bits where it does not, gives the states of exact per-sample
+// accumulation, bit for bit, also across a change of coefficients in the middle of a block.
+TEST(ResonatorBank, ClippedBlocksAreBitIdenticalToExactPerSampleSums) {
+  for (int rate : {22050, 44100}) {
+    TSAlg bank(rate, kA4, kBands);
+    TPerSampleBankOf<int64_t> exact(bank.Blocks());
+    const int B = bank.BlockLength();
+    std::mt19937 rng(rate + 1);
+    std::uniform_int_distribution<int> band(0, kBands - 1);
+    std::uniform_int_distribution<int> sample(-32768, 32767);
+    std::vector<int> block(B);
+    for (int n = 0; n < 2 * rate; n += B) {
+      if (n / B % 2 == 0) {
+        const int b = band(rng);
+        const bool sine = rng() % 2;
+        for (int d = 0; d < B; ++d) {
+          const int32_t k = sine ? bank.Blocks().SinKernel(b, d) : bank.Blocks().CosKernel(b, d);
+          block[B - 1 - d] = k > 0 ? -32768 : 32767;
+        }
+      } else {
+        for (int& x : block) x = sample(rng);
+      }
+      for (int j = 0; j < B; ++j) {
+        if (n + j == rate + 2) {  // in the middle of a block
+          bank.ComputeCoefficients(0.06f, 0.2f);
+          exact.TakeCoefficients(bank.Blocks());
+        }
+        bank.ProcessSample(block[j]);
+        exact.Sample(block[j]);
+      }
+    }
+    // At 22050 Hz a fifth of the worst cases leave 32 bits; the longer kernels at 44100 Hz keep them all in.
+    if (rate == 22050) {
+      EXPECT_GT(exact.wideSums, 100);
+    }
+    for (int i = 0; i < kBands; ++i) {
+      EXPECT_EQ(bank.Blocks().State1()[i], exact.x1_[i]) << "rate " << rate << " band " << i;
+      EXPECT_EQ(bank.Blocks().State2()[i], exact.x2_[i]) << "rate " << rate << " band " << i;
+      EXPECT_EQ(bank.Power()[i], exact.power_[i]) << "rate " << rate << " band " << i;
     }
   }
 }
