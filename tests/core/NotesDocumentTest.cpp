@@ -362,3 +362,61 @@ TEST(Notes, DamagedRecordsLeaveTheDocument) {
 }
 
 }  // namespace
+
+namespace {
+
+// The count of sounding-list entries equals what the main map really holds, and each key map holds no
+// more than the count for its own notes.
+TEST(Notes, SoundingEntriesCountTheIndexLists) {
+  std::mt19937 random(9);
+  for (int round = 0; round < 20; ++round) {
+    SCOPED_TRACE(round);
+    std::vector<TNotes::TNewNote> entries;
+    const int count = 1 + static_cast<int>(random() % 200);
+    for (int i = 0; i < count; ++i) {
+      const int32_t start = static_cast<int32_t>(random() % 500) - 50;
+      // Ends before, at and after the start, and notes at the very last time.
+      const int32_t end = i % 17 == 0 ? INT32_MAX : start + static_cast<int32_t>(random() % 120) - 10;
+      entries.push_back({i % 23 == 0 ? INT32_MAX : start, end, static_cast<uint8_t>(random() % 4), 0, 0, 1, 1});
+    }
+    TNotes doc;
+    doc.NewNotes(entries);
+    uint64_t held = 0;
+    for (const TNoteEvent* e : doc.events) held += e->sounding[0].size();
+    EXPECT_EQ(TNotes::SoundingEntries(entries), held);
+    for (int k = 0; k < 4; ++k) {
+      std::vector<TNotes::TNewNote> ofKey;
+      for (const auto& e : entries)
+        if (e.key == k) ofKey.push_back(e);
+      uint64_t keyHeld = 0;
+      for (const TNoteEvent* e : doc.keyMaps[k].events) keyHeld += e->sounding[1].size();
+      EXPECT_EQ(TNotes::SoundingEntries(ofKey), keyHeld) << "key " << k;
+    }
+  }
+  EXPECT_EQ(TNotes::SoundingEntries({}), 0u);
+  // n notes that all overlap: n * n entries.
+  std::vector<TNotes::TNewNote> overlapping(1000, TNotes::TNewNote{0, 10, 0, 0, 0, 1, 1});
+  EXPECT_EQ(TNotes::SoundingEntries(overlapping), 1000u * 1000u);
+}
+
+// A record of notes that all sound together would take memory with the square of their count to index: a
+// record past the limit fails before any note is indexed, however few bytes it has.
+TEST(Notes, NotesThatAllOverlapPastTheLimitAreRefused) {
+  const uint32_t n = 8193;  // 8193 * 8193 entries: just past the limit
+  ASSERT_GT(uint64_t(n) * n, TNotes::kMaxLoadedSoundingEntries);
+  ASSERT_LE(uint64_t(n - 1) * (n - 1), TNotes::kMaxLoadedSoundingEntries);
+  std::vector<StoredNote> stored;
+  for (uint32_t i = 0; i < n; ++i) stored.push_back({i, 1000000, static_cast<uint8_t>(24 + i % 84), 0, 0, 1, 1, 0, 4});
+  TNotes doc;
+  EXPECT_EQ(LoadNotes(doc, NotesRecord(22050, stored)), kNotesMemoryText);
+  EXPECT_TRUE(doc.notes.empty());
+  // The same notes one after another load.
+  for (uint32_t i = 0; i < n; ++i) {
+    stored[i].start = i * 10;
+    stored[i].end = i * 10 + 10;
+  }
+  ASSERT_EQ(LoadNotes(doc, NotesRecord(22050, stored)), "");
+  EXPECT_EQ(doc.notes.size(), n);
+}
+
+}  // namespace

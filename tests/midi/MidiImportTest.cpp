@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <random>
 #include <tuple>
 
@@ -157,6 +158,35 @@ TEST(MidiImport, ChunksNumberTheTracks) {
   tracks.clear();
   for (const N& n : NotesOf(notes)) tracks.push_back(n.track);
   EXPECT_EQ(tracks, (std::vector<int>{2, 255, 1}));
+}
+
+// Every key of every channel held in several tracks: a small file of notes that all sound together, which
+// would take gigabytes to index. Past the limit of the note document it is refused as memory it cannot have.
+TEST(MidiImport, FilesOfNotesThatAllOverlapPastTheLimitAreRefused) {
+  auto heldTrack = [] {
+    std::string hex;
+    char event[32];
+    for (int channel = 0; channel < 16; ++channel)
+      for (int key = 0; key < 128; ++key) {
+        std::snprintf(event, sizeof event, "00 %02X %02X 40 ", 0x90 + channel, key);
+        hex += event;
+      }
+    return hex + "60 FF 2F 00";  // all of them end with the track, a quarter note later
+  };
+  const struct {
+    int tracks;
+    TMidiParserResult code;
+  } cases[] = {{1, mpOk}, {5, mpNoMemory}};  // 2048 notes; 10240 notes: past 8192 * 8192 entries
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.tracks);
+    const std::vector<uint8_t> bytes = File(1, 96, std::vector<std::string>(c.tracks, heldTrack()));
+    EXPECT_LT(bytes.size(), 100000u);
+    TMidiParser parser;
+    ASSERT_EQ(parser.LoadImage(bytes.data(), bytes.size()), mpOk);
+    TNotes notes;
+    EXPECT_EQ(ImportMidiNotes(notes, parser), c.code);
+    EXPECT_EQ(notes.notes.size(), c.code == mpOk ? 2048u : 0u);
+  }
 }
 
 TEST(MidiImport, TimesPastTheSampleRangeStopAtItsEnd) {
