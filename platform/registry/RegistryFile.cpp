@@ -95,9 +95,12 @@ public:
     }
     // A key takes at least 12 bytes (name length, value count, subkey count).
     if (!U32(count) || count > Remaining() / 12) return false;
-    key.subkeys.resize(count);
-    for (RegistryKey& sub : key.subkeys)
-      if (!Key(sub, depth + 1)) return false;
+    // Subkeys are made one at a time as they are read: made all at once from the count, every level of a
+    // deep chain would hold room for as many keys as the rest of the file could hold.
+    for (uint32_t i = 0; i < count; ++i) {
+      key.subkeys.emplace_back();
+      if (!Key(key.subkeys.back(), depth + 1)) return false;
+    }
     return true;
   }
 

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <fstream>
+
 #include <csignal>
 #include <cstdlib>
 #include <string>
@@ -10,6 +13,7 @@
 
 #include "platform/registry/Registry.h"
 #include "platform/registry/RegistryFile.h"
+#include "tests/support/ForkedProcess.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -249,26 +253,39 @@ TEST(RegistryFileTest, EveryTruncationAndEveryFlippedByteReadsAsAnEmptyRegistry)
   EXPECT_FALSE(platform::DecodeRegistry(longer.data(), longer.size(), root));
 }
 
+// A whole file around the payload: the store's header and a correct checksum, so that only the structure
+// checks can refuse what the payload holds.
+std::vector<uint8_t> Sealed(const std::vector<uint8_t>& payload) {
+  RegistryKey empty;
+  std::vector<uint8_t> file = platform::EncodeRegistry(empty);
+  file.resize(8);
+  uint32_t n = static_cast<uint32_t>(payload.size());
+  for (int s = 24; s >= 0; s -= 8) file.push_back(static_cast<uint8_t>(n >> s));
+  file.insert(file.end(), payload.begin(), payload.end());
+  // The CRC-32 of the payload, computed independently of the store's own table-driven code.
+  uint32_t crc = 0xFFFFFFFFu;
+  for (uint8_t b : payload) {
+    crc ^= b;
+    for (int k = 0; k < 8; ++k) crc = (crc & 1) ? 0xEDB88320u ^ (crc >> 1) : crc >> 1;
+  }
+  crc ^= 0xFFFFFFFFu;
+  for (int s = 24; s >= 0; s -= 8) file.push_back(static_cast<uint8_t>(crc >> s));
+  return file;
+}
+
+// The peak resident memory of this process in kB (VmHWM), or -1 when the system does not tell.
+long PeakResidentKb() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind("VmHWM:", 0) == 0) return std::atol(line.c_str() + 6);
+  return -1;
+}
+
 TEST(RegistryFileTest, HostileCountsWithAValidChecksumAreRefusedWithoutHugeAllocations) {
   // A payload claiming four billion values, and one nesting keys far deeper than any real tree, both sealed
   // with a correct checksum so that only the structure checks can refuse them.
-  auto seal = [](const std::vector<uint8_t>& payload) {
-    RegistryKey empty;
-    std::vector<uint8_t> file = platform::EncodeRegistry(empty);
-    file.resize(8);
-    uint32_t n = static_cast<uint32_t>(payload.size());
-    for (int s = 24; s >= 0; s -= 8) file.push_back(static_cast<uint8_t>(n >> s));
-    file.insert(file.end(), payload.begin(), payload.end());
-    // The CRC-32 of the payload, computed independently of the store's own table-driven code.
-    uint32_t crc = 0xFFFFFFFFu;
-    for (uint8_t b : payload) {
-      crc ^= b;
-      for (int k = 0; k < 8; ++k) crc = (crc & 1) ? 0xEDB88320u ^ (crc >> 1) : crc >> 1;
-    }
-    crc ^= 0xFFFFFFFFu;
-    for (int s = 24; s >= 0; s -= 8) file.push_back(static_cast<uint8_t>(crc >> s));
-    return file;
-  };
+  auto seal = Sealed;
   std::vector<uint8_t> manyValues = {0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF};
   std::vector<uint8_t> deep;
   for (int i = 0; i < 10000; ++i) deep.insert(deep.end(), {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1});
@@ -282,6 +299,35 @@ TEST(RegistryFileTest, HostileCountsWithAValidChecksumAreRefusedWithoutHugeAlloc
   std::vector<uint8_t> good = seal({0, 0, 0, 1, 'K', 0, 0, 0, 0, 0, 0, 0, 0});
   EXPECT_TRUE(platform::DecodeRegistry(good.data(), good.size(), root));
   EXPECT_EQ(root.name, "K");
+}
+
+// A chain of keys, each claiming as many subkeys as the rest of the file could hold, that breaks off below
+// its last level. Room for the claimed subkeys must not be made level after level: over 100 levels of a
+// 480 kB file that would be some 300 MB. Measured in a child process, whose peak memory is its own.
+TEST(RegistryFileTest, AChainOfKeysClaimingHugeSubkeyCountsDecodesInLittleMemory) {
+  constexpr size_t kPayload = 480000;
+  constexpr int kLevels = 100;
+  std::vector<uint8_t> payload;
+  for (int level = 0; level < kLevels; ++level) {
+    payload.insert(payload.end(), {0, 0, 0, 0, 0, 0, 0, 0});  // no name, no values
+    const uint32_t claimed = static_cast<uint32_t>((kPayload - payload.size() - 4) / 12);
+    for (int s = 24; s >= 0; s -= 8) payload.push_back(static_cast<uint8_t>(claimed >> s));
+  }
+  payload.resize(kPayload, 0xFF);  // the next key's name length runs past the end: the chain breaks here
+  const std::vector<uint8_t> file = Sealed(payload);
+
+  rztest::ForkedProcess child([&](rztest::ForkedProcess&) {
+    // Start the peak over from what the process holds now.
+    std::ofstream("/proc/self/clear_refs") << "5";
+    const long before = PeakResidentKb();
+    if (before < 0) return 2;
+    RegistryKey root;
+    if (platform::DecodeRegistry(file.data(), file.size(), root)) return 3;
+    const long grown = PeakResidentKb() - before;
+    return grown < 48 * 1024 ? 0 : 4;
+  });
+  ASSERT_TRUE(child.Started());
+  EXPECT_EQ(child.Wait(), 0) << "2: no peak memory figure, 3: decoded, 4: too much memory";
 }
 
 TEST(RegistryFileTest, ADamagedFileReadsAsEmptyAndIsReplacedByTheNextSave) {
@@ -341,6 +387,69 @@ TEST(RegistryFileTest, AProcessKilledWhileSavingLeavesACompleteFile) {
     EXPECT_TRUE(std::all_of(back.begin(), back.end(), [&](uint8_t b) { return b == static_cast<uint8_t>(g); }))
         << "round " << round;
   }
+}
+
+// The moment that matters, made certain: the writer is killed while its new file is still being written
+// (the file beside the store exists and was never renamed), and the store must still hold exactly the
+// contents of the last complete save. Attempts whose save got through before the kill are counted apart.
+TEST(RegistryFileTest, AWriterKilledInTheMiddleOfASaveLeavesThePreviousContents) {
+  rztest::TempDir dir;
+  const std::string store = dir / "registry";
+  const std::string beside = store + ".new";
+  constexpr int kLarge = 1 << 20;  // large enough that writing it takes a while
+  auto save = [&](uint8_t generation) {
+    std::vector<uint8_t> big(kLarge, generation);
+    Registry reg(store);
+    if (!reg.OpenKey(kProductKey, true)) return false;
+    reg.WriteBinaryData("Options", big.data(), kLarge);
+    reg.WriteInteger("Generation", generation);
+    reg.CloseKey();
+    return true;
+  };
+  // What the store holds: its generation when the two values agree completely, -1 otherwise.
+  auto held = [&]() -> int {
+    Registry reg(store);
+    if (!reg.OpenKey(kProductKey, false) || reg.GetDataSize("Options") != kLarge) return -1;
+    const int32_t g = reg.ReadInteger("Generation");
+    std::vector<uint8_t> back(kLarge);
+    reg.ReadBinaryData("Options", back.data(), kLarge);
+    for (uint8_t b : back)
+      if (b != static_cast<uint8_t>(g)) return -1;
+    return g;
+  };
+
+  int killedMidSave = 0, finishedFirst = 0;
+  for (int attempt = 0; attempt < 100 && killedMidSave < 2; ++attempt) {
+    ASSERT_TRUE(save(1));
+    ASSERT_FALSE(rztest::FileExists(beside));
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) _exit(save(2) ? 0 : 1);
+    // Kill the writer the moment its new file appears.
+    bool ended = false;
+    while (!rztest::FileExists(beside)) {
+      if (waitpid(child, nullptr, WNOHANG) == child) {
+        ended = true;
+        break;
+      }
+    }
+    if (!ended) {
+      kill(child, SIGKILL);
+      waitpid(child, nullptr, 0);
+    }
+    if (!ended && rztest::FileExists(beside)) {
+      ++killedMidSave;
+      EXPECT_EQ(held(), 1) << "attempt " << attempt << ": the previous contents must survive";
+    } else {
+      ++finishedFirst;
+      EXPECT_EQ(held(), 2) << "attempt " << attempt << ": a save that got through is complete";
+    }
+  }
+  EXPECT_GE(killedMidSave, 1) << "no kill landed inside a save (" << finishedFirst << " saves got through)";
+  // A later save writes over what the killed one left beside the store.
+  ASSERT_TRUE(save(3));
+  EXPECT_EQ(held(), 3);
+  EXPECT_FALSE(rztest::FileExists(beside));
 }
 
 TEST(RegistryFileTest, TheStoreLivesUnderTheUsersConfigDirectory) {
