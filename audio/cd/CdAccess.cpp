@@ -101,7 +101,7 @@ private:
 };
 
 std::string SlotMutexName(int index) {
-  char suffix[8];
+  char suffix[16];  // room for any int, so the formatting can never be cut
   std::snprintf(suffix, sizeof suffix, "%02d", index);
   return std::string(kCdSlotMutexPrefix) + suffix;
 }

@@ -45,7 +45,7 @@ std::vector<std::string> ConvertFilter(const std::string& filter) {
       if (!list.empty()) list += ' ';
       list += p;
     }
-    if (list.empty()) list = "*";
+    if (list.empty()) list.push_back('*');  // assigning a literal here trips a false -Wrestrict in g++ 12
     entries.push_back(description + " (" + list + ")");
   }
   return entries;
