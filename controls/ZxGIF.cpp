@@ -37,6 +37,7 @@ uint8_t ReadByte(const std::vector<uint8_t>& data, size_t& pos) {
 
 void ReadInto(const std::vector<uint8_t>& data, size_t& pos, uint8_t* out, size_t n) {
   if (data.size() - pos < n) ReadError();
+  if (n == 0) return;
   std::memcpy(out, data.data() + pos, n);
   pos += n;
 }

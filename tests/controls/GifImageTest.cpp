@@ -1,6 +1,7 @@
 // The GIF image's reading rules, defaults, errors and writing choices on hand-made data.
 #include <gtest/gtest.h>
 
+#include <QPainter>
 #include <sstream>
 
 #include "controls/ZxGIF.h"
@@ -166,6 +167,14 @@ TEST(GifRead, FrameSizesTablesAndCorruption) {
   controls::GIFLoadCorrupted = false;
   EXPECT_EQ(ErrorOf(bytes), controls::SBadGIFCodeSize);
   controls::GIFLoadCorrupted = true;
+}
+
+TEST(GifRead, AHugeFrameNamedInAFewBytesIsRefusedWhenDecoded) {
+  TBuilder t;
+  t.Header().Screen(1, 1, 1).Raw({',', 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0, 2, 2, 0x4C, 0x01, 0, ';'});
+  auto image = Load(t.b);
+  ASSERT_EQ(image->GetCount(), 1);
+  EXPECT_THROW(image->GetFrame(0)->GetBitmap(), forms::EInvalidGraphicOperation);
 }
 
 TEST(GifRead, InterlacedFramesOfEveryShortHeightWriteEachRowOnce) {
@@ -346,6 +355,181 @@ TEST(GifWrite, LongPicturesClearTheTableAndStartAgainAtTheInitialWidth) {
   const controls::TGIFDecodeResult back =
       controls::DecodeGIFRaster(data, 300, 200, 8, false, controls::TGIFColorTable{256, {}}, false);
   EXPECT_EQ(back.dib.Bits(), dib.Bits());
+}
+
+std::vector<uint8_t> TwoFrames() {
+  TBuilder t;
+  t.Header().Screen(6, 4, 2, 0).Gce(1 | (2 << 2), 4, 3);
+  t.Image(1, 1, 4, 3, Pattern(4, 3, 4), 0, false, 2).Image(0, 0, 6, 4, Pattern(6, 4, 4), 2, false, 2).Trailer();
+  return t.b;
+}
+
+TEST(GifImage, AssignedImagesShareTheirDataUntilOneChangesIt) {
+  auto source = Load(TwoFrames());
+  source->SetComment({"shared"});
+  TGIFImage copy;
+  copy.Assign(source.get());
+  EXPECT_TRUE(copy.Equals(source.get()));
+  EXPECT_EQ(copy.GetCount(), 2);
+  EXPECT_EQ(copy.GetFrame(0)->Item(), source->GetFrame(0)->Item());  // frames share their items
+  EXPECT_EQ(copy.GetFrame(0)->GetTransparentColor(), source->GetFrame(0)->GetTransparentColor());
+  EXPECT_EQ(copy.GetFrame(1)->GetLocalColors(), true);
+  EXPECT_EQ(copy.GetScreenWidth(), 6);
+  copy.SetComment({"own"});
+  EXPECT_FALSE(copy.Equals(source.get()));
+  EXPECT_EQ(source->GetComment(), std::vector<std::string>{"shared"});
+  EXPECT_EQ(copy.GetFrame(1)->GetBitmap()->Image(), source->GetFrame(1)->GetBitmap()->Image());
+
+  // One frame into a new image: the owner's global table comes along.
+  TGIFImage single;
+  single.Assign(source->GetFrame(0));
+  EXPECT_EQ(single.GetCount(), 1);
+  EXPECT_EQ(single.GetFrameIndex(), 0);
+  EXPECT_EQ(single.Data()->colorMap, source->Data()->colorMap);
+  EXPECT_EQ(single.GetFrame(0)->GetBitmap()->Image(), source->GetFrame(0)->GetBitmap()->Image());
+  EXPECT_EQ(single.GetVersion(), controls::gv87a);
+
+  single.Assign(static_cast<const forms::TGraphic*>(nullptr));
+  EXPECT_EQ(single.GetCount(), 0);
+  EXPECT_TRUE(single.GetEmpty());
+}
+
+TEST(GifImage, BitmapsBecomeFramesAndFramesBecomeBitmaps) {
+  QImage img(3, 2, QImage::Format_Indexed8);
+  img.setColorTable({qRgb(1, 1, 1), qRgb(9, 9, 9)});
+  img.fill(1);
+  forms::TBitmap bitmap;
+  bitmap.SetImage(img, forms::TPixelFormat::pf8bit);
+  bitmap.SetTransparentColor(forms::RGBColor(9, 9, 9));
+  bitmap.SetTransparent(true);
+  TGIFImage gif;
+  EXPECT_EQ(gif.AddFrame(&bitmap), 0);
+  EXPECT_EQ(gif.GetVersion(), controls::gv87a);
+  EXPECT_EQ(gif.GetFrame(0)->GetTransparentColor(), forms::RGBColor(9, 9, 9));
+  EXPECT_EQ(gif.AddFrame(&bitmap), 1);
+  EXPECT_EQ(gif.GetVersion(), controls::gv89a);
+  EXPECT_EQ(gif.GetScreenWidth(), 3);
+  gif.GetFrame(1)->SetTopLeft({4, 5});
+  EXPECT_EQ(gif.GetScreenWidth(), 7);
+  EXPECT_EQ(gif.GetScreenHeight(), 7);
+  gif.MoveFrame(1, 0);
+  EXPECT_EQ(gif.GetFrame(0)->GetTopLeft(), (forms::TPoint{4, 5}));
+  EXPECT_EQ(gif.GetFrameIndex(), 0);
+  gif.DeleteFrame(0);
+  EXPECT_EQ(gif.GetCount(), 1);
+  EXPECT_EQ(gif.GetScreenWidth(), 3);
+
+  forms::TBitmap out;
+  out.Assign(&gif);
+  EXPECT_EQ(out.Image(), img);
+  EXPECT_TRUE(out.GetTransparent());
+  EXPECT_EQ(out.TransparentColor(), forms::RGBColor(9, 9, 9));
+
+  // An image without frames hands out a bitmap of a new, empty frame.
+  TGIFImage empty;
+  forms::TBitmap* b = empty.GetBitmap();
+  ASSERT_NE(b, nullptr);
+  EXPECT_EQ(empty.GetCount(), 1);
+  EXPECT_EQ(empty.GetFrameIndex(), 0);
+  EXPECT_EQ(b->GetWidth(), 0);
+}
+
+TEST(GifImage, DrawsTheCurrentFrameLeavingOutItsTransparentColour) {
+  auto gif = Load(TwoFrames());
+  QImage target(6, 4, QImage::Format_RGB32);
+  target.fill(qRgb(50, 60, 70));
+  {
+    QPainter painter(&target);
+    forms::TCanvas canvas(painter);
+    gif->Draw(canvas, forms::TRect{1, 1, 5, 4});
+  }
+  const std::vector<uint8_t> p = Pattern(4, 3, 4);
+  for (int y = 0; y < 3; ++y)
+    for (int x = 0; x < 4; ++x) {
+      const int i = p[size_t(y * 4 + x)];
+      const QRgb expected = i == 3 ? qRgb(50, 60, 70) : qRgb(i, 255 - i, i * 3);
+      EXPECT_EQ(target.pixel(x + 1, y + 1), expected) << x << "," << y;
+    }
+  gif->SetFrameIndex(-1);
+  target.fill(0);
+  {
+    QPainter painter(&target);
+    forms::TCanvas canvas(painter);
+    gif->Draw(canvas, forms::TRect{0, 0, 6, 4});
+  }
+  EXPECT_EQ(target.pixel(2, 2), qRgb(0, 0, 0));
+}
+
+TEST(GifImage, ProgressOfDecodingAndEncoding) {
+  auto gif = Load(TwoFrames());
+  std::vector<std::pair<forms::TProgressStage, int>> seen;
+  gif->OnProgress = [&](forms::TGraphic* sender, forms::TProgressStage stage, int percent, bool redraw,
+                        const forms::TRect&, const std::string& message) {
+    EXPECT_EQ(sender, gif.get());
+    EXPECT_FALSE(redraw);
+    EXPECT_TRUE(message.empty());
+    seen.emplace_back(stage, percent);
+  };
+  gif->GetFrame(1)->GetBitmap();
+  ASSERT_GE(seen.size(), 3u);
+  EXPECT_EQ(seen.front(), std::make_pair(forms::TProgressStage::psStarting, 0));
+  EXPECT_EQ(seen.back(), std::make_pair(forms::TProgressStage::psEnding, 100));
+  for (size_t i = 1; i + 1 < seen.size(); ++i) {
+    EXPECT_EQ(seen[i].first, forms::TProgressStage::psRunning);
+    EXPECT_LE(seen[i - 1].second, seen[i].second);
+  }
+  // Encoding a bitmap of 4 rows reports 25, 50, 75 and 100 percent.
+  seen.clear();
+  QImage img(2, 4, QImage::Format_Indexed8);
+  img.setColorTable({qRgb(0, 0, 0), qRgb(1, 1, 1)});
+  img.fill(0);
+  forms::TBitmap bitmap;
+  bitmap.SetImage(img, forms::TPixelFormat::pf8bit);
+  TGIFImage fresh;
+  fresh.AddFrame(&bitmap);
+  fresh.OnProgress = gif->OnProgress;
+  fresh.OnProgress = [&](forms::TGraphic*, forms::TProgressStage stage, int percent, bool, const forms::TRect&,
+                         const std::string&) { seen.emplace_back(stage, percent); };
+  fresh.EncodeAllFrames();
+  const std::vector<std::pair<forms::TProgressStage, int>> expected = {
+      {forms::TProgressStage::psStarting, 0},  {forms::TProgressStage::psRunning, 25},
+      {forms::TProgressStage::psRunning, 50},  {forms::TProgressStage::psRunning, 75},
+      {forms::TProgressStage::psRunning, 100}, {forms::TProgressStage::psEnding, 100}};
+  EXPECT_EQ(seen, expected);
+}
+
+TEST(GifImage, PixelFormatEmptinessAndGlobalColours) {
+  auto gif = Load(TwoFrames());
+  EXPECT_EQ(gif->GetGlobalColorCount(), 4);
+  EXPECT_EQ(gif->GetPixelFormat(), forms::TPixelFormat::pf4bit);
+  EXPECT_FALSE(gif->GetEmpty());
+  EXPECT_EQ(TGIFImage().GetPixelFormat(), forms::TPixelFormat::pfDevice);
+  auto one = Load(TBuilder().Header().Screen(2, 1, 1).Image(0, 0, 2, 1, {0, 1}, 0, false, 2).Trailer().b);
+  EXPECT_EQ(one->GetPixelFormat(), forms::TPixelFormat::pf1bit);
+  EXPECT_EQ(one->GetFrame(0)->GetBitmap()->PixelFormat(), forms::TPixelFormat::pf1bit);
+}
+
+TEST(GifRead, ReadDataTakesItsByteCountAndShortStreamsFail) {
+  const std::vector<uint8_t> gif = TwoFrames();
+  std::string data;
+  const uint32_t n = uint32_t(gif.size());
+  data += char(n), data += char(n >> 8), data += char(n >> 16), data += char(n >> 24);
+  data.append(gif.begin(), gif.end());
+  data += "trailing bytes that belong to the next property";
+  std::istringstream in(data);
+  TGIFImage image;
+  image.ReadData(in);
+  EXPECT_EQ(image.GetCount(), 2);
+  std::string rest;
+  std::getline(in, rest);
+  EXPECT_EQ(rest, "trailing bytes that belong to the next property");
+  std::istringstream shortStream(data.substr(0, 30));
+  EXPECT_THROW(image.ReadData(shortStream), forms::EReadError);
+  // A frame that fails leaves the frames before it.
+  TBuilder broken;
+  broken.Header().Screen(6, 4, 2, 0).Image(1, 1, 4, 3, Pattern(4, 3, 4), 0, false, 2);
+  broken.Raw({',', 0, 0, 0, 0, 6, 0, 4, 0, 0x81, 1, 2, 3});  // the local table ends early
+  EXPECT_EQ(ErrorOf(broken.b), forms::kStreamReadErrorText);
 }
 
 }  // namespace
