@@ -24,7 +24,7 @@ public:
   bool RecToTemp = true;         // record into a temporary file
   bool CDToTemp = true;          // copy an audio-CD track into a temporary WAV file
   bool CompressedToTemp = true;  // expand compressed audio into a temporary WAV file
-  std::string TempDir;           // empty: the executable's directory
+  std::string TempDir;           // empty: the per-user cache directory ($XDG_CACHE_HOME/ro-zaru)
 
   // Overwrites the fields one by one as they are read.
   void Load(TBaseStream& stream) override;
