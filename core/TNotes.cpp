@@ -102,8 +102,15 @@ void TNote::Assign(const TNote& source) {
   const uint8_t k = source.key, t = source.track, c = source.channel;
   const int8_t p = source.program;
   const uint32_t f = source.flags.load();
-  Move(s);
-  SetEnd(e);
+  // The start moves first when it stays below the present end, the end first otherwise: a move that keeps
+  // the length would stop at the last time and leave the start short of the source's.
+  if (s < end.time) {
+    SetStart(s);
+    SetEnd(e);
+  } else {
+    SetEnd(e);
+    SetStart(s);
+  }
   owner->SetNoteKey(this, k);
   volume = v;
   program = p;
