@@ -1,5 +1,6 @@
 #include "controls/ZxGIF.h"
 
+#include <QMimeData>
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -420,11 +421,22 @@ void TGIFFrame::Assign(const TGraphic* source) {
   auto bitmap = std::make_unique<TBitmap>();
   auto* sourceBitmap = dynamic_cast<const TBitmap*>(source);
   if (sourceBitmap) bitmap->SetMonochrome(sourceBitmap->Monochrome());
-  bitmap->Assign(source);
-  bitmap_ = std::move(bitmap);
-  if (source->GetTransparent()) {
-    if (sourceBitmap) transparentColor_ = sourceBitmap->TransparentColor() & 0xFFFFFF;
+  try {
+    bitmap->Assign(source);
+  } catch (const forms::EConvertError&) {
+    // A picture the bitmap cannot take is drawn on it, over the fuchsia of its brush.
+    QImage canvasImage(std::max(1, source->GetWidth()), std::max(1, source->GetHeight()), QImage::Format_RGB32);
+    canvasImage.fill(forms::ColorToQRgb(forms::clFuchsia));
+    {
+      QPainter painter(&canvasImage);
+      forms::TCanvas canvas(painter);
+      canvas.Draw(0, 0, *source);
+    }
+    bitmap->SetImage(std::move(canvasImage));
   }
+  bitmap_ = std::move(bitmap);
+  if (source->GetTransparent())
+    transparentColor_ = sourceBitmap ? (sourceBitmap->TransparentColor() & 0xFFFFFF) : forms::clFuchsia;
   if (owner_) owner_->UpdateScreenSize();
 }
 
@@ -1098,6 +1110,42 @@ void TGIFImage::AssignTo(TGraphic* dest) const {
     return;
   }
   frames_[size_t(frameIndex_)]->AssignTo(dest);
+}
+
+void TGIFImage::SaveToClipboardFormat(QMimeData& data) {
+  if (frames_.empty()) return;
+  data.setImageData(frames_[0]->GetBitmap()->Image());
+  const bool encoded = std::all_of(frames_.begin(), frames_.end(), [](const auto& f) {
+    return f->item_->hasData && !f->item_->data.empty();
+  });
+  if (!encoded) return;
+  const std::vector<uint8_t> bytes = SaveToBytes(true);
+  data.setData(kGIFClipboardFormat, QByteArray(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size())));
+}
+
+void TGIFImage::LoadFromClipboardFormat(const QMimeData& data) {
+  if (data.hasFormat(kGIFClipboardFormat)) {
+    const QByteArray bytes = data.data(kGIFClipboardFormat);
+    if (bytes.size() < 4) ReadError();
+    const auto* p = reinterpret_cast<const uint8_t*>(bytes.constData());
+    const uint32_t size = uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
+    if (uint64_t(size) > uint64_t(bytes.size()) - 4) ReadError();
+    NewImage();
+    ReadBytes(std::vector<uint8_t>(p + 4, p + 4 + size), false);
+    if (!frames_.empty()) {
+      frameIndex_ = 0;
+      if (data.hasImage()) {
+        auto bitmap = std::make_unique<TBitmap>();
+        bitmap->SetImage(qvariant_cast<QImage>(data.imageData()));
+        frames_[0]->bitmap_ = std::move(bitmap);
+      }
+    }
+    return;
+  }
+  if (!data.hasImage()) throw forms::EInvalidGraphic("Unsupported clipboard format");
+  TBitmap bitmap;
+  bitmap.SetImage(qvariant_cast<QImage>(data.imageData()));
+  Assign(&bitmap);
 }
 
 bool TGIFImage::Equals(const TGraphic* other) const {

@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "controls/ZxGIFLzw.h"
+
+class QMimeData;
 #include "platform/forms/Graphics.h"
 
 namespace controls {
@@ -33,6 +35,9 @@ enum TDisposalMethod {
 
 // Frames with broken data are accepted and marked corrupted instead of raising (true at start-up).
 extern bool GIFLoadCorrupted;
+
+// The clipboard format of GIF pictures ("GIF Image"): a 32-bit byte count and the GIF.
+inline constexpr const char* kGIFClipboardFormat = "application/x-ro-zaru-gif-image";
 
 // "", "87a" or "89a".
 std::string GIFVersionName(TGIFVersion version);
@@ -178,6 +183,12 @@ public:
   void EncodeFrames(bool reloadBitmap);
   void EncodeAllFrames() { EncodeFrames(true); }
   void Grayscale(bool forceEncoding);
+
+  // Clipboard: the GIF in its own format (when every frame is encoded) beside frame 0 as an image.
+  void SaveToClipboardFormat(QMimeData& data);
+  // The GIF format without decoding (frame 0 takes the image beside it when there is one); otherwise the
+  // image as a bitmap.
+  void LoadFromClipboardFormat(const QMimeData& data);
 
   // Frames.
   int GetCount() const { return int(frames_.size()); }

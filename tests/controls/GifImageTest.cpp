@@ -1,6 +1,7 @@
 // The GIF image's reading rules, defaults, errors and writing choices on hand-made data.
 #include <gtest/gtest.h>
 
+#include <QMimeData>
 #include <QPainter>
 #include <sstream>
 
@@ -530,6 +531,112 @@ TEST(GifRead, ReadDataTakesItsByteCountAndShortStreamsFail) {
   broken.Header().Screen(6, 4, 2, 0).Image(1, 1, 4, 3, Pattern(4, 3, 4), 0, false, 2);
   broken.Raw({',', 0, 0, 0, 0, 6, 0, 4, 0, 0x81, 1, 2, 3});  // the local table ends early
   EXPECT_EQ(ErrorOf(broken.b), forms::kStreamReadErrorText);
+}
+
+TEST(GifImage, ASilentAbortWhileDecodingDropsTheFrameAndThoseAfterIt) {
+  TBuilder t;
+  t.Header().Screen(4, 3, 2);
+  for (int i = 0; i < 4; ++i) t.Image(0, 0, 4, 3, Pattern(4, 3, 4), 0, false, 2);
+  auto gif = Load(t.Trailer().b);
+  gif->GetFrame(0)->GetBitmap();
+  int starts = 0;
+  gif->OnProgress = [&](forms::TGraphic*, forms::TProgressStage stage, int, bool, const forms::TRect&,
+                        const std::string&) {
+    if (stage == forms::TProgressStage::psStarting && ++starts == 2) throw forms::EAbort("");
+  };
+  gif->DecodeAllFrames();
+  EXPECT_EQ(gif->GetCount(), 2);  // frame 1 decoded, frame 2 aborted
+  EXPECT_TRUE(gif->GetCorrupted());
+  // Any other failure passes on.
+  gif->OnProgress = [](forms::TGraphic*, forms::TProgressStage, int, bool, const forms::TRect&,
+                       const std::string&) { throw forms::EInvalidGraphic("stop"); };
+  gif->GetFrame(1)->FreeBitmap();
+  EXPECT_THROW(gif->DecodeAllFrames(), forms::EInvalidGraphic);
+  EXPECT_EQ(gif->GetCount(), 2);
+}
+
+TEST(GifImage, AnAbortedEncodingLeavesAnEmptyFrame) {
+  QImage img(2, 2, QImage::Format_Indexed8);
+  img.setColorTable({qRgb(0, 0, 0), qRgb(1, 1, 1)});
+  img.fill(1);
+  forms::TBitmap bitmap;
+  bitmap.SetImage(img, forms::TPixelFormat::pf8bit);
+  TGIFImage gif;
+  gif.AddFrame(&bitmap);
+  gif.GetFrame(0)->SetAnimateInterval(50);
+  std::string ending;
+  gif.OnProgress = [&](forms::TGraphic*, forms::TProgressStage stage, int, bool, const forms::TRect&,
+                       const std::string& message) {
+    if (stage == forms::TProgressStage::psRunning) throw forms::EAbort("aborted");
+    if (stage == forms::TProgressStage::psEnding) ending = message;
+  };
+  EXPECT_THROW(gif.EncodeAllFrames(), forms::EAbort);
+  EXPECT_EQ(ending, "aborted");
+  EXPECT_FALSE(gif.GetFrame(0)->Item()->hasData);
+  EXPECT_EQ(gif.GetFrame(0)->GetAnimateInterval(), 0);
+}
+
+// A picture of another class, drawn in one colour.
+class TSolid : public forms::TGraphic {
+public:
+  const char* ClassName() const override { return "TSolid"; }
+  bool GetEmpty() const override { return false; }
+  int GetWidth() const override { return 3; }
+  int GetHeight() const override { return 2; }
+  void SetWidth(int) override {}
+  void SetHeight(int) override {}
+  void Draw(forms::TCanvas& canvas, const forms::TRect& rect) const override {
+    canvas.Painter().fillRect(QRect(rect.left, rect.top, 2, 2), QColor(10, 20, 30));
+  }
+};
+
+TEST(GifImage, OtherPicturesAreDrawnOnFuchsia) {
+  TSolid solid;
+  solid.SetTransparent(true);
+  TGIFImage gif;
+  gif.AddFrame(&solid);
+  forms::TBitmap* b = gif.GetFrame(0)->GetBitmap();
+  EXPECT_EQ(b->Pixel(0, 0), forms::RGBColor(10, 20, 30));
+  EXPECT_EQ(b->Pixel(2, 1), forms::clFuchsia);
+  EXPECT_EQ(gif.GetFrame(0)->GetTransparentColor(), forms::clFuchsia);
+  // Written and read again, the colours survive the reduction to 8 bits.
+  auto back = Load(gif.SaveToBytes(false));
+  EXPECT_EQ(back->GetFrame(0)->GetBitmap()->Pixel(2, 1), forms::clFuchsia);
+  EXPECT_EQ(back->GetFrame(0)->GetTransparentColor(), forms::clFuchsia);
+}
+
+TEST(GifImage, ClipboardCarriesTheGifAndTheFirstFrame) {
+  auto gif = Load(TwoFrames());
+  QMimeData data;
+  gif->SaveToClipboardFormat(data);
+  ASSERT_TRUE(data.hasFormat(controls::kGIFClipboardFormat));
+  ASSERT_TRUE(data.hasImage());
+  TGIFImage back;
+  back.LoadFromClipboardFormat(data);
+  EXPECT_EQ(back.GetCount(), 2);
+  EXPECT_EQ(back.GetFrame(1)->Item()->data, gif->GetFrame(1)->Item()->data);
+  EXPECT_EQ(back.GetFrame(0)->GetBitmap()->Image().convertToFormat(QImage::Format_RGB32),
+            gif->GetFrame(0)->GetBitmap()->Image().convertToFormat(QImage::Format_RGB32));
+  // A frame that is not encoded yet puts only the image there; reading that makes a frame of it.
+  QImage img(2, 2, QImage::Format_RGB32);
+  img.fill(qRgb(4, 5, 6));
+  forms::TBitmap bitmap;
+  bitmap.SetImage(img);
+  TGIFImage fresh;
+  fresh.AddFrame(&bitmap);
+  QMimeData imageOnly;
+  fresh.SaveToClipboardFormat(imageOnly);
+  EXPECT_FALSE(imageOnly.hasFormat(controls::kGIFClipboardFormat));
+  TGIFImage fromImage;
+  fromImage.LoadFromClipboardFormat(imageOnly);
+  EXPECT_EQ(fromImage.GetCount(), 1);
+  EXPECT_EQ(fromImage.GetFrame(0)->GetBitmap()->Pixel(1, 1), forms::RGBColor(4, 5, 6));
+  QMimeData nothing;
+  EXPECT_THROW(fromImage.LoadFromClipboardFormat(nothing), forms::EInvalidGraphic);
+  TGIFImage none;
+  QMimeData untouched;
+  none.SaveToClipboardFormat(untouched);
+  EXPECT_TRUE(untouched.formats().isEmpty());
 }
 
 }  // namespace
