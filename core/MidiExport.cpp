@@ -16,6 +16,9 @@ constexpr double kSampleRate = 22050.0;  // times in notes are samples at the an
 constexpr int kDivision = 120;           // ticks per quarter note of the files written
 constexpr uint32_t kLargestTempo = 0xFFFFFF;  // the tempo event holds three bytes
 constexpr uint32_t kLargestDelta = 0x0FFFFFFF; // the longest delta time a file may hold (four bytes)
+// Readers count ticks in 32 bits, and the reader stops before an event at the last tick of that range (it
+// lies at its "no limit" limit): later times are written at the tick before it.
+constexpr uint32_t kLastTick = 0xFFFFFFFE;
 
 // The tempo written, in microseconds per quarter note, and the tempo in quarter notes per minute that the
 // ticks are counted in. A tempo that is not a positive number (only a corrupt document holds one) is taken
@@ -36,11 +39,12 @@ FileTempo ChooseTempo(double perMinute) {
 
 // The tick of a time in samples, truncated toward zero: time x ticks per minute / samples per minute. The
 // product comes first, so that with a whole tempo it is exact and a time on a tick boundary (a note on the
-// beat) is not pushed one tick early by a rounded factor. Times before 0 lie at 0.
+// beat) is not pushed one tick early by a rounded factor. Times before 0 lie at 0, times past the last
+// tick at the last tick.
 uint32_t TickOf(int32_t time, double ticksPerMinute) {
   const double tick = std::trunc(time * ticksPerMinute / (60 * kSampleRate));
   if (!(tick > 0)) return 0;
-  return tick >= 4294967295.0 ? 0xFFFFFFFFu : static_cast<uint32_t>(tick);
+  return tick >= kLastTick ? kLastTick : static_cast<uint32_t>(tick);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // MIDI export of notes: what each note and header value becomes in the file, the notes that are left out,
 // and whole files read back by mido and midicsv.
 #include "core/MidiExport.h"
+#include "core/MIDIParser.h"
 #include "core/MidiVelocity.h"
 
 #include <gtest/gtest.h>
@@ -246,6 +247,31 @@ TEST(MidiExport, HeaderValuesReachTheConductorTrack) {
   EXPECT_EQ(notes->tempo, 120.0);
   EXPECT_EQ(notes->keySignature, 0);
   EXPECT_EQ(held->tempo, 90.0);
+}
+
+// At a tempo only an imported file gives (1 us per quarter note) late notes lie past the 32-bit tick range.
+// Every event is still written, in order, at most at the tick before the last one (the reader stops before
+// an event on the last tick), so the file reads back with every note.
+TEST(MidiExport, NotesPastTheTickRangeAreAllWrittenAndReadBack) {
+  TNotes notes;
+  notes.tempo = 60000000.0;
+  notes.NewNote(0, 10, 36, 0, -1, 1, 1);
+  for (int i = 0; i < 12; ++i) notes.NewNote(1000000 + i * 100, 1000000 + i * 100 + 50, 40, 0, -1, 1, 1);
+  const std::vector<uint8_t> bytes = Exported(notes);
+  MIDIParser::TMidiParser parser;
+  ASSERT_EQ(parser.LoadImage(bytes.data(), bytes.size()), MIDIParser::mpOk);
+  MIDIParser::TMidiEvent event;
+  MIDIParser::TMidiParserResult result;
+  int ons = 0, offs = 0;
+  while ((result = parser.NextEvent(event)) == MIDIParser::mpOk) {
+    if ((event.status & 0xF0) == 0x90) ++ons;
+    if ((event.status & 0xF0) == 0x80) ++offs;
+    EXPECT_LE(parser.CurrentTick(), 0xFFFFFFFEu);
+  }
+  EXPECT_EQ(result, MIDIParser::mpEndOfData);
+  EXPECT_EQ(ons, 13);
+  EXPECT_EQ(offs, 13);
+  EXPECT_EQ(parser.TotalTicks(), 0xFFFFFFFEu);
 }
 
 // A key signature holds -7 to 7 sharps. A document loaded from elsewhere may hold any byte there; mido
