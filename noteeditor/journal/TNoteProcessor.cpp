@@ -173,8 +173,11 @@ void TNoteProcessor::UndoOne() {
   const Operation op = operations_.back();
   switch (op.kind) {
     case okCreated:
-      if (op.note->owner == notes_.Get()) notes_->RemoveNote(op.note);
-      delete op.note;
+      // Newer records are gone, so the note is in the notes; one that is not belongs to no one here.
+      if (op.note->owner == notes_.Get()) {
+        notes_->RemoveNote(op.note);
+        delete op.note;
+      }
       lastNote_ = nullptr;
       break;
     case okDeleted:
