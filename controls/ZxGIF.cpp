@@ -899,7 +899,22 @@ int TGIFImage::AddFrame(const TGraphic* value) {
   return index;
 }
 
+namespace {
+
+void CheckIndex(int index, size_t count) {
+  if (index < 0 || size_t(index) >= count)
+    throw forms::EListError("List index out of bounds (" + std::to_string(index) + ")");
+}
+
+}  // namespace
+
+TGIFFrame* TGIFImage::GetFrame(int index) const {
+  CheckIndex(index, frames_.size());
+  return frames_[size_t(index)].get();
+}
+
 void TGIFImage::DeleteFrame(int index) {
+  CheckIndex(index, frames_.size());
   frames_.erase(frames_.begin() + index);
   UpdateScreenSize();
   if (frameIndex_ >= int(frames_.size())) --frameIndex_;
@@ -907,9 +922,11 @@ void TGIFImage::DeleteFrame(int index) {
 }
 
 void TGIFImage::MoveFrame(int curIndex, int newIndex) {
-  auto frame = std::move(frames_.at(size_t(curIndex)));
+  CheckIndex(curIndex, frames_.size());
+  CheckIndex(newIndex, frames_.size());
+  auto frame = std::move(frames_[size_t(curIndex)]);
   frames_.erase(frames_.begin() + curIndex);
-  frames_.insert(frames_.begin() + std::clamp(newIndex, 0, int(frames_.size())), std::move(frame));
+  frames_.insert(frames_.begin() + newIndex, std::move(frame));
   frameIndex_ = newIndex;
   Changed();
 }

@@ -192,7 +192,8 @@ public:
 
   // Frames.
   int GetCount() const { return int(frames_.size()); }
-  TGIFFrame* GetFrame(int index) const { return frames_.at(size_t(index)).get(); }
+  // Raises EListError for an index outside the frames.
+  TGIFFrame* GetFrame(int index) const;
   int GetFrameIndex() const { return frameIndex_; }
   void SetFrameIndex(int index);
   virtual int AddFrame(const forms::TGraphic* value);

@@ -71,6 +71,11 @@ class EAbort : public platform::Exception {
 public:
   using Exception::Exception;
 };
+// An index outside a list ("List index out of bounds (N)").
+class EListError : public platform::Exception {
+public:
+  using Exception::Exception;
+};
 // A feature the library does not provide.
 class ENotImplemented : public platform::Exception {
 public:

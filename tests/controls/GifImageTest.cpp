@@ -416,6 +416,9 @@ TEST(GifImage, BitmapsBecomeFramesAndFramesBecomeBitmaps) {
   gif.MoveFrame(1, 0);
   EXPECT_EQ(gif.GetFrame(0)->GetTopLeft(), (forms::TPoint{4, 5}));
   EXPECT_EQ(gif.GetFrameIndex(), 0);
+  EXPECT_THROW(gif.MoveFrame(0, 2), forms::EListError);
+  EXPECT_THROW(gif.DeleteFrame(2), forms::EListError);
+  EXPECT_THROW(gif.GetFrame(-1), forms::EListError);
   gif.DeleteFrame(0);
   EXPECT_EQ(gif.GetCount(), 1);
   EXPECT_EQ(gif.GetScreenWidth(), 3);
