@@ -8,6 +8,7 @@
 #include <set>
 
 #include "controls/ZxGraph.h"
+#include "tests/support/TestSupport.h"
 
 namespace {
 
@@ -237,6 +238,73 @@ TEST(ZxGraph, BitmapConversions) {
   EXPECT_EQ(qRed(tc.Image().pixel(0, 0)), 76);
   EXPECT_EQ(qRed(tc.Image().pixel(1, 0)), 149);
   EXPECT_EQ(qRed(tc.Image().pixel(2, 0)), 28);
+}
+
+TEST(ZxGraph, BitmapFilesWeWriteAreReadByImageMagick) {
+  rztest::TempDir dir;
+  QImage rgb(13, 7, QImage::Format_RGB32);
+  for (int y = 0; y < 7; ++y)
+    for (int x = 0; x < 13; ++x) rgb.setPixel(x, y, (x + y) % 3 ? qRgb(x * 19, 255 - y * 30, 90) : qRgb(255, 255, 255));
+  forms::TBitmap bitmap;
+  bitmap.SetImage(rgb);
+  struct Case {
+    int colours;
+    int bits;
+  };
+  for (const Case c : {Case{2, 1}, Case{16, 4}, Case{256, 8}, Case{1 << 24, 24}}) {
+    const std::string file = dir / ("b" + std::to_string(c.bits) + ".bmp");
+    controls::SaveBitmapToFile(file, bitmap, c.colours);
+    const TDib ours = TDib::LoadFromBitmapFile(rztest::ReadFileBytes(file));
+    EXPECT_EQ(ours.BitCount(), c.bits);
+    const rztest::RunResult r = rztest::Run("/usr/bin/convert " + rztest::ShellQuote(file) + " -depth 8 rgb:-");
+    ASSERT_EQ(r.status, 0);
+    ASSERT_EQ(r.output.size(), size_t(13 * 7 * 3));
+    for (int y = 0; y < 7; ++y)
+      for (int x = 0; x < 13; ++x) {
+        uint32_t expected = ours.Pixel(x, y);
+        if (c.bits <= 8) expected = EntryRgb(ours, expected);
+        const size_t at = size_t(3 * (y * 13 + x));
+        const uint32_t magick = uint32_t(uint8_t(r.output[at])) << 16 | uint32_t(uint8_t(r.output[at + 1])) << 8 |
+                                uint8_t(r.output[at + 2]);
+        EXPECT_EQ(magick, expected) << c.bits << " bits at " << x << "," << y;
+      }
+    if (c.bits >= 8) {
+      // 8 bits keep every colour of this picture (fewer than 256); 24 bits are the picture itself.
+      forms::TBitmap back;
+      controls::DibToBitmap(ours, back);
+      EXPECT_EQ(back.Image().convertToFormat(QImage::Format_RGB32), rgb) << c.bits;
+    }
+  }
+}
+
+TEST(ZxGraph, GradientStoresItsValuesAndFillsInBands) {
+  controls::TZxGradient g;
+  EXPECT_EQ(g.StartColor(), forms::clSilver);
+  EXPECT_EQ(g.EndColor(), forms::clGray);
+  EXPECT_EQ(g.StepCount(), 64);
+  EXPECT_FALSE(g.Visible());
+  int changes = 0;
+  g.OnChange = [&](controls::TZxGradient*) { ++changes; };
+  g.SetStartColor(forms::clBlack);
+  g.SetStartColor(forms::clBlack);
+  g.SetEndColor(forms::clWhite);
+  g.SetStepCount(4);
+  g.SetDirection(controls::fdLeftToRight);
+  EXPECT_EQ(changes, 4);
+  controls::TZxGradient copy;
+  int copyChanges = 0;
+  copy.OnChange = [&](controls::TZxGradient*) { ++copyChanges; };
+  copy.Assign(g);
+  EXPECT_EQ(copyChanges, 1);
+  EXPECT_EQ(copy.StepCount(), 4);
+  QImage target(8, 2, QImage::Format_RGB32);
+  {
+    QPainter painter(&target);
+    forms::TCanvas canvas(painter);
+    copy.Draw(canvas, TRect{0, 0, 8, 2});
+  }
+  const int expected[4] = {0, 85, 170, 255};
+  for (int x = 0; x < 8; ++x) EXPECT_EQ(qRed(target.pixel(x, 1)), expected[x / 2]) << x;
 }
 
 }  // namespace
