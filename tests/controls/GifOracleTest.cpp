@@ -90,6 +90,9 @@ TEST(GifOracle, ImageMagickFilesDecodeToThePixelsImageMagickReads) {
     for (char c : recipe) cmd += (c == '(' || c == ')') ? std::string("\\") + c : std::string(1, c);
     ASSERT_EQ(rztest::Run(cmd + " " + rztest::ShellQuote(file)).status, 0) << recipe;
     ExpectSameAsMagick(file);
+    TGIFImage image;
+    image.LoadFromFile(file);
+    EXPECT_EQ(image.GetFrame(0)->GetInterlaced(), recipe.find("-interlace") != std::string::npos) << recipe;
   }
 }
 
@@ -232,6 +235,7 @@ TEST(GifOracle, WrittenAnimationKeepsFramesDelaysLoopAndTransparency) {
   gif.GetFrame(1)->SetTransparentColor(forms::QRgbToColor(c3));
   gif.SetLooping(true);
   gif.SetRepeatCount(5);
+  gif.SetComment({"made by", "the control library"});
   const std::string file = dir / "anim.gif";
   gif.SaveToFile(file);
   EXPECT_EQ(MagickFrames(file), (std::vector<std::string>{"10 8 +0 +0 12", "11 8 +1 +2 22", "12 8 +2 +4 32"}));
@@ -240,6 +244,9 @@ TEST(GifOracle, WrittenAnimationKeepsFramesDelaysLoopAndTransparency) {
   EXPECT_NE(text.output.find("Screen Size - Width = 14, Height = 12"), std::string::npos) << text.output;
   const rztest::RunResult dump = rztest::Run("gifbuild -d " + rztest::ShellQuote(file));
   EXPECT_NE(dump.output.find("netscape loop 5"), std::string::npos) << dump.output;
+  EXPECT_NE(dump.output.find("comment\nmade by"), std::string::npos) << dump.output;
+  EXPECT_NE(dump.output.find("the control library"), std::string::npos) << dump.output;
+  EXPECT_NE(text.output.find("GIF89"), std::string::npos);
   for (int i = 0; i < 3; ++i) {
     TBitmap bitmap;
     bitmap.SetImage(Indexed(10 + i, 8, 16, uint32_t(i + 10)));
