@@ -622,10 +622,16 @@ void TGIFImage::UniqueImage() {
 
 void TGIFImage::ReadStream(uint32_t size, std::istream& source, bool forceDecode) {
   NewImage();
-  std::vector<uint8_t> bytes(size);
-  if (size > 0) {
-    source.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(size));
-    if (uint32_t(source.gcount()) != size) ReadError();
+  // The count comes from outside (the form property's data): the bytes are taken as they arrive, so a
+  // count larger than the stream fails without first asking for that much memory.
+  std::vector<uint8_t> bytes;
+  constexpr size_t kChunk = size_t(1) << 20;
+  while (bytes.size() < size) {
+    const size_t want = std::min<size_t>(kChunk, size - bytes.size());
+    const size_t have = bytes.size();
+    bytes.resize(have + want);
+    source.read(reinterpret_cast<char*>(bytes.data() + have), std::streamsize(want));
+    if (size_t(source.gcount()) != want) ReadError();
   }
   ReadBytes(bytes, forceDecode);
 }

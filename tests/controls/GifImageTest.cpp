@@ -529,6 +529,9 @@ TEST(GifRead, ReadDataTakesItsByteCountAndShortStreamsFail) {
   EXPECT_EQ(rest, "trailing bytes that belong to the next property");
   std::istringstream shortStream(data.substr(0, 30));
   EXPECT_THROW(image.ReadData(shortStream), forms::EReadError);
+  // A count of 4 GiB over a few bytes fails as a short stream.
+  std::istringstream lying(std::string("\xFF\xFF\xFF\xFF", 4) + std::string(gif.begin(), gif.end()));
+  EXPECT_THROW(image.ReadData(lying), forms::EReadError);
   // A frame that fails leaves the frames before it.
   TBuilder broken;
   broken.Header().Screen(6, 4, 2, 0).Image(1, 1, 4, 3, Pattern(4, 3, 4), 0, false, 2);
