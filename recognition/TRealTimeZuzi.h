@@ -50,9 +50,10 @@ public:
 
   bool StartSoundInput();
   void StopSoundInput();
-  // The no-input mode: the recorder takes frames while nothing is captured; the caller feeds the detector
-  // itself, from a thread other than the one that issues the recorder's commands, and does not feed while
-  // it calls the engine's operations.
+  // The no-input mode: the recorder takes frames while nothing is captured. The caller feeds the detector
+  // itself, from a thread other than the one that issues the recorder's commands (which wait for its
+  // frames), and stops feeding before the operations that reset or replace the detector (StopWithoutInput,
+  // StartSoundInput, SetWaveInDevice, SetAlgorithm).
   void StartWithoutInput();
   void StopWithoutInput();
 
