@@ -52,6 +52,8 @@ void TBitmap::SetSize(int width, int height) {
 
 void TBitmap::Draw(TCanvas& canvas, const TRect& rect) const {
   if (image_.isNull()) return;
+  std::unique_lock<TCanvasLock> lock(canvas_, std::defer_lock);
+  if (LocksCanvasOnDraw()) lock.lock();
   if (GetTransparent())
     canvas.StretchDrawTransparent(rect, image_, TransparentColor());
   else

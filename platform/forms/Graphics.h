@@ -6,7 +6,9 @@
 #include <QImage>
 #include <QPainter>
 #include <cstdint>
+#include <atomic>
 #include <functional>
+#include <mutex>
 #include <string>
 
 #include "platform/forms/GraphicTypes.h"
@@ -17,6 +19,21 @@ QRgb ColorToQRgb(TColor c);
 TColor QRgbToColor(QRgb c);
 
 class TCanvas;
+
+// The lock of a bitmap's canvas (recursive). A copied bitmap gets a lock of its own.
+class TCanvasLock {
+public:
+  TCanvasLock() = default;
+  TCanvasLock(const TCanvasLock&) {}
+  TCanvasLock& operator=(const TCanvasLock&) { return *this; }
+  void Lock() { mutex_.lock(); }
+  void Unlock() { mutex_.unlock(); }
+  void lock() { Lock(); }
+  void unlock() { Unlock(); }
+
+private:
+  std::recursive_mutex mutex_;
+};
 
 // The base of pictures: a change event, a progress event, the palette-modified and transparent flags, and
 // the assignment protocol (Assign asks the destination first and falls back to the source's AssignTo).
@@ -96,7 +113,16 @@ public:
   // The pixel colour at (x, y), clNone outside the bitmap.
   TColor Pixel(int x, int y) const;
 
+  // The image to paint into (hold the canvas lock while painting where other threads draw the bitmap).
+  QImage& MutableImage() { return image_; }
+  TCanvasLock& Canvas() const { return canvas_; }
+  // Once set (and never cleared), every Draw of a bitmap that is not empty holds its canvas lock.
+  static void LockCanvasOnDraw() { lockCanvasOnDraw_.store(true); }
+  static bool LocksCanvasOnDraw() { return lockCanvasOnDraw_.load(); }
+
 private:
+  static inline std::atomic<bool> lockCanvasOnDraw_{false};
+  mutable TCanvasLock canvas_;
   QImage image_;
   TPixelFormat format_ = TPixelFormat::pfDevice;
   bool monochrome_ = false;
