@@ -87,7 +87,8 @@ TRegIniFile::TRegIniFile(const std::string& key, bool readOnly, const std::strin
     : registry_(storePath.empty() ? platform::Registry() : platform::Registry(storePath)),
       key_(key.empty() || key[0] != '\\' ? "\\" + key : key),
       readOnly_(readOnly) {
-  registry_.OpenKey(key_, true);
+  // A store that only reads leaves the registry as it is: a missing key reads as empty.
+  if (!readOnly_) registry_.OpenKey(key_, true);
 }
 
 TRegIniFile::~TRegIniFile() {

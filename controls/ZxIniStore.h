@@ -44,7 +44,7 @@ int StrToIntDef(const std::string& text, int def);
 
 class TRegIniFile final : public TCustomIniStore {
 public:
-  // Opens the key of the store (made when missing, also for a store that only reads). storePath empty: the
+  // Opens the key of the store (made when missing, unless the store only reads). storePath empty: the
   // current user's registry. readOnly: no writes go through (they raise ERegistryException).
   TRegIniFile(const std::string& key, bool readOnly, const std::string& storePath = {});
   ~TRegIniFile() override;

@@ -543,4 +543,27 @@ void TPropsStorage::LoadProperties(const std::vector<std::string>& names) {
     if (const QMetaProperty* p = props.Find(name)) LoadAnyProperty(*p);
 }
 
+// --- components of one stored value ---
+
+TStoredStrings::TStoredStrings(const QString& name, std::vector<std::string>* lines, QObject* parent)
+    : QObject(parent), lines_(lines) {
+  setObjectName(name);
+}
+
+QStringList TStoredStrings::Items() const {
+  QStringList items;
+  for (const std::string& line : *lines_) items << QString::fromStdString(line);
+  return items;
+}
+
+void TStoredStrings::SetItems(const QStringList& items) {
+  lines_->clear();
+  for (const QString& item : items) lines_->push_back(item.toStdString());
+}
+
+TStoredFileName::TStoredFileName(const QString& name, std::string* fileName, QObject* parent)
+    : QObject(parent), fileName_(fileName) {
+  setObjectName(name);
+}
+
 }  // namespace controls

@@ -25,6 +25,8 @@
 
 #include <QMetaProperty>
 #include <QObject>
+#include <QString>
+#include <QStringList>
 #include <functional>
 #include <map>
 #include <memory>
@@ -159,6 +161,35 @@ private:
   void RunObjects(QObject* owner, TStoredList& list, F&& each);
 
   QObject* owner_ = nullptr;
+};
+
+// Components that publish one value kept by a plain object, so that a form storage can name them in its
+// stored properties: a list box's items ("ListBox.Items", a string list) and a file dialog's file name
+// ("OpenDialog.FileName", a text). The component is a child of the form and carries the name the stored
+// entry uses.
+class TStoredStrings : public QObject {
+  Q_OBJECT
+  Q_PROPERTY(QStringList Items READ Items WRITE SetItems)
+public:
+  // lines: kept by the caller, outliving this component.
+  TStoredStrings(const QString& name, std::vector<std::string>* lines, QObject* parent);
+  QStringList Items() const;
+  void SetItems(const QStringList& items);
+
+private:
+  std::vector<std::string>* lines_;
+};
+
+class TStoredFileName : public QObject {
+  Q_OBJECT
+  Q_PROPERTY(QString FileName READ FileName WRITE SetFileName)
+public:
+  TStoredFileName(const QString& name, std::string* fileName, QObject* parent);
+  QString FileName() const { return QString::fromStdString(*fileName_); }
+  void SetFileName(const QString& name) { *fileName_ = name.toStdString(); }
+
+private:
+  std::string* fileName_;
 };
 
 }  // namespace controls

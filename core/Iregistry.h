@@ -22,6 +22,8 @@ public:
   // Key path := "\Software\Rerarezaz\" + the product string.
   void SetProductKey();
   const std::string& KeyPath() const { return keyPath_; }
+  // The file of the store (others that keep values in the same registry open it too).
+  const std::string& StorePath() const { return registry_.StorePath(); }
 
   // False when the product key does not exist (nothing is made) or the data value is missing or shorter
   // than its size value. Raises platform::ERegistryException when the size value is missing or not an

@@ -563,3 +563,25 @@ TEST(QtPlacement, AWindowComesBackWhereItWas) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(IniStores, AStoreThatOnlyReadsMakesNoKey) {
+  rztest::TempDir dir;
+  {
+    controls::TRegIniFile store(kKey, true, dir / "registry");
+    EXPECT_EQ(store.ReadString("MainWindow", "FormVersion", "none"), "none");
+    EXPECT_TRUE(store.ReadSections().empty());
+    EXPECT_THROW(store.WriteString("MainWindow", "x", "1"), platform::ERegistryException);
+    store.Close();
+  }
+  platform::Registry reg(dir / "registry");
+  EXPECT_FALSE(reg.KeyExists(kKey));
+  {
+    controls::TRegIniFile store(kKey, false, dir / "registry");
+    store.Close();
+  }
+  EXPECT_TRUE(reg.KeyExists(kKey));
+}
+
+}  // namespace
