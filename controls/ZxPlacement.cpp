@@ -169,6 +169,34 @@ void ReadFormPlacement(IPlacementForm& form, TCustomIniStore& store, const std::
   form.Update();
 }
 
+namespace {
+
+std::unique_ptr<TCustomIniStore> OpenStore(const std::string& name, bool useRegistry, bool readOnly,
+                                           const std::string& storePath) {
+  if (useRegistry) return std::make_unique<TRegIniFile>(name, readOnly, storePath);
+  return std::make_unique<TIniFile>(name);
+}
+
+std::string FormSection(const IPlacementForm& form) {
+  return form.Component() ? form.Component()->metaObject()->className() : std::string();
+}
+
+}  // namespace
+
+void SaveFormPlacement(IPlacementForm& form, const std::string& storeName, bool useRegistry,
+                       const std::string& storePath) {
+  std::unique_ptr<TCustomIniStore> store = OpenStore(storeName, useRegistry, false, storePath);
+  WriteFormPlacement(form, *store, FormSection(form));
+  store->Close();
+}
+
+void RestoreFormPlacement(IPlacementForm& form, const std::string& storeName, bool useRegistry,
+                          const std::string& storePath) {
+  std::unique_ptr<TCustomIniStore> store = OpenStore(storeName, useRegistry, true, storePath);
+  ReadFormPlacement(form, *store, FormSection(form), true, true);
+  store->Close();
+}
+
 // --- a QWidget as a form ---
 
 TQtPlacementForm::TQtPlacementForm(QWidget* widget, bool isMainForm, TFormStyle style, TFormBorderStyle border)

@@ -143,6 +143,14 @@ void WriteFormPlacement(IPlacementForm& form, TCustomIniStore& store, const std:
 void ReadFormPlacement(IPlacementForm& form, TCustomIniStore& store, const std::string& section, bool loadState,
                        bool loadPosition);
 
+// One form's placement in a store of its own: the store is opened on the name (the registry with full
+// access, or an INI file), the form's class name is the section, state and position are written or read
+// (both), and the store is closed. storePath: the registry file (empty: the current user's).
+void SaveFormPlacement(IPlacementForm& form, const std::string& storeName, bool useRegistry,
+                       const std::string& storePath = {});
+void RestoreFormPlacement(IPlacementForm& form, const std::string& storeName, bool useRegistry,
+                          const std::string& storePath = {});
+
 // "MinMaxPos(1024x768)": the name with the screen-size suffix.
 std::string ScreenSizeName(const std::string& name, QSize screen);
 

@@ -585,3 +585,28 @@ TEST(IniStores, AStoreThatOnlyReadsMakesNoKey) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(FormPlacementRoutines, AFormsPlacementInAnIniFileUnderItsClassName) {
+  EnsureApp();
+  rztest::TempDir dir;
+  TSample component;  // the form's class name is the section
+  FakeForm form(&component);
+  form.placement = TWindowPlacement{0, 3, {-1, -1}, {-4, -4}, 11, 12, 511, 412};
+  controls::SaveFormPlacement(form, dir / "forms.ini", false);
+  const std::string text = rztest::ReadFileText(dir / "forms.ini");
+  EXPECT_EQ(text.rfind("[TSample]\nFlags=0\nShowCmd=3\nPixelsPerInch=96\n", 0), 0u) << text;
+  EXPECT_NE(text.find("NormPos(1024x768)=11,12,511,412\nNormPos=11,12,511,412\n"), std::string::npos);
+
+  FakeForm next(&component);
+  next.mainForm = false;
+  next.style = TFormStyle::fsNormal;
+  controls::RestoreFormPlacement(next, dir / "forms.ini", false);
+  EXPECT_EQ(next.placement.left, 11);
+  EXPECT_EQ(next.placement.bottom, 412);
+  EXPECT_EQ(next.state, TWindowState::wsMaximized);
+  EXPECT_EQ(next.stateSets, 1);  // a normal form's state goes through the property
+}
+
+}  // namespace
