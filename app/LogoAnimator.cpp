@@ -6,6 +6,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include "controls/ZxGIF.h"
+#include "platform/forms/Graphics.h"
 #include "platform/forms/Guard.h"
 
 std::vector<QPixmap> MakeLogoFrames(int height) {
@@ -36,19 +38,18 @@ std::vector<QPixmap> MakeLogoFrames(int height) {
   return frames;
 }
 
-TLogoAnimator::TLogoAnimator(int height, QWidget* parent) : QLabel(parent), frames_(MakeLogoFrames(height)) {
-  setPixmap(frames_.front());
-}
-
-void TLogoAnimator::SetFrameIndex(int index) {
-  if (frames_.empty()) return;
-  frameIndex_ = ((index % FrameCount()) + FrameCount()) % FrameCount();
-  setPixmap(frames_[static_cast<size_t>(frameIndex_)]);
-}
-
-void TLogoAnimator::mousePressEvent(QMouseEvent* event) {
-  QLabel::mousePressEvent(event);
-  if (onClick_) forms::Guarded("", onClick_);
+std::vector<uint8_t> MakeLogoGif(int height) {
+  controls::TGIFImage gif;
+  for (const QPixmap& frame : MakeLogoFrames(height)) {
+    forms::TBitmap bitmap;
+    bitmap.SetImage(frame.toImage().convertToFormat(QImage::Format_RGB32), forms::TPixelFormat::pf24bit);
+    const int index = gif.AddFrame(&bitmap);
+    gif.GetFrame(index)->SetDisposalMethod(controls::dmLeave);
+  }
+  gif.SetLooping(true);
+  gif.SetRepeatCount(0);
+  gif.EncodeAllFrames();
+  return gif.SaveToBytes();
 }
 
 void TClickablePicture::mousePressEvent(QMouseEvent* event) {

@@ -1,32 +1,14 @@
-// The animated logo at the right end of each tool bar: a picture of several frames that the main
-// window's timer steps. The still logo beside it shows the first frame.
+// The animated logo at the right end of each tool bar: a GIF picture of the product's name with a light
+// running over its letters. Its frames are drawn at start and written as a GIF by the control library's
+// writer; the main window shows it in GIF animators whose frames its own timer steps. The still logo beside
+// it shows the first frame.
 #pragma once
 
 #include <QLabel>
 #include <QPixmap>
+#include <cstdint>
 #include <functional>
 #include <vector>
-
-class TLogoAnimator : public QLabel {
-public:
-  // Frames of the given height, drawn at start.
-  TLogoAnimator(int height, QWidget* parent);
-
-  int FrameIndex() const { return frameIndex_; }
-  void SetFrameIndex(int index);
-  int FrameCount() const { return static_cast<int>(frames_.size()); }
-  const QPixmap& Frame(int index) const { return frames_[static_cast<size_t>(index)]; }
-
-  void SetOnClick(std::function<void()> handler) { onClick_ = std::move(handler); }
-
-protected:
-  void mousePressEvent(QMouseEvent* event) override;
-
-private:
-  std::vector<QPixmap> frames_;
-  int frameIndex_ = 0;
-  std::function<void()> onClick_;
-};
 
 // A picture that answers a click (the still logo, the small equalizer picture).
 class TClickablePicture : public QLabel {
@@ -43,3 +25,6 @@ private:
 
 // The logo's frames: the product's name with a light running over its letters.
 std::vector<QPixmap> MakeLogoFrames(int height);
+
+// The logo as a GIF file's bytes: MakeLogoFrames of the height, every frame shown for the shortest time.
+std::vector<uint8_t> MakeLogoGif(int height);

@@ -17,10 +17,13 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <algorithm>
+#include <tuple>
 
 #include "app/Ibackgnd.h"
 #include "app/Ierrors.h"
 #include "app/LogoAnimator.h"
+#include "app/MainWindowStorage.h"
+#include "controls/GIFCtrl.h"
 #include "app/OpenDocument.h"
 #include "app/ShellCommands.h"
 #include "app/iMDIchld.h"
@@ -173,7 +176,10 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent), mdiArea_(new QMdiAr
   // Constructor steps in their order.
   mruManager_ = std::make_unique<TMyMRUManager>(FileReopenItem, &recentFiles_,
                                                 [this](const std::string& path, int i) { MRUManagerClick(path, i); });
-  mruManager_->Rebuild();
+  // The menu is built by the first rebuild (the restore of the stored list, or the first addition); until
+  // then the empty sub-menu is disabled. That first rebuild shows a stored list whole.
+  FileReopenItem->menuAction()->setEnabled(false);
+  FileReopenItem->setEnabled(false);
   SetQUILState(new TQUILState());
   setWindowTitle(QString::fromStdString(forms::Application().Title()));
   forms::Application().SetOnHint([this] { DisplayHint(); });
@@ -184,6 +190,7 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent), mdiArea_(new QMdiAr
   QPixmap equalizer(84, 51);
   equalizer.fill(QColor(20, 30, 50));
   SmallEQImage->setPixmap(equalizer);
+  LoadLogo();
   for (QWidget* logo : std::initializer_list<QWidget*>{LogoPic, LogoPicS, ZxGIFAnimator1, ZxGIFAnimator1S})
     logo->setToolTip(Q(ProductString));
   ApplyOptions();
@@ -197,9 +204,12 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent), mdiArea_(new QMdiAr
   WavOpenDialog.Title = "Открыть исходный файл";
 
   resize(897, 487 + menuBar()->sizeHint().height());
+  formStorage1_ = std::make_unique<TMainWindowStorage>(*this);
 }
 
 TMainForm::~TMainForm() {
+  // A window that goes without a permitted close keeps its placement and lists all the same.
+  formStorage1_->Storage().FormDestroy();
   forms::Application().SetOnHint(nullptr);
   forms::Application().SetOnHelp(nullptr);
   DesktopServices().CloseAllHelp();
@@ -210,6 +220,7 @@ TMainForm::~TMainForm() {
   TQUILState* list = GetQUILState();
   SetQUILState(nullptr);
   delete list;
+  formStorage1_.reset();
   mruManager_.reset();
 }
 
@@ -349,7 +360,7 @@ void TMainForm::FillWindowMenu() {
   }
 }
 
-QToolBar* TMainForm::BuildToolBar(const char* name, int height, int icon, TLogoAnimator*& animator,
+QToolBar* TMainForm::BuildToolBar(const char* name, int height, int icon, controls::TZxGIFAnimator*& animator,
                                   TClickablePicture*& still) {
   auto* bar = new QToolBar(Q(name), this);
   bar->setObjectName(Q(name));
@@ -365,17 +376,41 @@ QToolBar* TMainForm::BuildToolBar(const char* name, int height, int icon, TLogoA
   auto* spacer = new QWidget(bar);
   spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
   bar->addWidget(spacer);
-  animator = new TLogoAnimator(height - 6, bar);
-  animator->SetOnClick([this] { ZxGIFAnimator1Click(); });
+  // The animator is stored with these properties: its picture fills the whole control, frames are drawn
+  // by whichever thread steps them (so every bitmap drawing takes the bitmap's canvas lock from now on).
+  animator = new controls::TZxGIFAnimator(bar);
+  animator->SetAutoSize(false);
+  animator->SetAlign(controls::alClient);
+  animator->SetAsyncDrawing(true);
+  animator->SetStretch(true);
+  animator->SetTransparent(false);
+  animator->OnClick = [this](controls::TZxGIFAnimator*) { ZxGIFAnimator1Click(); };
   // A widget on a tool bar is shown and hidden through its action.
   animatorActions_.push_back(bar->addWidget(animator));
   still = new TClickablePicture(bar);
-  still->setPixmap(animator->Frame(0));
+  still->setScaledContents(true);
   still->SetOnClick([this] { ZxGIFAnimator1Click(); });
   stillLogoActions_.push_back(bar->addWidget(still));
   stillLogoActions_.back()->setVisible(false);
   addToolBar(Qt::TopToolBarArea, bar);
   return bar;
+}
+
+void TMainForm::LoadLogo() {
+  // The large animator's own picture; the small one gets a copy of it.
+  const std::vector<uint8_t> gif = MakeLogoGif(kBigToolBarHeight - 6);
+  ZxGIFAnimator1->Image().LoadFromBytes(gif);
+  ZxGIFAnimator1S->SetImage(ZxGIFAnimator1->Image());
+  for (auto [animator, still, height] : {std::tuple{ZxGIFAnimator1, LogoPic, kBigToolBarHeight - 6},
+                                         std::tuple{ZxGIFAnimator1S, LogoPicS, kSmallToolBarHeight - 6}}) {
+    controls::TGIFImage& image = animator->Image();
+    const int width = image.GetScreenHeight() > 0 ? image.GetScreenWidth() * height / image.GetScreenHeight() : height;
+    animator->setFixedSize(width, height);
+    still->setFixedSize(width, height);
+    forms::TBitmap first;
+    image.GetFrame(0)->AssignTo(&first);
+    still->setPixmap(QPixmap::fromImage(first.Image()));
+  }
 }
 
 void TMainForm::ShowLogo(bool animated) {
@@ -384,6 +419,9 @@ void TMainForm::ShowLogo(bool animated) {
 }
 
 void TMainForm::showEvent(QShowEvent* event) {
+  // The stored placement and lists come back before the window's own show work (when the window is shown,
+  // not when the window system shows it again after a minimize).
+  if (!event->spontaneous()) formStorage1_->Storage().FormShow();
   QMainWindow::showEvent(event);
   if (shown_) return;
   shown_ = true;
@@ -428,8 +466,9 @@ void TMainForm::OpenCommandLineFiles() {
 }
 
 void TMainForm::Timer1Timer() {
-  for (TLogoAnimator* animator : {ZxGIFAnimator1, ZxGIFAnimator1S}) {
-    if (animator->isVisible()) animator->SetFrameIndex((animator->FrameIndex() + 1) % animator->FrameCount());
+  for (controls::TZxGIFAnimator* animator : {ZxGIFAnimator1, ZxGIFAnimator1S}) {
+    const int count = animator->Image().GetCount();
+    if (animator->isVisible() && count > 0) animator->SetFrameIndex((animator->FrameIndex() + 1) % count);
   }
   UpdateMenuItems();
   if (StartupFlags().firstRun) ShowWelcome();
@@ -466,6 +505,7 @@ void TMainForm::closeEvent(QCloseEvent* event) {
     }
   }
   for (TMDIChild* window : windows) window->MarkCloseConfirmed();
+  formStorage1_->Storage().FormCloseQuery(true);
   Timer1->stop();
   FormClose();
   event->accept();

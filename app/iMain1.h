@@ -20,9 +20,12 @@ class QMenu;
 class QStatusBar;
 class QTimer;
 class QToolBar;
+namespace controls {
+class TZxGIFAnimator;
+}
 class TClickablePicture;
-class TLogoAnimator;
 class TMDIChild;
+class TMainWindowStorage;
 class TQUILState;
 
 inline constexpr const char* kApplyOptionsErrorCaption = "Ошибка установки опций";
@@ -137,8 +140,8 @@ public:
   QMenu* PopupMenu1;
   QToolBar* SpeedPanel;
   QToolBar* SpeedPanelS;
-  TLogoAnimator* ZxGIFAnimator1;
-  TLogoAnimator* ZxGIFAnimator1S;
+  controls::TZxGIFAnimator* ZxGIFAnimator1;
+  controls::TZxGIFAnimator* ZxGIFAnimator1S;
   TClickablePicture* LogoPic;
   TClickablePicture* LogoPicS;
   QStatusBar* StatusPanel;
@@ -154,12 +157,17 @@ private:
   QAction* MakeAction(const char* caption, const char* category, const char* hint, void (TMainForm::*handler)());
   void BuildActions();
   void BuildMenus();
-  QToolBar* BuildToolBar(const char* name, int height, int icon, TLogoAnimator*& animator, TClickablePicture*& still);
+  QToolBar* BuildToolBar(const char* name, int height, int icon, controls::TZxGIFAnimator*& animator,
+                        TClickablePicture*& still);
   void FillWindowMenu();
+  // Gives both animators the logo's GIF and the still logos its first frame.
+  void LoadLogo();
 
   QMdiArea* mdiArea_;
   std::vector<std::string> recentFiles_;
   std::unique_ptr<TMyMRUManager> mruManager_;
+  // The placement, the open dialog's file name and the recent files between runs.
+  std::unique_ptr<TMainWindowStorage> formStorage1_;
   std::vector<std::string> commandLine_;
   TArrangeState arrangeState_;
   std::vector<QAction*> animatorActions_;

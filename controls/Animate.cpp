@@ -1,7 +1,6 @@
 #include "controls/Animate.h"
 
 #include <QCoreApplication>
-#include <QMetaObject>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QThread>
@@ -110,7 +109,24 @@ void TZxImageControl::DoPaintControl() {
     threadBuffer_ = std::move(buffer);
     threadBufferFresh_ = true;
   }
-  QMetaObject::invokeMethod(this, [this] { update(); }, Qt::QueuedConnection);
+  PostUpdate();
+}
+
+namespace {
+const QEvent::Type kUpdateEvent = static_cast<QEvent::Type>(QEvent::registerEventType());
+}
+
+void TZxImageControl::PostUpdate() {
+  // A bare event: Qt drops it when the control is gone before the GUI thread takes it.
+  QCoreApplication::postEvent(this, new QEvent(kUpdateEvent));
+}
+
+bool TZxImageControl::event(QEvent* e) {
+  if (e->type() == kUpdateEvent) {
+    update();
+    return true;
+  }
+  return QWidget::event(e);
 }
 
 void TZxImageControl::PictureChanged() {
@@ -122,7 +138,7 @@ void TZxImageControl::PictureChanged() {
     if (OnGuiThread())
       update();
     else
-      QMetaObject::invokeMethod(this, [this] { update(); }, Qt::QueuedConnection);
+      PostUpdate();
   }
 }
 

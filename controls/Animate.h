@@ -62,12 +62,16 @@ protected:
   virtual bool ShowsParent() const { return false; }
 
   void paintEvent(QPaintEvent* event) override;
+  bool event(QEvent* event) override;
 
   void SetGraphic(forms::TGraphic* graphic) { graphic_ = graphic; }
   bool Destroying() const { return destroying_; }
   void SetDestroying() { destroying_ = true; }
 
 private:
+  // Asks the GUI thread to repaint the control (from any thread).
+  void PostUpdate();
+
   bool drawing_ = false;
   bool paintBuffered_ = false;
   platform::CriticalSection lock_;

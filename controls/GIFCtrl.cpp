@@ -293,7 +293,6 @@ void TZxGIFAnimator::TimerExpired() {
   std::lock_guard<TZxImageControl> lock(*this);
   frameIndex_ = frameIndex_ + 1 >= count ? 0 : frameIndex_ + 1;
   {
-    std::lock_guard<platform::CriticalSection> canvas(CanvasLock());
     struct AfterPaint {
       TZxGIFAnimator& self;
       ~AfterPaint() {
@@ -301,10 +300,13 @@ void TZxGIFAnimator::TimerExpired() {
           self.timer_->SetInterval(uint32_t(self.GetDelayTime()));
       }
     } after{*this};
+    // The frame event waits for the GUI thread, which takes the canvas lock when it paints: it runs before
+    // the canvas is locked, or a paint of the GUI thread and this step would wait for each other forever.
     if (asyncDrawing_ && OnFrameChanged)
       timer_->Synchronize([this] { FrameChanged(); });
     else
       FrameChanged();
+    std::lock_guard<platform::CriticalSection> canvas(CanvasLock());
     DoPaintControl();
   }
   if (!loop_ && frameIndex_ == 0) {

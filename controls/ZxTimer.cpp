@@ -1,7 +1,7 @@
 #include "controls/ZxTimer.h"
 
 #include <QCoreApplication>
-#include <QThread>
+
 #include <atomic>
 #include <condition_variable>
 #include <exception>
@@ -14,6 +14,7 @@
 #include "platform/forms/FormWindow.h"
 #include "platform/forms/GraphicTypes.h"
 #include "platform/forms/Guard.h"
+#include "platform/forms/GuiThread.h"
 
 namespace controls {
 
@@ -29,10 +30,7 @@ std::mutex& ExceptionEventMutex() {
   return m;
 }
 
-bool OnGuiThread() {
-  QCoreApplication* app = QCoreApplication::instance();
-  return app == nullptr || QThread::currentThread() == app->thread();
-}
+using forms::OnGuiThread;
 
 // Reports what a handler raised: nothing for EAbort; the application's exception event when there is one;
 // otherwise the application's error report, which runs on the GUI thread.
@@ -65,8 +63,8 @@ void ReportException(const void* sender, std::exception_ptr failure) {
   auto show = [message] { forms::Guarded("", [&] { throw std::runtime_error(message); }); };
   if (OnGuiThread()) {
     show();
-  } else if (QCoreApplication* app = QCoreApplication::instance()) {
-    QMetaObject::invokeMethod(app, show, Qt::QueuedConnection);
+  } else if (QCoreApplication::instance() != nullptr) {
+    forms::PostToGuiThread(show);
   }
 }
 
@@ -280,8 +278,7 @@ void TZxTimer::Synchronize(const std::function<void()>& method) {
     const bool direct = !s->started || s->suspended || s->terminated || app == nullptr || OnGuiThread();
     if (!direct) {
       const uint64_t ticket = ++s->syncQueued;
-      QMetaObject::invokeMethod(
-          app,
+      forms::PostToGuiThread(
           [s, method, ticket] {
             bool run;
             {
@@ -298,8 +295,7 @@ void TZxTimer::Synchronize(const std::function<void()>& method) {
             std::lock_guard<std::mutex> guard(s->m);
             s->syncDone = std::max(s->syncDone, ticket);
             s->cv.notify_all();
-          },
-          Qt::QueuedConnection);
+          });
       // The GUI thread runs it; the end of the timer drops it.
       s->cv.wait(lock, [&] { return s->syncDone >= ticket || s->terminated; });
       return;

@@ -1,9 +1,9 @@
 #include "platform/forms/FormWindow.h"
 
-#include <QCoreApplication>
 #include <memory>
 
 #include "platform/base/Window.h"
+#include "platform/forms/GuiThread.h"
 #include "platform/forms/Guard.h"
 
 namespace forms {
@@ -17,9 +17,7 @@ public:
   // Any thread: queues the message for the GUI thread's loop; DispatchMessage there drops it when the
   // window has closed meanwhile.
   void Enqueue(const platform::Message& message) override {
-    QCoreApplication* app = QCoreApplication::instance();
-    if (!app) return;
-    QMetaObject::invokeMethod(app, [message] { platform::DispatchMessage(message); }, Qt::QueuedConnection);
+    PostToGuiThread([message] { platform::DispatchMessage(message); });
   }
 
   void Dispatch(const platform::Message& message) override {

@@ -3,6 +3,7 @@
 #include <QToolBar>
 
 #include "app/LogoAnimator.h"
+#include "controls/GIFCtrl.h"
 #include "app/iequaliz.h"
 #include "core/StoredSettings.h"
 #include "core/TMemStream.h"
@@ -152,7 +153,7 @@ TEST_F(StartupTest, TheToolBarsAndLogosFollowTheOptionsAndALogoClickTogglesBoth)
   Pump();
 
   // The timer steps the visible animator and wraps at its last frame.
-  const int frames = main->ZxGIFAnimator1S->FrameCount();
+  const int frames = main->ZxGIFAnimator1S->Image().GetCount();
   ASSERT_GT(frames, 1);
   for (int i = 0; i < frames; ++i) main->Timer1Timer();
   EXPECT_EQ(main->ZxGIFAnimator1S->FrameIndex(), 0);
