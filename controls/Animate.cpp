@@ -3,8 +3,9 @@
 #include <QCoreApplication>
 #include <QPaintEvent>
 #include <QPainter>
-#include <QThread>
 #include <mutex>
+
+#include "platform/forms/GuiThread.h"
 
 namespace controls {
 
@@ -13,10 +14,7 @@ namespace {
 std::atomic<int> g_hookCount{0};
 std::once_flag g_hookOnce;
 
-bool OnGuiThread() {
-  QCoreApplication* app = QCoreApplication::instance();
-  return app == nullptr || QThread::currentThread() == app->thread();
-}
+using forms::OnGuiThread;
 
 }  // namespace
 

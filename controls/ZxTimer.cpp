@@ -1,7 +1,6 @@
 #include "controls/ZxTimer.h"
 
 #include <QCoreApplication>
-
 #include <atomic>
 #include <condition_variable>
 #include <exception>
