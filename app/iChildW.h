@@ -1,14 +1,43 @@
-// The audio window: the source audio of recognition. Its view (waveform, selection, playback) is drawn by
-// later work; the window already saves, closes and asks like every document window.
+// The audio window: the source audio of recognition. It shows a waveform overview of the whole file,
+// selects a stretch with the mouse or with two fields in seconds, plays the selection or the whole file
+// through a wave player of its own, hands the document to the recognition driver, and saves the audio as
+// a WAV file. The MIDI window and the note editor drive it for playing in step with their notes (Stop,
+// Pause, SelectAndCue, PlaySelection).
 #pragma once
 
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <QImage>
+
+#include "app/WaveView.h"
 #include "app/iMDIchld.h"
+#include "audio/WavePlayer.h"
+#include "audio/hwav.h"
+#include "core/hfile.h"
+#include "platform/forms/FormWindow.h"
+
+class QAction;
+class QDoubleSpinBox;
+class QFrame;
+class QTimer;
+class QToolButton;
+class QWidget;
+class TWavData;
 
 inline constexpr const char* kAudioWriteErrorCaption = "Ошибка записи аудио-файла";
+inline constexpr const char* kPlaybackErrorCaption = "Ошибка проигрывания файла";
+inline constexpr const char* kTranscribeErrorCaption = "Ошибка при распознавании";
+inline constexpr const char* kNoSuchAudioDeviceText = "Указанное аудио-устройство не существует";
+inline constexpr const char* kOverviewCaption = "Подготовка изображения...";
 
 class TWaveChild : public TMDIChild {
 public:
+  // Takes the document; the player notifies this window of a natural end; the player's device is the
+  // general options' wave output (a device that does not exist raises).
   explicit TWaveChild(const TPtr<TWinData>& document);
+  ~TWaveChild() override;
 
   bool CanSave() override { return true; }
   bool CanSaveInPlace() override { return false; }
@@ -17,6 +46,95 @@ public:
   std::string GetDefaultFileName() override;
   bool WriteTo(const std::string& path) override;
   bool AskToSave() override;
+
+  // Takes the samples, refuses audio shorter than 4000 samples, computes the overview under the progress
+  // dialog (a cancel keeps the columns done so far) and shows the selection.
+  void Prepare();
+
+  void PlaySelection(bool cue);
+  void PlayAll();
+  void Pause();
+  void Stop();
+  // Ignored unless 0 <= begin < end.
+  void SetSelection(int begin, int end);
+  void SelectAndCue(int begin, int end);
+  void SetWaveOutDevice(const std::string& name);
+  void OnPlaybackEnded();
+  void UpdateButtons();
+  // The recognition of the selection (the "Запуск!" action and the GoBtn).
+  void doTranscribeExecute();
+
+  int SampleToX(int64_t sample) const;
+  TWavData* Audio() const;
+  const waveview::TOverview& Overview() const { return *overview_; }
+  const waveview::TPlayFlags& PlayFlags() const { return flags_; }
+  TWavePlayer& Player() { return player_; }
+  const TPtr<hfile>& PlayerFile() const { return playerFile_; }
+  platform::WindowHandle Handle() const { return formWindow_.Handle(); }
+  // The columns of the paint box that the rubber band has inverted (for the painting and for tests).
+  const std::vector<bool>& BandColumns() const { return band_; }
+
+  // Controls, named as the user sees them.
+  QToolButton* PlayAllButton;
+  QToolButton* PlayButton;
+  QToolButton* PauseButton;
+  QToolButton* StopButton;
+  QToolButton* GoBtn;
+  QToolButton* SelStartBtn;
+  QToolButton* SelEndBtn;
+  QToolButton* LengthLabel;
+  QDoubleSpinBox* BegPosSpin;
+  QDoubleSpinBox* EndPosSpin;
+  QWidget* PaintBox1;
+  QWidget* TimeLine;
+  QFrame* PlayShape;
+  QFrame* SelBegShape;
+  QFrame* SelEndShape;
+  QTimer* Timer1;
+  QAction* doTranscribe;
+  QImage SelectionImage;
+
+  // Handlers the controls call; public so that tests act as the user.
+  void PaintBox1MouseDown(Qt::MouseButton button, int x);
+  void PaintBox1MouseMove(Qt::MouseButtons buttons, int x);
+  void PaintBox1MouseUp(Qt::MouseButton button, int x);
+  void BegEndPositionChange();
+  void BegEndPosSpinExit();
+  void SelStartBtnClick();
+  void SelEndBtnClick();
+  void LengthLabelClick();
+  void ShowPlayPos();
+  void ShowSelection(bool repaint);
+  void UpdateSpinEdits(bool repaint);
+
+  // Painting, called by the paint box and the time line.
+  void PaintWave(class QPainter& painter, const class QRect& clip);
+  void DrawTimeLine(class QPainter& painter);
+
+protected:
+  void closeEvent(QCloseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+
+private:
+  void Dispatch(const platform::Message& message);
+  void OpenPlayerFile();
+  bool PlayerHoldsSampleFile() const;
+  void ClosePlayer();
+  void InvertBand(int x1, int x2);
+  void PlaceShapes();
+
+  forms::TFormWindow formWindow_;
+  TPtr<hwav> samples_;
+  TPtr<hfile> playerFile_;
+  std::unique_ptr<waveview::TOverview> overview_;
+  waveview::TPlayFlags flags_;
+  waveview::TRubberBand rubberBand_;
+  std::vector<bool> band_;
+  bool updatingFields_ = false;
+  bool prepared_ = false;
+  // Last: destroyed first, so that its thread has ended before anything it posts to goes.
+  TWavePlayer player_;
 };
 
 TWaveChild* OpenWaveWindow(const TPtr<TWinData>& document);

@@ -26,6 +26,7 @@
 #include "controls/GIFCtrl.h"
 #include "app/OpenDocument.h"
 #include "app/ShellCommands.h"
+#include "app/iChildW.h"
 #include "app/iMDIchld.h"
 #include "app/iRealTimeForm.h"
 #include "app/iRecordWave.h"
@@ -130,9 +131,14 @@ int ApplyOptions() {
       main->SpeedPanel->setVisible(options.BigIcons);
       main->SpeedPanelS->setVisible(!options.BigIcons);
     }
-    // The MIDI player's and the audio window's output devices are given to them when those join the
-    // program. An empty directory is the per-user cache directory (the program's own is not writable).
+    // The MIDI player's output device is given to it when it joins the program; the open audio window
+    // takes its new output device at once. An empty directory is the per-user cache directory (the
+    // program's own is not writable).
     SetTempDirectory(options.TempDir);
+    if (TMainForm* main = MainForm()) {
+      for (TMDIChild* window : main->DocumentWindows())
+        if (auto* audio = dynamic_cast<TWaveChild*>(window)) audio->SetWaveOutDevice(options.WaveOutDevice);
+    }
   });
   return ok ? 0 : 1;
 }

@@ -1,0 +1,431 @@
+// The audio window in the shell: opening and its refusals, the overview and its cancel, selecting with the
+// mouse and the fields, playback on the virtual devices and clock, recognition and saving.
+#include <QApplication>
+#include <QDoubleSpinBox>
+#include <QFrame>
+#include <QKeyEvent>
+#include <QMdiSubWindow>
+#include <QMouseEvent>
+#include <QTimer>
+#include <QToolButton>
+#include <sys/stat.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "app/OpenDocument.h"
+#include "app/WaveView.h"
+#include "app/iChildW.h"
+#include "app/iMain1.h"
+#include "core/iLongOperation.h"
+#include "core/wGenData.h"
+#include "documents/TWavData.h"
+#include "tests/app/ShellTestSupport.h"
+#include "tests/audio_devices/DeviceTestSupport.h"
+
+namespace {
+
+using namespace shelltest;
+using rztest::ShellQuote;
+
+void MakeWave(const std::string& path, const std::string& synth) {
+  const rztest::RunResult r =
+      rztest::Run("sox -D -r 22050 -c 1 -n -b 16 " + ShellQuote(path) + " synth " + synth + " 2>&1");
+  ASSERT_EQ(r.status, 0) << r.output;
+}
+
+// A host that cancels the run once `ready` says so, then waits for the worker to end.
+class CancellingHost final : public ILongOperationHost {
+public:
+  std::function<void()> ready;
+  void ShowModal(TLongOperationDialog& dialog) override {
+    dialog.OnShow();
+    if (ready) ready();
+    dialog.OnCancelClick();
+    while (dialog.ModalResult() == mrNone) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      if (dialog.TimerEnabled()) dialog.OnTimer();
+    }
+  }
+};
+
+class AudioWindowTest : public ShellTest {
+protected:
+  void TearDown() override {
+    waveview::SetOverviewColumnHook(nullptr);
+    SetLongOperationHost(nullptr);
+    ShellTest::TearDown();
+  }
+  std::vector<TWaveChild*> AudioWindows() {
+    std::vector<TWaveChild*> out;
+    for (TMDIChild* w : main->DocumentWindows())
+      if (auto* audio = dynamic_cast<TWaveChild*>(w)) out.push_back(audio);
+    return out;
+  }
+  int CountKind(int kind) {
+    int n = 0;
+    for (TMDIChild* w : main->DocumentWindows()) n += GetDocumentKind(w) == kind;
+    return n;
+  }
+  TWaveChild* Open(const std::string& path) {
+    if (!main) StartMain();
+    OpenFile(path);
+    Pump();
+    auto windows = AudioWindows();
+    return windows.size() == 1 ? windows[0] : nullptr;
+  }
+  std::string BoxText(size_t i) { return i < boxes.size() ? boxes[i].caption + ": " + boxes[i].text : ""; }
+};
+
+TEST_F(AudioWindowTest, AudioOf4000SamplesOpensAndShorterIsRefused) {
+  MakeWave(dir / "ok.wav", "4000s sine 440");
+  MakeWave(dir / "short.wav", "3999s sine 440");
+  TWaveChild* window = Open(dir / "short.wav");
+  EXPECT_EQ(window, nullptr);
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(BoxText(0), std::string(kOpenFileErrorCaption) + ": " + waveview::kAudioTooShortText);
+  EXPECT_TRUE(main->DocumentWindows().empty());
+
+  window = Open(dir / "ok.wav");
+  ASSERT_NE(window, nullptr) << BoxText(1);
+  EXPECT_EQ(window->Audio()->length, 4000);
+  EXPECT_DOUBLE_EQ(window->BegPosSpin->maximum(), std::round(3999.0 / 22050 * 1000) / 1000);
+  // The whole file is selected and shown so.
+  EXPECT_EQ(window->LengthLabel->text().toStdString(), "0.181 s.");
+  EXPECT_EQ(window->SelectionImage.width(), 5000);
+  EXPECT_EQ(window->SelectionImage.pixel(0, 0), qRgb(226, 230, 233));
+  // The selected stretch ends before trunc(3999 × 5000 / 4000 + 1) = 4999.
+  EXPECT_EQ(window->SelectionImage.pixel(4998, 0), qRgb(226, 230, 233));
+  EXPECT_EQ(window->SelectionImage.pixel(4999, 0), qRgb(255, 255, 240));
+  EXPECT_TRUE(window->Timer1->isActive());
+  // Fewer than 5000 samples: every column examines one sample, so its largest is its smallest; the tone
+  // still reaches far to both sides of the zero line.
+  const auto& overview = window->Overview();
+  for (int c = 0; c < 5000; ++c) ASSERT_EQ(overview.maxima[c], overview.minima[c]) << c;
+  EXPECT_GT(*std::max_element(overview.maxima.begin(), overview.maxima.end()), 32768 + 20000);
+  EXPECT_LT(*std::min_element(overview.minima.begin(), overview.minima.end()), 32768 - 20000);
+  EXPECT_TRUE(window->PlayButton->isEnabled());
+  EXPECT_TRUE(window->PlayAllButton->isEnabled());
+  EXPECT_FALSE(window->StopButton->isEnabled());
+  EXPECT_FALSE(window->PauseButton->isEnabled());
+}
+
+TEST_F(AudioWindowTest, CancellingTheOverviewOpensTheWindowWithTheRestOnTheZeroLine) {
+  MakeWave(dir / "noise.wav", "2 whitenoise vol 0.8");
+  std::atomic<bool> reached{false};
+  std::atomic<bool> released{false};
+  waveview::SetOverviewColumnHook([&](int column) {
+    if (column != 1000) return;
+    reached = true;
+    while (!released) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  });
+  CancellingHost host;
+  host.ready = [&] {
+    while (!reached) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  };
+  SetLongOperationHost(&host);
+  StartMain();
+  // The worker goes on once the cancel is in: it stops at its next check, after column 1000.
+  std::thread release([&] {
+    while (!reached) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    released = true;
+  });
+  TWaveChild* window = Open(dir / "noise.wav");
+  release.join();
+  ASSERT_NE(window, nullptr) << BoxText(0);
+  EXPECT_TRUE(boxes.empty()) << BoxText(0);
+  const auto& overview = window->Overview();
+  for (int c = 0; c <= 1000; ++c) ASSERT_NE(overview.maxima[c], 32768) << c;
+  for (int c = 1001; c < 5000; ++c) {
+    ASSERT_EQ(overview.maxima[c], 32768) << c;
+    ASSERT_EQ(overview.minima[c], 32768) << c;
+  }
+}
+
+TEST_F(AudioWindowTest, MouseSelectsAndASmallMoveLeavesTheSelection) {
+  MakeWave(dir / "tone.wav", "4 sine 440");
+  TWaveChild* window = Open(dir / "tone.wav");
+  ASSERT_NE(window, nullptr) << BoxText(0);
+  window->SubWindow()->resize(900, 300);
+  Pump();
+  const int w = window->PaintBox1->width();
+  const int32_t length = window->Audio()->length;
+  ASSERT_GT(w, 100);
+  const double pps = static_cast<double>(w) / length;
+  const int32_t begin0 = window->Audio()->selBegin, end0 = window->Audio()->selEnd;
+
+  // A click (through the paint box's own events) that moves less than 220 samples' worth.
+  const int small = static_cast<int>(220 * pps);  // 2 pixels here
+  auto send = [&](QEvent::Type type, int x, Qt::MouseButton button, Qt::MouseButtons buttons) {
+    QMouseEvent event(type, QPointF(x, 10), window->PaintBox1->mapToGlobal(QPointF(x, 10)), button, buttons, Qt::NoModifier);
+    QApplication::sendEvent(window->PaintBox1, &event);
+  };
+  send(QEvent::MouseButtonPress, 100, Qt::LeftButton, Qt::LeftButton);
+  send(QEvent::MouseButtonRelease, 100 + small, Qt::LeftButton, Qt::NoButton);
+  EXPECT_EQ(window->Audio()->selBegin, begin0);
+  EXPECT_EQ(window->Audio()->selEnd, end0);
+
+  // A drag right to left.
+  send(QEvent::MouseButtonPress, 600, Qt::LeftButton, Qt::LeftButton);
+  send(QEvent::MouseMove, 400, Qt::NoButton, Qt::LeftButton);
+  const auto& band = window->BandColumns();
+  EXPECT_TRUE(band[400] && band[599] && !band[399] && !band[600]);
+  send(QEvent::MouseButtonRelease, 300, Qt::LeftButton, Qt::NoButton);
+  EXPECT_EQ(window->Audio()->selBegin, static_cast<int32_t>(300 / pps));
+  EXPECT_EQ(window->Audio()->selEnd, static_cast<int32_t>(600 / pps));
+  EXPECT_TRUE(std::none_of(band.begin(), band.end(), [](bool b) { return b; }));
+  EXPECT_NEAR(window->BegPosSpin->value(), 300 / pps / 22050, 0.001);
+  EXPECT_EQ(window->SelBegShape->x(), window->SampleToX(window->Audio()->selBegin));
+  EXPECT_EQ(window->SelEndShape->x(), window->SampleToX(window->Audio()->selEnd));
+  EXPECT_EQ(window->SelBegShape->height(), window->PaintBox1->height());
+
+  // The right button neither starts nor ends a selection.
+  window->PaintBox1MouseDown(Qt::RightButton, 10);
+  window->PaintBox1MouseUp(Qt::RightButton, 800);
+  EXPECT_EQ(window->Audio()->selBegin, static_cast<int32_t>(300 / pps));
+}
+
+TEST_F(AudioWindowTest, FieldsAndButtonsSetTheSelection) {
+  MakeWave(dir / "tone.wav", "3 sine 440");  // 66150 samples
+  TWaveChild* window = Open(dir / "tone.wav");
+  ASSERT_NE(window, nullptr) << BoxText(0);
+  TWavData* audio = window->Audio();
+  window->BegPosSpin->setValue(1.0);
+  window->EndPosSpin->setValue(2.0);
+  EXPECT_EQ(audio->selBegin, 22050);
+  EXPECT_EQ(audio->selEnd, 44100);
+  EXPECT_EQ(window->LengthLabel->text().toStdString(), "1.000 s.");
+  // A begin past the end pulls the end to begin + 0.01 s; the fields show it once left.
+  window->BegPosSpin->setValue(2.5);
+  EXPECT_EQ(audio->selBegin, 55125);
+  EXPECT_EQ(audio->selEnd, static_cast<int32_t>(2.51 * 22050));
+  EXPECT_DOUBLE_EQ(window->EndPosSpin->value(), 2.0);
+  window->BegEndPosSpinExit();
+  EXPECT_NEAR(window->EndPosSpin->value(), 2.51, 0.0005);
+
+  window->SelStartBtn->click();
+  EXPECT_EQ(audio->selBegin, 0);
+  EXPECT_DOUBLE_EQ(window->BegPosSpin->value(), 0.0);
+  window->SetSelection(1000, 2000);
+  EXPECT_EQ(audio->selEnd, 2000);
+  window->SelEndBtn->click();
+  EXPECT_EQ(audio->selBegin, 1000);
+  EXPECT_EQ(audio->selEnd, 66149);
+  window->SetSelection(5000, 5000);  // refused: begin must lie before end
+  window->SetSelection(-1, 5000);
+  EXPECT_EQ(audio->selBegin, 1000);
+  window->SetSelection(100, 200);
+  window->LengthLabel->click();
+  EXPECT_EQ(audio->selBegin, 0);
+  EXPECT_EQ(audio->selEnd, 66149);
+  const auto span = window->SelectionImage.pixel(2500, 0);
+  EXPECT_EQ(span, qRgb(226, 230, 233));
+  window->SetSelection(0, 6615);  // the first 0.3 s: 500 of the 5000 picture columns
+  EXPECT_EQ(window->SelectionImage.pixel(500, 0), qRgb(226, 230, 233));
+  EXPECT_EQ(window->SelectionImage.pixel(501, 0), qRgb(255, 255, 240));
+}
+
+class AudioPlaybackTest : public AudioWindowTest {
+protected:
+  void SetUp() override {
+    AudioWindowTest::SetUp();
+    platform::DeviceSettings settings;
+    settings.sinkFile = sink;
+    devices = std::make_unique<devtest::VirtualDevices>(settings);
+    GetGenData()->WaveOutDevice = platform::kVirtualFileSink;
+  }
+  void TearDown() override {
+    if (main) {
+      for (TWaveChild* w : AudioWindows()) w->Stop();
+    }
+    scoped.reset();
+    clock.reset();
+    AudioWindowTest::TearDown();
+    devices.reset();
+  }
+  // The clock starts once the window is open (the overview's progress dialog runs on the real one).
+  void StartClock() {
+    clock = std::make_unique<platform::VirtualClock>(10000);
+    scoped = std::make_unique<platform::ScopedClock>(*clock);
+  }
+  bool PlayUntilEnd(TWaveChild* window) {
+    return devtest::DriveUntil(*clock, [&] {
+      Pump();
+      return !window->PlayFlags().playing && !window->PlayFlags().paused;
+    });
+  }
+  std::string sink = dir / "sink.wav";
+  std::unique_ptr<devtest::VirtualDevices> devices;
+  std::unique_ptr<platform::VirtualClock> clock;
+  std::unique_ptr<platform::ScopedClock> scoped;
+};
+
+TEST_F(AudioPlaybackTest, PlaysTheSelectionIntoTheSinkAndTheEndResetsTheButtons) {
+  MakeWave(dir / "noise.wav", "3 whitenoise vol 0.5");
+  TWaveChild* window = Open(dir / "noise.wav");
+  ASSERT_NE(window, nullptr) << BoxText(0);
+  StartClock();
+  window->SetSelection(22050, 33075);  // 1000 ms to 1500 ms
+  window->PlayButton->click();
+  ASSERT_TRUE(boxes.empty()) << BoxText(0);
+  EXPECT_TRUE(window->PlayFlags().playing);
+  EXPECT_FALSE(window->PlayButton->isEnabled());
+  EXPECT_TRUE(window->PauseButton->isEnabled());
+  EXPECT_TRUE(window->StopButton->isEnabled());
+  EXPECT_EQ(window->Player().RangeStart(), 1000u);
+  EXPECT_EQ(window->Player().RangeEnd(), 1500u);
+  window->ShowPlayPos();
+  EXPECT_FALSE(window->PlayShape->isHidden());
+  ASSERT_TRUE(PlayUntilEnd(window));
+  EXPECT_FALSE(window->StopButton->isEnabled());
+  EXPECT_TRUE(window->PlayButton->isEnabled());
+  window->ShowPlayPos();
+  EXPECT_TRUE(window->PlayShape->isHidden());
+  EXPECT_TRUE(window->PlayerFile());  // the document's own file stays open in the player
+  const std::vector<uint8_t> all = devtest::RawSamples(dir, dir / "noise.wav");
+  const std::vector<uint8_t> played = devtest::RawSamples(dir, sink);
+  ASSERT_EQ(played.size(), 2u * 11025);
+  EXPECT_TRUE(std::equal(played.begin(), played.end(), all.begin() + 2 * 22050));
+}
+
+TEST_F(AudioPlaybackTest, PauseAndPlayBetweenTheSelectionAndTheWholeFile) {
+  MakeWave(dir / "tone.wav", "4 sine 440");
+  TWaveChild* window = Open(dir / "tone.wav");
+  ASSERT_NE(window, nullptr) << BoxText(0);
+  StartClock();
+  window->SetSelection(22050, 44100);
+  window->PlayAllButton->click();
+  EXPECT_TRUE(window->PlayFlags().wholeFile);
+  EXPECT_FALSE(window->PlayAllButton->isEnabled());
+  EXPECT_EQ(window->Player().RangeEnd(), 4000u);
+  // Pause, then Play: the playback restarts on the selection.
+  window->PauseButton->click();
+  EXPECT_TRUE(window->PlayFlags().paused);
+  EXPECT_TRUE(window->PlayFlags().wholeFile);
+  EXPECT_EQ(window->Player().State(), TWavePlayer::wpPaused);
+  window->PlayButton->click();
+  EXPECT_TRUE(window->PlayFlags().playing);
+  EXPECT_FALSE(window->PlayFlags().wholeFile);
+  EXPECT_EQ(window->Player().RangeStart(), 1000u);
+  EXPECT_EQ(window->Player().RangeEnd(), 2000u);
+  // Playing a selection again while it plays does nothing; Play during a whole-file playback restarts.
+  window->PlaySelection(false);
+  EXPECT_EQ(window->Player().RangeStart(), 1000u);
+  window->Stop();
+  EXPECT_FALSE(window->PlayFlags().playing);
+  EXPECT_EQ(window->Player().State(), TWavePlayer::wpStopped);
+
+  // Whole file, pause, whole file again: it resumes where it paused, over the whole range.
+  window->PlayAllButton->click();
+  ASSERT_TRUE(devtest::DriveUntil(*clock, [&] { return window->Player().GetPosition() >= 300; }));
+  window->Pause();
+  const uint32_t at = window->Player().GetPosition();
+  window->PlayAllButton->click();
+  EXPECT_EQ(window->Player().GetPosition(), at);
+  EXPECT_EQ(window->Player().RangeStart(), 0u);
+  EXPECT_EQ(window->Player().RangeEnd(), 4000u);
+  EXPECT_TRUE(window->PlayFlags().playing && window->PlayFlags().wholeFile);
+
+  // The space key pauses while playing and plays otherwise.
+  QKeyEvent space(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, " ");
+  QApplication::sendEvent(window, &space);
+  EXPECT_TRUE(window->PlayFlags().paused);
+  window->Stop();
+  // Cueing a selection (as the MIDI window does) leaves it paused at the selection's start.
+  window->SelectAndCue(44100, 66150);
+  EXPECT_TRUE(window->PlayFlags().paused);
+  EXPECT_FALSE(window->PlayFlags().playing);
+  EXPECT_EQ(window->Player().State(), TWavePlayer::wpPaused);
+  EXPECT_EQ(window->Player().RangeStart(), 2000u);
+  EXPECT_TRUE(window->PlayButton->isEnabled());
+  window->PlaySelection(true);  // cued already: nothing
+  EXPECT_TRUE(window->PlayFlags().paused);
+  window->PlayButton->click();
+  EXPECT_TRUE(window->PlayFlags().playing);
+  ASSERT_TRUE(PlayUntilEnd(window));
+  EXPECT_EQ(window->Player().GetPosition(), 0u);
+}
+
+TEST_F(AudioPlaybackTest, AppliedOptionsMoveTheWindowToTheNewDevice) {
+  GetGenData()->WaveOutDevice = platform::kVirtualNullOutput;
+  MakeWave(dir / "tone.wav", "1 sine 440");
+  TWaveChild* window = Open(dir / "tone.wav");
+  ASSERT_NE(window, nullptr) << BoxText(0);
+  GetGenData()->WaveOutDevice = platform::kVirtualFileSink;
+  EXPECT_EQ(ApplyOptions(), 0);
+  StartClock();
+  window->SetSelection(0, 11025);
+  window->PlayButton->click();
+  ASSERT_TRUE(PlayUntilEnd(window));
+  EXPECT_EQ(devtest::RawSamples(dir, sink).size(), 2u * 11025);
+}
+
+TEST_F(AudioWindowTest, TranscribingOpensTheResultWindowsTheOptionsAskFor) {
+  MakeWave(dir / "tone.wav", "1 sine 440");
+  TWaveChild* window = Open(dir / "tone.wav");
+  ASSERT_NE(window, nullptr) << BoxText(0);
+  window->GoBtn->click();
+  Pump();
+  EXPECT_TRUE(boxes.empty()) << BoxText(0);
+  EXPECT_EQ(CountKind(dkMidi), 1);
+  EXPECT_EQ(CountKind(dkGS), 0);
+  GetGenData()->MakeGS = true;
+  window->doTranscribe->trigger();
+  Pump();
+  EXPECT_EQ(CountKind(dkMidi), 2);
+  EXPECT_EQ(CountKind(dkGS), 1);
+  EXPECT_TRUE(boxes.empty()) << BoxText(0);
+}
+
+TEST_F(AudioWindowTest, CancelledRecognitionShowsItsBoxAndMakesNothing) {
+  MakeWave(dir / "long.wav", "40 sine 440");
+  TWaveChild* window = Open(dir / "long.wav");
+  ASSERT_NE(window, nullptr) << BoxText(0);
+  CancellingHost host;
+  SetLongOperationHost(&host);
+  window->doTranscribeExecute();
+  Pump();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(BoxText(0), std::string(kTranscribeErrorCaption) + ": " + kCancelledByUserText);
+  EXPECT_EQ(main->DocumentWindows().size(), 1u);
+}
+
+TEST_F(AudioWindowTest, SavingUnderANewNameWritesAndShowsTheNewFile) {
+  MakeWave(dir / "noise.wav", "1 whitenoise vol 0.5");
+  TWaveChild* window = Open(dir / "noise.wav");
+  ASSERT_NE(window, nullptr) << BoxText(0);
+  window->SetSelection(1000, 9000);
+  choices.push_back(dir / "copy.wav");
+  EXPECT_TRUE(window->SaveAs());
+  Pump();
+  ASSERT_EQ(dialogs.size(), 1u);
+  EXPECT_TRUE(boxes.empty()) << BoxText(0);
+  EXPECT_EQ(devtest::RawSamples(dir, dir / "copy.wav"), devtest::RawSamples(dir, dir / "noise.wav"));
+  EXPECT_EQ(window->Caption(), CanonicalPath(dir / "copy.wav"));
+  EXPECT_EQ(window->Audio()->samples->File()->GetName(), CanonicalPath(dir / "copy.wav"));
+  EXPECT_EQ(window->Audio()->selBegin, 1000);
+  EXPECT_EQ(window->Audio()->selEnd, 9000);
+  EXPECT_EQ(window->Audio()->window, window);
+  EXPECT_NE(window->Overview().maxima[2500], 32768);  // prepared again over the new file
+}
+
+TEST_F(AudioWindowTest, SavingOntoTheSampleFileWritesNothing) {
+  MakeWave(dir / "tone.wav", "1 sine 440");
+  TWaveChild* window = Open(dir / "tone.wav");
+  ASSERT_NE(window, nullptr) << BoxText(0);
+  struct stat before {};
+  ASSERT_EQ(stat((dir / "tone.wav").c_str(), &before), 0);
+  const std::vector<uint8_t> bytes = rztest::ReadFileBytes(dir / "tone.wav");
+  choices.push_back(dir / "tone.wav");
+  EXPECT_TRUE(window->SaveAs());
+  EXPECT_TRUE(boxes.empty()) << BoxText(0);
+  struct stat after {};
+  ASSERT_EQ(stat((dir / "tone.wav").c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino);
+  EXPECT_EQ(rztest::ReadFileBytes(dir / "tone.wav"), bytes);
+  EXPECT_TRUE(window->Audio()->saved);
+}
+
+}  // namespace
