@@ -11,7 +11,10 @@ TZuziPlay* gTicker = nullptr;
 }
 
 TZuziPlay* ZuziPlay() { return gTicker; }
-void SetZuziPlay(TZuziPlay* ticker) { gTicker = ticker; }
+void SetZuziPlay(TZuziPlay* ticker) {
+  gTicker = ticker;
+  SetPlayTicker(ticker);
+}
 
 TZuziPlay::TZuziPlay() : timer_(new QTimer(&owner_)) {
   timer_->setInterval(kPlayTickMs);
@@ -19,7 +22,7 @@ TZuziPlay::TZuziPlay() : timer_(new QTimer(&owner_)) {
 }
 
 TZuziPlay::~TZuziPlay() {
-  if (gTicker == this) gTicker = nullptr;
+  if (gTicker == this) SetZuziPlay(nullptr);
 }
 
 void TZuziPlay::RegisterTickWindow(platform::WindowHandle window) {

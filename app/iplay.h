@@ -5,14 +5,15 @@
 #include <QObject>
 #include <vector>
 
+#include "audio/PlayMessages.h"
+#include "audio/PlayTicker.h"
 #include "platform/base/Message.h"
 
 class QTimer;
 
-inline constexpr uint32_t WM_PLAY_TICK = platform::WM_APP + 1004;
 inline constexpr int kPlayTickMs = 50;
 
-class TZuziPlay {
+class TZuziPlay final : public IPlayTicker {
 public:
   TZuziPlay();
   ~TZuziPlay();
@@ -20,9 +21,9 @@ public:
   TZuziPlay& operator=(const TZuziPlay&) = delete;
 
   // Adds the window unless it is listed, and starts the timer.
-  void RegisterTickWindow(platform::WindowHandle window);
+  void RegisterTickWindow(platform::WindowHandle window) override;
   // Removes the window when it is listed; the timer stops with the last one.
-  void UnregisterTickWindow(platform::WindowHandle window);
+  void UnregisterTickWindow(platform::WindowHandle window) override;
   // The timer's event: WM_PLAY_TICK (wParam this ticker, lParam 0) to every listed window, in order.
   void Timer1Timer();
 
@@ -35,6 +36,6 @@ private:
   std::vector<platform::WindowHandle> windows_;
 };
 
-// The ticker made at start; null before.
+// The ticker made at start; null before. Setting it also makes it the ticker of the global MIDI player.
 TZuziPlay* ZuziPlay();
 void SetZuziPlay(TZuziPlay* ticker);

@@ -84,7 +84,9 @@ TEST_F(ShellUtilitiesTest, TheArrangeActionPlacesRealWindowsAsComputed) {
   StartMain({dir / "a.wav"});
   for (int i = 0; i < 3; ++i) {
     TPtr<TMidData> document;
-    MakeMidiData(TPtr<TGSData>(), TPtr<TNotes>::New(), "RealTime", document);
+    TPtr<TNotes> notes = TPtr<TNotes>::New();
+    notes->NewNote(0, 22050, 36, 0, 0, 1, 1);  // a MIDI window needs at least 100 ms
+    MakeMidiData(TPtr<TGSData>(), notes, "RealTime", document);
     OpenDocumentWindow(TPtr<TWinData>(document));
   }
   Pump();

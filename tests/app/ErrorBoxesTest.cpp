@@ -64,7 +64,9 @@ TEST_F(ErrorBoxesTest, NothingLeavesAGuardedHandler) {
 TEST_F(ErrorBoxesTest, ASecondWindowForOneDocumentIsRefusedAsAnUnknownError) {
   StartMain();
   TPtr<TMidData> document;
-  MakeMidiData(TPtr<TGSData>(), TPtr<TNotes>::New(), "RealTime", document);
+  TPtr<TNotes> notes = TPtr<TNotes>::New();
+  notes->NewNote(0, 22050, 36, 0, 0, 1, 1);  // a MIDI window needs at least 100 ms
+  MakeMidiData(TPtr<TGSData>(), notes, "RealTime", document);
   const TPtr<TWinData> data(document);
   OpenDocumentWindow(data);
   EXPECT_THROW(OpenDocumentWindow(data), platform::Exception);

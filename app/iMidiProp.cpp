@@ -1,0 +1,204 @@
+#include "app/iMidiProp.h"
+
+#include <QComboBox>
+#include <QFrame>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QVBoxLayout>
+#include <cmath>
+#include <memory>
+
+#include "app/iMain1.h"
+#include "core/halgdat.h"
+#include "platform/forms/Application.h"
+#include "platform/forms/Guard.h"
+
+const char* const kMidiKeyItems[15] = {
+    "7 бемолей (Cb/Abm)", "6 бемолей (Gb/Ebm)", "5 бемолей (Db/Bm)",  "4 бемоля (Ab/Fm)",
+    "3 бемоля (Eb/Cm)",   "2 бемоля (B/Gm)",    "1 бемоль (F/Dm)",    "C/Am",
+    "1 диез  (G/Em)",     "2 диеза  (D/Hm)",    "3 диеза  (A/F#m)",   "4 диеза  (E/C#m)",
+    "5 диезов  (H/G#m)",  "6 диезов  (F#/D#m)", "7 диезов  (C#/A#m)",
+};
+
+namespace {
+
+QString Q(const char* text) { return QString::fromUtf8(text); }
+
+QSpinBox* MakeSpin(QWidget* parent, const char* name, int min, int max, int maxLength, bool right) {
+  auto* spin = new QSpinBox(parent);
+  spin->setObjectName(name);
+  spin->setRange(min, max);
+  spin->setSingleStep(1);
+  if (right) spin->setAlignment(Qt::AlignRight);
+  if (auto* edit = spin->findChild<QLineEdit*>()) edit->setMaxLength(maxLength);
+  return spin;
+}
+
+}  // namespace
+
+TMidiPropertyForm::TMidiPropertyForm(QWidget* parent) : QDialog(parent) {
+  setModal(true);
+  resize(360, 338);
+  auto* layout = new QVBoxLayout(this);
+
+  auto* copyright = new QGroupBox(Q("Строка копирайта"), this);
+  auto* copyrightLayout = new QVBoxLayout(copyright);
+  CopyrightEdit = new QLineEdit(copyright);
+  CopyrightEdit->setObjectName("CopyrightEdit");
+  copyrightLayout->addWidget(CopyrightEdit);
+  layout->addWidget(copyright);
+
+  auto* key = new QGroupBox(Q("Тональность"), this);
+  auto* keyLayout = new QVBoxLayout(key);
+  SMidiKey = new QComboBox(key);
+  SMidiKey->setObjectName("SMidiKey");
+  SMidiKey->setEditable(false);
+  for (const char* item : kMidiKeyItems) SMidiKey->addItem(Q(item));
+  keyLayout->addWidget(SMidiKey);
+  auto* modes = new QHBoxLayout;
+  SMidiMajor = new QRadioButton(Q("Мажор"), key);
+  SMidiMajor->setObjectName("SMidiMajor");
+  SMidiMinor = new QRadioButton(Q("Минор"), key);
+  SMidiMinor->setObjectName("SMidiMinor");
+  modes->addWidget(SMidiMajor);
+  modes->addWidget(SMidiMinor);
+  keyLayout->addLayout(modes);
+  layout->addWidget(key);
+
+  auto* meter = new QGroupBox(Q("Размер"), this);
+  auto* meterLayout = new QGridLayout(meter);
+  meterLayout->addWidget(new QLabel(Q("Размер  ="), meter), 0, 0, 2, 1);
+  SMidiMeterU = MakeSpin(meter, "SMidiMeterU", 1, 32, 3, false);
+  meterLayout->addWidget(SMidiMeterU, 0, 1);
+  auto* line = new QFrame(meter);
+  line->setFrameShape(QFrame::HLine);
+  meterLayout->addWidget(line, 1, 1);
+  // A drop-down list: a typed text could name no item, and the power must stay one of the five.
+  SMidiMeterD = new QComboBox(meter);
+  SMidiMeterD->setObjectName("SMidiMeterD");
+  SMidiMeterD->setEditable(false);
+  for (const char* item : {"1", "2", "4", "8", "16"}) SMidiMeterD->addItem(Q(item));
+  meterLayout->addWidget(SMidiMeterD, 2, 1);
+  layout->addWidget(meter);
+
+  auto* tempo = new QGroupBox(Q("Темп"), this);
+  auto* tempoLayout = new QHBoxLayout(tempo);
+  tempoLayout->addWidget(new QLabel(Q("Четвертей в минуту"), tempo));
+  SMidiTempo = MakeSpin(tempo, "SMidiTempo", 30, 250, 4, true);
+  tempoLayout->addWidget(SMidiTempo);
+  layout->addWidget(tempo);
+
+  auto* buttons = new QHBoxLayout;
+  OKBtn = new QPushButton(Q("OK"), this);
+  OKBtn->setObjectName("OKBtn");
+  OKBtn->setDefault(true);
+  CancelBtn = new QPushButton(Q("Отмена"), this);
+  CancelBtn->setObjectName("CancelBtn");
+  DefaultBtn = new QPushButton(Q("По умолчанию"), this);
+  DefaultBtn->setObjectName("DefaultBtn");
+  HelpBtn = new QPushButton(Q("Справка"), this);
+  HelpBtn->setObjectName("HelpBtn");
+  for (QPushButton* b : {OKBtn, CancelBtn, DefaultBtn, HelpBtn}) buttons->addWidget(b);
+  layout->addLayout(buttons);
+
+  connect(OKBtn, &QPushButton::clicked, this, [this] { forms::Guarded("", [this] { OKBtnClick(); }); });
+  connect(CancelBtn, &QPushButton::clicked, this, [this] { reject(); });
+  connect(DefaultBtn, &QPushButton::clicked, this, [this] { forms::Guarded("", [this] { DefaultBtnClick(); }); });
+  connect(HelpBtn, &QPushButton::clicked, this, [this] { forms::Guarded("", [this] { HelpBtnClick(); }); });
+}
+
+bool TMidiPropertyForm::Execute(const TPtr<TNotes>& notes, const std::string& name) {
+  setWindowTitle(QString::fromStdString(name + kMidiPropertiesCaptionSuffix));
+  notes_ = notes;
+  int result = QDialog::Rejected;
+  if (notes_) {
+    FormShow();
+    result = exec();
+  }
+  notes_ = TPtr<TNotes>();
+  setWindowTitle(QString());
+  return result == QDialog::Accepted;
+}
+
+void TMidiPropertyForm::FormShow() {
+  CopyrightEdit->setText(QString::fromStdString(notes_->copyright));
+  SMidiKey->setCurrentIndex(notes_->keySignature + 7);
+  SMidiMinor->setChecked(notes_->minor != 0);
+  SMidiMajor->setChecked(notes_->minor == 0);
+  SMidiTempo->setValue(static_cast<int>(std::lround(notes_->tempo)));
+  SMidiMeterU->setValue(notes_->meterNumerator);
+  // A power beyond the five items (a file may hold one) shows no item.
+  SMidiMeterD->setCurrentIndex(notes_->meterDenominator < 5 ? notes_->meterDenominator : -1);
+  shownKeyIndex_ = SMidiKey->currentIndex();
+  shownMinor_ = SMidiMinor->isChecked();
+  shownTempo_ = SMidiTempo->value();
+  shownNumerator_ = SMidiMeterU->value();
+  shownPower_ = SMidiMeterD->currentIndex();
+}
+
+void TMidiPropertyForm::OKBtnClick() {
+  if (!notes_) return;
+  bool changed = false;
+  // A control compares with what it was shown, not with the stored value: a tempo of 117.5 or a meter of
+  // 40 from a file shows rounded or clamped, and OK alone must not rewrite it.
+  const int tempo = SMidiTempo->value();
+  if (tempo != shownTempo_ && tempo != notes_->tempo) {
+    notes_->tempo = tempo;
+    changed = true;
+  }
+  const int numerator = SMidiMeterU->value();
+  if (numerator != shownNumerator_ && numerator != notes_->meterNumerator) {
+    notes_->meterNumerator = static_cast<uint8_t>(numerator);
+    changed = true;
+  }
+  const int power = SMidiMeterD->currentIndex();
+  if (power >= 0 && power != shownPower_ && power != notes_->meterDenominator) {
+    notes_->meterDenominator = static_cast<uint8_t>(power);
+    changed = true;
+  }
+  const int keyIndex = SMidiKey->currentIndex();
+  if (keyIndex >= 0 && keyIndex - 7 != notes_->keySignature) {
+    notes_->keySignature = static_cast<int8_t>(keyIndex - 7);
+    changed = true;
+  }
+  const bool minor = SMidiMinor->isChecked();
+  if (minor != (notes_->minor != 0)) {
+    notes_->minor = minor ? 1 : 0;
+    changed = true;
+  }
+  const std::string title = CopyrightEdit->text().toStdString();
+  if (title != notes_->copyright) {
+    notes_->copyright = title;
+    changed = true;
+  }
+  if (changed)
+    accept();
+  else
+    reject();
+}
+
+void TMidiPropertyForm::DefaultBtnClick() {
+  const halgdat* settings = GetAlgData();
+  const int key = settings->Value(apMidiKey);
+  if (key >= -7 && key <= 7) SMidiKey->setCurrentIndex(key + 7);
+  SMidiMinor->setChecked(settings->Value(apMidiMinor) != 0);
+  SMidiMajor->setChecked(settings->Value(apMidiMinor) == 0);
+  SMidiTempo->setValue(settings->Value(apMidiTempo));
+  SMidiMeterU->setValue(settings->Value(apMidiMeterU));
+  const int power = settings->Value(apMidiMeterD);
+  if (power >= 0 && power < SMidiMeterD->count()) SMidiMeterD->setCurrentIndex(power);
+  if (notes_) CopyrightEdit->setText(QString::fromStdString(notes_->copyright));
+}
+
+void TMidiPropertyForm::HelpBtnClick() { forms::Application().HelpContext(kMidiPropertiesHelpContext); }
+
+bool EditMidiProperties(const TPtr<TNotes>& notes, const std::string& name) {
+  TMidiPropertyForm form(MainForm());
+  return form.Execute(notes, name);
+}

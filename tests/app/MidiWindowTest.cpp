@@ -1,0 +1,562 @@
+// The MIDI window: its length and the refusal of notes shorter than 100 ms, the position bar, playback
+// through the global player on the logging virtual MIDI device and the virtual clock (start, pause, the
+// space key, the ticks, the end, another window taking the player), saving, the note editor on a copy, and
+// the MIDI properties dialog.
+#include <QApplication>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSlider>
+#include <QSpinBox>
+#include <QTimer>
+#include <QToolButton>
+#include <functional>
+
+#include "app/OpenDocument.h"
+#include "app/iChildM.h"
+#include "app/iMidiProp.h"
+#include "app/iplay.h"
+#include "audio/ZuziMidiOut.h"
+#include "core/halgdat.h"
+#include "core/wGenData.h"
+#include "documents/TMidData.h"
+#include "documents/TQUILState.h"
+#include "documents/hNEData.h"
+#include "noteeditor/Ichildne.h"
+#include "platform/base/Clock.h"
+#include "platform/base/Window.h"
+#include "platform/mm/Devices.h"
+#include "tests/app/ShellTestSupport.h"
+
+namespace {
+
+using namespace shelltest;
+
+constexpr int32_t U(int64_t ms) { return static_cast<int32_t>(ms * 22050 / 1000); }
+
+struct NoteAt {
+  int64_t startMs, endMs;
+  int midiKey;
+};
+
+TPtr<TNotes> Notes(std::initializer_list<NoteAt> specs) {
+  TPtr<TNotes> notes = TPtr<TNotes>::New();
+  for (const NoteAt& s : specs) {
+    TNote* n = notes->NewNote(U(s.startMs), U(s.endMs), static_cast<uint8_t>(s.midiKey - 24), 0, -1, 1, 1);
+    n->flags.store(nfAudible);
+  }
+  return notes;
+}
+
+// The note-on keys of the virtual log, in order.
+std::vector<int> NoteOns() {
+  std::vector<int> keys;
+  for (const platform::MidiLogEntry& e : platform::VirtualMidiLog()) {
+    if (e.kind == platform::MidiLogEntry::Message && (e.message & 0xF0) == 0x90 && ((e.message >> 16) & 0x7F) != 0)
+      keys.push_back(static_cast<int>((e.message >> 8) & 0x7F));
+  }
+  return keys;
+}
+
+class MidiWindowTest : public ShellTest {
+protected:
+  void SetUp() override {
+    ShellTest::SetUp();
+    savedDevices_ = platform::GetDeviceSettings();
+    platform::DeviceSettings settings;
+    settings.alsa = false;
+    settings.virtualDevices = true;
+    platform::SetDeviceSettings(settings);
+    platform::ClearVirtualMidiLog();
+    SetZuziPlay(&ticker);
+    GetGenData()->AskMIDI = false;
+    StartMain();
+  }
+  void TearDown() override {
+    ShellTest::TearDown();
+    // The global player outlives the test; it is let go before the clock and the devices change back.
+    GetZuziMidiOut().ReleaseOwner(platform::WindowHandle());
+    SetZuziPlay(nullptr);
+    platform::SetDeviceSettings(savedDevices_);
+  }
+
+  TMIDIChild* Open(const TPtr<TNotes>& notes, const std::string& name = "Notes",
+                   const TPtr<TGSData>& source = TPtr<TGSData>()) {
+    TPtr<TMidData> document;
+    MakeMidiData(source, notes, name, document);
+    OpenDocumentWindow(TPtr<TWinData>(document));
+    Pump();
+    return static_cast<TMIDIChild*>(document->window);
+  }
+
+  TNotesPlayer& Player() { return GetZuziMidiOut().Player(); }
+  // The timer thread has done what is due now: it waits on the clock, or nothing is armed.
+  void Settle() {
+    while (Player().GetState() == TNotesPlayer::npPlaying) {
+      if (clock_.WaitForWaiters(1, 1)) return;
+    }
+  }
+  void Advance(uint64_t ms) {
+    Settle();
+    for (uint64_t i = 0; i < ms; ++i) {
+      clock_.Advance(1);
+      Settle();
+    }
+  }
+  // A tick of the ticker, delivered.
+  void Tick() {
+    ticker.Timer1Timer();
+    Pump();
+  }
+  static std::string Label(TMIDIChild* w) { return w->PosLabel->text().toStdString(); }
+
+  TZuziPlay ticker;
+  platform::VirtualClock clock_{5000};
+
+private:
+  platform::ScopedClock scoped_{clock_};
+  platform::DeviceSettings savedDevices_;
+};
+
+TEST_F(MidiWindowTest, TheLengthDecidesTheRefusalTheBarAndItsTicks) {
+  struct Case {
+    int32_t lastUnits;
+    bool opens;
+    int length, barMax, tickInterval;
+  } cases[] = {
+      {2204, false, 0, 0, 0},           // 99 ms
+      {2205, true, 100, 2, 20},         // 100 ms
+      {881978, true, 39999, 799, 20},   // 39999 ms
+      {882000, true, 40000, 800, 200},  // 40000 ms
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.lastUnits);
+    TPtr<TNotes> notes = TPtr<TNotes>::New();
+    notes->NewNote(0, c.lastUnits, 36, 0, -1, 1, 1);
+    TPtr<TMidData> document;
+    MakeMidiData(TPtr<TGSData>(), notes, "Short", document);
+    if (!c.opens) {
+      try {
+        OpenDocumentWindow(TPtr<TWinData>(document));
+        ADD_FAILURE() << "opened";
+      } catch (const std::runtime_error& e) {
+        EXPECT_STREQ(e.what(), kMidiTooShortText);
+      }
+      Pump();
+      EXPECT_EQ(document->window, nullptr) << "the half-made window is gone";
+      EXPECT_TRUE(main->DocumentWindows().empty());
+      continue;
+    }
+    OpenDocumentWindow(TPtr<TWinData>(document));
+    Pump();
+    auto* w = static_cast<TMIDIChild*>(document->window);
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->Length(), c.length);
+    EXPECT_EQ(w->TrackBar1->maximum(), c.barMax);
+    EXPECT_EQ(w->TrackBar1->tickInterval(), c.tickInterval);
+    EXPECT_EQ(w->TrackBar1->value(), 0);
+    EXPECT_EQ(Label(w), "0.00");
+    EXPECT_FALSE(w->IsPlaying());
+    EXPECT_FALSE(w->IsCued());
+    EXPECT_TRUE(w->PlayButton->isEnabled());
+    EXPECT_FALSE(w->PauseButton->isEnabled());
+    EXPECT_FALSE(w->StopButton->isEnabled());
+    EXPECT_TRUE(w->Close());
+    Pump();
+  }
+}
+
+TEST_F(MidiWindowTest, AShortMidiFileIsReportedByTheOpenerAndLeavesNothingOpen) {
+  // One note of 10 ticks at 120 ticks a beat and 120 beats a minute: about 42 ms.
+  const std::string path = dir / "short.mid";
+  const std::string script =
+      "import mido,sys\n"
+      "m=mido.MidiFile(ticks_per_beat=120); t=mido.MidiTrack(); m.tracks.append(t)\n"
+      "t.append(mido.Message('note_on',note=60,velocity=100,time=0))\n"
+      "t.append(mido.Message('note_off',note=60,velocity=0,time=10))\n"
+      "m.save(sys.argv[1])\n";
+  rztest::WriteFileText(path + ".py", script);
+  ASSERT_EQ(rztest::Run(std::string(rztest::Python()) + " " + rztest::ShellQuote(path + ".py") + " " +
+                        rztest::ShellQuote(path))
+                .status,
+            0);
+  OpenFile(path);
+  Pump();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].caption, kOpenFileErrorCaption);
+  EXPECT_NE(boxes[0].text.find(kMidiTooShortText), std::string::npos) << boxes[0].text;
+  EXPECT_TRUE(main->DocumentWindows().empty());
+  EXPECT_EQ(GetQUILState()->FindWindowByFileName(CanonicalPath(path)), nullptr);
+}
+
+TEST_F(MidiWindowTest, MovingTheBarWhileStoppedMovesTheStartOfTheNextPlayOnly) {
+  TMIDIChild* w = Open(Notes({{0, 500, 60}, {1000, 1500, 62}, {2000, 2500, 64}}));
+  w->TrackBar1->setValue(20);  // 20 steps of 50 ms
+  EXPECT_EQ(w->Position(), 1000);
+  EXPECT_EQ(Label(w), "1.00");
+  EXPECT_TRUE(platform::VirtualMidiLog().empty()) << "the player is not touched";
+  EXPECT_FALSE(w->IsCued());
+
+  w->PlayButtonClick();
+  EXPECT_TRUE(w->IsPlaying());
+  EXPECT_EQ(GetZuziMidiOut().GetOwner(), w->Handle());
+  Advance(1);
+  EXPECT_EQ(NoteOns(), std::vector<int>{62}) << "playback starts at the bar's position";
+  EXPECT_FALSE(w->PlayButton->isEnabled());
+  EXPECT_TRUE(w->PauseButton->isEnabled());
+  EXPECT_TRUE(w->StopButton->isEnabled());
+  EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(MidiWindowTest, TicksMoveTheBarAndTheEndRewindsAndStops) {
+  TMIDIChild* w = Open(Notes({{0, 400, 60}, {400, 800, 62}}));
+  w->PlayButtonClick();
+  ASSERT_TRUE(w->IsPlaying());
+  EXPECT_EQ(ticker.Windows(), std::vector<platform::WindowHandle>{w->Handle()});
+  Advance(500);
+  Tick();
+  EXPECT_EQ(w->Position(), 500);
+  EXPECT_EQ(w->TrackBar1->value(), 10);
+  EXPECT_EQ(Label(w), "0.50");
+  EXPECT_EQ(NoteOns(), (std::vector<int>{60, 62}));
+
+  Advance(400);
+  Pump();  // the end notice
+  EXPECT_FALSE(w->IsPlaying());
+  EXPECT_FALSE(w->IsCued());
+  EXPECT_EQ(w->Position(), 0);
+  EXPECT_EQ(Label(w), "0.00");
+  EXPECT_EQ(w->TrackBar1->value(), 0);
+  EXPECT_EQ(GetZuziMidiOut().GetOwner(), platform::WindowHandle()) << "the player is let go";
+  EXPECT_TRUE(ticker.Windows().empty());
+  EXPECT_TRUE(w->PlayButton->isEnabled());
+  EXPECT_FALSE(w->StopButton->isEnabled());
+  // A tick that comes late changes nothing.
+  platform::PostMessage(w->Handle(), WM_PLAY_TICK, 0, 0);
+  Pump();
+  EXPECT_EQ(w->Position(), 0);
+}
+
+TEST_F(MidiWindowTest, PauseCuesAndTheSpaceKeyPlaysFromTheCuedPosition) {
+  TMIDIChild* w = Open(Notes({{0, 300, 60}, {600, 900, 62}, {1200, 1500, 64}}));
+  // Pause while stopped cues at the position without a sound.
+  w->TrackBar1->setValue(12);  // 600 ms
+  w->PauseButtonClick();
+  EXPECT_TRUE(w->IsCued());
+  EXPECT_FALSE(w->IsPlaying());
+  EXPECT_TRUE(w->PlayButton->isEnabled());
+  EXPECT_TRUE(w->StopButton->isEnabled());
+  EXPECT_FALSE(w->PauseButton->isEnabled());
+  Advance(50);
+  EXPECT_TRUE(NoteOns().empty());
+
+  QKeyEvent space(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, " ");
+  QApplication::sendEvent(w, &space);
+  EXPECT_TRUE(w->IsPlaying());
+  EXPECT_FALSE(w->IsCued());
+  Advance(1);
+  EXPECT_EQ(NoteOns(), std::vector<int>{62});
+
+  // Space while playing pauses where it is, between two ticks.
+  Advance(299);
+  QApplication::sendEvent(w, &space);
+  EXPECT_FALSE(w->IsPlaying());
+  EXPECT_TRUE(w->IsCued());
+  EXPECT_EQ(w->Position(), 900);
+  EXPECT_EQ(Label(w), "0.90");
+  Advance(600);
+  EXPECT_EQ(NoteOns(), std::vector<int>{62}) << "nothing sounds while paused";
+  Tick();
+  EXPECT_EQ(w->Position(), 900) << "no tick is read while not playing";
+
+  QApplication::sendEvent(w, &space);
+  Advance(301);
+  EXPECT_EQ(NoteOns(), (std::vector<int>{62, 64})) << "the note after the pause comes 300 ms after the resume";
+
+  // Stop rewinds and lets the player go.
+  w->StopButtonClick();
+  EXPECT_EQ(w->Position(), 0);
+  EXPECT_FALSE(w->IsCued());
+  EXPECT_EQ(GetZuziMidiOut().GetOwner(), platform::WindowHandle());
+  EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(MidiWindowTest, PlayingASecondWindowStopsTheFirstButKeepsItsPosition) {
+  TMIDIChild* a = Open(Notes({{0, 3000, 60}}), "A");
+  TMIDIChild* b = Open(Notes({{0, 3000, 67}}), "B");
+  a->PlayButtonClick();
+  Advance(700);
+  Tick();
+  EXPECT_EQ(a->Position(), 700);
+
+  b->PlayButtonClick();
+  Pump();  // the notice to a
+  EXPECT_FALSE(a->IsPlaying());
+  EXPECT_FALSE(a->IsCued());
+  EXPECT_EQ(a->Position(), 700);
+  EXPECT_EQ(Label(a), "0.70");
+  EXPECT_TRUE(a->PlayButton->isEnabled());
+  EXPECT_FALSE(a->StopButton->isEnabled());
+  EXPECT_TRUE(b->IsPlaying());
+  EXPECT_EQ(GetZuziMidiOut().GetOwner(), b->Handle());
+  EXPECT_EQ(ticker.Windows(), std::vector<platform::WindowHandle>{b->Handle()});
+
+  // Moving a's bar now does not disturb b's playback.
+  a->TrackBar1->setValue(40);
+  EXPECT_EQ(a->Position(), 2000);
+  Advance(10);
+  Tick();
+  EXPECT_EQ(b->Position(), 220 * 1000 / 22050) << "b's 10 ms: 220 units, read back as 9 ms";
+  EXPECT_EQ(NoteOns(), (std::vector<int>{60, 67}));
+}
+
+TEST_F(MidiWindowTest, APlayerFailureIsShownAndTheWindowStaysStopped) {
+  TMIDIChild* w = Open(Notes({{0, 500, 60}}));
+  platform::FailNextVirtualMidiOpens(1, platform::MMSYSERR_NOMEM);
+  w->PlayButtonClick();
+  platform::FailNextVirtualMidiOpens(0, 0);
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].caption, kMidiPlayErrorCaption);
+  EXPECT_FALSE(boxes[0].text.empty());
+  EXPECT_FALSE(w->IsPlaying());
+  EXPECT_FALSE(w->IsCued());
+  EXPECT_TRUE(w->PlayButton->isEnabled());
+  EXPECT_FALSE(w->StopButton->isEnabled());
+  // It plays at the next try.
+  w->PlayButtonClick();
+  EXPECT_TRUE(w->IsPlaying());
+  EXPECT_EQ(boxes.size(), 1u);
+}
+
+TEST_F(MidiWindowTest, ClosingAPlayingWindowSilencesThePlayer) {
+  TMIDIChild* w = Open(Notes({{0, 3000, 60}}));
+  w->PlayButtonClick();
+  Advance(10);
+  EXPECT_TRUE(w->Close());
+  Pump();
+  EXPECT_EQ(GetZuziMidiOut().GetOwner(), platform::WindowHandle());
+  EXPECT_EQ(Player().GetState(), TNotesPlayer::npEmpty);
+  EXPECT_TRUE(ticker.Windows().empty());
+  const std::vector<platform::MidiLogEntry> log = platform::VirtualMidiLog();
+  ASSERT_FALSE(log.empty());
+  EXPECT_EQ(log.back().kind, platform::MidiLogEntry::Close) << "the device is let go";
+}
+
+TEST_F(MidiWindowTest, SavingWritesAStandardMidiFile) {
+  TMIDIChild* w = Open(Notes({{0, 500, 60}, {500, 1000, 64}, {1000, 1500, 67}}), "Chord");
+  const std::string path = dir / "saved.mid";
+  choices.push_back(path);
+  EXPECT_TRUE(w->SaveAs());
+  const auto notes = ReadMidiNotes(path);
+  ASSERT_EQ(notes.size(), 3u);
+  EXPECT_EQ(notes[0].first, 60);
+  EXPECT_EQ(notes[1].first, 64);
+  EXPECT_EQ(notes[2].first, 67);
+  EXPECT_LT(notes[0].second, notes[1].second);
+  EXPECT_LT(notes[1].second, notes[2].second);
+  EXPECT_TRUE(w->Document()->saved);
+  EXPECT_EQ(w->Document()->path, CanonicalPath(path));
+  ASSERT_EQ(dialogs.size(), 1u);
+  EXPECT_EQ(dialogs[0].title, "Сохранение MIDI файлов");
+}
+
+TEST_F(MidiWindowTest, TheNoteEditorOpensOnACopyOfTheNotesAndTheSameSource) {
+  TPtr<TGSData> gs = TPtr<TGSData>::New();
+  TPtr<TNotes> notes = Notes({{0, 500, 60}});
+  TMIDIChild* w = Open(notes, "Song", gs);
+  w->doEditMidi->trigger();
+  Pump();
+  ASSERT_TRUE(boxes.empty()) << boxes[0].text;
+  TMDIChild* editor = main->ActiveDocumentWindow();
+  ASSERT_NE(editor, nullptr);
+  ASSERT_NE(editor, w);
+  auto* data = dynamic_cast<hNEData*>(editor->Document().Get());
+  ASSERT_NE(data, nullptr);
+  EXPECT_EQ(data->source.Get(), gs.Get());
+  EXPECT_NE(data->notes.Get(), notes.Get()) << "the editor edits a copy";
+  EXPECT_EQ(data->notes->GetLastTime(), notes->GetLastTime());
+  EXPECT_EQ(data->baseName, "Song");
+  EXPECT_EQ(w->MidDocument()->notes.Get(), notes.Get());
+
+  // Without the note editor's opener the failure is shown under the editor's caption.
+  SetNoteEditorOpener(nullptr);
+  w->doEditMidiExecute();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].caption, kNoteEditorOpenErrorCaption);
+  EXPECT_EQ(boxes[0].text, kUnknownDataText);
+}
+
+// The properties dialog, driven once it runs modally.
+class MidiPropertiesTest : public MidiWindowTest {
+protected:
+  // Runs act on the dialog as soon as it is shown.
+  void WhenShown(std::function<void(TMidiPropertyForm&)> act) {
+    QTimer::singleShot(0, [act] {
+      auto* form = dynamic_cast<TMidiPropertyForm*>(QApplication::activeModalWidget());
+      if (!form) {
+        ADD_FAILURE() << "no properties dialog";
+        if (QWidget* other = QApplication::activeModalWidget()) other->close();
+        return;
+      }
+      act(*form);
+    });
+  }
+  TPtr<TNotes> notes = Notes({{0, 500, 60}});
+};
+
+TEST_F(MidiPropertiesTest, TheDialogShowsTheHeaderAndOkWithoutAChangeAnswersFalse) {
+  notes->copyright = "Мелодия";
+  notes->keySignature = -3;
+  notes->minor = 1;
+  notes->tempo = 96;
+  notes->meterNumerator = 6;
+  notes->meterDenominator = 3;
+  std::string caption;
+  WhenShown([&](TMidiPropertyForm& f) {
+    caption = f.windowTitle().toStdString();
+    EXPECT_EQ(f.CopyrightEdit->text().toStdString(), "Мелодия");
+    EXPECT_EQ(f.SMidiKey->currentText().toStdString(), "3 бемоля (Eb/Cm)");
+    EXPECT_TRUE(f.SMidiMinor->isChecked());
+    EXPECT_FALSE(f.SMidiMajor->isChecked());
+    EXPECT_EQ(f.SMidiTempo->value(), 96);
+    EXPECT_EQ(f.SMidiMeterU->value(), 6);
+    EXPECT_EQ(f.SMidiMeterD->currentText().toStdString(), "8");
+    f.OKBtn->click();
+  });
+  EXPECT_FALSE(EditMidiProperties(notes, "Song.mid"));
+  EXPECT_EQ(caption, "Song.mid - свойства");
+  EXPECT_EQ(notes->copyright, "Мелодия");
+  EXPECT_EQ(notes->keySignature, -3);
+  EXPECT_EQ(notes->tempo, 96.0);
+}
+
+TEST_F(MidiPropertiesTest, EachChangedControlWritesItsFieldOnly) {
+  struct Case {
+    const char* what;
+    std::function<void(TMidiPropertyForm&)> change;
+    std::function<bool(const TNotes&)> written;
+  } cases[] = {
+      {"key C/Am to one sharp", [](TMidiPropertyForm& f) { f.SMidiKey->setCurrentIndex(8); },
+       [](const TNotes& n) { return n.keySignature == 1; }},
+      {"minor", [](TMidiPropertyForm& f) { f.SMidiMinor->setChecked(true); },
+       [](const TNotes& n) { return n.minor == 1; }},
+      {"tempo", [](TMidiPropertyForm& f) { f.SMidiTempo->setValue(200); },
+       [](const TNotes& n) { return n.tempo == 200.0; }},
+      {"numerator", [](TMidiPropertyForm& f) { f.SMidiMeterU->setValue(3); },
+       [](const TNotes& n) { return n.meterNumerator == 3; }},
+      {"denominator 16", [](TMidiPropertyForm& f) { f.SMidiMeterD->setCurrentIndex(4); },
+       [](const TNotes& n) { return n.meterDenominator == 4; }},
+      {"title", [](TMidiPropertyForm& f) { f.CopyrightEdit->setText("(c) me"); },
+       [](const TNotes& n) { return n.copyright == "(c) me"; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    notes = Notes({{0, 500, 60}});
+    const TNotes before(*notes);
+    WhenShown([&](TMidiPropertyForm& f) {
+      EXPECT_EQ(f.SMidiKey->currentText().toStdString(), "C/Am");
+      c.change(f);
+      f.OKBtn->click();
+    });
+    EXPECT_TRUE(EditMidiProperties(notes, "x"));
+    EXPECT_TRUE(c.written(*notes));
+    // The other fields stay.
+    int others = 0;
+    others += notes->keySignature != before.keySignature;
+    others += notes->minor != before.minor;
+    others += notes->tempo != before.tempo;
+    others += notes->meterNumerator != before.meterNumerator;
+    others += notes->meterDenominator != before.meterDenominator;
+    others += notes->copyright != before.copyright;
+    EXPECT_EQ(others, 1);
+  }
+}
+
+TEST_F(MidiPropertiesTest, DefaultsFillTheControlsButOnlyOkWritesThem) {
+  notes->keySignature = 4;
+  notes->minor = 1;
+  notes->tempo = 60;
+  notes->meterNumerator = 3;
+  notes->meterDenominator = 3;
+  notes->copyright = "keep";
+  halgdat* settings = GetAlgData();
+  settings->SetDefaults();
+  // Cancel after the defaults: nothing changes.
+  WhenShown([&](TMidiPropertyForm& f) {
+    f.DefaultBtn->click();
+    EXPECT_EQ(f.SMidiTempo->value(), 120);
+    EXPECT_EQ(f.SMidiMeterU->value(), 4);
+    EXPECT_EQ(f.SMidiMeterD->currentIndex(), 2);
+    EXPECT_EQ(f.SMidiKey->currentIndex(), 7);
+    EXPECT_TRUE(f.SMidiMajor->isChecked());
+    EXPECT_EQ(f.CopyrightEdit->text().toStdString(), "keep");
+    f.CancelBtn->click();
+  });
+  EXPECT_FALSE(EditMidiProperties(notes, "x"));
+  EXPECT_EQ(notes->keySignature, 4);
+  EXPECT_EQ(notes->tempo, 60.0);
+  // Escape likewise.
+  WhenShown([&](TMidiPropertyForm& f) {
+    f.DefaultBtn->click();
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(&f, &escape);
+  });
+  EXPECT_FALSE(EditMidiProperties(notes, "x"));
+  EXPECT_EQ(notes->meterNumerator, 3);
+  // OK after the defaults writes them all.
+  WhenShown([&](TMidiPropertyForm& f) {
+    f.DefaultBtn->click();
+    f.OKBtn->click();
+  });
+  EXPECT_TRUE(EditMidiProperties(notes, "x"));
+  EXPECT_EQ(notes->keySignature, 0);
+  EXPECT_EQ(notes->minor, 0);
+  EXPECT_EQ(notes->tempo, 120.0);
+  EXPECT_EQ(notes->meterNumerator, 4);
+  EXPECT_EQ(notes->meterDenominator, 2);
+  EXPECT_EQ(notes->copyright, "keep");
+}
+
+TEST_F(MidiPropertiesTest, ValuesTheControlsCannotShowSurviveAnOkWithoutChange) {
+  notes->tempo = 117.5;
+  notes->meterNumerator = 40;
+  notes->meterDenominator = 6;
+  WhenShown([&](TMidiPropertyForm& f) {
+    EXPECT_EQ(f.SMidiMeterD->currentIndex(), -1) << "a power beyond the list shows no item";
+    f.OKBtn->click();
+  });
+  EXPECT_FALSE(EditMidiProperties(notes, "x"));
+  EXPECT_EQ(notes->tempo, 117.5);
+  EXPECT_EQ(notes->meterNumerator, 40);
+  EXPECT_EQ(notes->meterDenominator, 6);
+}
+
+TEST_F(MidiPropertiesTest, TheWindowsPropertyButtonMarksTheDocumentUnsavedOnlyOnAChange) {
+  const std::string path = dir / "p.mid";
+  MakeMidi(path, {60, 62, 64});
+  OpenFile(path);
+  Pump();
+  auto* w = dynamic_cast<TMIDIChild*>(main->ActiveDocumentWindow());
+  ASSERT_NE(w, nullptr);
+  ASSERT_TRUE(w->Document()->saved);
+  std::string caption;
+  WhenShown([&](TMidiPropertyForm& f) {
+    caption = f.windowTitle().toStdString();
+    f.OKBtn->click();
+  });
+  w->PropertyButton->click();
+  EXPECT_EQ(caption, w->Caption() + " - свойства");
+  EXPECT_TRUE(w->Document()->saved);
+  WhenShown([&](TMidiPropertyForm& f) {
+    f.SMidiTempo->setValue(90);
+    f.OKBtn->click();
+  });
+  w->PropertyButton->click();
+  EXPECT_FALSE(w->Document()->saved);
+  EXPECT_EQ(w->MidDocument()->notes->tempo, 90.0);
+}
+
+}  // namespace
