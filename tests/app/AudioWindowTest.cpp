@@ -9,6 +9,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -426,6 +427,45 @@ TEST_F(AudioWindowTest, SavingOntoTheSampleFileWritesNothing) {
   EXPECT_EQ(after.st_ino, before.st_ino);
   EXPECT_EQ(rztest::ReadFileBytes(dir / "tone.wav"), bytes);
   EXPECT_TRUE(window->Audio()->saved);
+}
+
+TEST_F(AudioWindowTest, PaintBoxShowsTheWaveTheZeroLineAndTheSelection) {
+  MakeWave(dir / "tone.wav", "2 sine 440 vol 0.5");
+  TWaveChild* window = Open(dir / "tone.wav");
+  ASSERT_NE(window, nullptr) << BoxText(0);
+  window->SubWindow()->resize(900, 300);
+  Pump();
+  window->SetSelection(0, 22050);  // the first half
+  const QImage picture = window->PaintBox1->grab().toImage();
+  const int w = picture.width(), h = picture.height();
+  ASSERT_GT(w, 100);
+  ASSERT_GT(h, 40);
+  // The zero line is black all across; beside it the wave's pen reaches as far as the samples do.
+  for (int x : {1, w / 4, 3 * w / 4, w - 2}) EXPECT_EQ(picture.pixel(x, h / 2), qRgb(0, 0, 0)) << x;
+  const int quarter = h / 4;  // half-scale tone: the wave spans about a quarter of the box each way
+  EXPECT_EQ(picture.pixel(w / 4, h / 2 - quarter / 2), qRgb(128, 128, 255));
+  EXPECT_EQ(picture.pixel(w / 4, h / 2 + quarter / 2), qRgb(128, 128, 255));
+  // Outside the wave: the selected half behind it, the plain half after.
+  EXPECT_EQ(picture.pixel(w / 4, 2), qRgb(226, 230, 233));
+  EXPECT_EQ(picture.pixel(3 * w / 4, 2), qRgb(255, 255, 240));
+}
+
+TEST_F(AudioWindowTest, AFileThePlayerCannotOpenIsReportedAndNothingPlays) {
+  MakeWave(dir / "tone.wav", "1 sine 440");
+  TWaveChild* window = Open(dir / "tone.wav");
+  ASSERT_NE(window, nullptr) << BoxText(0);
+  ASSERT_EQ(unlink((dir / "tone.wav").c_str()), 0);
+  window->PlayButton->click();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].caption, kPlaybackErrorCaption);
+  EXPECT_FALSE(boxes[0].text.empty());
+  window->PlayAllButton->click();
+  ASSERT_EQ(boxes.size(), 2u);
+  EXPECT_EQ(boxes[1].caption, kPlaybackErrorCaption);
+  EXPECT_FALSE(boxes[1].text.empty());
+  EXPECT_FALSE(window->PlayFlags().playing);
+  EXPECT_FALSE(window->PlayerFile());
+  EXPECT_FALSE(window->StopButton->isEnabled());
 }
 
 }  // namespace
