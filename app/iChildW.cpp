@@ -260,9 +260,14 @@ void TWaveChild::Prepare() {
   forms::Application().SetHint("Подготовка изображения ...");
   overview_->Reset();
   TWaveOpeningTask task(*overview_, samples_, audio->length);
+  // While the worker writes the columns the paint box (repainted under the progress dialog after a save
+  // under another name) leaves them alone.
   try {
+    overviewBusy_ = true;
     RunLongTask(&task, kOverviewCaption, Caption());
-  } catch (const std::exception&) {
+    overviewBusy_ = false;
+  } catch (...) {
+    overviewBusy_ = false;
     // A cancel keeps the columns done so far; the rest stay on the zero line.
     if (!task.IsCancelled()) throw;
   }
@@ -293,6 +298,7 @@ int TWaveChild::SampleToX(int64_t sample) const {
 }
 
 void TWaveChild::PaintWave(QPainter& painter, const QRect& clip) {
+  if (overviewBusy_) return;
   const int w = PaintBox1->width();
   const int h = PaintBox1->height();
   const auto [c0, c1] = ColumnsInClip(clip.x(), clip.x() + clip.width(), w);

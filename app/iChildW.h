@@ -133,6 +133,7 @@ private:
   std::vector<bool> band_;
   bool updatingFields_ = false;
   bool prepared_ = false;
+  bool overviewBusy_ = false;  // the overview task is writing the columns
   // Last: destroyed first, so that its thread has ended before anything it posts to goes.
   TWavePlayer player_;
 };
