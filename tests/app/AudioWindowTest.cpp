@@ -468,4 +468,26 @@ TEST_F(AudioWindowTest, AFileThePlayerCannotOpenIsReportedAndNothingPlays) {
   EXPECT_FALSE(window->StopButton->isEnabled());
 }
 
+TEST_F(AudioWindowTest, TheTimeLineTicksTheSecondsAtItsTop) {
+  MakeWave(dir / "tone.wav", "10 sine 440");
+  TWaveChild* window = Open(dir / "tone.wav");
+  ASSERT_NE(window, nullptr) << BoxText(0);
+  window->SubWindow()->resize(1020, 300);
+  Pump();
+  const QImage picture = window->TimeLine->grab().toImage();
+  const int w = picture.width();
+  ASSERT_EQ(picture.height(), 27);
+  const QRgb face = picture.pixel(w / 2 + 3, 1);  // between two ticks
+  const QRgb ink = window->TimeLine->palette().color(QPalette::WindowText).rgb();
+  ASSERT_NE(face, ink);
+  // 10 s: a long tick every second, a short one every 0.2 s, none between.
+  const int second = static_cast<int>(1.0 / 10 * w);  // the x of 1 s
+  EXPECT_EQ(picture.pixel(second, 7), ink);
+  EXPECT_NE(picture.pixel(second, 9), ink) << "a whole second's tick is 8 pixels long";
+  const int fifth = static_cast<int>(0.2 / 10 * w);
+  EXPECT_EQ(picture.pixel(fifth, 3), ink);
+  EXPECT_NE(picture.pixel(fifth, 5), ink) << "a fifth's tick is 4 pixels long";
+  EXPECT_NE(picture.pixel(fifth / 2, 2), ink);
+}
+
 }  // namespace
