@@ -18,12 +18,15 @@
 #include "app/DocumentWindowSupport.h"
 #include "app/Ierrors.h"
 #include "app/OpenDocument.h"
+#include "app/iChildW.h"
 #include "app/iMidiProp.h"
 #include "audio/NotesPlayer.h"
 #include "audio/PlayMessages.h"
 #include "audio/ZuziMidiOut.h"
 #include "core/wGenData.h"
+#include "documents/TGSData.h"
 #include "documents/TMidData.h"
+#include "platform/base/Clock.h"
 #include "documents/hNEData.h"
 #include "platform/forms/Guard.h"
 
@@ -80,6 +83,7 @@ TMIDIChild::TMIDIChild(const TPtr<TWinData>& document)
   PlayButton = MakeButton(this, bar, "PlayButton", "▶", "Проиграть", [this] { PlayButtonClick(); });
   PauseButton = MakeButton(this, bar, "PauseButton", "❚❚", "Пауза", [this] { PauseButtonClick(); });
   StopButton = MakeButton(this, bar, "StopButton", "■", "Стоп", [this] { StopButtonClick(); });
+  SyncPlayBtn = MakeButton(this, bar, "SyncPlayBtn", "♫", "Синхронное проигрывание", [this] { SyncPlayBtnClick(); });
   EditButton = MakeButton(this, bar, "EditButton", "✎", "Открыть нотный редактор", [this] { doEditMidiExecute(); });
   PropertyButton =
       MakeButton(this, bar, "PropertyButton", "…", "Изменить свойства MIDI-файла", [this] { PropertyButtonClick(); });
@@ -211,6 +215,25 @@ void TMIDIChild::RewindAndCue() {
   Stop();
   SetPosition(0);
   Pause();
+}
+
+void TMIDIChild::SyncPlay() {
+  RunReported(kMidiSyncPlayErrorCaption, [this] {
+    TMidData* document = MidDocument();
+    const TPtr<TGSData> gs = document ? document->source : TPtr<TGSData>();
+    TWaveChild* wave = FindSourceWaveWindow(gs);
+    if (!wave) throw std::runtime_error(kNoSourceFileText);
+    if (gs && gs->source) {
+      wave->SelectAndCue(gs->begin, gs->end);
+    } else {
+      wave->Stop();
+      wave->Pause();
+    }
+    RewindAndCue();
+    platform::Sleep(kSyncPlayLeadMs);
+    Play(false);
+    wave->PlaySelection(false);
+  });
 }
 
 void TMIDIChild::UpdateButtons() {

@@ -24,10 +24,14 @@ class TNotes;
 
 inline constexpr const char* kMidiWriteErrorCaption = "Ошибка записи MIDI-файла";
 inline constexpr const char* kMidiPlayErrorCaption = "Ошибка проигрывания MIDI";
+inline constexpr const char* kMidiSyncPlayErrorCaption = "Ошибка синхронного проигрывания";
+inline constexpr const char* kNoSourceFileText = "Не удается найти соответствующий исходный файл";
 inline constexpr const char* kNoteEditorOpenErrorCaption = "Редактор Radedeza - Ошибка";
 inline constexpr const char* kMidiTooShortText = "MIDI-файл слишком короткий";
 // The shortest notes a window is opened for, in milliseconds.
 inline constexpr int kMinMidiLengthMs = 100;
+// The head start of the notes over the audio in synchronous play, in milliseconds.
+inline constexpr uint32_t kSyncPlayLeadMs = 700;
 // One step of the position bar, in milliseconds.
 inline constexpr int kMidiBarStepMs = 50;
 
@@ -50,6 +54,10 @@ public:
   void Pause();
   void Stop();
   void RewindAndCue();
+  // The notes together with their source audio: the audio window of the GS source (opened when needed;
+  // without one, the open audio window) cues the analysed stretch (without one, its own selection), the
+  // notes are cued from 0, and after 700 ms on the program's clock both play. Failures are shown.
+  void SyncPlay();
   void UpdateButtons();
   // WM_PLAY_TICK, WM_PLAY_END and WM_PLAYER_TAKEN; other messages are not the window's.
   void Dispatch(const platform::Message& message);
@@ -62,6 +70,7 @@ public:
   void TrackBar1Change();
   void FormKeyPress(char key);
   void PropertyButtonClick();
+  void SyncPlayBtnClick() { SyncPlay(); }
   void doEditMidiExecute();
 
   bool IsPlaying() const { return playing_; }
@@ -74,6 +83,7 @@ public:
   QToolButton* PlayButton;
   QToolButton* PauseButton;
   QToolButton* StopButton;
+  QToolButton* SyncPlayBtn;
   QToolButton* EditButton;
   QToolButton* PropertyButton;
   QLabel* PosLabel;

@@ -13,16 +13,21 @@
 #include <QSpinBox>
 #include <QTimer>
 #include <QToolButton>
+#include <atomic>
 #include <functional>
+#include <memory>
+#include <thread>
 
 #include "app/OpenDocument.h"
 #include "app/iChildM.h"
+#include "app/iChildW.h"
 #include "app/iMidiProp.h"
 #include "app/iplay.h"
 #include "audio/ZuziMidiOut.h"
 #include "core/halgdat.h"
 #include "core/wGenData.h"
 #include "documents/TMidData.h"
+#include "documents/TWavData.h"
 #include "documents/TQUILState.h"
 #include "documents/hNEData.h"
 #include "noteeditor/Ichildne.h"
@@ -77,6 +82,7 @@ protected:
   }
   void TearDown() override {
     ShellTest::TearDown();
+    UseVirtualClock();
     // The global player outlives the test; it is let go before the clock and the devices change back.
     GetZuziMidiOut().ReleaseOwner(platform::WindowHandle());
     SetZuziPlay(nullptr);
@@ -113,11 +119,17 @@ protected:
   }
   static std::string Label(TMIDIChild* w) { return w->PosLabel->text().toStdString(); }
 
+  // The real clock for a while (an audio window's overview waits on it under its progress dialog).
+  void UseRealClock() { scoped_.reset(); }
+  void UseVirtualClock() {
+    if (!scoped_) scoped_ = std::make_unique<platform::ScopedClock>(clock_);
+  }
+
   TZuziPlay ticker;
   platform::VirtualClock clock_{5000};
 
 private:
-  platform::ScopedClock scoped_{clock_};
+  std::unique_ptr<platform::ScopedClock> scoped_ = std::make_unique<platform::ScopedClock>(clock_);
   platform::DeviceSettings savedDevices_;
 };
 
@@ -387,6 +399,94 @@ TEST_F(MidiWindowTest, TheNoteEditorOpensOnACopyOfTheNotesAndTheSameSource) {
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].caption, kNoteEditorOpenErrorCaption);
   EXPECT_EQ(boxes[0].text, kUnknownDataText);
+}
+
+// Synchronous play: the audio window and the notes, the notes 700 ms ahead on the program's clock.
+class MidiSyncPlayTest : public MidiWindowTest {
+protected:
+  TWaveChild* OpenAudio(const std::string& path) {
+    MakeTone(path, 3.0);
+    UseRealClock();
+    OpenFile(path);
+    Pump();
+    UseVirtualClock();
+    for (TMDIChild* w : main->DocumentWindows())
+      if (auto* wave = dynamic_cast<TWaveChild*>(w)) return wave;
+    return nullptr;
+  }
+  // Runs the synchronous play while another thread moves the clock whenever a thread waits on it; the
+  // clock's time when it began.
+  uint64_t SyncPlay(TMIDIChild* w) {
+    const uint64_t start = clock_.NowMs();
+    platform::ClearVirtualMidiLog();
+    std::atomic<bool> done{false};
+    std::thread advancer([&] {
+      while (!done) {
+        if (clock_.WaitForWaiters(1, 1)) clock_.Advance(1);
+      }
+    });
+    w->SyncPlayBtn->click();
+    done = true;
+    advancer.join();
+    Pump();
+    return start;
+  }
+  // The first note-on of the log, in ms after start; -1 when none.
+  static int64_t FirstNoteOnAfter(uint64_t start) {
+    for (const platform::MidiLogEntry& e : platform::VirtualMidiLog())
+      if (e.kind == platform::MidiLogEntry::Message && (e.message & 0xF0) == 0x90) return int64_t(e.timeMs) - int64_t(start);
+    return -1;
+  }
+};
+
+TEST_F(MidiSyncPlayTest, TheAnalysedStretchIsCuedAndTheNotesLeadBy700Ms) {
+  TWaveChild* wave = OpenAudio(dir / "tone.wav");
+  ASSERT_NE(wave, nullptr);
+  TPtr<TGSData> gs = TPtr<TGSData>::New();
+  gs->source = wave->Document().DynamicCast<TWavData>();
+  gs->begin = 22050;
+  gs->end = 44100;
+  TMIDIChild* w = Open(Notes({{0, 2000, 60}}), "Sync", gs);
+  const uint64_t start = SyncPlay(w);
+  ASSERT_TRUE(boxes.empty()) << boxes[0].caption << ": " << boxes[0].text;
+  EXPECT_EQ(wave->Audio()->selBegin, 22050);
+  EXPECT_EQ(wave->Audio()->selEnd, 44100);
+  EXPECT_TRUE(wave->PlayFlags().playing);
+  EXPECT_TRUE(w->IsPlaying());
+  const std::vector<platform::MidiLogEntry> log = platform::VirtualMidiLog();
+  ASSERT_FALSE(log.empty());
+  EXPECT_EQ(log.front().kind, platform::MidiLogEntry::Open);
+  EXPECT_EQ(int64_t(log.front().timeMs) - int64_t(start), 0) << "the notes are cued before the wait";
+  const int64_t noteOn = FirstNoteOnAfter(start);
+  EXPECT_GE(noteOn, 700);
+  EXPECT_LT(noteOn, 800);
+  wave->Stop();
+}
+
+TEST_F(MidiSyncPlayTest, NotesWithoutSourcePlayWithTheOpenAudioWindowsOwnSelection) {
+  TWaveChild* wave = OpenAudio(dir / "tone.wav");
+  ASSERT_NE(wave, nullptr);
+  wave->SetSelection(11025, 33075);
+  TMIDIChild* w = Open(Notes({{0, 2000, 60}}), "Free");
+  const uint64_t start = SyncPlay(w);
+  ASSERT_TRUE(boxes.empty()) << boxes[0].caption << ": " << boxes[0].text;
+  EXPECT_EQ(wave->Audio()->selBegin, 11025);
+  EXPECT_EQ(wave->Audio()->selEnd, 33075);
+  EXPECT_TRUE(wave->PlayFlags().playing);
+  EXPECT_TRUE(w->IsPlaying());
+  EXPECT_GE(FirstNoteOnAfter(start), 700);
+  wave->Stop();
+}
+
+TEST_F(MidiSyncPlayTest, WithoutAnAudioWindowNothingPlaysAndTheFailureIsShown) {
+  TMIDIChild* w = Open(Notes({{0, 2000, 60}}), "Alone");
+  w->SyncPlayBtn->click();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].caption, kMidiSyncPlayErrorCaption);
+  EXPECT_EQ(boxes[0].text, kNoSourceFileText);
+  EXPECT_FALSE(w->IsPlaying());
+  EXPECT_FALSE(w->IsCued());
+  EXPECT_TRUE(platform::VirtualMidiLog().empty());
 }
 
 // The properties dialog, driven once it runs modally.
