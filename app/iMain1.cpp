@@ -28,6 +28,7 @@
 #include "app/ShellCommands.h"
 #include "app/iChildW.h"
 #include "app/iMDIchld.h"
+#include "app/iSettings.h"
 #include "app/iRealTimeForm.h"
 #include "app/iRecordWave.h"
 #include "app/iequaliz.h"
@@ -268,7 +269,8 @@ void TMainForm::BuildActions() {
   doStartRealtime->setIcon(RealTimeIcon());
   doExit = MakeAction("Выход", "File", "Выйти из RO-ZARU Pro", &TMainForm::doExitExecute);
   doExit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
-  doRecognitionSettings = MakeAction("Параметры распознавания", "Options", "Настроить параметры распознавания", nullptr);
+  doRecognitionSettings = MakeAction("Параметры распознавания", "Options", "Настроить параметры распознавания",
+                                     &TMainForm::doRecognitionSettingsExecute);
   doRecognitionSettings->setIcon(s->standardIcon(QStyle::SP_FileDialogContentsView));
   doShowEqualizer = MakeAction("Показать Эквалайзер", "Options", "Показать Эквалайзер", nullptr);
   doShowEqualizer->setIcon(EqualizerIcon());
@@ -668,3 +670,5 @@ std::vector<TMDIChild*> TMainForm::DocumentWindows() const {
   }
   return out;
 }
+
+void TMainForm::doRecognitionSettingsExecute() { SettingsForm()->Execute(); }

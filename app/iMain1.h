@@ -89,6 +89,8 @@ public:
   void doCloseFileExecute();
   void doExitExecute();
   void doShowMixerExecute();
+  // The recognition settings dialog, on the page last shown.
+  void doRecognitionSettingsExecute();
   void doCustomArrangeExecute() { CustomArrange(); }
   void doHelpShowExecute();
   void doHelpQuickstartExecute();

@@ -1,0 +1,90 @@
+// The recognition settings dialog: the analysis method and its parameters, the time step, the note search,
+// the minimum note length, the polyphony, the tracks and the MIDI header of recognised notes. It edits a
+// copy of the process-wide settings taken at every show and copies the whole of it back (the 84 equalizer
+// gains too) only when OK has stored every control through its parameter's range check.
+#pragma once
+
+#include "app/iGenOptions.h"
+#include "core/halgdat.h"
+
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QListWidget;
+class QRadioButton;
+class QSlider;
+class QSpinBox;
+class QTabWidget;
+
+inline constexpr const char* kSettingsCaption = "Параметры распознавания";
+inline constexpr int kSettingsHelpContext = 10640;
+inline constexpr const char* kBadDialogValueText = "Неправильное значение в диалоге";
+// Item i of the instrument list is MIDI program i.
+extern const char* const kInstrumentNames[128];
+
+class TSettings : public TGenOptions {
+public:
+  explicit TSettings(QWidget* parent = nullptr);
+
+  // Selects page 0 "Звук->Тон", 1 "Тон->MIDI" or 2 "Опции MIDI" and shows the dialog modally; the modal
+  // result (QDialog::Accepted after a successful OK).
+  int ExecuteOnPage(int page);
+  // A plain show: the page last shown.
+  int Execute();
+
+  // The process-wide settings into the working copy and the controls.
+  void FormShow();
+  // The working copy into the controls.
+  void LoadControls();
+  void OKBtnClick() override;
+  void DefaultBtnClick() override;
+  void SPitchMethodClick();
+  void SNoteMethodClick();
+  void SAdvSensMonoClick();
+
+  const halgdat& WorkingCopy() const { return data_; }
+
+  QTabWidget* TabSettings;
+  QListWidget* SPitchMethod;
+  QSpinBox* STimeTick;
+  QWidget* PDPanelAdvSens;
+  QCheckBox* SAdvSensATune;
+  QCheckBox* SAdvSensHarm;
+  QCheckBox* SAdvSensMono;
+  QSlider* SAdvSensBass;
+  QWidget* PDPanelCorr;
+  QCheckBox* SCorrATune;
+  QSlider* SCorrBass;
+  QWidget* PDPanelSens;
+  QSlider* SSensBass;
+  QWidget* PDPanelFFT;
+  QSlider* SFFTBass;
+
+  QRadioButton* SRBPeak;
+  QRadioButton* SRBLocal;
+  QGroupBox* BoxPeak;
+  QLabel* LabelPeak;
+  QSpinBox* SPeakVoice;
+  QGroupBox* BoxLocal;
+  QLabel* LabelLocal;
+  QSpinBox* SLocalVoice;
+  QSpinBox* SMinDuration;
+  QCheckBox* SSingleTrack;
+
+  QComboBox* SMusicPatch;
+  QComboBox* SMidiKey;
+  QRadioButton* SMidiMajor;
+  QRadioButton* SMidiMinor;
+  QSpinBox* SMidiMeterU;
+  QComboBox* SMidiMeterD;
+  QSpinBox* SMidiTempo;
+
+private:
+  halgdat data_;
+  // Set while the dialog fills its own controls.
+  bool updating_ = false;
+};
+
+// The one settings dialog of the program, made over the main window at the first call and reused.
+TSettings* SettingsForm();
