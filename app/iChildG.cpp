@@ -1,7 +1,58 @@
 #include "app/iChildG.h"
 
+#include <QAction>
+#include <QCloseEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <climits>
+
 #include "app/DocumentWindowSupport.h"
+#include "app/GSPicture.h"
+#include "app/Ierrors.h"
+#include "app/iChildW.h"
 #include "core/wGenData.h"
+#include "documents/TGSData.h"
+#include "platform/forms/Guard.h"
+#include "recognition/TProcessorPlugin.h"
+
+// The picture stretched over the client area; a double click starts the recognition.
+namespace {
+
+class TGSView : public QWidget {
+public:
+  TGSView(TGSChild* owner) : QWidget(owner), owner_(owner) {
+    setObjectName("GSView");
+    setToolTip(QStringLiteral("Двойной щелчок запускает обработку"));
+    setMinimumSize(1, 1);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+  }
+
+protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    if (owner_->Picture().isNull())
+      painter.fillRect(rect(), Qt::black);
+    else
+      painter.drawImage(rect(), owner_->Picture());
+  }
+  void mouseDoubleClickEvent(QMouseEvent* event) override {
+    if (event->button() != Qt::LeftButton) return;
+    forms::Guarded("", [this] { owner_->doTranscribeExecute(); });
+  }
+
+private:
+  TGSChild* owner_;
+};
+
+}  // namespace
 
 TGSChild::TGSChild(const TPtr<TWinData>& document) : TMDIChild(document) {
   SetHelpContext(10673);
@@ -9,8 +60,53 @@ TGSChild::TGSChild(const TPtr<TWinData>& document) : TMDIChild(document) {
   SaveDlg.FileName = "*.gs";
   SaveDlg.Filter = "GS файлы (*.gs)|*.gs|Все файлы (*.*)|*.*";
   SaveDlg.Title = "Сохранение GS файлов";
-  AddTitleView(this);
+  data_ = document.DynamicCast<TGSData>();
+  if (data_) spectrum_ = data_->spectrum;
+
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(2);
+
+  // The window's own menu bar; its "Распознать" menu stays hidden until the picture is drawn.
+  auto* menuBar = new QMenuBar(this);
+  Transcribe1 = menuBar->addMenu(QStringLiteral("Распознать"));
+  Transcribe1->setObjectName("Transcribe1");
+  Transcribe1->menuAction()->setVisible(false);
+  doTranscribe = new QAction(QStringLiteral("Запуск!"), this);
+  doTranscribe->setObjectName("doTranscribe");
+  doTranscribe->setToolTip(QStringLiteral("Создать MIDI-файл"));
+  doTranscribe->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Return));
+  doTranscribe->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+  QObject::connect(doTranscribe, &QAction::triggered, this,
+                   [this] { forms::Guarded("", [this] { doTranscribeExecute(); }); });
+  Transcribe1->addAction(doTranscribe);
+  addAction(doTranscribe);
+  layout->setMenuBar(menuBar);
+
+  auto* bar = new QHBoxLayout;
+  bar->setContentsMargins(2, 2, 2, 2);
+  GoBtn = new QToolButton(this);
+  GoBtn->setObjectName("GoBtn");
+  GoBtn->setText(QStringLiteral("MIDI"));
+  GoBtn->setToolTip(QStringLiteral("Создать MIDI-файл"));
+  GoBtn->setFocusPolicy(Qt::NoFocus);
+  QObject::connect(GoBtn, &QToolButton::clicked, this,
+                   [this] { forms::Guarded("", [this] { doTranscribeExecute(); }); });
+  bar->addWidget(GoBtn);
+  TimeTickL = new QLabel(this);
+  TimeTickL->setObjectName("TimeTickL");
+  TimeTickL->setAlignment(Qt::AlignCenter);
+  bar->addWidget(TimeTickL, 1);
+  layout->addLayout(bar);
+
+  GSView = new TGSView(this);
+  layout->addWidget(GSView, 1);
   resize(369, 134);
+}
+
+TGSChild::~TGSChild() {
+  data_ = TPtr<TGSData>();
+  spectrum_ = TPtr<hfguess>();
 }
 
 bool TGSChild::WriteTo(const std::string& path) {
@@ -20,4 +116,36 @@ bool TGSChild::WriteTo(const std::string& path) {
 
 bool TGSChild::AskToSave() { return GetGenData()->AskGS; }
 
-TGSChild* OpenGsWindow(const TPtr<TWinData>& document) { return MakeDocumentWindow<TGSChild>(document); }
+void TGSChild::DrawAnalysis() {
+  hfguess empty;
+  hfguess& analysis = spectrum_ ? *spectrum_ : empty;
+  TimeTickL->setText(QString::fromUtf8(
+      gspicture::TimeText(static_cast<int>(std::min<size_t>(analysis.rows.size(), INT_MAX)), analysis.step).c_str()));
+  const gspicture::TPicture drawn = gspicture::Draw(analysis);
+  Transcribe1->menuAction()->setVisible(true);
+  maxLevel_ = drawn.maximum;
+  QImage image(gspicture::kWidth, gspicture::kHeight, QImage::Format_RGB32);
+  for (int y = 0; y < gspicture::kHeight; ++y) {
+    auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+    for (int x = 0; x < gspicture::kWidth; ++x) {
+      // The bitmap word keeps the red on screen in its low byte.
+      const uint32_t word = drawn.words[size_t(y) * gspicture::kWidth + size_t(x)];
+      line[x] = qRgb(int(word & 0xFF), int((word >> 8) & 0xFF), int((word >> 16) & 0xFF));
+    }
+  }
+  picture_ = image;
+  GSView->update();
+}
+
+void TGSChild::doTranscribeExecute() {
+  RunReported(kTranscribeErrorCaption, [&] { GetProcessorPlugin()->ProcessDocument(Document(), GetGenData()); });
+}
+
+void TGSChild::closeEvent(QCloseEvent* event) {
+  if (QMdiSubWindow* sub = SubWindow(); sub && sub->isMinimized()) sub->showNormal();
+  TMDIChild::closeEvent(event);
+}
+
+TGSChild* OpenGsWindow(const TPtr<TWinData>& document) {
+  return MakeDocumentWindow<TGSChild>(document, [](TGSChild* window) { window->DrawAnalysis(); });
+}
