@@ -4,6 +4,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QMenu>
+#include <QMdiSubWindow>
 #include <QMouseEvent>
 #include <QApplication>
 #include <QToolButton>
@@ -247,6 +248,27 @@ TEST_F(GSWindowTest, SavingWritesAGSFileThatReadsBack) {
   EXPECT_FALSE(window->WriteTo(std::string(dir / "missing") + "/x.gs"));
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].caption, kGSWriteErrorCaption);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(GSWindowTest, AMinimisedWindowIsRestoredAndClosed) {
+  StartMain();
+  TPtr<TGSData> document;
+  MakeGSData(TPtr<hfguess>::NewCopy(ThreeRows()), TPtr<TWavData>(), "three", 0, 660, document);
+  OpenDocumentWindow(TPtr<TWinData>(document));
+  TGSChild* window = OnlyGSWindow();
+  ASSERT_NE(window, nullptr);
+  ASSERT_NE(window->SubWindow(), nullptr);
+  window->SubWindow()->showMinimized();
+  Pump();
+  document->saved = true;
+  EXPECT_TRUE(window->Close());
+  Pump();
+  EXPECT_TRUE(main->DocumentWindows().empty());
+  EXPECT_EQ(document->window, nullptr);
 }
 
 }  // namespace
