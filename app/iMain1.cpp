@@ -174,6 +174,7 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent), mdiArea_(new QMdiAr
   SmallEQImage->setScaledContents(true);
   SmallEQImage->setToolTip(Q("Показать Эквалайзер"));
   StatusPanel->addPermanentWidget(SmallEQImage);
+  SmallEQImage->SetOnClick([this] { forms::Guarded("", [this] { doShowEqualizerExecute(); }); });
   setStatusBar(StatusPanel);
 
   Timer1 = new QTimer(this);
@@ -272,7 +273,8 @@ void TMainForm::BuildActions() {
   doRecognitionSettings = MakeAction("Параметры распознавания", "Options", "Настроить параметры распознавания",
                                      &TMainForm::doRecognitionSettingsExecute);
   doRecognitionSettings->setIcon(s->standardIcon(QStyle::SP_FileDialogContentsView));
-  doShowEqualizer = MakeAction("Показать Эквалайзер", "Options", "Показать Эквалайзер", nullptr);
+  doShowEqualizer = MakeAction("Показать Эквалайзер", "Options", "Показать Эквалайзер",
+                               &TMainForm::doShowEqualizerExecute);
   doShowEqualizer->setIcon(EqualizerIcon());
   doGeneralOptions = MakeAction("Основные опции", "Options", "Настроить основные опции", nullptr);
   doGeneralOptions->setIcon(s->standardIcon(QStyle::SP_FileDialogDetailedView));
@@ -448,7 +450,7 @@ void TMainForm::FormShow() {
 void TMainForm::InitPlugins() {
   GetWaveRecPlugin()->Init();
   GetRealTimePlugin()->Init();
-  GetEqualizerPlugin()->Init(GetAlgData());
+  GetEqualizerPlugin()->Init(GetAlgData(), SmallEQImage, this);
   TAllPluginDataClass* plugins = GetAllPluginData();
   // The plugins are process-wide: they are registered once, when the first main window is shown.
   if (plugins->Count() == 0) plugins->RegisterAll();
@@ -672,3 +674,5 @@ std::vector<TMDIChild*> TMainForm::DocumentWindows() const {
 }
 
 void TMainForm::doRecognitionSettingsExecute() { SettingsForm()->Execute(); }
+
+void TMainForm::doShowEqualizerExecute() { GetEqualizerPlugin()->Show(); }

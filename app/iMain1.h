@@ -91,6 +91,7 @@ public:
   void doShowMixerExecute();
   // The recognition settings dialog, on the page last shown.
   void doRecognitionSettingsExecute();
+  void doShowEqualizerExecute();
   void doCustomArrangeExecute() { CustomArrange(); }
   void doHelpShowExecute();
   void doHelpQuickstartExecute();
