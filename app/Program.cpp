@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "app/ShellHost.h"
+#include "app/iAbout.h"
 #include "app/iLongOperationForm.h"
 #include "app/iMain1.h"
 #include "app/iplay.h"
@@ -23,11 +24,12 @@ int RunProgram(int argc, char** argv) {
   std::vector<std::string> files;
   for (int i = 1; i < argc; ++i) files.emplace_back(argv[i]);
 
-  // The forms in their order of creation: the main window, the play ticker, the progress dialog.
+  // The forms in their order of creation: the main window, the splash, the play ticker, the progress dialog.
   auto* mainForm = new TMainForm();
   mainForm->setAttribute(Qt::WA_DeleteOnClose);
   mainForm->SetCommandLine(std::move(files));
   application.SetMainForm(mainForm);
+  new TLogoForm(mainForm);  // shows itself and frees itself when it closes
   TZuziPlay ticker;
   SetZuziPlay(&ticker);
   TiLongOperationForm progress;

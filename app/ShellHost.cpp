@@ -1,5 +1,6 @@
 #include "app/ShellHost.h"
 
+#include "app/HelpRouting.h"
 #include "app/Ierrors.h"
 #include "app/OpenDocument.h"
 #include "app/iLongOperationForm.h"
@@ -43,9 +44,11 @@ void InstallShellServices(TiLongOperationForm* progressWindow) {
   SetResultWindowOpener(&Host());
   SetLongOperationHost(progressWindow);
   InstallAudioFileProbe();
+  InstallHelpRouting();
 }
 
 void RemoveShellServices() {
+  RemoveHelpRouting();
   SetLongOperationHost(nullptr);
   SetResultWindowOpener(nullptr);
   SetShellServices(nullptr);

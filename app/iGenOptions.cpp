@@ -8,6 +8,7 @@
 #include "platform/forms/Guard.h"
 
 TGenOptions::TGenOptions(QWidget* parent, int helpContext) : QDialog(parent), helpContext_(helpContext) {
+  setProperty("helpContext", helpContext);  // F1 anywhere in the dialog shows its topic
   setModal(true);
   setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
   auto* layout = new QVBoxLayout(this);

@@ -26,6 +26,7 @@
 #include "controls/GIFCtrl.h"
 #include "app/OpenDocument.h"
 #include "app/ShellCommands.h"
+#include "app/iAbout.h"
 #include "app/iChildW.h"
 #include "app/iMDIchld.h"
 #include "app/iSettings.h"
@@ -329,7 +330,7 @@ void TMainForm::BuildMenus() {
 
   HelpMenu = bar->addMenu(Q("&Помощь"));
   HelpMenu->setToolTip(Q("Содержание помощи"));
-  item(HelpMenu, "О программе", "", nullptr);
+  About1 = item(HelpMenu, "О программе", "", &TMainForm::About1Click);
   HelpMenu->addSeparator();
   HelpMenu->addAction(doHelpShow);
   item(HelpMenu, "Возможности", "", &TMainForm::Features1Click);
@@ -588,6 +589,8 @@ void TMainForm::doHelpQuickstartExecute() { forms::Application().HelpContext(kQu
 void TMainForm::Features1Click() { forms::Application().HelpContext(kFeaturesHelpContext); }
 
 void TMainForm::WebSite1Click() { RunShellOpen(kProductWebPage); }
+
+void TMainForm::About1Click() { AboutBox()->exec(); }
 
 void TMainForm::WindowCascadeItemClick() { mdiArea_->cascadeSubWindows(); }
 

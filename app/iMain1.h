@@ -101,6 +101,7 @@ public:
   void WindowMinimizeItemClick();
   void Features1Click();
   void WebSite1Click();
+  void About1Click();  // shows the about box modally
 
   // The frame of the document windows.
   void AddDocumentWindow(TMDIChild* window);
@@ -139,6 +140,7 @@ public:
   QMenu* OptionsMenu;
   QMenu* WindowMenu;
   QMenu* HelpMenu;
+  QAction* About1;
   QMenu* FileReopenItem;
   QMenu* PopupMenu1;
   QToolBar* SpeedPanel;

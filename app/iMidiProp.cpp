@@ -44,6 +44,7 @@ QSpinBox* MakeSpin(QWidget* parent, const char* name, int min, int max, int maxL
 
 TMidiPropertyForm::TMidiPropertyForm(QWidget* parent) : QDialog(parent) {
   setModal(true);
+  setProperty("helpContext", kMidiPropertiesHelpContext);  // F1 in the dialog shows its topic
   resize(360, 338);
   auto* layout = new QVBoxLayout(this);
 
