@@ -102,7 +102,11 @@ TAboutBox::TAboutBox(QWidget* owner, const std::string& fileVersion) : QDialog(o
   const std::string text = fileVersion.empty() ? std::string() : VersionLabelFromFileVersion(fileVersion);
   if (!text.empty()) VerLabel->setText(QString::fromStdString(text));
 
-  if (owner) move(owner->geometry().center() - rect().center());
+}
+
+void TAboutBox::showEvent(QShowEvent* event) {
+  if (QWidget* owner = parentWidget()) move(owner->frameGeometry().center() - rect().center());
+  QDialog::showEvent(event);
 }
 
 void TAboutBox::Label10Click() { RunShellOpen(kGeneralMail); }

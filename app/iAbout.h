@@ -58,6 +58,10 @@ public:
   TClickLabel* Label7;
   TClickLabel* Label10;
   TClickImage* Image4;
+
+protected:
+  // Centred on its owner each time it shows: the main window may have moved since the box was made.
+  void showEvent(QShowEvent* event) override;
 };
 
 // The about box of the run, made on first use and owned by the main window.

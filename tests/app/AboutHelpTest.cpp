@@ -76,6 +76,7 @@ TEST_F(AboutHelpTest, TheAboutBoxShowsTheProgramsVersionOrKeepsItsOwnText) {
 TEST_F(AboutHelpTest, TheMenuCommandShowsTheBoxModallyItsLabelsOpenAddressesAndTheCornerClosesIt) {
   StartMain();
   ASSERT_TRUE(main->About1->isEnabled());
+  main->move(main->pos() + QPoint(37, 21));  // the box follows the main window wherever it is
   bool shown = false;
   int helpCalls = -1;
   QTimer::singleShot(0, [&] {
@@ -86,6 +87,7 @@ TEST_F(AboutHelpTest, TheMenuCommandShowsTheBoxModallyItsLabelsOpenAddressesAndT
       return;
     }
     shown = true;
+    EXPECT_LE((box->geometry().center() - main->frameGeometry().center()).manhattanLength(), 4);
     Click(box->Label11);
     Click(box->Label7);
     Click(box->Label10);
@@ -111,10 +113,17 @@ TEST_F(AboutHelpTest, TheMenuCommandShowsTheBoxModallyItsLabelsOpenAddressesAndT
 
   // The box lives for the run: a second showing is the same box.
   TAboutBox* first = AboutBox();
+  main->move(main->pos() + QPoint(-30, 45));
+  bool again = false;
   QTimer::singleShot(0, [&] {
-    if (auto* box = dynamic_cast<TAboutBox*>(QApplication::activeModalWidget())) box->Image4Click();
+    if (auto* box = dynamic_cast<TAboutBox*>(QApplication::activeModalWidget())) {
+      again = true;
+      EXPECT_LE((box->geometry().center() - main->frameGeometry().center()).manhattanLength(), 4);
+      box->Image4Click();
+    }
   });
   main->About1->trigger();
+  EXPECT_TRUE(again);
   EXPECT_EQ(AboutBox(), first);
 }
 
