@@ -13,6 +13,8 @@
 #include "app/LogoAnimator.h"
 #include "app/iMain1.h"
 #include "app/iequaliz.h"
+#include "audio/ZuziMidiOut.h"
+#include "platform/mm/Devices.h"
 #include "core/halgdat.h"
 #include "tests/app/ShellTestSupport.h"
 
@@ -267,6 +269,34 @@ TEST_F(EqualizerWindowTest, TheKeyboardSelectsBandsAndMovesTheMarker) {
   EXPECT_EQ(GetEqualizerPlugin()->Model().CurrentBand(), -1);
   form->PianoImageMouseMove(5, h - 1, false);  // no button: nothing moves
   EXPECT_EQ(GetEqualizerPlugin()->Model().CurrentBand(), -1);
+}
+
+TEST_F(EqualizerWindowTest, ShiftClickSoundsTheBandUntilTheWindowHides) {
+  TEquaForm* form = GetEqualizerPlugin()->Form();
+  ASSERT_NE(form, nullptr);
+  const platform::DeviceSettings saved = platform::GetDeviceSettings();
+  platform::DeviceSettings settings;
+  settings.alsa = false;
+  settings.virtualDevices = true;
+  platform::SetDeviceSettings(settings);
+  platform::ClearVirtualMidiLog();
+  GetEqualizerPlugin()->Show();
+  const int w = form->PianoImage->width();
+  // A plain click only selects.
+  form->PianoImageMouseDown((3 * 96 + 75) * w / 672 + 1, 1, true, false);
+  EXPECT_NE(GetZuziMidiOut().GetOwner(), form->Handle());
+  form->PianoImageMouseDown((3 * 96 + 75) * w / 672 + 1, 1, true, true);
+  EXPECT_EQ(GetZuziMidiOut().GetOwner(), form->Handle());
+  form->HideBtn->click();
+  EXPECT_EQ(GetZuziMidiOut().GetOwner(), platform::WindowHandle());
+  // The tone was the band's key: A 440 is MIDI key 69.
+  bool sounded = false;
+  for (const platform::MidiLogEntry& e : platform::VirtualMidiLog())
+    if (e.kind == platform::MidiLogEntry::Message && (e.message & 0xF0) == 0x90 && ((e.message >> 16) & 0x7F) != 0)
+      sounded = sounded || ((e.message >> 8) & 0x7F) == 69;
+  GetZuziMidiOut().ReleaseOwner(platform::WindowHandle());
+  platform::SetDeviceSettings(saved);
+  EXPECT_TRUE(sounded);
 }
 
 }  // namespace
