@@ -15,6 +15,7 @@
 #include "platform/base/Clock.h"
 #include "platform/forms/Application.h"
 #include "tests/controls/GifBuilder.h"
+#include "tests/controls/OffscreenApplication.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -22,20 +23,8 @@ namespace {
 using controls::TZxGIFAnimator;
 using forms::TColor;
 
-void EnsureApplication() {
-  setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  forms::Application().Initialize();
-}
-
-bool PumpUntil(const std::function<bool()>& pred) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (!pred()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    QCoreApplication::processEvents();
-    std::this_thread::yield();
-  }
-  return true;
-}
+using controlstest::EnsureApplication;
+using controlstest::PumpUntil;
 
 // The global colour table of the builder: entry i is (i, 255 - i, i * 3).
 TColor Entry(int i) { return forms::RGBColor(i, 255 - i, i * 3); }

@@ -14,26 +14,14 @@
 #include "platform/base/Thread.h"
 #include "platform/forms/Application.h"
 #include "platform/forms/GraphicTypes.h"
+#include "tests/controls/OffscreenApplication.h"
 
 namespace {
 
 using controls::TZxTimer;
 
-void EnsureApplication() {
-  setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  forms::Application().Initialize();
-}
-
-// Handles the GUI thread's events until pred holds (a real-time safety net of ten seconds against a hang).
-bool PumpUntil(const std::function<bool()>& pred) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (!pred()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    QCoreApplication::processEvents();
-    std::this_thread::yield();
-  }
-  return true;
-}
+using controlstest::EnsureApplication;
+using controlstest::PumpUntil;
 
 class ZxTimerTest : public ::testing::Test {
 protected:
