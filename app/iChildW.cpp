@@ -5,7 +5,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
-#include <QDoubleSpinBox>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -23,6 +22,7 @@
 #include "app/OpenDocument.h"
 #include "audio/PlayMessages.h"
 #include "audio/hwav.h"
+#include "controls/ZxSpinEdit.h"
 #include "core/hfile.h"
 #include "core/wGenData.h"
 #include "documents/TGSData.h"
@@ -111,28 +111,17 @@ private:
   TWaveChild* owner_;
 };
 
-// A field in seconds whose entering and leaving the window hears of.
-class TSecondsField final : public QDoubleSpinBox {
-public:
-  TSecondsField(TWaveChild* owner, QWidget* parent) : QDoubleSpinBox(parent), owner_(owner) {
-    setDecimals(3);
-    setSingleStep(0.01);
-    setKeyboardTracking(true);
-  }
-
-protected:
-  void focusInEvent(QFocusEvent* e) override {
-    QDoubleSpinBox::focusInEvent(e);
-    forms::Guarded("", [&] { owner_->BegEndPosSpinExit(); });
-  }
-  void focusOutEvent(QFocusEvent* e) override {
-    QDoubleSpinBox::focusOutEvent(e);
-    forms::Guarded("", [&] { owner_->BegEndPosSpinExit(); });
-  }
-
-private:
-  TWaveChild* owner_;
-};
+// A field in seconds (three decimals) whose entering, leaving and changes the window hears of.
+controls::TZxSpinEdit* MakeSecondsField(TWaveChild* owner, QWidget* parent) {
+  auto* field = controls::MakeSpinEdit(parent, controls::vtFloat, 0, 200, 1, 0, 3);
+  field->setAlignment(Qt::AlignCenter);
+  field->MaxLength = 7;
+  field->setFocusPolicy(Qt::ClickFocus);  // no tab stop
+  field->OnEnter = [owner] { owner->BegEndPosSpinExit(); };
+  field->OnExit = [owner] { owner->BegEndPosSpinExit(); };
+  field->OnChange = [owner] { owner->BegEndPositionChange(); };
+  return field;
+}
 
 QToolButton* MakeButton(QWidget* parent, QLayout* layout, const char* text, const char* hint) {
   auto* button = new QToolButton(parent);
@@ -180,11 +169,11 @@ TWaveChild::TWaveChild(const TPtr<TWinData>& document)
   StopButton = MakeButton(this, bar, "Стоп", "Стоп");
   GoBtn = MakeButton(this, bar, "MIDI", "Создать MIDI-file");
   SelStartBtn = MakeButton(this, bar, "|<", "Выделить с начала");
-  BegPosSpin = new TSecondsField(this, this);
+  BegPosSpin = MakeSecondsField(this, this);
   BegPosSpin->setToolTip(QStringLiteral("Установить начало выделения"));
   bar->addWidget(BegPosSpin);
   LengthLabel = MakeButton(this, bar, "", "Длина выделенного фрагмента - нажмите чтобы выделить целиком");
-  EndPosSpin = new TSecondsField(this, this);
+  EndPosSpin = MakeSecondsField(this, this);
   EndPosSpin->setToolTip(QStringLiteral("Установить конец выделения"));
   bar->addWidget(EndPosSpin);
   SelEndBtn = MakeButton(this, bar, ">|", "Выделить до конца");
@@ -221,10 +210,6 @@ TWaveChild::TWaveChild(const TPtr<TWinData>& document)
   guardedClick(SelStartBtn, [this] { SelStartBtnClick(); });
   guardedClick(SelEndBtn, [this] { SelEndBtnClick(); });
   guardedClick(LengthLabel, [this] { LengthLabelClick(); });
-  for (QDoubleSpinBox* field : {BegPosSpin, EndPosSpin}) {
-    QObject::connect(field, &QDoubleSpinBox::valueChanged, this,
-                     [this](double) { forms::Guarded("", [this] { BegEndPositionChange(); }); });
-  }
 
   player_.ownerWindow = formWindow_.Handle();
   player_.noticeMessage = WM_PLAY_END;
@@ -252,8 +237,8 @@ void TWaveChild::Prepare() {
   const double last = static_cast<double>(audio->length - 1) / kSampleRate;
   {
     updatingFields_ = true;
-    BegPosSpin->setMaximum(last);
-    EndPosSpin->setMaximum(last);
+    BegPosSpin->SetMaxValue(last);
+    EndPosSpin->SetMaxValue(last);
     updatingFields_ = false;
   }
   UpdateSpinEdits(false);
@@ -358,8 +343,8 @@ void TWaveChild::ShowSelection(bool repaint) {
 void TWaveChild::UpdateSpinEdits(bool repaint) {
   TWavData* audio = Audio();
   updatingFields_ = true;
-  BegPosSpin->setValue(static_cast<double>(audio->selBegin) / kSampleRate);
-  EndPosSpin->setValue(static_cast<double>(audio->selEnd) / kSampleRate);
+  BegPosSpin->SetValue(static_cast<long double>(audio->selBegin) / kSampleRate);
+  EndPosSpin->SetValue(static_cast<long double>(audio->selEnd) / kSampleRate);
   updatingFields_ = false;
   if (repaint) {
     BegPosSpin->repaint();
@@ -370,7 +355,7 @@ void TWaveChild::UpdateSpinEdits(bool repaint) {
 void TWaveChild::BegEndPositionChange() {
   if (updatingFields_) return;
   TWavData* audio = Audio();
-  const auto [begin, end] = SelectionFromFields(BegPosSpin->value(), EndPosSpin->value(), audio->length);
+  const auto [begin, end] = SelectionFromFields(static_cast<double>(BegPosSpin->GetValue()), static_cast<double>(EndPosSpin->GetValue()), audio->length);
   audio->selBegin = begin;
   audio->selEnd = end;
   ShowSelection(false);

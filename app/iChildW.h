@@ -19,7 +19,9 @@
 #include "platform/forms/FormWindow.h"
 
 class QAction;
-class QDoubleSpinBox;
+namespace controls {
+class TZxSpinEdit;
+}
 class QFrame;
 class QTimer;
 class QToolButton;
@@ -83,8 +85,8 @@ public:
   QToolButton* SelStartBtn;
   QToolButton* SelEndBtn;
   QToolButton* LengthLabel;
-  QDoubleSpinBox* BegPosSpin;
-  QDoubleSpinBox* EndPosSpin;
+  controls::TZxSpinEdit* BegPosSpin;
+  controls::TZxSpinEdit* EndPosSpin;
   QWidget* PaintBox1;
   QWidget* TimeLine;
   QFrame* PlayShape;

@@ -1,8 +1,22 @@
 #include "app/iGenOptions.h"
 
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPointer>
 #include <QPushButton>
+#include <QShowEvent>
+#include <QTabWidget>
 #include <QVBoxLayout>
+
+#include "app/iMain1.h"
+#include "app/DeviceNames.h"
+#include "controls/ZxToolEdit.h"
+#include "core/TAllPluginData.h"
+#include "core/hfile.h"
 
 #include "platform/forms/Application.h"
 #include "platform/forms/Guard.h"
@@ -40,6 +54,237 @@ TGenOptions::TGenOptions(QWidget* parent, int helpContext) : QDialog(parent), he
 
 void TGenOptions::OKBtnClick() { accept(); }
 
+void TGenOptions::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+    if (CancelBtn->isEnabled() && CancelBtn->isVisible()) CancelBtn->click();
+    return;
+  }
+  QDialog::keyPressEvent(event);
+}
+
 void TGenOptions::CancelBtnClick() { reject(); }
 
 void TGenOptions::HelpBtnClick() { forms::Application().HelpContext(helpContext_); }
+
+// ---- The general options dialog ----
+
+namespace {
+
+QString Q(const char* text) { return QString::fromUtf8(text); }
+
+QCheckBox* MakeCheck(QWidget* parent, QLayout* layout, const char* name, const char* caption) {
+  auto* box = new QCheckBox(Q(caption), parent);
+  box->setObjectName(name);
+  layout->addWidget(box);
+  return box;
+}
+
+QGroupBox* MakeGroup(QWidget* parent, const char* caption) {
+  auto* group = new QGroupBox(Q(caption), parent);
+  new QVBoxLayout(group);
+  return group;
+}
+
+QComboBox* MakeDeviceGroup(QWidget* parent, QLayout* layout, const char* name, const char* caption) {
+  QGroupBox* group = MakeGroup(parent, caption);
+  auto* combo = new QComboBox(group);
+  combo->setObjectName(name);
+  combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+  group->layout()->addWidget(combo);
+  layout->addWidget(group);
+  return combo;
+}
+
+void FillCombo(QComboBox* combo, const std::vector<std::string>& names) {
+  combo->clear();
+  for (const std::string& name : names) combo->addItem(QString::fromStdString(name));
+}
+
+}  // namespace
+
+TOptions::TOptions(QWidget* parent) : TGenOptions(parent, kOptionsHelpContext) {
+  setObjectName("Options");
+  setWindowTitle(Q(kOptionsCaption));
+  TabSettings = new QTabWidget(this);
+  TabSettings->setObjectName("TabSettings");
+  Body->addWidget(TabSettings);
+
+  TabGeneral = new QWidget;
+  {
+    auto* page = new QHBoxLayout(TabGeneral);
+    QGroupBox* confirm = MakeGroup(TabGeneral, " Подтверждения");
+    CBoxAskWave = MakeCheck(confirm, confirm->layout(), "CBoxAskWave", "Сохранять Wave");
+    CBoxAskGS = MakeCheck(confirm, confirm->layout(), "CBoxAskGS", "Сохранять GS");
+    CBoxAskCloseWave = MakeCheck(confirm, confirm->layout(), "CBoxAskCloseWave", "Закрыть предыдущий файл");
+    CBoxAskMIDI = MakeCheck(confirm, confirm->layout(), "CBoxAskMIDI", "Сохранять MIDI ");
+    static_cast<QVBoxLayout*>(confirm->layout())->addStretch(1);
+    page->addWidget(confirm, 1);
+    auto* right = new QVBoxLayout;
+    QGroupBox* looks = MakeGroup(TabGeneral, " Интерфейс ");
+    CBoxAnimation = MakeCheck(looks, looks->layout(), "CBoxAnimation", "Показывать анимацию");
+    CBoxBigIcons = MakeCheck(looks, looks->layout(), "CBoxBigIcons", "Крупные иконки");
+    right->addWidget(looks);
+    QGroupBox* autosave = MakeGroup(TabGeneral, " Автосохранение ");
+    CBoxIntSave = MakeCheck(autosave, autosave->layout(), "CBoxIntSave", "Опции");
+    // "&&" shows one ampersand.
+    CBoxRecSave = MakeCheck(autosave, autosave->layout(), "CBoxRecSave", "Параметры && Эквалайзер");
+    right->addWidget(autosave);
+    right->addStretch(1);
+    page->addLayout(right, 1);
+  }
+  TabSettings->addTab(TabGeneral, Q("Основные"));
+
+  TabProcessing = new QWidget;
+  {
+    auto* page = new QVBoxLayout(TabProcessing);
+    QGroupBox* audio = MakeGroup(TabProcessing, " При обработке аудио ");
+    CBoxMakeGS = MakeCheck(audio, audio->layout(), "CBoxMakeGS", "Создавать GS-файлы");
+    CBoxMakeGSOnly = MakeCheck(audio, audio->layout(), "CBoxMakeGSOnly", "Не создавать MIDI-файлы");
+    CBoxMakeGSOnly->setContentsMargins(20, 0, 0, 0);
+    page->addWidget(audio);
+    QGroupBox* temp = MakeGroup(TabProcessing, "Временные файлы");
+    CBoxRecToTemp = MakeCheck(temp, temp->layout(), "CBoxRecToTemp", "Запись во временные файлы");
+    CBoxCDToTemp = MakeCheck(temp, temp->layout(), "CBoxCDToTemp", "Считывать CD во временные файлы");
+    CBoxCompressedToTemp =
+        MakeCheck(temp, temp->layout(), "CBoxCompressedToTemp", "Развертывать сжатые файлы во временные");
+    auto* label = new QLabel(Q("Директория для временных файлов :"), temp);
+    temp->layout()->addWidget(label);
+    auto* row = new QHBoxLayout;
+    EditTempDir = new controls::TDirectoryEdit(temp);
+    EditTempDir->setObjectName("EditTempDir");
+    EditTempDir->DialogKind = controls::dkWin32;
+    EditTempDir->DialogText = kTempDirDialogText;
+    EditTempDir->DialogOptions = controls::sdAllowCreate | controls::sdPerformCreate | controls::sdPrompt;
+    EditTempDir->SetDirectInput(false);
+    EditTempDir->SetButtonWidth(25);
+    EditTempDir->HelpContext = kOptionsHelpContext;
+    label->setBuddy(EditTempDir);
+    row->addWidget(EditTempDir, 1);
+    RemoveTempFilesBtn = new QPushButton(Q("Стереть"), temp);
+    RemoveTempFilesBtn->setObjectName("RemoveTempFilesBtn");
+    RemoveTempFilesBtn->setAutoDefault(false);
+    row->addWidget(RemoveTempFilesBtn);
+    static_cast<QVBoxLayout*>(temp->layout())->addLayout(row);
+    page->addWidget(temp);
+    page->addStretch(1);
+  }
+  TabSettings->addTab(TabProcessing, Q("Обработка"));
+
+  Devices = new QWidget;
+  {
+    auto* page = new QVBoxLayout(Devices);
+    ComboWAVE_In_Dev = MakeDeviceGroup(Devices, page, "ComboWAVE_In_Dev", " Устройство ввода аудио ");
+    ComboWAVE_Out_Dev = MakeDeviceGroup(Devices, page, "ComboWAVE_Out_Dev", " Устройство вывода аудио ");
+    ComboMIDI_Out_Dev = MakeDeviceGroup(Devices, page, "ComboMIDI_Out_Dev", " Устройство вывода MIDI ");
+    page->addStretch(1);
+  }
+  TabSettings->addTab(Devices, Q("Устройства"));
+
+  connect(CBoxMakeGS, &QCheckBox::clicked, this, [this] { forms::Guarded("", [this] { CBoxMakeGSClick(); }); });
+  connect(RemoveTempFilesBtn, &QPushButton::clicked, this,
+          [this] { forms::Guarded("", [this] { RemoveTempFilesBtnClick(); }); });
+
+  resize(654, 367);
+  data_ = wGenData();
+  FillDeviceLists();
+  LoadControls();
+}
+
+int TOptions::ExecuteOnPage(int page) {
+  if (page >= 0 && page < TabSettings->count()) TabSettings->setCurrentIndex(page);
+  return Execute();
+}
+
+int TOptions::Execute() { return exec(); }
+
+void TOptions::showEvent(QShowEvent* event) {
+  TGenOptions::showEvent(event);
+  if (!event->spontaneous()) forms::Guarded("", [this] { FormShow(); });
+}
+
+void TOptions::FillDeviceLists() {
+  FillCombo(ComboWAVE_Out_Dev, WaveOutDeviceNames());
+  FillCombo(ComboMIDI_Out_Dev, MidiOutDeviceNames());
+  FillCombo(ComboWAVE_In_Dev, WaveInDeviceNames());
+}
+
+void TOptions::FormShow() {
+  FillDeviceLists();
+  data_ = *GetGenData();
+  GetAllPluginData()->SaveSnapshot();
+  LoadControls();
+}
+
+void TOptions::LoadControls() {
+  CBoxAskWave->setChecked(data_.AskWave);
+  CBoxAskGS->setChecked(data_.AskGS);
+  CBoxAskCloseWave->setChecked(data_.AskCloseWave);
+  CBoxAskMIDI->setChecked(data_.AskMIDI);
+  CBoxAnimation->setChecked(data_.Animation);
+  CBoxBigIcons->setChecked(data_.BigIcons);
+  CBoxIntSave->setChecked(data_.IntSave);
+  CBoxRecSave->setChecked(data_.RecSave);
+  CBoxMakeGS->setChecked(data_.MakeGS);
+  CBoxMakeGSOnly->setChecked(data_.MakeGSOnly);
+  CBoxMakeGSOnly->setEnabled(data_.MakeGS);
+  CBoxRecToTemp->setChecked(data_.RecToTemp);
+  CBoxCDToTemp->setChecked(data_.CDToTemp);
+  CBoxCompressedToTemp->setChecked(data_.CompressedToTemp);
+  EditTempDir->SetText(data_.TempDir);
+  // An exact match of the stored name, or the mapper.
+  ComboWAVE_Out_Dev->setCurrentIndex(static_cast<int>(FindWaveOutDeviceByName(data_.WaveOutDevice)));
+  ComboMIDI_Out_Dev->setCurrentIndex(static_cast<int>(FindMidiOutDeviceByName(data_.MidiOutDevice)));
+  ComboWAVE_In_Dev->setCurrentIndex(static_cast<int>(FindWaveInDeviceByName(data_.WaveInDevice)));
+}
+
+void TOptions::OKBtnClick() {
+  data_.AskWave = CBoxAskWave->isChecked();
+  data_.AskGS = CBoxAskGS->isChecked();
+  data_.AskCloseWave = CBoxAskCloseWave->isChecked();
+  data_.AskMIDI = CBoxAskMIDI->isChecked();
+  data_.Animation = CBoxAnimation->isChecked();
+  data_.BigIcons = CBoxBigIcons->isChecked();
+  data_.IntSave = CBoxIntSave->isChecked();
+  data_.RecSave = CBoxRecSave->isChecked();
+  data_.MakeGS = CBoxMakeGS->isChecked();
+  data_.MakeGSOnly = CBoxMakeGSOnly->isChecked();
+  data_.RecToTemp = CBoxRecToTemp->isChecked();
+  data_.CDToTemp = CBoxCDToTemp->isChecked();
+  data_.CompressedToTemp = CBoxCompressedToTemp->isChecked();
+  data_.WaveOutDevice = ComboWAVE_Out_Dev->currentText().toStdString();
+  data_.MidiOutDevice = ComboMIDI_Out_Dev->currentText().toStdString();
+  data_.WaveInDevice = ComboWAVE_In_Dev->currentText().toStdString();
+  data_.TempDir = EditTempDir->Text();
+  *GetGenData() = data_;
+  if (ApplyOptions() != 0) return;  // the box was shown; the dialog stays open
+  GetAllPluginData()->ApplyAll();
+  accept();
+}
+
+void TOptions::CancelBtnClick() {
+  GetAllPluginData()->RestoreSnapshot();
+  reject();
+}
+
+void TOptions::DefaultBtnClick() {
+  data_ = wGenData();
+  GetAllPluginData()->RestoreDefaults();
+  LoadControls();
+}
+
+void TOptions::CBoxMakeGSClick() {
+  if (CBoxMakeGS->isChecked()) {
+    CBoxMakeGSOnly->setEnabled(true);
+  } else {
+    CBoxMakeGSOnly->setEnabled(false);
+    CBoxMakeGSOnly->setChecked(false);
+  }
+}
+
+void TOptions::RemoveTempFilesBtnClick() { RemoveTempFiles("w_", "wav"); }
+
+TOptions* OptionsForm() {
+  static QPointer<TOptions> form;
+  if (!form) form = new TOptions(MainForm());
+  return form;
+}

@@ -4,7 +4,17 @@
 #pragma once
 
 #include <QDialog>
+#include <string>
 
+#include "core/wGenData.h"
+
+class QCheckBox;
+class QComboBox;
+class QKeyEvent;
+class QTabWidget;
+namespace controls {
+class TDirectoryEdit;
+}
 class QPushButton;
 class QVBoxLayout;
 class QWidget;
@@ -27,9 +37,74 @@ public:
   QPushButton* CancelBtn;
 
 protected:
+  // Escape presses the cancel button (the frame's close box only closes).
+  void keyPressEvent(QKeyEvent* event) override;
+
   // The derived dialog's controls go here, above the button row.
   QVBoxLayout* Body;
 
 private:
   int helpContext_;
 };
+
+// The general options dialog: the prompts, the looks and what is saved at exit; what recognition produces
+// and the temporary files; the sound and MIDI devices. It edits a copy of the process-wide options and
+// copies it back and applies it on OK; each showing also takes a snapshot of the plugin states, which
+// Cancel restores (so Cancel undoes what "По умолчанию" did to them).
+
+inline constexpr const char* kOptionsCaption = "Опции";
+inline constexpr int kOptionsHelpContext = 10635;
+inline constexpr const char* kTempDirDialogText = "Указать директорию для временных файлов";
+
+class TOptions : public TGenOptions {
+public:
+  explicit TOptions(QWidget* parent = nullptr);
+
+  // Selects page 0 "Основные", 1 "Обработка" or 2 "Устройства" (another value keeps the page) and shows the
+  // dialog modally; the modal result (QDialog::Accepted after OK).
+  int ExecuteOnPage(int page);
+  // A plain show, on the page last shown.
+  int Execute();
+
+  void FormShow();
+  void OKBtnClick() override;
+  void CancelBtnClick() override;
+  void DefaultBtnClick() override;
+  void CBoxMakeGSClick();
+  void RemoveTempFilesBtnClick();
+  void FillDeviceLists();
+  void LoadControls();
+  const wGenData& DialogCopy() const { return data_; }
+
+  QTabWidget* TabSettings;
+  QWidget* TabGeneral;
+  QWidget* TabProcessing;
+  QWidget* Devices;
+  QCheckBox* CBoxAskWave;
+  QCheckBox* CBoxAskGS;
+  QCheckBox* CBoxAskCloseWave;
+  QCheckBox* CBoxAskMIDI;
+  QCheckBox* CBoxAnimation;
+  QCheckBox* CBoxBigIcons;
+  QCheckBox* CBoxIntSave;
+  QCheckBox* CBoxRecSave;
+  QCheckBox* CBoxMakeGS;
+  QCheckBox* CBoxMakeGSOnly;
+  QCheckBox* CBoxRecToTemp;
+  QCheckBox* CBoxCDToTemp;
+  QCheckBox* CBoxCompressedToTemp;
+  controls::TDirectoryEdit* EditTempDir;
+  QPushButton* RemoveTempFilesBtn;
+  QComboBox* ComboWAVE_In_Dev;
+  QComboBox* ComboWAVE_Out_Dev;
+  QComboBox* ComboMIDI_Out_Dev;
+
+protected:
+  void showEvent(QShowEvent* event) override;
+
+private:
+  wGenData data_;
+};
+
+// The one options dialog of the program, made over the main window at the first call and reused.
+TOptions* OptionsForm();

@@ -23,11 +23,13 @@
 #include "app/Ierrors.h"
 #include "app/LogoAnimator.h"
 #include "app/MainWindowStorage.h"
+#include "audio/ZuziMidiOut.h"
 #include "controls/GIFCtrl.h"
 #include "app/OpenDocument.h"
 #include "app/ShellCommands.h"
 #include "app/iAbout.h"
 #include "app/iChildW.h"
+#include "app/iGenOptions.h"
 #include "app/iMDIchld.h"
 #include "app/iSettings.h"
 #include "app/iRealTimeForm.h"
@@ -42,6 +44,7 @@
 #include "core/halgdat.h"
 #include "core/wGenData.h"
 #include "documents/TQUILState.h"
+#include "documents/TWavData.h"
 #include "platform/base/Exception.h"
 #include "platform/forms/Application.h"
 #include "platform/forms/Guard.h"
@@ -133,9 +136,9 @@ int ApplyOptions() {
       main->SpeedPanel->setVisible(options.BigIcons);
       main->SpeedPanelS->setVisible(!options.BigIcons);
     }
-    // The MIDI player's output device is given to it when it joins the program; the open audio window
-    // takes its new output device at once. An empty directory is the per-user cache directory (the
-    // program's own is not writable).
+    // The global MIDI player and the open audio window take their new output devices at once. An empty
+    // directory is the per-user cache directory (the program's own is not writable).
+    GetZuziMidiOut().SetDevice(options.MidiOutDevice);
     SetTempDirectory(options.TempDir);
     if (TMainForm* main = MainForm()) {
       for (TMDIChild* window : main->DocumentWindows())
@@ -263,7 +266,7 @@ void TMainForm::BuildActions() {
   doSaveAs->setShortcuts({QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_S), QKeySequence(Qt::ALT | Qt::Key_F2)});
   doCloseFile = MakeAction("Закрыть", "File", "Закрыть текущий файл", &TMainForm::doCloseFileExecute);
   doCloseFile->setIcon(s->standardIcon(QStyle::SP_DialogCloseButton));
-  doRecordWave = MakeAction("Записать звук", "File", "Записать звук", nullptr);
+  doRecordWave = MakeAction("Записать звук", "File", "Записать звук", &TMainForm::RecordWave);
   doRecordWave->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
   doRecordWave->setIcon(RecordIcon());
   doStartRealtime = MakeAction("В реальном времени", "File", "Запустить распознавание в реальном времени.", nullptr);
@@ -277,7 +280,8 @@ void TMainForm::BuildActions() {
   doShowEqualizer = MakeAction("Показать Эквалайзер", "Options", "Показать Эквалайзер",
                                &TMainForm::doShowEqualizerExecute);
   doShowEqualizer->setIcon(EqualizerIcon());
-  doGeneralOptions = MakeAction("Основные опции", "Options", "Настроить основные опции", nullptr);
+  doGeneralOptions =
+      MakeAction("Основные опции", "Options", "Настроить основные опции", &TMainForm::doGeneralOptionsExecute);
   doGeneralOptions->setIcon(s->standardIcon(QStyle::SP_FileDialogDetailedView));
   doShowMixer = MakeAction("Показать микшер", "Options", "Запустить микшер Windows", &TMainForm::doShowMixerExecute);
   doShowMixer->setIcon(s->standardIcon(QStyle::SP_MediaVolume));
@@ -449,7 +453,7 @@ void TMainForm::FormShow() {
 }
 
 void TMainForm::InitPlugins() {
-  GetWaveRecPlugin()->Init();
+  GetWaveRecPlugin()->Init(this);
   GetRealTimePlugin()->Init();
   GetEqualizerPlugin()->Init(GetAlgData(), SmallEQImage, this);
   TAllPluginDataClass* plugins = GetAllPluginData();
@@ -677,5 +681,17 @@ std::vector<TMDIChild*> TMainForm::DocumentWindows() const {
 }
 
 void TMainForm::doRecognitionSettingsExecute() { SettingsForm()->Execute(); }
+
+void TMainForm::doGeneralOptionsExecute() { OptionsForm()->Execute(); }
+
+void TMainForm::RecordWave() {
+  TWaveRecPlugin* plugin = GetWaveRecPlugin();
+  if (plugin->Execute() != kResultReady) return;
+  TPtr<hfile> file;
+  plugin->TakeResult(file);
+  TPtr<TWavData> document;
+  LoadWavData(file, document);
+  OpenDocumentWindow(TPtr<TWinData>(document));
+}
 
 void TMainForm::doShowEqualizerExecute() { GetEqualizerPlugin()->Show(); }

@@ -92,6 +92,10 @@ public:
   // The recognition settings dialog, on the page last shown.
   void doRecognitionSettingsExecute();
   void doShowEqualizerExecute();
+  // The general options dialog, on the page last shown.
+  void doGeneralOptionsExecute();
+  // The sound-recording dialog; a recording opens as an audio document.
+  void RecordWave();
   void doCustomArrangeExecute() { CustomArrange(); }
   void doHelpShowExecute();
   void doHelpQuickstartExecute();

@@ -9,7 +9,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QSpinBox>
 #include <QVBoxLayout>
 #include <cmath>
 #include <memory>
@@ -17,6 +16,7 @@
 #include "app/iMain1.h"
 #include "core/halgdat.h"
 #include "platform/forms/Application.h"
+#include "controls/ZxSpinEdit.h"
 #include "platform/forms/Guard.h"
 
 const char* const kMidiKeyItems[15] = {
@@ -30,23 +30,21 @@ namespace {
 
 QString Q(const char* text) { return QString::fromUtf8(text); }
 
-QSpinBox* MakeSpin(QWidget* parent, const char* name, int min, int max, int maxLength, bool right) {
-  auto* spin = new QSpinBox(parent);
+controls::TZxSpinEdit* MakeSpin(QWidget* parent, const char* name, int min, int max, int value, int maxLength,
+                                bool right) {
+  auto* spin = controls::MakeSpinEdit(parent, controls::vtInt, min, max, 1, value);
   spin->setObjectName(name);
-  spin->setRange(min, max);
-  spin->setSingleStep(1);
+  spin->MaxLength = maxLength;
   if (right) spin->setAlignment(Qt::AlignRight);
-  if (auto* edit = spin->findChild<QLineEdit*>()) edit->setMaxLength(maxLength);
   return spin;
 }
 
 }  // namespace
 
-TMidiPropertyForm::TMidiPropertyForm(QWidget* parent) : QDialog(parent) {
-  setModal(true);
-  setProperty("helpContext", kMidiPropertiesHelpContext);  // F1 in the dialog shows its topic
-  resize(360, 338);
-  auto* layout = new QVBoxLayout(this);
+TMidiPropertyForm::TMidiPropertyForm(QWidget* parent) : TGenOptions(parent, kMidiPropertiesHelpContext) {
+  setObjectName("MidiPropertyForm");
+  resize(440, 338);
+  QVBoxLayout* layout = Body;
 
   auto* copyright = new QGroupBox(Q("Строка копирайта"), this);
   auto* copyrightLayout = new QVBoxLayout(copyright);
@@ -75,7 +73,7 @@ TMidiPropertyForm::TMidiPropertyForm(QWidget* parent) : QDialog(parent) {
   auto* meter = new QGroupBox(Q("Размер"), this);
   auto* meterLayout = new QGridLayout(meter);
   meterLayout->addWidget(new QLabel(Q("Размер  ="), meter), 0, 0, 2, 1);
-  SMidiMeterU = MakeSpin(meter, "SMidiMeterU", 1, 32, 3, false);
+  SMidiMeterU = MakeSpin(meter, "SMidiMeterU", 1, 32, 4, 3, false);
   meterLayout->addWidget(SMidiMeterU, 0, 1);
   auto* line = new QFrame(meter);
   line->setFrameShape(QFrame::HLine);
@@ -91,27 +89,11 @@ TMidiPropertyForm::TMidiPropertyForm(QWidget* parent) : QDialog(parent) {
   auto* tempo = new QGroupBox(Q("Темп"), this);
   auto* tempoLayout = new QHBoxLayout(tempo);
   tempoLayout->addWidget(new QLabel(Q("Четвертей в минуту"), tempo));
-  SMidiTempo = MakeSpin(tempo, "SMidiTempo", 30, 250, 4, true);
+  SMidiTempo = MakeSpin(tempo, "SMidiTempo", 30, 250, 120, 4, true);
   tempoLayout->addWidget(SMidiTempo);
   layout->addWidget(tempo);
 
-  auto* buttons = new QHBoxLayout;
-  OKBtn = new QPushButton(Q("OK"), this);
-  OKBtn->setObjectName("OKBtn");
-  OKBtn->setDefault(true);
-  CancelBtn = new QPushButton(Q("Отмена"), this);
-  CancelBtn->setObjectName("CancelBtn");
-  DefaultBtn = new QPushButton(Q("По умолчанию"), this);
-  DefaultBtn->setObjectName("DefaultBtn");
-  HelpBtn = new QPushButton(Q("Справка"), this);
-  HelpBtn->setObjectName("HelpBtn");
-  for (QPushButton* b : {OKBtn, CancelBtn, DefaultBtn, HelpBtn}) buttons->addWidget(b);
-  layout->addLayout(buttons);
-
-  connect(OKBtn, &QPushButton::clicked, this, [this] { forms::Guarded("", [this] { OKBtnClick(); }); });
-  connect(CancelBtn, &QPushButton::clicked, this, [this] { reject(); });
-  connect(DefaultBtn, &QPushButton::clicked, this, [this] { forms::Guarded("", [this] { DefaultBtnClick(); }); });
-  connect(HelpBtn, &QPushButton::clicked, this, [this] { forms::Guarded("", [this] { HelpBtnClick(); }); });
+  layout->addStretch(1);
 }
 
 bool TMidiPropertyForm::Execute(const TPtr<TNotes>& notes, const std::string& name) {
@@ -132,14 +114,14 @@ void TMidiPropertyForm::FormShow() {
   SMidiKey->setCurrentIndex(notes_->keySignature + 7);
   SMidiMinor->setChecked(notes_->minor != 0);
   SMidiMajor->setChecked(notes_->minor == 0);
-  SMidiTempo->setValue(static_cast<int>(std::lround(notes_->tempo)));
-  SMidiMeterU->setValue(notes_->meterNumerator);
+  SMidiTempo->SetValue(static_cast<long double>(std::lround(notes_->tempo)));
+  SMidiMeterU->SetValue(notes_->meterNumerator);
   // A power beyond the five items (a file may hold one) shows no item.
   SMidiMeterD->setCurrentIndex(notes_->meterDenominator < 5 ? notes_->meterDenominator : -1);
   shownKeyIndex_ = SMidiKey->currentIndex();
   shownMinor_ = SMidiMinor->isChecked();
-  shownTempo_ = SMidiTempo->value();
-  shownNumerator_ = SMidiMeterU->value();
+  shownTempo_ = static_cast<int>(SMidiTempo->AsInteger());
+  shownNumerator_ = static_cast<int>(SMidiMeterU->AsInteger());
   shownPower_ = SMidiMeterD->currentIndex();
 }
 
@@ -148,12 +130,12 @@ void TMidiPropertyForm::OKBtnClick() {
   bool changed = false;
   // A control compares with what it was shown, not with the stored value: a tempo of 117.5 or a meter of
   // 40 from a file shows rounded or clamped, and OK alone must not rewrite it.
-  const int tempo = SMidiTempo->value();
+  const int tempo = static_cast<int>(SMidiTempo->AsInteger());
   if (tempo != shownTempo_ && tempo != notes_->tempo) {
     notes_->tempo = tempo;
     changed = true;
   }
-  const int numerator = SMidiMeterU->value();
+  const int numerator = static_cast<int>(SMidiMeterU->AsInteger());
   if (numerator != shownNumerator_ && numerator != notes_->meterNumerator) {
     notes_->meterNumerator = static_cast<uint8_t>(numerator);
     changed = true;
@@ -190,14 +172,12 @@ void TMidiPropertyForm::DefaultBtnClick() {
   if (key >= -7 && key <= 7) SMidiKey->setCurrentIndex(key + 7);
   SMidiMinor->setChecked(settings->Value(apMidiMinor) != 0);
   SMidiMajor->setChecked(settings->Value(apMidiMinor) == 0);
-  SMidiTempo->setValue(settings->Value(apMidiTempo));
-  SMidiMeterU->setValue(settings->Value(apMidiMeterU));
+  SMidiTempo->SetValue(settings->Value(apMidiTempo));
+  SMidiMeterU->SetValue(settings->Value(apMidiMeterU));
   const int power = settings->Value(apMidiMeterD);
   if (power >= 0 && power < SMidiMeterD->count()) SMidiMeterD->setCurrentIndex(power);
   if (notes_) CopyrightEdit->setText(QString::fromStdString(notes_->copyright));
 }
-
-void TMidiPropertyForm::HelpBtnClick() { forms::Application().HelpContext(kMidiPropertiesHelpContext); }
 
 bool EditMidiProperties(const TPtr<TNotes>& notes, const std::string& name) {
   TMidiPropertyForm form(MainForm());

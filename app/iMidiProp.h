@@ -3,9 +3,9 @@
 // notes, which the document and a playing player share.
 #pragma once
 
-#include <QDialog>
 #include <string>
 
+#include "app/iGenOptions.h"
 #include "core/TNotes.h"
 #include "core/TPtr.h"
 
@@ -13,14 +13,16 @@ class QComboBox;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
-class QSpinBox;
+namespace controls {
+class TZxSpinEdit;
+}
 
 inline constexpr const char* kMidiPropertiesCaptionSuffix = " - свойства";
 inline constexpr int kMidiPropertiesHelpContext = 20400;
 // The key signature list, from seven flats (key -7) to seven sharps (key 7).
 extern const char* const kMidiKeyItems[15];
 
-class TMidiPropertyForm : public QDialog {
+class TMidiPropertyForm : public TGenOptions {
 public:
   explicit TMidiPropertyForm(QWidget* parent = nullptr);
 
@@ -32,23 +34,18 @@ public:
   void FormShow();
   // Controls to notes: a field is written only when the user changed what the dialog showed; any write
   // makes the result OK, none closes the dialog as cancelled.
-  void OKBtnClick();
+  void OKBtnClick() override;
   // The recognition settings' defaults into the controls (the notice line keeps the notes' title); nothing
   // is written before OK.
-  void DefaultBtnClick();
-  void HelpBtnClick();
+  void DefaultBtnClick() override;
 
   QLineEdit* CopyrightEdit;
   QComboBox* SMidiKey;
   QRadioButton* SMidiMajor;
   QRadioButton* SMidiMinor;
-  QSpinBox* SMidiMeterU;
+  controls::TZxSpinEdit* SMidiMeterU;
   QComboBox* SMidiMeterD;
-  QSpinBox* SMidiTempo;
-  QPushButton* OKBtn;
-  QPushButton* CancelBtn;
-  QPushButton* DefaultBtn;
-  QPushButton* HelpBtn;
+  controls::TZxSpinEdit* SMidiTempo;
 
 private:
   TPtr<TNotes> notes_;

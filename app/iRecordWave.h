@@ -1,10 +1,34 @@
-// The sound recorder's persistent settings: the plugin "Wave Recorder" and its state. The recording dialog
-// that shows them comes with the recorder's window; until then the state is kept and stored as it is.
+// The sound-recording dialog and its plugin "Wave Recorder": recording from the wave-in device into a WAV
+// file (a temporary one, or one named in the save dialog) in the chosen rate, channels and sample width,
+// with a two-channel level meter and the counters of time, frames and bytes. "Готово" after at least one
+// frame was written ends the dialog with the result ready, and the main window opens the file.
 #pragma once
 
+#include <QDialog>
+#include <QPointer>
 #include <cstdint>
+#include <string>
 
+#include "audio/WaveRecorder.h"
 #include "core/TPlugin.h"
+#include "core/TPtr.h"
+#include "core/hfile.h"
+#include "platform/forms/FileDialog.h"
+
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QProgressBar;
+class QPushButton;
+class QRadioButton;
+class QTimer;
+class QToolButton;
+
+inline constexpr const char* kWaveRecCaption = "Запись звука";
+inline constexpr int kWaveRecHelpContext = 10674;
+// The modal result of a dialog that has a result for the main window.
+inline constexpr int kResultReady = 5;
 
 class TWaveRecState : public TSerial {
 public:
@@ -17,13 +41,109 @@ public:
   void Save(TBaseStream& stream) override;
 };
 
+class TWaveRecForm : public QDialog {
+public:
+  explicit TWaveRecForm(QWidget* parent = nullptr);
+  ~TWaveRecForm() override;
+
+  void Reset();
+  void FormShow();
+  void FormClose();
+  // Monitoring on or off in the format of the controls (only while the dialog shows).
+  void SetMonitor(bool on, bool showError);
+  void PrepareBtnClick();
+  void RecordBtnClick();
+  void PauseBtnClick();
+  void StopBtnClick();
+  void DoneBtnClick();
+  void MixerBtnClick();
+  void MeterCBoxClick();
+  void Timer1Timer();
+  void ShowLevels();
+  void ShowCounters();
+  void UpdateButtons();
+  // A box with the recorder's last error text under the caption, when there is one.
+  void ShowRecorderError(const char* caption);
+
+  // The format the controls choose.
+  uint32_t ChosenRate() const;
+  uint16_t ChosenChannels() const;
+  uint16_t ChosenBits() const;
+
+  TWaveFileRecorder& Recorder() { return recorder_; }
+  TPtr<hfile>& File() { return file_; }
+  bool HasResult() const { return hasResult_; }
+  bool MeterOn() const { return meterOn_; }
+
+  QToolButton* PrepareBtn;
+  QToolButton* RecordBtn;
+  QToolButton* PauseBtn;
+  QToolButton* StopBtn;
+  QToolButton* MixerBtn;
+  QLabel* LabelSamplesPerSec;
+  QComboBox* SamplesPerSecCombo;
+  QGroupBox* BPSGroupBox;
+  QRadioButton* RB16;
+  QRadioButton* RB8;
+  QGroupBox* ChannelsGroupBox;
+  QRadioButton* StereoRB;
+  QRadioButton* MonoRB;
+  QGroupBox* GroupBox2;
+  QLabel* TimeL;
+  QLabel* SamplesL;
+  QLabel* BytesL;
+  QProgressBar* LeftPBar;
+  QProgressBar* RightPBar;
+  QCheckBox* MeterCBox;
+  QPushButton* DoneBtn;
+  QPushButton* CancelBtn;
+  QPushButton* HelpBtn;
+  QTimer* Timer1;
+  forms::TSaveDialog SaveDialog;
+
+protected:
+  void showEvent(QShowEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+  // "R" records, or pauses while recording; true when the key was it.
+  bool RecordKey(QKeyEvent* event);
+
+  // The recorder is the last member: its capture thread goes first.
+  TPtr<hfile> file_;
+  bool hasResult_ = false;
+  bool meterOn_ = false;
+  bool inSetMonitor_ = false;
+  bool closed_ = true;
+  TWaveFileRecorder recorder_;
+};
+
 class TWaveRecPlugin final : public TGenPlugin<TWaveRecState> {
 public:
   TWaveRecPlugin() : TGenPlugin<TWaveRecState>("Wave Recorder") {}
-  // The dialog's controls take the state and give it back; without the dialog the state stays as it is.
-  void ApplyState() override {}
-  void CollectState() override {}
-  void Init() {}
+  // The device of the options, then the state into the controls.
+  void ApplyState() override;
+  // The controls into the state.
+  void CollectState() override;
+  // Makes the dialog over the parent when there is none.
+  void Init(QWidget* parent = nullptr);
+  // ApplyState, the dialog, CollectState; the modal result (kResultReady when a file was recorded).
+  int Execute();
+  // The recorded file moves to the caller.
+  void TakeResult(TPtr<hfile>& out);
+  TWaveRecForm* Form() const { return form_; }
+
+private:
+  QPointer<TWaveRecForm> form_;
 };
 
 TWaveRecPlugin* GetWaveRecPlugin();
+
+// "%02u:%02u:%02u.%03u" of a time in milliseconds (hours, minutes, seconds, milliseconds).
+std::string FormatRecordingTime(uint64_t ms);
+// A count with thousands separators and no decimals (the locale's separator).
+std::string FormatCount(uint64_t value);
+// trunc((level in dB + 40) x 6): -40 dB .. 0 dB over a bar of 0..240.
+int LevelBarPosition(long double levelDb);

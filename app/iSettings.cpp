@@ -10,7 +10,6 @@
 #include <QPointer>
 #include <QRadioButton>
 #include <QSlider>
-#include <QSpinBox>
 #include <QTabWidget>
 #include <QVBoxLayout>
 #include <stdexcept>
@@ -18,6 +17,7 @@
 #include "app/Ierrors.h"
 #include "app/iMain1.h"
 #include "app/iMidiProp.h"
+#include "controls/ZxSpinEdit.h"
 
 const char* const kInstrumentNames[128] = {
     "0 Акустический рояль",
@@ -157,11 +157,12 @@ QString Q(const char* text) { return QString::fromUtf8(text); }
 // List items 0 to 3 and the pitch methods they stand for.
 constexpr int kPitchMethodOfItem[4] = {3, 5, 2, 1};
 
-QSpinBox* MakeSpin(QWidget* parent, const char* name, int min, int max, int step, const char* hint) {
-  auto* spin = new QSpinBox(parent);
+controls::TZxSpinEdit* MakeSpin(QWidget* parent, const char* name, int min, int max, int step, const char* hint,
+                                int value, int maxLength, bool right) {
+  auto* spin = controls::MakeSpinEdit(parent, controls::vtInt, min, max, step, value);
   spin->setObjectName(name);
-  spin->setRange(min, max);
-  spin->setSingleStep(step);
+  spin->MaxLength = maxLength;
+  if (right) spin->setAlignment(Qt::AlignRight);
   if (hint) spin->setToolTip(Q(hint));
   return spin;
 }
@@ -222,7 +223,7 @@ TSettings::TSettings(QWidget* parent) : TGenOptions(parent, kSettingsHelpContext
   left->addWidget(methodBox);
   auto* tickRow = new QHBoxLayout;
   tickRow->addWidget(new QLabel(Q("Временной шаг, мс"), waveGS));
-  STimeTick = MakeSpin(waveGS, "STimeTick", 7, 200, 5, "Точность определения времени нот.");
+  STimeTick = MakeSpin(waveGS, "STimeTick", 7, 200, 5, "Точность определения времени нот.", 20, 4, true);
   tickRow->addWidget(STimeTick);
   left->addLayout(tickRow);
   waveLayout->addLayout(left);
@@ -298,7 +299,7 @@ TSettings::TSettings(QWidget* parent) : TGenOptions(parent, kSettingsHelpContext
     auto* l = new QHBoxLayout(BoxPeak);
     LabelPeak = new QLabel(Q("Полифония"), BoxPeak);
     LabelPeak->setObjectName("LabelPeak");
-    SPeakVoice = MakeSpin(BoxPeak, "SPeakVoice", 1, 18, 1, voiceHint);
+    SPeakVoice = MakeSpin(BoxPeak, "SPeakVoice", 1, 18, 1, voiceHint, 7, 2, true);
     l->addWidget(LabelPeak);
     l->addWidget(SPeakVoice);
   }
@@ -309,7 +310,7 @@ TSettings::TSettings(QWidget* parent) : TGenOptions(parent, kSettingsHelpContext
     LabelLocal = new QLabel(Q("Полифония"), BoxLocal);
     LabelLocal->setObjectName("LabelLocal");
     // The spin edit goes to 18 like the peak one; the setting itself admits 1 to 9 and OK says so.
-    SLocalVoice = MakeSpin(BoxLocal, "SLocalVoice", 1, 18, 1, voiceHint);
+    SLocalVoice = MakeSpin(BoxLocal, "SLocalVoice", 1, 18, 1, voiceHint, 9, 2, true);
     l->addWidget(LabelLocal);
     l->addWidget(SLocalVoice);
   }
@@ -318,7 +319,7 @@ TSettings::TSettings(QWidget* parent) : TGenOptions(parent, kSettingsHelpContext
   gsLayout->addWidget(searchBox);
   auto* durationRow = new QHBoxLayout;
   durationRow->addWidget(new QLabel(Q("Минимальная длина ноты, мс"), gsMid));
-  SMinDuration = MakeSpin(gsMid, "SMinDuration", 7, 2000, 10, "Более короткие ноты будут отброшены");
+  SMinDuration = MakeSpin(gsMid, "SMinDuration", 7, 2000, 10, "Более короткие ноты будут отброшены", 40, 5, true);
   durationRow->addWidget(SMinDuration);
   gsLayout->addLayout(durationRow);
   SSingleTrack = MakeCheck(gsMid, "SSingleTrack", "Разделять треки по громкости");
@@ -359,7 +360,7 @@ TSettings::TSettings(QWidget* parent) : TGenOptions(parent, kSettingsHelpContext
   {
     auto* l = new QHBoxLayout(meterBox);
     l->addWidget(new QLabel(Q("Размер  ="), meterBox));
-    SMidiMeterU = MakeSpin(meterBox, "SMidiMeterU", 1, 32, 1, nullptr);
+    SMidiMeterU = MakeSpin(meterBox, "SMidiMeterU", 1, 32, 1, nullptr, 4, 3, false);
     l->addWidget(SMidiMeterU);
     l->addWidget(new QLabel(Q("/"), meterBox));
     SMidiMeterD = new QComboBox(meterBox);
@@ -373,7 +374,7 @@ TSettings::TSettings(QWidget* parent) : TGenOptions(parent, kSettingsHelpContext
   {
     auto* l = new QHBoxLayout(tempoBox);
     l->addWidget(new QLabel(Q("Четвертей в минуту"), tempoBox));
-    SMidiTempo = MakeSpin(tempoBox, "SMidiTempo", 30, 250, 1, nullptr);
+    SMidiTempo = MakeSpin(tempoBox, "SMidiTempo", 30, 250, 1, nullptr, 120, 4, true);
     l->addWidget(SMidiTempo);
   }
   midiLayout->addWidget(tempoBox);
@@ -412,7 +413,7 @@ void TSettings::LoadControls() {
   const int method = data_.Value(apPitchMethod);
   for (int item = 0; item < 4; ++item)
     if (kPitchMethodOfItem[item] == method) SPitchMethod->setCurrentRow(item);
-  STimeTick->setValue(data_.Value(apTimeTick));
+  STimeTick->SetValue(data_.Value(apTimeTick));
   SFFTBass->setValue(data_.Value(apFFTBass));
   SSensBass->setValue(data_.Value(apSensBass));
   SAdvSensBass->setValue(data_.Value(apAdvSensBass));
@@ -422,13 +423,13 @@ void TSettings::LoadControls() {
   SAdvSensHarm->setEnabled(data_.Value(apAdvSensMono) == 0);
   SCorrBass->setValue(data_.Value(apCorrBass));
   SCorrATune->setChecked(data_.Value(apCorrATune) != 0);
-  SMinDuration->setValue(data_.Value(apMinDuration));
+  SMinDuration->SetValue(data_.Value(apMinDuration));
   SSingleTrack->setChecked(data_.Value(apSingleTrack) == 0);
   SMusicPatch->setCurrentIndex(data_.Value(apMusicPatch));
-  SLocalVoice->setValue(data_.Value(apLocalVoice));
-  SPeakVoice->setValue(data_.Value(apPeakVoice));
-  SMidiTempo->setValue(data_.Value(apMidiTempo));
-  SMidiMeterU->setValue(data_.Value(apMidiMeterU));
+  SLocalVoice->SetValue(data_.Value(apLocalVoice));
+  SPeakVoice->SetValue(data_.Value(apPeakVoice));
+  SMidiTempo->SetValue(data_.Value(apMidiTempo));
+  SMidiMeterU->SetValue(data_.Value(apMidiMeterU));
   SMidiMeterD->setCurrentIndex(data_.Value(apMidiMeterD));
   SMidiKey->setCurrentIndex(data_.Value(apMidiKey) + 7);
   SetRadio(SMidiMinor, data_.Value(apMidiMinor) != 0);
@@ -473,7 +474,7 @@ void TSettings::OKBtnClick() {
     DataItem* p = data_.items;
     const int item = SPitchMethod->currentRow();
     if (item >= 0 && item < 4) p[apPitchMethod].SetValue(kPitchMethodOfItem[item]);
-    p[apTimeTick].SetValue(STimeTick->value());
+    p[apTimeTick].SetValue(static_cast<int>(STimeTick->AsInteger()));
     p[apFFTBass].SetValue(SFFTBass->value());
     p[apSensBass].SetValue(SSensBass->value());
     p[apAdvSensBass].SetValue(SAdvSensBass->value());
@@ -486,13 +487,13 @@ void TSettings::OKBtnClick() {
       p[apNoteMethod].SetValue(2);
     else if (SRBLocal->isChecked())
       p[apNoteMethod].SetValue(1);
-    p[apMinDuration].SetValue(SMinDuration->value());
+    p[apMinDuration].SetValue(static_cast<int>(SMinDuration->AsInteger()));
     p[apSingleTrack].SetValue(SSingleTrack->isChecked() ? 0 : 1);
     p[apMusicPatch].SetValue(SMusicPatch->currentIndex());
-    p[apLocalVoice].SetValue(SLocalVoice->value());
-    p[apPeakVoice].SetValue(SPeakVoice->value());
-    p[apMidiTempo].SetValue(SMidiTempo->value());
-    p[apMidiMeterU].SetValue(SMidiMeterU->value());
+    p[apLocalVoice].SetValue(static_cast<int>(SLocalVoice->AsInteger()));
+    p[apPeakVoice].SetValue(static_cast<int>(SPeakVoice->AsInteger()));
+    p[apMidiTempo].SetValue(static_cast<int>(SMidiTempo->AsInteger()));
+    p[apMidiMeterU].SetValue(static_cast<int>(SMidiMeterU->AsInteger()));
     p[apMidiMeterD].SetValue(SMidiMeterD->currentIndex());
     p[apMidiKey].SetValue(SMidiKey->currentIndex() - 7);
     p[apMidiMinor].SetValue(SMidiMinor->isChecked() ? 1 : 0);

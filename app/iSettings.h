@@ -14,7 +14,9 @@ class QLabel;
 class QListWidget;
 class QRadioButton;
 class QSlider;
-class QSpinBox;
+namespace controls {
+class TZxSpinEdit;
+}
 class QTabWidget;
 
 inline constexpr const char* kSettingsCaption = "Параметры распознавания";
@@ -47,7 +49,7 @@ public:
 
   QTabWidget* TabSettings;
   QListWidget* SPitchMethod;
-  QSpinBox* STimeTick;
+  controls::TZxSpinEdit* STimeTick;
   QWidget* PDPanelAdvSens;
   QCheckBox* SAdvSensATune;
   QCheckBox* SAdvSensHarm;
@@ -65,20 +67,20 @@ public:
   QRadioButton* SRBLocal;
   QGroupBox* BoxPeak;
   QLabel* LabelPeak;
-  QSpinBox* SPeakVoice;
+  controls::TZxSpinEdit* SPeakVoice;
   QGroupBox* BoxLocal;
   QLabel* LabelLocal;
-  QSpinBox* SLocalVoice;
-  QSpinBox* SMinDuration;
+  controls::TZxSpinEdit* SLocalVoice;
+  controls::TZxSpinEdit* SMinDuration;
   QCheckBox* SSingleTrack;
 
   QComboBox* SMusicPatch;
   QComboBox* SMidiKey;
   QRadioButton* SMidiMajor;
   QRadioButton* SMidiMinor;
-  QSpinBox* SMidiMeterU;
+  controls::TZxSpinEdit* SMidiMeterU;
   QComboBox* SMidiMeterD;
-  QSpinBox* SMidiTempo;
+  controls::TZxSpinEdit* SMidiTempo;
 
 private:
   halgdat data_;

@@ -1,7 +1,7 @@
 // The audio window in the shell: opening and its refusals, the overview and its cancel, selecting with the
 // mouse and the fields, playback on the virtual devices and clock, recognition and saving.
 #include <QApplication>
-#include <QDoubleSpinBox>
+#include "controls/ZxSpinEdit.h"
 #include <QFrame>
 #include <QKeyEvent>
 #include <QMdiSubWindow>
@@ -91,7 +91,7 @@ TEST_F(AudioWindowTest, AudioOf4000SamplesOpensAndShorterIsRefused) {
   window = Open(dir / "ok.wav");
   ASSERT_NE(window, nullptr) << BoxText(1);
   EXPECT_EQ(window->Audio()->length, 4000);
-  EXPECT_DOUBLE_EQ(window->BegPosSpin->maximum(), std::round(3999.0 / 22050 * 1000) / 1000);
+  EXPECT_DOUBLE_EQ(static_cast<double>(window->BegPosSpin->MaxValue()), 3999.0 / 22050);
   // The whole file is selected and shown so.
   EXPECT_EQ(window->LengthLabel->text().toStdString(), "0.181 s.");
   EXPECT_EQ(window->SelectionImage.width(), 5000);
@@ -177,7 +177,7 @@ TEST_F(AudioWindowTest, MouseSelectsAndASmallMoveLeavesTheSelection) {
   EXPECT_EQ(window->Audio()->selBegin, static_cast<int32_t>(300 / pps));
   EXPECT_EQ(window->Audio()->selEnd, static_cast<int32_t>(600 / pps));
   EXPECT_TRUE(std::none_of(band.begin(), band.end(), [](bool b) { return b; }));
-  EXPECT_NEAR(window->BegPosSpin->value(), 300 / pps / 22050, 0.001);
+  EXPECT_NEAR(static_cast<double>(window->BegPosSpin->GetValue()), 300 / pps / 22050, 0.001);
   EXPECT_EQ(window->SelBegShape->x(), window->SampleToX(window->Audio()->selBegin));
   EXPECT_EQ(window->SelEndShape->x(), window->SampleToX(window->Audio()->selEnd));
   EXPECT_EQ(window->SelBegShape->height(), window->PaintBox1->height());
@@ -193,22 +193,22 @@ TEST_F(AudioWindowTest, FieldsAndButtonsSetTheSelection) {
   TWaveChild* window = Open(dir / "tone.wav");
   ASSERT_NE(window, nullptr) << BoxText(0);
   TWavData* audio = window->Audio();
-  window->BegPosSpin->setValue(1.0);
-  window->EndPosSpin->setValue(2.0);
+  window->BegPosSpin->SetValue(1.0);
+  window->EndPosSpin->SetValue(2.0);
   EXPECT_EQ(audio->selBegin, 22050);
   EXPECT_EQ(audio->selEnd, 44100);
   EXPECT_EQ(window->LengthLabel->text().toStdString(), "1.000 s.");
   // A begin past the end pulls the end to begin + 0.01 s; the fields show it once left.
-  window->BegPosSpin->setValue(2.5);
+  window->BegPosSpin->SetValue(2.5);
   EXPECT_EQ(audio->selBegin, 55125);
   EXPECT_EQ(audio->selEnd, static_cast<int32_t>(2.51 * 22050));
-  EXPECT_DOUBLE_EQ(window->EndPosSpin->value(), 2.0);
+  EXPECT_DOUBLE_EQ(static_cast<double>(window->EndPosSpin->GetValue()), 2.0);
   window->BegEndPosSpinExit();
-  EXPECT_NEAR(window->EndPosSpin->value(), 2.51, 0.0005);
+  EXPECT_NEAR(static_cast<double>(window->EndPosSpin->GetValue()), 2.51, 0.0005);
 
   window->SelStartBtn->click();
   EXPECT_EQ(audio->selBegin, 0);
-  EXPECT_DOUBLE_EQ(window->BegPosSpin->value(), 0.0);
+  EXPECT_DOUBLE_EQ(static_cast<double>(window->BegPosSpin->GetValue()), 0.0);
   window->SetSelection(1000, 2000);
   EXPECT_EQ(audio->selEnd, 2000);
   window->SelEndBtn->click();

@@ -10,7 +10,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
-#include <QSpinBox>
+#include "controls/ZxSpinEdit.h"
 #include <QTimer>
 #include <QToolButton>
 #include <atomic>
@@ -521,8 +521,8 @@ TEST_F(MidiPropertiesTest, TheDialogShowsTheHeaderAndOkWithoutAChangeAnswersFals
     EXPECT_EQ(f.SMidiKey->currentText().toStdString(), "3 бемоля (Eb/Cm)");
     EXPECT_TRUE(f.SMidiMinor->isChecked());
     EXPECT_FALSE(f.SMidiMajor->isChecked());
-    EXPECT_EQ(f.SMidiTempo->value(), 96);
-    EXPECT_EQ(f.SMidiMeterU->value(), 6);
+    EXPECT_EQ(f.SMidiTempo->AsInteger(), 96);
+    EXPECT_EQ(f.SMidiMeterU->AsInteger(), 6);
     EXPECT_EQ(f.SMidiMeterD->currentText().toStdString(), "8");
     f.OKBtn->click();
   });
@@ -543,9 +543,9 @@ TEST_F(MidiPropertiesTest, EachChangedControlWritesItsFieldOnly) {
        [](const TNotes& n) { return n.keySignature == 1; }},
       {"minor", [](TMidiPropertyForm& f) { f.SMidiMinor->setChecked(true); },
        [](const TNotes& n) { return n.minor == 1; }},
-      {"tempo", [](TMidiPropertyForm& f) { f.SMidiTempo->setValue(200); },
+      {"tempo", [](TMidiPropertyForm& f) { f.SMidiTempo->SetValue(200); },
        [](const TNotes& n) { return n.tempo == 200.0; }},
-      {"numerator", [](TMidiPropertyForm& f) { f.SMidiMeterU->setValue(3); },
+      {"numerator", [](TMidiPropertyForm& f) { f.SMidiMeterU->SetValue(3); },
        [](const TNotes& n) { return n.meterNumerator == 3; }},
       {"denominator 16", [](TMidiPropertyForm& f) { f.SMidiMeterD->setCurrentIndex(4); },
        [](const TNotes& n) { return n.meterDenominator == 4; }},
@@ -587,8 +587,8 @@ TEST_F(MidiPropertiesTest, DefaultsFillTheControlsButOnlyOkWritesThem) {
   // Cancel after the defaults: nothing changes.
   WhenShown([&](TMidiPropertyForm& f) {
     f.DefaultBtn->click();
-    EXPECT_EQ(f.SMidiTempo->value(), 120);
-    EXPECT_EQ(f.SMidiMeterU->value(), 4);
+    EXPECT_EQ(f.SMidiTempo->AsInteger(), 120);
+    EXPECT_EQ(f.SMidiMeterU->AsInteger(), 4);
     EXPECT_EQ(f.SMidiMeterD->currentIndex(), 2);
     EXPECT_EQ(f.SMidiKey->currentIndex(), 7);
     EXPECT_TRUE(f.SMidiMajor->isChecked());
@@ -651,7 +651,7 @@ TEST_F(MidiPropertiesTest, TheWindowsPropertyButtonMarksTheDocumentUnsavedOnlyOn
   EXPECT_EQ(caption, w->Caption() + " - свойства");
   EXPECT_TRUE(w->Document()->saved);
   WhenShown([&](TMidiPropertyForm& f) {
-    f.SMidiTempo->setValue(90);
+    f.SMidiTempo->SetValue(90);
     f.OKBtn->click();
   });
   w->PropertyButton->click();

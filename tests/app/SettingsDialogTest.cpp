@@ -10,7 +10,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
-#include <QSpinBox>
+#include "controls/ZxSpinEdit.h"
 #include <QTabWidget>
 #include <QTimer>
 #include <functional>
@@ -72,7 +72,7 @@ TEST_F(SettingsDialogTest, TheControlsShowTheProcessWideSettings) {
   for (auto [id, v] : values) s->items[id].SetValue(v);
   WhenShown([](TSettings& f) {
     EXPECT_EQ(f.windowTitle().toStdString(), "Параметры распознавания");
-    EXPECT_EQ(f.STimeTick->value(), 35);
+    EXPECT_EQ(f.STimeTick->AsInteger(), 35);
     EXPECT_EQ(f.SFFTBass->value(), 11);
     EXPECT_EQ(f.SSensBass->value(), 22);
     EXPECT_EQ(f.SAdvSensBass->value(), 33);
@@ -88,14 +88,14 @@ TEST_F(SettingsDialogTest, TheControlsShowTheProcessWideSettings) {
     EXPECT_TRUE(f.LabelLocal->isEnabled());
     EXPECT_FALSE(f.BoxPeak->isEnabled());
     EXPECT_FALSE(f.LabelPeak->isEnabled());
-    EXPECT_EQ(f.SMinDuration->value(), 250);
+    EXPECT_EQ(f.SMinDuration->AsInteger(), 250);
     EXPECT_FALSE(f.SSingleTrack->isChecked()) << "one track is the box unchecked";
     EXPECT_EQ(f.SMusicPatch->currentText().toStdString(), "75 Флейта Пана ");
     EXPECT_EQ(f.SMusicPatch->count(), 128);
-    EXPECT_EQ(f.SLocalVoice->value(), 3);
-    EXPECT_EQ(f.SPeakVoice->value(), 15);
-    EXPECT_EQ(f.SMidiTempo->value(), 88);
-    EXPECT_EQ(f.SMidiMeterU->value(), 6);
+    EXPECT_EQ(f.SLocalVoice->AsInteger(), 3);
+    EXPECT_EQ(f.SPeakVoice->AsInteger(), 15);
+    EXPECT_EQ(f.SMidiTempo->AsInteger(), 88);
+    EXPECT_EQ(f.SMidiMeterU->AsInteger(), 6);
     EXPECT_EQ(f.SMidiMeterD->currentText().toStdString(), "8");
     EXPECT_EQ(f.SMidiKey->currentText().toStdString(), "2 бемоля (B/Gm)");
     EXPECT_TRUE(f.SMidiMinor->isChecked());
@@ -146,7 +146,7 @@ TEST_F(SettingsDialogTest, EachControlWritesItsParameterOnOk) {
   } cases[] = {
       {"list item 1 is the correlators", [](TSettings& f) { f.SPitchMethod->setCurrentRow(1); }, apPitchMethod, 5},
       {"list item 3 is FFT", [](TSettings& f) { f.SPitchMethod->setCurrentRow(3); }, apPitchMethod, 1},
-      {"time step", [](TSettings& f) { f.STimeTick->setValue(150); }, apTimeTick, 150},
+      {"time step", [](TSettings& f) { f.STimeTick->SetValue(150); }, apTimeTick, 150},
       {"FFT bass", [](TSettings& f) { f.SFFTBass->setValue(5); }, apFFTBass, 5},
       {"sensors bass", [](TSettings& f) { f.SSensBass->setValue(70); }, apSensBass, 70},
       {"improved sensors bass", [](TSettings& f) { f.SAdvSensBass->setValue(100); }, apAdvSensBass, 100},
@@ -155,13 +155,13 @@ TEST_F(SettingsDialogTest, EachControlWritesItsParameterOnOk) {
       {"one voice", [](TSettings& f) { f.SAdvSensMono->setChecked(true); }, apAdvSensMono, 1},
       {"correlators auto-tuning", [](TSettings& f) { f.SCorrATune->setChecked(true); }, apCorrATune, 1},
       {"local search", [](TSettings& f) { f.SRBLocal->setChecked(true); }, apNoteMethod, 1},
-      {"minimum length", [](TSettings& f) { f.SMinDuration->setValue(2000); }, apMinDuration, 2000},
+      {"minimum length", [](TSettings& f) { f.SMinDuration->SetValue(2000); }, apMinDuration, 2000},
       {"split tracks unchecked", [](TSettings& f) { f.SSingleTrack->setChecked(false); }, apSingleTrack, 1},
       {"instrument", [](TSettings& f) { f.SMusicPatch->setCurrentIndex(127); }, apMusicPatch, 127},
-      {"local polyphony", [](TSettings& f) { f.SLocalVoice->setValue(9); }, apLocalVoice, 9},
-      {"peak polyphony", [](TSettings& f) { f.SPeakVoice->setValue(18); }, apPeakVoice, 18},
-      {"tempo", [](TSettings& f) { f.SMidiTempo->setValue(30); }, apMidiTempo, 30},
-      {"meter numerator", [](TSettings& f) { f.SMidiMeterU->setValue(32); }, apMidiMeterU, 32},
+      {"local polyphony", [](TSettings& f) { f.SLocalVoice->SetValue(9); }, apLocalVoice, 9},
+      {"peak polyphony", [](TSettings& f) { f.SPeakVoice->SetValue(18); }, apPeakVoice, 18},
+      {"tempo", [](TSettings& f) { f.SMidiTempo->SetValue(30); }, apMidiTempo, 30},
+      {"meter numerator", [](TSettings& f) { f.SMidiMeterU->SetValue(32); }, apMidiMeterU, 32},
       {"meter denominator", [](TSettings& f) { f.SMidiMeterD->setCurrentIndex(4); }, apMidiMeterD, 4},
       {"key", [](TSettings& f) { f.SMidiKey->setCurrentIndex(14); }, apMidiKey, 7},
       {"minor", [](TSettings& f) { f.SMidiMinor->setChecked(true); }, apMidiMinor, 1},
@@ -190,14 +190,14 @@ TEST_F(SettingsDialogTest, AValueOutOfRangeIsShownAndKeepsTheDialogOpenAndTheSet
     std::function<void(TSettings&)> change;
     const char* message;
   } cases[] = {
-      {"local polyphony above 9", [](TSettings& f) { f.SLocalVoice->setValue(12); },
+      {"local polyphony above 9", [](TSettings& f) { f.SLocalVoice->SetValue(12); },
        "Полифония для Локального должна быть в диапазоне 1..9"},
       {"no instrument", [](TSettings& f) { f.SMusicPatch->setCurrentIndex(-1); },
        "Инструмент должен быть в диапазоне 0..127"},
       // The instrument is stored before the local polyphony: its message comes first.
       {"both",
        [](TSettings& f) {
-         f.SLocalVoice->setValue(18);
+         f.SLocalVoice->SetValue(18);
          f.SMusicPatch->setCurrentIndex(-1);
        },
        "Инструмент должен быть в диапазоне 0..127"},
@@ -209,7 +209,7 @@ TEST_F(SettingsDialogTest, AValueOutOfRangeIsShownAndKeepsTheDialogOpenAndTheSet
     const halgdat before = *GetAlgData();
     bool stillOpen = false;
     WhenShown([&](TSettings& f) {
-      f.STimeTick->setValue(100);  // stored before the failure, yet never reaches the settings
+      f.STimeTick->SetValue(100);  // stored before the failure, yet never reaches the settings
       c.change(f);
       f.OKBtn->click();
       stillOpen = f.isVisible() && QApplication::activeModalWidget() == &f;
@@ -238,8 +238,8 @@ TEST_F(SettingsDialogTest, DefaultsReachTheSettingsOnlyThroughOkAndSetEveryGainT
     SCOPED_TRACE(escape ? "escape" : "cancel");
     WhenShown([escape](TSettings& f) {
       f.DefaultBtn->click();
-      EXPECT_EQ(f.SMidiTempo->value(), 120);
-      EXPECT_EQ(f.STimeTick->value(), 10);
+      EXPECT_EQ(f.SMidiTempo->AsInteger(), 120);
+      EXPECT_EQ(f.STimeTick->AsInteger(), 10);
       EXPECT_EQ(f.SPitchMethod->currentRow(), 0);
       EXPECT_EQ(VisiblePanel(f), 0);
       if (escape)
@@ -315,7 +315,7 @@ TEST_F(SettingsDialogTest, TheHandlersKeepTheirControlsInLine) {
 TEST_F(SettingsDialogTest, EnterPressesOkAndHelpShowsTheTopic) {
   WhenShown([](TSettings& f) {
     EXPECT_TRUE(f.OKBtn->isDefault());
-    f.SMidiTempo->setValue(77);
+    f.SMidiTempo->SetValue(77);
     f.HelpBtn->click();
     Press(&f, Qt::Key_Return);
   });
@@ -337,7 +337,7 @@ TEST_F(SettingsDialogTest, TheMainCommandOpensOnThePageLastShownAndExecuteOnPage
   int page = -1;
   WhenShown([&](TSettings& f) {
     page = f.TabSettings->currentIndex();
-    f.SMidiMeterU->setValue(5);
+    f.SMidiMeterU->SetValue(5);
     f.OKBtn->click();
   });
   main->doRecognitionSettings->trigger();

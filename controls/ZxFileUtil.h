@@ -1,0 +1,75 @@
+// The folder browser and the file and path routines of the control library. Paths are POSIX here: the
+// separator is "/", the root "/" stands where a drive root stood, and there are no short (8.3) names, so a
+// name's short and long forms are the same name.
+#pragma once
+
+#include <QString>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+
+class QWidget;
+
+namespace controls {
+
+enum TBrowseKind { bfFolders = 0, bfComputers = 1 };
+enum TDialogPosition { dpDefault = 0, dpScreenCenter = 1 };
+// The options of the platform's own folder dialog.
+enum TSelectDirOpt : unsigned { sdAllowCreate = 1, sdPerformCreate = 2, sdPrompt = 4 };
+using TSelectDirOpts = unsigned;
+
+// What a folder dialog is asked; a script answers in place of the user (the chosen folder, or nothing for
+// Cancel). `platformDialog` tells the platform's dialog (with options) from the shell's browser.
+struct TFolderBrowseRequest {
+  std::string title;
+  std::string folder;  // the folder the dialog starts at
+  bool platformDialog = false;
+  TSelectDirOpts options = 0;
+  int helpContext = 0;
+};
+using TFolderBrowseScript = std::function<std::optional<std::string>(const TFolderBrowseRequest&)>;
+// Null returns to real dialogs.
+void SetFolderBrowserScript(TFolderBrowseScript script);
+
+// The shell's folder browser as a component: FolderName holds the start folder before Execute and the
+// chosen one after it (without a trailing separator, but for the root).
+class TBrowseFolderDlg {
+public:
+  TBrowseKind BrowseKind = bfFolders;
+  bool DesktopRoot = true;
+  std::string DialogText;
+  std::string FolderName;
+  int HelpContext = 0;
+  TDialogPosition Position = dpScreenCenter;
+  std::function<void()> OnInitialized;
+  std::function<void()> OnSelChanged;
+
+  // True when a folder was chosen. Computers cannot be browsed here: bfComputers gives false at once.
+  bool Execute(QWidget* parent = nullptr);
+};
+
+// The folder browser over folder (in and out): true when the user chose one.
+bool BrowseDirectory(std::string& folder, const std::string& dialogText, int helpContext);
+// The platform's folder dialog with its options (allow creating, create the chosen folder and its missing
+// parents, ask before creating): true when the user chose one.
+bool SelectDirectory(std::string& folder, TSelectDirOpts options, int helpContext);
+
+// Path routines.
+std::string NormalDir(const std::string& dir);        // with a trailing "/" (an empty name stays empty)
+std::string RemoveBackSlash(const std::string& dir);  // one trailing "/" less, never from "/"
+bool DirExists(const std::string& name);
+void ForceDirectories(const std::string& dir);         // creates it and its missing parents; failures unreported
+bool ValidFileName(const std::string& name);            // not empty, none of < > " [ ] |
+// The last component of an existing path (empty when the path does not exist); with no short names the
+// long and short forms are the same.
+std::string ShortToLongFileName(const std::string& name);
+std::string LongToShortFileName(const std::string& name);
+std::string ShortToLongPath(const std::string& name);
+std::string LongToShortPath(const std::string& name);
+// The 64-bit size of a file; -1 for a missing name or a directory.
+int64_t GetFileSize(const std::string& name);
+// The user's directory for temporary files.
+std::string GetTempDir();
+
+}  // namespace controls

@@ -1,0 +1,63 @@
+#!/usr/bin/env bash
+# Runs rz-shot for every window it lists (and for the cases of its usage) and checks each PNG with
+# ImageMagick: it reads as a PNG, it is at least as large as the window must be, and it is not one flat
+# colour (something was drawn). Pictures of failures are kept in ${TMPDIR:-/tmp}/rz-shot-failures.
+set -uo pipefail
+shot=$1
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+
+sox -n -r 22050 -c 1 -b 16 "$work/tone.wav" synth 1.5 sine 440 sine 660 2>/dev/null || { echo "sox failed"; exit 1; }
+/usr/bin/python3 - "$work/song.mid" <<'PY' || { echo "mido failed"; exit 1; }
+import sys, mido
+m = mido.MidiFile(ticks_per_beat=120); t = mido.MidiTrack(); m.tracks.append(t)
+for k in (60, 64, 67, 72):
+    t.append(mido.Message('note_on', note=k, velocity=100, time=0))
+    t.append(mido.Message('note_off', note=k, velocity=0, time=120))
+m.save(sys.argv[1])
+PY
+
+# The files a window needs, and the smallest size its picture may have.
+declare -A files=(
+  [audio]="$work/tone.wav" [midi]="$work/song.mid" [gs]="$work/tone.wav" [midi-properties]="$work/song.mid"
+  [main]="$work/song.mid"
+)
+declare -A least=([main]=600x400 [audio]=300x120 [midi]=300x120 [gs]=300x120 [settings]=400x300
+  [equalizer]=300x150 [about]=200x150 [midi-properties]=250x150 [options]=500x300
+  [options-processing]=500x300 [options-devices]=500x300 [recorder]=300x200)
+
+# Every window the tool lists is drawn, so windows added later are checked too.
+windows=$("$shot" --list | awk 'listed && /^  / {print $1} /^windows:/ {listed = 1}')
+[ -n "$windows" ] || fail "--list names no window"
+for w in $windows; do
+  out="$work/$w.png"
+  before=$failures
+  # shellcheck disable=SC2086
+  if ! "$shot" "$w" ${files[$w]:-} "$out" >"$work/$w.log" 2>&1; then
+    fail "$w: rz-shot failed: $(cat "$work/$w.log")"
+    continue
+  fi
+  size=$(identify -format '%m %w %h' "$out" 2>&1) || { fail "$w: identify: $size"; continue; }
+  read -r format width height <<<"$size"
+  [ "$format" = PNG ] || fail "$w: not a PNG ($format)"
+  min=${least[$w]:-100x60}
+  [ "$width" -ge "${min%x*}" ] && [ "$height" -ge "${min#*x}" ] || fail "$w: ${width}x${height} is smaller than $min"
+  colours=$(identify -format '%k' "$out")
+  [ "$colours" -gt 8 ] || fail "$w: only $colours colours: nothing drawn"
+  if [ "$failures" -gt "$before" ]; then
+    mkdir -p "${TMPDIR:-/tmp}/rz-shot-failures" && cp "$out" "${TMPDIR:-/tmp}/rz-shot-failures/"
+  else
+    echo "ok $w ${width}x${height} $colours colours"
+  fi
+done
+
+# Usage: an unknown window is a usage error; a missing file and a document window without its document fail.
+"$shot" no-such-window "$work/x.png" >/dev/null 2>&1; [ $? -eq 2 ] || fail "an unknown window is not a usage error"
+"$shot" main "$work/none.wav" "$work/x.png" >/dev/null 2>&1; [ $? -eq 1 ] || fail "a missing file does not fail"
+"$shot" audio "$work/x.png" >/dev/null 2>&1; [ $? -eq 1 ] || fail "an audio window without a file does not fail"
+[ ! -e "$work/x.png" ] || fail "a failed run wrote a picture"
+
+[ "$failures" -eq 0 ] || { echo "$failures failures"; exit 1; }
+echo "all windows drawn"

@@ -1,0 +1,85 @@
+#include "tools/rz-shot/ShotRegistry.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QMdiSubWindow>
+#include <QTimer>
+#include <QWidget>
+#include <algorithm>
+#include <cstdio>
+#include <stdexcept>
+
+#include "app/iMDIchld.h"
+#include "app/iMain1.h"
+#include "platform/forms/Application.h"
+
+namespace rzshot {
+
+namespace {
+
+std::vector<TShotWindow>& Table() {
+  static std::vector<TShotWindow> table;
+  return table;
+}
+
+}  // namespace
+
+std::vector<TShotWindow> ShotWindows() {
+  std::vector<TShotWindow> sorted = Table();
+  std::sort(sorted.begin(), sorted.end(), [](const TShotWindow& a, const TShotWindow& b) { return a.name < b.name; });
+  return sorted;
+}
+
+TShotRegistration::TShotRegistration(const char* name, const char* description, TShotBuilder build) {
+  Table().push_back({name, description, std::move(build)});
+}
+
+void Pump() {
+  for (int i = 0; i < 3; ++i) forms::Application().ProcessMessages();
+}
+
+QImage DrawWidget(QWidget* widget) {
+  if (!widget->isVisible()) widget->show();
+  widget->activateWindow();
+  Pump();
+  return widget->grab().toImage();
+}
+
+QImage DrawModal(TShotContext& context, const std::function<void()>& open) {
+  (void)context;
+  QImage picture;
+  bool drawn = false;
+  QElapsedTimer waited;
+  waited.start();
+  QTimer poll;
+  poll.setInterval(20);
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (!modal || !modal->isVisible()) {
+      if (waited.elapsed() > 5000) poll.stop();
+      return;
+    }
+    poll.stop();
+    if (!drawn) {
+      drawn = true;
+      forms::Application().ProcessMessages();
+      picture = modal->grab().toImage();
+    }
+    modal->close();
+  });
+  poll.start();
+  open();
+  poll.stop();
+  if (!drawn) std::fprintf(stderr, "rz-shot: no modal window showed\n");
+  return picture;
+}
+
+TMDIChild* FindDocumentWindow(TShotContext& context, int kind, const char* what, bool required) {
+  for (TMDIChild* window : context.main->DocumentWindows()) {
+    if (kind == 0 || GetDocumentKind(window) == kind) return window;
+  }
+  if (required) throw std::runtime_error(std::string("no ") + what + " window is open: name a file that opens one");
+  return nullptr;
+}
+
+}  // namespace rzshot

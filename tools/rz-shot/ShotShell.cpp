@@ -1,0 +1,78 @@
+// The shell's windows: the main window, the three document windows, the recognition settings, the
+// equalizer, the about box and the MIDI properties dialog.
+#include <QMdiSubWindow>
+#include <stdexcept>
+
+#include "app/iAbout.h"
+#include "app/iChildW.h"
+#include "app/iMDIchld.h"
+#include "app/iMain1.h"
+#include "app/iMidiProp.h"
+#include "app/iequaliz.h"
+#include "core/MidiExport.h"
+#include "core/halgdat.h"
+#include "core/wGenData.h"
+#include "documents/TMidData.h"
+#include "tools/rz-shot/ShotRegistry.h"
+
+namespace rzshot {
+namespace {
+
+QImage DrawDocumentWindow(TShotContext& c, int kind, const char* what) {
+  TMDIChild* window = FindDocumentWindow(c, kind, what);
+  c.main->ActivateDocumentWindow(window);
+  return DrawWidget(window->SubWindow() ? static_cast<QWidget*>(window->SubWindow()) : window);
+}
+
+const TShotRegistration kMain("main", "the main window (with the FILEs open in it)",
+                              [](TShotContext& c) { return DrawWidget(c.main); });
+
+const TShotRegistration kAudio("audio", "the audio window of an audio FILE",
+                               [](TShotContext& c) { return DrawDocumentWindow(c, dkWave, "audio"); });
+
+const TShotRegistration kMidi("midi", "the MIDI window of a .mid FILE",
+                              [](TShotContext& c) { return DrawDocumentWindow(c, dkMidi, "MIDI"); });
+
+const TShotRegistration kGS("gs", "the GS window of a .gs FILE, or of the recognition of an audio FILE",
+                            [](TShotContext& c) {
+                              if (!FindDocumentWindow(c, dkGS, "GS", false)) {
+                                // Recognition opens the GS window when the options ask for it.
+                                auto* audio = dynamic_cast<TWaveChild*>(FindDocumentWindow(c, dkWave, "GS or audio"));
+                                GetGenData()->MakeGS = true;
+                                GetGenData()->AskMIDI = false;
+                                audio->doTranscribeExecute();
+                                Pump();
+                              }
+                              return DrawDocumentWindow(c, dkGS, "GS");
+                            });
+
+const TShotRegistration kSettings("settings", "the recognition settings dialog", [](TShotContext& c) {
+  return DrawModal(c, [&] { c.main->doRecognitionSettingsExecute(); });
+});
+
+const TShotRegistration kEqualizer("equalizer", "the equalizer window", [](TShotContext& c) {
+  c.main->doShowEqualizerExecute();
+  Pump();
+  QWidget* form = GetEqualizerPlugin()->Form();
+  if (!form) throw std::runtime_error("the equalizer has no window");
+  return DrawWidget(form);
+});
+
+const TShotRegistration kAbout("about", "the about box",
+                               [](TShotContext& c) { return DrawModal(c, [&] { c.main->About1Click(); }); });
+
+const TShotRegistration kMidiProperties(
+    "midi-properties", "the MIDI properties dialog (of a .mid FILE, or of new notes)", [](TShotContext& c) {
+      TPtr<TNotes> notes;
+      std::string name = "Новый";
+      if (TMDIChild* window = FindDocumentWindow(c, dkMidi, "MIDI", false)) {
+        notes = GetWindowData(window).DynamicCast<TMidData>()->notes;
+        name = window->Caption();
+      } else {
+        NewRecognitionNotes(*GetAlgData(), notes);
+      }
+      return DrawModal(c, [&] { EditMidiProperties(notes, name); });
+    });
+
+}  // namespace
+}  // namespace rzshot

@@ -1,0 +1,145 @@
+// rz-shot WINDOW [FILE...] OUT.png: a developer's tool that draws a window or dialog of the program into a
+// PNG on Qt's offscreen platform, with the virtual devices, a registry and cache of its own (removed at the
+// end) and the documents named by FILE opened as the command line opens them. Message boxes are answered
+// with their default and printed on the standard error stream; file dialogs are cancelled.
+// `rz-shot --list` prints the windows it knows. Exit status 1 on failure, 2 on a usage error.
+#include <QApplication>
+#include <QImage>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/ShellHost.h"
+#include "app/iMain1.h"
+#include "app/iplay.h"
+#include "core/Iregistry.h"
+#include "noteeditor/Ichildne.h"
+#include "platform/forms/Application.h"
+#include "platform/forms/FileDialog.h"
+#include "platform/forms/MessageBox.h"
+#include "tools/rz-shot/ShotRegistry.h"
+
+namespace {
+
+void PrintUsage(FILE* to) {
+  std::fprintf(to, "usage: rz-shot WINDOW [FILE...] OUT.png\n       rz-shot --list\nwindows:\n");
+  for (const rzshot::TShotWindow& w : rzshot::ShotWindows())
+    std::fprintf(to, "  %-18s %s\n", w.name.c_str(), w.description.c_str());
+}
+
+// A private, removed-at-exit home for the registry and the temporary files.
+struct TPrivateHome {
+  std::filesystem::path root;
+  TPrivateHome() {
+    char pattern[] = "/tmp/rz-shot-XXXXXX";
+    if (!mkdtemp(pattern)) throw std::runtime_error("cannot make a temporary directory");
+    root = pattern;
+    setenv("XDG_CONFIG_HOME", (root / "config").c_str(), 1);
+    setenv("XDG_CACHE_HOME", (root / "cache").c_str(), 1);
+  }
+  ~TPrivateHome() {
+    std::error_code ignored;
+    std::filesystem::remove_all(root, ignored);
+  }
+};
+
+int Run(const std::vector<std::string>& args) {
+  const std::string name = args.front();
+  const std::string out = args.back();
+  const std::vector<std::string> files(args.begin() + 1, args.end() - 1);
+  const std::vector<rzshot::TShotWindow> windows = rzshot::ShotWindows();
+  const rzshot::TShotWindow* window = nullptr;
+  for (const rzshot::TShotWindow& w : windows)
+    if (w.name == name) window = &w;
+  if (!window) {
+    std::fprintf(stderr, "rz-shot: unknown window \"%s\"\n", name.c_str());
+    PrintUsage(stderr);
+    return 2;
+  }
+  for (const std::string& file : files) {
+    if (!std::filesystem::exists(file)) {
+      std::fprintf(stderr, "rz-shot: %s: no such file\n", file.c_str());
+      return 1;
+    }
+  }
+
+  TPrivateHome home;
+  setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  if (!std::getenv("RZ_DEVICES")) setenv("RZ_DEVICES", "virtual", 1);
+  TZuziReg registry(home.root / "registry");
+  SetZuziReg(&registry);
+
+  forms::TApplication& application = forms::Application();
+  application.Initialize();
+  application.SetTitle("RO-ZARU Pro");
+  InstallShellServices(nullptr);
+  InstallNoteEditor();
+
+  rzshot::TShotContext context;
+  forms::SetMessageScript([&context](const forms::TMessageRequest& request) {
+    context.boxes.push_back(request.caption + ": " + request.text);
+    std::fprintf(stderr, "rz-shot: box \"%s\": %s\n", request.caption.c_str(), request.text.c_str());
+    return (request.buttons & forms::mbOK) ? forms::mrOk : forms::mrCancel;
+  });
+  forms::SetFileDialogScript([](const forms::TFileDialogRequest&) -> std::optional<std::string> { return std::nullopt; });
+
+  TZuziPlay ticker;
+  SetZuziPlay(&ticker);
+  int status = 0;
+  {
+    auto* main = new TMainForm();
+    main->SetCommandLine(files);
+    main->startTimerOnShow = false;
+    main->show();
+    rzshot::Pump();
+    context.main = main;
+    context.files = files;
+    try {
+      const QImage picture = window->build(context);
+      rzshot::Pump();
+      if (picture.isNull()) {
+        std::fprintf(stderr, "rz-shot: %s drew nothing\n", name.c_str());
+        status = 1;
+      } else if (!picture.save(QString::fromStdString(out), "PNG")) {
+        std::fprintf(stderr, "rz-shot: cannot write %s\n", out.c_str());
+        status = 1;
+      }
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "rz-shot: %s\n", e.what());
+      status = 1;
+    }
+    // The windows go without the exit's questions and without saving the options.
+    for (TMDIChild* child : main->DocumentWindows()) child->MarkCloseConfirmed();
+    delete main;
+    rzshot::Pump();
+  }
+  SetZuziPlay(nullptr);
+  forms::SetMessageScript(nullptr);
+  forms::SetFileDialogScript(nullptr);
+  RemoveShellServices();
+  SetZuziReg(nullptr);
+  return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  if (args.size() == 1 && (args[0] == "--list" || args[0] == "--help")) {
+    PrintUsage(stdout);
+    return 0;
+  }
+  if (args.size() < 2) {
+    PrintUsage(stderr);
+    return 2;
+  }
+  try {
+    return Run(args);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "rz-shot: %s\n", e.what());
+    return 1;
+  }
+}
