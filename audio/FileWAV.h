@@ -29,7 +29,7 @@ public:
 
   // 1 until the format is found usable (PCM, or a codec can decode it to 8- or 16-bit PCM).
   bool unsupported = true;
-  // The data needs a codec.
+  // The data needs a codec (anything but 8- or 16-bit PCM).
   bool compressed = false;
   uint64_t fileSize = 0;
   // Frames of decoded PCM.
@@ -52,6 +52,7 @@ public:
 
 private:
   void Walk();
+  void DeriveRedundantFields();
   void CheckFormat();
   void CheckCodec();
 

@@ -221,7 +221,24 @@ void LayerIIIFrameDecoder::Hybrid(int gr, int ch) {
     }
     if (active < 32)
       for (float(&row)[32] : lanes_) std::fill(row + active, row + 32, 0.0f);
+    // The mixed-block flag on a start or stop block (types 1 and 3) puts the two lowest subbands under the
+    // normal window, as it does for short blocks; the others take the granule's window.
+    const bool mixedLow = g.window_switching_flag && g.mixed_block_flag && g.block_type != 0;
+    float lowOverlap[18][2];
+    if (mixedLow)
+      for (int t = 0; t < 18; ++t) lowOverlap[t][0] = overlap[t][0], lowOverlap[t][1] = overlap[t][1];
     InverseMdctLongLanes(lanes_, rows_, overlap, g.block_type);
+    if (mixedLow) {
+      float z[36];
+      for (unsigned sb = 0; sb < 2; ++sb) {
+        InverseMdctLong(work_ + 18 * sb, z, 0);
+        for (int t = 0; t < 18; ++t) {
+          const float v = z[t] + lowOverlap[t][sb];
+          rows_[t][sb] = (sb & 1) && (t & 1) ? -v : v;  // the lanes come frequency-inverted
+          overlap[t][sb] = z[18 + t];
+        }
+      }
+    }
     return;
   }
   float z[36];

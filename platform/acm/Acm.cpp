@@ -287,6 +287,8 @@ void Convert(AcmStream* s, ACMSTREAMHEADER* h, uint32_t flags) {
       } else if (end && s->format.partialUnit) {
         n = remaining - remaining % s->format.partialUnit;  // the trailing piece, in whole units
         if (n == 0) break;
+      } else if (end && s->format.partialBlock && remaining >= s->format.partialBlock) {
+        n = remaining;  // a last block cut short: the samples it holds
       } else {
         break;  // part of a block: given back to the caller
       }
@@ -301,7 +303,8 @@ void Convert(AcmStream* s, ACMSTREAMHEADER* h, uint32_t flags) {
   // At the end of the data, once every usable byte is in, the decoder gives up what it still holds.
   const uint32_t left = h->cbSrcLength - used;
   const bool nothingUsable = s->parser ? left == 0
-                                       : left < align && !(s->format.partialUnit && left >= s->format.partialUnit);
+                                       : left < align && !(s->format.partialUnit && left >= s->format.partialUnit) &&
+                                             !(s->format.partialBlock && left >= s->format.partialBlock);
   if (end && nothingUsable && !HasPending(s) && !s->drained) Drain(s);
   out += TakePending(s, h->pbDst + out, h->cbDstLength - out);
 

@@ -90,8 +90,9 @@ bool DescribeCodecFormat(const uint8_t* block, uint32_t size, CodecFormat* out) 
       return false;
   }
   switch (tag) {
-    case WAVE_FORMAT_PCM:  // reaches the codec layer only inside an extensible block
+    case WAVE_FORMAT_PCM:  // 8- and 16-bit PCM reaches the codec layer only inside an extensible block
     case WAVE_FORMAT_IEEE_FLOAT:
+      bits = uint16_t((bits + 7u) / 8u * 8u);  // samples narrower than their bytes are stored left-aligned
       f.codec = tag == WAVE_FORMAT_PCM ? PcmCodec(bits) : FloatCodec(bits);
       if (f.codec == AV_CODEC_ID_NONE || align != ch * (bits / 8)) return false;
       f.samplesPerBlock = 1;
@@ -111,6 +112,7 @@ bool DescribeCodecFormat(const uint8_t* block, uint32_t size, CodecFormat* out) 
       if (f.bitsPerCodedSample < 2 || f.bitsPerCodedSample > 5 || align <= 4 * ch) return false;
       // A 4-byte header per channel holds the first sample; the rest packs the others.
       f.samplesPerBlock = (align - 4 * ch) * 8 / (f.bitsPerCodedSample * ch) + 1;
+      f.partialBlock = 4 * ch;
       break;
     }
     case WAVE_FORMAT_ADPCM:
@@ -119,6 +121,7 @@ bool DescribeCodecFormat(const uint8_t* block, uint32_t size, CodecFormat* out) 
       if (align <= 7 * ch || ch > 2) return false;
       // A 7-byte header per channel holds the first two samples.
       f.samplesPerBlock = (align - 7 * ch) * 2 / ch + 2;
+      f.partialBlock = 7 * ch;
       break;
     case WAVE_FORMAT_GSM610:
       f.codec = AV_CODEC_ID_GSM_MS;

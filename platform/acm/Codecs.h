@@ -20,6 +20,9 @@ struct CodecFormat {
   uint32_t samplesPerBlock = 0;
   // A trailing piece shorter than a block still decodes in whole units of this many bytes (0: it does not).
   uint32_t partialUnit = 0;
+  // A trailing block cut short decodes as far as it goes when it holds at least this many bytes (its
+  // header); 0 when the codec cannot decode part of a block.
+  uint32_t partialBlock = 0;
   // The decoded width a suggestion offers: 8 for 8-bit sources, 16 otherwise.
   uint16_t suggestedBits = 16;
 };

@@ -35,11 +35,13 @@ TEST(FileWav, ChunkWalkAndFormatChecks) {
     w.Chunk("data", Samples(400));
     cases.push_back({"plain 16-byte fmt", w.Done(), {false, 100, 400}});
   }
-  for (uint16_t bits : {24, 32, 12}) {
+  {
+    // 12-bit samples take two bytes: a block alignment of one byte does not fit them. (Wider PCM opens
+    // through the conversion: WavRealFilesTest.)
     auto w = WavBuilder::Riff();
-    w.PcmFmt(1, 8000, bits);
+    w.PcmFmt(1, 8000, 12);
     w.Chunk("data", Samples(96));
-    cases.push_back({"PCM width other than 8 or 16", w.Done(), {true, 0, 0}});
+    cases.push_back({"PCM width without its bytes", w.Done(), {true, 0, 0}});
   }
   {
     auto w = WavBuilder::Riff();
@@ -69,7 +71,35 @@ TEST(FileWav, ChunkWalkAndFormatChecks) {
     auto w = WavBuilder::Riff();
     w.PcmFmt(1, 8000, 8);
     w.Chunk("data", Samples(40));
-    cases.push_back({"data runs past the RIFF size", w.Done(4 + 24 + 8 + 30), {false, 30, 30}});
+    // A RIFF size a few bytes short: the data chunk is read as far as the file holds it.
+    cases.push_back({"data runs past the RIFF size", w.Done(4 + 24 + 8 + 30), {false, 40, 40}});
+  }
+  {
+    auto w = WavBuilder::Riff();
+    w.PcmFmt(1, 8000, 8);
+    w.Chunk("data", Samples(12));
+    const size_t riffEnd = w.bytes.size();
+    w.Chunk("data", Samples(30));  // beyond the RIFF size: not part of the file once data was found
+    cases.push_back({"chunks after the RIFF end once data was found", w.Done(int64_t(riffEnd) - 8), {false, 12, 12}});
+  }
+  {
+    auto w = WavBuilder::Riff();
+    w.PcmFmt(1, 8000, 8);
+    w.Chunk("data", {}, 0);
+    w.Chunk("data", Samples(30));  // an empty data chunk at the RIFF end: the walk reads on
+    cases.push_back({"RIFF size ending at an empty data chunk", w.Done(4 + 24 + 8), {false, 30, 30}});
+  }
+  {
+    auto w = WavBuilder::Riff();
+    w.PcmFmt(2, 8000, 16);
+    w.Chunk("data", Samples(40));
+    cases.push_back({"RIFF size of an empty file", w.Done(36), {false, 10, 40}});
+  }
+  {
+    auto w = WavBuilder::Riff();
+    w.Fmt(1, 2, 8000, 0, 0, 16);  // both redundant fields left 0
+    w.Chunk("data", Samples(40));
+    cases.push_back({"block alignment and byte rate 0", w.Done(), {false, 10, 40}});
   }
   {
     auto w = WavBuilder::Riff();

@@ -1,0 +1,161 @@
+// The rz-gif tool end to end: GIF87a, GIF89a, interlaced, transparent and animated files made by ImageMagick
+// and giflib's gifbuild are decoded to PNG frames that ImageMagick reads with the pixels (and transparency)
+// it reads from the GIF itself; a chosen frame; files it cannot read.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <sstream>
+
+#include "tests/support/TestSupport.h"
+
+using rztest::ShellQuote;
+
+namespace {
+
+const char* kConvert = "/usr/bin/convert";
+
+std::string RzGif() { return ShellQuote(rztest::ToolPath("rz-gif")); }
+
+// RGBA bytes as ImageMagick reads them; the colour of a fully transparent pixel carries no meaning and is
+// cleared, so that only what shows is compared.
+std::vector<uint8_t> MagickRgba(const std::string& spec) {
+  const rztest::RunResult r = rztest::Run(std::string(kConvert) + " " + ShellQuote(spec) + " -depth 8 rgba:- 2>/dev/null");
+  EXPECT_EQ(r.status, 0) << spec;
+  std::vector<uint8_t> out(r.output.begin(), r.output.end());
+  for (size_t i = 0; i + 3 < out.size(); i += 4)
+    if (out[i + 3] == 0) out[i] = out[i + 1] = out[i + 2] = 0;
+  return out;
+}
+
+std::string MagickSize(const std::string& spec) {
+  return rztest::Run("/usr/bin/identify -format '%w %h' " + ShellQuote(spec) + " 2>/dev/null").output;
+}
+
+int MagickFrameCount(const std::string& file) {
+  const std::string out = rztest::Run("/usr/bin/identify -format 'x' " + ShellQuote(file) + " 2>/dev/null").output;
+  return int(out.size());
+}
+
+std::string NumberedPng(const std::string& stem, int i) { return stem + "-" + std::to_string(i) + ".png"; }
+
+// Every frame the tool writes matches ImageMagick's reading of the GIF's frame.
+void ExpectFramesMatchMagick(const std::string& gif, const rztest::TempDir& dir) {
+  const int frames = MagickFrameCount(gif);
+  ASSERT_GT(frames, 0) << gif;
+  const std::string stem = dir / "out";
+  const rztest::RunResult run = rztest::Run(RzGif() + " " + ShellQuote(gif) + " " + ShellQuote(stem + ".png") + " 2>&1");
+  ASSERT_EQ(run.status, 0) << run.output;
+  for (int i = 0; i < frames; ++i) {
+    SCOPED_TRACE("frame " + std::to_string(i));
+    const std::string png = frames == 1 ? stem + ".png" : NumberedPng(stem, i);
+    ASSERT_TRUE(rztest::FileExists(png));
+    const std::string frame = gif + "[" + std::to_string(i) + "]";
+    EXPECT_EQ(MagickSize(png), MagickSize(frame));
+    const std::vector<uint8_t> ours = MagickRgba(png);
+    EXPECT_FALSE(ours.empty());
+    EXPECT_TRUE(ours == MagickRgba(frame));
+    std::remove(png.c_str());
+  }
+  EXPECT_FALSE(rztest::FileExists(frames == 1 ? NumberedPng(stem, 0) : stem + ".png"));
+}
+
+std::string Header(const std::string& gif) {
+  const std::vector<uint8_t> b = rztest::ReadFileBytes(gif);
+  return std::string(b.begin(), b.begin() + std::min<size_t>(6, b.size()));
+}
+
+void Convert(const std::string& recipe, const std::string& out) {
+  // Parentheses must reach ImageMagick escaped.
+  std::string cmd = std::string(kConvert) + " ";
+  for (char c : recipe) cmd += (c == '(' || c == ')') ? std::string("\\") + c : std::string(1, c);
+  const rztest::RunResult r = rztest::Run(cmd + " " + ShellQuote(out) + " 2>&1");
+  ASSERT_EQ(r.status, 0) << recipe << "\n" << r.output;
+}
+
+}  // namespace
+
+TEST(RzGif, ImageMagickFilesOfEveryKindDecodeAsImageMagickReadsThem) {
+  struct Case {
+    const char* recipe;
+    const char* output;  // the format prefix chooses GIF87a or GIF89a
+    const char* version;
+  };
+  const Case cases[] = {
+      {"rose:", "gif87:", "GIF87a"},
+      {"-size 33x17 pattern:checkerboard -colors 2", "gif87:", "GIF87a"},
+      {"rose: -interlace GIF", "gif87:", "GIF87a"},
+      {"-seed 5 -size 61x47 plasma: -interlace GIF", "", "GIF89a"},
+      {"-size 40x30 gradient:yellow-navy -colors 16 -fill white -draw 'rectangle 5,5 20,12' -transparent white", "",
+       "GIF89a"},
+      {"-size 24x16 xc:white ( -size 6x4 xc:green -repage +3+2 ) ( rose: -resize 10x7 -transparent white -repage +1+1 ) "
+       "( -size 24x16 gradient: -colors 8 -interlace GIF ) -set delay 7 -loop 0",
+       "", "GIF89a"},
+  };
+  rztest::TempDir dir;
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.recipe);
+    const std::string gif = dir / ("m" + std::to_string(n++) + ".gif");
+    Convert(c.recipe, std::string(c.output) + gif);
+    ASSERT_EQ(Header(gif), c.version);
+    ExpectFramesMatchMagick(gif, dir);
+  }
+}
+
+TEST(RzGif, GiflibFilesDecodeAsImageMagickReadsThem) {
+  // gifbuild: a global map, an interlaced image with a transparent index, and a second image at an offset
+  // with a local map.
+  const std::string text =
+      "screen width 12\nscreen height 9\nscreen colors 4\nscreen background 0\npixel aspect byte 0\n\n"
+      "screen map\n\trgb 0 0 0 is 0\n\trgb 255 0 0 is 1\n\trgb 0 255 0 is 2\n\trgb 20 40 250 is 3\nend\n\n"
+      "graphics control\n\tdisposal mode 1\n\tdelay 10\n\ttransparent index 3\nend\n\n"
+      "image # 1\nimage left 0\nimage top 0\nimage interlaced\nimage bits 12 by 9\n"
+      "012301230123\n123012301230\n230123012301\n301230123012\n000011112222\n333322221111\n"
+      "012012012012\n321032103210\n111122223333\n\n"
+      "image # 2\nimage left 2\nimage top 3\n"
+      "image map\n\trgb 200 200 0 is a\n\trgb 0 90 90 is b\nend\n"
+      "image bits 5 by 3\nababa\nbbaab\naaaaa\n";
+  rztest::TempDir dir;
+  rztest::WriteFileText(dir / "g.txt", text);
+  const std::string gif = dir / "g.gif";
+  const rztest::RunResult built = rztest::Run("gifbuild " + ShellQuote(dir / "g.txt") + " 2>&1 > " + ShellQuote(gif));
+  ASSERT_EQ(built.status, 0) << built.output;
+  ASSERT_EQ(MagickFrameCount(gif), 2);
+  ExpectFramesMatchMagick(gif, dir);
+}
+
+TEST(RzGif, ChosenFrameAndFailures) {
+  rztest::TempDir dir;
+  const std::string gif = dir / "a.gif";
+  Convert("-size 8x6 xc:red -size 8x6 xc:lime -size 5x3 xc:blue -set delay 5", gif);
+  ASSERT_EQ(MagickFrameCount(gif), 3);
+
+  const std::string png = dir / "one.png";
+  rztest::RunResult run = rztest::Run(RzGif() + " " + ShellQuote(gif) + " " + ShellQuote(png) + " --frame 2 2>&1");
+  ASSERT_EQ(run.status, 0) << run.output;
+  EXPECT_EQ(MagickSize(png), "5 3");
+  EXPECT_TRUE(MagickRgba(png) == MagickRgba(gif + "[2]"));
+  EXPECT_FALSE(rztest::FileExists(NumberedPng(dir / "one", 2)));
+
+  rztest::WriteFileText(dir / "junk.gif", "GIF89a but not really");
+  struct Case {
+    std::string args;
+    int status;
+    const char* text;
+  };
+  const Case cases[] = {
+      {ShellQuote(gif) + " " + ShellQuote(png) + " --frame 3", 1, "no frame 3"},
+      {ShellQuote(dir / "missing.gif") + " " + ShellQuote(png), 1, "missing.gif"},
+      {ShellQuote(dir / "junk.gif") + " " + ShellQuote(png), 1, "junk.gif"},
+      {ShellQuote(gif), 2, "usage"},
+      {ShellQuote(gif) + " " + ShellQuote(png) + " --frame -1", 2, "usage"},
+      {ShellQuote(gif) + " " + ShellQuote(png) + " --frames 1", 2, "usage"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args);
+    run = rztest::Run(RzGif() + " " + c.args + " 2>&1");
+    EXPECT_EQ(run.status, c.status);
+    EXPECT_NE(run.output.find(c.text), std::string::npos) << run.output;
+  }
+}

@@ -1,0 +1,117 @@
+// rz-gif IN OUT.png [--frame N]
+// Decodes a GIF through the control library's GIF reader and writes its frames as PNG files, each at its
+// own size with the transparent colour as alpha 0, so that the reader can be checked pixel by pixel against
+// other tools. Files are named as ImageMagick names them: a single frame (or the one chosen with --frame,
+// counted from 0) goes to OUT.png, several go to OUT-0.png, OUT-1.png, ... A file that cannot be read, a
+// frame number beyond the frames, or a frame whose data is damaged (its PNG is still written, as far as it
+// decodes) prints a message and exits with status 1.
+#include <QImage>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "controls/Dib.h"
+#include "controls/ZxGIF.h"
+#include "platform/base/Exception.h"
+
+namespace {
+
+int Usage() {
+  std::fprintf(stderr, "usage: rz-gif IN OUT.png [--frame N]\n");
+  return 2;
+}
+
+int Fail(const std::string& text) {
+  std::fprintf(stderr, "%s\n", text.c_str());
+  return 1;
+}
+
+// The transparent index of the frame's last graphic control extension, -1 when it has none.
+int TransparentIndex(const controls::TGIFFrame& frame) {
+  int index = -1;
+  if (const auto* extensions = frame.Extensions())
+    for (const controls::TExtension& e : *extensions)
+      if (e.kind == controls::ekGraphicControl && e.fixed.size() >= 5) index = (e.fixed[1] & 1) ? e.fixed[4] : -1;
+  return index;
+}
+
+QImage FrameImage(controls::TGIFFrame& frame) {
+  const controls::TDib dib = frame.DecodeToDib();
+  const int transparent = TransparentIndex(frame);
+  QImage image(dib.Width(), dib.Height(), QImage::Format_ARGB32);
+  const auto& colors = dib.Colors();
+  for (int y = 0; y < dib.Height(); ++y) {
+    auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+    for (int x = 0; x < dib.Width(); ++x) {
+      const uint32_t index = dib.Pixel(x, y);
+      const controls::TDibColor c = index < colors.size() ? colors[index] : controls::TDibColor{};
+      line[x] = qRgba(c.red, c.green, c.blue, int(index) == transparent ? 0 : 255);
+    }
+  }
+  return image;
+}
+
+// "out.png" and 3 give "out-3.png".
+std::string NumberedName(const std::string& path, int n) {
+  const size_t slash = path.find_last_of('/');
+  const size_t dot = path.find_last_of('.');
+  const bool hasExtension = dot != std::string::npos && (slash == std::string::npos || dot > slash);
+  const std::string stem = hasExtension ? path.substr(0, dot) : path;
+  const std::string extension = hasExtension ? path.substr(dot) : "";
+  return stem + "-" + std::to_string(n) + extension;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::string> files;
+  long chosen = -1;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--frame") {
+      if (i + 1 >= argc) return Usage();
+      char* end = nullptr;
+      errno = 0;
+      chosen = std::strtol(argv[++i], &end, 10);
+      if (errno != 0 || end == argv[i] || *end != '\0' || chosen < 0) return Usage();
+    } else if (arg.size() > 1 && arg[0] == '-') {
+      return Usage();
+    } else {
+      files.push_back(arg);
+    }
+  }
+  if (files.size() != 2) return Usage();
+
+  controls::TGIFImage gif;
+  try {
+    gif.LoadFromFile(files[0]);
+  } catch (const platform::Exception& e) {
+    return Fail(files[0] + ": " + e.Message());
+  }
+  const int count = gif.GetCount();
+  if (count == 0) return Fail(files[0] + ": no frames");
+  if (chosen >= count) return Fail(files[0] + ": no frame " + std::to_string(chosen) + " (" + std::to_string(count) + " frames)");
+
+  int status = 0;
+  const int first = chosen >= 0 ? int(chosen) : 0;
+  const int last = chosen >= 0 ? int(chosen) : count - 1;
+  for (int i = first; i <= last; ++i) {
+    controls::TGIFFrame* frame = gif.GetFrame(i);
+    const std::string out = first == last ? files[1] : NumberedName(files[1], i);
+    QImage image;
+    try {
+      image = FrameImage(*frame);
+    } catch (const platform::Exception& e) {
+      status = Fail(files[0] + ": frame " + std::to_string(i) + ": " + e.Message());
+      continue;
+    }
+    if (!image.save(QString::fromStdString(out), "PNG")) {
+      status = Fail(out + ": cannot be written");
+      continue;
+    }
+    if (frame->GetCorrupted()) status = Fail(files[0] + ": frame " + std::to_string(i) + ": damaged data");
+  }
+  return status;
+}
