@@ -170,8 +170,15 @@ TEST(Acm, BlockCodecConsumesWholeBlocksOnly) {
   ASSERT_EQ(acmStreamConvert(s, &h, ACM_STREAMCONVERTF_START | ACM_STREAMCONVERTF_BLOCKALIGN), MMSYSERR_NOERROR);
   EXPECT_EQ(h.cbSrcLengthUsed, 512u);  // the 88 bytes of a third block are given back
   EXPECT_EQ(h.cbDstLengthUsed, 2u * 505 * 2);
-  // At the end the partial block still is not a block: nothing more comes.
+  // At the end the partial block is the last block cut short: its header and 21 groups of 4 bytes give
+  // 1 + 21 x 8 samples.
   h.cbSrcLength = 88;
+  ASSERT_EQ(acmStreamConvert(s, &h, ACM_STREAMCONVERTF_END | ACM_STREAMCONVERTF_BLOCKALIGN), MMSYSERR_NOERROR);
+  EXPECT_EQ(h.cbSrcLengthUsed, 88u);
+  EXPECT_EQ(h.cbDstLengthUsed, (1u + 21 * 8) * 2);
+  // A piece shorter than a block header is nothing to decode.
+  ASSERT_EQ(acmStreamConvert(s, &h, ACM_STREAMCONVERTF_START | ACM_STREAMCONVERTF_BLOCKALIGN), MMSYSERR_NOERROR);
+  h.cbSrcLength = 3;
   ASSERT_EQ(acmStreamConvert(s, &h, ACM_STREAMCONVERTF_END | ACM_STREAMCONVERTF_BLOCKALIGN), MMSYSERR_NOERROR);
   EXPECT_EQ(h.cbSrcLengthUsed, 0u);
   EXPECT_EQ(h.cbDstLengthUsed, 0u);
