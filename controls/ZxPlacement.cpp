@@ -22,20 +22,8 @@ std::string Format4(int a, int b, int c, int d) {
   return buf;
 }
 
-// Words separated by commas and blanks, numbered from 1; empty when there is none.
-std::string ExtractWord(int n, const std::string& text) {
-  int index = 0;
-  size_t i = 0;
-  while (i < text.size()) {
-    while (i < text.size() && (text[i] == ',' || text[i] == ' ')) ++i;
-    if (i >= text.size()) break;
-    size_t end = i;
-    while (end < text.size() && text[end] != ',' && text[end] != ' ') ++end;
-    if (++index == n) return text.substr(i, end - i);
-    i = end;
-  }
-  return {};
-}
+// Stored positions are words separated by commas and blanks.
+std::string ExtractWord(int n, const std::string& text) { return controls::ExtractWord(n, text, MakeCharSet(", ")); }
 
 std::string DefaultExeName() {
   QString path = QCoreApplication::instance() ? QCoreApplication::applicationFilePath() : QString();
@@ -49,36 +37,6 @@ std::string ScreenSizeName(const std::string& name, QSize screen) {
   char buf[48];
   std::snprintf(buf, sizeof buf, "(%dx%d)", screen.width(), screen.height());
   return name + buf;
-}
-
-std::string XorEncode(const std::string& key, const std::string& text) {
-  static const char* hex = "0123456789abcdef";
-  std::string out;
-  for (size_t i = 0; i < text.size(); ++i) {
-    unsigned char c = static_cast<unsigned char>(text[i]);
-    if (!key.empty()) c ^= static_cast<unsigned char>(key[i % key.size()]);
-    out += hex[c >> 4];
-    out += hex[c & 15];
-  }
-  return out;
-}
-
-std::string XorDecode(const std::string& key, const std::string& text) {
-  auto digit = [](char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-  };
-  std::string out;
-  for (size_t i = 0; i + 1 < text.size(); i += 2) {
-    const int hi = digit(text[i]), lo = digit(text[i + 1]);
-    unsigned char c = hi < 0 || lo < 0 ? 32 : static_cast<unsigned char>(hi * 16 + lo);
-    const size_t n = i / 2;
-    if (!key.empty()) c ^= static_cast<unsigned char>(key[n % key.size()]);
-    out += static_cast<char>(c);
-  }
-  return out;
 }
 
 // --- placement values ---

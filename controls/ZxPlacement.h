@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "controls/ZxIniStore.h"
+#include "controls/Zxstrutils.h"
 #include "controls/ZxPropStorage.h"
 
 class QWidget;
@@ -154,11 +155,6 @@ void RestoreFormPlacement(IPlacementForm& form, const std::string& storeName, bo
 // "MinMaxPos(1024x768)": the name with the screen-size suffix.
 std::string ScreenSizeName(const std::string& name, QSize screen);
 
-// The scrambling of stored values with a key: each byte exclusive-ored with the key's bytes in turn, as two
-// lower-case hexadecimal digits; decoding reads pairs (an odd last digit ignored, a pair that is not
-// hexadecimal gives 32).
-std::string XorEncode(const std::string& key, const std::string& text);
-std::string XorDecode(const std::string& key, const std::string& text);
 
 // --- the components ---
 

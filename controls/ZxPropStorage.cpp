@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QMetaEnum>
-#include <QRegularExpression>
 #include <QStringList>
 #include <QWidget>
 #include <algorithm>
@@ -10,6 +9,7 @@
 #include <cstring>
 
 #include "controls/ZxIniStore.h"
+#include "controls/Zxstrutils.h"
 
 namespace controls {
 
@@ -457,8 +457,11 @@ void TPropsStorage::LoadText(const QMetaProperty& prop, Kind kind, const std::st
     case Kind::Set: {
       const QMetaEnum e = prop.enumerator();
       unsigned bits = 0;
-      QString words = QString::fromStdString(text);
-      for (const QString& word : words.split(QRegularExpression(QStringLiteral("[ ,\\[\\]]")), Qt::SkipEmptyParts)) {
+      // A stored set is its element names between brackets, separated by commas.
+      const TCharSet delims = MakeCharSet(" ,[]");
+      const int count = WordCount(text, delims);
+      for (int n = 1; n <= count; ++n) {
+        const QString word = QString::fromStdString(ExtractWord(n, text, delims));
         for (int i = 0; i < e.keyCount(); ++i)
           if (SameText(QString::fromLatin1(e.key(i)), word)) {
             bits |= static_cast<unsigned>(e.value(i));

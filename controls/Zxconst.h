@@ -1,0 +1,27 @@
+// The library's own constants: the numbers of its two screen cursors, and its texts by number (the
+// controls' texts are in Zxcconst.h, the graphics units' in Zxgconst.h).
+#pragma once
+
+#include <string>
+
+namespace controls {
+
+// The hand and the dragging hand, installed in the screen's cursor table at start.
+inline constexpr int crHand = 14000;
+inline constexpr int crDragHand = 14001;
+
+inline constexpr const char* SInformation = "Сведения";
+inline constexpr const char* SLoadLibError = "Невозможно загрузить библиотеку '%s'";
+inline constexpr const char* SNotExecutable =
+    "Указанный файл не является исполнимым файлом, динамической библиотекой или файлом иконки";
+inline constexpr const char* SNotImplemented = "Функция не реализована";
+
+// The text of a number of the library's string table (61092 to 61100, 61233 to 61235, 61254 to 61264);
+// empty for any other number.
+std::string LoadStr(int id);
+
+// Start-up of the unit, run once however often it is called: the hand (14000) and the dragging hand
+// (14001) enter the screen's cursor table, as the platform's pointing-hand and closed-hand shapes.
+void InitializeZxConst();
+
+}  // namespace controls
