@@ -8,6 +8,7 @@
 #include "app/iLongOperationForm.h"
 #include "app/iMain1.h"
 #include "app/iplay.h"
+#include "controls/ControlLibrary.h"
 #include "core/iLongOperation.h"
 #include "platform/forms/Application.h"
 
@@ -17,6 +18,8 @@ int RunProgram(int argc, char** argv) {
   application.SetTitle("RO-ZARU");
   application.SetTitle(application.Title() + " Pro");
   application.SetHelpFile("");
+  // The control library's start-up: its cursors, the icon and GIF clipboard formats, the GIF picture format.
+  controls::InitializeControlLibrary();
   // The shell's services come first: the main window's start-up may already report through them.
   InstallShellServices(nullptr);
 

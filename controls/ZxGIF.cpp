@@ -1,6 +1,9 @@
 #include "controls/ZxGIF.h"
 
+#include <QApplication>
+#include <QFile>
 #include <QMimeData>
+#include <QPalette>
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -8,8 +11,11 @@
 #include <istream>
 #include <ostream>
 
+#include "controls/AniFile.h"
+#include "controls/FormUtils.h"
 #include "controls/ZxGraph.h"
 #include "controls/Zxgconst.h"
+#include "platform/forms/Picture.h"
 
 namespace controls {
 
@@ -1122,6 +1128,63 @@ void TGIFImage::Assign(const TGIFFrame* source) {
   frames_.back()->Assign(source);
   if (version_ == gvUnknown) version_ = gv87a;
   Changed();
+}
+
+void TGIFImage::Assign(const TAnimatedCursorImage* source) {
+  if (source == nullptr) return Assign(static_cast<const TGraphic*>(nullptr));
+  NewImage();
+  // The window colour of the user's palette.
+  const QColor window = qobject_cast<QApplication*>(QCoreApplication::instance())
+                            ? QApplication::palette().color(QPalette::Base)
+                            : QColor(Qt::white);
+  backgroundColor_ = forms::RGBColor(window.red(), window.green(), window.blue());
+  for (int i = 0; i < source->GetIconCount(); ++i) {
+    const TIconFrame& step = source->GetFrame(i);
+    const int index = AddFrame(step.Icon().get());
+    const uint64_t ms = uint64_t(step.Jiffies()) * 100 / 6;
+    frames_[size_t(index)]->SetAnimateInterval(uint16_t(std::min<uint64_t>(ms, 65535)));
+  }
+  Changed();
+}
+
+void TGIFImage::LoadFromResourceName(const std::string& name, const std::string& type) {
+  QFile file(QString::fromStdString(":/" + type + "/" + name));
+  if (!file.open(QIODevice::ReadOnly)) ResourceNotFound(name);
+  const QByteArray data = file.readAll();
+  LoadFromBytes(std::vector<uint8_t>(data.begin(), data.end()), true);
+}
+
+void TGIFImage::LoadFromResourceID(int id, const std::string& type) {
+  QFile file(QString::fromStdString(":/" + type + "/" + std::to_string(id)));
+  if (!file.open(QIODevice::ReadOnly)) ResourceNotFound(id);
+  const QByteArray data = file.readAll();
+  LoadFromBytes(std::vector<uint8_t>(data.begin(), data.end()), true);
+}
+
+namespace {
+bool gGIFRegistered = false;
+}  // namespace
+
+void InitializeZxGIF() {
+  if (gGIFRegistered) return;
+  gGIFRegistered = true;
+  {
+    forms::RegisterFileFormat("gif", SGIFImage, "TGIFImage", [](const std::vector<uint8_t>& bytes) {
+      auto image = std::make_unique<TGIFImage>();
+      image->LoadFromBytes(bytes, true);
+      return std::unique_ptr<forms::TGraphic>(std::move(image));
+    });
+    forms::RegisterClipboardFormat(kGIFClipboardFormat, "TGIFImage", [](const QMimeData& data) {
+      auto image = std::make_unique<TGIFImage>();
+      image->LoadFromClipboardFormat(data);
+      return std::unique_ptr<forms::TGraphic>(std::move(image));
+    });
+  }
+}
+
+void FinalizeZxGIF() {
+  forms::UnregisterGraphicClass("TGIFImage");
+  gGIFRegistered = false;
 }
 
 void TGIFImage::AssignTo(TGraphic* dest) const {

@@ -18,6 +18,8 @@ class QMimeData;
 
 namespace controls {
 
+class TAnimatedCursorImage;
+
 using forms::TColor;
 using forms::TPoint;
 
@@ -173,6 +175,10 @@ public:
   void LoadFromFile(const std::string& path);
   // ReadStream of the whole buffer.
   void LoadFromBytes(const std::vector<uint8_t>& bytes, bool forceDecode = true);
+  // Reads a whole resource of the program: the Qt resource ":/<type>/<name>" (":/GIF/LOGO"); a missing
+  // resource raises EResNotFound ("Resource LOGO not found").
+  void LoadFromResourceName(const std::string& name, const std::string& type);
+  void LoadFromResourceID(int id, const std::string& type);
 
   // Writing.
   void WriteStream(std::ostream& dest, bool writeSize);
@@ -237,6 +243,9 @@ public:
   void Draw(forms::TCanvas& canvas, const forms::TRect& rect) const override;
   void Assign(const forms::TGraphic* source) override;
   void Assign(const TGIFFrame* source);
+  // An animated cursor: one frame per step, each showing its icon for the step's time, on the window
+  // colour.
+  void Assign(const TAnimatedCursorImage* source);
   void AssignTo(forms::TGraphic* dest) const override;
   bool Equals(const forms::TGraphic* other) const;
 
@@ -260,6 +269,11 @@ private:
   bool corrupted_ = false;
   uint16_t repeatCount_ = 1;
 };
+
+// Start-up of the unit (once): "gif" files ("CompuServe GIF Image") and the "GIF Image" clipboard format
+// are read as GIF pictures. FinalizeZxGIF takes the registrations back.
+void InitializeZxGIF();
+void FinalizeZxGIF();
 
 // The power of two that a colour count is (1 to 8 for 2 to 256); raises for any other count.
 int ColorsToBits(int count);

@@ -1,5 +1,7 @@
 #include "controls/ZxGraph.h"
 
+#include "controls/FormUtils.h"
+
 #include <QGuiApplication>
 #include <QScreen>
 #include <cmath>
@@ -207,7 +209,7 @@ TDib BitmapToMemoryStream(const TBitmap& bitmap, TPixelFormat format, TMappingMe
     }
     case TPixelFormat::pf8bit: return ReduceTo8Bit(TrueColorDib(bitmap.Image()), method, 256);
     case TPixelFormat::pf24bit: return TrueColorDib(bitmap.Image());
-    default: throw forms::ENotImplemented("Not implemented");
+    default: NotImplemented();
   }
 }
 

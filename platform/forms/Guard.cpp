@@ -3,6 +3,7 @@
 #include <exception>
 
 #include "platform/base/Exception.h"
+#include "platform/forms/GraphicTypes.h"
 #include "platform/forms/MessageBox.h"
 
 namespace forms {
@@ -33,6 +34,8 @@ void SetErrorReporter(TErrorReporter reporter) { Reporter() = std::move(reporter
 void Guarded(const std::string& caption, const std::function<void()>& work) noexcept {
   try {
     work();
+  } catch (const EAbort&) {
+    // The silent abort: given up without a message.
   } catch (const std::exception& e) {
     Report(caption, e.what());
   } catch (const platform::Exception& e) {

@@ -212,20 +212,6 @@ void TIcon::Assign(const TGraphic* source) {
   TGraphic::Assign(source);
 }
 
-void TIcon::AssignTo(TGraphic* dest) const {
-  if (auto* bitmap = dynamic_cast<TBitmap*>(dest)) {
-    // The icon drawn on a bitmap of its size; its transparent pixels are left black.
-    QImage rgb(image_.size(), QImage::Format_RGB32);
-    rgb.fill(Qt::black);
-    QPainter painter(&rgb);
-    painter.drawImage(0, 0, image_);
-    painter.end();
-    bitmap->SetImage(image_.isNull() ? QImage() : rgb);
-    return;
-  }
-  TGraphic::AssignTo(dest);
-}
-
 void TIcon::LoadFromBytes(const std::vector<uint8_t>& bytes) {
   const TIconFile file = ParseIconFile(bytes);
   const TIconDirEntry& entry = file.entries[SelectIconImage(file.entries, 0)];

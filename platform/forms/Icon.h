@@ -49,7 +49,8 @@ inline constexpr const char* kInvalidIconText = "Icon image is not valid";
 
 class TIcon : public TGraphic {
 public:
-  TIcon() = default;
+  // An icon is transparent: its masked pixels show what lies beneath.
+  TIcon() { transparent_ = true; }
   const char* ClassName() const override { return "TIcon"; }
 
   bool GetEmpty() const override { return bytes_.empty(); }
@@ -60,7 +61,6 @@ public:
   void SetHeight(int) override;
   void Draw(TCanvas& canvas, const TRect& rect) const override;
   void Assign(const TGraphic* source) override;
-  void AssignTo(TGraphic* dest) const override;
 
   // Reads an icon or cursor file; throws EInvalidGraphic and keeps what it held when the bytes are not one.
   void LoadFromBytes(const std::vector<uint8_t>& bytes);

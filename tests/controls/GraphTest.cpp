@@ -8,6 +8,7 @@
 #include <set>
 
 #include "controls/ZxGraph.h"
+#include "platform/forms/MessageBox.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -216,8 +217,16 @@ TEST(ZxGraph, BitmapConversions) {
   eight.SetImage(colour, forms::TPixelFormat::pf8bit);
   controls::GrayscaleBitmap(eight);  // already 8 bits: left as it is
   EXPECT_EQ(eight.Image(), colour);
+  // An unsupported format shows the not-implemented message and gives up silently.
+  std::vector<std::string> shown;
+  forms::SetMessageScript([&](const forms::TMessageRequest& r) {
+    shown.push_back(r.text);
+    return forms::mrOk;
+  });
   EXPECT_THROW(controls::BitmapToMemoryStream(eight, forms::TPixelFormat::pf16bit, controls::mmHistogram),
-               forms::ENotImplemented);
+               forms::EAbort);
+  forms::SetMessageScript(nullptr);
+  EXPECT_EQ(shown, std::vector<std::string>{"Функция не реализована"});
   // A bitmap file round trip keeps the indexed picture.
   const std::vector<uint8_t> file = controls::BitmapToMemoryBytes(eight, forms::TPixelFormat::pf8bit, controls::mmHistogram);
   const TDib dib = TDib::LoadFromBitmapFile(file);

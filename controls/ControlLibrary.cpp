@@ -1,0 +1,15 @@
+#include "controls/ControlLibrary.h"
+
+#include "controls/Clipicon.h"
+#include "controls/ZxGIF.h"
+#include "controls/Zxconst.h"
+
+namespace controls {
+
+void InitializeControlLibrary() {
+  InitializeZxConst();
+  InitializeClipicon();
+  InitializeZxGIF();
+}
+
+}  // namespace controls

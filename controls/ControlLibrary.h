@@ -1,0 +1,9 @@
+// The start-up of the control library, run by the program before its first form: the library's cursors,
+// the icon clipboard format, and the GIF picture and clipboard formats. Each unit's start-up runs once.
+#pragma once
+
+namespace controls {
+
+void InitializeControlLibrary();
+
+}  // namespace controls

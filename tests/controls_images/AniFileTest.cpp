@@ -1,0 +1,249 @@
+// The animated cursor reader on ".ani" files made here: ImageMagick draws the frames' icons, Python puts
+// them into RIFF "ACON" files; the GIF made of a cursor is read back by ImageMagick.
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QMimeData>
+#include <sstream>
+
+#include "controls/AniFile.h"
+#include "controls/ZxGIF.h"
+#include "platform/forms/MessageBox.h"
+#include "tests/controls/OffscreenApplication.h"
+#include "tests/support/TestSupport.h"
+
+using namespace controls;
+using rztest::ShellQuote;
+
+namespace {
+
+// Writes an animated cursor with Python. The spec is a small Python expression evaluated by the maker:
+//   icons: a list of (colour, size, kind) with kind 'icon' or 'cur' (a cursor with hot spot (3, 5));
+//   rate, seq: lists of jiffies and icon numbers (or None); header: the anih overrides; title, artist.
+const char* kMaker = R"(
+import struct, subprocess, sys, os, tempfile
+spec = eval(open(sys.argv[1]).read())
+out = sys.argv[2]
+tmp = tempfile.mkdtemp()
+def icon(colour, size, kind):
+    png = os.path.join(tmp, 'f.png'); ico = os.path.join(tmp, 'f.ico')
+    subprocess.check_call(['convert', '-size', '%dx%d' % (size, size), 'xc:' + colour, '-fill', 'white',
+                           '-draw', 'rectangle 0,0 1,1', png])
+    subprocess.check_call(['convert', png, ico])
+    data = bytearray(open(ico, 'rb').read())
+    if kind == 'cur':
+        data[2:4] = struct.pack('<H', 2)
+        data[10:14] = struct.pack('<HH', 3, 5)
+    return bytes(data)
+def chunk(cid, body):
+    pad = b'\0' if len(body) % 2 else b''
+    return cid + struct.pack('<I', len(body)) + body + pad
+icons = [icon(*i) for i in spec.get('icons', [])]
+h = dict(frames=len(icons), steps=len(icons), rate=10, flags=1)
+h.update(spec.get('header', {}))
+anih = struct.pack('<9I', 36, h['frames'], h['steps'], 0, 0, 0, 0, h['rate'], h['flags'])
+body = b'ACON'
+info = b''
+if 'title' in spec: info += chunk(b'INAM', spec['title'] + b'\0')
+if 'artist' in spec: info += chunk(b'IART', spec['artist'] + b'\0')
+if info: body += chunk(b'LIST', b'INFO' + info)
+body += chunk(b'anih', anih)
+if spec.get('rate') is not None: body += chunk(b'rate', struct.pack('<%dI' % len(spec['rate']), *spec['rate']))
+for r in spec.get('rate_chunks', []): body += chunk(b'rate', struct.pack('<I', r))
+if spec.get('seq') is not None: body += chunk(b'seq ', struct.pack('<%dI' % len(spec['seq']), *spec['seq']))
+body += chunk(b'LIST', b'fram' + b''.join(chunk(b'icon', i) for i in icons))
+data = chunk(b'RIFF', body)
+if spec.get('form'): data = data[:8] + spec['form'] + data[12:]
+if spec.get('cut'): data = data[:spec['cut']]
+open(out, 'wb').write(data)
+)";
+
+std::vector<uint8_t> MakeAni(const std::string& spec) {
+  rztest::TempDir dir;
+  rztest::WriteFileText(dir / "maker.py", kMaker);
+  rztest::WriteFileText(dir / "spec.py", spec);
+  const auto r = rztest::Run(std::string(rztest::Python()) + " " + ShellQuote(dir / "maker.py") + " " +
+                     ShellQuote(dir / "spec.py") + " " + ShellQuote(dir / "out.ani"));
+  EXPECT_EQ(r.status, 0) << r.output;
+  return rztest::ReadFileBytes(dir / "out.ani");
+}
+
+QRgb Centre(const forms::TIcon& icon) { return icon.Image().pixel(icon.GetWidth() / 2, icon.GetHeight() / 2); }
+
+class AniFile : public ::testing::Test {
+protected:
+  void SetUp() override { controlstest::EnsureApplication(); }
+};
+
+TEST_F(AniFile, FramesRatesAndSequence) {
+  // Three icons shown in the order 0 2 2 1 with a rate of its own for each step.
+  const auto bytes = MakeAni(
+      "dict(icons=[('red',16,'icon'),('lime',32,'icon'),('blue',16,'icon')], header=dict(steps=4, rate=7),"
+      " rate=[5,6,7,8], seq=[0,2,2,1], title=b'Spin', artist=b'Us')");
+  TAnimatedCursorImage ani;
+  ani.LoadFromBytes(bytes);
+  ASSERT_EQ(ani.GetIconCount(), 4);
+  EXPECT_EQ(ani.Header().dwFrames, 4u);
+  EXPECT_EQ(ani.GetTitle(), "Spin");
+  EXPECT_EQ(ani.GetCreator(), "Us");
+  EXPECT_EQ(ani.GetDefaultRate(), 7 * 100 / 6);
+  const QRgb want[4] = {qRgb(255, 0, 0), qRgb(0, 0, 255), qRgb(0, 0, 255), qRgb(0, 255, 0)};
+  for (int i = 0; i < 4; ++i) {
+    const TIconFrame& f = ani.GetFrame(i);
+    EXPECT_EQ(f.Jiffies(), uint32_t(5 + i)) << i;  // every step its own rate
+    EXPECT_EQ(Centre(*f.Icon()), want[i]) << i;
+    EXPECT_TRUE(f.IsIcon());
+    EXPECT_EQ(std::string(f.Tag().ckID, 4), "icon");
+  }
+  EXPECT_EQ(ani.GetFrame(0).FrameIndex(), 0);
+  EXPECT_EQ(ani.GetFrame(3).FrameIndex(), 1);
+  EXPECT_EQ(ani.GetIcon(1).get(), ani.GetIcon(2).get());  // steps that show one icon share it
+  EXPECT_EQ(ani.GetIcon(3)->GetWidth(), 32);
+  EXPECT_EQ(ani.GetFrame(0).HotSpot(), (forms::TPoint{8, 8}));  // an icon's hot spot is its centre
+  EXPECT_EQ(ani.IconColors(), 2);  // two colours each: ImageMagick wrote 1-bit images
+  EXPECT_THROW(ani.GetFrame(4), forms::EListError);
+}
+
+TEST_F(AniFile, RatesInChunksOfTheirOwnAndIconsNoStepShows) {
+  // One "rate" chunk per value gives them to the steps in order; an icon no step shows becomes a frame.
+  const auto bytes = MakeAni(
+      "dict(icons=[('red',16,'icon'),('lime',16,'icon'),('blue',16,'icon')], header=dict(steps=2, rate=9),"
+      " rate_chunks=[3,4], seq=[1,1])");
+  TAnimatedCursorImage ani;
+  ani.LoadFromBytes(bytes);
+  ASSERT_EQ(ani.GetIconCount(), 4);
+  EXPECT_EQ(ani.GetFrame(0).Jiffies(), 3u);
+  EXPECT_EQ(ani.GetFrame(1).Jiffies(), 4u);
+  EXPECT_EQ(Centre(*ani.GetIcon(0)), qRgb(0, 255, 0));
+  EXPECT_EQ(ani.GetFrame(2).FrameIndex(), -1);  // icons 0 and 2 appended with the header's rate
+  EXPECT_EQ(ani.GetFrame(2).Jiffies(), 9u);
+  EXPECT_EQ(Centre(*ani.GetIcon(2)), qRgb(255, 0, 0));
+  EXPECT_EQ(Centre(*ani.GetIcon(3)), qRgb(0, 0, 255));
+}
+
+TEST_F(AniFile, CursorResourcesKeepTheirHotSpotAndTitlesAreCut) {
+  const auto bytes = MakeAni("dict(icons=[('red',16,'cur')], title=b'x'*300)");
+  TAnimatedCursorImage ani;
+  ani.LoadFromBytes(bytes);
+  ASSERT_EQ(ani.GetIconCount(), 1);
+  EXPECT_FALSE(ani.GetFrame(0).IsIcon());
+  EXPECT_EQ(ani.GetFrame(0).HotSpot(), (forms::TPoint{3, 5}));
+  EXPECT_EQ(ani.GetTitle(), std::string(255, 'x'));
+}
+
+TEST_F(AniFile, TruncatedAndForgedFilesAreRefused) {
+  const char* refused[] = {
+      "dict(icons=[('red',16,'icon')], form=b'WAVE')",                  // another RIFF form
+      "dict(icons=[('red',16,'icon')], header=dict(flags=0))",          // frames that are no icons
+      "dict(icons=[('red',16,'icon')], header=dict(frames=0))",         // no frames
+      "dict(icons=[])",                                                 // nothing to show
+      "dict(icons=[('red',16,'icon')], cut=60)",                        // cut before the first icon ends
+      "dict(icons=[('red',16,'icon')], header=dict(steps=4000000000))",  // a forged step count
+      "dict(icons=[('red',16,'icon')], cut=10)",
+  };
+  for (const char* spec : refused) {
+    TAnimatedCursorImage ani;
+    try {
+      ani.LoadFromBytes(MakeAni(spec));
+      ADD_FAILURE() << "read " << spec;
+    } catch (const forms::EReadError& e) {
+      EXPECT_EQ(e.Message(), "Stream read error") << spec;
+    }
+  }
+  // A file failing to load leaves the image cleared.
+  rztest::TempDir dir;
+  rztest::WriteFileBytes(dir / "good.ani", MakeAni("dict(icons=[('red',16,'icon')])"));
+  rztest::WriteFileBytes(dir / "bad.ani", MakeAni("dict(icons=[('red',16,'icon')], header=dict(flags=0))"));
+  TAnimatedCursorImage ani;
+  ani.LoadFromFile(dir / "good.ani");
+  EXPECT_EQ(ani.GetIconCount(), 1);
+  EXPECT_THROW(ani.LoadFromFile(dir / "bad.ani"), forms::EReadError);
+  EXPECT_EQ(ani.GetIconCount(), 0);
+  EXPECT_THROW(ani.LoadFromFile(dir / "missing.ani"), forms::EReadError);
+  // A stream that ends before the size it was given.
+  std::istringstream shortStream(std::string(20, 'x'));
+  EXPECT_THROW(ani.ReadStream(100, shortStream), forms::EReadError);
+}
+
+TEST_F(AniFile, WritingIsNotImplemented) {
+  std::vector<forms::TMessageRequest> shown;
+  forms::SetMessageScript([&](const forms::TMessageRequest& r) {
+    shown.push_back(r);
+    return forms::mrOk;
+  });
+  TAnimatedCursorImage ani;
+  std::ostringstream out;
+  EXPECT_THROW(ani.SaveToStream(out), forms::EAbort);
+  forms::SetMessageScript(nullptr);
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].text, "Функция не реализована");
+  EXPECT_EQ(shown[0].type, forms::TMsgDlgType::mtInformation);
+}
+
+TEST_F(AniFile, CopiesStripsAndIcons) {
+  TAnimatedCursorImage ani;
+  ani.LoadFromBytes(MakeAni("dict(icons=[('red',16,'icon'),('blue',16,'icon')])"));
+  TAnimatedCursorImage copy;
+  copy.Assign(&ani);
+  ASSERT_EQ(copy.GetIconCount(), 2);
+  EXPECT_NE(copy.GetIcon(0).get(), ani.GetIcon(0).get());
+  EXPECT_EQ(Centre(*copy.GetIcon(1)), qRgb(0, 0, 255));
+  copy.Assign(nullptr);
+  EXPECT_EQ(copy.GetIconCount(), 0);
+
+  forms::TBitmap strip;
+  ani.AssignToBitmap(strip, forms::clWhite, true, false);
+  EXPECT_EQ(strip.GetWidth(), 16);
+  EXPECT_EQ(strip.GetHeight(), 32);
+  EXPECT_EQ(strip.Image().pixel(8, 8), qRgb(255, 0, 0));
+  EXPECT_EQ(strip.Image().pixel(8, 24), qRgb(0, 0, 255));
+  forms::TBitmap reduced;
+  ani.AssignTo(&reduced);  // side by side, reduced to 16 colours
+  EXPECT_EQ(reduced.GetWidth(), 32);
+  EXPECT_EQ(reduced.GetHeight(), 16);
+  EXPECT_EQ(reduced.PixelFormat(), forms::TPixelFormat::pf4bit);
+  EXPECT_EQ(reduced.Image().pixel(24, 8), qRgb(0, 0, 255));
+  forms::TIcon icon;
+  ani.AssignTo(&icon);
+  EXPECT_EQ(Centre(icon), qRgb(255, 0, 0));
+  TGIFImage notAllowed;
+  EXPECT_THROW(ani.AssignTo(&notAllowed), forms::EConvertError);
+  QImage canvasImage(20, 20, QImage::Format_RGB32);
+  canvasImage.fill(Qt::black);
+  {
+    QPainter painter(&canvasImage);
+    forms::TCanvas canvas(painter);
+    ani.Draw(canvas, forms::Bounds(2, 3, 1, 1));  // the first icon at its own size
+  }
+  EXPECT_EQ(canvasImage.pixel(2 + 8, 3 + 8), qRgb(255, 0, 0));
+  EXPECT_EQ(canvasImage.pixel(2 + 15, 3 + 15), qRgb(255, 0, 0));
+  EXPECT_EQ(canvasImage.pixel(1, 1), qRgb(0, 0, 0));
+}
+
+TEST_F(AniFile, BecomesAnAnimatedGifThatImageMagickReads) {
+  TAnimatedCursorImage ani;
+  ani.LoadFromBytes(MakeAni(
+      "dict(icons=[('red',16,'icon'),('lime',16,'icon'),('blue',16,'icon')], header=dict(steps=3), rate=[6,12,30])"));
+  TGIFImage gif;
+  gif.Assign(&ani);
+  ASSERT_EQ(gif.GetCount(), 3);
+  EXPECT_EQ(gif.GetFrame(0)->GetAnimateInterval(), 100);
+  EXPECT_EQ(gif.GetFrame(2)->GetAnimateInterval(), 500);
+  EXPECT_EQ(gif.GetFrame(1)->GetTransparentColor(), forms::clFuchsia);
+  rztest::TempDir dir;
+  gif.SaveToFile(dir / "cursor.gif");
+  const auto r = rztest::Run("identify -format '%w %h %T|' " + ShellQuote(dir / "cursor.gif"));
+  ASSERT_EQ(r.status, 0) << r.output;
+  EXPECT_EQ(r.output, "16 16 10|16 16 20|16 16 50|");
+  const char* colours[3] = {"255,0,0", "0,255,0", "0,0,255"};
+  for (int i = 0; i < 3; ++i) {
+    const auto px = rztest::Run("convert " + ShellQuote(dir / "cursor.gif") + "[" + std::to_string(i) +
+                        "] -format '%[fx:int(255*p{8,8}.r)],%[fx:int(255*p{8,8}.g)],%[fx:int(255*p{8,8}.b)]' info:");
+    EXPECT_EQ(px.output, colours[i]) << i;
+  }
+  // The white corner pixels of each icon stay; nothing of the fuchsia shows (it is the transparent colour).
+  const auto corner = rztest::Run("convert " + ShellQuote(dir / "cursor.gif") + "[1] -format '%[fx:int(255*p{0,0}.b)]' info:");
+  EXPECT_EQ(corner.output, "255");
+}
+
+}  // namespace
