@@ -16,6 +16,7 @@ struct WindowTable {
   // stream of posts starve the close.)
   std::mutex mutex;
   std::unordered_map<uint32_t, std::shared_ptr<IWindowTarget>> windows;
+  std::unordered_map<uint32_t, WndProc> procedures;
   std::atomic<uint32_t> next{1};
 };
 
@@ -54,8 +55,15 @@ WindowHandle CreateWindowHandle(std::shared_ptr<IWindowTarget> target) {
   do {
     handle.value = table.next.fetch_add(1, std::memory_order_relaxed);
   } while (handle.value == 0);
+  // The window's own procedure hands messages to its target (held weakly: the table owns the target).
+  std::weak_ptr<IWindowTarget> weak = target;
+  WndProc own = MakeWndProc([weak](Message& message) -> intptr_t {
+    if (std::shared_ptr<IWindowTarget> t = weak.lock()) t->Dispatch(message);
+    return 0;
+  });
   std::lock_guard<std::mutex> lock(table.mutex);
   table.windows[handle.value] = std::move(target);
+  table.procedures[handle.value] = std::move(own);
   return handle;
 }
 
@@ -67,6 +75,7 @@ void DestroyWindowHandle(WindowHandle window) {
   if (it == table.windows.end()) return;
   target = std::move(it->second);
   table.windows.erase(it);
+  table.procedures.erase(window.value);
 }
 
 bool IsWindow(WindowHandle window) { return window && Find(window) != nullptr; }
@@ -87,7 +96,45 @@ WindowHandle CreateThreadWindow(std::function<void(const Message&)> handler) {
 
 void DispatchMessage(const Message& message) {
   if (!message.window) return;
-  if (std::shared_ptr<IWindowTarget> target = Find(message.window)) target->Dispatch(message);
+  Message copy = message;
+  CallWindowProc(GetWindowProc(message.window), copy);
+}
+
+WndProc MakeWndProc(WindowProcedure procedure) {
+  return std::make_shared<const WindowProcedure>(std::move(procedure));
+}
+
+WndProc GetWindowProc(WindowHandle window) {
+  WindowTable& table = Table();
+  std::lock_guard<std::mutex> lock(table.mutex);
+  auto it = table.procedures.find(window.value);
+  return it == table.procedures.end() ? nullptr : it->second;
+}
+
+WndProc SetWindowProc(WindowHandle window, WndProc procedure) {
+  if (!procedure) return nullptr;
+  WindowTable& table = Table();
+  std::lock_guard<std::mutex> lock(table.mutex);
+  auto it = table.procedures.find(window.value);
+  if (it == table.procedures.end()) return nullptr;
+  WndProc previous = std::move(it->second);
+  it->second = std::move(procedure);
+  return previous;
+}
+
+intptr_t CallWindowProc(const WndProc& procedure, Message& message) {
+  return procedure ? (*procedure)(message) : 0;
+}
+
+intptr_t SendMessage(WindowHandle window, uint32_t message, uintptr_t wParam, intptr_t lParam) {
+  Message m{window, message, wParam, lParam};
+  return CallWindowProc(GetWindowProc(window), m);
+}
+
+void DestroyWindow(WindowHandle window) {
+  if (!IsWindow(window)) return;
+  SendMessage(window, WM_DESTROY, 0, 0);
+  DestroyWindowHandle(window);
 }
 
 }  // namespace platform
