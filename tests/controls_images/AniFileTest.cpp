@@ -4,10 +4,13 @@
 
 #include <QImage>
 #include <QMimeData>
+#include <QResource>
 #include <sstream>
 
 #include "controls/AniFile.h"
+#include "controls/FormUtils.h"
 #include "controls/ZxGIF.h"
+#include "platform/forms/Cursor.h"
 #include "platform/forms/MessageBox.h"
 #include "tests/controls/OffscreenApplication.h"
 #include "tests/support/TestSupport.h"
@@ -244,6 +247,25 @@ TEST_F(AniFile, BecomesAnAnimatedGifThatImageMagickReads) {
   // The white corner pixels of each icon stay; nothing of the fuchsia shows (it is the transparent colour).
   const auto corner = rztest::Run("convert " + ShellQuote(dir / "cursor.gif") + "[1] -format '%[fx:int(255*p{0,0}.b)]' info:");
   EXPECT_EQ(corner.output, "255");
+}
+
+TEST_F(AniFile, AnAnimatedCursorFromTheProgramsResourcesBecomesAScreenCursor) {
+  rztest::TempDir dir;
+  rztest::WriteFileBytes(dir / "busy.ani", MakeAni("dict(icons=[('red',16,'cur'),('blue',16,'cur')])"));
+  ASSERT_EQ(rztest::Run("cd " + ShellQuote(dir.path()) +
+                        " && printf '%s' '<RCC><qresource prefix=\"/\"><file alias=\"cursors/busy.ani\">busy.ani</file>"
+                        "</qresource></RCC>' > r.qrc && /usr/lib/qt6/libexec/rcc -binary r.qrc -o r.rcc")
+                .status,
+            0);
+  ASSERT_TRUE(QResource::registerResource(QString::fromStdString(dir / "r.rcc")));
+  QCursor cursor;
+  ASSERT_TRUE(LoadAniCursor(":/cursors/busy.ani", cursor));
+  EXPECT_EQ(cursor.hotSpot(), QPoint(3, 5));  // the first frame, with its hot spot
+  EXPECT_EQ(cursor.pixmap().toImage().pixel(8, 8), qRgb(255, 0, 0));
+  EXPECT_FALSE(LoadAniCursor(":/cursors/none.ani", cursor));
+  const int number = DefineCursor(":/cursors/busy.ani");  // not a still cursor: read as an animated one
+  EXPECT_EQ(forms::GetCursorShape(number).hotSpot(), QPoint(3, 5));
+  QResource::unregisterResource(QString::fromStdString(dir / "r.rcc"));
 }
 
 }  // namespace

@@ -1,15 +1,18 @@
 // The form library: filters and default extensions of the file dialogs, message box captions and buttons,
-// scripted answers, posting to a form's window from other threads.
+// scripted answers, posting to a form's window from other threads, window procedures, the silent abort.
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
 #include <cstdlib>
 #include <thread>
 
+#include "platform/base/ThreadQueue.h"
 #include "platform/base/Window.h"
 #include "platform/forms/Application.h"
 #include "platform/forms/FileDialog.h"
 #include "platform/forms/FormWindow.h"
+#include "platform/forms/GraphicTypes.h"
+#include "platform/forms/Guard.h"
 #include "platform/forms/MessageBox.h"
 
 namespace {
@@ -123,3 +126,37 @@ TEST(FormWindow, PostsFromOtherThreadsArriveOnTheGuiThreadInOrderAndStopWithTheW
 }
 
 }  // namespace
+
+TEST(Guarded, TheSilentAbortShowsNothingAndOtherFailuresAreReported) {
+  std::vector<std::string> reports;
+  forms::SetErrorReporter([&](const std::string& caption, const std::string& text) { reports.push_back(caption + ": " + text); });
+  forms::Guarded("Ошибка", [] { throw forms::EAbort(""); });
+  forms::Guarded("Ошибка", [] { throw forms::EReadError("Stream read error"); });
+  forms::SetErrorReporter(nullptr);
+  EXPECT_EQ(reports, (std::vector<std::string>{"Ошибка: Stream read error"}));
+}
+
+TEST(WindowProcedures, ASubclassSeesDispatchedAndSentMessagesAndTheDestroy) {
+  std::vector<uint32_t> own, seen;
+  const platform::WindowHandle h =
+      platform::CreateThreadWindow([&](const platform::Message& m) { own.push_back(m.message); });
+  const platform::WndProc previous = platform::GetWindowProc(h);
+  ASSERT_NE(previous, nullptr);
+  const platform::WndProc mine = platform::MakeWndProc([&, previous](platform::Message& m) -> intptr_t {
+    seen.push_back(m.message);
+    return m.message == platform::WM_USER + 2 ? 7 : platform::CallWindowProc(previous, m);
+  });
+  EXPECT_EQ(platform::SetWindowProc(h, mine), previous);
+  EXPECT_EQ(platform::GetWindowProc(h), mine);
+  platform::PostMessage(h, platform::WM_USER + 1, 0, 0);
+  platform::Message m;
+  while (platform::PeekMessage(m, true)) platform::DispatchMessage(m);
+  EXPECT_EQ(platform::SendMessage(h, platform::WM_USER + 2, 0, 0), 7);
+  platform::DestroyWindow(h);
+  EXPECT_EQ(seen, (std::vector<uint32_t>{platform::WM_USER + 1, platform::WM_USER + 2, platform::WM_DESTROY}));
+  EXPECT_EQ(own, (std::vector<uint32_t>{platform::WM_USER + 1, platform::WM_DESTROY}));
+  EXPECT_FALSE(platform::IsWindow(h));
+  EXPECT_EQ(platform::GetWindowProc(h), nullptr);
+  EXPECT_EQ(platform::SetWindowProc(h, mine), nullptr);
+  EXPECT_EQ(platform::SendMessage(h, platform::WM_USER + 2, 0, 0), 0);
+}
