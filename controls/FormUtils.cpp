@@ -12,6 +12,7 @@
 #include <new>
 
 #include "controls/AniFile.h"
+#include "controls/ZxBeep.h"
 #include "controls/Zxconst.h"
 #include "controls/Zxstrutils.h"
 #include "platform/base/Clock.h"
@@ -98,7 +99,7 @@ forms::TModalResult MsgDlg(const std::string& msg, forms::TMsgDlgType type, form
   return forms::MessageDlg(msg, type, buttons, helpCtx);
 }
 
-void Beep() { QApplication::beep(); }
+void Beep() { MessageBeep(); }
 
 void NotImplemented() {
   forms::SetScreenCursor(forms::crDefault);

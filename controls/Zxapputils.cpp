@@ -15,6 +15,7 @@
 #include <sys/stat.h>
 
 #include "controls/FormUtils.h"
+#include "controls/ZxFileUtil.h"
 #include "controls/ZxPlacement.h"
 #include "platform/forms/Application.h"
 
@@ -352,8 +353,7 @@ std::string FormatMask(const std::string& mask, int value) {
 }  // namespace
 
 std::string GetUniqueFileNameInDir(const std::string& path, const std::string& fileNameMask) {
-  std::string dir = path;
-  if (!dir.empty() && dir.back() != '/') dir += '/';
+  const std::string dir = NormalDir(path);
   for (int i = 0; i < INT_MAX; ++i) {
     const std::string name = FormatMask(fileNameMask, i);
     struct stat st {};
