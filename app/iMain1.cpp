@@ -43,6 +43,8 @@
 #include "core/hfile.h"
 #include "core/halgdat.h"
 #include "core/wGenData.h"
+#include "documents/TGSData.h"
+#include "documents/TMidData.h"
 #include "documents/TQUILState.h"
 #include "documents/TWavData.h"
 #include "platform/base/Exception.h"
@@ -269,7 +271,8 @@ void TMainForm::BuildActions() {
   doRecordWave = MakeAction("Записать звук", "File", "Записать звук", &TMainForm::RecordWave);
   doRecordWave->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
   doRecordWave->setIcon(RecordIcon());
-  doStartRealtime = MakeAction("В реальном времени", "File", "Запустить распознавание в реальном времени.", nullptr);
+  doStartRealtime = MakeAction("В реальном времени", "File", "Запустить распознавание в реальном времени.",
+                               &TMainForm::StartRealTime);
   doStartRealtime->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_T));
   doStartRealtime->setIcon(RealTimeIcon());
   doExit = MakeAction("Выход", "File", "Выйти из RO-ZARU Pro", &TMainForm::doExitExecute);
@@ -454,7 +457,7 @@ void TMainForm::FormShow() {
 
 void TMainForm::InitPlugins() {
   GetWaveRecPlugin()->Init(this);
-  GetRealTimePlugin()->Init();
+  GetRealTimePlugin()->Init(this);
   GetEqualizerPlugin()->Init(GetAlgData(), SmallEQImage, this);
   TAllPluginDataClass* plugins = GetAllPluginData();
   // The plugins are process-wide: they are registered once, when the first main window is shown.
@@ -683,6 +686,17 @@ std::vector<TMDIChild*> TMainForm::DocumentWindows() const {
 void TMainForm::doRecognitionSettingsExecute() { SettingsForm()->Execute(); }
 
 void TMainForm::doGeneralOptionsExecute() { OptionsForm()->Execute(); }
+
+void TMainForm::StartRealTime() {
+  GetEqualizerPlugin()->Hide();
+  TRealTimePlugin* plugin = GetRealTimePlugin();
+  if (plugin->Execute() != kResultReady) return;
+  forms::Guarded("Ошибка окна MIDI", [plugin] {
+    TPtr<TMidData> document;
+    MakeMidiData(TPtr<TGSData>(), plugin->TakeResult(), "RealTime", document);
+    OpenDocumentWindow(TPtr<TWinData>(document));
+  });
+}
 
 void TMainForm::RecordWave() {
   TWaveRecPlugin* plugin = GetWaveRecPlugin();

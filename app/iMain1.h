@@ -96,6 +96,8 @@ public:
   void doGeneralOptionsExecute();
   // The sound-recording dialog; a recording opens as an audio document.
   void RecordWave();
+  // The real-time dialog; its recorded notes open as the MIDI document "RealTime".
+  void StartRealTime();
   void doCustomArrangeExecute() { CustomArrange(); }
   void doHelpShowExecute();
   void doHelpQuickstartExecute();

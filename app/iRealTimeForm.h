@@ -1,11 +1,36 @@
-// The real-time recognizer's persistent settings: the plugin "Real Time Converter" and its state. The
-// dialog that shows them comes with the real-time window; until then the state is kept and stored as it is.
+// The real-time recognition dialog and its plugin "Real Time Converter": live recognition from the sound
+// input by one of four algorithms, the notes played on the MIDI output as they are found, and recordings
+// that "Готово" hands to the main window as the MIDI document "RealTime". The dialog owns the one
+// real-time engine of the run and listens to the equalizer's bands.
 #pragma once
 
+#include <QDialog>
+#include <QPointer>
 #include <cstdint>
+#include <memory>
 #include <string>
 
+#include "app/EqualizerModel.h"
+#include "core/TNotes.h"
 #include "core/TPlugin.h"
+#include "core/TPtr.h"
+#include "platform/forms/FormWindow.h"
+#include "recognition/TRealTimeZuzi.h"
+
+class QCheckBox;
+class QGroupBox;
+class QLabel;
+class QListWidget;
+class QProgressBar;
+class QPushButton;
+class QSlider;
+class QTimer;
+class QToolButton;
+
+inline constexpr const char* kRealTimeCaption = "Модуль распознавания в реальном времени";
+inline constexpr int kRealTimeHelpContext = 40000;
+// The four algorithms, in list order.
+extern const char* const kRealTimeAlgorithmNames[4];
 
 class TRealTimeState : public TSerial {
 public:
@@ -21,12 +46,108 @@ public:
   void Save(TBaseStream& stream) override;
 };
 
-class TRealTimePlugin final : public TGenPlugin<TRealTimeState> {
+// The index of the name among the four (exact comparison), 0 when it is none of them.
+int FindAlgorithmName(const std::string& name);
+
+class TFormRealTime : public QDialog {
+public:
+  explicit TFormRealTime(QWidget* parent = nullptr);
+  ~TFormRealTime() override;
+
+  void ApplyState(const TRealTimeState& state);
+  void CollectState(TRealTimeState& state);
+
+  void FormShow();
+  void FormClose();
+  void ComboBoxAlgorithmChange();
+  void SetBandGain(int band, int gain);
+  void TrackBarAbsGateChange();
+  void ApplyRelativeGate(float value);
+  void TrackBarRelGate1Change();
+  void TrackBarRelGate2Change();
+  void TrackBarMinAttackChange();
+  void Timer1Timer();
+  void ShowRecordingTime();
+  void CheckBoxWaveInClick();
+  void CheckBoxMidiOutClick();
+  void RecordBtnClick();
+  void AutoRecordBtnClick();
+  void StopBtnClick();
+  void StartRecording(bool autoStart);
+  void StopRecording();
+  void DoneBtnClick();
+  void MixerBtnClick();
+  void BitBtnEqualizerClick();
+  void BitBtnOptionsClick();
+  void BitBtnSettingsClick();
+  void OnAutoRecordStarted();
+  void UpdateButtons();
+
+  TRealTimeZuziExt& Engine() { return *engine_; }
+  TPtr<TNotes>& Notes() { return notes_; }
+
+  QToolButton* RecordBtn;
+  QToolButton* AutoRecordBtn;
+  QToolButton* StopBtn;
+  QToolButton* BitBtnOptions;
+  QToolButton* BitBtnSettings;
+  QToolButton* BitBtnEqualizer;
+  QToolButton* MixerBtn;
+  QCheckBox* CheckBoxWaveIn;
+  QCheckBox* CheckBoxMidiOut;
+  QGroupBox* GroupBox2;
+  QLabel* LabelRecordingPos;
+  QLabel* LabelAlgorithm;
+  QListWidget* AlgorithmListBox;
+  QGroupBox* GateGroup;
+  QWidget* GBPanel0;
+  QWidget* GBPanel1;
+  QWidget* GBPanel2;
+  QWidget* GBPanel3;
+  QSlider* TrackBar1;
+  QSlider* TrackBarRelGate1;
+  QSlider* TrackBarRelGate2;
+  QSlider* TrackBarMinAttack;
+  QSlider* TrackBarAbsGate;
+  QProgressBar* LeftPBar;
+  QPushButton* DoneBtn;
+  QPushButton* CancelBtn;
+  QPushButton* HelpBtn;
+  QTimer* Timer1;
+
+protected:
+  void showEvent(QShowEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+  bool HandleKey(QKeyEvent* event);
+  void Dispatch(const platform::Message& message);
+  int SelectedAlgorithm() const;
+
+  std::unique_ptr<TRealTimeZuziExt> engine_;
+  TPtr<TNotes> notes_;
+  bool updating_ = false;
+  bool closed_ = true;
+  forms::TFormWindow formWindow_;
+};
+
+class TRealTimePlugin final : public TGenPlugin<TRealTimeState>, public eq::TEqualizerListener {
 public:
   TRealTimePlugin() : TGenPlugin<TRealTimeState>("Real Time Converter") {}
-  void ApplyState() override {}
-  void CollectState() override {}
-  void Init() {}
+  void ApplyState() override;
+  void CollectState() override;
+  // Makes the dialog over the parent when there is none.
+  void Init(QWidget* parent = nullptr);
+  // ApplyState, listening to the equalizer, the dialog, CollectState; the modal result.
+  int Execute();
+  TPtr<TNotes> TakeResult();
+  void BandChanged(int band, int gain) override;
+  TFormRealTime* Form() const { return form_; }
+
+private:
+  QPointer<TFormRealTime> form_;
 };
 
 TRealTimePlugin* GetRealTimePlugin();

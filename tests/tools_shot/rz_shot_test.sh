@@ -26,7 +26,7 @@ declare -A files=(
 )
 declare -A least=([main]=600x400 [audio]=300x120 [midi]=300x120 [gs]=300x120 [settings]=400x300
   [equalizer]=300x150 [about]=200x150 [midi-properties]=250x150 [options]=500x300
-  [options-processing]=500x300 [options-devices]=500x300 [recorder]=300x200)
+  [options-processing]=500x300 [options-devices]=500x300 [recorder]=300x200 [realtime]=400x250)
 
 # Every window the tool lists is drawn, so windows added later are checked too.
 windows=$("$shot" --list | awk 'listed && /^  / {print $1} /^windows:/ {listed = 1}')

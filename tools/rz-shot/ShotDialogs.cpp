@@ -1,4 +1,4 @@
-// The general options dialog (each of its pages) and the sound-recording dialog.
+// The general options dialog (each of its pages), the sound-recording and the real-time dialogs.
 #include "app/iGenOptions.h"
 #include "app/iMain1.h"
 #include "tools/rz-shot/ShotRegistry.h"
@@ -16,6 +16,9 @@ const TShotRegistration kOptionsProcessing("options-processing", "the general op
                                            [](TShotContext& c) { return DrawOptionsPage(c, 1); });
 const TShotRegistration kOptionsDevices("options-devices", "the general options dialog, page \"Устройства\"",
                                         [](TShotContext& c) { return DrawOptionsPage(c, 2); });
+
+const TShotRegistration kRealTime("realtime", "the real-time recognition dialog (on the virtual input)",
+                                  [](TShotContext& c) { return DrawModal(c, [&] { c.main->StartRealTime(); }); });
 
 const TShotRegistration kRecorder("recorder", "the sound-recording dialog (monitoring the virtual input)",
                                   [](TShotContext& c) { return DrawModal(c, [&] { c.main->RecordWave(); }); });

@@ -1,0 +1,478 @@
+// The general options, sound-recording and real-time dialogs driven through their controls, as a user
+// drives them from the main window's commands.
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QProgressBar>
+#include <QTabWidget>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSlider>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+#include "app/iChildM.h"
+#include "app/iChildW.h"
+#include "app/iGenOptions.h"
+#include "app/iRealTimeForm.h"
+#include "app/iRecordWave.h"
+#include "app/iequaliz.h"
+#include "controls/ZxFileUtil.h"
+#include "controls/ZxToolEdit.h"
+#include "core/TAllPluginData.h"
+#include "core/halgdat.h"
+#include "core/wGenData.h"
+#include "documents/TMidData.h"
+#include "documents/TWavData.h"
+#include "platform/base/Clock.h"
+#include "platform/mm/Devices.h"
+#include "recognition/TNoteRecorder.h"
+#include "tests/app/ShellTestSupport.h"
+
+namespace {
+
+using namespace shelltest;
+using rztest::ShellQuote;
+
+// Runs open(), which shows a modal dialog of type D, and acts on the dialog once it is up; act ends it.
+template <class D>
+bool WithModal(const std::function<void()>& open, const std::function<void(D*)>& act) {
+  bool acted = false;
+  QTimer poll;
+  poll.setInterval(5);
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    auto* dialog = dynamic_cast<D*>(QApplication::activeModalWidget());
+    if (!dialog || !dialog->isVisible() || acted) return;
+    acted = true;
+    poll.stop();
+    act(dialog);
+  });
+  poll.start();
+  open();
+  poll.stop();
+  return acted;
+}
+
+// Real time passing with the events handled.
+void Wait(int ms) {
+  QElapsedTimer t;
+  t.start();
+  while (t.elapsed() < ms) {
+    QApplication::processEvents(QEventLoop::AllEvents, 5);
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+}
+
+class DialogsTest : public ShellTest {
+protected:
+  void SetUp() override {
+    ShellTest::SetUp();
+    savedDevices_ = platform::GetDeviceSettings();
+  }
+  void TearDown() override {
+    ShellTest::TearDown();
+    controls::SetFolderBrowserScript(nullptr);
+    platform::SetDeviceSettings(savedDevices_);
+  }
+  void UseVirtualDevices(const std::string& source = "") {
+    platform::DeviceSettings s;
+    s.alsa = false;
+    s.virtualDevices = true;
+    s.sourceFile = source;
+    s.sineHz = 440;
+    platform::SetDeviceSettings(s);
+  }
+  platform::DeviceSettings savedDevices_;
+};
+
+TEST_F(DialogsTest, OptionsOkWritesTheControlsAndAppliesThem) {
+  StartMain();
+  EXPECT_TRUE(main->doGeneralOptions->isEnabled());
+  const std::string temp = dir / "temp";
+  std::filesystem::create_directories(temp);
+  controls::SetFolderBrowserScript([&](const controls::TFolderBrowseRequest& r) -> std::optional<std::string> {
+    EXPECT_EQ(r.title, kTempDirDialogText);
+    return temp + "/";
+  });
+  ASSERT_TRUE(WithModal<TOptions>([&] { main->doGeneralOptions->trigger(); }, [&](TOptions* d) {
+    EXPECT_EQ(d->TabSettings->count(), 3);
+    d->CBoxBigIcons->click();
+    d->CBoxAskMIDI->click();
+    // "Не создавать MIDI-файлы" only with "Создавать GS-файлы"; unticking that one clears it.
+    EXPECT_FALSE(d->CBoxMakeGSOnly->isEnabled());
+    d->CBoxMakeGS->click();
+    EXPECT_TRUE(d->CBoxMakeGSOnly->isEnabled());
+    d->CBoxMakeGSOnly->click();
+    d->CBoxMakeGS->click();
+    EXPECT_FALSE(d->CBoxMakeGSOnly->isEnabled());
+    EXPECT_FALSE(d->CBoxMakeGSOnly->isChecked());
+    d->CBoxMakeGS->click();
+    d->CBoxMakeGSOnly->click();
+    d->EditTempDir->DoClick();
+    EXPECT_EQ(d->EditTempDir->Text(), temp);
+    d->OKBtn->click();
+  }));
+  const wGenData& options = *GetGenData();
+  EXPECT_FALSE(options.BigIcons);
+  EXPECT_FALSE(options.AskMIDI);
+  EXPECT_TRUE(options.MakeGS);
+  EXPECT_TRUE(options.MakeGSOnly);
+  EXPECT_EQ(options.TempDir, temp);
+  // Applied: the small tool bar shows, temporary files go to the chosen folder.
+  EXPECT_FALSE(main->SpeedPanel->isVisible());
+  EXPECT_TRUE(main->SpeedPanelS->isVisible());
+  EXPECT_EQ(GetTempDirectory(), temp);
+}
+
+TEST_F(DialogsTest, OptionsCancelRestoresThePluginStatesThatTheDefaultButtonChanged) {
+  StartMain();
+  TWaveRecState& rec = GetWaveRecPlugin()->StateRecord();
+  rec.rate = 11025;
+  rec.channels = 2;
+  GetWaveRecPlugin()->ApplyState();
+  TRealTimeState& rt = GetRealTimePlugin()->StateRecord();
+  rt.algorithm = kRealTimeAlgorithmNames[3];
+  rt.AbsGate = 120;
+  GetRealTimePlugin()->ApplyState();
+  GetGenData()->AskWave = false;
+  ASSERT_TRUE(WithModal<TOptions>([&] { OptionsForm()->ExecuteOnPage(1); }, [&](TOptions* d) {
+    EXPECT_EQ(d->TabSettings->currentIndex(), 1);
+    EXPECT_FALSE(d->CBoxAskWave->isChecked());
+    d->DefaultBtn->click();
+    EXPECT_TRUE(d->CBoxAskWave->isChecked());
+    EXPECT_EQ(rec.rate, 22050u);  // the defaults are in the states, not yet in the dialogs
+    d->CancelBtn->click();
+  }));
+  EXPECT_EQ(rec.rate, 11025u);
+  EXPECT_EQ(rec.channels, 2u);
+  EXPECT_EQ(rt.algorithm, kRealTimeAlgorithmNames[3]);
+  EXPECT_EQ(rt.AbsGate, 120u);
+  EXPECT_FALSE(GetGenData()->AskWave);
+  // The default button and OK: defaults stored and applied to the dialogs.
+  ASSERT_TRUE(WithModal<TOptions>([&] { OptionsForm()->Execute(); }, [&](TOptions* d) {
+    d->DefaultBtn->click();
+    d->OKBtn->click();
+  }));
+  EXPECT_TRUE(GetGenData()->AskWave);
+  EXPECT_EQ(rec.rate, 22050u);
+  EXPECT_EQ(GetWaveRecPlugin()->Form()->SamplesPerSecCombo->currentText(), "22050");
+  EXPECT_EQ(GetRealTimePlugin()->Form()->AlgorithmListBox->currentRow(), 0);
+}
+
+TEST_F(DialogsTest, AStoredDeviceThatIsGoneShowsTheMapperAndOkStoresIt) {
+  UseVirtualDevices();
+  GetGenData()->WaveOutDevice = "Карта, которой больше нет";
+  GetGenData()->WaveInDevice = platform::kVirtualWavSource;
+  StartMain();
+  std::string mapper;
+  ASSERT_TRUE(WithModal<TOptions>([&] { OptionsForm()->ExecuteOnPage(2); }, [&](TOptions* d) {
+    mapper = d->ComboWAVE_Out_Dev->itemText(0).toStdString();
+    EXPECT_EQ(d->ComboWAVE_Out_Dev->currentIndex(), 0);
+    EXPECT_EQ(d->ComboWAVE_In_Dev->currentText().toStdString(), platform::kVirtualWavSource);
+    // Each list holds its own devices: the inputs, not the outputs.
+    EXPECT_EQ(d->ComboWAVE_In_Dev->findText(platform::kVirtualFileSink), -1);
+    EXPECT_NE(d->ComboWAVE_Out_Dev->findText(platform::kVirtualFileSink), -1);
+    d->ComboMIDI_Out_Dev->setCurrentIndex(d->ComboMIDI_Out_Dev->findText(platform::kVirtualMidiLog2));
+    d->OKBtn->click();
+  }));
+  EXPECT_EQ(GetGenData()->WaveOutDevice, mapper);
+  EXPECT_EQ(GetGenData()->MidiOutDevice, platform::kVirtualMidiLog2);
+}
+
+TEST_F(DialogsTest, KeptSettingsAndEqualizerGainsSurviveARestartWhenTheOptionAsks) {
+  StartMain();
+  ASSERT_TRUE(WithModal<TOptions>([&] { OptionsForm()->ExecuteOnPage(0); }, [&](TOptions* d) {
+    EXPECT_FALSE(d->CBoxRecSave->isChecked());
+    d->CBoxRecSave->click();
+    d->OKBtn->click();
+  }));
+  GetAlgData()->items[apTimeTick].SetValue(35);
+  GetAlgData()->gains[40] = 250;
+  GetEqualizerPlugin()->ApplyState();  // as the equalizer shows it
+  ASSERT_TRUE(CloseMain());
+  *GetGenData() = wGenData();
+  GetAlgData()->SetDefaults();
+  StartMain();
+  EXPECT_TRUE(GetGenData()->RecSave);
+  EXPECT_EQ(GetAlgData()->Value(apTimeTick), 35);
+  EXPECT_EQ(GetAlgData()->gains[40], 250);
+  // Without the option the settings start from their defaults again.
+  ASSERT_TRUE(WithModal<TOptions>([&] { OptionsForm()->Execute(); }, [&](TOptions* d) {
+    d->CBoxRecSave->click();
+    d->OKBtn->click();
+  }));
+  ASSERT_TRUE(CloseMain());
+  *GetGenData() = wGenData();
+  GetAlgData()->SetDefaults();
+  GetAlgData()->items[apTimeTick].SetValue(60);
+  StartMain();
+  EXPECT_FALSE(GetGenData()->RecSave);
+  EXPECT_EQ(GetAlgData()->Value(apTimeTick), 60) << "no stored settings are read";
+}
+
+TEST_F(DialogsTest, TheRemoveButtonDeletesOnlyTheTemporaryWavesNoDocumentHolds) {
+  const std::string temp = dir / "temp";
+  std::filesystem::create_directories(temp);
+  GetGenData()->TempDir = temp;
+  StartMain();
+  TPtr<hfile> held;
+  CreateTempFile("w_", "wav", held);
+  rztest::WriteFileText(temp + "/w_99.wav", "x");
+  rztest::WriteFileText(temp + "/keep.wav", "x");
+  ASSERT_TRUE(WithModal<TOptions>([&] { OptionsForm()->ExecuteOnPage(1); }, [&](TOptions* d) {
+    d->RemoveTempFilesBtn->click();
+    d->CancelBtn->click();
+  }));
+  EXPECT_FALSE(std::filesystem::exists(temp + "/w_99.wav"));
+  EXPECT_TRUE(std::filesystem::exists(held->GetName()));
+  EXPECT_TRUE(std::filesystem::exists(temp + "/keep.wav"));
+}
+
+// What Python's wave module reads of a WAV file: rate, channels, bits, frames, the frequency of channel 0
+// by its zero crossings, and the longest run of near-silent samples (a gap).
+struct WaveFacts {
+  int rate = 0, channels = 0, bits = 0, frames = 0;
+  double hz = 0;
+  int longestQuiet = 0;
+};
+
+WaveFacts ReadWave(const std::string& path) {
+  const std::string script =
+      "import wave,sys,struct\n"
+      "w=wave.open(sys.argv[1]); n=w.getnframes(); c=w.getnchannels(); b=w.getsampwidth(); r=w.getframerate()\n"
+      "d=w.readframes(n)\n"
+      "if b==2: s=struct.unpack('<%dh'%(n*c),d)\n"
+      "else: s=[(x-128)*256 for x in d]\n"
+      "x=s[0::c]\n"
+      "z=sum(1 for i in range(1,len(x)) if (x[i-1]<0)!=(x[i]<0))\n"
+      "q=0;run=0\n"
+      "for v in x[int(r*0.05):]:\n"
+      "  run = run+1 if abs(v)<300 else 0\n"
+      "  q=max(q,run)\n"
+      "print(r,c,b*8,n,z/2.0/(len(x)/r) if x else 0,q)\n";
+  rztest::WriteFileText(path + ".py", script);
+  const rztest::RunResult r =
+      rztest::Run(std::string(rztest::Python()) + " " + ShellQuote(path + ".py") + " " + ShellQuote(path));
+  WaveFacts f;
+  std::istringstream in(r.output);
+  in >> f.rate >> f.channels >> f.bits >> f.frames >> f.hz >> f.longestQuiet;
+  return f;
+}
+
+TEST_F(DialogsTest, ARecordingOfTheSineIsAWaveInTheChosenFormatWithoutAGapAtThePause) {
+  UseVirtualDevices();
+  GetGenData()->WaveInDevice = platform::kVirtualSine;
+  const std::string temp = dir / "rec";
+  std::filesystem::create_directories(temp);
+  GetGenData()->TempDir = temp;
+  struct Case {
+    const char* rate;
+    bool stereo, eightBits;
+  } cases[] = {{"22050", false, false}, {"11025", true, true}, {"44100", true, false}};
+  StartMain();
+  EXPECT_TRUE(main->doRecordWave->isEnabled());
+  EXPECT_EQ(main->doRecordWave->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_R));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.rate);
+    for (TMDIChild* w : main->DocumentWindows()) {
+      w->MarkCloseConfirmed();
+      w->Close();
+    }
+    Pump();
+    ASSERT_TRUE(WithModal<TWaveRecForm>([&] { main->doRecordWave->trigger(); }, [&](TWaveRecForm* d) {
+      d->SamplesPerSecCombo->setCurrentIndex(d->SamplesPerSecCombo->findText(c.rate));
+      emit d->SamplesPerSecCombo->activated(d->SamplesPerSecCombo->currentIndex());
+      (c.stereo ? d->StereoRB : d->MonoRB)->click();
+      (c.eightBits ? d->RB8 : d->RB16)->click();
+      EXPECT_TRUE(d->MeterOn());
+      Wait(150);
+      EXPECT_GT(d->LeftPBar->value(), 150) << "the meter shows the sine (-6 dB)";
+      if (c.stereo) EXPECT_EQ(d->RightPBar->value(), d->LeftPBar->value());
+      // "R" records (preparing first), "R" again pauses, the record button goes on.
+      QKeyEvent r(QEvent::KeyPress, Qt::Key_R, Qt::NoModifier, "r");
+      QApplication::sendEvent(d, &r);
+      EXPECT_EQ(d->Recorder().State(), TWaveFileRecorder::frRecording);
+      EXPECT_FALSE(d->SamplesPerSecCombo->isEnabled());
+      Wait(300);
+      QApplication::sendEvent(d, &r);
+      EXPECT_EQ(d->Recorder().State(), TWaveFileRecorder::frPaused);
+      Wait(200);
+      d->RecordBtn->click();
+      Wait(300);
+      d->DoneBtn->click();
+    }));
+    Pump();
+    TWaveChild* window = nullptr;
+    for (TMDIChild* w : main->DocumentWindows())
+      if (auto* audio = dynamic_cast<TWaveChild*>(w)) window = audio;
+    ASSERT_NE(window, nullptr) << (boxes.empty() ? "" : boxes.back().text);
+    std::string file;
+    for (const auto& e : std::filesystem::directory_iterator(temp))
+      if (e.path().extension() == ".wav") file = e.path();
+    ASSERT_FALSE(file.empty());
+    const WaveFacts f = ReadWave(file);
+    EXPECT_EQ(f.rate, std::stoi(c.rate));
+    EXPECT_EQ(f.channels, c.stereo ? 2 : 1);
+    EXPECT_EQ(f.bits, c.eightBits ? 8 : 16);
+    EXPECT_GT(f.frames, f.rate / 4);
+    EXPECT_LT(f.frames, f.rate * 2) << "the pause is not in the file";
+    EXPECT_NEAR(f.hz, 440, 440 * 0.03);
+    EXPECT_LT(f.longestQuiet, 4) << "no gap of silence";
+  }
+}
+
+TEST_F(DialogsTest, DoneBeforeAnythingWasRecordedOpensNothingAndLeavesNoFile) {
+  UseVirtualDevices();
+  GetGenData()->WaveInDevice = platform::kVirtualSine;
+  const std::string temp = dir / "rec";
+  std::filesystem::create_directories(temp);
+  GetGenData()->TempDir = temp;
+  StartMain();
+  ASSERT_TRUE(WithModal<TWaveRecForm>([&] { main->RecordWave(); }, [&](TWaveRecForm* d) {
+    d->PrepareBtn->click();
+    EXPECT_EQ(d->Recorder().State(), TWaveFileRecorder::frPaused);
+    EXPECT_FALSE(d->PauseBtn->isEnabled());
+    d->DoneBtn->click();
+  }));
+  Pump();
+  EXPECT_TRUE(main->DocumentWindows().empty());
+  EXPECT_TRUE(std::filesystem::is_empty(temp));
+}
+
+// The real-time dialog on a virtual clock: the WAV source delivers the tune as the clock moves; while the
+// dialog waits for a recorder command on the GUI thread, a helper moves the clock a buffer at a time.
+class RealTimeDialogTest : public DialogsTest {
+protected:
+  void Drive(uint64_t ms, TFormRealTime* d) {
+    for (uint64_t t = 0; t < ms; t += 10) {
+      const uint64_t before = platform::GetVirtualStatus().waveInCapturedBytes;
+      const uint32_t buffer = d->Engine().WaveRecorder().BufferBytes();
+      const bool running = d->Engine().InputRunning();
+      clock.Advance(10);
+      if (!running) continue;
+      ASSERT_TRUE(platform::WaitForVirtualStatus([&](const platform::VirtualStatus& s) {
+        return s.waveInOpen == 0 || (s.waveInCapturedBytes >= before + buffer && s.waveInQueued == 10);
+      }));
+    }
+  }
+  // Clicks a button whose command waits for the capture thread.
+  void ClickWaiting(QAbstractButton* button, TFormRealTime* d) {
+    std::atomic<bool> done{false};
+    std::thread helper([&] {
+      while (!done) {
+        if (d->Engine().Recorder().PendingCommand() != rcNone) Drive(10, d);
+        else std::this_thread::sleep_for(std::chrono::microseconds(50));
+      }
+    });
+    button->click();
+    done = true;
+    helper.join();
+  }
+  // Records the tune through the dialog; latencyOff zeroes the detection delays after the dialog set them.
+  std::vector<std::pair<int, int>> RecordTune(bool latencyOff) {
+    std::vector<std::pair<int, int>> notes;
+    EXPECT_TRUE(WithModal<TFormRealTime>([&] { main->doStartRealtime->trigger(); }, [&](TFormRealTime* d) {
+      EXPECT_TRUE(d->CheckBoxWaveIn->isChecked());
+      EXPECT_EQ(d->AlgorithmListBox->currentRow(), 0);
+      d->TrackBarRelGate1->setValue(48);  // a polyphony gate of 0.2 for pure sines
+      base = d->Engine().LatencyBaseMs();
+      slope = d->Engine().LatencySlopeMs();
+      bands = d->Engine().Bands();
+      if (latencyOff) d->Engine().SetLatency(0, 0);
+      ClickWaiting(d->RecordBtn, d);
+      EXPECT_FALSE(d->RecordBtn->isEnabled());
+      EXPECT_FALSE(d->AlgorithmListBox->isEnabled());
+      Drive(2300, d);
+      d->Timer1Timer();
+      EXPECT_EQ(d->LabelRecordingPos->text().left(7), "00:00:0");
+      ClickWaiting(d->DoneBtn, d);
+    }));
+    Pump();
+    TMIDIChild* window = nullptr;
+    for (TMDIChild* w : main->DocumentWindows())
+      if (auto* midi = dynamic_cast<TMIDIChild*>(w)) window = midi;
+    EXPECT_NE(window, nullptr);
+    if (!window) return notes;
+    EXPECT_NE(window->Caption().find("RealTime"), std::string::npos);
+    const std::string path = dir / (latencyOff ? "late.mid" : "rt.mid");
+    choices.push_back(path);
+    EXPECT_TRUE(window->SaveAs());
+    notes = ReadMidiNotes(path);
+    window->MarkCloseConfirmed();
+    window->Close();
+    Pump();
+    return notes;
+  }
+  platform::VirtualClock clock{1000};
+  // The detection delays the dialog set for its algorithm.
+  double base = 0, slope = 0;
+  int bands = 0;
+};
+
+TEST_F(RealTimeDialogTest, ATuneFromTheWaveSourceBecomesTheMidiDocumentRealTime) {
+  const std::string tune = dir / "tune.wav";
+  const rztest::RunResult made = rztest::Run(
+      "sox -D -n -r 22050 -c 1 -b 16 " + ShellQuote(tune) +
+      " synth 0.3 sine 0 vol 0 : synth 0.5 sine 440 vol 0.5 : synth 0.5 sine 659.26 vol 0.5 : "
+      "synth 0.5 sine 523.25 vol 0.5 : synth 0.4 sine 0 vol 0 2>&1");
+  ASSERT_EQ(made.status, 0) << made.output;
+  UseVirtualDevices(tune);
+  GetGenData()->WaveInDevice = platform::kVirtualWavSource;
+  GetGenData()->MidiOutDevice = platform::kVirtualMidiLog1;
+  GetGenData()->AskMIDI = false;
+  GetAlgData()->items[apSingleTrack].SetValue(1);
+  StartMain();
+  EXPECT_EQ(main->doStartRealtime->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_T));
+  platform::ScopedClock scoped(clock);
+
+  const std::vector<std::pair<int, int>> notes = RecordTune(false);
+  ASSERT_EQ(notes.size(), 3u) << boxes.size();
+  EXPECT_EQ(notes[0].first, 69);
+  EXPECT_EQ(notes[1].first, 76);
+  EXPECT_EQ(notes[2].first, 72);
+  // Ticks at 120 a quarter and 120 quarters a minute: 240 a second. The tones start 0.5 s apart; the
+  // recording started with the tune, so the first begins near 0.3 s.
+  EXPECT_NEAR(notes[0].second, 0.3 * 240, 0.1 * 240);
+  EXPECT_NEAR(notes[1].second - notes[0].second, 0.5 * 240, 0.06 * 240);
+  EXPECT_NEAR(notes[2].second - notes[1].second, 0.5 * 240, 0.06 * 240);
+
+  // Without the detector's delays every note starts later, a lower note by more (one slope a band).
+  const std::vector<std::pair<int, int>> late = RecordTune(true);
+  ASSERT_EQ(late.size(), 3u);
+  ASSERT_GT(base, 0);
+  const int top = bands - 1;
+  for (size_t i = 0; i < 3; ++i) {
+    const int band = notes[i].first - 24;  // band 45 is A4
+    const double expectedMs = base + slope * (top - band);
+    EXPECT_NEAR((late[i].second - notes[i].second) * 1000.0 / 240, expectedMs, 12) << "note " << i;
+  }
+}
+
+TEST_F(RealTimeDialogTest, DoneWithoutARecordedNoteClosesWithoutAResult) {
+  UseVirtualDevices();
+  GetGenData()->WaveInDevice = platform::kVirtualWavSource;
+  StartMain();
+  platform::ScopedClock scoped(clock);
+  ASSERT_TRUE(WithModal<TFormRealTime>([&] { main->StartRealTime(); }, [&](TFormRealTime* d) {
+    // A state of another name selects the first algorithm; the rhythm entry records on channel 10.
+    d->AlgorithmListBox->setCurrentRow(3);
+    EXPECT_EQ(d->Engine().Algorithm(), raRhythm);
+    EXPECT_EQ(d->Engine().Recorder().Channel(), 9);
+    d->AlgorithmListBox->setCurrentRow(0);
+    EXPECT_EQ(d->Engine().Recorder().Channel(), 0);
+    d->DoneBtn->click();
+  }));
+  Pump();
+  EXPECT_TRUE(main->DocumentWindows().empty());
+}
+
+}  // namespace
