@@ -62,6 +62,18 @@ bool WithModal(const std::function<void()>& open, const std::function<void(D*)>&
   return acted;
 }
 
+// Handles events until pred holds; false after five seconds.
+bool WaitUntil(const std::function<bool()>& pred) {
+  QElapsedTimer t;
+  t.start();
+  while (!pred()) {
+    if (t.elapsed() > 5000) return false;
+    QApplication::processEvents(QEventLoop::AllEvents, 5);
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return true;
+}
+
 // Real time passing with the events handled.
 void Wait(int ms) {
   QElapsedTimer t;
@@ -283,6 +295,7 @@ TEST_F(DialogsTest, ARecordingOfTheSineIsAWaveInTheChosenFormatWithoutAGapAtTheP
   EXPECT_EQ(main->doRecordWave->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_R));
   for (const Case& c : cases) {
     SCOPED_TRACE(c.rate);
+    qint64 recordedMs = 0;
     for (TMDIChild* w : main->DocumentWindows()) {
       w->MarkCloseConfirmed();
       w->Close();
@@ -294,21 +307,25 @@ TEST_F(DialogsTest, ARecordingOfTheSineIsAWaveInTheChosenFormatWithoutAGapAtTheP
       (c.stereo ? d->StereoRB : d->MonoRB)->click();
       (c.eightBits ? d->RB8 : d->RB16)->click();
       EXPECT_TRUE(d->MeterOn());
-      Wait(150);
-      EXPECT_GT(d->LeftPBar->value(), 150) << "the meter shows the sine (-6 dB)";
+      EXPECT_TRUE(WaitUntil([&] { return d->LeftPBar->value() > 150; })) << "the meter shows the sine (-6 dB)";
       if (c.stereo) EXPECT_EQ(d->RightPBar->value(), d->LeftPBar->value());
       // "R" records (preparing first), "R" again pauses, the record button goes on.
       QKeyEvent r(QEvent::KeyPress, Qt::Key_R, Qt::NoModifier, "r");
+      QElapsedTimer recording;
+      recording.start();
       QApplication::sendEvent(d, &r);
       EXPECT_EQ(d->Recorder().State(), TWaveFileRecorder::frRecording);
       EXPECT_FALSE(d->SamplesPerSecCombo->isEnabled());
       Wait(300);
       QApplication::sendEvent(d, &r);
+      recordedMs = recording.elapsed();
       EXPECT_EQ(d->Recorder().State(), TWaveFileRecorder::frPaused);
-      Wait(200);
+      Wait(600);
+      recording.restart();
       d->RecordBtn->click();
       Wait(300);
       d->DoneBtn->click();
+      recordedMs += recording.elapsed();
     }));
     Pump();
     TWaveChild* window = nullptr;
@@ -324,7 +341,8 @@ TEST_F(DialogsTest, ARecordingOfTheSineIsAWaveInTheChosenFormatWithoutAGapAtTheP
     EXPECT_EQ(f.channels, c.stereo ? 2 : 1);
     EXPECT_EQ(f.bits, c.eightBits ? 8 : 16);
     EXPECT_GT(f.frames, f.rate / 4);
-    EXPECT_LT(f.frames, f.rate * 2) << "the pause is not in the file";
+    // The 600 ms of the pause are not in the file; a 100 ms buffer under way at each start may come whole.
+    EXPECT_LE(f.frames * 1000LL / f.rate, recordedMs + 250) << "the pause is not in the file";
     EXPECT_NEAR(f.hz, 440, 440 * 0.03);
     EXPECT_LT(f.longestQuiet, 4) << "no gap of silence";
   }
