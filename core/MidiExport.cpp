@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <vector>
 
 #include "core/MidiVelocity.h"
 #include "core/ProductInfo.h"
@@ -47,6 +48,70 @@ uint32_t TickOf(int32_t time, double ticksPerMinute) {
   return tick >= kLastTick ? kLastTick : static_cast<uint32_t>(tick);
 }
 
+// An event as it goes to the file: its tick, and the track and MIDI key it is written with.
+struct WrittenEvent {
+  const TNoteEvent* event;
+  uint32_t tick;
+  uint8_t track;
+  uint8_t key;
+};
+
+// Events of different times in the document can fall on one tick, where a reader pairs the note ons and
+// offs of one key, track and channel in the order written: a note on closes the note of its key that still
+// sounds. Within a tick, the events of each key are therefore written as: the ends of notes begun earlier,
+// then every note that begins and ends at this tick (its start, then at once its end), then the starts of
+// notes that go on. A note that lasts less than a tick then closes nothing but itself, and no note's end is
+// written before its start. Events of other keys keep their places, and so do all events of a key whose
+// order already is this one.
+void KeepNotesWholeWithinTicks(std::vector<WrittenEvent>& written, double ticksPerMinute) {
+  auto identity = [](const WrittenEvent& w) {
+    return (uint32_t(w.track) << 16) | (uint32_t(w.event->note->channel) << 8) | w.key;
+  };
+  std::vector<size_t> slots;
+  std::vector<WrittenEvent> ordered;
+  for (size_t first = 0; first < written.size();) {
+    size_t last = first + 1;
+    while (last < written.size() && written[last].tick == written[first].tick) ++last;
+    if (last - first > 1) {
+      const uint32_t tick = written[first].tick;
+      slots.resize(last - first);
+      for (size_t i = first; i < last; ++i) slots[i - first] = i;
+      std::stable_sort(slots.begin(), slots.end(),
+                       [&](size_t a, size_t b) { return identity(written[a]) < identity(written[b]); });
+      for (size_t run = 0; run < slots.size();) {
+        size_t runEnd = run + 1;
+        while (runEnd < slots.size() && identity(written[slots[runEnd]]) == identity(written[slots[run]])) ++runEnd;
+        if (runEnd - run > 1) {
+          ordered.clear();
+          auto within = [&](const TNote& note) {
+            return TickOf(note.start.time, ticksPerMinute) == TickOf(note.end.time, ticksPerMinute);
+          };
+          for (size_t s = run; s < runEnd; ++s) {
+            const WrittenEvent& w = written[slots[s]];
+            if (w.event->kind == TNoteEvent::kEnd && !within(*w.event->note)) ordered.push_back(w);
+          }
+          for (size_t s = run; s < runEnd; ++s) {
+            const WrittenEvent& w = written[slots[s]];
+            if (w.event->kind == TNoteEvent::kStart && within(*w.event->note)) {
+              ordered.push_back(w);
+              ordered.push_back({&w.event->note->end, tick, w.track, w.key});
+            }
+          }
+          for (size_t s = run; s < runEnd; ++s) {
+            const WrittenEvent& w = written[slots[s]];
+            if (w.event->kind == TNoteEvent::kStart && !within(*w.event->note)) ordered.push_back(w);
+          }
+          // The slots of one key stay in file order: the key's events fill them in their new order.
+          std::sort(slots.begin() + run, slots.begin() + runEnd);
+          for (size_t s = run; s < runEnd; ++s) written[slots[s]] = ordered[s - run];
+        }
+        run = runEnd;
+      }
+    }
+    first = last;
+  }
+}
+
 }  // namespace
 
 void ExportNotesToMid(const TNotes& notes, hmid& out) {
@@ -73,6 +138,8 @@ void ExportNotesToMid(const TNotes& notes, hmid& out) {
     lastTick[track] += delta;
   };
 
+  std::vector<WrittenEvent> written;
+  written.reserve(notes.events.size());
   for (size_t i = 0; i < notes.events.size(); ++i) {
     const TNoteEvent& event = *notes.events[i];
     const TNote& note = *event.note;
@@ -83,19 +150,24 @@ void ExportNotesToMid(const TNotes& notes, hmid& out) {
     if (midiKey > 127) continue;
     // Track 0 is the conductor track, which is rebuilt on writing: its notes go to track 1.
     const uint8_t track = note.track == 0 ? 1 : note.track;
-    const uint32_t tick = TickOf(event.time, ticksPerMinute);
-    if (event.kind == TNoteEvent::kEnd) {
-      putDelta(track, tick);
-      out.NoteOff(track, midiKey, note.channel);
+    written.push_back({&event, TickOf(event.time, ticksPerMinute), track, midiKey});
+  }
+  KeepNotesWholeWithinTicks(written, ticksPerMinute);
+
+  for (const WrittenEvent& w : written) {
+    const TNote& note = *w.event->note;
+    if (w.event->kind == TNoteEvent::kEnd) {
+      putDelta(w.track, w.tick);
+      out.NoteOff(w.track, w.key, note.channel);
       continue;
     }
     if (note.program >= 0 && static_cast<uint8_t>(note.program) != lastProgram[note.channel]) {
       lastProgram[note.channel] = static_cast<uint8_t>(note.program);
-      putDelta(track, tick);
-      out.ProgramChange(track, static_cast<uint8_t>(note.program), note.channel);
+      putDelta(w.track, w.tick);
+      out.ProgramChange(w.track, static_cast<uint8_t>(note.program), note.channel);
     }
-    putDelta(track, tick);
-    out.NoteOn(track, midiKey, MidiVelocityOfVolume(note.volume), note.channel);
+    putDelta(w.track, w.tick);
+    out.NoteOn(w.track, w.key, MidiVelocityOfVolume(note.volume), note.channel);
   }
 }
 

@@ -359,6 +359,61 @@ TEST(MidiImport, ExportImportExportKeepsEveryEventWithinATick) {
   }
 }
 
+// Drum and game music strikes one key two or three times at one tick and then releases it: the file holds
+// notes that start and end at once beside the real ones. Opened and saved, the file read back, by mido and
+// by our reader, holds every note of a millisecond or more that it held before, each within a tick.
+TEST(MidiImport, SavingStackedNoteOnsKeepsEveryNote) {
+  rztest::TempDir dir;
+  for (int seed : {5, 6, 7}) {
+    SCOPED_TRACE(seed);
+    const std::string original = dir / ("stacked" + std::to_string(seed) + ".mid");
+    smftest::Oracle("stacked " + ShellQuote(original) + " " + std::to_string(seed));
+    const std::vector<smftest::OracleNote> before = smftest::OracleNotes(original);
+    TNotes opened;
+    ASSERT_EQ(ImportMidiFile(opened, original), mpOk);
+    const std::string saved = dir / ("saved" + std::to_string(seed) + ".mid");
+    rztest::WriteFileBytes(saved, Exported(opened));
+
+    // Our reader's notes, in the oracle's terms.
+    TNotes reopened;
+    ASSERT_EQ(ImportMidiFile(reopened, saved), mpOk);
+    std::vector<smftest::OracleNote> ours;
+    for (const N& n : NotesOf(reopened)) {
+      smftest::OracleNote o;
+      o.startMs = n.start / 22.05;
+      o.endMs = n.end / 22.05;
+      o.note = n.key;
+      o.track = n.track;
+      o.channel = n.channel;
+      ours.push_back(o);
+    }
+    const std::vector<smftest::OracleNote> midos = smftest::OracleNotes(saved);
+    // A tick is 4.17 ms; the importer truncates to whole milliseconds and samples on the way.
+    constexpr double kTolerance = 1000.0 / 240 + 1.5;
+    size_t real = 0;
+    for (const auto& [name, after] : {std::pair{"mido", &midos}, std::pair{"ours", &ours}}) {
+      std::vector<bool> used(after->size(), false);
+      real = 0;
+      for (const smftest::OracleNote& e : before) {
+        if (e.endMs - e.startMs < 1.0) continue;
+        ++real;
+        bool found = false;
+        for (size_t i = 0; i < after->size() && !found; ++i) {
+          const smftest::OracleNote& r = (*after)[i];
+          if (used[i] || r.note != e.note || r.track != e.track || r.channel != e.channel) continue;
+          if (std::abs(r.startMs - e.startMs) > kTolerance || std::abs(r.endMs - e.endMs) > kTolerance) continue;
+          used[i] = found = true;
+        }
+        EXPECT_TRUE(found) << name << ": note " << e.note << " track " << e.track << " channel " << e.channel
+                           << " at " << e.startMs << ".." << e.endMs << " ms";
+      }
+    }
+    // The fixture holds both kinds of note in numbers.
+    EXPECT_GT(real, 150u);
+    EXPECT_GT(before.size() - real, 50u);
+  }
+}
+
 TEST(MidiImport, ConductorTrackNameComesBackOnTheLastTrack) {
   TNotes original;
   original.trackNames = {"Conductor", "Lead"};
