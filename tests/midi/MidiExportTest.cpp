@@ -227,6 +227,21 @@ TEST(MidiExport, WithinATickEachKeysNotesStayWhole) {
   stacked.NewNote(100, 101, 40, 0, -1, 1, 1);
   stacked.NewNote(100, 1000, 40, 0, -1, 1, 1);
   EXPECT_EQ(TrackHex(stacked, 1), ToHex(Hex("01 90 40 78 00 80 40 00 00 90 40 78 00 80 40 00 00 90 40 78 09 80 40 00")));
+  // Notes of one key that overlap in the file: a sample-long note that straddles ticks 35 and 36 beside a
+  // long one from tick 35, and a long note that a later one of its key starts within. The shorter note of
+  // a tick starts first; a note on ends the note of its key that still sounds, whose own end is then left
+  // out, so that the next note keeps its whole length.
+  for (int order = 0; order < 2; ++order) {
+    TNotes overlapping;
+    const int32_t straddling[2][2] = {{3307, 3308}, {3307, 4000}};
+    for (int i = 0; i < 2; ++i) overlapping.NewNote(straddling[(i + order) % 2][0], straddling[(i + order) % 2][1], 40, 0, -1, 1, 1);
+    overlapping.NewNote(5000, 9000, 40, 0, -1, 1, 1);
+    overlapping.NewNote(6000, 7000, 40, 0, -1, 1, 1);
+    // Ticks 35, 43; 54, 65 (cut there), 76.
+    EXPECT_EQ(TrackHex(overlapping, 1), ToHex(Hex("23 90 40 78  00 80 40 00  00 90 40 78  08 80 40 00"
+                                                  "  0B 90 40 78  0B 80 40 00  00 90 40 78  0B 80 40 00")))
+        << order;
+  }
 }
 
 TEST(MidiExport, NotesOfTrackZeroGoToTrackOne) {

@@ -374,10 +374,9 @@ TEST(MidiImport, SavingStackedNoteOnsKeepsEveryNote) {
     const std::string saved = dir / ("saved" + std::to_string(seed) + ".mid");
     rztest::WriteFileBytes(saved, Exported(opened));
 
-    // Our reader's notes, in the oracle's terms.
     TNotes reopened;
     ASSERT_EQ(ImportMidiFile(reopened, saved), mpOk);
-    std::vector<smftest::OracleNote> ours;
+    std::vector<smftest::OracleNote> ours;  // our reader's notes, in the oracle's terms
     for (const N& n : NotesOf(reopened)) {
       smftest::OracleNote o;
       o.startMs = n.start / 22.05;
@@ -387,7 +386,7 @@ TEST(MidiImport, SavingStackedNoteOnsKeepsEveryNote) {
       o.channel = n.channel;
       ours.push_back(o);
     }
-    const std::vector<smftest::OracleNote> midos = smftest::OracleNotes(saved);
+    std::vector<smftest::OracleNote> midos = smftest::OracleNotes(saved);
     // A tick is 4.17 ms; the importer truncates to whole milliseconds and samples on the way.
     constexpr double kTolerance = 1000.0 / 240 + 1.5;
     size_t real = 0;
