@@ -10,6 +10,9 @@
 #include <random>
 #include <tuple>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "core/MidiExport.h"
 #include "core/MidiVelocity.h"
 #include "core/TMemStream.h"
@@ -452,6 +455,52 @@ TEST(MidiImport, RzMidiToolCopiesFilesAndRefusesBadOnes) {
                                                    " " + ShellQuote(dir / "no/such/dir/out.mid"));
   EXPECT_EQ(unwritable.status, 1);
   EXPECT_NE(unwritable.output.find("для записи"), std::string::npos) << unwritable.output;
+}
+
+}  // namespace
+
+namespace {
+
+// rz-midi saves as the program saves a document: through a new file of a unique name beside the target,
+// created exclusively, so a link planted where a fixed name would go is never followed and runs to one
+// target do not write into each other's file; it refuses an output that is its input and a target the
+// user protected against writing.
+TEST(MidiImport, RzMidiToolSavesAsADocumentIsSaved) {
+  rztest::TempDir dir;
+  const std::string in = dir / "in.mid", out = dir / "out.mid", victim = dir / "victim";
+  smftest::Oracle("random " + ShellQuote(in) + " 32 1 96");
+  const std::vector<uint8_t> input = rztest::ReadFileBytes(in);
+  const std::string tool = ShellQuote(rztest::ToolPath("rz-midi"));
+  ASSERT_EQ(symlink(victim.c_str(), (out + ".rz-midi.tmp").c_str()), 0);
+
+  // Four runs at once, all to one target: each succeeds and the target is one whole file.
+  const rztest::RunResult runs = rztest::Run("for i in 1 2 3 4; do " + tool + " " + ShellQuote(in) + " " +
+                                             ShellQuote(out) + " >/dev/null || echo failed & done; wait");
+  EXPECT_EQ(runs.output, "");
+  EXPECT_FALSE(rztest::FileExists(victim));
+  TNotes first, saved;
+  ASSERT_EQ(ImportMidiFile(first, in), mpOk);
+  ASSERT_EQ(ImportMidiFile(saved, out), mpOk);
+  EXPECT_EQ(saved.notes.size(), first.notes.size());
+  EXPECT_EQ(smftest::OracleNotes(out).size(), first.notes.size());
+  EXPECT_EQ(rztest::Run("ls -A " + ShellQuote(dir.path())).output, "in.mid\nout.mid\nout.mid.rz-midi.tmp\n");
+
+  // The output is the input, however it is named.
+  ASSERT_EQ(link(in.c_str(), (dir / "hard.mid").c_str()), 0);
+  for (const std::string& same : {in, dir / "./in.mid", dir / "hard.mid"}) {
+    const rztest::RunResult run = rztest::Run(tool + " " + ShellQuote(in) + " " + ShellQuote(same));
+    EXPECT_EQ(run.status, 1) << same << "\n" << run.output;
+    EXPECT_NE(run.output.find("для записи"), std::string::npos) << run.output;
+  }
+  EXPECT_TRUE(rztest::ReadFileBytes(in) == input);
+
+  // A write-protected target is refused and kept.
+  const std::vector<uint8_t> before = rztest::ReadFileBytes(out);
+  ASSERT_EQ(chmod(out.c_str(), 0444), 0);
+  const rztest::RunResult run = rztest::Run(tool + " " + ShellQuote(dir / "hard.mid") + " " + ShellQuote(out));
+  EXPECT_EQ(run.status, 1) << run.output;
+  EXPECT_NE(run.output.find("Не удается открыть файл <" + out + "> для записи."), std::string::npos) << run.output;
+  EXPECT_TRUE(rztest::ReadFileBytes(out) == before);
 }
 
 }  // namespace
