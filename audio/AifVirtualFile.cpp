@@ -72,6 +72,8 @@ void FitContainerSize(TView& view) {
 
 }  // namespace
 
+const TReadOnlyFile& AifVirtualFileSource(AFvirtualfile* vfile) { return ViewOf(vfile).file; }
+
 _AFvirtualfile* OpenAifVirtualFile(const std::string& path, uint64_t* fileSize) {
   auto view = std::make_unique<TView>();
   if (!view->file.Open(path)) return nullptr;

@@ -9,7 +9,10 @@
 #include <string>
 
 struct _AFvirtualfile;
+class TReadOnlyFile;
 
 // A new virtual file over the path for afOpenVirtualFile, which takes it over (the library destroys it on
 // a failed open and on close); null when the file cannot be opened. fileSize receives its length.
 _AFvirtualfile* OpenAifVirtualFile(const std::string& path, uint64_t* fileSize);
+// The file under a virtual file made by OpenAifVirtualFile, while the library holds it.
+const TReadOnlyFile& AifVirtualFileSource(_AFvirtualfile* vfile);

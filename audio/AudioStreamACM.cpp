@@ -21,8 +21,11 @@ TAudioStreamACM::TAudioStreamACM(const TReadOnlyFile& file, const uint8_t* forma
   target_.nChannels = channels;
   target_.nSamplesPerSec = rate;
   target_.wBitsPerSample = bits;
-  target_.nBlockAlign = uint16_t(channels * (bits == 8 ? 1 : 2));
-  target_.nAvgBytesPerSec = uint32_t(uint64_t(target_.nBlockAlign) * rate);
+  // A decoded format whose sizes do not fit a format block's fields leaves the stream not ready.
+  const uint32_t decodedAlign = uint32_t(channels) * (bits == 8 ? 1 : 2);
+  if (decodedAlign > UINT16_MAX || uint64_t(decodedAlign) * rate > UINT32_MAX) return;
+  target_.nBlockAlign = uint16_t(decodedAlign);
+  target_.nAvgBytesPerSec = decodedAlign * rate;
   target_.cbSize = 0;
   decodedSize_ = Saturate32(uint64_t(frameCount) * target_.nBlockAlign);
 

@@ -22,6 +22,7 @@ public:
 
   // The codec stream is set up; a stream that is not delivers nothing.
   bool IsReady() const { return stream_ != nullptr; }
+  bool Failed() const override { return file_.Failed(); }
 
   // frame count × block alignment of the PCM. The stream never delivers more, even where the codec decodes
   // more (a last block padded past the frame count).

@@ -8,7 +8,8 @@
 #include <cstring>
 #include <new>
 
-TAudioStreamAIF::TAudioStreamAIF(_AFfilehandle* handle, uint32_t frameCount) : handle_(handle) {
+TAudioStreamAIF::TAudioStreamAIF(_AFfilehandle* handle, uint32_t frameCount, const TReadOnlyFile* source)
+    : handle_(handle), source_(source) {
   const float frameSize = afGetVirtualFrameSize(handle_, AF_DEFAULT_TRACK, 0);
   frameSize_ = std::isfinite(frameSize) && frameSize >= 1 ? uint32_t(frameSize) : 0;
   if (frameSize_ == 0) return;  // the file object never makes a stream it cannot deliver

@@ -7,18 +7,20 @@
 #include <vector>
 
 #include "audio/IAudioStream.h"
+#include "audio/ReadOnlyFile.h"
 
 struct _AFfilehandle;
 
 class TAudioStreamAIF final : public IAudioStream {
 public:
-  // Borrows the library handle of its file object, which outlives the stream.
-  TAudioStreamAIF(_AFfilehandle* handle, uint32_t frameCount);
+  // Borrows the library handle of its file object, which outlives the stream, and the file it reads.
+  TAudioStreamAIF(_AFfilehandle* handle, uint32_t frameCount, const TReadOnlyFile* source = nullptr);
 
   uint32_t GetSize() const override { return totalSize_; }
   // A position inside a frame positions at the start of that frame. True for positions up to the size.
   bool Seek(uint32_t position) override;
   uint32_t Read(void* destination, uint32_t count) override;
+  bool Failed() const override { return source_ && source_->Failed(); }
 
   uint32_t FrameSize() const { return frameSize_; }
 
@@ -29,6 +31,7 @@ private:
   uint32_t ReadFrames(uint8_t* destination, uint32_t frames);
 
   _AFfilehandle* handle_;
+  const TReadOnlyFile* source_;
   uint32_t totalSize_ = 0;
   uint32_t frameSize_ = 0;
   std::vector<uint8_t> frame_;  // one frame, for reads that end inside a frame

@@ -14,6 +14,7 @@ public:
   // Positions up to the data length itself succeed; beyond it the stream goes to its end and answers false.
   bool Seek(uint32_t position) override;
   uint32_t Read(void* destination, uint32_t count) override;
+  bool Failed() const override { return file_.Failed(); }
 
 private:
   const TReadOnlyFile& file_;

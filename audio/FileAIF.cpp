@@ -52,6 +52,7 @@ void TFileAIF::Examine(const std::string& fileName) {
   AFfilehandle handle = afOpenVirtualFile(view, "r", AF_NULL_FILESETUP);
   if (!handle) return;
   handle_ = handle;
+  source_ = &AifVirtualFileSource(view);
 
   int version = 0;
   const int fileFormat = afGetFileFormat(handle, &version);
@@ -93,7 +94,7 @@ TFileAIF::~TFileAIF() {
 std::unique_ptr<IAudioStream> TFileAIF::CreateStream() {
   if (!IsOpen() || IsBad() || error) return nullptr;
   try {
-    return std::make_unique<TAudioStreamAIF>(handle_, frameCount);
+    return std::make_unique<TAudioStreamAIF>(handle_, frameCount, source_);
   } catch (const std::bad_alloc&) {
     return nullptr;
   }

@@ -9,6 +9,8 @@
 
 #include "audio/IAudioStream.h"
 
+class TReadOnlyFile;
+
 // The library's file handle, kept opaque here so that only FileAIF.cpp and AudioStreamAIF.cpp include
 // the library's header.
 struct _AFfilehandle;
@@ -49,4 +51,5 @@ private:
   void Examine(const std::string& fileName);
 
   _AFfilehandle* handle_ = nullptr;
+  const TReadOnlyFile* source_ = nullptr;  // the file the library reads, owned by its virtual file
 };

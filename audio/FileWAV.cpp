@@ -170,10 +170,13 @@ void TFileWAV::CheckCodec() {
       target.wFormatTag != WAVE_FORMAT_PCM || target.nSamplesPerSec != sampleRate)
     return;
   if (target.nChannels == 0 || (target.wBitsPerSample != 8 && target.wBitsPerSample != 16)) return;
+  // The decoded format must fit the fields of a format block.
+  const uint32_t blockAlign = uint32_t(target.nChannels) * (target.wBitsPerSample / 8);
+  if (blockAlign > UINT16_MAX || uint64_t(blockAlign) * sampleRate > UINT32_MAX) return;
   channels = target.nChannels;
   bitsPerSample = target.wBitsPerSample;
-  target.nBlockAlign = uint16_t(channels * (bitsPerSample / 8));
-  target.nAvgBytesPerSec = uint32_t(uint64_t(target.nBlockAlign) * sampleRate);
+  target.nBlockAlign = uint16_t(blockAlign);
+  target.nAvgBytesPerSec = blockAlign * sampleRate;
   target.cbSize = 0;
   if (acmStreamOpen(nullptr, nullptr, format_.data(), formatBytes_, &target, nullptr, 0, 0,
                     ACM_STREAMOPENF_QUERY | ACM_STREAMOPENF_NONREALTIME) != MMSYSERR_NOERROR)

@@ -13,6 +13,9 @@ public:
   virtual bool Seek(uint32_t position) = 0;
   // Delivers up to count decoded bytes; fewer only at the end of the data or after a failure, then 0.
   virtual uint32_t Read(void* destination, uint32_t count) = 0;
+  // A read of the file failed before the end of its data: an input error, or the file became shorter
+  // than it was when opened. What was delivered before stays valid, but the data did not end there.
+  virtual bool Failed() const { return false; }
   virtual ~IAudioStream() = default;
 
   IAudioStream() = default;

@@ -18,6 +18,7 @@ bool TReadOnlyFile::Open(const std::string& path) {
   }
   fd_ = fd;
   size_ = uint64_t(st.st_size);
+  failed_ = false;
   return true;
 }
 
@@ -34,8 +35,14 @@ uint32_t TReadOnlyFile::ReadAt(uint64_t offset, void* destination, uint32_t coun
   while (done < count) {
     const ssize_t r = ::pread(fd_, out + done, count - done, off_t(offset + done));
     if (r < 0 && errno == EINTR) continue;
-    if (r < 0) return 0;  // a failed read delivers nothing
-    if (r == 0) break;
+    if (r < 0) {
+      failed_ = true;
+      return 0;  // a failed read delivers nothing
+    }
+    if (r == 0) {
+      if (offset + done < size_) failed_ = true;
+      break;
+    }
     done += uint32_t(r);
   }
   return done;

@@ -20,8 +20,11 @@ public:
 
   // Reads up to count bytes at offset; fewer only at the end of the file; 0 after an error.
   uint32_t ReadAt(uint64_t offset, void* destination, uint32_t count) const;
+  // A read failed, or found the end of the file before the size it had when opened (it shrank).
+  bool Failed() const { return failed_; }
 
 private:
   int fd_ = -1;
   uint64_t size_ = 0;
+  mutable bool failed_ = false;
 };

@@ -30,8 +30,12 @@ protected:
 
 // Frames a buffered stage reads from its source at most at once.
 inline constexpr uint32_t kRefillFrames = 8192;
+// Long samples a read-ahead buffer holds at most (4 MiB): a file of thousands of channels refills in
+// fewer frames instead of asking for gigabytes.
+inline constexpr uint32_t kRefillSamples = 1 << 20;
 
-// The read-ahead buffer of a buffered stage: up to kRefillFrames frames of its source. Each Read of the stage
+// The read-ahead buffer of a buffered stage: up to kRefillFrames frames of its source, fewer when frames are
+// so wide that they would pass kRefillSamples. Each Read of the stage
 // first states how many source frames it will need (the request); a refill asks the source for that many,
 // at most kRefillFrames, and a refill that delivers nothing is the end of the stage's data. Frames left over
 // serve the next Read; every Seek empties the buffer.
@@ -39,10 +43,13 @@ template <class Source>
 class RefillBuffer {
 public:
   RefillBuffer(Source* source, uint32_t frameSize)
-      : source_(source), frameSize_(frameSize), data_(new LongSample[size_t(kRefillFrames) * frameSize]) {}
+      : source_(source),
+        frameSize_(frameSize),
+        capacity_(std::clamp<uint32_t>(kRefillSamples / std::max<uint32_t>(frameSize, 1), 1, kRefillFrames)),
+        data_(new LongSample[size_t(capacity_) * frameSize]) {}
 
   // Sets the request from a frame count computed in 64 bits (it may exceed 32 bits before clamping).
-  void Request(uint64_t frames) { request_ = uint32_t(std::clamp<uint64_t>(frames, 1, kRefillFrames)); }
+  void Request(uint64_t frames) { request_ = uint32_t(std::clamp<uint64_t>(frames, 1, capacity_)); }
   void Empty() { cursor_ = end_ = 0; }
 
   // Frames available without a refill.
@@ -70,6 +77,7 @@ public:
 private:
   Source* source_;
   uint32_t frameSize_;
+  uint32_t capacity_;  // frames
   std::unique_ptr<LongSample[]> data_;
   uint32_t cursor_ = 0;
   uint32_t end_ = 0;

@@ -51,7 +51,8 @@ void TWaveExpansionTask::Run() {
 }
 
 // Writes exactly what the reader delivers: a source that ends before its stated length (an estimated
-// length of compressed data, a decoder that stops early) gives a shorter file and a shorter length.
+// length of compressed data, a decoder that stops early) gives a shorter file and a shorter length. A file
+// that fails while it is read (it shrinks, an input error) fails the copy.
 void TWaveExpansionTask::Copy() {
   const TWaveReader::TOutputFormat format = reader_.OutputFormat();  // a copy: closing the stream clears it
   const uint32_t blockAlign = format.blockAlign;
@@ -84,6 +85,8 @@ void TWaveExpansionTask::Copy() {
     CheckCancel();
   }
   if (!ended) written += copy(left);
+  // A source that failed under the reader ended early: what was copied is not the whole file.
+  if (reader_.ReadFailed()) throw std::runtime_error(reader_.LastError());
   reader_.CloseStream();
   writer_.Close();
   if (!writer_.ErrorText().empty()) throw std::runtime_error(writer_.ErrorText());

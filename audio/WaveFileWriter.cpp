@@ -8,6 +8,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "core/FileReplace.h"
+
 namespace {
 
 constexpr const char* kAlreadyOpen = "Файл уже открыт.";
@@ -65,6 +67,21 @@ bool TWaveFileWriter::Open(const std::string& fileName, uint32_t rate, uint16_t 
     error_ = kBadBits;
     return false;
   }
+  // The header holds the block alignment in 16 bits and the bytes per second in 32.
+  const uint32_t blockAlign = uint32_t(channels) * (bits / 8);
+  if (blockAlign > UINT16_MAX) {
+    error_ = kBadChannels;
+    return false;
+  }
+  if (uint64_t(rate) * blockAlign > UINT32_MAX) {
+    error_ = kBadRate;
+    return false;
+  }
+  // Renaming over a file that may not be opened for writing would replace a protected file.
+  if (IsWriteProtected(fileName)) {
+    error_ = kCannotWrite;
+    return false;
+  }
 
   // A new file beside the target, with the permissions a newly created file would get.
   std::string temporary = fileName + ".XXXXXX";
@@ -77,8 +94,7 @@ bool TWaveFileWriter::Open(const std::string& fileName, uint32_t rate, uint16_t 
   ::umask(mask);
   ::fchmod(fd, 0666 & ~mask);
 
-  const uint16_t blockAlign = uint16_t(channels * (bits / 8));
-  const uint32_t bytesPerSecond = uint32_t(uint64_t(rate) * blockAlign);
+  const uint32_t bytesPerSecond = rate * blockAlign;
   uint8_t format[18];
   PutLe(format, 1, 2);
   PutLe(format + 2, channels, 2);
@@ -127,12 +143,14 @@ uint32_t TWaveFileWriter::Write(const void* data, uint32_t bytes) {
 void TWaveFileWriter::Close() {
   if (fd_ >= 0) {
     error_.clear();
-    const bool patched = WriteLe32At(fd_, 4, total_ + 38) && WriteLe32At(fd_, 42, total_);
+    const bool patched = WriteLe32At(fd_, 4, total_ + 38) && WriteLe32At(fd_, 42, total_) && ::fsync(fd_) == 0;
     const bool closed = ::close(fd_) == 0;
     fd_ = -1;
     if (!patched || !closed || ::rename(temporary_.c_str(), target_.c_str()) != 0) {
       error_ = kCannotWrite;
       Discard();
+    } else {
+      SyncFolderOf(target_);
     }
     temporary_.clear();
     target_.clear();

@@ -13,8 +13,9 @@ public:
   TWaveFileWriter(const TWaveFileWriter&) = delete;
   TWaveFileWriter& operator=(const TWaveFileWriter&) = delete;
 
-  // Creates the file and writes the header; false with ErrorText set when the arguments are wrong, a file is
-  // already open or the file cannot be created.
+  // Creates the file and writes the header; false with ErrorText set when the arguments are wrong (a block
+  // alignment beyond 16 bits or a byte rate beyond 32 among them), a file is already open, the file cannot
+  // be created or the target is write-protected.
   bool Open(const std::string& fileName, uint32_t rate, uint16_t channels, uint16_t bits);
   // Appends the bytes; the count written (0 with no file open). The data of one file stops short of 4 GiB.
   uint32_t Write(const void* data, uint32_t bytes);

@@ -112,12 +112,15 @@ bool TWavePlayer::OpenDevice() {
   for (uint32_t rate : rates)
     for (uint16_t c : channels)
       for (uint16_t b : widths) {
+        // A format whose alignment or byte rate would not fit its fields is no device format.
+        const uint32_t align = uint32_t(c) * b / 8;
+        if (align == 0 || align > UINT16_MAX || uint64_t(align) * rate > UINT32_MAX) continue;
         WaveFormat format;
         format.channels = c;
         format.samplesPerSec = rate;
         format.bitsPerSample = b;
-        format.blockAlign = static_cast<uint16_t>(c * b / 8);
-        format.avgBytesPerSec = format.blockAlign * rate;
+        format.blockAlign = static_cast<uint16_t>(align);
+        format.avgBytesPerSec = align * rate;
         HWAVEOUT device;
         const MMRESULT result = WaveOutOpen(&device, deviceId_, format, event_.get());
         errorCode_ = result;

@@ -170,11 +170,16 @@ bool TWaveReader::OpenStream(uint32_t rate, uint16_t channels, uint16_t bits) {
   if (rate == 0) return FailStream(reBadRate);
   if (channels == 0) return FailStream(reBadChannels);
   if (bits != 8 && bits != 16 && bits != 32) return FailStream(reBadBits);
+  // The block alignment is held in 16 bits and the bytes per second in 32, as in a WAV header: a format
+  // whose sizes do not fit them is refused, since buffers are sized from them.
+  const uint32_t blockAlign = uint32_t(channels) * (bits / 8);
+  if (blockAlign > UINT16_MAX) return FailStream(reBadChannels);
+  if (uint64_t(blockAlign) * rate > UINT32_MAX) return FailStream(reBadRate);
   outputFormat_.rate = rate;
   outputFormat_.channels = channels;
   outputFormat_.bits = bits;
-  outputFormat_.blockAlign = uint16_t(channels * (bits / 8));
-  outputFormat_.bytesPerSecond = uint32_t(uint64_t(outputFormat_.blockAlign) * rate);
+  outputFormat_.blockAlign = uint16_t(blockAlign);
+  outputFormat_.bytesPerSecond = blockAlign * rate;
 
   uint16_t sourceChannels = fileFormat_.channels;
   switch (fileType_) {
@@ -248,6 +253,12 @@ uint32_t TWaveReader::Read(void* destination, uint32_t frames) {
   } catch (const std::bad_alloc&) {
     n = 0;
   }
+  // A file that fails under the stream (it shrank, or a read failed) ends the data early; that is not
+  // its end, and it is told as damage.
+  if (!readFailed_ && stream_->Failed()) {
+    readFailed_ = true;
+    lastError_ = kErrorTexts[reDamaged];
+  }
   position_ += n;
   return n;
 }
@@ -266,6 +277,7 @@ bool TWaveReader::Seek(uint32_t frame) {
 
 void TWaveReader::CloseStream() {
   streamOpen_ = false;
+  readFailed_ = false;
   chain_.reset();
   stream_.reset();
   outputFormat_ = {};

@@ -98,6 +98,9 @@ public:
   // The current frame of the output format.
   uint32_t Position() const { return position_; }
   bool LastSeekResult() const { return lastSeekResult_; }
+  // A read of the open stream met a failure of the file before the end of its data (it became shorter
+  // while it was read, or an input error); LastError then holds the text of a damaged file.
+  bool ReadFailed() const { return readFailed_; }
   const std::string& LastError() const { return lastError_; }
 
 private:
@@ -113,6 +116,7 @@ private:
   bool streamOpen_ = false;
   bool identified_ = false;
   bool lastSeekResult_ = false;
+  bool readFailed_ = false;
   uint32_t outputLength_ = 0;
   uint32_t position_ = 0;
   // The chain reads the stream, which reads through its file object: they are released in that order.

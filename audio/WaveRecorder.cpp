@@ -75,6 +75,10 @@ bool TWaveRecorder::Start() {
   if (rate_ == 0) return errorText_ = kNoRate, false;
   if (channels_ == 0) return errorText_ = kNoChannels, false;
   if (bits_ != 8 && bits_ != 16) return errorText_ = kBadBits, false;
+  // The device format holds the block alignment in 16 bits and the bytes per second in 32.
+  const uint32_t align = uint32_t(channels_) * (bits_ / 8);
+  if (align > UINT16_MAX) return errorText_ = kNoChannels, false;
+  if (uint64_t(align) * rate_ > UINT32_MAX) return errorText_ = kNoRate, false;
   if (!processor_) return errorText_ = kNoProcessor, false;
   meter_->Reset();
   stopping_ = true;
@@ -104,8 +108,8 @@ bool TWaveRecorder::Start() {
   f.channels = channels_;
   f.samplesPerSec = rate_;
   f.bitsPerSample = bits_;
-  f.blockAlign = static_cast<uint16_t>(channels_ * (bits_ / 8));
-  f.avgBytesPerSec = f.blockAlign * rate_;
+  f.blockAlign = static_cast<uint16_t>(align);
+  f.avgBytesPerSec = align * rate_;
   HWAVEIN device;
   MMRESULT result = WaveInOpen(&device, deviceId_, f, thread_->Id());
   errorCode_ = result;
@@ -259,8 +263,9 @@ bool TWaveFileRecorder::StartMonitor(uint32_t rate, uint16_t channels, uint16_t 
   recorder_.Stop();
   recorder_.SetFormat(rate, channels, bits, this);
   const uint32_t align = channels * (bits / 8u);
+  const uint64_t perSecond = uint64_t(rate) * align;
   if (align) blockAlign_ = align;
-  if (const uint32_t perSecond = rate * align) bytesPerSecond_ = perSecond;
+  if (perSecond != 0 && perSecond <= UINT32_MAX) bytesPerSecond_ = uint32_t(perSecond);
   if (!recorder_.Start()) return errorText_ = recorder_.GetErrorText(), false;
   errorText_.clear();
   return true;

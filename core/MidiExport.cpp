@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <unordered_map>
+#include <vector>
 
 #include "core/MidiVelocity.h"
 #include "core/ProductInfo.h"
@@ -47,6 +49,68 @@ uint32_t TickOf(int32_t time, double ticksPerMinute) {
   return tick >= kLastTick ? kLastTick : static_cast<uint32_t>(tick);
 }
 
+// An event as it goes to the file: its tick, and the track and MIDI key it is written with.
+struct WrittenEvent {
+  const TNoteEvent* event;
+  uint32_t tick;
+  uint8_t track;
+  uint8_t key;
+};
+
+// The key, track and channel by which a reader pairs a note on with its note off.
+uint32_t KeyOf(const WrittenEvent& w) {
+  return (uint32_t(w.track) << 16) | (uint32_t(w.event->note->channel) << 8) | w.key;
+}
+
+// A reader pairs the note ons and offs of one key, track and channel in the order written: a note on ends
+// the note of its key that still sounds, and the next note off ends the note on. Events of different
+// times in the document fall on one tick of the file, so within a tick the events of each key are
+// written as: the ends of notes begun at earlier ticks; then the notes that begin here, those that end
+// sooner first, each note that also ends at this tick with its end right after its start. No note's end
+// is then written before its start, and a note shorter than a tick ends before the next start of its key.
+// Events of other keys keep their places, and so do the events of a key already in this order.
+void OrderKeysWithinTicks(std::vector<WrittenEvent>& written, double ticksPerMinute) {
+  std::vector<size_t> slots;
+  std::vector<WrittenEvent> ordered, starts;
+  for (size_t first = 0; first < written.size();) {
+    size_t last = first + 1;
+    while (last < written.size() && written[last].tick == written[first].tick) ++last;
+    if (last - first > 1) {
+      const uint32_t tick = written[first].tick;
+      slots.resize(last - first);
+      for (size_t i = first; i < last; ++i) slots[i - first] = i;
+      // Grouped by key; within a key the slots stay in file order.
+      std::stable_sort(slots.begin(), slots.end(),
+                       [&](size_t a, size_t b) { return KeyOf(written[a]) < KeyOf(written[b]); });
+      for (size_t run = 0; run < slots.size();) {
+        size_t runEnd = run + 1;
+        while (runEnd < slots.size() && KeyOf(written[slots[runEnd]]) == KeyOf(written[slots[run]])) ++runEnd;
+        if (runEnd - run > 1) {
+          auto endTick = [&](const TNote& note) { return TickOf(note.end.time, ticksPerMinute); };
+          auto beganHere = [&](const TNote& note) { return TickOf(note.start.time, ticksPerMinute) == tick; };
+          ordered.clear();
+          starts.clear();
+          for (size_t s = run; s < runEnd; ++s) {
+            const WrittenEvent& w = written[slots[s]];
+            if (w.event->kind == TNoteEvent::kStart) starts.push_back(w);
+            else if (!beganHere(*w.event->note)) ordered.push_back(w);
+          }
+          std::stable_sort(starts.begin(), starts.end(), [&](const WrittenEvent& a, const WrittenEvent& b) {
+            return a.event->note->end.time < b.event->note->end.time;
+          });
+          for (const WrittenEvent& w : starts) {
+            ordered.push_back(w);
+            if (endTick(*w.event->note) == tick) ordered.push_back({&w.event->note->end, tick, w.track, w.key});
+          }
+          for (size_t s = run; s < runEnd; ++s) written[slots[s]] = ordered[s - run];
+        }
+        run = runEnd;
+      }
+    }
+    first = last;
+  }
+}
+
 }  // namespace
 
 void ExportNotesToMid(const TNotes& notes, hmid& out) {
@@ -73,6 +137,8 @@ void ExportNotesToMid(const TNotes& notes, hmid& out) {
     lastTick[track] += delta;
   };
 
+  std::vector<WrittenEvent> written;
+  written.reserve(notes.events.size());
   for (size_t i = 0; i < notes.events.size(); ++i) {
     const TNoteEvent& event = *notes.events[i];
     const TNote& note = *event.note;
@@ -83,19 +149,38 @@ void ExportNotesToMid(const TNotes& notes, hmid& out) {
     if (midiKey > 127) continue;
     // Track 0 is the conductor track, which is rebuilt on writing: its notes go to track 1.
     const uint8_t track = note.track == 0 ? 1 : note.track;
-    const uint32_t tick = TickOf(event.time, ticksPerMinute);
-    if (event.kind == TNoteEvent::kEnd) {
-      putDelta(track, tick);
-      out.NoteOff(track, midiKey, note.channel);
+    written.push_back({&event, TickOf(event.time, ticksPerMinute), track, midiKey});
+  }
+  OrderKeysWithinTicks(written, ticksPerMinute);
+
+  // Notes of one key that overlap in the file (a note on while its key still sounds) cannot be told apart
+  // by a reader: the sounding note ends where the next one starts, and its own note off is not written.
+  std::unordered_map<uint32_t, const TNote*> sounding;
+  for (const WrittenEvent& w : written) {
+    const TNote& note = *w.event->note;
+    const uint32_t key = KeyOf(w);
+    if (w.event->kind == TNoteEvent::kEnd) {
+      const auto playing = sounding.find(key);
+      if (playing == sounding.end() || playing->second != &note) continue;
+      sounding.erase(playing);
+      putDelta(w.track, w.tick);
+      out.NoteOff(w.track, w.key, note.channel);
       continue;
+    }
+    const auto playing = sounding.find(key);
+    if (playing != sounding.end()) {
+      putDelta(w.track, w.tick);
+      out.NoteOff(w.track, w.key, note.channel);
+      sounding.erase(playing);
     }
     if (note.program >= 0 && static_cast<uint8_t>(note.program) != lastProgram[note.channel]) {
       lastProgram[note.channel] = static_cast<uint8_t>(note.program);
-      putDelta(track, tick);
-      out.ProgramChange(track, static_cast<uint8_t>(note.program), note.channel);
+      putDelta(w.track, w.tick);
+      out.ProgramChange(w.track, static_cast<uint8_t>(note.program), note.channel);
     }
-    putDelta(track, tick);
-    out.NoteOn(track, midiKey, MidiVelocityOfVolume(note.volume), note.channel);
+    putDelta(w.track, w.tick);
+    out.NoteOn(w.track, w.key, MidiVelocityOfVolume(note.volume), note.channel);
+    sounding.emplace(key, &note);
   }
 }
 

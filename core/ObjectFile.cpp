@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <exception>
 
+#include "core/FileReplace.h"
 #include "core/TFStream.h"
 
 namespace {
@@ -58,6 +59,11 @@ struct SiblingGuard {
 
 bool SaveObjectToFile(const char* path, TSerial& object, std::string& error) {
   const std::string target = ResolveTarget(path);
+  // The rename would replace a file that an open for writing is refused.
+  if (IsWriteProtected(target)) {
+    error = CannotOpenText(path, "записи");
+    return false;
+  }
   std::string temporary;
   const int fd = CreateSibling(target, temporary);
   std::FILE* file = fd >= 0 ? fdopen(fd, "wb") : nullptr;
@@ -87,6 +93,7 @@ bool SaveObjectToFile(const char* path, TSerial& object, std::string& error) {
     return false;
   }
   guard.keep = true;
+  SyncFolderOf(target);
   error.clear();
   return true;
 }

@@ -7,6 +7,7 @@
 
 // Writes the object's record as the whole file. The record goes to a new file beside the target, which
 // replaces the target only after the complete write succeeded: a failed save leaves the old file as it was.
+// A write-protected target is refused as an open for writing would refuse it; the rename is made durable.
 bool SaveObjectToFile(const char* path, TSerial& object, std::string& error);
 
 // Reads the object's record from the start of the file; bytes after the record are ignored. On failure the

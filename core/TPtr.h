@@ -112,6 +112,8 @@ private:
     if (object_) ++*count_;
   }
   void Release() noexcept {
+    // Deleting a class that is only declared here would skip its destructor: the holder must see it whole.
+    static_assert(sizeof(T) > 0, "TPtr releases an object of an incomplete type");
     if (object_ && --*count_ == 0) {
       // Clear the members before deleting, so that a destructor reaching back through a cycle sees an
       // empty pointer rather than a dying object.

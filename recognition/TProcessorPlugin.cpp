@@ -80,6 +80,13 @@ void TProcessorPlugin::ShowMidiWindow(const TPtr<TMidData>& document) {
   });
 }
 
+TRecognitionResult::TRecognitionResult() = default;
+TRecognitionResult::TRecognitionResult(const TRecognitionResult& other) = default;
+TRecognitionResult::TRecognitionResult(TRecognitionResult&& other) noexcept = default;
+TRecognitionResult& TRecognitionResult::operator=(const TRecognitionResult& other) = default;
+TRecognitionResult& TRecognitionResult::operator=(TRecognitionResult&& other) noexcept = default;
+TRecognitionResult::~TRecognitionResult() = default;
+
 TRecognitionResult TProcessorPlugin::ProcessDocument(const TPtr<TWinData>& document, wGenData* givenOptions) {
   const wGenData defaults;
   const wGenData& options = givenOptions ? *givenOptions : defaults;

@@ -31,10 +31,18 @@ protected:
 // Null: no windows.
 void SetResultWindowOpener(IResultWindowOpener* opener);
 
-// What one recognition made.
+// What one recognition made. Its members are made, copied and released where the documents' classes are
+// complete (TProcessorPlugin.cpp), so that a holder that only declares them releases them whole.
 struct TRecognitionResult {
   TPtr<TGSData> gs;     // a new GS document, or the transcribed GS document itself; null for other kinds
   TPtr<TMidData> midi;  // null when the options ask for the GS alone
+
+  TRecognitionResult();
+  TRecognitionResult(const TRecognitionResult& other);
+  TRecognitionResult(TRecognitionResult&& other) noexcept;
+  TRecognitionResult& operator=(const TRecognitionResult& other);
+  TRecognitionResult& operator=(TRecognitionResult&& other) noexcept;
+  ~TRecognitionResult();
 };
 
 class TProcessorIface {

@@ -39,6 +39,8 @@ TAudioStreamMPEG::TAudioStreamMPEG(THeaderMPEG& header, unsigned outputMode, flo
 
 TAudioStreamMPEG::~TAudioStreamMPEG() = default;
 
+bool TAudioStreamMPEG::Failed() const { return header_.SourceFailed(); }
+
 uint32_t TAudioStreamMPEG::GetSize() const {
   const uint64_t size = uint64_t{header_.TotalSamples()} * BytesPerSampleFrame();
   return static_cast<uint32_t>(std::min<uint64_t>(size, std::numeric_limits<uint32_t>::max()));

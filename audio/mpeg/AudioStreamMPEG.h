@@ -25,6 +25,7 @@ public:
   uint32_t GetSize() const override;
   bool Seek(uint32_t position) override;
   uint32_t Read(void* destination, uint32_t count) override;
+  bool Failed() const override;
 
   // Channels of the decoded PCM (1 or 2).
   unsigned Channels() const { return twoChannelOutput_ ? 2 : 1; }

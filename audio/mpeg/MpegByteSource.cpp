@@ -19,6 +19,7 @@ public:
   ~FileSource() override { ::close(fd_); }
 
   uint64_t Size() const override { return size_; }
+  bool Failed() const override { return failed_; }
 
   size_t ReadAt(uint64_t offset, uint8_t* destination, size_t count) override {
     size_t done = 0;
@@ -45,6 +46,7 @@ private:
       const ssize_t got = ::pread(fd_, cache_.data() + cacheLength_, kCacheSize - cacheLength_,
                                   static_cast<off_t>(at + cacheLength_));
       if (got < 0 && errno == EINTR) continue;
+      if (got < 0 || (got == 0 && at + cacheLength_ < size_)) failed_ = true;
       if (got <= 0) break;
       cacheLength_ += static_cast<size_t>(got);
     }
@@ -56,6 +58,7 @@ private:
   std::vector<uint8_t> cache_;
   uint64_t cacheStart_ = 0;
   size_t cacheLength_ = 0;
+  bool failed_ = false;
 };
 
 class MemorySource final : public MpegByteSource {

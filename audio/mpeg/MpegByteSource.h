@@ -16,6 +16,8 @@ public:
   // Copies up to count bytes from the given offset; returns the number copied (short only at the end
   // of the data or after a read error).
   virtual size_t ReadAt(uint64_t offset, uint8_t* destination, size_t count) = 0;
+  // A read failed, or found the end of the file before the size it had when opened.
+  virtual bool Failed() const { return false; }
 };
 
 // A file opened for reading; nullptr when it cannot be opened.

@@ -61,6 +61,8 @@ public:
   // Offset of each frame's header, counted from the start of the data.
   const std::vector<uint32_t>& FrameOffsets() const { return frameOffsets_; }
   int32_t CurrentFrame() const { return currentFrame_; }
+  // A read of the source failed before its end.
+  bool SourceFailed() const { return source_ && source_->Failed(); }
 
 private:
   bool ReadWord(uint32_t position, uint32_t& word);

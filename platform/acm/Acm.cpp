@@ -170,8 +170,11 @@ MMRESULT acmFormatSuggest(HACMDRIVER, const uint8_t* source, uint32_t sourceSize
   t.nChannels = f.header.nChannels;
   t.nSamplesPerSec = f.header.nSamplesPerSec;
   t.wBitsPerSample = (flags & ACM_FORMATSUGGESTF_WBITSPERSAMPLE) ? target->wBitsPerSample : f.suggestedBits;
-  t.nBlockAlign = uint16_t(t.nChannels * (t.wBitsPerSample / 8));
-  t.nAvgBytesPerSec = uint32_t(uint64_t(t.nBlockAlign) * t.nSamplesPerSec);
+  // A PCM format whose block alignment or byte rate does not fit its fields cannot be described.
+  const uint32_t align = uint32_t(t.nChannels) * (t.wBitsPerSample / 8);
+  if (align > UINT16_MAX || uint64_t(align) * t.nSamplesPerSec > UINT32_MAX) return ACMERR_NOTPOSSIBLE;
+  t.nBlockAlign = uint16_t(align);
+  t.nAvgBytesPerSec = align * t.nSamplesPerSec;
   t.cbSize = 0;
   *target = t;
   return MMSYSERR_NOERROR;

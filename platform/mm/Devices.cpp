@@ -133,7 +133,7 @@ bool IsValidPcm(const WaveFormat& f) {
   if (f.channels < 1 || f.channels > 8) return false;
   if (f.samplesPerSec < 1000 || f.samplesPerSec > 384000) return false;
   if (f.blockAlign != f.channels * (f.bitsPerSample / 8)) return false;
-  return f.avgBytesPerSec == f.blockAlign * f.samplesPerSec;
+  return f.avgBytesPerSec == uint64_t(f.blockAlign) * f.samplesPerSec;
 }
 
 }  // namespace mmdetail

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -247,6 +248,58 @@ TEST_F(ExpansionTask, CancellationIsReportedAndLeavesNoFile) {
     cancelled = true;
   }
   EXPECT_TRUE(cancelled) << "the worker always finished before the dialog's first tick";
+}
+
+// A source that becomes shorter while it is copied fails the save as a damaged file: what was read so far
+// is not the whole file, and the target keeps what it held.
+TEST_F(ExpansionTask, ASourceThatShrinksWhileItIsReadFailsTheSave) {
+  bool shrunk = false;
+  for (double seconds = 40.0; !shrunk && seconds <= 640.0; seconds *= 4) {
+    const std::string source = dir_ / "shrinking.wav", target = dir_ / "target.wav";
+    MakeSignalWav(source, 22050, 1, seconds);  // four chunks or more
+    rztest::WriteFileText(target, "what the user had");
+    bool held = false;
+    // Held at its first check between chunks, the worker finds the source cut to a tenth when it goes on.
+    ScopedHost host([&](TLongOperationDialog& d, int tick) {
+      if (tick != 0) return;
+      d.OnPauseClick();
+      while (!d.IsWorkerHeld() && !d.Task()->IsDone()) std::this_thread::yield();
+      held = d.IsWorkerHeld();
+      if (held) ASSERT_EQ(truncate(source.c_str(), off_t(seconds * 22050 * 2 / 10)), 0);
+      d.OnPauseClick();
+    });
+    TPtr<hfile> out;
+    std::string failure;
+    try {
+      SaveAudioFile(out, source, target, false);
+    } catch (const std::runtime_error& e) {
+      failure = e.what();
+    }
+    if (!held) continue;  // the worker was done before the first tick
+    EXPECT_EQ(failure, "Испорченный аудио-файл.");
+    EXPECT_FALSE(out);
+    EXPECT_EQ(rztest::ReadFileText(target), "what the user had");
+    EXPECT_EQ(Listing(dir_.path()), (std::vector<std::string>{"shrinking.wav", "target.wav"}));
+    shrunk = true;
+  }
+  EXPECT_TRUE(shrunk) << "the worker always finished before the dialog's first tick";
+}
+
+TEST(WaveFileWriter, AWriteProtectedTargetIsNotReplaced) {
+  rztest::TempDir dir;
+  const std::string target = dir / "protected.wav";
+  rztest::WriteFileText(target, "old");
+  ASSERT_EQ(chmod(target.c_str(), 0444), 0);
+  TWaveFileWriter writer;
+  EXPECT_FALSE(writer.Open(target, 8000, 1, 16));
+  EXPECT_EQ(writer.ErrorText(), "Не удается открыть файл для записи.");
+  EXPECT_FALSE(writer.IsOpen());
+  EXPECT_EQ(rztest::ReadFileText(target), "old");
+  EXPECT_EQ(Listing(dir.path()), std::vector<std::string>{"protected.wav"});
+  ASSERT_EQ(chmod(target.c_str(), 0644), 0);
+  ASSERT_TRUE(writer.Open(target, 8000, 1, 16)) << writer.ErrorText();
+  writer.Close();
+  EXPECT_EQ(rztest::ReadFileBytes(target).size(), TWaveFileWriter::kHeaderBytes);
 }
 
 // Saving onto the file being read, named another way (a path with "./", a hard link), gives the converted

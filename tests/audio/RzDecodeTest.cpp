@@ -1,6 +1,8 @@
 // The rz-decode tool end to end: sox makes the input, the output must be what the chain model computes.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include "tests/audio/ChainReference.h"
 #include "tests/support/TestSupport.h"
 
@@ -53,5 +55,41 @@ TEST(RzDecode, UnreadableFilesPrintTheErrorAndExitOne) {
     EXPECT_EQ(run.status, 1) << c.input;
     EXPECT_EQ(run.output, std::string(c.text) + "\n") << c.input;
     EXPECT_FALSE(rztest::FileExists(dir / "out.wav"));
+  }
+}
+
+// A write that the system refuses half-way (a file size limit smaller than the output) fails the tool and
+// leaves the file it would have replaced as it was, with nothing beside it.
+TEST(RzDecode, AFailedWriteLeavesTheOldFile) {
+  rztest::TempDir dir;
+  const std::string in = dir / "in.wav", out = dir / "out.wav";
+  auto made = rztest::Run("sox -D -n -r 44100 -c 2 -e signed -b 16 " + ShellQuote(in) + " synth 2 sine 300");
+  ASSERT_EQ(made.status, 0) << made.output;
+  rztest::WriteFileText(out, "what the user had");
+  // At most 64 KB, far less than the 350 KB of the copy.
+  auto run = rztest::Run("ulimit -f 64 && " + ShellQuote(rztest::ToolPath("rz-decode")) + " " + ShellQuote(in) + " " +
+                         ShellQuote(out));
+  EXPECT_EQ(run.status, 1) << run.output;
+  EXPECT_EQ(run.output, "Не удается открыть файл для записи.\n");
+  EXPECT_EQ(rztest::ReadFileText(out), "what the user had");
+  EXPECT_EQ(rztest::Run("ls -A " + ShellQuote(dir.path())).output, "in.wav\nout.wav\n");
+}
+
+// An output that is the input, however it is spelled, is refused and the input stays as it was.
+TEST(RzDecode, TheOutputMayNotBeTheInput) {
+  rztest::TempDir dir;
+  const std::string in = dir / "in.wav";
+  auto made = rztest::Run("sox -D -n -r 8000 -c 1 -e signed -b 16 " + ShellQuote(in) + " synth 0.2 sine 300");
+  ASSERT_EQ(made.status, 0) << made.output;
+  const std::vector<uint8_t> before = rztest::ReadFileBytes(in);
+  ASSERT_EQ(link(in.c_str(), (dir / "hard.wav").c_str()), 0);
+  ASSERT_EQ(symlink(in.c_str(), (dir / "soft.wav").c_str()), 0);
+  for (const std::string& out : {in, dir / "./in.wav", dir / "hard.wav", dir / "soft.wav"}) {
+    SCOPED_TRACE(out);
+    auto run = rztest::Run(ShellQuote(rztest::ToolPath("rz-decode")) + " " + ShellQuote(in) + " " + ShellQuote(out) +
+                           " --rate 4000");
+    EXPECT_EQ(run.status, 1) << run.output;
+    EXPECT_NE(run.output.find("Не удается открыть файл для записи."), std::string::npos) << run.output;
+    EXPECT_TRUE(rztest::ReadFileBytes(in) == before);
   }
 }

@@ -7,8 +7,10 @@ namespace {
 
 long countdown = -1;  // -1: disarmed
 bool failed = false;
+std::size_t largest = 0;
 
 void* Allocate(std::size_t size) {
+  if (size > largest) largest = size;
   if (countdown == 0) {
     countdown = -1;
     failed = true;
@@ -20,6 +22,7 @@ void* Allocate(std::size_t size) {
 }
 
 void* AllocateAligned(std::size_t size, std::align_val_t alignment) {
+  if (size > largest) largest = size;
   if (countdown == 0) {
     countdown = -1;
     failed = true;
@@ -43,6 +46,12 @@ void FailAllocationAfter(long successes) {
 bool Disarm() {
   countdown = -1;
   return failed;
+}
+
+std::size_t TakeLargestAllocation() {
+  const std::size_t n = largest;
+  largest = 0;
+  return n;
 }
 
 }  // namespace alloctest

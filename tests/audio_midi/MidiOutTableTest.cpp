@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <random>
 #include <thread>
+#include <unistd.h>
 
 #include "tests/audio_midi/MidiTestSupport.h"
 #include "tests/support/TestSupport.h"
@@ -258,6 +259,7 @@ struct AfterTableCheck {
   std::atomic<bool> armed{false};
   uint32_t slot = 0;
   char logPath[512] = {};  // kept here: the device layer's own statics may be gone by now
+  char dirPath[512] = {};  // the child's own temporary folder, which its quick exit would leave behind
   ~AfterTableCheck() {
     if (!armed) return;
     int code = 42;
@@ -276,6 +278,8 @@ struct AfterTableCheck {
       if (log.find(" 1 close ") == std::string::npos) code = 13;
       else if (log.find(" msg 003C90") != std::string::npos) code = 14;
     }
+    unlink(logPath);
+    rmdir(dirPath);
     std::_Exit(code);
   }
 } g_afterTable;
@@ -289,6 +293,7 @@ TEST_F(MidiOutTableTest, RefusesEverySlotOperationOnceDestroyed) {
         s.midiLogFile = dir / "midi.log";
         platform::SetDeviceSettings(s);
         snprintf(g_afterTable.logPath, sizeof g_afterTable.logPath, "%s", s.midiLogFile.c_str());
+        snprintf(g_afterTable.dirPath, sizeof g_afterTable.dirPath, "%s", dir.path().c_str());
         const uint32_t slot = MustOpen(2);
         g_afterTable.slot = slot;
         g_afterTable.armed = true;

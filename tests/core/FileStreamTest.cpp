@@ -223,6 +223,48 @@ TEST(ObjectFile, WriteFailureIsReported) {
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
 }
 
+// A save renames a new file over the old one, which the folder allows even where the file itself may not
+// be written. A file the user may not open for writing, or one that grants no one the right to write, is
+// refused with the text of a failed open for writing and keeps its contents.
+TEST(ObjectFile, AWriteProtectedFileIsNotReplaced) {
+  TempDir dir;
+  ASSERT_EQ(chmod(dir.path().c_str(), 0777), 0);
+  const std::string path = dir / "protected.rec";
+  rztest::WriteFileText(path, "old contents");
+  TBlob blob;
+  blob.data = "new";
+  std::string error;
+
+  ASSERT_EQ(chmod(path.c_str(), 0444), 0);
+  EXPECT_FALSE(SaveObjectToFile(path.c_str(), blob, error));
+  EXPECT_EQ(error, "Не удается открыть файл <" + path + "> для записи.");
+  EXPECT_EQ(rztest::ReadFileText(path), "old contents");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
+
+  // Writable by its owner alone: another user may not replace it, though the folder is open to all.
+  ASSERT_EQ(chmod(path.c_str(), 0644), 0);
+  if (getuid() == 0) {
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      if (setgid(65534) != 0 || setuid(65534) != 0) _exit(2);
+      std::string childError;
+      const bool saved = SaveObjectToFile(path.c_str(), blob, childError);
+      _exit(!saved && childError == "Не удается открыть файл <" + path + "> для записи." ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(rztest::ReadFileText(path), "old contents");
+  }
+  // Its owner may.
+  ASSERT_TRUE(SaveObjectToFile(path.c_str(), blob, error)) << error;
+  TBlob back;
+  ASSERT_TRUE(LoadObjectFromFile(path.c_str(), back, error));
+  EXPECT_EQ(back.data, "new");
+}
+
 // Saving through a symbolic link replaces the linked file and keeps the link.
 TEST(ObjectFile, SaveThroughSymlink) {
   TempDir dir;

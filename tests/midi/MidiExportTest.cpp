@@ -201,6 +201,49 @@ TEST(MidiExport, NoteOffComesFirstWhenNotesMeetAndTimesBeforeZeroLieAtZero) {
                                           " 81 70 82 40 00")));
 }
 
+TEST(MidiExport, WithinATickEachKeysNotesStayWhole) {
+  // A tick is 91.875 samples. At tick 10 of key 64: C ends, A begins and ends (a note shorter than a tick),
+  // B begins; key 65's note D, also shorter than a tick, lies among them. In time order a reader would
+  // take A's note on as B's end and lose B. Written: C's end, then A whole, then B's start; D keeps its
+  // places; the same bytes whatever order the notes were made in.
+  const std::string expected = ToHex(Hex("00 90 40 78  0A 80 40 00  00 90 41 78  00 90 40 78  00 80 40 00"
+                                         "  00 80 41 00  00 90 40 78  2C 80 40 00"));
+  struct Made {
+    int32_t start, end;
+    uint8_t key;
+  } made[] = {{0, 1000, 40}, {950, 951, 40}, {930, 5000, 40}, {940, 960, 41}};
+  for (int order = 0; order < 4; ++order) {
+    TNotes notes;
+    for (int i = 0; i < 4; ++i) {
+      const Made& m = made[(i + order) % 4];
+      notes.NewNote(m.start, m.end, m.key, 0, -1, 1, 1);
+    }
+    EXPECT_EQ(TrackHex(notes, 1), expected) << order;
+  }
+  // Two notes of one key shorter than a tick, at the same tick: each is written whole, its end right after
+  // its start; a third that goes on starts after both.
+  TNotes stacked;
+  stacked.NewNote(100, 101, 40, 0, -1, 1, 1);
+  stacked.NewNote(100, 101, 40, 0, -1, 1, 1);
+  stacked.NewNote(100, 1000, 40, 0, -1, 1, 1);
+  EXPECT_EQ(TrackHex(stacked, 1), ToHex(Hex("01 90 40 78 00 80 40 00 00 90 40 78 00 80 40 00 00 90 40 78 09 80 40 00")));
+  // Notes of one key that overlap in the file: a sample-long note that straddles ticks 35 and 36 beside a
+  // long one from tick 35, and a long note that a later one of its key starts within. The shorter note of
+  // a tick starts first; a note on ends the note of its key that still sounds, whose own end is then left
+  // out, so that the next note keeps its whole length.
+  for (int order = 0; order < 2; ++order) {
+    TNotes overlapping;
+    const int32_t straddling[2][2] = {{3307, 3308}, {3307, 4000}};
+    for (int i = 0; i < 2; ++i) overlapping.NewNote(straddling[(i + order) % 2][0], straddling[(i + order) % 2][1], 40, 0, -1, 1, 1);
+    overlapping.NewNote(5000, 9000, 40, 0, -1, 1, 1);
+    overlapping.NewNote(6000, 7000, 40, 0, -1, 1, 1);
+    // Ticks 35, 43; 54, 65 (cut there), 76.
+    EXPECT_EQ(TrackHex(overlapping, 1), ToHex(Hex("23 90 40 78  00 80 40 00  00 90 40 78  08 80 40 00"
+                                                  "  0B 90 40 78  0B 80 40 00  00 90 40 78  0B 80 40 00")))
+        << order;
+  }
+}
+
 TEST(MidiExport, NotesOfTrackZeroGoToTrackOne) {
   TNotes notes;
   notes.NewNote(0, 100, 45, 0, 9, 0, 1);

@@ -10,6 +10,9 @@
 #include <random>
 #include <tuple>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "core/MidiExport.h"
 #include "core/MidiVelocity.h"
 #include "core/TMemStream.h"
@@ -359,6 +362,60 @@ TEST(MidiImport, ExportImportExportKeepsEveryEventWithinATick) {
   }
 }
 
+// Drum and game music strikes one key two or three times at one tick and then releases it: the file holds
+// notes that start and end at once beside the real ones. Opened and saved, the file read back, by mido and
+// by our reader, holds every note of a millisecond or more that it held before, each within a tick.
+TEST(MidiImport, SavingStackedNoteOnsKeepsEveryNote) {
+  rztest::TempDir dir;
+  for (int seed : {5, 6, 7}) {
+    SCOPED_TRACE(seed);
+    const std::string original = dir / ("stacked" + std::to_string(seed) + ".mid");
+    smftest::Oracle("stacked " + ShellQuote(original) + " " + std::to_string(seed));
+    const std::vector<smftest::OracleNote> before = smftest::OracleNotes(original);
+    TNotes opened;
+    ASSERT_EQ(ImportMidiFile(opened, original), mpOk);
+    const std::string saved = dir / ("saved" + std::to_string(seed) + ".mid");
+    rztest::WriteFileBytes(saved, Exported(opened));
+
+    TNotes reopened;
+    ASSERT_EQ(ImportMidiFile(reopened, saved), mpOk);
+    std::vector<smftest::OracleNote> ours;  // our reader's notes, in the oracle's terms
+    for (const N& n : NotesOf(reopened)) {
+      smftest::OracleNote o;
+      o.startMs = n.start / 22.05;
+      o.endMs = n.end / 22.05;
+      o.note = n.key;
+      o.track = n.track;
+      o.channel = n.channel;
+      ours.push_back(o);
+    }
+    std::vector<smftest::OracleNote> midos = smftest::OracleNotes(saved);
+    // A tick is 4.17 ms; the importer truncates to whole milliseconds and samples on the way.
+    constexpr double kTolerance = 1000.0 / 240 + 1.5;
+    size_t real = 0;
+    for (const auto& [name, after] : {std::pair{"mido", &midos}, std::pair{"ours", &ours}}) {
+      std::vector<bool> used(after->size(), false);
+      real = 0;
+      for (const smftest::OracleNote& e : before) {
+        if (e.endMs - e.startMs < 1.0) continue;
+        ++real;
+        bool found = false;
+        for (size_t i = 0; i < after->size() && !found; ++i) {
+          const smftest::OracleNote& r = (*after)[i];
+          if (used[i] || r.note != e.note || r.track != e.track || r.channel != e.channel) continue;
+          if (std::abs(r.startMs - e.startMs) > kTolerance || std::abs(r.endMs - e.endMs) > kTolerance) continue;
+          used[i] = found = true;
+        }
+        EXPECT_TRUE(found) << name << ": note " << e.note << " track " << e.track << " channel " << e.channel
+                           << " at " << e.startMs << ".." << e.endMs << " ms";
+      }
+    }
+    // The fixture holds both kinds of note in numbers.
+    EXPECT_GT(real, 150u);
+    EXPECT_GT(before.size() - real, 50u);
+  }
+}
+
 TEST(MidiImport, ConductorTrackNameComesBackOnTheLastTrack) {
   TNotes original;
   original.trackNames = {"Conductor", "Lead"};
@@ -398,6 +455,52 @@ TEST(MidiImport, RzMidiToolCopiesFilesAndRefusesBadOnes) {
                                                    " " + ShellQuote(dir / "no/such/dir/out.mid"));
   EXPECT_EQ(unwritable.status, 1);
   EXPECT_NE(unwritable.output.find("для записи"), std::string::npos) << unwritable.output;
+}
+
+}  // namespace
+
+namespace {
+
+// rz-midi saves as the program saves a document: through a new file of a unique name beside the target,
+// created exclusively, so a link planted where a fixed name would go is never followed and runs to one
+// target do not write into each other's file; it refuses an output that is its input and a target the
+// user protected against writing.
+TEST(MidiImport, RzMidiToolSavesAsADocumentIsSaved) {
+  rztest::TempDir dir;
+  const std::string in = dir / "in.mid", out = dir / "out.mid", victim = dir / "victim";
+  smftest::Oracle("random " + ShellQuote(in) + " 32 1 96");
+  const std::vector<uint8_t> input = rztest::ReadFileBytes(in);
+  const std::string tool = ShellQuote(rztest::ToolPath("rz-midi"));
+  ASSERT_EQ(symlink(victim.c_str(), (out + ".rz-midi.tmp").c_str()), 0);
+
+  // Four runs at once, all to one target: each succeeds and the target is one whole file.
+  const rztest::RunResult runs = rztest::Run("for i in 1 2 3 4; do " + tool + " " + ShellQuote(in) + " " +
+                                             ShellQuote(out) + " >/dev/null || echo failed & done; wait");
+  EXPECT_EQ(runs.output, "");
+  EXPECT_FALSE(rztest::FileExists(victim));
+  TNotes first, saved;
+  ASSERT_EQ(ImportMidiFile(first, in), mpOk);
+  ASSERT_EQ(ImportMidiFile(saved, out), mpOk);
+  EXPECT_EQ(saved.notes.size(), first.notes.size());
+  EXPECT_EQ(smftest::OracleNotes(out).size(), first.notes.size());
+  EXPECT_EQ(rztest::Run("ls -A " + ShellQuote(dir.path())).output, "in.mid\nout.mid\nout.mid.rz-midi.tmp\n");
+
+  // The output is the input, however it is named.
+  ASSERT_EQ(link(in.c_str(), (dir / "hard.mid").c_str()), 0);
+  for (const std::string& same : {in, dir / "./in.mid", dir / "hard.mid"}) {
+    const rztest::RunResult run = rztest::Run(tool + " " + ShellQuote(in) + " " + ShellQuote(same));
+    EXPECT_EQ(run.status, 1) << same << "\n" << run.output;
+    EXPECT_NE(run.output.find("для записи"), std::string::npos) << run.output;
+  }
+  EXPECT_TRUE(rztest::ReadFileBytes(in) == input);
+
+  // A write-protected target is refused and kept.
+  const std::vector<uint8_t> before = rztest::ReadFileBytes(out);
+  ASSERT_EQ(chmod(out.c_str(), 0444), 0);
+  const rztest::RunResult run = rztest::Run(tool + " " + ShellQuote(dir / "hard.mid") + " " + ShellQuote(out));
+  EXPECT_EQ(run.status, 1) << run.output;
+  EXPECT_NE(run.output.find("Не удается открыть файл <" + out + "> для записи."), std::string::npos) << run.output;
+  EXPECT_TRUE(rztest::ReadFileBytes(out) == before);
 }
 
 }  // namespace

@@ -13,6 +13,10 @@
                                      tick * 1000 / (FPS * TPF)
   notes PATH [FPS TPF]               the notes the file holds: "start_ms end_ms midi_note velocity program
                                      track channel" (track numbered as the importer numbers chunks)
+  stacked PATH SEED                  writes a drum-like file at 120 ticks per quarter note and 120 per minute
+                                     in which one key is often struck two or three times at one tick, then
+                                     released: the note ons that real drum and game music stacks; every
+                                     other note lasts at least two ticks
   dump PATH                          every track as mido reads it: "track tick status data1 data2 text"
   header PATH                        "type ticks_per_beat tracks"
 """
@@ -92,6 +96,39 @@ def write_random(path, seed, fmt, division):
         for i in range(rng.randint(2, 5)):
             chans = [rng.randint(0, 15)] if rng.random() < 0.5 else list(range(16))
             f.tracks.append(random_track(rng, 'Track %d' % (i + 1), chans, fmt == 2, 150))
+    f.save(path)
+
+
+def write_stacked(path, seed):
+    rng = random.Random(seed)
+    f = mido.MidiFile(type=1, ticks_per_beat=120)
+    conductor = mido.MidiTrack()
+    conductor.append(mido.MetaMessage('set_tempo', tempo=500000, time=0))
+    f.tracks.append(conductor)
+    for channels, keys in (([9], [36, 38, 42, 46]), ([0, 1], [60, 62, 64])):
+        events = []  # (tick, order, message): at one tick, in the order drawn
+        for step in range(120):
+            tick = step * 12 + rng.choice([0, 0, 1, 5])
+            ch = rng.choice(channels)
+            key = rng.choice(keys)
+            strikes = rng.choice([1, 2, 2, 3])
+            for _ in range(strikes):
+                velocity = rng.randint(1, 127)
+                events.append((tick, len(events), mido.Message('note_on', channel=ch, note=key, velocity=velocity)))
+            for _ in range(strikes):
+                off = tick + rng.randint(2, 30)
+                if rng.random() < 0.5:
+                    msg = mido.Message('note_off', channel=ch, note=key, velocity=64)
+                else:
+                    msg = mido.Message('note_on', channel=ch, note=key, velocity=0)
+                events.append((off, len(events), msg))
+        events.sort(key=lambda e: (e[0], e[1]))
+        track = mido.MidiTrack()
+        last = 0
+        for tick, _order, msg in events:
+            track.append(msg.copy(time=tick - last))
+            last = tick
+        f.tracks.append(track)
     f.save(path)
 
 
@@ -230,6 +267,8 @@ def main(argv):
         print_events(path, smpte_args(argv[3:]))
     elif cmd == 'notes':
         print_notes(path, smpte_args(argv[3:]))
+    elif cmd == 'stacked':
+        write_stacked(path, int(argv[3]))
     elif cmd == 'dump':
         dump(path)
     elif cmd == 'header':

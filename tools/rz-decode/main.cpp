@@ -1,8 +1,11 @@
 // rz-decode IN OUT.wav [--rate R] [--channels C] [--bits B]
 // Reads IN through the audio file reader (every kind it knows, by extension: WAV, MPEG, AIFF, AU, ...) and
 // writes the samples as a PCM WAV file. Defaults: the source's rate and channel count, 16 bits. An
-// unreadable file prints the reader's error text and exits with status 1.
+// unreadable file (also one that fails while it is read) prints the reader's error text and exits with
+// status 1; so does a failed write, which leaves whatever OUT held before. OUT may not be IN.
+#include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -12,6 +15,7 @@
 
 #include "audio/WaveFileWriter.h"
 #include "audio/WaveReader.h"
+#include "core/FileReplace.h"
 
 namespace {
 
@@ -34,6 +38,10 @@ int Fail(const std::string& text) {
   return 1;
 }
 
+constexpr const char* kCannotWriteText = "Не удается открыть файл для записи.";
+// The copy buffer holds 8192 frames, but never more than this many bytes.
+constexpr size_t kMaxBufferBytes = size_t(16) << 20;
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -52,6 +60,9 @@ int main(int argc, char** argv) {
     }
   }
   if (files.size() != 2) return Usage();
+  // A file size limit makes a write fail (and the copy be abandoned) instead of ending the process.
+  std::signal(SIGXFSZ, SIG_IGN);
+  if (IsSameFile(files[0], files[1])) return Fail(std::string(kCannotWriteText) + " (the output file is the input file)");
 
   TWaveReader reader;
   if (!reader.Identify(files[0])) return Fail(reader.LastError());
@@ -63,12 +74,20 @@ int main(int argc, char** argv) {
   if (!writer.Open(files[1], uint32_t(rate), uint16_t(channels), uint16_t(bits))) return Fail(writer.ErrorText());
 
   const size_t frameBytes = reader.OutputFormat().blockAlign;
-  std::vector<uint8_t> buffer(8192 * frameBytes);
+  const uint32_t chunk = uint32_t(std::clamp<size_t>(kMaxBufferBytes / frameBytes, 1, 8192));
+  std::vector<uint8_t> buffer(chunk * frameBytes);
   for (;;) {
-    const uint32_t frames = reader.Read(buffer.data(), 8192);
+    const uint32_t frames = reader.Read(buffer.data(), chunk);
     if (frames == 0) break;
     const uint32_t bytes = uint32_t(frames * frameBytes);
-    if (writer.Write(buffer.data(), bytes) != bytes) return Fail("Не удается открыть файл для записи.");
+    if (writer.Write(buffer.data(), bytes) != bytes) {
+      writer.Abandon();
+      return Fail(kCannotWriteText);
+    }
+  }
+  if (reader.ReadFailed()) {
+    writer.Abandon();
+    return Fail(reader.LastError());
   }
   writer.Close();
   if (!writer.ErrorText().empty()) return Fail(writer.ErrorText());

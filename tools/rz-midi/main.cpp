@@ -1,12 +1,15 @@
 // rz-midi IN.mid OUT.mid: imports a MIDI file into a note document and exports it again, as opening and
 // saving it in the program would. A file the reader refuses prints its error and exits with 1.
+#include <csignal>
 #include <cstdio>
 #include <string>
 
+#include "core/FileReplace.h"
 #include "core/MidiExport.h"
 #include "core/MidiImport.h"
-#include "core/TFStream.h"
+#include "core/ObjectFile.h"
 #include "core/TNotes.h"
+#include "core/TSerial.h"
 
 namespace {
 
@@ -22,21 +25,25 @@ const char* CodeName(MIDIParser::TMidiParserResult code) {
   }
 }
 
-// Writes the notes to a temporary file beside the target and renames it over the target when complete.
+// The notes as a whole MIDI file, for the writer of whole files.
+class TMidiFileImage final : public TSerial {
+public:
+  explicit TMidiFileImage(const TNotes& notes) : notes_(notes) {}
+  void Save(TBaseStream& stream) override { ExportMidi(notes_, stream); }
+  void Load(TBaseStream&) override {}
+
+private:
+  const TNotes& notes_;
+};
+
+// Writes the notes as the program saves a document: to a new file of a unique name beside the target,
+// which replaces the target when complete.
 bool WriteMidi(const TNotes& notes, const std::string& path) {
-  const std::string temporary = path + ".rz-midi.tmp";
-  TFStream stream(temporary.c_str(), "wb");
-  if (!stream.IsOpen()) {
-    std::fprintf(stderr, "Не удается открыть файл <%s> для записи.\n", path.c_str());
-    return false;
-  }
-  ExportMidi(notes, stream);
-  if (!stream.Close() || std::rename(temporary.c_str(), path.c_str()) != 0) {
-    std::remove(temporary.c_str());
-    std::fprintf(stderr, "Запись файла <%s> не удалась.\n", path.c_str());
-    return false;
-  }
-  return true;
+  TMidiFileImage image(notes);
+  std::string error;
+  if (SaveObjectToFile(path.c_str(), image, error)) return true;
+  std::fprintf(stderr, "%s\n", error.c_str());
+  return false;
 }
 
 }  // namespace
@@ -45,6 +52,12 @@ int main(int argc, char** argv) {
   if (argc != 3) {
     std::fprintf(stderr, "usage: rz-midi IN.mid OUT.mid\n");
     return 2;
+  }
+  // A file size limit makes a write fail (and the save be abandoned) instead of ending the process.
+  std::signal(SIGXFSZ, SIG_IGN);
+  if (IsSameFile(argv[1], argv[2])) {
+    std::fprintf(stderr, "Не удается открыть файл <%s> для записи. (the output file is the input file)\n", argv[2]);
+    return 1;
   }
   TNotes notes;
   const MIDIParser::TMidiParserResult code = ImportMidiFile(notes, argv[1]);

@@ -13,6 +13,7 @@
 #include <exception>
 #include <string>
 
+#include "core/FileReplace.h"
 #include "core/TNotes.h"
 #include "core/halgdat.h"
 #include "core/hfile.h"
@@ -89,6 +90,13 @@ int main(int argc, char** argv) {
   if (!Parse(argc, argv, a)) {
     std::fputs(kUsage, stderr);
     return 2;
+  }
+  // No output may replace the input, nor the other output.
+  const bool gsClashes = !a.gs.empty() && (IsSameFile(a.in, a.gs) || a.gs == a.out || IsSameFile(a.out, a.gs));
+  if (IsSameFile(a.in, a.out) || gsClashes) {
+    std::fprintf(stderr, "Не удается открыть файл <%s> для записи. (an output file is the input or the other output)\n",
+                 (gsClashes ? a.gs : a.out).c_str());
+    return 1;
   }
   try {
     // The settings' own checks refuse a value outside its range with the parameter's message.
