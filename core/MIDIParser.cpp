@@ -105,6 +105,7 @@ void TMidiParser::Clear() {
   tempoChangeExact_ = 0;
   tempoChangeTick_ = 0;
   currentTempo_ = 500000;
+  currentExact_ = 0;
   msDivisor_ = 120000;
   brokenTracks_ = 0;
   currentTime_ = 0;
@@ -130,6 +131,7 @@ void TMidiParser::MoveTo(TMidiParser& other) {
   other.tempoChangeExact_ = tempoChangeExact_;
   other.tempoChangeTick_ = tempoChangeTick_;
   other.currentTempo_ = currentTempo_;
+  other.currentExact_ = currentExact_;
   other.msDivisor_ = msDivisor_;
   other.brokenTracks_ = brokenTracks_;
   other.currentTime_ = currentTime_;
@@ -236,13 +238,19 @@ TMidiParserResult TMidiParser::ParseHeader() {
     return mpNoMemory;
   }
   for (TMidiTrackCursor& track : tracks_) {
-    if (size - offset < 8) return mpBadFormat;
-    if (std::memcmp(bytes + offset, "MTrk", 4) != 0) return mpBadFormat;
-    const uint32_t length = BigEndian32(bytes + offset + 4);
-    if (length > size - offset - 8) return mpBadFormat;
-    track.dataOffset = static_cast<uint32_t>(offset + 8);
-    track.length = length;
-    offset += 8 + uint64_t(length);
+    // Chunks of other kinds may stand among the tracks: readers skip them, and they count as no track.
+    for (;;) {
+      if (size - offset < 8) return mpBadFormat;
+      const uint32_t length = BigEndian32(bytes + offset + 4);
+      if (length > size - offset - 8) return mpBadFormat;
+      const bool isTrack = std::memcmp(bytes + offset, "MTrk", 4) == 0;
+      if (isTrack) {
+        track.dataOffset = static_cast<uint32_t>(offset + 8);
+        track.length = length;
+      }
+      offset += 8 + uint64_t(length);
+      if (isTrack) break;
+    }
   }
   return mpOk;
 }
@@ -287,9 +295,39 @@ uint32_t TMidiParser::TicksToMs(uint32_t tick) const {
   return static_cast<uint32_t>(uint64_t(tick) * 500000 / msDivisor_);
 }
 
+namespace {
+
+// numerator x units / denominator, rounded to the nearest unit; the product needs more than 64 bits.
+uint64_t ScaleRounded(uint64_t numerator, uint32_t units, uint64_t denominator) {
+  const unsigned __int128 product = static_cast<unsigned __int128>(numerator) * units;
+  const unsigned __int128 result = (product + denominator / 2) / denominator;
+  return result > UINT64_MAX ? UINT64_MAX : static_cast<uint64_t>(result);
+}
+
+}  // namespace
+
+// An exact time counts units of 1 / ms divisor milliseconds, so a second holds ms divisor x 1000 of them.
+uint64_t TMidiParser::TicksToTime(uint32_t tick, uint32_t unitsPerSecond) const {
+  if (smpte_) return ScaleRounded(tick, unitsPerSecond, ticksPerSecond_);
+  uint64_t exact = uint64_t(tick) * 500000;
+  for (auto point = tempoMap_.rbegin(); point != tempoMap_.rend(); ++point) {
+    if (point->tick <= tick) {
+      exact = point->exact + uint64_t(tick - point->tick) * point->tempo;
+      break;
+    }
+  }
+  return ScaleRounded(exact, unitsPerSecond, uint64_t(msDivisor_) * 1000);
+}
+
+uint64_t TMidiParser::CurrentTime(uint32_t unitsPerSecond) const {
+  if (smpte_) return ScaleRounded(currentTick_, unitsPerSecond, ticksPerSecond_);
+  return ScaleRounded(currentExact_, unitsPerSecond, uint64_t(msDivisor_) * 1000);
+}
+
 void TMidiParser::Rewind() {
   currentTick_ = 0;
   currentMs_ = 0;
+  currentExact_ = 0;
   currentTime_ = 0;
   tempoChangeExact_ = 0;
   tempoChangeTick_ = 0;
@@ -371,7 +409,8 @@ TMidiParserResult TMidiParser::ReadEvent(uint32_t index, TMidiEvent& event) {
     used = 2;
     if (ChannelDataBytes(event.status) == 2) event.data2 = p[used++];
   } else if (p[0] == 0xF0 || p[0] == 0xF7 || p[0] == 0xFF) {
-    track.runningStatus = 0;
+    // The running status stays: files go on with data bytes after a meta or system-exclusive event, and
+    // other readers take them under the last channel status.
     event.status = p[0];
     // A meta event has its type byte between the status and the length; system exclusive has none.
     const uint32_t head = p[0] == 0xFF ? 2 : 1;
@@ -400,6 +439,7 @@ TMidiParserResult TMidiParser::NextTimedEvent(TMidiEvent& event, uint32_t limit)
     return mpOk;
   }
   const uint64_t exact = tempoChangeExact_ + uint64_t(currentTick_ - tempoChangeTick_) * currentTempo_;
+  currentExact_ = exact;
   currentMs_ = static_cast<uint32_t>(exact / msDivisor_);
   // A tempo change takes effect after its own event.
   if (event.IsMeta(0x51) && event.length == 3) {

@@ -1,5 +1,5 @@
 // Standard MIDI File reader: formats 0, 1 and 2, metrical and SMPTE division, running status, tempo map,
-// and files wrapped in a RIFF "RMID" container. The parser holds the file image, checks its structure once,
+// and files wrapped in a RIFF "RMID" container; chunks of other kinds among the tracks are skipped. The parser holds the file image, checks its structure once,
 // and then hands out the events of all tracks merged in time order, each with its time in milliseconds.
 #pragma once
 
@@ -89,6 +89,11 @@ public:
   TMidiParserResult NextTimedEvent(TMidiEvent& event, uint32_t limit = kNoTimeLimit);
   // Time of a tick by the tempo map.
   uint32_t TicksToMs(uint32_t tick) const;
+  // Time of a tick by the tempo map in units of which unitsPerSecond make a second, rounded to the nearest
+  // unit (milliseconds truncate: a tick at 1499.999 ms would lie a whole millisecond early).
+  uint64_t TicksToTime(uint32_t tick, uint32_t unitsPerSecond) const;
+  // The time of the event NextTimedEvent read last, in the same units, rounded.
+  uint64_t CurrentTime(uint32_t unitsPerSecond) const;
   void Rewind();
 
   uint32_t CurrentTick() const { return currentTick_; }
@@ -132,6 +137,7 @@ private:
   uint64_t tempoChangeExact_ = 0;
   uint32_t tempoChangeTick_ = 0;
   uint32_t currentTempo_ = 500000;
+  uint64_t currentExact_ = 0;  // the time of the last timed event, as in TTempoPoint
   uint32_t msDivisor_ = 120000;
 
   // The merge: tracks still running, as a min-heap of (next time, track), and the number of them whose next

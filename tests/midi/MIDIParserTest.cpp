@@ -164,7 +164,7 @@ TEST(MIDIParser, SmpteDivisionGivesTicksPerSecond) {
   }
 }
 
-TEST(MIDIParser, RunningStatusCarriesChannelMessagesAndSystemMessagesCancelIt) {
+TEST(MIDIParser, RunningStatusCarriesChannelMessagesAcrossMetaEvents) {
   TMidiParser parser;
   ASSERT_EQ(Load(parser, File(0, 120, {"00 90 3C 40 00 3C 00 00 C5 07 0A 08 00 FF 01 01 41 00 FF 2F 00"})), mpOk);
   const std::vector<Seen> expected = {
@@ -173,11 +173,11 @@ TEST(MIDIParser, RunningStatusCarriesChannelMessagesAndSystemMessagesCancelIt) {
   };
   EXPECT_EQ(ReadAll(parser), expected);
 
-  // After a meta event a data byte has no status to run on.
-  TMidiParserResult end;
-  ASSERT_EQ(Load(parser, File(0, 120, {"00 90 3C 40 00 FF 01 00 00 3C 00 00 FF 2F 00"})), mpBadFormat);
-  // Read without the parse: the same file gives its good events, then the refusal.
-  (void)end;
+  // After a meta event a data byte goes on under the last channel status, as other readers take it.
+  ASSERT_EQ(Load(parser, File(0, 120, {"00 90 3C 40 00 FF 01 00 00 3C 00 00 FF 2F 00"})), mpOk);
+  const std::vector<Seen> afterMeta = {{0, 0x90, 0x3C, 0x40, 0, 0}, {0, 0xFF, 0x01, 0, 0, 0},
+                                       {0, 0x90, 0x3C, 0x00, 0, 0}, {0, 0xFF, 0x2F, 0, 0, 0}};
+  EXPECT_EQ(ReadAll(parser), afterMeta);
 }
 
 TEST(MIDIParser, SystemExclusiveAndMetaEventsCarryTheirData) {
