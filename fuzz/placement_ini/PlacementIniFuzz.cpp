@@ -4,6 +4,7 @@
 // - what the INI file gives back after the save is what was written (for text that an INI line can hold);
 // - a second save of the reread file gives the same bytes (when that text was held);
 // - a placement that was applied, saved again and restored into a fresh form is the same placement.
+#include <climits>
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
@@ -62,6 +63,12 @@ private:
   uint8_t setup_;
 };
 
+// What a window can take: a width above zero and a size that fits its numbers.
+bool Proper(const TWindowPlacement& p) {
+  const int64_t width = int64_t(p.right) - p.left, height = int64_t(p.bottom) - p.top;
+  return width > 0 && width <= INT_MAX && height >= INT_MIN && height <= INT_MAX;
+}
+
 bool SamePlacement(const TWindowPlacement& a, const TWindowPlacement& b) {
   return a.flags == b.flags && a.showCmd == b.showCmd && a.ptMinPosition == b.ptMinPosition &&
          a.ptMaxPosition == b.ptMaxPosition && a.left == b.left && a.top == b.top && a.right == b.right &&
@@ -113,7 +120,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (size_t i = 0; i < sections.size() && i < 4; ++i) {
       TFuzzForm form(setup);
       ReadFormPlacement(form, ini, sections[i], loadState, loadPosition);
-      if (form.placementsSet > 0 && form.placement.right <= form.placement.left) std::abort();
+      if (form.placementsSet > 0 && !Proper(form.placement)) std::abort();
       ini.ReadInteger(sections[i], "FormVersion", 0);
       ini.ReadBool(sections[i], "Visible", false);
     }
