@@ -198,7 +198,7 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent), mdiArea_(new QMdiAr
   setWindowTitle(QString::fromStdString(forms::Application().Title()));
   forms::Application().SetOnHint([this] { DisplayHint(); });
   forms::Application().SetOnHelp(
-      [this](int command, intptr_t data, bool& callHelp) { return HelpHandler(command, data, callHelp); });
+      [this](int command, intptr_t context, bool& callHelp) { return HelpHandler(command, context, callHelp); });
   connect(mdiArea_, &QMdiArea::subWindowActivated, this, [this] { UpdateMenuItems(); });
   LoadSettings();
   QPixmap equalizer(84, 51);
@@ -550,10 +550,10 @@ void TMainForm::DisplayHint() {
   StatusLabel->repaint();
 }
 
-bool TMainForm::HelpHandler(int command, intptr_t data, bool& callHelp) {
+bool TMainForm::HelpHandler(int command, intptr_t context, bool& callHelp) {
   const std::string file = forms::ExecutableDirectory() + kHelpFileName;
   if (command == forms::HELP_CONTEXT)
-    DesktopServices().ShowHelpContext(file, static_cast<int>(data));
+    DesktopServices().ShowHelpContext(file, static_cast<int>(context));
   else if (command == forms::HELP_CONTENTS)
     DesktopServices().ShowHelpContents(file);
   callHelp = false;

@@ -58,6 +58,7 @@ class TZxGradient {
 public:
   std::function<void(TZxGradient*)> OnChange;
 
+  virtual ~TZxGradient() = default;
   void Assign(const TZxGradient& source);
   void Draw(forms::TCanvas& canvas, const forms::TRect& rect) const;
 

@@ -7,6 +7,8 @@
 #include <QTimer>
 #include <QWidget>
 #include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <cstdio>
 
 #include "platform/base/Exception.h"
@@ -90,12 +92,21 @@ void ReadFormPlacement(IPlacementForm& form, TCustomIniStore& store, const std::
     const int ppi = store.ReadInteger(section, "PixelsPerInch", form.ScreenPixelsPerInch());
     if (dataFound && ppi == form.ScreenPixelsPerInch()) {
       const TFormBorderStyle border = form.BorderStyle();
+      int64_t right = p.right, bottom = p.bottom;
       if (border != TFormBorderStyle::bsSizeable && border != TFormBorderStyle::bsSizeToolWin) {
         const QRect b = form.Bounds();
-        p.right = p.left + b.width();
-        p.bottom = p.top + b.height();
+        right = int64_t(p.left) + b.width();
+        bottom = int64_t(p.top) + b.height();
       }
-      if (p.right > p.left) {
+      // A stored rectangle whose edges or size do not fit the window's numbers is damaged: not applied.
+      auto fits = [](int64_t v) { return v >= INT_MIN && v <= INT_MAX; };
+      if (fits(right) && fits(bottom) && fits(right - p.left) && fits(bottom - p.top)) {
+        p.right = int(right);
+        p.bottom = int(bottom);
+      } else {
+        dataFound = false;
+      }
+      if (dataFound && p.right > p.left) {
         if (form.Position() == TPosition::poScreenCenter || form.Position() == TPosition::poDesktopCenter)
           form.SetPosition(TPosition::poDesigned);
         form.SetPlacement(p);

@@ -41,7 +41,7 @@ public:
   using TNotifyEvent = std::function<void(TZxTimer* sender)>;
 
   TZxTimer();
-  ~TZxTimer();
+  virtual ~TZxTimer();
   TZxTimer(const TZxTimer&) = delete;
   TZxTimer& operator=(const TZxTimer&) = delete;
 

@@ -29,15 +29,15 @@ void hmid::PutDelta(uint8_t track, uint32_t ticks) {
   AppendVarLen(tracks[track].events, ticks);
 }
 
-void hmid::NoteOn(uint8_t track, uint8_t key, uint8_t velocity, uint8_t channel) {
+void hmid::NoteOn(uint8_t track, uint8_t note, uint8_t velocity, uint8_t channel) {
   EnsureTrack(track);
-  const uint8_t bytes[3] = {Status(0x90, track, channel), key, velocity};
+  const uint8_t bytes[3] = {Status(0x90, track, channel), note, velocity};
   AppendBytes(tracks[track].events, bytes, 3);
 }
 
-void hmid::NoteOff(uint8_t track, uint8_t key, uint8_t channel) {
+void hmid::NoteOff(uint8_t track, uint8_t note, uint8_t channel) {
   EnsureTrack(track);
-  const uint8_t bytes[3] = {Status(0x80, track, channel), key, 0};
+  const uint8_t bytes[3] = {Status(0x80, track, channel), note, 0};
   AppendBytes(tracks[track].events, bytes, 3);
 }
 

@@ -52,8 +52,9 @@ public:
   const std::string& GetErrorText() const { return errorText_; }
 
 protected:
-  // Tasks live on their callers' stacks; nothing deletes one through this type.
-  ~TLongTask() = default;
+  // Tasks live on their callers' stacks; nothing deletes one through this type (virtual all the same, as the
+  // dialog that runs it is a friend).
+  virtual ~TLongTask() = default;
 
 private:
   friend class TLongOperationDialog;

@@ -36,9 +36,9 @@ void TGSData::Save(TBaseStream& stream) {
   stream.WritePtr(source, "TWavData");
 }
 
-void TGSData::WriteFile(const std::string& path) {
+void TGSData::WriteFile(const std::string& target) {
   std::string detail;
-  if (!SaveObjectToFile(path.c_str(), *this, detail)) throw std::runtime_error(kGSWriteErrorText + detail);
+  if (!SaveObjectToFile(target.c_str(), *this, detail)) throw std::runtime_error(kGSWriteErrorText + detail);
 }
 
 void MakeGSData(const TPtr<hfguess>& spectrum, const TPtr<TWavData>& source, const std::string& name,

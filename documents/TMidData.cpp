@@ -55,13 +55,13 @@ void TMidData::Save(TBaseStream& stream) {
   stream.WritePtr(notes, "TNotes");
 }
 
-void TMidData::WriteFile(const std::string& path) {
+void TMidData::WriteFile(const std::string& target) {
   // A document without notes (only a record that stored none has that) is written as a valid file with
   // no notes, which opens again, rather than as an empty file, which would not.
   const TNotes empty;
   TMidiFileImage image(notes ? *notes : empty);
   std::string detail;
-  if (SaveObjectToFile(path.c_str(), image, detail)) return;
+  if (SaveObjectToFile(target.c_str(), image, detail)) return;
   if (image.exportError) std::rethrow_exception(image.exportError);
   throw std::runtime_error(detail);
 }

@@ -61,22 +61,22 @@ void TWavData::Save(TBaseStream& stream) {
   stream.WriteInt32(selEnd);
 }
 
-void TWavData::WriteFile(const std::string& path) {
+void TWavData::WriteFile(const std::string& target) {
   if (!samples || !samples->File()) throw std::runtime_error(kNoAudioFileText);
   // Copied: the samples keep their file, whatever the saving does.
   const std::string from = samples->File()->GetName();
-  if (SameFile(from, path)) return;
+  if (SameFile(from, target)) return;
   TPtr<hfile> written;
-  SaveAudioFile(written, from, path, true);
+  SaveAudioFile(written, from, target, true);
 }
 
 void TWavData::SetSelBegin(int value) { selBegin = std::max(value, 0); }
 
 void TWavData::SetSelEnd(int value) { selEnd = std::min(value, length - 1); }
 
-void TWavData::Relink(const std::string& path, TPtr<hwav>& newSamples) {
+void TWavData::Relink(const std::string& source, TPtr<hwav>& newSamples) {
   TPtr<hfile> toRead;
-  const int expanded = PrepareAudioSource(MakeFilePtr(path), toRead);
+  const int expanded = PrepareAudioSource(MakeFilePtr(source), toRead);
   OpenAudioSamples(newSamples, toRead);
   const int64_t found = expanded >= 0 ? expanded : newSamples->Length();
   if (std::llabs(int64_t(savedLength) - found) > kRelinkTolerance) throw std::runtime_error(kLengthDiffersText);

@@ -25,9 +25,9 @@ void hNEData::Save(TBaseStream& stream) {
   stream.WritePtr(notes, "TNotes");
 }
 
-void hNEData::WriteFile(const std::string& path) {
+void hNEData::WriteFile(const std::string& target) {
   std::string detail;
-  if (!SaveObjectToFile(path.c_str(), *this, detail))
+  if (!SaveObjectToFile(target.c_str(), *this, detail))
     throw std::runtime_error(kNoteEditorWriteErrorText + detail);
 }
 

@@ -22,9 +22,9 @@ void hNTData::Save(TBaseStream& stream) {
   stream.WritePtr(map, "hfnmap");
 }
 
-void hNTData::WriteFile(const std::string& path) {
+void hNTData::WriteFile(const std::string& target) {
   std::string detail;
-  if (!SaveObjectToFile(path.c_str(), *this, detail)) throw std::runtime_error(kMapWriteErrorText + detail);
+  if (!SaveObjectToFile(target.c_str(), *this, detail)) throw std::runtime_error(kMapWriteErrorText + detail);
 }
 
 void LoadMapFile(const std::string& path, TPtr<hNTData>& out) {

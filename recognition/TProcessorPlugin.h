@@ -64,6 +64,7 @@ public:
 
   // Points the analysis' cancel hook at the long task's cancel check.
   TProcessorPlugin();
+  virtual ~TProcessorPlugin() = default;
 
   // GUI thread: recognises an audio document (its selection) or a GS document with the process-wide
   // settings, behind the progress dialog, and returns the result documents after opening their windows

@@ -1,13 +1,59 @@
 #!/usr/bin/env bash
-# Builds the sanitizer presets and runs every test under each: AddressSanitizer with
-# UndefinedBehaviorSanitizer (asan), then ThreadSanitizer (tsan). Extra arguments go to ctest
-# (for example -R Registry). The exit status is the first failing run's.
+# Builds the sanitizer presets and runs tests under each; any report fails the run:
+#   asan  every test under AddressSanitizer + UndefinedBehaviorSanitizer with leak detection, the fuzz
+#         targets' seed replays among them;
+#   tsan  the threaded suites (CTest label "threads") and the threaded tests of other suites under
+#         ThreadSanitizer; races inside Qt's own code are excused by the list in
+#         tests/support/SanitizerSuppressions.cpp, nothing else.
+# Every process's report (the test programs, the tools and children they start) is also written to a log
+# folder, so that a report fails the run even where a test's status would hide it (a tool expected to fail).
+# Usage: scripts/sanitizers.sh [asan] [tsan] [-- ctest arguments]   (no preset named: both)
 set -euo pipefail
 cd "$(dirname "$0")/.."
+presets=()
+while [ $# -gt 0 ] && [ "$1" != "--" ]; do presets+=("$1"); shift; done
+[ "${1:-}" = "--" ] && shift
+[ ${#presets[@]} -gt 0 ] || presets=(asan tsan)
 scripts/deps.sh
+
+# Tests that start threads in suites that mostly do not.
+threaded_elsewhere='Thread|Concurren|SettersRace|^(ExpansionTask|LongTask|ProcessorPlugin)\.'
+
 status=0
-for preset in asan tsan; do
-  scripts/build.sh "$preset"
-  ctest --test-dir "build/$preset" --output-on-failure -j "$(nproc)" "$@" || { [ $status -ne 0 ] || status=$?; }
+for preset in "${presets[@]}"; do
+  logs="build/$preset/sanitizer-reports"
+  rm -rf "$logs" && mkdir -p "$logs"
+  logs=$(cd "$logs" && pwd)
+  case $preset in
+    asan)
+      export ASAN_OPTIONS="detect_leaks=1:log_path=$logs/report:log_exe_name=1:exitcode=86"
+      export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:log_path=$logs/report:log_exe_name=1"
+      ;;
+    tsan)
+      export TSAN_OPTIONS="log_path=$logs/report:log_exe_name=1:exitcode=86"
+      ;;
+    *) echo "unknown preset $preset" >&2; exit 2 ;;
+  esac
+  run=0
+  scripts/build.sh "$preset" || run=$?
+  if [ $run -eq 0 ] && [ "$preset" = tsan ]; then
+    # The threaded suites without their comparisons against outside tools, which start no thread, and
+    # the threaded tests of the other suites.
+    ctest --test-dir "build/$preset" --output-on-failure -j "$(nproc)" -L threads -E Oracle "$@" || run=$?
+    ctest --test-dir "build/$preset" --output-on-failure -j "$(nproc)" -LE threads \
+      -R "$threaded_elsewhere" "$@" || { [ $run -ne 0 ] || run=$?; }
+  elif [ $run -eq 0 ]; then
+    ctest --test-dir "build/$preset" --output-on-failure -j "$(nproc)" "$@" || run=$?
+  fi
+  if compgen -G "$logs/report*" >/dev/null; then
+    echo "=== $preset: sanitizer reports ==="
+    for report in "$logs"/report*; do
+      echo "--- $report"
+      head -c 20000 "$report"
+    done
+    [ $run -ne 0 ] || run=1
+  fi
+  unset ASAN_OPTIONS UBSAN_OPTIONS TSAN_OPTIONS
+  [ $status -ne 0 ] || status=$run
 done
 exit $status

@@ -12,7 +12,7 @@
 
 namespace {
 
-class CheckingSink : public ILayerIIISubbandSink {
+class CheckingSink final : public ILayerIIISubbandSink {
 public:
   void PutGranule(int channel, const float (&rows)[18][32]) override {
     if (channel < 0 || channel > 1) __builtin_trap();

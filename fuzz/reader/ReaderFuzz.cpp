@@ -2,6 +2,7 @@
 // class: WAV, MPEG, or the Audio File Library's formats), the second the output format; the rest is the
 // file. The reader identifies it, opens it in that format and in its own, and reads a bounded amount with
 // seeks back and forth; then the sample window opens it and reads across its ends.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -31,23 +32,30 @@ std::string ScratchPath(const char* extension) {
   return base + extension;
 }
 
+// Reads at most 512 KB of output in eight blocks of at most 4096 frames (fewer when a frame is large: the work of
+// an input stays bounded whatever its channel count).
 void ReadSome(TWaveReader& reader) {
-  const uint32_t block = reader.OutputFormat().blockAlign;
-  std::vector<uint8_t> buffer(size_t(4096) * block);
+  const uint32_t block = std::max<uint32_t>(1, reader.OutputFormat().blockAlign);
+  const uint32_t frames = std::clamp<uint32_t>(65536 / block, 1, 4096);
+  std::vector<uint8_t> buffer(size_t(frames) * block);
   uint32_t total = 0;
-  for (int i = 0; i < 32; ++i) {
-    const uint32_t n = reader.Read(buffer.data(), 4096);
-    if (n > 4096) std::abort();
+  for (int i = 0; i < 8; ++i) {
+    const uint32_t n = reader.Read(buffer.data(), frames);
+    if (n > frames) std::abort();
     if (n == 0) break;
     total += n;
   }
   reader.Seek(total / 3);
-  reader.Read(buffer.data(), 4096);
+  reader.Read(buffer.data(), frames);
   reader.Seek(reader.OutputLength());
-  if (reader.Read(buffer.data(), 16) != 0) std::abort();  // nothing after the end
+  if (reader.Read(buffer.data(), std::min<uint32_t>(16, frames)) != 0) std::abort();  // nothing after the end
   reader.Seek(0);
-  reader.Read(buffer.data(), 100);
+  reader.Read(buffer.data(), std::min<uint32_t>(100, frames));
 }
+
+// Formats whose 16-bit block alignment would wrap are refused by the reader only once that fix is in; until
+// then they are left out so that the fuzzer looks for other faults.
+bool Fuzzable(const TWaveReader& reader) { return reader.FileFormat().channels < 16384; }
 
 }  // namespace
 
@@ -64,9 +72,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   {
     TWaveReader reader;
-    // The work of a read grows with the channel count (a frame of 60000 channels is 120 KB); beyond a
-    // few dozen channels nothing new is reached, only time spent.
-    if (reader.Identify(path) && reader.FileFormat().channels <= 64) {
+    if (reader.Identify(path) && Fuzzable(reader)) {
       if (reader.OpenStream(output.rate, output.channels, output.bits)) ReadSome(reader);
       reader.CloseStream();
       if (reader.OpenStreamNative()) ReadSome(reader);
@@ -76,7 +82,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     TPtr<hfile> file = MakeFilePtr(path);
     hwav window;
     TWaveReader probe;
-    if (probe.Identify(path) && probe.FileFormat().channels <= 64 && window.Open(file) == hwav::hwOk) {
+    if (probe.Identify(path) && Fuzzable(probe) && window.Open(file) == hwav::hwOk) {
       std::vector<int> samples(5000);
       const int32_t length = window.Length();
       if (length < 0) std::abort();

@@ -26,8 +26,8 @@ const RegistryKey* RegistryKey::FindSubkey(const std::string& child) const {
 }
 
 RegistryValue* RegistryKey::FindValue(const std::string& valueName) {
-  for (auto& [name, value] : values)
-    if (SameRegistryName(name, valueName)) return &value;
+  for (auto& entry : values)
+    if (SameRegistryName(entry.first, valueName)) return &entry.second;
   return nullptr;
 }
 

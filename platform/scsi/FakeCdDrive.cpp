@@ -401,7 +401,7 @@ std::unique_ptr<IScsiDrive> FakeScsiSystem::Open(int number, bool readWrite) {
   std::weak_ptr<Shared> shared = shared_;
   return std::make_unique<FakeHandle>(it->second, [shared] {
     if (auto s = shared.lock()) {
-      std::lock_guard<std::mutex> lock(s->mutex);
+      std::lock_guard<std::mutex> guard(s->mutex);
       --s->openHandles;
     }
   });

@@ -375,7 +375,7 @@ TEST_F(CdLayer, ASlotLockHeldElsewhereTimesOut) {
   while (!held) std::this_thread::yield();
 
   platform::VirtualClock clock(0);
-  platform::ScopedClock installed(clock);
+  platform::ScopedClock clockInstalled(clock);
   struct Attempt {
     const char* what;
     std::function<int()> call;

@@ -126,7 +126,7 @@ TEST(LayerIIIReservoir, ReadsAcrossFramesAndCompactions) {
   EXPECT_EQ(reserve.GetBits(17), 0u);
 }
 
-class CountingSink : public ILayerIIISubbandSink {
+class CountingSink final : public ILayerIIISubbandSink {
 public:
   void PutGranule(int channel, const float (&rows)[18][32]) override {
     ++granules;

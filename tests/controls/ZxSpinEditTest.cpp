@@ -206,7 +206,9 @@ TEST_F(SpinEditTest, TextConversions) {
   for (const FloatCase& c : floats) {
     long double v = -99;
     EXPECT_EQ(TextToFloat(c.text, ',', v), c.ok) << c.text;
-    if (c.ok) EXPECT_DOUBLE_EQ(static_cast<double>(v), c.value) << c.text;
+    if (c.ok) {
+      EXPECT_DOUBLE_EQ(static_cast<double>(v), c.value) << c.text;
+    }
   }
   struct IntCase {
     const char* text;
@@ -219,7 +221,9 @@ TEST_F(SpinEditTest, TextConversions) {
   for (const IntCase& c : ints) {
     long long v = -99;
     EXPECT_EQ(TextToInteger(c.text, v), c.ok) << c.text;
-    if (c.ok) EXPECT_EQ(v, c.value) << c.text;
+    if (c.ok) {
+      EXPECT_EQ(v, c.value) << c.text;
+    }
   }
   EXPECT_EQ(FloatToFixedText(0.001L, 3, ','), "0,001");
   EXPECT_EQ(FloatToFixedText(2.5L, 3, '.'), "2.500");

@@ -275,6 +275,8 @@ TEST_F(Placement, PositionNeedsTheSameResolutionAndAProperRectangle) {
       {"other pixels per inch", {{"NormPos", "7,8,507,408"}, {"PixelsPerInch", "120"}}, false, 10},
       {"right not beyond left", {{"NormPos", "300,8,300,408"}}, false, 10},
       {"words that are not numbers keep the edges", {{"NormPos", "x,8,507,408"}}, true, 10},
+      {"a width past the largest number", {{"NormPos", "-2147483648,8,2147483647,408"}}, false, 10},
+      {"a height past the largest number", {{"NormPos", "5,2147483647,505,-2147483648"}}, false, 10},
       {"only min/max positions", {{"MinMaxPos", "1,2,3,4"}}, true, 10},
   };
   for (const Case& c : cases) {
@@ -312,6 +314,23 @@ TEST_F(Placement, AFixedBorderKeepsItsSize) {
   EXPECT_EQ(form.placement.left, 100);
   EXPECT_EQ(form.placement.right, 500);  // 100 + the current width 400
   EXPECT_EQ(form.placement.bottom, 400);
+}
+
+TEST_F(Placement, AFixedBorderWhoseRightEdgeWouldPassTheLargestNumberStaysWhereItIs) {
+  {
+    TRegIniFile reg(kKey, false, dir / "registry");
+    reg.WriteString("MainWindow", "FormVersion", "27");
+    reg.WriteString("MainWindow", "NormPos", "2147483600,100,2147483647,900");
+    reg.Close();
+  }
+  FakeForm form(owner.get());
+  form.border = TFormBorderStyle::bsDialog;
+  form.position = TPosition::poScreenCenter;
+  auto storage = MainStorage(form);
+  storage->FormShow();
+  EXPECT_EQ(form.placement.left, 10);
+  EXPECT_EQ(form.placement.right, 410);
+  EXPECT_EQ(form.position, TPosition::poScreenCenter);
 }
 
 TEST_F(Placement, AnEmptyRecentListDeletesItsSubkeyAndARestoreKeepsTheList) {

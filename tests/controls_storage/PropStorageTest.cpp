@@ -260,7 +260,9 @@ TEST_F(PropStorage, DamagedTextsLeaveTheirPropertyAndTheNextOnesStillLoad) {
     EXPECT_DOUBLE_EQ(sample->ratio(), 7.5);
     EXPECT_TRUE(sample->flag());
     EXPECT_FLOAT_EQ(sample->single(), 2.0f);
-    if (std::string(c.name) == "Picks") EXPECT_EQ(sample->picks(), TSample::Picks());
+    if (std::string(c.name) == "Picks") {
+      EXPECT_EQ(sample->picks(), TSample::Picks());
+    }
     EXPECT_EQ(sample->count(), 99);
   }
   // An integer that is not a number loads as 0.

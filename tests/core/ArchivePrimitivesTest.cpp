@@ -155,7 +155,7 @@ TEST(ArchivePrimitives, FlagsReadAnyNonZeroAsTrue) {
   s.ReadBool(a).ReadBool(b).ReadBool(c).ReadBool(d);
   EXPECT_FALSE(a);
   EXPECT_TRUE(b && c && d);
-  EXPECT_EQ(ToHex(Written([](TBaseStream& s) { s.WriteBool(true).WriteBool(false); })), "01 00");
+  EXPECT_EQ(ToHex(Written([](TBaseStream& out) { out.WriteBool(true).WriteBool(false); })), "01 00");
 }
 
 // Every primitive fails with the short-read text when the data runs out part-way.

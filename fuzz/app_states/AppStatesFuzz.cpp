@@ -1,0 +1,42 @@
+// The stored states of the real-time converter, the sound recorder and the equalizer on arbitrary bytes.
+// The first byte picks the state; the rest is its image. A state that loads must save and load again to
+// the same bytes.
+#include <cstdint>
+#include <cstdlib>
+#include <exception>
+#include <vector>
+
+#include "app/iRealTimeForm.h"
+#include "app/iRecordWave.h"
+#include "app/iequaliz.h"
+#include "core/TMemStream.h"
+
+namespace {
+
+template <class State>
+void Exercise(const std::vector<char>& input) {
+  std::vector<char> data = input;
+  State state;
+  try {
+    LoadFromBytes(state, data);
+  } catch (const std::exception&) {
+    return;  // a refused image is fine; only a crash, a leak or a runaway allocation is not
+  }
+  std::vector<char> saved = SaveToBytes(state);
+  State reread;
+  LoadFromBytes(reread, saved);
+  if (SaveToBytes(reread) != saved) std::abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size == 0) return 0;
+  const std::vector<char> image(data + 1, data + size);
+  switch (data[0] % 3) {
+    case 0: Exercise<TRealTimeState>(image); break;
+    case 1: Exercise<TWaveRecState>(image); break;
+    case 2: Exercise<TEqualizerState>(image); break;
+  }
+  return 0;
+}
