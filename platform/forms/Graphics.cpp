@@ -1,8 +1,13 @@
 #include "platform/forms/Graphics.h"
 
+#include "platform/forms/SysColors.h"
+
 namespace forms {
 
-QRgb ColorToQRgb(TColor c) { return qRgb(ColorRed(c), ColorGreen(c), ColorBlue(c)); }
+QRgb ColorToQRgb(TColor c) {
+  c = ColorToRGB(c);
+  return qRgb(ColorRed(c), ColorGreen(c), ColorBlue(c));
+}
 
 TColor QRgbToColor(QRgb c) { return RGBColor(qRed(c), qGreen(c), qBlue(c)); }
 

@@ -1,0 +1,108 @@
+// A test form with one of each control of the library's second part, for looking at them: not a window of
+// the program. `rz-shot gallery OUT.png`.
+#include <QLabel>
+#include <QWidget>
+
+#include "controls/AnimatedImage.h"
+#include "controls/SecretPanel.h"
+#include "controls/ZxCheckListBox.h"
+#include "controls/ZxLabel.h"
+#include "controls/ZxListBox.h"
+#include "controls/ZxFileNameEdit.h"
+#include "controls/ZxSpeedButton.h"
+#include "tools/rz-shot/ShotRegistry.h"
+
+namespace rzshot {
+namespace {
+
+using namespace controls;
+
+forms::TBitmap GlyphStrip() {
+  QImage image(48, 16, QImage::Format_RGB32);
+  image.fill(qRgb(255, 0, 255));
+  const QRgb colours[3] = {qRgb(0, 0, 160), qRgb(128, 128, 128), qRgb(0, 120, 0)};
+  for (int k = 0; k < 3; ++k)
+    for (int y = 3; y < 13; ++y)
+      for (int x = 3; x < 13; ++x)
+        if (x + y > 10 && x + y < 22) image.setPixel(k * 16 + x, y, colours[k]);
+  forms::TBitmap b;
+  b.SetImage(image);
+  return b;
+}
+
+QWidget* Gallery() {
+  auto* form = new QWidget;
+  form->setWindowTitle("Галерея элементов");
+  form->resize(560, 260);
+  QPalette p = form->palette();
+  p.setColor(QPalette::Window, QColor(192, 192, 192));
+  form->setPalette(p);
+  form->setAutoFillBackground(true);
+
+  auto* plain = new TZxSpeedButton(form);
+  plain->setGeometry(10, 10, 90, 25);
+  plain->SetCaption("Открыть");
+  plain->SetLayout(blGlyphLeft);
+  plain->SetGlyph(GlyphStrip());
+  auto* down = new TZxSpeedButton(form);
+  down->setGeometry(105, 10, 25, 25);
+  down->SetGroupIndex(1);
+  down->SetGlyph(GlyphStrip());
+  down->SetDown(true);
+  auto* flat = new TZxSpeedButton(form);
+  flat->setGeometry(135, 10, 25, 25);
+  flat->SetFlat(true);
+  flat->SetGlyph(GlyphStrip());
+
+  auto* label = new TZxLabel(form);
+  label->move(175, 14);
+  QFont bold = label->font();
+  bold.setBold(true);
+  bold.setPointSize(11);
+  label->setFont(bold);
+  label->SetShadowPos(spRightBottom);
+  label->SetShadowColor(forms::clWhite);
+  label->SetCaption("Надпись с тенью");
+
+  auto* list = new TTextListBox(form);
+  list->setGeometry(10, 45, 130, 90);
+  for (const char* s : {"Первая строка", "Вторая строка", "Третья, самая длинная строка списка"})
+    list->Items().Add(s);
+  list->SetItemIndex(1);
+
+  auto* checks = new TZxCheckListBox(form);
+  checks->setGeometry(150, 45, 150, 90);
+  checks->SetAllowGrayed(true);
+  for (const char* s : {"Отмечено", "Не отмечено", "Неопределённо", "Недоступно"}) checks->Items().Add(s);
+  checks->SetState(0, cbChecked);
+  checks->SetState(2, cbGrayed);
+  checks->SetItemEnabled(3, false);
+
+  auto* panel = new TSecretPanel(form);
+  panel->setGeometry(10, 145, 290, 60);
+  panel->SetAsyncDrawing(false);
+  panel->SetLines({"RO-ZARU Pro 4.0", "Бегущие строки", "панели"});
+  panel->Play();
+  for (int i = 0; i < 40; ++i) panel->TimerExpired();
+
+  auto* fileEdit = new TFilenameEdit(form);
+  fileEdit->setGeometry(310, 145, 240, 21);
+  fileEdit->SetFileName("/home/user/Мои записи/песня.wav");
+  fileEdit->setCursorPosition(0);
+
+  auto* animated = new TAnimatedImage(form);
+  animated->setGeometry(310, 175, 32, 32);
+  animated->SetGlyph(GlyphStrip());
+  animated->SetGlyphNum(2);
+
+  auto* caption = new QLabel("TZxSpeedButton, TZxLabel, TTextListBox, TZxCheckListBox, TSecretPanel,\n"
+                             "TFilenameEdit, TAnimatedImage", form);
+  caption->setGeometry(10, 215, 540, 40);
+  return form;
+}
+
+const TShotRegistration kGallery("gallery", "a test form with one of each control of the library",
+                                 [](TShotContext&) { return DrawWidget(Gallery()); });
+
+}  // namespace
+}  // namespace rzshot
