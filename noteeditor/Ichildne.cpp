@@ -77,7 +77,6 @@ TNoteEditor::TNoteEditor(const TPtr<TWinData>& document)
   SaveDlg.FileName = "*.wne";
   SaveDlg.Filter = "Редактор Radedeza файлы (*.wne)|*.wne|Все файлы (*.*)|*.*";
   SaveDlg.Title = "Сохранить файлы Редактор Radedeza";
-  setWindowTitle(Q("Нотный редактор"));
   setMinimumSize(250, 120);
   setFocusPolicy(Qt::StrongFocus);
   hNEData* data = Data();

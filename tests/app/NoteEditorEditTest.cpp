@@ -475,13 +475,18 @@ TEST_F(NoteEditorEditTest, RandomMouseEditsAndUndosMatchTheJournalsReplay) {
       Click(e, x, y, Qt::ControlModifier);
       shadow.ToggleMute(twin);
       ++edits;
-    } else if (what == 5 && under) {
-      TNote* twin = counterpart(under);
+    } else if (what == 5) {
+      // The erase tool takes the note drawn on top (the selected note has no say).
       e->SetTool(ntErase);
+      Move(e, x, y);
+      TNote* erased = e->NoteUnderMouse();
+      TNote* twin = erased ? counterpart(erased) : nullptr;
       Click(e, x, y);
       e->SetTool(ntEdit);
-      shadow.DeleteNote(twin);
-      ++edits;
+      if (twin) {
+        shadow.DeleteNote(twin);
+        ++edits;
+      }
     } else if (what == 6 && !under && kind == ncEmpty) {
       if (!e->CreateNotesMode()) e->CheckBox1->click();
       Click(e, x, y);
@@ -493,7 +498,16 @@ TEST_F(NoteEditorEditTest, RandomMouseEditsAndUndosMatchTheJournalsReplay) {
       shadow.Undo();
       ++undos;
     }
-    ASSERT_EQ(Snapshot(*notes), Snapshot(*copy)) << "step " << step;
+    const auto mine = Snapshot(*notes), theirs = Snapshot(*copy);
+    if (mine != theirs) {
+      std::vector<PlainNote> onlyMine, onlyTheirs;
+      std::set_difference(mine.begin(), mine.end(), theirs.begin(), theirs.end(), std::back_inserter(onlyMine));
+      std::set_difference(theirs.begin(), theirs.end(), mine.begin(), mine.end(), std::back_inserter(onlyTheirs));
+      ADD_FAILURE() << "step " << step << " action " << what << " glue " << glue << " at " << x << "," << y
+                    << " cursor " << kind << "\n window only: " << ::testing::PrintToString(onlyMine)
+                    << "\n replay only: " << ::testing::PrintToString(onlyTheirs);
+      return;
+    }
     ASSERT_FALSE(e->Journal().IsGroupOpen());
   }
   EXPECT_GT(edits, 1500);
