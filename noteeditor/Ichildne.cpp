@@ -246,6 +246,7 @@ void TNoteEditor::BuildForm() {
 
   StatusLine = new TStatusLine(this);
   for (int i = 0; i < 8; ++i) StatusLine->AddSection(Q(kStatusSections[i]), kStatusWidths[i]);
+  StatusLine->setFixedHeight(StatusLine->fontMetrics().height() + 8);
   layout->addWidget(StatusLine);
 
   OnClick(ZoomXInBtn, this, [this] { ZoomXInBtnClick(); });
