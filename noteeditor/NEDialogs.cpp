@@ -3,7 +3,6 @@
 #include <QCloseEvent>
 #include <QColorDialog>
 #include <QComboBox>
-#include <QDoubleSpinBox>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -20,6 +19,7 @@
 
 #include "app/iMain1.h"
 #include "app/iSettings.h"
+#include "controls/ZxSpinEdit.h"
 #include "core/TNote.h"
 #include "noteeditor/Ichildne.h"
 #include "noteeditor/journal/NoteFields.h"
@@ -30,14 +30,21 @@ namespace {
 
 QString Q(const char* text) { return QString::fromUtf8(text); }
 
-TNumberField* MakeField(QWidget* parent, const char* name, double min, double max, int decimals, double step) {
-  auto* field = new TNumberField(parent);
+// A spin edit of integers (no decimals) or of fixed-point numbers.
+TNumberField* MakeField(QWidget* parent, const char* name, double min, double max, int decimals, double step,
+                        double value) {
+  TNumberField* field = controls::MakeSpinEdit(parent, decimals == 0 ? controls::vtInt : controls::vtFloat, min, max,
+                                               step, value, decimals);
   field->setObjectName(name);
-  field->setRange(min, max);
-  field->setDecimals(decimals);
-  field->setSingleStep(step);
-  field->setKeyboardTracking(false);
   return field;
+}
+
+double Number(TNumberField* field) { return static_cast<double>(field->Value()); }
+void SetNumber(TNumberField* field, double value) { field->SetValue(value); }
+// Widens a field's bounds so that it shows the value itself rather than a bound.
+void Admit(TNumberField* field, double value) {
+  if (value < static_cast<double>(field->MinValue())) field->SetMinValue(value);
+  if (value > static_cast<double>(field->MaxValue())) field->SetMaxValue(value);
 }
 
 QPushButton* MakeButton(QWidget* parent, const char* name, const char* text) {
@@ -99,12 +106,10 @@ TNEDefNoteAttributesForm::TNEDefNoteAttributesForm(QWidget* parent) : QDialog(pa
   auto* layout = new QVBoxLayout(this);
   group_ = new QGroupBox(this);
   auto* grid = new QGridLayout(group_);
-  VelSpin = MakeField(group_, "VelSpin", 0, 127, 0, 1);
-  DurSpin = MakeField(group_, "DurSpin", 0.001, 10000, 3, 0.1);
-  ChnlSpin = MakeField(group_, "ChnlSpin", 1, 16, 0, 1);
-  TrkSpin = MakeField(group_, "TrkSpin", 1, 31, 0, 1);
-  ChnlSpin->setValue(1);
-  TrkSpin->setValue(1);
+  VelSpin = MakeField(group_, "VelSpin", 0, 127, 0, 1, 100);
+  DurSpin = MakeField(group_, "DurSpin", 0.001, 10000, 3, 0.1, 0.2);
+  ChnlSpin = MakeField(group_, "ChnlSpin", 1, 16, 0, 1, 1);
+  TrkSpin = MakeField(group_, "TrkSpin", 1, 31, 0, 1, 1);
   GMPatchBox = new QComboBox(group_);
   GMPatchBox->setObjectName("GMPatchBox");
   GMPatchBox->setEditable(true);
@@ -146,17 +151,17 @@ void TNEDefNoteAttributesForm::closeEvent(QCloseEvent* event) {
 }
 
 bool TNEDefNoteAttributesForm::Execute(NENoteAttributes& attributes) {
-  VelSpin->setValue(attributes.velocity);
-  DurSpin->setValue(attributes.duration);
-  ChnlSpin->setValue(attributes.channel);
-  TrkSpin->setValue(attributes.track);
+  SetNumber(VelSpin, attributes.velocity);
+  SetNumber(DurSpin, attributes.duration);
+  SetNumber(ChnlSpin, attributes.channel);
+  SetNumber(TrkSpin, attributes.track);
   GMPatchBox->setCurrentIndex(attributes.program < 128 ? static_cast<int>(attributes.program) : -1);
   OKBtn->setFocus();
   if (exec() != QDialog::Accepted) return false;
-  attributes.velocity = static_cast<uint32_t>(Trunc(VelSpin->value()));
-  attributes.duration = DurSpin->value();
-  attributes.channel = static_cast<uint32_t>(Trunc(ChnlSpin->value()));
-  attributes.track = static_cast<uint32_t>(Trunc(TrkSpin->value()));
+  attributes.velocity = static_cast<uint32_t>(Trunc(Number(VelSpin)));
+  attributes.duration = Number(DurSpin);
+  attributes.channel = static_cast<uint32_t>(Trunc(Number(ChnlSpin)));
+  attributes.track = static_cast<uint32_t>(Trunc(Number(TrkSpin)));
   attributes.program = static_cast<uint32_t>(ProgramIndex(GMPatchBox));
   return true;
 }
@@ -171,11 +176,11 @@ TNENoteAttributesForm::TNENoteAttributesForm(QWidget* parent) : TNEDefNoteAttrib
   auto* panel = new QWidget(this);
   auto* row = new QHBoxLayout(panel);
   row->setContentsMargins(0, 0, 0, 0);
-  TimeSpin = MakeField(panel, "TimeSpin", 0.001, 10000, 3, 0.1);
+  TimeSpin = MakeField(panel, "TimeSpin", 0.001, 10000, 3, 0.1, 0.001);
   KeyCBox = new QComboBox(panel);
   KeyCBox->setObjectName("KeyCBox");
   for (const char* name : {"C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "H"}) KeyCBox->addItem(Q(name));
-  OctaveSpin = MakeField(panel, "OctaveSpin", 0, 6, 0, 1);
+  OctaveSpin = MakeField(panel, "OctaveSpin", 0, 6, 0, 1, 0);
   row->addWidget(new QLabel(Q("Время, с"), panel));
   row->addWidget(TimeSpin);
   row->addSpacing(8);
@@ -188,34 +193,35 @@ TNENoteAttributesForm::TNENoteAttributesForm(QWidget* parent) : TNEDefNoteAttrib
 
 bool TNENoteAttributesForm::Execute(TNote& note) {
   const TNoteDialogFields fields = ReadNoteDialogFields(note);
-  // A time below the field's least value (a note at 0) is shown as it is: the field's range would
-  // otherwise rewrite it.
-  TimeSpin->setMinimum(std::min(0.001, fields.time));
-  TimeSpin->setValue(fields.time);
+  // A value outside a field's bounds (a note at time 0, a velocity code above 127) is shown as it is: the
+  // bounds would otherwise rewrite it.
+  Admit(TimeSpin, fields.time);
+  Admit(OctaveSpin, fields.octave);
+  Admit(VelSpin, fields.velocity);
+  Admit(DurSpin, fields.duration);
+  Admit(ChnlSpin, fields.channel);
+  Admit(TrkSpin, fields.track);
+  SetNumber(TimeSpin, fields.time);
   KeyCBox->setCurrentIndex(fields.keyIndex);
-  OctaveSpin->setMaximum(std::max(6.0, fields.octave));
-  OctaveSpin->setValue(fields.octave);
-  VelSpin->setMaximum(std::max(127.0, fields.velocity));
-  VelSpin->setValue(fields.velocity);
-  DurSpin->setMinimum(std::min(0.001, fields.duration));
-  DurSpin->setValue(fields.duration);
-  ChnlSpin->setMinimum(std::min(1.0, fields.channel));
-  ChnlSpin->setMaximum(std::max(16.0, fields.channel));
-  ChnlSpin->setValue(fields.channel);
-  TrkSpin->setMinimum(std::min(1.0, fields.track));
-  TrkSpin->setMaximum(std::max(31.0, fields.track));
-  TrkSpin->setValue(fields.track);
+  SetNumber(OctaveSpin, fields.octave);
+  SetNumber(VelSpin, fields.velocity);
+  SetNumber(DurSpin, fields.duration);
+  SetNumber(ChnlSpin, fields.channel);
+  SetNumber(TrkSpin, fields.track);
   GMPatchBox->setCurrentIndex(fields.program);
+  // The fields show seconds to three decimals: what they read back unchanged stands for the note's own
+  // value, so that OK without a change moves nothing.
+  const double shownTime = Number(TimeSpin), shownDuration = Number(DurSpin), shownVelocity = Number(VelSpin);
   OKBtn->setFocus();
   if (exec() != QDialog::Accepted) return false;
   TNoteDialogFields edited;
-  edited.time = TimeSpin->value();
+  edited.time = Number(TimeSpin) == shownTime ? fields.time : Number(TimeSpin);
   edited.keyIndex = KeyCBox->currentIndex();
-  edited.octave = OctaveSpin->value();
-  edited.velocity = VelSpin->value();
-  edited.duration = DurSpin->value();
-  edited.channel = ChnlSpin->value();
-  edited.track = TrkSpin->value();
+  edited.octave = Number(OctaveSpin);
+  edited.velocity = Number(VelSpin) == shownVelocity ? fields.velocity : Number(VelSpin);
+  edited.duration = Number(DurSpin) == shownDuration ? fields.duration : Number(DurSpin);
+  edited.channel = Number(ChnlSpin);
+  edited.track = Number(TrkSpin);
   edited.program = ProgramIndex(GMPatchBox);
   WriteNoteDialogFields(note, edited);
   return true;

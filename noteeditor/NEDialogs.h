@@ -15,13 +15,15 @@ class QGroupBox;
 class QListWidget;
 class QPushButton;
 class QSlider;
-class QDoubleSpinBox;
 class QWidget;
 class TNote;
+namespace controls {
+class TZxSpinEdit;
+}
 
-// The number fields of the dialogs hold floating-point values that are truncated where an integer is
-// stored.
-using TNumberField = QDoubleSpinBox;
+// The number fields of the dialogs: spin edits, whose floating-point values are truncated where an integer
+// is stored.
+using TNumberField = controls::TZxSpinEdit;
 
 class TNEDefNoteAttributesForm : public QDialog {
 public:

@@ -4,7 +4,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
-#include <QDoubleSpinBox>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QListWidget>
@@ -16,6 +15,7 @@
 #include <QTimer>
 
 #include "app/OpenDocument.h"
+#include "controls/ZxSpinEdit.h"
 #include "documents/TNEState.h"
 #include "documents/hNEData.h"
 #include "noteeditor/Ichildne.h"
@@ -84,14 +84,14 @@ TEST_F(NoteEditorDialogsTest, TheDefaultAttributesDialogWritesOnOkOnly) {
   WhenShown<TNEDefNoteAttributesForm>([&](TNEDefNoteAttributesForm& f) {
     shown = true;
     EXPECT_EQ(f.windowTitle().toStdString(), "Параметры ноты по умолчанию");
-    EXPECT_EQ(f.VelSpin->value(), 100);
-    EXPECT_DOUBLE_EQ(f.DurSpin->value(), 0.2);
+    EXPECT_EQ(double(f.VelSpin->Value()), 100);
+    EXPECT_DOUBLE_EQ(double(f.DurSpin->Value()), 0.2);
     EXPECT_EQ(f.GMPatchBox->count(), 128);
     EXPECT_EQ(f.GMPatchBox->currentText().toStdString(), "0 Акустический рояль");
-    f.VelSpin->setValue(64);
-    f.DurSpin->setValue(0.5);
-    f.ChnlSpin->setValue(10);
-    f.TrkSpin->setValue(3);
+    f.VelSpin->SetValue(64);
+    f.DurSpin->SetValue(0.5);
+    f.ChnlSpin->SetValue(10);
+    f.TrkSpin->SetValue(3);
     f.GMPatchBox->setCurrentIndex(40);
     f.OKBtn->click();
   });
@@ -107,7 +107,7 @@ TEST_F(NoteEditorDialogsTest, TheDefaultAttributesDialogWritesOnOkOnly) {
 
   // Cancel changes nothing; a typed name that is no program gives -1.
   WhenShown<TNEDefNoteAttributesForm>([](TNEDefNoteAttributesForm& f) {
-    f.VelSpin->setValue(1);
+    f.VelSpin->SetValue(1);
     f.CancelBtn->click();
   });
   e->doEditNAttr->trigger();
@@ -138,12 +138,12 @@ TEST_F(NoteEditorDialogsTest, ARightClickEditsTheNoteInItsDialogAsOneStep) {
   WhenShown<TNENoteAttributesForm>([](TNENoteAttributesForm& f) {
     EXPECT_EQ(f.windowTitle().toStdString(), "Параметры ноты");
     EXPECT_EQ(f.KeyCBox->currentText().toStdString(), "H");
-    EXPECT_EQ(f.OctaveSpin->value(), 6);
-    EXPECT_EQ(f.VelSpin->value(), 100);
-    EXPECT_DOUBLE_EQ(f.TimeSpin->value(), 1.0);
-    EXPECT_DOUBLE_EQ(f.DurSpin->value(), 0.5);
-    EXPECT_EQ(f.ChnlSpin->value(), 3);
-    EXPECT_EQ(f.TrkSpin->value(), 2);
+    EXPECT_EQ(double(f.OctaveSpin->Value()), 6);
+    EXPECT_EQ(double(f.VelSpin->Value()), 100);
+    EXPECT_DOUBLE_EQ(double(f.TimeSpin->Value()), 1.0);
+    EXPECT_DOUBLE_EQ(double(f.DurSpin->Value()), 0.5);
+    EXPECT_EQ(double(f.ChnlSpin->Value()), 3);
+    EXPECT_EQ(double(f.TrkSpin->Value()), 2);
     EXPECT_EQ(f.GMPatchBox->currentIndex(), 5);
     f.OKBtn->click();
   });
@@ -153,8 +153,8 @@ TEST_F(NoteEditorDialogsTest, ARightClickEditsTheNoteInItsDialogAsOneStep) {
   // "C", octave 0 and 2 s: the note moves to key 0 and to 2 s, in one undoable step.
   WhenShown<TNENoteAttributesForm>([](TNENoteAttributesForm& f) {
     f.KeyCBox->setCurrentIndex(0);
-    f.OctaveSpin->setValue(0);
-    f.TimeSpin->setValue(2.0);
+    f.OctaveSpin->SetValue(0);
+    f.TimeSpin->SetValue(2.0);
     f.OKBtn->click();
   });
   rightClick();
@@ -171,9 +171,20 @@ TEST_F(NoteEditorDialogsTest, ARightClickEditsTheNoteInItsDialogAsOneStep) {
   e->doUndo->trigger();
   EXPECT_EQ(n->key, 83);
   EXPECT_EQ(n->StartTime(), 22050);
+  // Seconds shown to three decimals: OK without a change leaves a note at an odd time where it was.
+  n->Move(44109);
+  WhenShown<TNENoteAttributesForm>([](TNENoteAttributesForm& f) {
+    EXPECT_EQ(f.TimeSpin->text().toStdString(), "2.000");
+    f.OKBtn->click();
+  });
+  e->doEditNote->trigger();
+  EXPECT_EQ(n->StartTime(), 44109);
+  EXPECT_EQ(n->Length(), 11025);
+  EXPECT_FALSE(e->doUndo->isEnabled());
+  n->Move(22050);
   // E opens the dialog on the selected note; Cancel leaves nothing.
   WhenShown<TNENoteAttributesForm>([](TNENoteAttributesForm& f) {
-    f.OctaveSpin->setValue(1);
+    f.OctaveSpin->SetValue(1);
     f.CancelBtn->click();
   });
   e->doEditNote->trigger();
