@@ -1,17 +1,305 @@
 #include "noteeditor/Ichildne.h"
 
-#include "app/DocumentWindowSupport.h"
-#include "app/OpenDocument.h"
+#include <QAction>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QMenu>
+#include <QMenuBar>
+#include <QScrollBar>
+#include <QShowEvent>
+#include <QToolBar>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <stdexcept>
 
-TNoteEditor::TNoteEditor(const TPtr<TWinData>& document) : TMDIChild(document) {
+#include "app/DocumentWindowSupport.h"
+#include "app/Ierrors.h"
+#include "app/OpenDocument.h"
+#include "app/iMain1.h"
+#include "app/iMidiProp.h"
+#include "audio/NotesPlayer.h"
+#include "audio/ZuziMidiOut.h"
+#include "controls/ZxPlacement.h"
+#include "core/Iregistry.h"
+#include "core/ProductInfo.h"
+#include "documents/TMidData.h"
+#include "documents/hNEData.h"
+#include "noteeditor/NEDialogs.h"
+#include "noteeditor/PaintBox.h"
+#include "noteeditor/PianoPicture.h"
+#include "noteeditor/StatusLine.h"
+#include "platform/forms/Guard.h"
+
+namespace {
+
+QString Q(const char* text) { return QString::fromUtf8(text); }
+
+QToolButton* MakeToolButton(QWidget* parent, const char* name, const char* text, const char* hint) {
+  auto* button = new QToolButton(parent);
+  button->setObjectName(name);
+  button->setText(Q(text));
+  button->setToolTip(Q(hint));
+  button->setFocusPolicy(Qt::NoFocus);
+  button->setAutoRaise(true);
+  return button;
+}
+
+void OnClick(QToolButton* button, QObject* context, std::function<void()> click) {
+  QObject::connect(button, &QToolButton::clicked, context, [click] { forms::Guarded("", click); });
+}
+
+// A box over the main paint box that lets the mouse through to it.
+TPaintBox* MakeOverlay(QWidget* parent, const char* name) {
+  auto* box = new TPaintBox(parent, name);
+  box->setAttribute(Qt::WA_OpaquePaintEvent, false);
+  box->setAttribute(Qt::WA_NoSystemBackground);
+  box->setAttribute(Qt::WA_TranslucentBackground);
+  box->setAttribute(Qt::WA_TransparentForMouseEvents);
+  box->hide();
+  return box;
+}
+
+const char* const kStatusSections[8] = {"Заглушена", "Время:", "Нота:", "Громк:", "Длит:", "Канал:", "Трек:", "Инструмент:"};
+const int kStatusWidths[8] = {50, 130, 100, 80, 120, 80, 85, 250};
+
+}  // namespace
+
+TNoteEditor::TNoteEditor(const TPtr<TWinData>& document)
+    : TMDIChild(document),
+      formWindow_([this](const platform::Message& message) { Dispatch(message); }),
+      editing_(journal_, document.Get()),
+      view_(journal_) {
   SetHelpContext(20000);
   SaveDlg.DefaultExt = "wne";
   SaveDlg.FileName = "*.wne";
   SaveDlg.Filter = "Редактор Radedeza файлы (*.wne)|*.wne|Все файлы (*.*)|*.*";
   SaveDlg.Title = "Сохранить файлы Редактор Radedeza";
   setMinimumSize(250, 120);
-  AddTitleView(this);
-  resize(369, 134);
+  setFocusPolicy(Qt::StrongFocus);
+  hNEData* data = Data();
+  if (data && data->source) spectrum_ = data->source->spectrum;
+  if (data) journal_.SetNotes(data->notes);
+  BuildForm();
+  resize(760, 520);
+}
+
+TNoteEditor::~TNoteEditor() {
+  if (storage_) storage_->FormDestroy();
+  if (usedPlayer_) GetZuziMidiOut().Stop(Handle());
+}
+
+hNEData* TNoteEditor::Data() const { return dynamic_cast<hNEData*>(const_cast<TNoteEditor*>(this)->Document().Get()); }
+
+QAction* TNoteEditor::AddAction(QMenu* menu, const char* name, const char* caption, const char* hint,
+                                const QKeySequence& key, std::function<void()> execute) {
+  auto* action = new QAction(Q(caption), this);
+  action->setObjectName(name);
+  action->setToolTip(Q(hint));
+  action->setStatusTip(Q(hint));
+  if (!key.isEmpty()) action->setShortcut(key);
+  action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+  QObject::connect(action, &QAction::triggered, this, [execute] { forms::Guarded("", execute); });
+  if (menu) menu->addAction(action);
+  addAction(action);
+  return action;
+}
+
+void TNoteEditor::BuildForm() {
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+
+  MenuBar = new QMenuBar(this);
+  BuildActions();
+  layout->setMenuBar(MenuBar);
+
+  ToolBar1 = new QToolBar(this);
+  ToolBar1->setObjectName("ToolBar1");
+  ToolBar1->setIconSize(QSize(16, 16));
+  ZoomInBtn = MakeToolButton(ToolBar1, "ZoomInBtn", "Увеличить", "Увеличить масштаб нотного редактора");
+  ZoomOutBtn = MakeToolButton(ToolBar1, "ZoomOutBtn", "Уменьшить", "Уменьшить масштаб нотного редактора");
+  ColorSetupBtn = MakeToolButton(ToolBar1, "ColorSetupBtn", "Цвета", "Настроить цветовую схему нотного редактора");
+  SaveMIDIBtn = MakeToolButton(ToolBar1, "SaveMIDIBtn", "MIDI", "Создать MIDI-файл из текущего содержимого редактора");
+  UndoBtn = MakeToolButton(ToolBar1, "UndoBtn", "Отменить", "Отменить последнее действие");
+  EditModeBtn = MakeToolButton(ToolBar1, "EditModeBtn", "Правка", "Включить режим редактирования");
+  EraseModeBtn = MakeToolButton(ToolBar1, "EraseModeBtn", "Стереть", "Включить режим стирания");
+  NewNoteAttrBtn = MakeToolButton(ToolBar1, "NewNoteAttrBtn", "Параметры", "Редактировать параметры новой ноты");
+  CheckBox1 = new QCheckBox(Q("Создавать Ноты"), ToolBar1);
+  CheckBox1->setObjectName("CheckBox1");
+  CheckBox1->setFocusPolicy(Qt::NoFocus);
+  CheckBox2 = new QCheckBox(Q("Склеивать"), ToolBar1);
+  CheckBox2->setObjectName("CheckBox2");
+  CheckBox2->setFocusPolicy(Qt::NoFocus);
+  PlayModeBtn = MakeToolButton(ToolBar1, "PlayModeBtn", "Играть", "Режим проигрывания");
+  for (QWidget* w : std::initializer_list<QWidget*>{ZoomInBtn, ZoomOutBtn, ColorSetupBtn, SaveMIDIBtn, UndoBtn})
+    ToolBar1->addWidget(w);
+  ToolBar1->addSeparator();
+  for (QWidget* w : std::initializer_list<QWidget*>{EditModeBtn, EraseModeBtn, NewNoteAttrBtn, CheckBox1, CheckBox2})
+    ToolBar1->addWidget(w);
+  ToolBar1->addSeparator();
+  ToolBar1->addWidget(PlayModeBtn);
+  OnClick(ZoomInBtn, this, [this] { ZoomInBtnClick(); });
+  OnClick(ZoomOutBtn, this, [this] { ZoomOutBtnClick(); });
+  const std::pair<QToolButton*, QAction*> buttonActions[] = {
+      {ColorSetupBtn, doEditColors}, {SaveMIDIBtn, doGenerateMIDI}, {UndoBtn, doUndo},
+      {EditModeBtn, doEditMode},     {EraseModeBtn, doDeleteMode},  {NewNoteAttrBtn, doEditNAttr},
+      {PlayModeBtn, doPlayMode}};
+  for (const auto& [button, action] : buttonActions) {
+    QAction* a = action;
+    QObject::connect(button, &QToolButton::clicked, this, [a] { a->trigger(); });
+  }
+  for (QToolButton* b : {EditModeBtn, EraseModeBtn, PlayModeBtn}) b->setCheckable(true);
+  QObject::connect(CheckBox1, &QCheckBox::clicked, this, [this](bool on) { SetCreateNotesMode(on); });
+  QObject::connect(CheckBox2, &QCheckBox::clicked, this, [this](bool on) { SetGlueMode(on); });
+  layout->addWidget(ToolBar1);
+
+  auto* grid = new QGridLayout;
+  grid->setContentsMargins(0, 0, 0, 0);
+  grid->setSpacing(0);
+
+  // TopPanel: the time line over the rows, beside the keyboard's width.
+  TimeLinePaintBox = new TPaintBox(this, "TimeLinePaintBox");
+  TimeLinePaintBox->setFixedHeight(30);
+  TimeLinePaintBox->onPaint = [this](QPainter& p, const QRect& clip) { TimeLinePaintBoxPaint(p, clip); };
+  grid->addWidget(TimeLinePaintBox, 0, 1);
+
+  PianoPaintBox = new TPaintBox(this, "PianoPaintBox");
+  PianoPaintBox->setFixedWidth(kPianoBoxWidth);
+  PianoPaintBox->onPaint = [this](QPainter& p, const QRect& clip) { PianoPaintBoxPaint(p, clip); };
+  grid->addWidget(PianoPaintBox, 1, 0);
+
+  EditPanel = new QWidget(this);
+  EditPanel->setObjectName("EditPanel");
+  auto* editLayout = new QVBoxLayout(EditPanel);
+  editLayout->setContentsMargins(0, 0, 0, 0);
+  MainPaintBox = new TPaintBox(EditPanel, "MainPaintBox");
+  MainPaintBox->setMinimumSize(16, 16);
+  MainPaintBox->setMouseTracking(true);
+  MainPaintBox->onPaint = [this](QPainter& p, const QRect& clip) { MainPaintBoxPaint(p, clip); };
+  MainPaintBox->onResize = [this] {
+    if (setUp_) UpdateLayout();
+  };
+  MainPaintBox->onMouseDown = [this](QMouseEvent* e) {
+    MainPaintBoxMouseDown(e->button(), e->modifiers(), e->position().toPoint().x(), e->position().toPoint().y());
+  };
+  MainPaintBox->onMouseMove = [this](QMouseEvent* e) {
+    MainPaintBoxMouseMove(e->buttons(), e->position().toPoint().x(), e->position().toPoint().y());
+  };
+  MainPaintBox->onMouseUp = [this](QMouseEvent* e) {
+    MainPaintBoxMouseUp(e->buttons(), e->position().toPoint().x(), e->position().toPoint().y());
+  };
+  MainPaintBox->onWheel = [this](int delta, bool ctrl) { MouseWheel(delta, ctrl); };
+  AutoScrollTimer = new QTimer(this);
+  AutoScrollTimer->setObjectName("AutoScrollTimer");
+  AutoScrollTimer->setInterval(100);
+  QObject::connect(AutoScrollTimer, &QTimer::timeout, this, [this] { forms::Guarded("", [this] { AutoScrollTimerTimer(); }); });
+  editLayout->addWidget(MainPaintBox);
+  SelectedNoteBox = MakeOverlay(MainPaintBox, "SelectedNoteBox");
+  SelectedNoteBox->onPaint = [this](QPainter& p, const QRect&) { PaintShapeFrame(p, SelectedNoteBox->rect(), SelectedNoteShape); };
+  MovingNoteBox = MakeOverlay(MainPaintBox, "MovingNoteBox");
+  MovingNoteBox->onPaint = [this](QPainter& p, const QRect&) { PaintShapeFrame(p, MovingNoteBox->rect(), MovingNoteShape); };
+  PlayPositionShape = new QWidget(MainPaintBox);
+  PlayPositionShape->setObjectName("PlayPositionShape");
+  PlayPositionShape->setAttribute(Qt::WA_TransparentForMouseEvents);
+  PlayPositionShape->setAutoFillBackground(true);
+  PlayPositionShape->setGeometry(0, 0, 2, 10);
+  PlayPositionShape->hide();
+  grid->addWidget(EditPanel, 1, 1);
+
+  RightPanel = new QWidget(this);
+  RightPanel->setObjectName("RightPanel");
+  RightPanel->setFixedWidth(18);
+  auto* rightLayout = new QVBoxLayout(RightPanel);
+  rightLayout->setContentsMargins(0, 0, 0, 0);
+  rightLayout->setSpacing(0);
+  ScrollBarY = new QScrollBar(Qt::Vertical, RightPanel);
+  ScrollBarY->setObjectName("ScrollBarY");
+  ZoomYOutBtn = MakeToolButton(RightPanel, "ZoomYOutBtn", "-", "Уменьшить высоту нот");
+  ZoomYInBtn = MakeToolButton(RightPanel, "ZoomYInBtn", "+", "Увеличить высоту нот");
+  for (QToolButton* b : {ZoomYOutBtn, ZoomYInBtn}) b->setFixedSize(18, 18);
+  rightLayout->addWidget(ScrollBarY, 1);
+  rightLayout->addWidget(ZoomYOutBtn);
+  rightLayout->addWidget(ZoomYInBtn);
+  grid->addWidget(RightPanel, 1, 2);
+
+  auto* bottom = new QWidget(this);
+  bottom->setObjectName("BottomMainPanel");
+  auto* bottomLayout = new QHBoxLayout(bottom);
+  bottomLayout->setContentsMargins(kPianoBoxWidth, 0, 0, 0);
+  bottomLayout->setSpacing(0);
+  ScrollBarX = new QScrollBar(Qt::Horizontal, bottom);
+  ScrollBarX->setObjectName("ScrollBarX");
+  ZoomXInBtn = MakeToolButton(bottom, "ZoomXInBtn", "+", "Растянуть по времени");
+  ZoomXOutBtn = MakeToolButton(bottom, "ZoomXOutBtn", "-", "Сжать по времени");
+  for (QToolButton* b : {ZoomXInBtn, ZoomXOutBtn}) b->setFixedSize(18, 18);
+  bottomLayout->addWidget(ScrollBarX, 1);
+  bottomLayout->addWidget(ZoomXInBtn);
+  bottomLayout->addWidget(ZoomXOutBtn);
+  bottom->setFixedHeight(18);
+  grid->addWidget(bottom, 2, 0, 1, 3);
+  grid->setRowStretch(1, 1);
+  grid->setColumnStretch(1, 1);
+  layout->addLayout(grid, 1);
+
+  StatusLine = new TStatusLine(this);
+  for (int i = 0; i < 8; ++i) StatusLine->AddSection(Q(kStatusSections[i]), kStatusWidths[i]);
+  StatusLine->setFixedHeight(StatusLine->fontMetrics().height() + 8);
+  layout->addWidget(StatusLine);
+
+  OnClick(ZoomXInBtn, this, [this] { ZoomXInBtnClick(); });
+  OnClick(ZoomXOutBtn, this, [this] { ZoomXOutBtnClick(); });
+  OnClick(ZoomYInBtn, this, [this] { ZoomYInBtnClick(); });
+  OnClick(ZoomYOutBtn, this, [this] { ZoomYOutBtnClick(); });
+  QObject::connect(ScrollBarX, &QScrollBar::valueChanged, this, [this](int value) {
+    if (updating_) return;
+    forms::Guarded("", [&] {
+      view_.SetBarXPosition(value);
+      AfterViewChange();
+    });
+  });
+  QObject::connect(ScrollBarY, &QScrollBar::valueChanged, this, [this](int value) {
+    if (updating_) return;
+    forms::Guarded("", [&] {
+      view_.SetBarYPosition(value);
+      AfterViewChange();
+    });
+  });
+
+  PianoImage = MakePianoPicture();
+
+  // The status line's sections come back from the last run.
+  placementForm_ = std::make_unique<controls::TQtPlacementForm>(this, false, controls::TFormStyle::fsMDIChild);
+  storage_ = std::make_unique<controls::TFormStorage>(placementForm_.get());
+  controls::TFormStorage& s = *storage_;
+  s.IniFileName = std::string(kRegistryRootKey) + ProductString;
+  s.IniSection = kNoteEditorSection;
+  s.SetUseRegistry(true);
+  s.SetRegistryRoot(controls::TFormPlacement::prCurrentUser);
+  s.SetVersion(kNoteEditorStorageVersion);
+  s.SetOptions({});
+  s.RegistryStorePath = GetZuziReg().StorePath();
+  s.SetStoredProps({"StatusLine.Sections"});
+  TStatusLine* line = StatusLine;
+  s.OnRestorePlacement = [line](controls::TFormPlacement&) { line->ApplySections(); };
+  s.Loaded();
+}
+
+void TNoteEditor::Setup() {
+  view_.ComputeExtent(spectrum_.Get());
+  editing_.SetLength(view_.Length());
+  selectedNote_ = nullptr;
+  tool_ = previousTool_ = ntEdit;
+  dragState_ = 0;
+  createNotes_ = glue_ = synchronous_ = false;
+  cursorKind_ = -1;
+  BuildSpectrumPalette();
+  view_.Setup(MainPaintBox->width(), MainPaintBox->height());
+  setUp_ = true;
+  ApplyColors();
+  UpdateLayout();
 }
 
 bool TNoteEditor::WriteTo(const std::string& path) {
@@ -19,10 +307,199 @@ bool TNoteEditor::WriteTo(const std::string& path) {
                                [this](const std::string& p) { return TMDIChild::WriteTo(p); });
 }
 
+void TNoteEditor::showEvent(QShowEvent* event) {
+  TMDIChild::showEvent(event);
+  if (!event->spontaneous() && storage_) forms::Guarded("", [this] { storage_->FormShow(); });
+}
+
+void TNoteEditor::closeEvent(QCloseEvent* event) {
+  TMDIChild::closeEvent(event);
+  if (storage_) storage_->FormCloseQuery(event->isAccepted());
+  // The player stops only when it plays for this window.
+  if (event->isAccepted() && usedPlayer_) GetZuziMidiOut().Stop(Handle());
+}
+
+void TNoteEditor::SyncScrollBars() {
+  const bool was = updating_;
+  updating_ = true;
+  const noteview::TScrollBar& x = view_.BarX();
+  const noteview::TScrollBar& y = view_.BarY();
+  ScrollBarX->setVisible(x.visible);
+  SetupScrollBar(ScrollBarX, x.max, x.page, x.large, x.small);
+  ScrollBarX->setValue(x.position);
+  ScrollBarY->setVisible(y.visible);
+  SetupScrollBar(ScrollBarY, y.max, y.page, y.large, y.small);
+  ScrollBarY->setValue(y.position);
+  updating_ = was;
+}
+
+void TNoteEditor::UpdateLayout() {
+  view_.Resize(MainPaintBox->width(), MainPaintBox->height());
+  AfterViewChange();
+}
+
+void TNoteEditor::AfterViewChange() {
+  SyncScrollBars();
+  Redraw();
+}
+
+void TNoteEditor::Redraw() {
+  MainPaintBox->update();
+  PianoPaintBox->update();
+  TimeLinePaintBox->update();
+  if (!setUp_) return;
+  UpdateCursor();
+  UpdateNoteBoxes();
+  ShowPlayPosition();
+}
+
+void TNoteEditor::UpdateActions() {
+  doZoomIn->setEnabled(view_.CanZoomIn());
+  doZoomOut->setEnabled(view_.CanZoomOut());
+  ZoomInBtn->setEnabled(view_.CanZoomIn());
+  ZoomOutBtn->setEnabled(view_.CanZoomOut());
+  const bool editing = tool_ == ntEdit || tool_ == ntErase;
+  doUndo->setEnabled(editing && journal_.CanUndo());
+  UndoBtn->setEnabled(doUndo->isEnabled());
+  const bool selected = LiveSelected() != nullptr;
+  for (QAction* a : {doEditNote, doDeleteNote, doMuteNote}) a->setEnabled(selected);
+  doEditMode->setChecked(tool_ == ntEdit);
+  doDeleteMode->setChecked(tool_ == ntErase);
+  doPlayMode->setChecked(tool_ == ntPlay);
+  EditModeBtn->setChecked(tool_ == ntEdit);
+  EraseModeBtn->setChecked(tool_ == ntErase);
+  PlayModeBtn->setChecked(tool_ == ntPlay);
+  PlayModeBtn->setDown(tool_ == ntPlay);
+  doNewNoteMode->setEnabled(tool_ == ntEdit);
+  doNewNoteMode->setChecked(createNotes_);
+  CheckBox1->setEnabled(tool_ == ntEdit);
+  CheckBox1->setChecked(createNotes_);
+  doGlueMode->setEnabled(tool_ == ntEdit);
+  doGlueMode->setChecked(glue_);
+  CheckBox2->setEnabled(tool_ == ntEdit);
+  CheckBox2->setChecked(glue_);
+  doPlayScreen->setText(Q(tool_ == ntPlay ? "Стоп" : "Проиграть экран"));
+}
+
+void TNoteEditor::BuildActions() {
+  QMenu* edit = MenuBar->addMenu(Q("&Редактировать"));
+  doUndo = AddAction(edit, "doUndo", "Отменить", "Отменить последнее действие", QKeySequence(Qt::CTRL | Qt::Key_Z),
+                     [this] { Undo(); });
+  doUndo->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Backspace),
+                        QKeySequence(Qt::ALT | Qt::Key_Backspace)});
+  doEditNote = AddAction(edit, "doEditNote", "Редактировать ноту", "Редактировать ноту", QKeySequence(Qt::Key_E),
+                         [this] { EditNote(LiveSelected()); });
+  doDeleteNote = AddAction(edit, "doDeleteNote", "Стереть ноту", "Стереть ноту", QKeySequence(Qt::Key_Delete),
+                           [this] { DeleteNote(LiveSelected()); });
+  doMuteNote = AddAction(edit, "doMuteNote", "Заглушить(Вернуть) ноту", "Заглушить(Вернуть) ноту", QKeySequence(Qt::Key_M),
+                         [this] { ToggleMute(LiveSelected()); });
+
+  QMenu* play = MenuBar->addMenu(Q("Проиграть"));
+  doPlayScreen = AddAction(play, "doPlayScreen", "Проиграть экран", "Проиграть все видимые ноты", QKeySequence(Qt::Key_Space),
+                           [this] {
+                             if (tool_ == ntPlay)
+                               StopPlay(true);
+                             else
+                               StartPlay(false, 100);
+                           });
+  doPlayScreenSlowly = AddAction(play, "doPlayScreenSlowly", "Проиграть замеделенно",
+                                 "Проиграть все видимые ноты в замедленном темпе", QKeySequence(Qt::SHIFT | Qt::Key_Space),
+                                 [this] { StartPlay(false, 50); });
+  doSyncPlay = AddAction(play, "doSyncPlay", "Проиграть экран синхронно", "Проиграть одновременно с исходным звуком",
+                         QKeySequence(Qt::CTRL | Qt::Key_Space), [this] { SyncPlay(); });
+  doPlayAll = AddAction(play, "doPlayAll", "Проиграть Все", "Проиграть всю композицию",
+                        QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_Space), [this] { StartPlay(true, 100); });
+
+  QMenu* mode = MenuBar->addMenu(Q("Режим"));
+  doEditMode = AddAction(mode, "doEditMode", "Редактирование", "Включить режим редактирования",
+                         QKeySequence(Qt::CTRL | Qt::Key_E), [this] { SetTool(ntEdit); });
+  doDeleteMode = AddAction(mode, "doDeleteMode", "Стереть", "Включить режим стирания", QKeySequence(Qt::CTRL | Qt::Key_D),
+                           [this] { SetTool(ntErase); });
+  doPlayMode = AddAction(mode, "doPlayMode", "Режим проигрывания", "Режим проигрывания", QKeySequence(Qt::CTRL | Qt::Key_P),
+                         [this] { SetTool(ntPlay); });
+  mode->addSeparator();
+  doNewNoteMode = AddAction(mode, "doNewNoteMode", "Создавать &ноты", "Включить/выключить создание нот",
+                            QKeySequence(Qt::CTRL | Qt::Key_N), [this] { SetCreateNotesMode(!createNotes_); });
+  doGlueMode = AddAction(mode, "doGlueMode", "Склеивать ноты", "Включить/выключить склеивание нот",
+                         QKeySequence(Qt::CTRL | Qt::Key_G), [this] { SetGlueMode(!glue_); });
+  for (QAction* a : {doEditMode, doDeleteMode, doPlayMode, doNewNoteMode, doGlueMode}) a->setCheckable(true);
+
+  QMenu* operations = MenuBar->addMenu(Q("Операции"));
+  doEditNAttr = AddAction(operations, "doEditNAttr", "Параметры новой ноты", "Редактировать параметры новой ноты",
+                          QKeySequence(Qt::CTRL | Qt::Key_A), [] { EditDefaultNoteAttributes(); });
+  doEditColors = AddAction(operations, "doEditColors", "Настройка цвета", "Настроить цветовую схему нотного редактора",
+                           QKeySequence(), [this] { EditNEColors(SpectrumMode()); });
+  operations->addSeparator();
+  doGenerateMIDI = AddAction(operations, "doGenerateMIDI", "Создать MIDI-файл",
+                             "Создать MIDI-файл из текущего содержимого редактора", QKeySequence(Qt::CTRL | Qt::Key_Return),
+                             [this] { doGenerateMIDIExecute(); });
+  doMIDIProperties = AddAction(operations, "doMIDIProperties", "Свойства MIDI-файла", "Свойства MIDI-файла", QKeySequence(),
+                               [this] { doMIDIPropertiesExecute(); });
+  operations->addSeparator();
+  doZoomIn = AddAction(operations, "doZoomIn", "Увеличить", "Увеличить масштаб нотного редактора",
+                       QKeySequence(Qt::Key_Equal), [this] { doZoomInExecute(); });
+  doZoomOut = AddAction(operations, "doZoomOut", "Уменьшить", "Уменьшить масштаб нотного редактора",
+                        QKeySequence(Qt::Key_Minus), [this] { doZoomOutExecute(); });
+}
+
+void TNoteEditor::ZoomXInBtnClick() {
+  if (view_.ZoomXIn()) AfterViewChange();
+}
+void TNoteEditor::ZoomXOutBtnClick() {
+  if (view_.ZoomXOut()) AfterViewChange();
+}
+void TNoteEditor::ZoomYInBtnClick() {
+  if (view_.ZoomYIn()) AfterViewChange();
+}
+void TNoteEditor::ZoomYOutBtnClick() {
+  if (view_.ZoomYOut()) AfterViewChange();
+}
+void TNoteEditor::doZoomInExecute() {
+  ZoomXInBtnClick();
+  ZoomYInBtnClick();
+}
+void TNoteEditor::doZoomOutExecute() {
+  ZoomXOutBtnClick();
+  ZoomYOutBtnClick();
+}
+void TNoteEditor::ZoomInBtnClick() { doZoomInExecute(); }
+void TNoteEditor::ZoomOutBtnClick() { doZoomOutExecute(); }
+
+void TNoteEditor::SetSelectedNote(TNote* note) {
+  selectedNote_ = note;
+  UpdateNoteBoxes();
+}
+
+void TNoteEditor::doGenerateMIDIExecute() {
+  MakeMidiFromNoteEditor(Document().DynamicCast<hNEData>());
+}
+
+void TNoteEditor::doMIDIPropertiesExecute() {
+  hNEData* data = Data();
+  if (!data || !data->notes) return;
+  if (EditMidiProperties(data->notes, Caption())) data->saved = false;
+}
+
 TNoteEditor* OpenNoteEditorWindow(const TPtr<TWinData>& document) {
-  return MakeDocumentWindow<TNoteEditor>(document);
+  return MakeDocumentWindow<TNoteEditor>(document, [](TNoteEditor* window) { window->Setup(); });
 }
 
 void InstallNoteEditor() {
   SetNoteEditorOpener([](const TPtr<TWinData>& document) { OpenNoteEditorWindow(document); });
+}
+
+void MakeMidiFromNoteEditor(const TPtr<hNEData>& document) {
+  RunReported(kNoteEditorMidiErrorCaption, [&] {
+    if (!document || !document->notes) throw std::runtime_error(kNoDataText);
+    TPtr<TMidData> midi;
+    MakeMidiData(document->source, CloneNotes(*document->notes), document->baseName, midi);
+    OpenDocumentWindow(TPtr<TWinData>(midi));
+  });
+}
+
+void RefreshNoteEditors() {
+  TMainForm* main = MainForm();
+  if (!main) return;
+  for (TMDIChild* child : main->DocumentWindows())
+    if (GetDocumentKind(child) == dkNoteEditor) static_cast<TNoteEditor*>(child)->ApplyColors();
 }

@@ -1,20 +1,285 @@
-// The note editor's window. Its view and its editing come with the editor's own work; the window already
-// opens ".wne" documents and notes from the MIDI window, and saves, closes and always asks while unsaved.
+// The note editor's window: a piano roll of 84 semitone rows over time, drawn over the document's GS
+// spectrum when it has one (spectrum mode) or over a plain background (MIDI-only mode), with the keyboard
+// on the left, the time line above, the two scroll bars with their zoom buttons and the status line.
+//
+// The arithmetic of the view (coordinates, scroll bars, zoom, the visible notes, the spectrum bitmap) is
+// noteview::TNoteView; the window mirrors it into its widgets and paints what it computes.
 #pragma once
 
+#include <QImage>
+#include <memory>
+
+#include "app/DrawingHelpers.h"
 #include "app/iMDIchld.h"
+#include "noteeditor/journal/NoteEditing.h"
+#include "noteeditor/journal/TNoteProcessor.h"
+#include "noteeditor/view/NoteView.h"
+#include "platform/base/Message.h"
+#include "platform/forms/FormWindow.h"
+
+class QAction;
+class QActionGroup;
+class QTimer;
+class QWheelEvent;
+class QMenu;
+class QMenuBar;
+class QScrollBar;
+class QToolBar;
+class QToolButton;
+class QCheckBox;
+class TPaintBox;
+class TStatusLine;
+class hNEData;
+class hfguess;
+namespace controls {
+class TFormStorage;
+class TQtPlacementForm;
+}  // namespace controls
 
 inline constexpr const char* kNoteEditorWriteErrorCaption = "Ошибка записи файла Редактор Radedeza";
+inline constexpr const char* kNoteEditorMidiErrorCaption = "Ошибка окна MIDI";
+inline constexpr const char* kNoteEditorSection = "NoteEditor";
+inline constexpr int kNoteEditorStorageVersion = 1;
+inline constexpr int kPianoBoxWidth = 53;
+inline constexpr const char* kNoteEditorPlayErrorCaption = "Ошибка проигрывания MIDI";
+// The head start of the audio window in synchronous play, in milliseconds.
+inline constexpr uint32_t kNoteEditorSyncWaitMs = 300;
+
+// The editor's tools and the cursor kinds of the mouse over its rows.
+enum TNoteEditorTool : int { ntEdit = 0, ntErase = 1, ntPlay = 2 };
+enum TNoteEditorCursor : int {
+  ncOutside = 0,   // edit tool, outside the paint box or below the rows
+  ncEmpty = 1,     // edit tool, an empty place
+  ncStartEdge = 2,
+  ncBody = 3,
+  ncEndEdge = 4,
+  ncMoving = 5,    // moving a whole note
+  ncSizing = 6,    // moving a start or an end
+  ncErase = 7,
+  ncPlay = 8,
+};
 
 class TNoteEditor : public TMDIChild {
 public:
   explicit TNoteEditor(const TPtr<TWinData>& document);
+  ~TNoteEditor() override;
+
+  // The time extent, the first view (zoom 4 px a column, rows 8 px high, at the start and the top), the
+  // colours and the layout.
+  void Setup();
 
   bool WriteTo(const std::string& path) override;
+  bool CanTranscribe() override { return false; }
   bool AskToSave() override { return true; }
+
+  hNEData* Data() const;
+  noteview::TNoteView& View() { return view_; }
+  TNoteProcessor& Journal() { return journal_; }
+  bool SpectrumMode() const { return view_.SpectrumMode(); }
+
+  // Layout and redraw.
+  void UpdateLayout();
+  void Redraw();
+  // Colours of the plugin's scheme: palette, spectrum, note boxes and play position; then a redraw.
+  void ApplyColors();
+  void BuildSpectrumPalette();
+
+  // Zoom, keeping the centre of the view.
+  void ZoomXInBtnClick();
+  void ZoomXOutBtnClick();
+  void ZoomYInBtnClick();
+  void ZoomYOutBtnClick();
+  void doZoomInExecute();
+  void doZoomOutExecute();
+  void ZoomInBtnClick();
+  void ZoomOutBtnClick();
+  // Enables the two zoom actions while the view can still grow or shrink.
+  void UpdateActions();
+
+  // Painting (the paint boxes' handlers; clip in the box's coordinates).
+  void MainPaintBoxPaint(QPainter& canvas, const QRect& clip);
+  void PaintNotesOverSpectrum(QPainter& canvas);
+  void PaintNotesMidiOnly(QPainter& canvas);
+  void PianoPaintBoxPaint(QPainter& canvas, const QRect& clip);
+  void TimeLinePaintBoxPaint(QPainter& canvas, const QRect& clip);
+
+  // The note boxes: a frame over [start, end] on the key's row, hidden outside the visible time range.
+  void ShowNoteBox(int32_t start, int32_t end, int key, bool sounding, QWidget* box, TShapeLook& shape);
+  void ShowSelectedBox(TNote* note, QWidget* box, TShapeLook& shape);
+  void UpdateNoteBoxes();
+  // The status line.
+  void ShowNoteStatus(int32_t start, int32_t end, int key, const TNote& note);
+  void ShowEmptyStatus(const TNote* note);
+
+  TNote* SelectedNote() const { return selectedNote_; }
+  void SetSelectedNote(TNote* note);
+
+  // Editing with the mouse and keys.
+  void SetTool(int tool);
+  int Tool() const { return tool_; }
+  int PreviousTool() const { return previousTool_; }
+  bool CreateNotesMode() const { return createNotes_; }
+  bool GlueMode() const { return glue_; }
+  void SetCreateNotesMode(bool on);
+  void SetGlueMode(bool on);
+  void UpdateCursor();
+  int CursorKind() const { return cursorKind_; }
+  int HitZone(const TNote* note, int x, int y) const;
+  void BeginDrag();
+  void EndDrag();
+  bool IsDragging() const { return dragState_ != 0; }
+  void CheckAutoScroll();
+  void AutoScrollStep(int direction);
+  int AutoScrollDirection() const { return autoScrollDirection_; }
+  void AutoScrollTimerTimer();
+  void CreateNoteAtMouse();
+  void DeleteNote(TNote* note);
+  void ToggleMute(TNote* note);
+  void EditNote(TNote* note);
+  void Undo();
+  void ShowNote(TNote* note, bool select);
+  TNote* NoteUnderMouse() const { return noteUnderMouse_; }
+  // The mouse over the main paint box (the note boxes and the play position let it through), in its
+  // coordinates; buttons held after the event.
+  void MainPaintBoxMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers modifiers, int x, int y);
+  void MainPaintBoxMouseMove(Qt::MouseButtons buttons, int x, int y);
+  void MainPaintBoxMouseUp(Qt::MouseButtons buttons, int x, int y);
+  // A turn of the wheel (delta 120 a notch); with Ctrl the vertical bar moves, otherwise the horizontal.
+  void MouseWheel(int delta, bool ctrl);
+  void FormKeyUp(int key, Qt::KeyboardModifiers modifiers);
+
+  // Playback through the program's MIDI player.
+  void PlayRange(int fromMs, int toMs, int speed);
+  void PlayScreen(int speed);
+  void StartPlay(bool all, int speed);
+  void StopPlay(bool withWave);
+  void SyncPlay();
+  void OnPlayTick();
+  void ShowPlayPosition();
+  void PlayNote(TNote* note);
+  bool IsSynchronous() const { return synchronous_; }
+  bool IsFollowing() const { return follow_; }
+  // WM_PLAY_TICK, WM_PLAY_END and WM_PLAYER_TAKEN.
+  void Dispatch(const platform::Message& message);
+  platform::WindowHandle Handle() const { return formWindow_.Handle(); }
+  // The player's position in samples.
+  int64_t PlayPositionSamples();
+
+  // A new MIDI window of the edited notes; the editor's MIDI file header properties.
+  void doGenerateMIDIExecute();
+  void doMIDIPropertiesExecute();
+
+  TPaintBox* MainPaintBox = nullptr;
+  TPaintBox* SelectedNoteBox = nullptr;
+  TPaintBox* MovingNoteBox = nullptr;
+  QWidget* PlayPositionShape = nullptr;
+  TPaintBox* PianoPaintBox = nullptr;
+  TPaintBox* TimeLinePaintBox = nullptr;
+  QWidget* EditPanel = nullptr;
+  QWidget* RightPanel = nullptr;
+  QScrollBar* ScrollBarX = nullptr;
+  QScrollBar* ScrollBarY = nullptr;
+  QToolButton* ZoomXInBtn = nullptr;
+  QToolButton* ZoomXOutBtn = nullptr;
+  QToolButton* ZoomYInBtn = nullptr;
+  QToolButton* ZoomYOutBtn = nullptr;
+  TStatusLine* StatusLine = nullptr;
+  QToolBar* ToolBar1 = nullptr;
+  QToolButton* ZoomInBtn = nullptr;
+  QToolButton* ZoomOutBtn = nullptr;
+  QToolButton* ColorSetupBtn = nullptr;
+  QToolButton* SaveMIDIBtn = nullptr;
+  QToolButton* UndoBtn = nullptr;
+  QToolButton* EditModeBtn = nullptr;
+  QToolButton* EraseModeBtn = nullptr;
+  QToolButton* NewNoteAttrBtn = nullptr;
+  QCheckBox* CheckBox1 = nullptr;
+  QCheckBox* CheckBox2 = nullptr;
+  QToolButton* PlayModeBtn = nullptr;
+  QMenuBar* MenuBar = nullptr;
+  QAction* doZoomIn = nullptr;
+  QAction* doZoomOut = nullptr;
+  QAction* doGenerateMIDI = nullptr;
+  QAction* doMIDIProperties = nullptr;
+  QAction* doUndo = nullptr;
+  QAction* doEditNote = nullptr;
+  QAction* doDeleteNote = nullptr;
+  QAction* doMuteNote = nullptr;
+  QAction* doEditMode = nullptr;
+  QAction* doDeleteMode = nullptr;
+  QAction* doPlayMode = nullptr;
+  QAction* doNewNoteMode = nullptr;
+  QAction* doGlueMode = nullptr;
+  QAction* doEditNAttr = nullptr;
+  QAction* doEditColors = nullptr;
+  QAction* doPlayScreen = nullptr;
+  QAction* doPlayScreenSlowly = nullptr;
+  QAction* doSyncPlay = nullptr;
+  QAction* doPlayAll = nullptr;
+  QTimer* AutoScrollTimer = nullptr;
+
+  TShapeLook SelectedNoteShape;
+  TShapeLook MovingNoteShape;
+  QImage PianoImage;
+
+  controls::TFormStorage& FormStorage1() { return *storage_; }
+
+protected:
+  void showEvent(QShowEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+  void keyReleaseEvent(QKeyEvent* event) override;
+  void wheelEvent(QWheelEvent* event) override;
+
+private:
+  void BuildForm();
+  void BuildActions();
+  void UpdateStatus();
+  // The selected note, dropped when it is no longer in the edited notes.
+  TNote* LiveSelected();
+  void AfterNotesChanged();
+  QAction* AddAction(QMenu* menu, const char* name, const char* caption, const char* hint, const QKeySequence& key,
+                     std::function<void()> execute);
+  // The bars follow the view; then everything is drawn again.
+  void SyncScrollBars();
+  void AfterViewChange();
+
+  forms::TFormWindow formWindow_;
+  TNoteProcessor journal_;
+  TNoteEditing editing_;
+  noteview::TNoteView view_;
+  TPtr<hfguess> spectrum_;
+  TNote* selectedNote_ = nullptr;
+  bool updating_ = false;
+  bool setUp_ = false;
+  int tool_ = ntEdit;
+  int previousTool_ = ntEdit;
+  bool createNotes_ = false;
+  bool glue_ = false;
+  bool synchronous_ = false;
+  bool follow_ = false;
+  bool usedPlayer_ = false;
+  int mouseX_ = -1;
+  int mouseY_ = -1;
+  TNote* noteUnderMouse_ = nullptr;
+  int cursorKind_ = -1;
+  int dragState_ = 0;
+  TDragKind dragKind_ = dgMoveNote;
+  int64_t grabOffset_ = 0;
+  int grabOffsetY_ = 0;
+  TNoteSpan newSpan_;
+  int autoScrollDirection_ = 0;
+  std::unique_ptr<controls::TQtPlacementForm> placementForm_;
+  std::unique_ptr<controls::TFormStorage> storage_;
 };
 
 TNoteEditor* OpenNoteEditorWindow(const TPtr<TWinData>& document);
 
 // Makes the shell open note-editor documents in this window.
 void InstallNoteEditor();
+
+// A new MIDI document of a copy of the editor's notes (with its GS source and name), opened in a MIDI
+// window; failures are shown under "Ошибка окна MIDI".
+void MakeMidiFromNoteEditor(const TPtr<hNEData>& document);
+
+// Applies the colour scheme again in every open note editor.
+void RefreshNoteEditors();

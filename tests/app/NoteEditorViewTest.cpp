@@ -1,0 +1,298 @@
+// The note editor's window, its view and painting: the notes land on the pixels the view's conversions
+// give, muted notes are dotted over the spectrum and drawn in the muted colours without one, the spectrum
+// follows the palette at two contrasts, the bars and zoom, the status line kept between windows, the MIDI
+// window made from the editor's notes and the colour scheme applied to every open editor.
+#include <QApplication>
+#include <QImage>
+#include <QMdiSubWindow>
+#include <QScrollBar>
+#include <QToolButton>
+
+#include "app/Ibackgnd.h"
+#include "controls/ZxIniStore.h"
+#include "core/Iregistry.h"
+#include "core/ProductInfo.h"
+#include "platform/base/Exception.h"
+#include "app/OpenDocument.h"
+#include "app/iChildM.h"
+#include "core/hguess.h"
+#include "documents/TMidData.h"
+#include "documents/TNEState.h"
+#include "documents/hNEData.h"
+#include "noteeditor/Ichildne.h"
+#include "noteeditor/PaintBox.h"
+#include "noteeditor/StatusLine.h"
+#include "tests/app/ShellTestSupport.h"
+
+namespace {
+
+using namespace shelltest;
+
+QRgb Rgb(uint32_t formColor) { return qRgb(formColor & 0xFF, (formColor >> 8) & 0xFF, (formColor >> 16) & 0xFF); }
+
+class NoteEditorViewTest : public ShellTest {
+protected:
+  void SetUp() override {
+    ShellTest::SetUp();
+    savedColors_ = GetNEColors();
+    GetNEColors() = NEColorScheme0();
+    StartMain();
+  }
+  void TearDown() override {
+    ShellTest::TearDown();
+    GetNEColors() = savedColors_;
+  }
+
+  TNoteEditor* Open(const TPtr<TNotes>& notes, const TPtr<TGSData>& gs = TPtr<TGSData>(), int w = 900, int h = 600) {
+    TPtr<hNEData> document = MakeNoteEditorData(gs, notes, "Notes");
+    OpenDocumentWindow(TPtr<TWinData>(document));
+    Pump();
+    auto* editor = dynamic_cast<TNoteEditor*>(document->window);
+    EXPECT_NE(editor, nullptr);
+    if (editor) {
+      editor->SubWindow()->resize(w, h);
+      Pump();
+    }
+    return editor;
+  }
+
+  static QImage Picture(TNoteEditor* editor) {
+    QImage image(editor->MainPaintBox->size(), QImage::Format_RGB32);
+    image.fill(Qt::magenta);
+    editor->MainPaintBox->render(&image);
+    return image;
+  }
+
+  // A GS document over an analysis whose band b of row r has a level that is a known function.
+  static TPtr<TGSData> MakeGS(int rows, double step) {
+    TPtr<hfguess> s = TPtr<hfguess>::New();
+    s->step = step;
+    s->Resize(rows);
+    for (int r = 0; r < rows; ++r)
+      for (int b = 0; b < kBands; ++b) s->rows[r].level[b] = static_cast<int16_t>(-((r * 131 + b * 977) % 6000));
+    s->rows[0].level[0] = 0;
+    TPtr<TGSData> gs = TPtr<TGSData>::New();
+    gs->spectrum = s;
+    return gs;
+  }
+
+  NEColorStructure savedColors_;
+};
+
+TEST_F(NoteEditorViewTest, NotesWithoutAnalysisAreFilledBoxesWhereTheConversionsSay) {
+  TPtr<TNotes> notes = TPtr<TNotes>::New();
+  TNote* loud = notes->NewNote(22050, 22050 + 11025, 40, 0, 0, 1, 1);   // 1 s to 1.5 s
+  TNote* muted = notes->NewNote(44100, 44100 + 4410, 38, 0, 0, 1, 1);   // 2 s to 2.2 s
+  muted->flags.store(0);
+  notes->NewNote(0, 22050 * 30, 83, 0, 0, 1, 1);
+  TNoteEditor* e = Open(notes);
+  ASSERT_NE(e, nullptr);
+  EXPECT_FALSE(e->SpectrumMode());
+  noteview::TNoteView& v = e->View();
+  EXPECT_EQ(v.Step(), 220.0);
+  EXPECT_EQ(v.ZoomX(), 4);
+  EXPECT_EQ(v.RowHeight(), 8);
+  EXPECT_EQ(v.Width(), e->MainPaintBox->width());
+  e->ZoomXOutBtn->click();  // 2 px a column: both notes in view
+  v.MakeVisible(22050 * 16 / 10, 39);
+  const QImage image = Picture(e);
+  const NEColorStructure& c = GetNEColors();
+  for (TNote* n : {loud, muted}) {
+    const bool sounding = n == loud;
+    const int x1 = v.SampleToX(n->StartTime()), x2 = v.SampleToX(n->EndTime());
+    const int y1 = v.KeyToY(n->key), y2 = y1 + v.RowHeight();
+    ASSERT_GE(x1, 1);
+    ASSERT_LT(x2, image.width() - 1);
+    ASSERT_GE(y1, 1);
+    ASSERT_LT(y2, image.height() - 1);
+    const QRgb frame = Rgb(sounding ? c.notes : c.muted), fill = Rgb(sounding ? c.noteFill : c.mutedFill);
+    for (int x = x1; x < x2; ++x) {
+      EXPECT_EQ(image.pixel(x, y1), frame) << x;
+      EXPECT_EQ(image.pixel(x, y2 - 1), frame) << x;
+      EXPECT_NE(image.pixel(x, y1 - 1), frame) << "above the row";
+      EXPECT_NE(image.pixel(x, y2), frame) << "below the row";
+    }
+    for (int y = y1 + 1; y < y2 - 1; ++y) {
+      EXPECT_EQ(image.pixel(x1, y), frame);
+      EXPECT_EQ(image.pixel(x2 - 1, y), frame);
+      EXPECT_EQ(image.pixel((x1 + x2) / 2, y), fill);
+    }
+    EXPECT_EQ(image.pixel(x1 - 1, (y1 + y2) / 2), Rgb(c.midiBackground)) << "left of the note";
+    EXPECT_EQ(image.pixel(x2, (y1 + y2) / 2), Rgb(c.midiBackground)) << "right of the note";
+    // The note painted there is the note under the point.
+    EXPECT_EQ(v.NoteAt((x1 + x2) / 2, (y1 + y2) / 2), n);
+  }
+}
+
+TEST_F(NoteEditorViewTest, OverTheSpectrumNotesAreFramesAndMutedOnesDotted) {
+  TPtr<TGSData> gs = MakeGS(2000, 220.0);
+  TPtr<TNotes> notes = TPtr<TNotes>::New();
+  TNote* loud = notes->NewNote(2205, 2205 + 8820, 60, 0, 0, 1, 1);
+  TNote* muted = notes->NewNote(2205, 2205 + 8820, 62, 0, 0, 1, 1);
+  muted->flags.store(0);
+  TNoteEditor* e = Open(notes, gs);
+  ASSERT_NE(e, nullptr);
+  ASSERT_TRUE(e->SpectrumMode());
+  noteview::TNoteView& v = e->View();
+  v.MakeVisible(loud->StartTime(), 61);
+  e->UpdateLayout();
+  const QImage image = Picture(e);
+  const QRgb frame = Rgb(GetNEColors().notes);
+  auto check = [&](TNote* n, bool dotted) {
+    const int x1 = v.SampleToX(n->StartTime()), x2 = v.SampleToX(n->EndTime());
+    const int y1 = v.KeyToY(n->key);
+    int on = 0, off = 0;
+    for (int x = x1; x < x2; ++x) (image.pixel(x, y1) == frame ? on : off)++;
+    if (dotted) {
+      EXPECT_GT(on, 5);
+      EXPECT_GT(off, 5) << "a dotted frame leaves gaps";
+      // Every other pixel.
+      for (int x = x1; x + 1 < x2; x += 2) EXPECT_EQ(image.pixel(x, y1), frame) << x;
+    } else {
+      EXPECT_EQ(off, 0);
+    }
+    // The inside shows the spectrum.
+    EXPECT_NE(image.pixel((x1 + x2) / 2, y1 + v.RowHeight() / 2), frame);
+  };
+  check(loud, false);
+  check(muted, true);
+}
+
+// The pixel colour of a level through the palette the scheme's colours make.
+QRgb SpectrumColor(int level, int maximum, const NEColorStructure& c) {
+  int table[1024];
+  MakeGradient3(table, c.background, c.middle, c.maximum, 1024);
+  int index = (level - maximum) * 1024 / int(c.contrast * 300) + 1023;
+  index = std::clamp(index, 0, 1023);
+  return static_cast<QRgb>(table[index]) | 0xFF000000u;
+}
+
+TEST_F(NoteEditorViewTest, SpectrumPixelsFollowThePaletteAtTwoContrasts) {
+  TPtr<TGSData> gs = MakeGS(3000, 220.0);
+  TNoteEditor* e = Open(TPtr<TNotes>::New(), gs);
+  ASSERT_NE(e, nullptr);
+  noteview::TNoteView& v = e->View();
+  v.SetBarXPosition(100);
+  v.SetBarYPosition(50);
+  e->UpdateLayout();
+  for (uint32_t contrast : {13u, 5u}) {
+    GetNEColors().contrast = contrast;
+    RefreshNoteEditors();
+    Pump();
+    const QImage image = Picture(e);
+    int checked = 0, distinct = 0;
+    QRgb last = 0;
+    for (int y = 2; y < image.height() && v.YToKey(y) >= 0; y += 5)
+      for (int x = 1; x < image.width(); x += 7) {
+        const int row = v.FirstColumn() + x / v.ZoomX();
+        const int key = v.YToKey(y);
+        const QRgb expected = SpectrumColor(gs->spectrum->rows[row].level[key], 0, GetNEColors());
+        ASSERT_EQ(image.pixel(x, y) | 0xFF000000u, expected) << x << "," << y << " contrast " << contrast;
+        if (expected != last) ++distinct;
+        last = expected;
+        ++checked;
+      }
+    EXPECT_GT(checked, 1000);
+    EXPECT_GT(distinct, 100);
+  }
+}
+
+TEST_F(NoteEditorViewTest, BarsZoomAndTheSecondWindowForADocument) {
+  TPtr<TNotes> notes = TPtr<TNotes>::New();
+  notes->NewNote(0, 22050 * 60, 20, 0, 0, 1, 1);
+  TNoteEditor* e = Open(notes, TPtr<TGSData>(), 700, 400);
+  ASSERT_NE(e, nullptr);
+  noteview::TNoteView& v = e->View();
+  EXPECT_TRUE(e->ScrollBarX->isVisible());
+  EXPECT_TRUE(e->ScrollBarY->isVisible());
+  EXPECT_EQ(e->ScrollBarX->pageStep(), v.BarX().page);
+  EXPECT_EQ(e->ScrollBarX->maximum(), v.BarX().max - v.BarX().page);
+  // The user drags the bar: the view follows.
+  e->ScrollBarX->setValue(500);
+  EXPECT_EQ(v.FirstColumn(), 500);
+  e->ScrollBarY->setValue(100);
+  EXPECT_EQ(v.ScrollY(), 100);
+  // Zoom buttons.
+  e->ZoomXInBtn->click();
+  EXPECT_EQ(v.ZoomX(), 8);
+  e->ZoomYOutBtn->click();
+  EXPECT_EQ(v.RowHeight(), 4);
+  for (int i = 0; i < 6; ++i) e->doZoomIn->trigger();
+  EXPECT_EQ(v.ZoomX(), 32);
+  EXPECT_EQ(v.RowHeight(), 32);
+  EXPECT_FALSE(e->doZoomIn->isEnabled());
+  EXPECT_TRUE(e->doZoomOut->isEnabled());
+  for (int i = 0; i < 6; ++i) e->doZoomOut->trigger();
+  EXPECT_EQ(v.ZoomX(), 1);
+  EXPECT_EQ(v.RowHeight(), 2);
+  EXPECT_FALSE(e->doZoomOut->isEnabled());
+  EXPECT_FALSE(e->ScrollBarY->isVisible()) << "84 rows of 2 px fit";
+  EXPECT_EQ(v.ScrollY(), 0);
+
+  try {
+    OpenNoteEditorWindow(e->Document());
+    ADD_FAILURE() << "a second window opened";
+  } catch (const platform::Exception& e) {
+    EXPECT_EQ(e.Message(), "Окно с этими данными уже открыто.");
+  }
+}
+
+TEST_F(NoteEditorViewTest, TheStatusLinesSectionsComeBackInTheNextWindow) {
+  TNoteEditor* e = Open(TPtr<TNotes>::New());
+  ASSERT_NE(e, nullptr);
+  ASSERT_EQ(e->StatusLine->Sections()->Count(), 8);
+  EXPECT_EQ(e->StatusLine->Text(7), "Инструмент: ");
+  EXPECT_EQ(e->StatusLine->sectionSize(1), 130);
+  e->StatusLine->resizeSection(1, 171);
+  e->Document()->saved = true;
+  ASSERT_TRUE(e->Close());
+  Pump();
+  controls::TRegIniFile store(std::string(kRegistryRootKey) + ProductString, true, reg->StorePath());
+  EXPECT_EQ(store.ReadString("NoteEditor", "FormVersion", ""), "1");
+  EXPECT_EQ(store.ReadString("NoteEditor", "StatusLine_Sections.Count", ""), "8");
+  EXPECT_EQ(store.ReadString("NoteEditor.StatusLine_Sections", "Item1_Width", ""), "171");
+  TNoteEditor* again = Open(TPtr<TNotes>::New());
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(again->StatusLine->sectionSize(1), 171);
+  EXPECT_EQ(again->StatusLine->sectionSize(7), 250);
+}
+
+TEST_F(NoteEditorViewTest, TheEditorsNotesBecomeANewMidiWindow) {
+  TPtr<TNotes> notes = TPtr<TNotes>::New();
+  notes->NewNote(0, 22050, 30, 0, 0, 1, 1);
+  notes->NewNote(22050, 44100, 34, 0, 0, 1, 1);
+  TNoteEditor* e = Open(notes);
+  ASSERT_NE(e, nullptr);
+  e->doGenerateMIDI->trigger();
+  Pump();
+  ASSERT_TRUE(boxes.empty()) << boxes[0].text;
+  auto* midi = dynamic_cast<TMIDIChild*>(main->ActiveDocumentWindow());
+  ASSERT_NE(midi, nullptr);
+  TMidData* data = midi->MidDocument();
+  ASSERT_NE(data, nullptr);
+  EXPECT_NE(data->notes.Get(), notes.Get()) << "a copy";
+  EXPECT_EQ(data->notes->notes.size(), 2u);
+  EXPECT_EQ(data->baseName, "Notes");
+}
+
+TEST_F(NoteEditorViewTest, AColourChangeReachesEveryOpenEditor) {
+  TPtr<TNotes> notes = TPtr<TNotes>::New();
+  TNote* n = notes->NewNote(2205, 22050, 40, 0, 0, 1, 1);
+  TNoteEditor* a = Open(notes);
+  TNoteEditor* b = Open(TPtr<TNotes>::NewCopy(*notes));
+  ASSERT_TRUE(a && b);
+  a->View().MakeVisible(n->StartTime(), n->key);
+  a->UpdateLayout();
+  GetNEColors() = NEColorScheme1();
+  RefreshNoteEditors();
+  Pump();
+  for (TNoteEditor* e : {a, b}) {
+    const QImage image = Picture(e);
+    EXPECT_EQ(image.pixel(image.width() - 2, 2), Rgb(NEColorScheme1().midiBackground));
+  }
+  const QImage image = Picture(a);
+  const int x = (a->View().SampleToX(n->StartTime()) + a->View().SampleToX(n->EndTime())) / 2;
+  EXPECT_EQ(image.pixel(x, a->View().KeyToY(n->key) + 4), Rgb(NEColorScheme1().noteFill));
+}
+
+}  // namespace

@@ -1,0 +1,68 @@
+// The note editor's window over the FILEs (a .wne file, or the notes of a .mid file, over the analysis of a
+// .gs file when one is open too) and its three dialogs.
+#include <QMdiSubWindow>
+
+#include "app/OpenDocument.h"
+#include "app/iChildM.h"
+#include "app/iMain1.h"
+#include "audio/NotesPlayer.h"
+#include "documents/TGSData.h"
+#include "documents/TMidData.h"
+#include "documents/hNEData.h"
+#include "noteeditor/Ichildne.h"
+#include "noteeditor/NEDialogs.h"
+#include "tools/rz-shot/ShotRegistry.h"
+
+namespace rzshot {
+namespace {
+
+// The editor of the open .wne file, or a new one on the notes of the MIDI window (with the GS window's
+// analysis as its background when there is one).
+TNoteEditor* FindOrMakeEditor(TShotContext& c) {
+  if (auto* editor = dynamic_cast<TNoteEditor*>(FindDocumentWindow(c, dkNoteEditor, "note editor", false)))
+    return editor;
+  auto* midi = dynamic_cast<TMIDIChild*>(FindDocumentWindow(c, dkMidi, ".wne or .mid"));
+  TPtr<TGSData> gs = midi->MidDocument()->source;
+  if (TMDIChild* gsWindow = FindDocumentWindow(c, dkGS, "GS", false)) gs = gsWindow->Document().DynamicCast<TGSData>();
+  TPtr<hNEData> data = MakeNoteEditorData(gs, CloneNotes(*midi->MidDocument()->notes), midi->MidDocument()->baseName);
+  OpenDocumentWindow(TPtr<TWinData>(data));
+  Pump();
+  return dynamic_cast<TNoteEditor*>(data->window);
+}
+
+const TShotRegistration kNoteEditor(
+    "note-editor", "the note editor of a .wne FILE, or of a .mid FILE (over a .gs FILE's analysis when given)",
+    [](TShotContext& c) {
+      TNoteEditor* editor = FindOrMakeEditor(c);
+      if (!editor) throw std::runtime_error("no note editor opened");
+      c.main->ActivateDocumentWindow(editor);
+      QWidget* frame = editor->SubWindow() ? static_cast<QWidget*>(editor->SubWindow()) : editor;
+      frame->resize(1000, 640);
+      Pump();
+      // The first notes in view, the first one selected, as a user sees the editor after a click.
+      const auto& notes = editor->View().VisibleNotes();
+      if (!notes.empty()) {
+        editor->ShowNote(notes.front(), true);
+        editor->Redraw();
+      }
+      Pump();
+      return DrawWidget(frame);
+    });
+
+const TShotRegistration kDefaults("note-defaults", "the note editor's dialog of the attributes of new notes",
+                                  [](TShotContext& c) { return DrawModal(c, [] { EditDefaultNoteAttributes(); }); });
+
+const TShotRegistration kNoteDialog("note-attributes", "the note editor's dialog of one note", [](TShotContext& c) {
+  TPtr<TNotes> notes = TPtr<TNotes>::New();
+  TNote* note = notes->NewNote(33075, 44100, 45, -462, 40, 1, 1);
+  return DrawModal(c, [note] { EditNoteAttributes(note); });
+});
+
+const TShotRegistration kColors("note-colors", "the note editor's colour dialog (spectrum mode)",
+                                [](TShotContext& c) { return DrawModal(c, [] { EditNEColors(true); }); });
+
+const TShotRegistration kColorsMidi("note-colors-midi", "the note editor's colour dialog (MIDI-only mode)",
+                                    [](TShotContext& c) { return DrawModal(c, [] { EditNEColors(false); }); });
+
+}  // namespace
+}  // namespace rzshot
