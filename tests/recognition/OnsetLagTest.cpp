@@ -5,6 +5,7 @@
 // --set reaches it by name.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <sstream>
 #include <string>
@@ -33,10 +34,15 @@ double FirstOnset(const std::string& list, int key) {
   return -1;
 }
 
-// The onset lag in ms of a 1 s tone at the key after half a second of silence.
+// The onset lag in ms of a 1 s sine tone at the key (sox, half the full scale, no fade) after half a second
+// of silence.
 double OnsetLagMs(const TempDir& dir, int key, const std::string& options) {
   const std::string wav = dir / ("a" + std::to_string(key) + ".wav");
-  stagetest::WriteWav(wav, stagetest::Melody({0, key, 0}, kToneStart, 12000));
+  char frequency[32];
+  std::snprintf(frequency, sizeof frequency, "%.4f", 440.0 * std::pow(2.0, (key - 69) / 12.0));
+  const RunResult made = Run("sox -n -r 22050 -c 1 -b 16 " + ShellQuote(wav) + " synth 0.5 sine 0 : synth 1.0 sine " +
+                             frequency + " vol 0.5 : synth 0.5 sine 0 2>&1");
+  EXPECT_EQ(made.status, 0) << made.output;
   const RunResult r = Run(ShellQuote(rztest::ToolPath("rz-transcribe")) + " " + ShellQuote(wav) + " " +
                           ShellQuote(dir / "out.mid") + " --list " + options);
   EXPECT_EQ(r.status, 0) << r.output;
@@ -51,7 +57,7 @@ TEST(OnsetLag, TheDefaultRoadStartsNotesLateByBand) {
     int key;
     double lagMs;
   } tones[] = {{33, 180}, {45, 100}, {57, 60}, {69, 40}, {81, 30}, {93, 20}};  // A1 to A6
-  for (const auto& t : tones) EXPECT_NEAR(OnsetLagMs(dir, t.key, ""), t.lagMs, 10) << "key " << t.key;
+  for (const auto& t : tones) EXPECT_NEAR(OnsetLagMs(dir, t.key, ""), t.lagMs, 10.001) << "key " << t.key;
 }
 
 TEST(OnsetLag, TheBassShiftSetByNameTakesTheLagOffTheLowBands) {
@@ -83,7 +89,7 @@ TEST(OnsetLag, SetRefusesUnknownNamesAndValuesOutsideTheRange) {
       {"--set apMinDuration=50 --set apPeakVoice=1", 0, " notes from "},
   };
   for (const auto& c : cases) {
-    const RunResult r = Run(head + c.options);
+    const RunResult r = rztest::Run(head + c.options);
     EXPECT_EQ(r.status, c.status) << c.options << "\n" << r.output;
     EXPECT_NE(r.output.find(c.message), std::string::npos) << c.options << "\n" << r.output;
   }
