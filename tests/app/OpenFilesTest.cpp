@@ -242,7 +242,9 @@ TEST_F(OpenFilesTest, ASecondAudioFileFollowsTheOneSourceRule) {
     TMDIChild* open = GetQUILState()->GetSourceWaveWindow();
     ASSERT_NE(open, nullptr);
     EXPECT_EQ(open->Caption(), Canonical(dir / c.expectedOpen));
-    if (std::string(c.expectedOpen) == "a.wav") EXPECT_EQ(open, first) << "the first window itself stays";
+    if (std::string(c.expectedOpen) == "a.wav") {
+      EXPECT_EQ(open, first) << "the first window itself stays";
+    }
     int audioDocuments = 0;
     for (const TPtr<TWinData>& d : GetQUILState()->Documents()) audioDocuments += d->GetKind() == dkWave;
     EXPECT_EQ(audioDocuments, 1);
