@@ -362,6 +362,15 @@ void TWaveChild::BegEndPositionChange() {
   const auto [begin, end] = SelectionFromFields(static_cast<double>(BegPosSpin->GetValue()), static_cast<double>(EndPosSpin->GetValue()), audio->length);
   audio->selBegin = begin;
   audio->selEnd = end;
+  // The field the user types in keeps what is typed until it is left; the other one shows at once where
+  // its end of the selection went (a begin typed past the end pushes the end along).
+  updatingFields_ = true;
+  for (auto [field, sample] : {std::pair{BegPosSpin, begin}, std::pair{EndPosSpin, end}}) {
+    const long double seconds = static_cast<long double>(sample) / kSampleRate;
+    if (!field->hasFocus() && std::fabs(static_cast<double>(field->GetValue() - seconds)) * kSampleRate > 0.5)
+      field->SetValue(seconds);
+  }
+  updatingFields_ = false;
   ShowSelection(false);
 }
 

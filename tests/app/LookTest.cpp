@@ -120,13 +120,13 @@ TEST_F(LookTest, EveryToolBarGlyphHasTheBarsSizeAndLooksDisabledWhenItsCommandIs
     }
     EXPECT_EQ(buttons, 10);
   }
-  // The record, real-time and options commands are not offered yet: their buttons show it.
+  // The real-time command is not offered yet: its buttons show it.
   main->SpeedPanel->show();
   main->SpeedPanelS->hide();
   main->UpdateMenuItems();
   Pump();
   KeepPicture(main, "main-window");
-  EXPECT_FALSE(main->doRecordWave->isEnabled());
+  EXPECT_FALSE(main->doStartRealtime->isEnabled());
   EXPECT_TRUE(main->doOpenFile->isEnabled());
 }
 
