@@ -8,12 +8,10 @@
 // factor. Bands 0 to 11 are not analysed and read -5000.
 #pragma once
 
-#include <algorithm>
 #include <cstdint>
 #include <vector>
 
 #include "recognition/AnalysisFrame.h"
-#include "recognition/AnalysisWorkers.h"
 
 constexpr int kFftBlockSamples = 16384;  // samples read for each row
 constexpr int kFftLowBandLevel = -5000;  // level of bands 0 to 11 in every row
@@ -62,38 +60,12 @@ int16_t FftSilenceLevel(int band);
 
 // The rows of the FFT method over a grid: row i from the 16384 samples at RowStart(i), zeros outside the
 // audio, with a progress tick after each row. rowLevels(i) gives the 84 levels of row i to write.
-//
-// The rows are independent: they are computed in runs of kFftRowsPerRun on AnalysisWorkers() cores from
-// one block of samples read for the run, each exactly as on one core. The progress ticks (and with them
-// the cancel check) follow each run, on the calling thread, in row order.
-inline constexpr int kFftRowsPerRun = 256;
-
 template <class RowLevels>
 void RunFftOctaves(IAnalysisSamples& samples, const TAnalysisGrid& grid, RowLevels&& rowLevels) {
-  const int workers = AnalysisWorkers();
-  if (workers <= 1 || grid.rows < 2) {
-    TBlockReader reader(samples, kFftBlockSamples);
-    std::vector<float> work(kFftBlockSamples);
-    for (int row = 0; row < grid.rows; ++row) {
-      ComputeFftRow(reader.Block(grid.RowStart(row)), rowLevels(row), work.data());
-      TickAnalysisProgress(grid, row);
-    }
-    return;
-  }
-  // A run's block reaches from its first row's start to the end of its last row's block.
-  const int span = static_cast<int>(grid.step * (kFftRowsPerRun - 1)) + 2 + kFftBlockSamples;
-  TBlockReader reader(samples, span);
-  std::vector<std::vector<float>> work(static_cast<size_t>(workers), std::vector<float>(kFftBlockSamples));
-  std::vector<int16_t*> levels(kFftRowsPerRun);
-  for (int first = 0; first < grid.rows; first += kFftRowsPerRun) {
-    const int count = std::min(kFftRowsPerRun, grid.rows - first);
-    const int start = grid.RowStart(first);
-    const int* block = reader.Block(start);
-    for (int i = 0; i < count; ++i) levels[static_cast<size_t>(i)] = rowLevels(first + i);
-    ParallelItems(workers, count, [&](int worker, int i) {
-      ComputeFftRow(block + (grid.RowStart(first + i) - start), levels[static_cast<size_t>(i)],
-                    work[static_cast<size_t>(worker)].data());
-    });
-    for (int i = 0; i < count; ++i) TickAnalysisProgress(grid, first + i);
+  TBlockReader reader(samples, kFftBlockSamples);
+  std::vector<float> work(kFftBlockSamples);
+  for (int row = 0; row < grid.rows; ++row) {
+    ComputeFftRow(reader.Block(grid.RowStart(row)), rowLevels(row), work.data());
+    TickAnalysisProgress(grid, row);
   }
 }

@@ -7,7 +7,6 @@
 #include <numbers>
 #include <vector>
 
-#include "recognition/AnalysisWorkers.h"
 #include "recognition/FftOctaves.h"
 #include "recognition/FftTables.h"
 #include "recognition/SemitoneFrequency.h"
@@ -218,32 +217,6 @@ TEST(RunFftOctaves, EachRowReadsItsOwnBlockWithZerosOutside) {
   for (const auto& row : rows) {
     for (int band = 0; band < 12; ++band) ASSERT_EQ(row[band], kFftLowBandLevel);
   }
-}
-
-// The rows computed on several cores are those of one core, byte for byte, and the progress ticks and the
-// cancel checks come in the same number and order.
-TEST(RunFftOctaves, EveryNumberOfWorkersGivesTheRowsOfOneCore) {
-  const std::vector<int> audio = SoxSamples("synth 8 pluck 110 pluck 440 pluck 1760 channels 1 gain -6");
-  TMemorySamples samples(audio);
-  TAnalysisGrid grid;
-  ASSERT_TRUE(MakeAnalysisGrid(10, 333, -1, static_cast<int>(audio.size()), grid));
-  ASSERT_GT(grid.rows, 2 * kFftRowsPerRun) << "more than one run of rows";
-  std::vector<std::vector<int16_t>> expected;
-  for (int workers : {1, 2, 3, 8}) {
-    SetAnalysisWorkers(workers);
-    std::vector<std::vector<int16_t>> rows(grid.rows, std::vector<int16_t>(kBandCount, 0));
-    std::vector<int> asked;
-    AnalysisProgressCount = 0;
-    RunFftOctaves(samples, grid, [&](int row) {
-      asked.push_back(row);
-      return rows[row].data();
-    });
-    EXPECT_EQ(AnalysisProgressCount.load(), (grid.rows + grid.rowsPerTick - 1) / grid.rowsPerTick) << workers;
-    for (int i = 0; i < grid.rows; ++i) ASSERT_EQ(asked[i], i) << "the rows are asked for in order";
-    if (expected.empty()) expected = rows;
-    for (int row = 0; row < grid.rows; ++row) ASSERT_EQ(rows[row], expected[row]) << workers << " workers, row " << row;
-  }
-  SetAnalysisWorkers(0);
 }
 
 TEST(TBlockReader, HandsOutEveryBlockAsTheSourceHasIt) {
