@@ -123,11 +123,14 @@ void OpenFile(const std::string& path) {
       case hFileInfo::fkAudio:
       case hFileInfo::fkMpeg:
       case hFileInfo::fkCdTrack: {
-        if (!ConfirmSingleSource()) return;
+        // The open source window goes only once the new one is open: a file that fails keeps it.
+        TMDIChild* old = nullptr;
+        if (!AgreeToReplaceSource(old)) return;
         TPtr<TWavData> audio;
         LoadWavData(file, audio);
-        document = audio;
-        break;
+        OpenWaveWindow(TPtr<TWinData>(audio));
+        CloseReplacedSource(old);
+        return;
       }
       case hFileInfo::fkMap:
       case hFileInfo::fkSce:
@@ -172,22 +175,29 @@ void OpenSourceWaveWindow(const TPtr<TWinData>& document) {
 }
 
 void OpenWaveWindowChecked(const TPtr<TWinData>& document) {
-  if (ConfirmSingleSource()) OpenWaveWindow(document);
+  TMDIChild* old = nullptr;
+  if (!AgreeToReplaceSource(old)) return;
+  OpenWaveWindow(document);
+  CloseReplacedSource(old);
 }
 
-bool ConfirmSingleSource() {
-  TMDIChild* open = SourceWaveWindow();
-  if (!open) return true;
+bool AgreeToReplaceSource(TMDIChild*& old) {
+  old = SourceWaveWindow();
+  if (!old) return true;
   if (GetGenData()->AskCloseWave) {
     const forms::TModalResult answer =
         forms::MessageDlg(kSingleSourceText, forms::TMsgDlgType::mtConfirmation,
                           forms::mbYes | forms::mbNo | forms::mbHelp, 10650);
     if (answer != forms::mrYes) return false;
   }
-  open->Close();
-  // The window may have refused (its save question cancelled); a closed one has left the list.
-  TMDIChild* now = SourceWaveWindow();
-  return now == nullptr || (now != open && ConfirmSingleSource());
+  // The window's own save question; a refusal keeps it and opens nothing.
+  return old->QueryClose();
+}
+
+void CloseReplacedSource(TMDIChild* old) {
+  if (!old) return;
+  old->MarkCloseConfirmed();
+  old->Close();
 }
 
 std::string AskOpenFileName() {

@@ -1,7 +1,7 @@
 // Every way in which a document reaches a window: a file opened by name (the open action, the recent
 // files, the command line), and the documents that other parts make (recognition results, recordings,
 // the note editor). All of them end in OpenDocumentWindow, which picks the window by the document's kind.
-// At most one audio source window is open at a time (ConfirmSingleSource).
+// At most one audio source window is open at a time (AgreeToReplaceSource).
 #pragma once
 
 #include <string>
@@ -31,9 +31,12 @@ void OpenDocumentWindow(const TPtr<TWinData>& document);
 // Gives an audio document its samples (asking the user for the file as often as needed), then its window.
 void OpenSourceWaveWindow(const TPtr<TWinData>& document);
 void OpenWaveWindowChecked(const TPtr<TWinData>& document);
-// True when no source audio window is open any more (after asking, when the options say so, and after the
-// open window's own close question).
-bool ConfirmSingleSource();
+// At most one source audio window is open. Before a new one is made, the open one (old, null when there is
+// none) must agree to go: the one-source question when the options ask it, then the window's own save
+// question; false when the user keeps it. Once the new window is open, CloseReplacedSource closes the old
+// one without asking again; a new window that fails to open leaves the old one as it was.
+bool AgreeToReplaceSource(TMDIChild*& old);
+void CloseReplacedSource(TMDIChild* old);
 
 // The absolute path of a name, relative to the current directory, with "." and ".." resolved and symbolic
 // links followed as far as the path exists; the name itself when that fails.

@@ -1,5 +1,6 @@
 #include "app/WindowArrangement.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "documents/TWinData.h"
@@ -80,4 +81,43 @@ std::vector<TArrangePlacement> ArrangeWindows(const TArrangeFrame& frame, const 
     }
   }
   return placed;
+}
+
+std::vector<TWindowRect> TileWindows(int areaWidth, int areaHeight, int count) {
+  std::vector<TWindowRect> out;
+  if (count <= 0) return out;
+  areaWidth = std::max(areaWidth, 1);
+  areaHeight = std::max(areaHeight, 1);
+  int columns = 1;
+  while ((columns + 1) * (columns + 1) <= count) ++columns;
+  const int perColumn = count / columns;
+  const int longer = count % columns;  // the last ones take one more
+  const int columnWidth = std::max(areaWidth / columns, 1);
+  for (int c = 0; c < columns; ++c) {
+    const int rows = perColumn + (c >= columns - longer ? 1 : 0);
+    const int left = c * columnWidth;
+    const int width = c == columns - 1 ? std::max(areaWidth - left, 1) : columnWidth;
+    const int rowHeight = std::max(areaHeight / rows, 1);
+    for (int r = 0; r < rows; ++r) {
+      const int top = r * rowHeight;
+      out.push_back({left, top, width, r == rows - 1 ? std::max(areaHeight - top, 1) : rowHeight});
+    }
+  }
+  return out;
+}
+
+std::vector<TWindowRect> CascadeWindows(int areaWidth, int areaHeight, int count, int step) {
+  std::vector<TWindowRect> out;
+  if (count <= 0) return out;
+  areaWidth = std::max(areaWidth, 1);
+  areaHeight = std::max(areaHeight, 1);
+  step = std::max(step, 1);
+  const int places = std::clamp(std::min(areaWidth / 3, areaHeight / 3) / step + 1, 1, count);
+  const int width = areaWidth - step * (places - 1);
+  const int height = areaHeight - step * (places - 1);
+  for (int i = 0; i < count; ++i) {
+    const int at = (i % places) * step;
+    out.push_back({at, at, width, height});
+  }
+  return out;
 }

@@ -44,3 +44,20 @@ struct TArrangeState {
 // arrangement of icons.
 std::vector<TArrangePlacement> ArrangeWindows(const TArrangeFrame& frame, const std::vector<TArrangeWindow>& windows,
                                               TArrangeState& state);
+
+struct TWindowRect {
+  int left = 0;
+  int top = 0;
+  int width = 0;
+  int height = 0;
+};
+
+// "Плиткой": count windows side by side over an area, filling it without overlap: floor(sqrt(count))
+// columns, the later columns taking one window more when the count does not divide; the last column and
+// the last row of each column take the pixels left over. The windows in the order given fill the columns
+// from the left, each column from the top.
+std::vector<TWindowRect> TileWindows(int areaWidth, int areaHeight, int count);
+// "Каскадом": count windows of one size, each step pixels right of and below the one before it (the first
+// given at the top left), all inside the area; past the number of steps that leaves the windows two thirds
+// of the area, the walk starts again at the top left.
+std::vector<TWindowRect> CascadeWindows(int areaWidth, int areaHeight, int count, int step);

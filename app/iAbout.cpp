@@ -2,6 +2,7 @@
 
 #include <QGuiApplication>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPointer>
 #include <QScreen>
 #include <QVBoxLayout>
@@ -35,6 +36,26 @@ QLabel* Text(QWidget* parent, const char* text, int x, int y, int w, int h, bool
   if (px > 0) f.setPixelSize(px);
   label->setFont(f);
   return label;
+}
+
+// The about box's close spot, drawn as a button so that the user sees where to click.
+QPixmap CloseButtonPicture(int w, int h) {
+  QPixmap picture(w, h);
+  picture.fill(Qt::transparent);
+  QPainter p(&picture);
+  p.setRenderHint(QPainter::Antialiasing);
+  const QRectF face(3.5, 3.5, w - 7, h - 7);
+  p.setPen(QPen(QColor(60, 80, 130), 1));
+  p.setBrush(QColor(245, 247, 252));
+  p.drawRoundedRect(face, 4, 4);
+  const QString text = Q("Закрыть");
+  QFont f = p.font();
+  f.setPixelSize(13);
+  while (f.pixelSize() > 8 && QFontMetrics(f).horizontalAdvance(text) > face.width() - 6) f.setPixelSize(f.pixelSize() - 1);
+  p.setFont(f);
+  p.setPen(QColor(20, 30, 60));
+  p.drawText(face, Qt::AlignCenter, text);
+  return picture;
 }
 
 }  // namespace
@@ -93,6 +114,8 @@ TAboutBox::TAboutBox(QWidget* owner, const std::string& fileVersion) : QDialog(o
   Image4 = new TClickImage(this);
   Image4->setGeometry(398 - 63, 398 - 32, 63, 32);
   Image4->setCursor(Qt::PointingHandCursor);
+  Image4->setPixmap(CloseButtonPicture(63, 32));
+  Image4->setToolTip(Q("Закрыть"));
 
   Label11->OnClick = [this] { Label11Click(); };
   Label7->OnClick = [this] { Label7Click(); };
@@ -138,8 +161,10 @@ TLogoForm::TLogoForm(QWidget* owner)
   QLabel* title = Text(this, "RO-ZARU Pro", 0, 160, 329, 40, true, 24);
   title->setAlignment(Qt::AlignCenter);
   title->setStyleSheet(QStringLiteral("color: white"));
-  QLabel* sub = Text(this, "Ноты из записанной музыки", 0, 210, 329, 32, true, 24);
+  // Two lines: one line of the subtitle in bold 24-pixel type is wider than the splash.
+  QLabel* sub = Text(this, "Ноты из записанной музыки", 8, 206, 313, 64, true, 24);
   sub->setAlignment(Qt::AlignCenter);
+  sub->setWordWrap(true);
   sub->setStyleSheet(QStringLiteral("color: white"));
   Label11 = new TClickLabel(Q(kProductWebPage), this);
   Label11->setGeometry(0, 450, 329, 24);

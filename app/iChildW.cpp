@@ -233,6 +233,10 @@ void TWaveChild::Prepare() {
   TWavData* audio = Audio();
   samples_ = audio->samples;
   forms::Application().SetHint("Файл открывается ...");
+  // The progress hints last as long as the preparing does, however it ends.
+  struct ClearHint {
+    ~ClearHint() { forms::Application().SetHint(""); }
+  } clearHint;
   if (audio->length < kShortestAudio) throw std::runtime_error(kAudioTooShortText);
   const double last = static_cast<double>(audio->length - 1) / kSampleRate;
   {
@@ -358,6 +362,15 @@ void TWaveChild::BegEndPositionChange() {
   const auto [begin, end] = SelectionFromFields(static_cast<double>(BegPosSpin->GetValue()), static_cast<double>(EndPosSpin->GetValue()), audio->length);
   audio->selBegin = begin;
   audio->selEnd = end;
+  // The field the user types in keeps what is typed until it is left; the other one shows at once where
+  // its end of the selection went (a begin typed past the end pushes the end along).
+  updatingFields_ = true;
+  for (auto [field, sample] : {std::pair{BegPosSpin, begin}, std::pair{EndPosSpin, end}}) {
+    const long double seconds = static_cast<long double>(sample) / kSampleRate;
+    if (!field->hasFocus() && std::fabs(static_cast<double>(field->GetValue() - seconds)) * kSampleRate > 0.5)
+      field->SetValue(seconds);
+  }
+  updatingFields_ = false;
   ShowSelection(false);
 }
 
@@ -585,7 +598,10 @@ void TWaveChild::doTranscribeExecute() {
 
 std::string TWaveChild::GetDefaultFileName() {
   const TPtr<hfile> file = SampleFile(AudioOf(this));
-  const std::string source = file ? file->GetName() : Document()->path;
+  // Audio read through a temporary expansion (an MP3, a CD track) is proposed beside the file the user
+  // opened, under its name; a recording, which has no such file, is proposed where it was recorded.
+  const bool expansion = file && file->IsTemporary() && !Document()->path.empty();
+  const std::string source = file && !expansion ? file->GetName() : Document()->path;
   std::string drive, dir, name, ext, out;
   SplitPath(source, drive, dir, name, ext);
   MakePath(out, drive, dir, name, ".wav");

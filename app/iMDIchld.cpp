@@ -5,7 +5,10 @@
 
 #include "app/Imrumanager.h"
 #include "core/hfile.h"
+#include "documents/TGSData.h"
+#include "documents/TMidData.h"
 #include "documents/TQUILState.h"
+#include "documents/hNEData.h"
 #include "platform/forms/MessageBox.h"
 
 namespace {
@@ -22,6 +25,18 @@ std::string ExtensionOf(const std::string& path) {
   std::string drive, dir, name, ext;
   SplitPath(path, drive, dir, name, ext);
   return ext;
+}
+
+// The folder (with its separator) of the audio file a document comes from through its GS source; empty
+// when it has none.
+std::string SourceAudioFolder(TWinData& document) {
+  TGSData* gs = dynamic_cast<TGSData*>(&document);
+  if (auto* midi = dynamic_cast<TMidData*>(&document)) gs = midi->source.Get();
+  if (auto* editor = dynamic_cast<hNEData*>(&document)) gs = editor->source.Get();
+  if (!gs || !gs->source || gs->source->path.empty()) return std::string();
+  std::string drive, dir, name, ext;
+  SplitPath(gs->source->path, drive, dir, name, ext);
+  return drive + dir;
 }
 
 }  // namespace
@@ -56,7 +71,13 @@ void TMDIChild::SetCaption(const std::string& caption) { setWindowTitle(QString:
 
 QMdiSubWindow* TMDIChild::SubWindow() const { return qobject_cast<QMdiSubWindow*>(parentWidget()); }
 
-std::string TMDIChild::GetDefaultFileName() { return document_ ? document_->path : std::string(); }
+std::string TMDIChild::GetDefaultFileName() {
+  if (!document_) return std::string();
+  if (!document_->path.empty()) return document_->path;
+  // An untitled document proposes its short name, the one its title shows, beside the audio it was
+  // recognised from when that audio is a file.
+  return SourceAudioFolder(*document_) + document_->baseName + "." + document_->GetDefaultExt();
+}
 
 bool TMDIChild::Save() {
   if (!CanSave()) return true;

@@ -27,6 +27,7 @@
 #include "controls/GIFCtrl.h"
 #include "app/OpenDocument.h"
 #include "app/ShellCommands.h"
+#include "app/ToolBarGlyphs.h"
 #include "app/iAbout.h"
 #include "app/iChildW.h"
 #include "app/iGenOptions.h"
@@ -60,41 +61,6 @@ TMainForm* gMainForm = nullptr;
 constexpr int kBigToolBarHeight = 63;
 constexpr int kSmallToolBarHeight = 34;
 constexpr int kStatusHeight = 25;
-
-QIcon DrawnIcon(const std::function<void(QPainter&)>& draw) {
-  QPixmap picture(32, 32);
-  picture.fill(Qt::transparent);
-  QPainter p(&picture);
-  p.setRenderHint(QPainter::Antialiasing);
-  draw(p);
-  p.end();
-  return QIcon(picture);
-}
-
-QIcon RecordIcon() {
-  return DrawnIcon([](QPainter& p) {
-    p.setBrush(QColor(200, 30, 30));
-    p.setPen(QPen(QColor(90, 0, 0), 2));
-    p.drawEllipse(QPointF(16, 16), 10, 10);
-  });
-}
-
-QIcon EqualizerIcon() {
-  return DrawnIcon([](QPainter& p) {
-    const int heights[] = {12, 22, 16, 26, 10, 18};
-    for (int i = 0; i < 6; ++i) p.fillRect(3 + i * 5, 30 - heights[i], 4, heights[i], QColor(40, 120, 200));
-  });
-}
-
-QIcon RealTimeIcon() {
-  return DrawnIcon([](QPainter& p) {
-    p.setPen(QPen(QColor(30, 140, 60), 3));
-    QPainterPath wave;
-    wave.moveTo(2, 16);
-    for (int x = 2; x <= 30; x += 4) wave.quadTo(x + 1, (x / 4) % 2 ? 4 : 28, x + 2, 16);
-    p.drawPath(wave);
-  });
-}
 
 QString Q(const char* text) { return QString::fromUtf8(text); }
 
@@ -160,6 +126,7 @@ void SaveSettings() {
 TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent), mdiArea_(new QMdiArea(this)) {
   gMainForm = this;
   setObjectName(QStringLiteral("MainForm"));
+  QApplication::setWindowIcon(ProgramIcon());
   setCentralWidget(mdiArea_);
   mdiArea_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   mdiArea_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -256,41 +223,40 @@ QAction* TMainForm::MakeAction(const char* caption, const char* category, const 
 }
 
 void TMainForm::BuildActions() {
-  QStyle* s = style();
   doOpenFile = MakeAction("Открыть...", "File", "Открыть аудио-файл, MIDI-файл или файл нотного редактора",
                           &TMainForm::doOpenFileExecute);
   doOpenFile->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_O), QKeySequence(Qt::Key_F3)});
-  doOpenFile->setIcon(s->standardIcon(QStyle::SP_DialogOpenButton));
+  doOpenFile->setIcon(ToolBarIcon(TToolGlyph::Open));
   doSave = MakeAction("Сохранить", "File", "Сохранить файл", &TMainForm::doSaveExecute);
   doSave->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_S), QKeySequence(Qt::Key_F2)});
-  doSave->setIcon(s->standardIcon(QStyle::SP_DialogSaveButton));
+  doSave->setIcon(ToolBarIcon(TToolGlyph::Save));
   doSaveAs = MakeAction("Сохранить как...", "File", "Сохранить файл под другим именем", &TMainForm::doSaveAsExecute);
   doSaveAs->setShortcuts({QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_S), QKeySequence(Qt::ALT | Qt::Key_F2)});
   doCloseFile = MakeAction("Закрыть", "File", "Закрыть текущий файл", &TMainForm::doCloseFileExecute);
-  doCloseFile->setIcon(s->standardIcon(QStyle::SP_DialogCloseButton));
+  doCloseFile->setIcon(ToolBarIcon(TToolGlyph::Close));
   doRecordWave = MakeAction("Записать звук", "File", "Записать звук", &TMainForm::RecordWave);
   doRecordWave->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
-  doRecordWave->setIcon(RecordIcon());
+  doRecordWave->setIcon(ToolBarIcon(TToolGlyph::Record));
   doStartRealtime = MakeAction("В реальном времени", "File", "Запустить распознавание в реальном времени.",
                                &TMainForm::StartRealTime);
   doStartRealtime->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_T));
-  doStartRealtime->setIcon(RealTimeIcon());
+  doStartRealtime->setIcon(ToolBarIcon(TToolGlyph::RealTime));
   doExit = MakeAction("Выход", "File", "Выйти из RO-ZARU Pro", &TMainForm::doExitExecute);
   doExit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
   doRecognitionSettings = MakeAction("Параметры распознавания", "Options", "Настроить параметры распознавания",
                                      &TMainForm::doRecognitionSettingsExecute);
-  doRecognitionSettings->setIcon(s->standardIcon(QStyle::SP_FileDialogContentsView));
+  doRecognitionSettings->setIcon(ToolBarIcon(TToolGlyph::RecognitionSettings));
   doShowEqualizer = MakeAction("Показать Эквалайзер", "Options", "Показать Эквалайзер",
                                &TMainForm::doShowEqualizerExecute);
-  doShowEqualizer->setIcon(EqualizerIcon());
+  doShowEqualizer->setIcon(ToolBarIcon(TToolGlyph::Equalizer));
   doGeneralOptions =
       MakeAction("Основные опции", "Options", "Настроить основные опции", &TMainForm::doGeneralOptionsExecute);
-  doGeneralOptions->setIcon(s->standardIcon(QStyle::SP_FileDialogDetailedView));
-  doShowMixer = MakeAction("Показать микшер", "Options", "Запустить микшер Windows", &TMainForm::doShowMixerExecute);
-  doShowMixer->setIcon(s->standardIcon(QStyle::SP_MediaVolume));
+  doGeneralOptions->setIcon(ToolBarIcon(TToolGlyph::GeneralOptions));
+  doShowMixer = MakeAction("Показать микшер", "Options", MixerHint().c_str(), &TMainForm::doShowMixerExecute);
+  doShowMixer->setIcon(ToolBarIcon(TToolGlyph::Mixer));
   doCustomArrange = MakeAction("Расположить", "Window", "Расположить все окна", &TMainForm::doCustomArrangeExecute);
   doCustomArrange->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_W));
-  doCustomArrange->setIcon(s->standardIcon(QStyle::SP_TitleBarNormalButton));
+  doCustomArrange->setIcon(ToolBarIcon(TToolGlyph::Arrange));
   doHelpShow = MakeAction("Содержание помощи", "Help", "Показать содержание помощи", &TMainForm::doHelpShowExecute);
   doHelpShow->setShortcut(QKeySequence(Qt::Key_F1));
   doHelpQuickstart =
@@ -599,9 +565,30 @@ void TMainForm::WebSite1Click() { RunShellOpen(kProductWebPage); }
 
 void TMainForm::About1Click() { AboutBox()->exec(); }
 
-void TMainForm::WindowCascadeItemClick() { mdiArea_->cascadeSubWindows(); }
+void TMainForm::PlaceOpenWindows(bool tile) {
+  // The windows that are not minimized, from the back-most to the front-most, placed inside the frame's
+  // visible area whatever their own sizes ask for.
+  std::vector<QMdiSubWindow*> placed;
+  const QList<QMdiSubWindow*> stack = mdiArea_->subWindowList(QMdiArea::StackingOrder);
+  for (QMdiSubWindow* sub : stack)
+    if (!sub->isMinimized() && !sub->isHidden()) placed.push_back(sub);
+  const QSize area = mdiArea_->viewport()->size();
+  const int step = style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, nullptr) + 4;
+  const int count = static_cast<int>(placed.size());
+  const std::vector<TWindowRect> rects =
+      tile ? TileWindows(area.width(), area.height(), count) : CascadeWindows(area.width(), area.height(), count, step);
+  for (int i = 0; i < count; ++i) {
+    QMdiSubWindow* sub = placed[static_cast<size_t>(i)];
+    if (sub->isMaximized()) sub->showNormal();
+    const TWindowRect& r = rects[static_cast<size_t>(i)];
+    sub->setGeometry(r.left, r.top, r.width, r.height);
+  }
+  if (!placed.empty()) mdiArea_->setActiveSubWindow(placed.back());
+}
 
-void TMainForm::WindowTileItemClick() { mdiArea_->tileSubWindows(); }
+void TMainForm::WindowCascadeItemClick() { PlaceOpenWindows(false); }
+
+void TMainForm::WindowTileItemClick() { PlaceOpenWindows(true); }
 
 void TMainForm::WindowArrangeItemClick() {
   // Minimized windows line up along the bottom edge of the frame.
@@ -655,6 +642,14 @@ void TMainForm::AddDocumentWindow(TMDIChild* window) {
   sub->setWindowFlags(Qt::SubWindow | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                       Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
   mdiArea_->addSubWindow(sub);
+  // The frame closes a document window with Ctrl+F4 and, on this platform, also with Ctrl+W, which is the
+  // program's key for arranging the windows: two commands on one key run neither. The window keeps Ctrl+F4.
+  if (QMenu* systemMenu = sub->systemMenu()) {
+    for (QAction* a : systemMenu->actions()) {
+      QList<QKeySequence> keys = a->shortcuts();
+      if (keys.removeAll(QKeySequence(Qt::CTRL | Qt::Key_W)) > 0) a->setShortcuts(keys);
+    }
+  }
   sub->resize(window->size());
   sub->show();
   mdiArea_->setActiveSubWindow(sub);

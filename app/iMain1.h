@@ -171,6 +171,8 @@ private:
   QToolBar* BuildToolBar(const char* name, int height, int icon, controls::TZxGIFAnimator*& animator,
                         TClickablePicture*& still);
   void FillWindowMenu();
+  // Tiles or cascades the windows that are not minimized inside the frame's visible area.
+  void PlaceOpenWindows(bool tile);
   // Gives both animators the logo's GIF and the still logos its first frame.
   void LoadLogo();
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>
+#include <vector>
 
 #include "core/TBaseStream.h"
 
@@ -41,7 +42,23 @@ void hfnmap::Resize(int count) {
   rows.resize(count);
 }
 
+namespace {
+
+// exp(v / 500) in extended precision for every 16-bit level, the terms of a row's energy: the direct
+// computation's very values, taken from a table instead of a long-double exp per level of every row.
+const long double* LevelPowers() {
+  static const std::vector<long double> table = [] {
+    std::vector<long double> t(65536);
+    for (int v = -32768; v <= 32767; ++v) t[static_cast<size_t>(v + 32768)] = std::exp(static_cast<long double>(v) * 2.0L * 0.001L);
+    return t;
+  }();
+  return table.data() + 32768;
+}
+
+}  // namespace
+
 void hfnmap::UpdateStats() {
+  const long double* power = LevelPowers();
   maxLevel = kEmptyLevel;
   maxEnergy = -10000.0f;
   maxMean = -1e15f;
@@ -49,7 +66,7 @@ void hfnmap::UpdateStats() {
     row.FindMaxBand();
     float sum = 0;
     // Each term in extended precision, the running sum rounded to single precision after every addition.
-    for (int16_t v : row.level) sum = static_cast<float>(sum + std::exp(static_cast<long double>(v) * 2.0L * 0.001L));
+    for (int16_t v : row.level) sum = static_cast<float>(sum + power[v]);
     row.energy = static_cast<float>(std::log(static_cast<long double>(sum)) * 0.5L * 1000.0L);
     if (row.level[row.maxBand] > maxLevel) maxLevel = row.level[row.maxBand];
     if (row.energy > maxEnergy) maxEnergy = row.energy;

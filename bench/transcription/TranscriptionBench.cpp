@@ -1,14 +1,17 @@
 // The whole recognition road on ten minutes of music-like audio in a WAV file: the sample window reads the
 // file, the analysis method of the settings makes the GS, the note map and the peak search make the notes,
-// as the driver's stages run them. Reported as times real time on one core ("x_realtime").
+// as the driver's stages run them. Reported as times real time ("x_realtime") and as CPU time beside
+// aubionotes' on the same file.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <random>
 #include <string>
+#include <sys/resource.h>
 #include <unistd.h>
 #include <vector>
 
@@ -56,12 +59,26 @@ const std::string& TenMinutesFile() {
   return path;
 }
 
+// CPU seconds of this process, or of its ended children.
+double CpuSeconds(int who) {
+  rusage usage {};
+  getrusage(who, &usage);
+  return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
+}
+
+// Each iteration runs the road on the file and, outside the measured time, aubionotes (the peer, from
+// aubio-tools) on the same file, so that both figures come from one interleaved run; "ratio" is our CPU
+// time over the peer's (below 1: faster on one core).
 void BM_WholeRoad(benchmark::State& state) {
   halgdat settings;
   settings.items[apPitchMethod].SetValue(static_cast<int>(state.range(0)));
   const std::string& file = TenMinutesFile();  // made before the clock runs
+  const std::string peer = "aubionotes -i " + file + " > /dev/null 2>&1";
   size_t notes = 0;
+  double ours = 0, theirs = 0;
+  bool peerRan = true;
   for (auto _ : state) {
+    const double before = CpuSeconds(RUSAGE_SELF);
     // A window opened afresh each time: the file is read within the measurement.
     hhand source, gs, midi;
     source.type = stAudio;
@@ -72,11 +89,25 @@ void BM_WholeRoad(benchmark::State& state) {
     hconv().Convert(source, gs, settings);
     hconv().Convert(gs, midi, settings);
     notes = midi.notes->notes.size();
+    ours += CpuSeconds(RUSAGE_SELF) - before;
+    state.PauseTiming();
+    const double peerBefore = CpuSeconds(RUSAGE_CHILDREN);
+    peerRan = peerRan && std::system(peer.c_str()) == 0;
+    theirs += CpuSeconds(RUSAGE_CHILDREN) - peerBefore;
+    state.ResumeTiming();
   }
   state.counters["notes"] = static_cast<double>(notes);
   state.counters["x_realtime"] = benchmark::Counter(static_cast<double>(state.iterations()) * kSeconds,
                                                     benchmark::Counter::kIsRate);
+  const double n = static_cast<double>(state.iterations());
+  state.counters["cpu_s"] = ours / n;
+  if (peerRan && theirs > 0) {
+    state.counters["aubionotes_cpu_s"] = theirs / n;
+    state.counters["ratio"] = ours / theirs;
+  } else {
+    state.SetLabel("aubionotes did not run: no ratio");
+  }
 }
-BENCHMARK(BM_WholeRoad)->Arg(1)->Arg(2)->Arg(3)->ArgName("method")->Unit(benchmark::kMillisecond)->MinTime(3.0);
+BENCHMARK(BM_WholeRoad)->Arg(1)->Arg(2)->Arg(3)->Arg(5)->ArgName("method")->Unit(benchmark::kMillisecond)->Iterations(2);
 
 }  // namespace

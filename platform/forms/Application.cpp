@@ -1,6 +1,9 @@
 #include "platform/forms/Application.h"
 
 #include <QApplication>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
 #include <QWidget>
 #include <climits>
 #include <unistd.h>
@@ -24,6 +27,14 @@ void TApplication::Initialize(int& argc, char** argv) {
   if (QCoreApplication::instance()) return;
   new QApplication(argc, argv);
   QApplication::setQuitOnLastWindowClosed(false);
+  // The program speaks Russian whatever the user's locale, and so do Qt's own dialogs (file dialogs, their
+  // buttons and columns). Numbers keep the C locale's point.
+  auto* translator = new QTranslator(qApp);
+  if (translator->load(QLocale(QLocale::Russian, QLocale::Russia), QStringLiteral("qtbase"), QStringLiteral("_"),
+                       QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+    QCoreApplication::installTranslator(translator);
+  else
+    delete translator;
 }
 
 void TApplication::Initialize() { Initialize(gNoArgc, gNoArgv); }

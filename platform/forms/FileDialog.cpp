@@ -71,6 +71,9 @@ bool TOpenDialog::Execute(QWidget* parent) {
     QStringList filters;
     for (const std::string& f : ConvertFilter(Filter)) filters << QString::fromStdString(f);
     if (!filters.isEmpty()) dialog.setNameFilters(filters);
+    // The program's descriptions name their patterns themselves ("MIDI Files (*.mid)"): the patterns Qt
+    // reads from the end of each entry are not shown a second time.
+    dialog.setOption(QFileDialog::HideNameFilterDetails);
     dialog.setAcceptMode(IsSave() ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog.setFileMode(IsSave() || !FileMustExist ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
     if (!DefaultExt.empty()) dialog.setDefaultSuffix(QString::fromStdString(DefaultExt));

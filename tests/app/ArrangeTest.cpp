@@ -1,6 +1,9 @@
 // The arrangement of the document windows, the ticker, the colour and line utilities, the hint line and
 // the help commands.
+#include <QApplication>
 #include <QImage>
+#include <QTest>
+#include <algorithm>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -77,7 +80,81 @@ TEST(ArrangeWindows, OneWindowMovesOnlyTheAudioWindowAndMinimizedWindowsKeepThei
   EXPECT_GE(placed[0].height, 0);
 }
 
+TEST(TileWindows, ColumnsOfWindowsFillTheAreaWithoutOverlap) {
+  struct Case {
+    int count;
+    std::vector<int> rowsPerColumn;
+  } cases[] = {{1, {1}}, {2, {2}}, {3, {3}}, {4, {2, 2}}, {5, {2, 3}}, {7, {3, 4}}, {9, {3, 3, 3}}, {11, {3, 4, 4}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.count);
+    const auto rects = TileWindows(701, 433, c.count);
+    ASSERT_EQ(rects.size(), static_cast<size_t>(c.count));
+    // Every pixel of the area is covered exactly once.
+    std::vector<int> cover(701 * 433, 0);
+    for (const TWindowRect& r : rects) {
+      ASSERT_GE(r.left, 0);
+      ASSERT_GE(r.top, 0);
+      ASSERT_LE(r.left + r.width, 701);
+      ASSERT_LE(r.top + r.height, 433);
+      for (int y = r.top; y < r.top + r.height; ++y)
+        for (int x = r.left; x < r.left + r.width; ++x) ++cover[static_cast<size_t>(y * 701 + x)];
+    }
+    EXPECT_EQ(std::count(cover.begin(), cover.end(), 1), 701 * 433);
+    std::vector<int> rows;
+    for (const TWindowRect& r : rects) {
+      if (r.top == 0) rows.push_back(0);
+      ++rows.back();
+    }
+    EXPECT_EQ(rows, c.rowsPerColumn);
+  }
+  EXPECT_TRUE(TileWindows(100, 100, 0).empty());
+  const auto tiny = TileWindows(0, 0, 3);  // no area still gives windows of at least a pixel
+  for (const TWindowRect& r : tiny) EXPECT_GE(std::min(r.width, r.height), 1);
+}
+
+TEST(CascadeWindows, StepsDownAndRightInsideTheAreaAndStartsAgainWhenItRunsOut) {
+  auto rects = CascadeWindows(600, 400, 3, 25);
+  ASSERT_EQ(rects.size(), 3u);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(rects[i].left, 25 * i);
+    EXPECT_EQ(rects[i].top, 25 * i);
+    EXPECT_EQ(rects[i].width, 600 - 50);
+    EXPECT_EQ(rects[i].height, 400 - 50);
+  }
+  rects = CascadeWindows(600, 400, 12, 25);  // 400 / 3 / 25 + 1 = 6 places
+  for (size_t i = 0; i < rects.size(); ++i) {
+    EXPECT_EQ(rects[i].left, 25 * static_cast<int>(i % 6)) << i;
+    EXPECT_LE(rects[i].left + rects[i].width, 600);
+    EXPECT_LE(rects[i].top + rects[i].height, 400);
+    EXPECT_GE(rects[i].height, 400 * 2 / 3);
+  }
+  rects = CascadeWindows(30, 20, 4, 25);
+  for (const TWindowRect& r : rects) EXPECT_EQ(std::make_tuple(r.left, r.top, r.width, r.height), std::make_tuple(0, 0, 30, 20));
+}
+
 class ShellUtilitiesTest : public ShellTest {};
+
+TEST_F(ShellUtilitiesTest, CtrlWArrangesEvenInADocumentWindowAndCtrlF4ClosesIt) {
+  MakeTone(dir / "a.wav");
+  StartMain({dir / "a.wav"});
+  main->resize(900, 600);
+  Pump();
+  TMDIChild* audio = main->DocumentWindows().front();
+  QMdiSubWindow* sub = audio->SubWindow();
+  sub->setGeometry(40, 30, 300, 150);
+  main->activateWindow();
+  audio->setFocus();
+  Pump();
+  ASSERT_TRUE(audio->hasFocus() || audio->isAncestorOf(QApplication::focusWidget()));
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_W, Qt::ControlModifier);
+  Pump();
+  EXPECT_EQ(sub->pos(), QPoint(0, 0)) << "the arrangement ran";
+  EXPECT_EQ(sub->width(), main->MdiArea()->width() - 5);
+  ASSERT_EQ(main->DocumentWindows().size(), 1u) << "and the window stayed open";
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_F4, Qt::ControlModifier);
+  Pump();
+  EXPECT_TRUE(main->DocumentWindows().empty()) << "Ctrl+F4 closes the document window";
+}
 
 TEST_F(ShellUtilitiesTest, TheArrangeActionPlacesRealWindowsAsComputed) {
   MakeTone(dir / "a.wav");

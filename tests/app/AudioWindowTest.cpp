@@ -198,13 +198,25 @@ TEST_F(AudioWindowTest, FieldsAndButtonsSetTheSelection) {
   EXPECT_EQ(audio->selBegin, 22050);
   EXPECT_EQ(audio->selEnd, 44100);
   EXPECT_EQ(window->LengthLabel->text().toStdString(), "1.000 s.");
-  // A begin past the end pulls the end to begin + 0.01 s; the fields show it once left.
+  // A begin past the end pulls the end to begin + 0.01 s, and the end field shows it at once.
   window->BegPosSpin->SetValue(2.5);
   EXPECT_EQ(audio->selBegin, 55125);
   EXPECT_EQ(audio->selEnd, static_cast<int32_t>(2.51 * 22050));
-  EXPECT_DOUBLE_EQ(static_cast<double>(window->EndPosSpin->GetValue()), 2.0);
+  EXPECT_NEAR(static_cast<double>(window->EndPosSpin->GetValue()), 2.51, 0.0005);
   window->BegEndPosSpinExit();
   EXPECT_NEAR(static_cast<double>(window->EndPosSpin->GetValue()), 2.51, 0.0005);
+  // Typed as the user types it: the begin field keeps what is typed, the end field follows each key.
+  main->activateWindow();
+  window->BegPosSpin->setFocus();
+  window->BegPosSpin->selectAll();
+  for (const auto& [key, text] : std::vector<std::pair<Qt::Key, const char*>>{{Qt::Key_2, "2"}, {Qt::Key_Period, "."}, {Qt::Key_8, "8"}}) {
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, QString::fromLatin1(text));
+    QApplication::sendEvent(window->BegPosSpin, &press);
+  }
+  ASSERT_TRUE(window->BegPosSpin->hasFocus());
+  EXPECT_EQ(window->BegPosSpin->text().toStdString(), "2.8");
+  EXPECT_EQ(audio->selBegin, static_cast<int32_t>(2.8 * 22050));
+  EXPECT_NEAR(static_cast<double>(window->EndPosSpin->GetValue()), 2.81, 0.0005) << "not the old 2.51 until focus leaves";
 
   window->SelStartBtn->click();
   EXPECT_EQ(audio->selBegin, 0);

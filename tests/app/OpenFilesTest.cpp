@@ -194,6 +194,7 @@ TEST_F(OpenFilesTest, TheOpenActionAsksWithEveryFilterAndOpensTheChoice) {
 
 struct SourceCase {
   const char* name;
+  const char* second;  // the audio file opened while a.wav is open
   bool askCloseWave;
   std::vector<forms::TModalResult> answers;  // the one-source question, then the first window's save question
   bool firstUnsaved;
@@ -204,13 +205,17 @@ struct SourceCase {
 TEST_F(OpenFilesTest, ASecondAudioFileFollowsTheOneSourceRule) {
   MakeTone(dir / "a.wav");
   MakeTone(dir / "b.wav");
+  MakeTone(dir / "short.wav", 0.1);  // 2205 samples: read, then refused by its window as too short
   const std::vector<SourceCase> cases = {
-      {"askedNo", true, {forms::mrNo}, false, "a.wav", 1},
-      {"askedHelpIsNotYes", true, {forms::mrNone}, false, "a.wav", 1},
-      {"askedYes", true, {forms::mrYes}, false, "b.wav", 1},
-      {"notAsked", false, {}, false, "b.wav", 0},
-      {"saveQuestionCancelled", true, {forms::mrYes, forms::mrCancel}, true, "a.wav", 2},
-      {"saveQuestionNo", false, {forms::mrNo}, true, "b.wav", 1},
+      {"askedNo", "b.wav", true, {forms::mrNo}, false, "a.wav", 1},
+      {"askedHelpIsNotYes", "b.wav", true, {forms::mrNone}, false, "a.wav", 1},
+      {"askedYes", "b.wav", true, {forms::mrYes}, false, "b.wav", 1},
+      {"notAsked", "b.wav", false, {}, false, "b.wav", 0},
+      {"saveQuestionCancelled", "b.wav", true, {forms::mrYes, forms::mrCancel}, true, "a.wav", 2},
+      {"saveQuestionNo", "b.wav", false, {forms::mrNo}, true, "b.wav", 1},
+      // A file that fails to open after the user agreed keeps the window it was to replace.
+      {"failingFileAfterYes", "short.wav", true, {forms::mrYes}, false, "a.wav", 2},
+      {"failingFileNotAsked", "short.wav", false, {}, false, "a.wav", 1},
   };
   for (const SourceCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -221,9 +226,13 @@ TEST_F(OpenFilesTest, ASecondAudioFileFollowsTheOneSourceRule) {
     if (c.firstUnsaved) first->Document()->saved = false;
     boxes.clear();
     answers.assign(c.answers.begin(), c.answers.end());
-    OpenFile(dir / "b.wav");
+    OpenFile(dir / c.second);
     Pump();
     EXPECT_EQ(boxes.size(), c.expectedBoxes);
+    if (std::string(c.second) == "short.wav" && !boxes.empty()) {
+      EXPECT_EQ(boxes.back().caption, "Ошибка открытия файла");
+      EXPECT_EQ(boxes.back().text, "Аудио-файл слишком короткий");
+    }
     if (c.askCloseWave && !boxes.empty()) {
       EXPECT_EQ(boxes[0].text, "Одновременно можно открыть только один исходный файл.\nЗакрыть предыдущий исходный файл?");
       EXPECT_EQ(boxes[0].buttons, forms::mbYes | forms::mbNo | forms::mbHelp);
@@ -233,6 +242,9 @@ TEST_F(OpenFilesTest, ASecondAudioFileFollowsTheOneSourceRule) {
     TMDIChild* open = GetQUILState()->GetSourceWaveWindow();
     ASSERT_NE(open, nullptr);
     EXPECT_EQ(open->Caption(), Canonical(dir / c.expectedOpen));
+    if (std::string(c.expectedOpen) == "a.wav") {
+      EXPECT_EQ(open, first) << "the first window itself stays";
+    }
     int audioDocuments = 0;
     for (const TPtr<TWinData>& d : GetQUILState()->Documents()) audioDocuments += d->GetKind() == dkWave;
     EXPECT_EQ(audioDocuments, 1);

@@ -1,6 +1,7 @@
 // The document windows' save and close protocol with scripted answers: the save question and its four
 // answers, the save dialog, numbering of unsaved documents, refusing another window's file, and the exit.
 #include <QMdiSubWindow>
+#include <QToolButton>
 
 #include "app/OpenDocument.h"
 #include "app/iChildM.h"
@@ -9,6 +10,7 @@
 #include "core/TNotes.h"
 #include "core/wGenData.h"
 #include "documents/TMidData.h"
+#include "documents/TWavData.h"
 #include "documents/TQUILState.h"
 #include "tests/app/ShellTestSupport.h"
 
@@ -181,13 +183,64 @@ TEST_F(SaveCloseTest, SaveAsOfAudioAlwaysAsksWithTheSourceNameAsWav) {
     EXPECT_EQ(rztest::Run("soxi " + option + " " + rztest::ShellQuote(dir / "copy.wav")).output, value) << option;
 }
 
-TEST_F(SaveCloseTest, AnUntitledDocumentsNameGetsTheDefaultExtension) {
+TEST_F(SaveCloseTest, AnUntitledDocumentProposesItsShortName) {
   TMDIChild* w = NewMidiWindow();
   choices = {std::nullopt};
   EXPECT_FALSE(w->SaveAs());
   ASSERT_EQ(dialogs.size(), 1u);
-  EXPECT_EQ(dialogs[0].fileName, ".mid") << "the untitled document's path is empty";
+  EXPECT_EQ(dialogs[0].fileName, "RealTime.mid") << "the name its title shows, not an empty name and the extension";
   EXPECT_FALSE(w->Document()->saved);
+}
+
+TEST_F(SaveCloseTest, TheResultsOfAnMp3ProposeTheMp3sFolderAndNameWithTheirExtension) {
+  // The MP3 is read through a temporary expansion elsewhere; every document made from it is proposed beside
+  // it, under its name.
+  const std::string mp3 = CanonicalPath(dir / "tune3.mp3");
+  const rztest::RunResult made = rztest::Run("sox -n -r 22050 -c 1 -b 16 -t wav - synth 1.5 sine 440 | lame --quiet - " +
+                                             rztest::ShellQuote(mp3));
+  ASSERT_EQ(made.status, 0) << made.output;
+  const std::string stem = mp3.substr(0, mp3.size() - 4);
+  GetGenData()->MakeGS = true;
+  OpenFile(mp3);
+  Pump();
+  auto* audio = dynamic_cast<TWaveChild*>(GetQUILState()->GetSourceWaveWindow());
+  ASSERT_NE(audio, nullptr) << (boxes.empty() ? "" : boxes[0].text);
+  ASSERT_TRUE(audio->Audio()->samples->File()->IsTemporary()) << "the MP3 is expanded into a temporary file";
+  EXPECT_EQ(audio->GetDefaultFileName(), stem + ".wav");
+  audio->GoBtn->click();
+  Pump();
+  ASSERT_TRUE(boxes.empty()) << boxes[0].text;
+  TMDIChild* midi = nullptr;
+  TMDIChild* gs = nullptr;
+  for (TMDIChild* w : main->DocumentWindows()) {
+    if (GetDocumentKind(w) == dkMidi) midi = w;
+    if (GetDocumentKind(w) == dkGS) gs = w;
+  }
+  ASSERT_NE(midi, nullptr);
+  ASSERT_NE(gs, nullptr);
+  EXPECT_EQ(midi->GetDefaultFileName(), stem + ".mid");
+  EXPECT_EQ(gs->GetDefaultFileName(), stem + ".gs");
+  static_cast<TMIDIChild*>(midi)->doEditMidi->trigger();
+  Pump();
+  TMDIChild* editor = main->ActiveDocumentWindow();
+  ASSERT_EQ(GetDocumentKind(editor), dkNoteEditor);
+  EXPECT_EQ(editor->GetDefaultFileName(), stem + ".wne");
+
+  // Taking the proposals as they are writes the files under them and titles the windows so.
+  for (TMDIChild* w : {midi, editor}) {
+    const std::string proposed = w->GetDefaultFileName();
+    dialogs.clear();
+    choices = {proposed};
+    ASSERT_TRUE(w->SaveAs());
+    ASSERT_EQ(dialogs.size(), 1u);
+    EXPECT_EQ(dialogs[0].fileName, proposed);
+    EXPECT_EQ(w->Caption(), proposed);
+    EXPECT_TRUE(rztest::FileExists(proposed)) << proposed;
+  }
+  EXPECT_FALSE(rztest::FileExists(dir / ".mid"));
+  EXPECT_FALSE(rztest::FileExists(dir / ".wne"));
+  EXPECT_FALSE(rztest::FileExists(dir / ".wne.wne"));
+  *GetGenData() = wGenData();
 }
 
 TEST_F(SaveCloseTest, TheExitAsksEveryWindowAndStopsAtTheFirstRefusal) {

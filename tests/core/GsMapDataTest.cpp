@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <random>
 
 #include "core/TMemStream.h"
 #include "core/halgdat.h"
@@ -260,6 +262,28 @@ TEST(hfnmap, StatisticsAndNormalisation) {
   EXPECT_EQ(v.rows[2].level[0], -5999);  // 5999 below: kept
   EXPECT_EQ(v.maxLevel, 0);
   EXPECT_EQ(v.maxEnergy, energyBefore);
+}
+
+TEST(hfnmap, EnergiesAreBitForBitThoseOfTheExtendedPrecisionRule) {
+  // Each term exp(level / 500) in extended precision, the running sum rounded to single precision after
+  // every addition, the energy 500 ln(sum): rows over every level a 16-bit value can hold, silence, floors,
+  // the loudest, and random rows.
+  std::mt19937 rng(23);
+  std::uniform_int_distribution<int> any(-32768, 32767), usual(-13000, 4000);
+  hfnmap m;
+  m.Resize(65536 / kBands + 1 + 200);
+  size_t r = 0;
+  for (int v = -32768; v <= 32767; ++v) m.rows[r + static_cast<size_t>(v + 32768) / kBands].level[(v + 32768) % kBands] = static_cast<int16_t>(v);
+  r += 65536 / kBands + 1;
+  for (; r < m.rows.size(); ++r)
+    for (int16_t& l : m.rows[r].level) l = static_cast<int16_t>(r % 2 ? any(rng) : usual(rng));
+  m.UpdateStats();
+  for (const hnmap& row : m.rows) {
+    float sum = 0;
+    for (int16_t v : row.level) sum = static_cast<float>(sum + std::exp(static_cast<long double>(v) * 2.0L * 0.001L));
+    const float energy = static_cast<float>(std::log(static_cast<long double>(sum)) * 0.5L * 1000.0L);
+    ASSERT_EQ(std::memcmp(&row.energy, &energy, sizeof energy), 0) << row.energy << " " << energy;
+  }
 }
 
 TEST(hfnmap, DrawNoteMarks) {

@@ -1,8 +1,10 @@
-// rz-transcribe IN OUT.mid [--method N] [--search N] [--gs OUT.gs] [--list]: a developer's road through the
-// recognition driver. IN is any audio file the reader knows (the whole file is transcribed, as the audio
-// window's transcribe action does with everything selected) or a ".gs" file (transcribed as the GS window's
-// action does). The recognition settings are the defaults but for the analysis method (--method, 1..5)
-// and the note search (--search, 1 local, 2 peak); --gs also saves the GS document. The progress runs
+// rz-transcribe IN OUT.mid [--method N] [--search N] [--set NAME=VALUE]... [--gs OUT.gs] [--list]: a
+// developer's road through the recognition driver. IN is any audio file the reader knows (the whole file is
+// transcribed, as the audio window's transcribe action does with everything selected) or a ".gs" file
+// (transcribed as the GS window's action does). The recognition settings are the defaults but for the
+// analysis method (--method, 1..5), the note search (--search, 1 local, 2 peak) and any setting named as in
+// the settings table (--set apAdvSensBass=55), each checked against its range; --gs also saves the GS
+// document. The progress runs
 // behind a dialog without a display. Prints the note count and the time spent; errors go to the standard
 // error stream with exit status 1, usage errors with 2.
 #include <algorithm>
@@ -12,6 +14,8 @@
 #include <cstdlib>
 #include <exception>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "core/FileReplace.h"
 #include "core/TNotes.h"
@@ -27,17 +31,28 @@
 namespace {
 
 constexpr const char* kUsage =
-    "usage: rz-transcribe IN OUT.mid [--method N] [--search N] [--gs OUT.gs] [--list]\n"
+    "usage: rz-transcribe IN OUT.mid [--method N] [--search N] [--set NAME=VALUE]... [--gs OUT.gs] [--list]\n"
     "  IN: an audio file, or a .gs file to transcribe that analysis\n"
     "  --method N  analysis: 1 FFT, 2 resonators, 3 improved resonators (default), 4 none, 5 correlators\n"
     "  --search N  note search: 1 local, 2 peak (default)\n"
+    "  --set NAME=VALUE  a recognition setting by its name (apPitchMethod ... apMidiMinor), e.g.\n"
+    "              --set apAdvSensBass=55; may be given more than once\n"
     "  --gs FILE   also save the GS analysis\n"
     "  --list      print every note: start and end in seconds, MIDI key, volume, track, channel\n";
+
+// The settings' names, in the order of their ids.
+constexpr const char* kSettingNames[kAlgParamCount] = {
+    "apPitchMethod", "apTimeTick",   "apFFTBass",     "apSensBass",   "apAdvSensBass", "apAdvSensATune",
+    "apAdvSensHarm", "apAdvSensMono", "apCorrBass",   "apCorrATune",  "apNoteMethod",  "apMinDuration",
+    "apSingleTrack", "apMusicPatch", "apLocalVoice", "apPeakVoice",  "apMidiTempo",   "apMidiMeterU",
+    "apMidiMeterD",  "apMidiKey",    "apMidiMinor",
+};
 
 struct TArguments {
   std::string in, out, gs;
   int method = 0;  // 0: the default of the settings
   int search = 0;
+  std::vector<std::pair<int, int>> settings;  // (id, value) in the order given, after --method and --search
   bool list = false;
 };
 
@@ -49,16 +64,33 @@ bool ParseInt(const char* text, int& out) {
   return true;
 }
 
+bool ParseSetting(const std::string& text, std::pair<int, int>& out) {
+  const size_t equals = text.find('=');
+  if (equals == std::string::npos) return false;
+  const std::string name = text.substr(0, equals);
+  for (int id = 0; id < kAlgParamCount; ++id) {
+    if (name == kSettingNames[id]) {
+      out.first = id;
+      return ParseInt(text.c_str() + equals + 1, out.second);
+    }
+  }
+  return false;
+}
+
 bool Parse(int argc, char** argv, TArguments& a) {
   int positional = 0;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--list") {
       a.list = true;
-    } else if (arg == "--method" || arg == "--search" || arg == "--gs") {
+    } else if (arg == "--method" || arg == "--search" || arg == "--gs" || arg == "--set") {
       if (i + 1 >= argc) return false;
       const char* value = argv[++i];
-      if (arg == "--gs") {
+      if (arg == "--set") {
+        std::pair<int, int> setting;
+        if (!ParseSetting(value, setting)) return false;
+        a.settings.push_back(setting);
+      } else if (arg == "--gs") {
         a.gs = value;
       } else if (!ParseInt(value, arg == "--method" ? a.method : a.search)) {
         return false;
@@ -103,6 +135,7 @@ int main(int argc, char** argv) {
     halgdat& settings = *GetAlgData();
     if (a.method != 0) settings.items[apPitchMethod].SetValue(a.method);
     if (a.search != 0) settings.items[apNoteMethod].SetValue(a.search);
+    for (const auto& [id, value] : a.settings) settings.items[id].SetValue(value);
 
     const auto began = std::chrono::steady_clock::now();
     TPtr<TWinData> document;
