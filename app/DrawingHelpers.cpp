@@ -86,10 +86,10 @@ void SetupScrollBar(QScrollBar* bar, int max, int page, int large, int small) {
   // A click beside the thumb moves by the large change rather than by the page the thumb shows.
   if (!bar->property("largeChange").isValid()) {
     QObject::connect(bar, &QScrollBar::actionTriggered, bar, [bar](int action) {
-      const int large = bar->property("largeChange").toInt();
+      const int largeChange = bar->property("largeChange").toInt();
       const int value = bar->value();
-      if (action == QAbstractSlider::SliderPageStepAdd) bar->setSliderPosition(std::min(value + large, bar->maximum()));
-      if (action == QAbstractSlider::SliderPageStepSub) bar->setSliderPosition(std::max(value - large, 0));
+      if (action == QAbstractSlider::SliderPageStepAdd) bar->setSliderPosition(std::min(value + largeChange, bar->maximum()));
+      if (action == QAbstractSlider::SliderPageStepSub) bar->setSliderPosition(std::max(value - largeChange, 0));
     });
   }
   bar->setProperty("largeChange", AtLeastOne(large));

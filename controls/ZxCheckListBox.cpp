@@ -157,9 +157,9 @@ int TZxCheckListBox::CheckCell(TCheckBoxState state, TCheckKind kind, bool enabl
 }
 
 TCheckListBoxItem* TZxCheckListBox::FindCheckObject(int index) const {
-  const intptr_t data = LbGetItemData(index);
+  const intptr_t itemData = LbGetItemData(index);
   if (index < 0 || index >= LbGetCount()) ListIndexError(index);
-  auto* item = reinterpret_cast<TCheckListBoxItem*>(data);
+  auto* item = reinterpret_cast<TCheckListBoxItem*>(itemData);
   return objects_.count(item) ? item : nullptr;
 }
 

@@ -384,9 +384,9 @@ intptr_t TZxCustomListBox::LbGetItemData(int index) const {
   return items_store_[size_t(index)].data;
 }
 
-bool TZxCustomListBox::LbSetItemData(int index, intptr_t data) {
+bool TZxCustomListBox::LbSetItemData(int index, intptr_t itemData) {
   if (index < 0 || index >= LbGetCount()) return false;
-  items_store_[size_t(index)].data = data;
+  items_store_[size_t(index)].data = itemData;
   return true;
 }
 

@@ -435,8 +435,8 @@ void TDirectoryEdit::ButtonClick() {
   bool action = true;
   DoBeforeDialog(temp, action);
   if (!action) return;
-  if (temp.empty()) temp = InitialDir.empty() ? "/" : InitialDir;
-  if (!DirExists(temp)) temp = "/";
+  if (temp.empty()) temp = InitialDir.empty() ? std::string(1, '/') : InitialDir;
+  if (!DirExists(temp)) temp = std::string(1, '/');  // a move: g++ 12 warns falsely on assigning the literal
   action = DialogKind == dkWin32 ? BrowseDirectory(temp, DialogText, HelpContext)
                                  : SelectDirectory(temp, DialogOptions, HelpContext);
   if (isEnabled() && isVisible()) setFocus(Qt::OtherFocusReason);

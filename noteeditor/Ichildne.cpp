@@ -79,9 +79,9 @@ TNoteEditor::TNoteEditor(const TPtr<TWinData>& document)
   SaveDlg.Title = "Сохранить файлы Редактор Radedeza";
   setMinimumSize(250, 120);
   setFocusPolicy(Qt::StrongFocus);
-  hNEData* data = Data();
-  if (data && data->source) spectrum_ = data->source->spectrum;
-  if (data) journal_.SetNotes(data->notes);
+  hNEData* neData = Data();
+  if (neData && neData->source) spectrum_ = neData->source->spectrum;
+  if (neData) journal_.SetNotes(neData->notes);
   BuildForm();
   resize(760, 520);
 }
@@ -475,9 +475,9 @@ void TNoteEditor::doGenerateMIDIExecute() {
 }
 
 void TNoteEditor::doMIDIPropertiesExecute() {
-  hNEData* data = Data();
-  if (!data || !data->notes) return;
-  if (EditMidiProperties(data->notes, Caption())) data->saved = false;
+  hNEData* neData = Data();
+  if (!neData || !neData->notes) return;
+  if (EditMidiProperties(neData->notes, Caption())) neData->saved = false;
 }
 
 TNoteEditor* OpenNoteEditorWindow(const TPtr<TWinData>& document) {

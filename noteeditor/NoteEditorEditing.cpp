@@ -346,11 +346,11 @@ int64_t TNoteEditor::PlayPositionSamples() {
 }
 
 void TNoteEditor::PlayRange(int fromMs, int toMs, int speed) {
-  hNEData* data = Data();
-  if (!data || !data->notes) throw std::runtime_error(kNoDataText);
+  hNEData* neData = Data();
+  if (!neData || !neData->notes) throw std::runtime_error(kNoDataText);
   usedPlayer_ = true;
   ZuziMidiOut& player = GetZuziMidiOut();
-  player.PlayAtSpeed(Handle(), data->notes, speed, true);
+  player.PlayAtSpeed(Handle(), neData->notes, speed, true);
   player.SetLoopStart(Handle(), fromMs);
   player.SetLoopEnd(Handle(), toMs);
   player.Seek(Handle(), fromMs);
@@ -401,8 +401,8 @@ void TNoteEditor::StopPlay(bool withWave) {
 }
 
 void TNoteEditor::SyncPlay() {
-  hNEData* data = Data();
-  const TPtr<TGSData> gs = data ? data->source : TPtr<TGSData>();
+  hNEData* neData = Data();
+  const TPtr<TGSData> gs = neData ? neData->source : TPtr<TGSData>();
   TWaveChild* wave = FindSourceWaveWindow(gs);
   if (!wave) return;
   const bool ok = RunReported(kNoteEditorPlayErrorCaption, [&] {
