@@ -120,13 +120,13 @@ TEST_F(LookTest, EveryToolBarGlyphHasTheBarsSizeAndLooksDisabledWhenItsCommandIs
     }
     EXPECT_EQ(buttons, 10);
   }
-  // The real-time command is not offered yet: its buttons show it.
+  // Without a document window the save and close commands are disabled: their buttons show it.
   main->SpeedPanel->show();
   main->SpeedPanelS->hide();
   main->UpdateMenuItems();
   Pump();
   KeepPicture(main, "main-window");
-  EXPECT_FALSE(main->doStartRealtime->isEnabled());
+  EXPECT_FALSE(main->doSave->isEnabled());
   EXPECT_TRUE(main->doOpenFile->isEnabled());
 }
 
