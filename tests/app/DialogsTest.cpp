@@ -308,7 +308,9 @@ TEST_F(DialogsTest, ARecordingOfTheSineIsAWaveInTheChosenFormatWithoutAGapAtTheP
       (c.eightBits ? d->RB8 : d->RB16)->click();
       EXPECT_TRUE(d->MeterOn());
       EXPECT_TRUE(WaitUntil([&] { return d->LeftPBar->value() > 150; })) << "the meter shows the sine (-6 dB)";
-      if (c.stereo) EXPECT_EQ(d->RightPBar->value(), d->LeftPBar->value());
+      if (c.stereo) {
+        EXPECT_EQ(d->RightPBar->value(), d->LeftPBar->value());
+      }
       // "R" records (preparing first), "R" again pauses, the record button goes on.
       QKeyEvent r(QEvent::KeyPress, Qt::Key_R, Qt::NoModifier, "r");
       QElapsedTimer recording;

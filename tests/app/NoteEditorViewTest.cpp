@@ -232,8 +232,8 @@ TEST_F(NoteEditorViewTest, BarsZoomAndTheSecondWindowForADocument) {
   try {
     OpenNoteEditorWindow(e->Document());
     ADD_FAILURE() << "a second window opened";
-  } catch (const platform::Exception& e) {
-    EXPECT_EQ(e.Message(), "Окно с этими данными уже открыто.");
+  } catch (const platform::Exception& error) {
+    EXPECT_EQ(error.Message(), "Окно с этими данными уже открыто.");
   }
 }
 

@@ -265,7 +265,9 @@ TEST_F(ExpansionTask, ASourceThatShrinksWhileItIsReadFailsTheSave) {
       d.OnPauseClick();
       while (!d.IsWorkerHeld() && !d.Task()->IsDone()) std::this_thread::yield();
       held = d.IsWorkerHeld();
-      if (held) ASSERT_EQ(truncate(source.c_str(), off_t(seconds * 22050 * 2 / 10)), 0);
+      if (held) {
+        ASSERT_EQ(truncate(source.c_str(), off_t(seconds * 22050 * 2 / 10)), 0);
+      }
       d.OnPauseClick();
     });
     TPtr<hfile> out;

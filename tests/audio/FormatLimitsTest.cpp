@@ -115,7 +115,9 @@ TEST(FormatLimits, TheReaderRefusesOutputFormatsThatDoNotFitAndReadsThoseThatDo)
       const std::vector<uint8_t> file = WidePcmWav(32768, 4);
       EXPECT_EQ(std::memcmp(buffer.data(), file.data() + 44, kFrames * 32768), 0);
     }
-    if (c.file == &f.au) EXPECT_EQ(got, 0u);
+    if (c.file == &f.au) {
+      EXPECT_EQ(got, 0u);
+    }
   }
 }
 

@@ -264,7 +264,9 @@ TEST_F(DateUtil, ReadingTypedDates) {
       EXPECT_EQ(e.Message(), std::string("''") + c.text + "'' is not a valid date");
     }
     EXPECT_EQ(ok, c.ok) << c.format << " [" << c.text << "]";
-    if (ok && c.ok) EXPECT_EQ(got, c.want) << c.format << " [" << c.text << "]";
+    if (ok && c.ok) {
+      EXPECT_EQ(got, c.want) << c.format << " [" << c.text << "]";
+    }
     EXPECT_EQ(StrToDateFmtDef(c.format, c.text, D(2001, 1, 1) + 0.5), c.ok ? c.want : D(2001, 1, 1));
   }
   EXPECT_EQ(StrToDateDef("5.3.2004", 0), D(2004, 3, 5));

@@ -107,7 +107,9 @@ TEST(NoteView, ConversionsRoundTripAtEveryZoom) {
           const int back = f.view.SampleToX(t);
           ASSERT_TRUE(back == x || back == x - 1) << x << " -> " << t << " -> " << back;
           // Where a pixel holds a whole number of samples the conversions are exact inverses.
-          if (std::fmod(step, f.view.ZoomX()) == 0) ASSERT_EQ(back, x);
+          if (std::fmod(step, f.view.ZoomX()) == 0) {
+            ASSERT_EQ(back, x);
+          }
         }
         // Every sample of the view lies in the pixel its conversion names.
         const int32_t t0 = f.view.XToSample(0), t1 = f.view.XToSample(f.view.Width());
@@ -215,7 +217,9 @@ TEST(NoteView, TheNoteUnderAPointIsTheOnePaintedThere) {
   // Nothing is under a point where nothing is painted nearby.
   for (int y = 0; y < H; y += 3)
     for (int x = 0; x < W; x += 3)
-      if (cover[y * W + x] == 0) ASSERT_EQ(f.view.NoteAt(x, y), nullptr) << x << "," << y;
+      if (cover[y * W + x] == 0) {
+        ASSERT_EQ(f.view.NoteAt(x, y), nullptr) << x << "," << y;
+      }
 }
 
 TEST(NoteView, BarsHideWhenEverythingFitsAndZoomStopsAtItsLimits) {
