@@ -20,12 +20,12 @@ using rztest::ShellQuote;
 
 namespace {
 
-// Writes an animated cursor with Python. The spec is a small Python expression evaluated by the maker:
+// Writes an animated cursor with Python. The recipe is a small Python expression evaluated by the maker:
 //   icons: a list of (colour, size, kind) with kind 'icon' or 'cur' (a cursor with hot spot (3, 5));
 //   rate, seq: lists of jiffies and icon numbers (or None); header: the anih overrides; title, artist.
 const char* kMaker = R"(
 import struct, subprocess, sys, os, tempfile
-spec = eval(open(sys.argv[1]).read())
+recipe = eval(open(sys.argv[1]).read())
 out = sys.argv[2]
 tmp = tempfile.mkdtemp()
 def icon(colour, size, kind):
@@ -41,32 +41,32 @@ def icon(colour, size, kind):
 def chunk(cid, body):
     pad = b'\0' if len(body) % 2 else b''
     return cid + struct.pack('<I', len(body)) + body + pad
-icons = [icon(*i) for i in spec.get('icons', [])]
+icons = [icon(*i) for i in recipe.get('icons', [])]
 h = dict(frames=len(icons), steps=len(icons), rate=10, flags=1)
-h.update(spec.get('header', {}))
+h.update(recipe.get('header', {}))
 anih = struct.pack('<9I', 36, h['frames'], h['steps'], 0, 0, 0, 0, h['rate'], h['flags'])
 body = b'ACON'
 info = b''
-if 'title' in spec: info += chunk(b'INAM', spec['title'] + b'\0')
-if 'artist' in spec: info += chunk(b'IART', spec['artist'] + b'\0')
+if 'title' in recipe: info += chunk(b'INAM', recipe['title'] + b'\0')
+if 'artist' in recipe: info += chunk(b'IART', recipe['artist'] + b'\0')
 if info: body += chunk(b'LIST', b'INFO' + info)
 body += chunk(b'anih', anih)
-if spec.get('rate') is not None: body += chunk(b'rate', struct.pack('<%dI' % len(spec['rate']), *spec['rate']))
-for r in spec.get('rate_chunks', []): body += chunk(b'rate', struct.pack('<I', r))
-if spec.get('seq') is not None: body += chunk(b'seq ', struct.pack('<%dI' % len(spec['seq']), *spec['seq']))
+if recipe.get('rate') is not None: body += chunk(b'rate', struct.pack('<%dI' % len(recipe['rate']), *recipe['rate']))
+for r in recipe.get('rate_chunks', []): body += chunk(b'rate', struct.pack('<I', r))
+if recipe.get('seq') is not None: body += chunk(b'seq ', struct.pack('<%dI' % len(recipe['seq']), *recipe['seq']))
 body += chunk(b'LIST', b'fram' + b''.join(chunk(b'icon', i) for i in icons))
 data = chunk(b'RIFF', body)
-if spec.get('form'): data = data[:8] + spec['form'] + data[12:]
-if spec.get('cut'): data = data[:spec['cut']]
+if recipe.get('form'): data = data[:8] + recipe['form'] + data[12:]
+if recipe.get('cut'): data = data[:recipe['cut']]
 open(out, 'wb').write(data)
 )";
 
-std::vector<uint8_t> MakeAni(const std::string& spec) {
+std::vector<uint8_t> MakeAni(const std::string& recipe) {
   rztest::TempDir dir;
   rztest::WriteFileText(dir / "maker.py", kMaker);
-  rztest::WriteFileText(dir / "spec.py", spec);
+  rztest::WriteFileText(dir / "recipe.py", recipe);
   const auto r = rztest::Run(std::string(rztest::Python()) + " " + ShellQuote(dir / "maker.py") + " " +
-                     ShellQuote(dir / "spec.py") + " " + ShellQuote(dir / "out.ani"));
+                     ShellQuote(dir / "recipe.py") + " " + ShellQuote(dir / "out.ani"));
   EXPECT_EQ(r.status, 0) << r.output;
   return rztest::ReadFileBytes(dir / "out.ani");
 }
@@ -144,13 +144,13 @@ TEST_F(AniFile, TruncatedAndForgedFilesAreRefused) {
       "dict(icons=[('red',16,'icon')], header=dict(steps=4000000000))",  // a forged step count
       "dict(icons=[('red',16,'icon')], cut=10)",
   };
-  for (const char* spec : refused) {
+  for (const char* recipe : refused) {
     TAnimatedCursorImage ani;
     try {
-      ani.LoadFromBytes(MakeAni(spec));
-      ADD_FAILURE() << "read " << spec;
+      ani.LoadFromBytes(MakeAni(recipe));
+      ADD_FAILURE() << "read " << recipe;
     } catch (const forms::EReadError& e) {
-      EXPECT_EQ(e.Message(), "Stream read error") << spec;
+      EXPECT_EQ(e.Message(), "Stream read error") << recipe;
     }
   }
   // A file failing to load leaves the image cleared.
