@@ -39,14 +39,23 @@ FileTempo ChooseTempo(double perMinute) {
   return {static_cast<uint32_t>(microseconds), perMinute};
 }
 
-// The tick of a time in samples, truncated toward zero: time x ticks per minute / samples per minute. The
-// product comes first, so that with a whole tempo it is exact and a time on a tick boundary (a note on the
-// beat) is not pushed one tick early by a rounded factor. Times before 0 lie at 0, times past the last
-// tick at the last tick.
+// The tick of a time in samples, the nearest one: time x ticks per minute / samples per minute. The product
+// comes first, so that with a whole tempo it is exact. Rounding (not truncation) keeps the notes of a file
+// that was read on their ticks when it is saved again: a time read from a tick lies within half a sample of
+// it, on either side. Times before 0 lie at 0, times past the last tick at the last tick.
 uint32_t TickOf(int32_t time, double ticksPerMinute) {
-  const double tick = std::trunc(time * ticksPerMinute / (60 * kSampleRate));
+  const double tick = std::floor(time * ticksPerMinute / (60 * kSampleRate) + 0.5);
   if (!(tick > 0)) return 0;
   return tick >= kLastTick ? kLastTick : static_cast<uint32_t>(tick);
+}
+
+// The tick of a note's end: at least one tick after its start, so that a note shorter than a tick is not
+// written with no length, which a synthesizer would never sound.
+uint32_t EndTickOf(const TNote& note, double ticksPerMinute) {
+  const uint32_t end = TickOf(note.end.time, ticksPerMinute);
+  const uint32_t start = TickOf(note.start.time, ticksPerMinute);
+  if (note.end.time <= note.start.time || end > start || start >= kLastTick) return end;
+  return start + 1;
 }
 
 // An event as it goes to the file: its tick, and the track and MIDI key it is written with.
@@ -86,7 +95,7 @@ void OrderKeysWithinTicks(std::vector<WrittenEvent>& written, double ticksPerMin
         size_t runEnd = run + 1;
         while (runEnd < slots.size() && KeyOf(written[slots[runEnd]]) == KeyOf(written[slots[run]])) ++runEnd;
         if (runEnd - run > 1) {
-          auto endTick = [&](const TNote& note) { return TickOf(note.end.time, ticksPerMinute); };
+          auto endTick = [&](const TNote& note) { return EndTickOf(note, ticksPerMinute); };
           auto beganHere = [&](const TNote& note) { return TickOf(note.start.time, ticksPerMinute) == tick; };
           ordered.clear();
           starts.clear();
@@ -149,8 +158,13 @@ void ExportNotesToMid(const TNotes& notes, hmid& out) {
     if (midiKey > 127) continue;
     // Track 0 is the conductor track, which is rebuilt on writing: its notes go to track 1.
     const uint8_t track = note.track == 0 ? 1 : note.track;
-    written.push_back({&event, TickOf(event.time, ticksPerMinute), track, midiKey});
+    const uint32_t tick =
+        event.kind == TNoteEvent::kEnd ? EndTickOf(note, ticksPerMinute) : TickOf(event.time, ticksPerMinute);
+    written.push_back({&event, tick, track, midiKey});
   }
+  // A note lengthened to one tick may end after events that follow it in the document.
+  std::stable_sort(written.begin(), written.end(),
+                   [](const WrittenEvent& a, const WrittenEvent& b) { return a.tick < b.tick; });
   OrderKeysWithinTicks(written, ticksPerMinute);
 
   // Notes of one key that overlap in the file (a note on while its key still sounds) cannot be told apart

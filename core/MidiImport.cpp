@@ -12,15 +12,14 @@ using namespace MIDIParser;
 
 namespace {
 
-constexpr uint64_t kSampleRate = 22050;  // times in notes are samples at the analysis rate
+constexpr uint32_t kSampleRate = 22050;  // times in notes are samples at the analysis rate
 // Times are signed 32-bit samples and a note needs one sample after its start: later times (past some 27
 // hours) stop here.
 constexpr uint64_t kLastTime = 0x7FFFFFFEu;
 
-int32_t SamplesOf(uint32_t ms) {
-  const uint64_t samples = uint64_t(ms) * kSampleRate / 1000;
-  return static_cast<int32_t>(samples < kLastTime ? samples : kLastTime);
-}
+// Times come from the parser in samples, rounded to the nearest one: through whole milliseconds a note on
+// a tick would move up to a millisecond early, and then a tick early when the notes are written again.
+int32_t Clamped(uint64_t samples) { return static_cast<int32_t>(samples < kLastTime ? samples : kLastTime); }
 
 // The note's track: chunk c is track c, the first chunk is the last track (the conductor track of a file
 // this system writes), and track numbers wrap into 1..255.
@@ -124,7 +123,7 @@ TMidiParserResult Importer::Run() {
 
   TMidiEvent event;
   while (parser_.NextTimedEvent(event) == mpOk) {
-    const int32_t time = SamplesOf(parser_.CurrentMs());
+    const int32_t time = Clamped(parser_.CurrentTime(kSampleRate));
     switch (event.status >> 4) {
       case 0x8: {
         const auto playing = playing_.find(IndexOf(event.track, event.data1 & 0x7F, event.status & 0x0F));
@@ -150,7 +149,7 @@ TMidiParserResult Importer::Run() {
     }
   }
   // Keys still sounding end with the file's last event, in the order chunk, key, channel.
-  const int32_t end = SamplesOf(parser_.TotalMs());
+  const int32_t end = Clamped(parser_.TicksToTime(parser_.TotalTicks(), kSampleRate));
   while (!playing_.empty()) Close(playing_.begin(), end);
   // A small file can hold thousands of notes that all sound together, which no memory could index.
   if (TNotes::SoundingEntries(made_) > TNotes::kMaxLoadedSoundingEntries) return mpNoMemory;

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <random>
@@ -127,8 +128,8 @@ TEST(MidiExport, VelocityFollowsVolumeAndStaysADataByte) {
   for (const Case& c : cases) {
     TNotes notes;
     notes.NewNote(0, 10, 45, c.volume, -1, 1, 1);
-    // 00 90 45 velocity, then the note off.
-    EXPECT_EQ(TrackHex(notes, 1), ToHex(Hex("00 90 45 00 00 80 45 00")).replace(9, 2, ToHex({c.velocity})))
+    // 00 90 45 velocity, then the note off a tick later (the note is shorter than a tick).
+    EXPECT_EQ(TrackHex(notes, 1), ToHex(Hex("00 90 45 00 01 80 45 00")).replace(9, 2, ToHex({c.velocity})))
         << c.volume;
   }
   // Every velocity 1..127 survives the way back to a volume and out again. From 120 up the volume is the
@@ -155,11 +156,11 @@ TEST(MidiExport, ProgramChangesAreRememberedPerChannelAcrossTracks) {
   notes.NewNote(400, 500, 47, 0, 6, 1, 1);   // another program: a change
   notes.NewNote(401, 501, 48, 0, -3, 1, 2);  // no program: none
   notes.NewNote(600, 700, 49, 0, 6, 3, 2);   // channel 2 has had none yet
-  // Ticks: sample t lies at trunc(t * 240 / 22050).
-  EXPECT_EQ(TrackHex(notes, 1), ToHex(Hex("01 90 46 78 02 80 46 00  01 C0 06 00 90 47 78 00 91 48 78"
+  // Ticks: sample t lies at the nearest tick to t * 240 / 22050 (150 at 1.63: 2; 600 at 6.53: 7).
+  EXPECT_EQ(TrackHex(notes, 1), ToHex(Hex("02 90 46 78 01 80 46 00  01 C0 06 00 90 47 78 00 91 48 78"
                                           " 01 80 47 00 00 81 48 00")));
   EXPECT_EQ(TrackHex(notes, 2), ToHex(Hex("01 C0 05 00 90 45 78 01 80 45 00")));
-  EXPECT_EQ(TrackHex(notes, 3), ToHex(Hex("06 C1 06 00 91 49 78 01 81 49 00")));
+  EXPECT_EQ(TrackHex(notes, 3), ToHex(Hex("07 C1 06 00 91 49 78 01 81 49 00")));
 }
 
 TEST(MidiExport, NotesOnTheBeatLieOnTheirTick) {
@@ -196,22 +197,24 @@ TEST(MidiExport, NoteOffComesFirstWhenNotesMeetAndTimesBeforeZeroLieAtZero) {
   notes.NewNote(kSecond, 2 * kSecond, 40, 0, -1, 1, 3);
   notes.NewNote(0, kSecond, 40, 0, -1, 1, 3);
   notes.NewNote(-500, 10, 41, 0, -1, 1, 3);
-  // 240 ticks = 81 70.
-  EXPECT_EQ(TrackHex(notes, 1), ToHex(Hex("00 92 41 78 00 92 40 78 00 82 41 00 81 70 82 40 00 00 92 40 78"
+  // The note of key 41 (to sample 10, tick 0) is written one tick long. 240 ticks = 81 70, 239 = 81 6F.
+  EXPECT_EQ(TrackHex(notes, 1), ToHex(Hex("00 92 41 78 00 92 40 78 01 82 41 00 81 6F 82 40 00 00 92 40 78"
                                           " 81 70 82 40 00")));
 }
 
 TEST(MidiExport, WithinATickEachKeysNotesStayWhole) {
-  // A tick is 91.875 samples. At tick 10 of key 64: C ends, A begins and ends (a note shorter than a tick),
-  // B begins; key 65's note D, also shorter than a tick, lies among them. In time order a reader would
-  // take A's note on as B's end and lose B. Written: C's end, then A whole, then B's start; D keeps its
-  // places; the same bytes whatever order the notes were made in.
-  const std::string expected = ToHex(Hex("00 90 40 78  0A 80 40 00  00 90 41 78  00 90 40 78  00 80 40 00"
-                                         "  00 80 41 00  00 90 40 78  2C 80 40 00"));
+  // A tick is 91.875 samples; tick 10 holds samples 873 to 964. At tick 10 of key 64: C ends, A begins and
+  // ends (a note shorter than a tick), B begins; key 65's note D, also shorter than a tick, lies among
+  // them. In time order a reader would take A's note on as B's end and lose B. Written: C's end, then A,
+  // then B's start, which ends A there (A cannot take the tick a note shorter than a tick is given without
+  // B's start moving); D keeps its places and ends a tick later; the same bytes whatever order the notes
+  // were made in.
+  const std::string expected = ToHex(Hex("00 90 40 78  0A 80 40 00  00 90 40 78  00 90 41 78  00 80 40 00"
+                                         "  00 90 40 78  01 80 41 00  2B 80 40 00"));
   struct Made {
     int32_t start, end;
     uint8_t key;
-  } made[] = {{0, 1000, 40}, {950, 951, 40}, {930, 5000, 40}, {940, 960, 41}};
+  } made[] = {{0, 900, 40}, {950, 951, 40}, {930, 5000, 40}, {940, 960, 41}};
   for (int order = 0; order < 4; ++order) {
     TNotes notes;
     for (int i = 0; i < 4; ++i) {
@@ -220,26 +223,27 @@ TEST(MidiExport, WithinATickEachKeysNotesStayWhole) {
     }
     EXPECT_EQ(TrackHex(notes, 1), expected) << order;
   }
-  // Two notes of one key shorter than a tick, at the same tick: each is written whole, its end right after
-  // its start; a third that goes on starts after both.
+  // Two notes of one key shorter than a tick, at the same tick: each is written whole (a note on ends the
+  // one before), the shorter first; a third that goes on starts after both.
   TNotes stacked;
   stacked.NewNote(100, 101, 40, 0, -1, 1, 1);
   stacked.NewNote(100, 101, 40, 0, -1, 1, 1);
   stacked.NewNote(100, 1000, 40, 0, -1, 1, 1);
-  EXPECT_EQ(TrackHex(stacked, 1), ToHex(Hex("01 90 40 78 00 80 40 00 00 90 40 78 00 80 40 00 00 90 40 78 09 80 40 00")));
-  // Notes of one key that overlap in the file: a sample-long note that straddles ticks 35 and 36 beside a
-  // long one from tick 35, and a long note that a later one of its key starts within. The shorter note of
+  EXPECT_EQ(TrackHex(stacked, 1), ToHex(Hex("01 90 40 78 00 80 40 00 00 90 40 78 00 80 40 00 00 90 40 78 0A 80 40 00")));
+  // Notes of one key that overlap in the file: a sample-long note that straddles ticks 35 and 36 (35.5 lies
+  // at sample 3261.56) beside a long one from tick 35, and a long note that a later one of its key starts
+  // within. The shorter note of
   // a tick starts first; a note on ends the note of its key that still sounds, whose own end is then left
   // out, so that the next note keeps its whole length.
   for (int order = 0; order < 2; ++order) {
     TNotes overlapping;
-    const int32_t straddling[2][2] = {{3307, 3308}, {3307, 4000}};
+    const int32_t straddling[2][2] = {{3261, 3262}, {3261, 4000}};
     for (int i = 0; i < 2; ++i) overlapping.NewNote(straddling[(i + order) % 2][0], straddling[(i + order) % 2][1], 40, 0, -1, 1, 1);
     overlapping.NewNote(5000, 9000, 40, 0, -1, 1, 1);
     overlapping.NewNote(6000, 7000, 40, 0, -1, 1, 1);
-    // Ticks 35, 43; 54, 65 (cut there), 76.
-    EXPECT_EQ(TrackHex(overlapping, 1), ToHex(Hex("23 90 40 78  00 80 40 00  00 90 40 78  08 80 40 00"
-                                                  "  0B 90 40 78  0B 80 40 00  00 90 40 78  0B 80 40 00")))
+    // Ticks 35, 44; 54, 65 (cut there), 76.
+    EXPECT_EQ(TrackHex(overlapping, 1), ToHex(Hex("23 90 40 78  00 80 40 00  00 90 40 78  09 80 40 00"
+                                                  "  0A 90 40 78  0B 80 40 00  00 90 40 78  0B 80 40 00")))
         << order;
   }
 }
@@ -391,9 +395,13 @@ TEST(MidiExport, MidoReadsEveryNoteWhereTheDocumentPutsIt) {
     rztest::WriteFileBytes(path, Exported(notes));
     const std::vector<smftest::OracleNote> read = smftest::OracleNotes(path);
 
-    // The ticks the document prescribes, and the ms they lie at under the tempo written.
+    // The ticks the document prescribes (the nearest ones; a note at least one tick long), and the ms they
+    // lie at under the tempo written.
     const double microseconds = std::trunc(60000000.0 / tempo + 0.5);
-    auto tickOf = [tempo](int32_t t) { return double(int64_t(t) * 120 * tempo / (60 * 22050)); };
+    auto tickOf = [tempo](int32_t t) {
+      const int64_t num = int64_t(t) * 120 * tempo, den = 60 * 22050;
+      return double((2 * num + den) / (2 * den));
+    };
     std::vector<smftest::OracleNote> expected;
     int programs[17];
     std::fill(std::begin(programs), std::end(programs), 0);
@@ -403,7 +411,7 @@ TEST(MidiExport, MidoReadsEveryNoteWhereTheDocumentPutsIt) {
       if (event->kind != TNoteEvent::kStart) continue;
       smftest::OracleNote e;
       e.startMs = tickOf(n.StartTime()) * microseconds / 120000.0;
-      e.endMs = tickOf(n.EndTime()) * microseconds / 120000.0;
+      e.endMs = std::max(tickOf(n.EndTime()), tickOf(n.StartTime()) + 1) * microseconds / 120000.0;
       e.note = n.key + 24;
       e.velocity = (n.volume * 30 + 30) / 693 + 120;
       e.program = programs[n.channel];

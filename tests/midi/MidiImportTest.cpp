@@ -226,8 +226,8 @@ TEST(MidiImport, FilesWithoutTracksOrUnreadableLeaveTheirMark) {
   EXPECT_EQ(NotesOf(notes), (std::vector<N>{{0, 11025, 60, kV64, 0, 1, 1}}));
 }
 
-// Our notes against mido's: the same notes, every time within one millisecond (the importer truncates to
-// whole milliseconds, then to samples).
+// Our notes against mido's: the same notes, every time on the nearest sample (the importer rounds the exact
+// time of a tick to samples).
 void ExpectOracleNotes(const std::string& path, const std::vector<smftest::OracleNote>& expected) {
   ASSERT_FALSE(expected.empty());
   TNotes notes;
@@ -236,7 +236,7 @@ void ExpectOracleNotes(const std::string& path, const std::vector<smftest::Oracl
   ASSERT_EQ(read.size(), expected.size());
   std::vector<bool> used(read.size(), false);
   auto near = [](int32_t samples, double ms) {
-    return samples <= ms * 22.05 + 1e-6 && samples > (ms - 1.0) * 22.05 - 1.0;
+    return std::abs(samples - ms * 22.05) <= 0.5 + 1e-6;
   };
   for (const smftest::OracleNote& e : expected) {
     bool found = false;
@@ -314,8 +314,9 @@ std::vector<std::vector<std::tuple<int, int, int, uint32_t>>> TrackEvents(const 
   return tracks;
 }
 
-TEST(MidiImport, ExportImportExportKeepsEveryEventWithinATick) {
-  for (double tempo : {120.0, 93.0}) {
+TEST(MidiImport, ExportImportExportKeepsEveryEventOnItsTick) {
+  // 40 and 41 per minute: a tick is 12.5 ms and more, where times truncated on the way moved notes early.
+  for (double tempo : {120.0, 93.0, 40.0, 41.0}) {
     SCOPED_TRACE(tempo);
     TNotes original;
     original.tempo = tempo;
@@ -340,23 +341,15 @@ TEST(MidiImport, ExportImportExportKeepsEveryEventWithinATick) {
     EXPECT_EQ(imported.notes.size(), original.notes.size());
     const std::vector<uint8_t> second = Exported(imported);
 
+    // The same events on the same ticks: every time read back lies within half a sample of its tick, and
+    // the export rounds to the nearest tick. Simultaneous events may stand in another order.
     const auto a = TrackEvents(first);
     const auto b = TrackEvents(second);
     ASSERT_EQ(a.size(), b.size());
     for (size_t t = 0; t < a.size(); ++t) {
       ASSERT_EQ(a[t].size(), b[t].size()) << "track " << t;
-      // Sorted by status and data, then tick: the same events, each at most one tick early (the importer
-      // truncates to whole milliseconds and samples).
-      auto byEvent = [](std::vector<std::tuple<int, int, int, uint32_t>> v) {
-        std::sort(v.begin(), v.end());
-        return v;
-      };
-      const auto x = byEvent(a[t]), y = byEvent(b[t]);
-      for (size_t i = 0; i < x.size(); ++i) {
-        EXPECT_EQ(std::get<0>(x[i]), std::get<0>(y[i]));
-        EXPECT_EQ(std::get<1>(x[i]), std::get<1>(y[i]));
-        EXPECT_EQ(std::get<2>(x[i]), std::get<2>(y[i]));
-        EXPECT_LE(std::get<3>(x[i]) - std::get<3>(y[i]) + 1, 2u) << "track " << t << " event " << i;
+      for (size_t i = 0; i < a[t].size(); ++i) {
+        EXPECT_EQ(a[t][i], b[t][i]) << "track " << t << " event " << i;
       }
     }
   }
@@ -364,7 +357,7 @@ TEST(MidiImport, ExportImportExportKeepsEveryEventWithinATick) {
 
 // Drum and game music strikes one key two or three times at one tick and then releases it: the file holds
 // notes that start and end at once beside the real ones. Opened and saved, the file read back, by mido and
-// by our reader, holds every note of a millisecond or more that it held before, each within a tick.
+// by our reader, holds every note of a millisecond or more that it held before, each on its ticks.
 TEST(MidiImport, SavingStackedNoteOnsKeepsEveryNote) {
   rztest::TempDir dir;
   for (int seed : {5, 6, 7}) {
@@ -390,8 +383,9 @@ TEST(MidiImport, SavingStackedNoteOnsKeepsEveryNote) {
       ours.push_back(o);
     }
     std::vector<smftest::OracleNote> midos = smftest::OracleNotes(saved);
-    // A tick is 4.17 ms; the importer truncates to whole milliseconds and samples on the way.
-    constexpr double kTolerance = 1000.0 / 240 + 1.5;
+    // The file's division and tempo are those of the export, so every note keeps its ticks: our times lie
+    // within half a sample of them (a tick is 4.17 ms).
+    constexpr double kTolerance = 0.5 / 22.05 + 1e-6;
     size_t real = 0;
     for (const auto& [name, after] : {std::pair{"mido", &midos}, std::pair{"ours", &ours}}) {
       std::vector<bool> used(after->size(), false);
