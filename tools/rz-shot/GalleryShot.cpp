@@ -4,6 +4,7 @@
 #include <QWidget>
 
 #include "controls/AnimatedImage.h"
+#include "controls/PickDate.h"
 #include "controls/SecretPanel.h"
 #include "controls/ZxCheckListBox.h"
 #include "controls/ZxLabel.h"
@@ -33,7 +34,7 @@ forms::TBitmap GlyphStrip() {
 QWidget* Gallery() {
   auto* form = new QWidget;
   form->setWindowTitle("Галерея элементов");
-  form->resize(560, 260);
+  form->resize(560, 380);
   QPalette p = form->palette();
   p.setColor(QPalette::Window, QColor(192, 192, 192));
   form->setPalette(p);
@@ -95,9 +96,14 @@ QWidget* Gallery() {
   animated->SetGlyph(GlyphStrip());
   animated->SetGlyphNum(2);
 
+  auto* calendar = new TZxCalendar(form);
+  calendar->setGeometry(10, 215, 290, 120);
+  calendar->SetCalendarDate(EncodeDate(2004, 2, 17));
+  calendar->SetMinDate(EncodeDate(2004, 2, 5));
+
   auto* caption = new QLabel("TZxSpeedButton, TZxLabel, TTextListBox, TZxCheckListBox, TSecretPanel,\n"
-                             "TFilenameEdit, TAnimatedImage", form);
-  caption->setGeometry(10, 215, 540, 40);
+                             "TFilenameEdit, TAnimatedImage, TZxCalendar", form);
+  caption->setGeometry(10, 340, 540, 40);
   return form;
 }
 
