@@ -4,7 +4,9 @@
 #include <QWidget>
 
 #include "controls/AnimatedImage.h"
+#include "controls/DateEdit.h"
 #include "controls/PickDate.h"
+#include "controls/PopupCalendar.h"
 #include "controls/SecretPanel.h"
 #include "controls/ZxCheckListBox.h"
 #include "controls/ZxLabel.h"
@@ -101,14 +103,45 @@ QWidget* Gallery() {
   calendar->SetCalendarDate(EncodeDate(2004, 2, 17));
   calendar->SetMinDate(EncodeDate(2004, 2, 5));
 
+  auto* dateEdit = new TDateEdit(form);
+  dateEdit->setGeometry(350, 180, 120, 21);
+  dateEdit->SetYearDigits(dyFour);
+  dateEdit->SetDate(EncodeDate(2004, 2, 17));
+  dateEdit->setCursorPosition(0);
+
   auto* caption = new QLabel("TZxSpeedButton, TZxLabel, TTextListBox, TZxCheckListBox, TSecretPanel,\n"
-                             "TFilenameEdit, TAnimatedImage, TZxCalendar", form);
+                             "TFilenameEdit, TAnimatedImage, TDateEdit, TZxCalendar", form);
   caption->setGeometry(10, 340, 540, 40);
   return form;
 }
 
 const TShotRegistration kGallery("gallery", "a test form with one of each control of the library",
                                  [](TShotContext&) { return DrawWidget(Gallery()); });
+
+// The date dialog on 15 March 2004 with its lower bound on the 10th.
+const TShotRegistration kDateDialog("date-dialog", "the date dialog of the library's date edit",
+                                    [](TShotContext& c) {
+                                      return DrawModal(c, [] {
+                                        TDateTime date = EncodeDate(2004, 3, 15);
+                                        TCalendarSettings settings;
+                                        settings.minDate = EncodeDate(2004, 3, 10);
+                                        SelectDate(nullptr, date, "", settings);
+                                      });
+                                    });
+
+// The date edit's drop-down calendar, open under the edit.
+const TShotRegistration kDatePopup("date-popup", "the drop-down calendar of the library's date edit",
+                                   [](TShotContext&) {
+                                     auto* form = new QWidget;
+                                     form->resize(200, 40);
+                                     auto* edit = new TDateEdit(form);
+                                     edit->setGeometry(5, 5, 120, 21);
+                                     edit->SetCalendarStyle(csPopup);
+                                     edit->SetDate(EncodeDate(2004, 3, 15));
+                                     form->show();
+                                     edit->PopupDropDown(false);
+                                     return DrawWidget(edit->Popup());
+                                   });
 
 }  // namespace
 }  // namespace rzshot

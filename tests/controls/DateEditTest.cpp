@@ -1,0 +1,286 @@
+// The date edit: typing into its mask, the bounds that clamp or refuse (with the message and the focus
+// kept), the keys that step the date or set today, the locale's format changing under it, the date dialog
+// from its button and the drop-down calendar.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QTimer>
+
+#include "controls/DateEdit.h"
+#include "controls/PopupCalendar.h"
+#include "platform/forms/Guard.h"
+#include "tests/controls/OffscreenApplication.h"
+#include "tests/controls/UserInput.h"
+
+namespace {
+
+using namespace controls;
+using controlstest::EnsureApplication;
+
+TDateTime D(int y, int m, int d) { return EncodeDate(y, m, d); }
+
+class DateEditTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    EnsureApplication();
+    saved_ = DateSettings();
+    TDateSettings russian = saved_;
+    russian.shortDateFormat = "dd/mm/yyyy";
+    russian.dateSeparator = '.';
+    russian.longMonthNames = {"Январь", "Февраль", "Март",     "Апрель",  "Май",    "Июнь",
+                              "Июль",   "Август",  "Сентябрь", "Октябрь", "Ноябрь", "Декабрь"};
+    SetDateSettings(russian);
+    forms::SetErrorReporter([this](const std::string&, const std::string& text) { errors.push_back(text); });
+  }
+  void TearDown() override {
+    SetDateSettings(saved_);
+    forms::SetErrorReporter(nullptr);
+  }
+  TDateSettings saved_;
+  std::vector<std::string> errors;
+};
+
+TEST_F(DateEditTest, TypedDatesAndTheEmptyField) {
+  QWidget form;
+  TDateEdit edit(&form);
+  EXPECT_EQ(edit.GetDateFormat(), "DD/MM/YYYY");
+  EXPECT_EQ(edit.GetDateMask(), "!99/99/9999;1; ");
+  EXPECT_EQ(edit.Date(), NullDate);
+  EXPECT_FALSE(edit.TextStored());
+  edit.SetDefaultToday(true);
+  EXPECT_EQ(edit.Date(), Date());
+  edit.SetDefaultToday(false);
+  form.show();
+  edit.setFocus();
+  edit.setCursorPosition(0);
+  controlstest::Type(&edit, "05032004");
+  EXPECT_EQ(edit.Text(), "05.03.2004");
+  EXPECT_EQ(edit.Date(), D(2004, 3, 5));
+  EXPECT_TRUE(edit.TextStored());
+  edit.SetDate(D(1999, 12, 31));
+  EXPECT_EQ(edit.Text(), "31.12.1999");
+  edit.SetYearDigits(dyTwo);
+  EXPECT_EQ(edit.Text(), "31.12.99");
+  EXPECT_EQ(edit.Date(), D(1999, 12, 31));
+}
+
+// What a user types into the field under the locale's formats, and what the field makes of it: the date
+// it reads, and the text it shows after checking (or the refusal of the check).
+TEST_F(DateEditTest, ReadingTheFormatsAndTheRefusals) {
+  struct Case {
+    const char* shortFormat;
+    char separator;
+    TYearDigits digits;
+    bool typed;        // typed digit by digit into the mask; else the whole text set at once
+    const char* input;
+    int y, m, d;       // 0: refused; -1: no date
+    const char* shown; // the text after the check
+  } cases[] = {
+      {"dd/mm/yyyy", '.', dyFour, true, "05032004", 2004, 3, 5, "05.03.2004"},
+      {"dd/mm/yyyy", '.', dyFour, true, "29022004", 2004, 2, 29, "29.02.2004"},
+      {"dd/mm/yyyy", '.', dyFour, true, "29022005", 0, 0, 0, nullptr},
+      {"dd/mm/yyyy", '.', dyFour, true, "31042004", 0, 0, 0, nullptr},
+      {"dd/mm/yyyy", '.', dyFour, true, "05132004", 0, 0, 0, nullptr},
+      {"dd/mm/yyyy", '.', dyFour, true, "00032004", 0, 0, 0, nullptr},
+      {"dd/mm/yyyy", '.', dyFour, true, "0503", 0, 0, 0, nullptr},  // a blank year stays no year
+      {"dd/mm/yyyy", '.', dyFour, true, "", -1, 0, 0, "  .  .    "},
+      {"dd/mm/yyyy", '.', dyFour, false, " 5.03.2004", 2004, 3, 5, "05.03.2004"},
+      {"dd/mm/yyyy", '.', dyFour, false, " 5. 3.  04", 2004, 3, 5, "05.03.2004"},
+      {"dd/mm/yyyy", '.', dyFour, false, "  .03.2004", 0, 0, 0, nullptr},
+      {"dd/mm/yyyy", '.', dyFour, false, "  .  .    ", -1, 0, 0, "  .  .    "},
+      {"dd/mm/yyyy", '.', dyTwo, true, "050304", 2004, 3, 5, "05.03.04"},
+      {"dd/mm/yyyy", '.', dyTwo, true, "311299", 1999, 12, 31, "31.12.99"},
+      {"dd/mm/yyyy", '.', dyTwo, true, "290201", 0, 0, 0, nullptr},
+      {"mm/dd/yyyy", '/', dyFour, true, "12311999", 1999, 12, 31, "12/31/1999"},
+      {"mm/dd/yyyy", '/', dyFour, true, "31121999", 0, 0, 0, nullptr},
+      {"mm/dd/yyyy", '/', dyTwo, true, "022904", 2004, 2, 29, "02/29/04"},
+      {"yyyy/mm/dd", '-', dyFour, true, "20040229", 2004, 2, 29, "2004-02-29"},
+      {"yyyy/mm/dd", '-', dyFour, true, "20041301", 0, 0, 0, nullptr},
+      {"yyyy/mm/dd", '-', dyTwo, true, "040229", 2004, 2, 29, "04-02-29"},
+      {"yyyy/mm/dd", '-', dyTwo, true, "050229", 0, 0, 0, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.shortFormat) + " " + (c.digits == dyTwo ? "YY" : "YYYY") + " \"" + c.input + "\"");
+    TDateSettings settings = DateSettings();
+    settings.shortDateFormat = c.shortFormat;
+    settings.dateSeparator = c.separator;
+    SetDateSettings(settings);
+    QWidget form;
+    TDateEdit edit(&form);
+    edit.SetYearDigits(c.digits);
+    form.show();
+    edit.setFocus();
+    if (c.typed) {
+      edit.setCursorPosition(0);
+      controlstest::Type(&edit, c.input);
+    } else {
+      edit.setText(c.input);
+    }
+    const std::string text = edit.Text();
+    if (c.y == 0) {
+      EXPECT_EQ(edit.Date(), NullDate);
+      try {
+        edit.CheckValidDate();
+        ADD_FAILURE() << "accepted as " << edit.Text();
+      } catch (const forms::EConvertError& e) {
+        EXPECT_EQ(e.Message(), "''" + text + "'' is not a valid date");
+      }
+      EXPECT_EQ(edit.Text(), text);  // a refused text is left for the user to mend
+    } else {
+      const TDateTime expected = c.y == -1 ? NullDate : D(c.y, c.m, c.d);
+      EXPECT_EQ(edit.Date(), expected);
+      EXPECT_NO_THROW(edit.CheckValidDate());
+      EXPECT_EQ(edit.Text(), c.shown);
+      EXPECT_EQ(edit.Date(), expected);
+    }
+  }
+}
+
+TEST_F(DateEditTest, ABoundClampsOrRefusesTheDate) {
+  QWidget form;
+  TDateEdit edit(&form);
+  QLineEdit other(&form);
+  other.move(0, 30);
+  form.show();
+  // Focus moves, with its events, only within the active window.
+  form.activateWindow();
+  ASSERT_TRUE(controlstest::PumpUntil([&] { return QApplication::activeWindow() == &form; }));
+  edit.SetMinDate(D(2004, 3, 1));
+  edit.SetCheckOnExit(true);
+  edit.setFocus();
+  edit.setCursorPosition(0);
+  controlstest::Type(&edit, "15022004");
+  other.setFocus();
+  EXPECT_EQ(edit.Text(), "01.03.2004");
+  EXPECT_TRUE(errors.empty());
+  // Without clamping the same input is refused with the message and the focus stays in the field.
+  edit.SetDateAutoBetween(false);
+  edit.setFocus();
+  edit.setText("15.02.2004");
+  other.setFocus();
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_EQ(errors[0], "\"15.02.2004\" - неверная дата. Значение должно быть не меньше \"01.03.2004\"");
+  EXPECT_TRUE(controlstest::PumpUntil([&] { return edit.hasFocus(); }));
+  edit.SetMaxDate(D(2004, 12, 31));
+  EXPECT_THROW(edit.SetDate(D(2005, 1, 1)), platform::Exception);
+  try {
+    edit.SetDate(D(2003, 1, 1));
+    ADD_FAILURE() << "a date below both bounds was taken";
+  } catch (const platform::Exception& e) {
+    EXPECT_EQ(e.Message(),
+              "\"01.01.2003\" - неверная дата. Значение должно быть между \"01.03.2004\" и \"31.12.2004\"");
+  }
+  // A lower bound above the upper one is refused without clamping, moves it with.
+  try {
+    edit.SetMinDate(D(2005, 6, 1));
+    ADD_FAILURE() << "a lower bound above the upper one was taken";
+  } catch (const platform::Exception& e) {
+    EXPECT_EQ(e.Message(), "Наименьшая дата должна быть не больше \"31.12.2004\"");
+  }
+  EXPECT_EQ(edit.MinDate(), D(2004, 3, 1));
+  try {
+    edit.SetMaxDate(D(2004, 1, 1));
+    ADD_FAILURE() << "an upper bound below the lower one was taken";
+  } catch (const platform::Exception& e) {
+    EXPECT_EQ(e.Message(), "Наибольшая дата должна быть не меньше \"01.03.2004\"");
+  }
+  EXPECT_EQ(edit.MaxDate(), D(2004, 12, 31));
+  edit.SetDateAutoBetween(true);
+  edit.SetMinDate(D(2005, 6, 1));
+  EXPECT_EQ(edit.MaxDate(), D(2005, 6, 1));
+  EXPECT_EQ(edit.Date(), D(2005, 6, 1));
+  // An unreadable text with CheckOnExit is refused as not a date.
+  edit.SetMinDate(NullDate);
+  edit.SetMaxDate(NullDate);
+  edit.setFocus();
+  edit.setText("31.02.2004");
+  other.setFocus();
+  ASSERT_EQ(errors.size(), 2u);
+  EXPECT_EQ(errors[1], "''31.02.2004'' is not a valid date");
+}
+
+TEST_F(DateEditTest, KeysStepTheDateAndSetToday) {
+  QWidget form;
+  TDateEdit edit(&form);
+  form.show();
+  edit.setFocus();
+  controlstest::Key(&edit, Qt::Key_Plus, Qt::KeypadModifier, "+");
+  EXPECT_EQ(edit.Date(), Date() + 1);  // an empty field steps from today
+  controlstest::Key(&edit, Qt::Key_Minus, Qt::KeypadModifier, "-");
+  controlstest::Key(&edit, Qt::Key_Minus, Qt::KeypadModifier, "-");
+  EXPECT_EQ(edit.Date(), Date() - 1);
+  edit.SetDate(D(2004, 3, 5));
+  controlstest::Key(&edit, Qt::Key_T, Qt::NoModifier, "t");
+  EXPECT_EQ(edit.Date(), Date());
+  EXPECT_EQ(edit.selectedText().toStdString(), edit.displayText().toStdString());
+  // "+" of the main keyboard is swallowed: the text stays.
+  edit.SetDate(D(2004, 3, 5));
+  controlstest::Key(&edit, Qt::Key_Plus, Qt::NoModifier, "+");
+  EXPECT_EQ(edit.Date(), D(2004, 3, 5));
+}
+
+TEST_F(DateEditTest, ANewLocaleFormatRebuildsTheMaskAndKeepsTheDate) {
+  QWidget form;
+  TDateEdit edit(&form);
+  edit.SetDate(D(2004, 3, 5));
+  TDateSettings iso = DateSettings();
+  iso.shortDateFormat = "yyyy/mm/dd";
+  iso.dateSeparator = '-';
+  SetDateSettings(iso);
+  DateFormatChanged();
+  EXPECT_EQ(edit.GetDateFormat(), "YYYY/MM/DD");
+  EXPECT_EQ(edit.Text(), "2004-03-05");
+  EXPECT_EQ(edit.Date(), D(2004, 3, 5));
+}
+
+TEST_F(DateEditTest, TheButtonOpensTheDialogAndThePopupCalendar) {
+  QWidget form;
+  TDateEdit edit(&form);
+  edit.resize(120, 21);
+  form.show();
+  edit.SetDate(D(2004, 3, 5));
+  int offered = 0;
+  edit.OnAcceptDate = [&](TDateTime& d, bool& action) {
+    ++offered;
+    action = d != D(2004, 3, 6);
+  };
+  QTimer::singleShot(0, [] {
+    controlstest::PumpUntil([] { return QApplication::activeModalWidget() != nullptr; });
+    auto* dialog = dynamic_cast<TSelectDateDlg*>(QApplication::activeModalWidget());
+    ASSERT_NE(dialog, nullptr);
+    controlstest::Key(dialog->Calendar, Qt::Key_Right);
+    controlstest::Key(dialog->Calendar, Qt::Key_Right);
+    controlstest::Key(dialog->Calendar, Qt::Key_Return);
+  });
+  edit.DoClick();
+  EXPECT_EQ(offered, 1);
+  EXPECT_EQ(edit.Date(), D(2004, 3, 7));
+  // The drop-down calendar: Alt+Down opens it on the field's date, PageDown moves a month, Enter takes it.
+  edit.SetCalendarStyle(csPopup);
+  edit.OnAcceptDate = nullptr;
+  edit.setFocus();
+  controlstest::Key(&edit, Qt::Key_Down, Qt::AltModifier);
+  ASSERT_TRUE(edit.PopupVisible());
+  auto* popup = dynamic_cast<TPopupCalendar*>(edit.Popup());
+  ASSERT_NE(popup, nullptr);
+  EXPECT_EQ(popup->Calendar->CalendarDate(), D(2004, 3, 7));
+  EXPECT_EQ(popup->TitleLabel->text().toStdString(), "Март, 2004");
+  controlstest::Key(&edit, Qt::Key_PageDown);
+  controlstest::Key(&edit, Qt::Key_Right);
+  controlstest::Key(&edit, Qt::Key_Return);
+  EXPECT_FALSE(edit.PopupVisible());
+  EXPECT_EQ(edit.Date(), D(2004, 4, 8));
+  // A click on a day in the popup takes that day; Escape leaves the field as it was.
+  controlstest::Key(&edit, Qt::Key_Down, Qt::AltModifier);
+  TZxCalendar* c = popup->Calendar;
+  const QRect cell = c->CellRect((20 - c->MonthOffset()) % 7, (20 - c->MonthOffset()) / 7 + 1);
+  controlstest::Click(c, cell.center());
+  EXPECT_FALSE(edit.PopupVisible());
+  EXPECT_EQ(edit.Date(), D(2004, 4, 20));
+  controlstest::Key(&edit, Qt::Key_Down, Qt::AltModifier);
+  controlstest::Key(&edit, Qt::Key_PageUp, Qt::ControlModifier);
+  controlstest::Key(&edit, Qt::Key_Escape);
+  EXPECT_EQ(edit.Date(), D(2004, 4, 20));
+}
+
+}  // namespace
