@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "audio/mpeg/FileMPEG.h"
+#include "bench/mpeg/PairedWithMpg123.h"
 #include "tests/audio_mpeg/MpegTestStreams.h"
 #include "tests/support/TestSupport.h"
 
@@ -56,5 +57,12 @@ void BM_Mpg123TenMinutes(benchmark::State& state) {
   state.counters["x_realtime"] = benchmark::Counter(kSeconds * double(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_Mpg123TenMinutes)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// Ours and mpg123 (its own choice of decoder, AVX where the processor has it) in alternating rounds on
+// the same file: CPU seconds of each and the ratio ours / mpg123.
+void BM_Layer2PairedWithMpg123(benchmark::State& state) {
+  mpegbench::PairedRun(state, File().path, static_cast<unsigned>(state.range(0)));
+}
+BENCHMARK(BM_Layer2PairedWithMpg123)->Arg(0)->Arg(3)->ArgName("mode")->Iterations(5)->Unit(benchmark::kMillisecond);
 
 }  // namespace
