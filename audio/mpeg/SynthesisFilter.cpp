@@ -3,14 +3,16 @@
 #include <cmath>
 #include <cstring>
 
-#include "audio/mpeg/CpuDispatch.h"
-#include "audio/mpeg/SynthesisWindow.h"
+#include "audio/mpeg/SynthesisWindowRun.h"
 
 namespace {
 
 // Constants of the fast matrixing: 1 / (2 cos((2k + 1) pi / 2N)) for the DCT stages N = 32, 16, 8, 4, 2.
 struct CosineConstants {
-  float c32[16], c16[8], c8[4], c4[2], c2[1];
+  alignas(16) float c32[16];
+  alignas(16) float c16[8];
+  alignas(16) float c8[4];
+  float c4[2], c2[1];
   CosineConstants() {
     Fill(c32, 32);
     Fill(c16, 16);
@@ -22,74 +24,116 @@ struct CosineConstants {
     const double pi = 3.14159265358979323846;
     for (int k = 0; k < n / 2; ++k) c[k] = static_cast<float>(1.0 / (2.0 * std::cos((2 * k + 1) * pi / (2 * n))));
   }
-  const float* For(int n) const {
-    return n == 32 ? c32 : n == 16 ? c16 : n == 8 ? c8 : n == 4 ? c4 : c2;
-  }
 };
 
 // Built during static initialisation, before any stream can exist.
 const CosineConstants kCosines;
 
-// The window in the order the output loop reads it: kWindow.w[j][k] = D[k + 32 (15 - j)].
-// The values are floats; they are also held as doubles (exactly the same values) so that the products,
-// formed in double precision, need no conversion of the window.
-struct WindowTable {
-  alignas(32) float w[16][32];
-  alignas(32) double wd[16][32];
-  WindowTable() {
-    for (unsigned j = 0; j < 16; ++j)
-      for (unsigned k = 0; k < 32; ++k) {
-        w[j][k] = static_cast<float>(mpeg::SynthesisWindow(k + 32 * (15 - j)));
-        wd[j][k] = w[j][k];
-      }
-  }
-};
-const WindowTable kWindow;
+// Four floats; the 32 values of the matrixing are held as eight of them.
+typedef float F4 __attribute__((vector_size(16)));
 
-// Unnormalised DCT-II, X_m = sum_k x_k cos(m (2k + 1) pi / 2N), by the recursive factorisation that
-// splits it into two DCTs of half the size.
-template <int N>
-struct Dct {
-  static void Run(const float* x, float* X) {
-    const float* c = kCosines.For(N);
-    float a[N / 2], b[N / 2], A[N / 2], B[N / 2];
-    Butterflies(x, c, a, b);
-    Dct<N / 2>::Run(a, A);
-    Dct<N / 2>::Run(b, B);
-    for (int m = 0; m < N / 2 - 1; ++m) {
-      X[2 * m] = A[m];
-      X[2 * m + 1] = B[m] + B[m + 1];
-    }
-    X[N - 2] = A[N / 2 - 1];
-    X[N - 1] = B[N / 2 - 1];
+F4 Load(const float* p) {
+  F4 v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
+F4 Reverse(F4 v) { return __builtin_shufflevector(v, v, 3, 2, 1, 0); }
+
+// Unnormalised 32-point DCT-II, X_m = sum_k x_k cos(m (2k + 1) pi / 64), by the recursive factorisation
+// that splits a DCT of N points into two of N / 2: a_k = x_k + x_(N-1-k) and b_k = (x_k - x_(N-1-k)) c_k
+// go to the halves, and X_2m = A_m, X_2m+1 = B_m + B_m+1 (X_N-1 = B_N/2-1) come back. The stages run
+// breadth first over all groups at once; every value is formed by the same operations as in the
+// recursion, so the result has the same bits.
+class Dct32 {
+public:
+  static void Run(const float* x, F4 (&X)[8]) {
+    F4 t[8];
+    for (unsigned n = 0; n < 8; ++n) t[n] = Load(x + 4 * n);
+    Split<8>(t, kCosines.c32);
+    Split<4>(t, kCosines.c16);
+    Split<2>(t, kCosines.c8);
+    SplitFours(t);
+    SplitPairs(t);
+    JoinFours(t);
+    Join<2>(t);
+    Join<4>(t);
+    Join<8>(t);
+    for (unsigned n = 0; n < 8; ++n) X[n] = t[n];
   }
 
-  // a[k] = x[k] + x[N - 1 - k], b[k] = (x[k] - x[N - 1 - k]) c[k] for k < N / 2; from N = 8 up four at a
-  // time in vectors, the mirrored half read backwards (the same operations, so the same bits).
-  static void Butterflies(const float* x, const float* c, float* a, float* b) {
-    if constexpr (N >= 8) {
-      typedef float F4 __attribute__((vector_size(16)));
-      for (int k = 0; k < N / 2; k += 4) {
-        F4 lo, hi, ck;
-        std::memcpy(&lo, x + k, sizeof lo);
-        std::memcpy(&hi, x + N - 4 - k, sizeof hi);
-        std::memcpy(&ck, c + k, sizeof ck);
-        hi = __builtin_shufflevector(hi, hi, 3, 2, 1, 0);
-        const F4 sum = lo + hi, difference = (lo - hi) * ck;
-        std::memcpy(a + k, &sum, sizeof sum);
-        std::memcpy(b + k, &difference, sizeof difference);
+private:
+  // The split of groups of `vectors` x 4 values (N = 32, 16, 8).
+  template <unsigned vectors>
+  static void Split(F4 (&t)[8], const float* c) {
+    constexpr unsigned half = vectors / 2;
+    F4 out[8];
+#pragma GCC unroll 8
+    for (unsigned g = 0; g < 8; g += vectors)
+#pragma GCC unroll 8
+      for (unsigned k = 0; k < half; ++k) {
+        const F4 lo = t[g + k], hi = Reverse(t[g + vectors - 1 - k]);
+        out[g + k] = lo + hi;
+        out[g + half + k] = (lo - hi) * Load(c + 4 * k);
       }
-    } else {
-      for (int k = 0; k < N / 2; ++k) {
-        a[k] = x[k] + x[N - 1 - k];
-        b[k] = (x[k] - x[N - 1 - k]) * c[k];
-      }
+    for (unsigned n = 0; n < 8; ++n) t[n] = out[n];
+  }
+
+  // N = 4 within each vector: [x0 + x3, x1 + x2, (x0 - x3) c0, (x1 - x2) c1].
+  static void SplitFours(F4 (&t)[8]) {
+    const F4 c = {kCosines.c4[0], kCosines.c4[1], kCosines.c4[0], kCosines.c4[1]};
+#pragma GCC unroll 8
+    for (unsigned n = 0; n < 8; ++n) {
+      const F4 r = Reverse(t[n]);
+      const F4 sum = t[n] + r, difference = (t[n] - r) * c;
+      t[n] = __builtin_shufflevector(sum, difference, 0, 1, 4, 5);
     }
   }
-};
-template <>
-struct Dct<1> {
-  static void Run(const float* x, float* X) { X[0] = x[0]; }
+
+  // N = 2 on each pair: [x0 + x1, (x0 - x1) c]; its result is already the pair's DCT.
+  static void SplitPairs(F4 (&t)[8]) {
+    const F4 c = {kCosines.c2[0], kCosines.c2[0], kCosines.c2[0], kCosines.c2[0]};
+#pragma GCC unroll 8
+    for (unsigned n = 0; n < 8; ++n) {
+      const F4 r = __builtin_shufflevector(t[n], t[n], 1, 0, 3, 2);
+      const F4 sum = t[n] + r, difference = (t[n] - r) * c;
+      t[n] = __builtin_shufflevector(sum, difference, 0, 4, 2, 6);
+    }
+  }
+
+  // N = 4: [A0, A1, B0, B1] becomes [A0, B0 + B1, A1, B1].
+  static void JoinFours(F4 (&t)[8]) {
+#pragma GCC unroll 8
+    for (unsigned n = 0; n < 8; ++n) {
+      const F4 u = __builtin_shufflevector(t[n], t[n], 0, 2, 1, 3);
+      const F4 sums = u + __builtin_shufflevector(u, u, 0, 3, 2, 3);
+      t[n] = __builtin_shufflevector(u, sums, 0, 5, 2, 3);
+    }
+  }
+
+  // N = 8, 16, 32: groups of `vectors` x 4 values, A in the first half, B in the second, interleaved as
+  // A_m, B_m + B_m+1, with the last B kept as it is.
+  template <unsigned vectors>
+  static void Join(F4 (&t)[8]) {
+    constexpr unsigned half = vectors / 2;
+    F4 out[8];
+#pragma GCC unroll 8
+    for (unsigned g = 0; g < 8; g += vectors)
+#pragma GCC unroll 8
+      for (unsigned m = 0; m < half; ++m) {
+        const F4 a = t[g + m], b = t[g + half + m];
+        F4 s;
+        if (m + 1 < half) {
+          s = b + __builtin_shufflevector(b, t[g + half + m + 1], 1, 2, 3, 4);
+        } else {
+          s = b + __builtin_shufflevector(b, b, 1, 2, 3, 3);
+          s = __builtin_shufflevector(s, b, 0, 1, 2, 7);
+        }
+        out[g + 2 * m] = __builtin_shufflevector(a, s, 0, 4, 1, 5);
+        out[g + 2 * m + 1] = __builtin_shufflevector(a, s, 2, 6, 3, 7);
+      }
+    for (unsigned n = 0; n < 8; ++n) t[n] = out[n];
+  }
 };
 
 }  // namespace
@@ -107,76 +151,46 @@ void SynthesisFilter::Reset() {
 // by its symmetries: V_i = X_(16+i) for i < 16, V_16 = 0, V_i = -X_(48-i) for 16 < i < 48,
 // V_i = -X_(i-48) for i >= 48. V_0..V_31 go to the current buffer, V_32..V_63 to the other one.
 void SynthesisFilter::ComputeNewV() {
-  float X[32];
-  Dct<32>::Run(input_, X);
-  float* cur = history_[current_][position_];
-  float* curTwin = history_[current_][position_ + 16];
-  float* oth = history_[current_ ^ 1][position_];
-  float* othTwin = history_[current_ ^ 1][position_ + 16];
-  // The same values as the rule above, written segment by segment without a test per element.
-  float v[64];
-  for (unsigned i = 0; i < 16; ++i) v[i] = X[16 + i];
-  v[16] = 0.0f;
-  for (unsigned i = 17; i < 48; ++i) v[i] = -X[48 - i];
-  for (unsigned i = 48; i < 64; ++i) v[i] = -X[i - 48];
-  std::memcpy(cur, v, 32 * sizeof(float));
-  std::memcpy(curTwin, v, 32 * sizeof(float));
-  std::memcpy(oth, v + 32, 32 * sizeof(float));
-  std::memcpy(othTwin, v + 32, 32 * sizeof(float));
+  F4 X[8];  // X_4n .. X_4n+3
+  Dct32::Run(input_, X);
+  F4 R[8];  // the same reversed and negated: R[n] = -X_4n+3 .. -X_4n
+  for (unsigned n = 0; n < 8; ++n) R[n] = -Reverse(X[n]);
+  const F4 zero = {};
+  // cur: X_16..X_31, 0, -X_31..-X_17; oth: -X_16..-X_1, -X_0..-X_15. Lanes 3 of R[n] and 4..6 of
+  // R[n - 1] make a run of four values that crosses from one vector of X to the next.
+  const F4 cur[8] = {X[4],
+                     X[5],
+                     X[6],
+                     X[7],
+                     __builtin_shufflevector(zero, R[7], 0, 4, 5, 6),
+                     __builtin_shufflevector(R[7], R[6], 3, 4, 5, 6),
+                     __builtin_shufflevector(R[6], R[5], 3, 4, 5, 6),
+                     __builtin_shufflevector(R[5], R[4], 3, 4, 5, 6)};
+  const F4 oth[8] = {__builtin_shufflevector(-X[4], R[3], 0, 4, 5, 6),
+                     __builtin_shufflevector(R[3], R[2], 3, 4, 5, 6),
+                     __builtin_shufflevector(R[2], R[1], 3, 4, 5, 6),
+                     __builtin_shufflevector(R[1], R[0], 3, 4, 5, 6),
+                     -X[0],
+                     -X[1],
+                     -X[2],
+                     -X[3]};
+  typedef double D4 __attribute__((vector_size(32)));
+  double* curRow = history_[current_][position_];
+  double* othRow = history_[current_ ^ 1][position_];
+  for (unsigned n = 0; n < 8; ++n) {
+    const D4 c = __builtin_convertvector(cur[n], D4), o = __builtin_convertvector(oth[n], D4);
+    std::memcpy(curRow + 4 * n, &c, sizeof c);
+    std::memcpy(othRow + 4 * n, &o, sizeof o);
+  }
 }
 
 // Output k = scale * sum_{i=0..15} V(i runs ago)[k or 32 + k] * D[k + 32 i]: positions i even of the
 // current buffer hold V_k of that run, positions i odd hold V_32+k, because the buffers change roles
 // after every run.
-namespace {
-
-// The window sums of one run. Built for plain x86-64 and, chosen at run time where the processor has it,
-// for AVX2, which sums four doubles at a time; both give the same bits (no fused multiply-add).
-RZ_AVX2_CLONES
-void WindowSums(const float (*history)[32], unsigned first, double (&sum)[32]) {
-  typedef float F4 __attribute__((vector_size(16)));
-  typedef double D4 __attribute__((vector_size(32)));
-  // One accumulator per four outputs, kept in registers (written out: a loop over an array of them, or a
-  // helper returning a vector, costs memory traffic or an ABI warning).
-#define RZ_WINDOW_TERM(acc, at)                                   \
-  {                                                               \
-    F4 x;                                                         \
-    D4 y;                                                         \
-    std::memcpy(&x, v + (at), sizeof x);                          \
-    std::memcpy(&y, w + (at), sizeof y);                          \
-    acc += __builtin_convertvector(x, D4) * y;                    \
-  }
-  D4 a0 = {}, a1 = {}, a2 = {}, a3 = {}, a4 = {}, a5 = {}, a6 = {}, a7 = {};
-  for (unsigned j = 0; j < 16; ++j) {
-    const float* v = history[first + j];
-    const double* w = kWindow.wd[j];
-    RZ_WINDOW_TERM(a0, 0)
-    RZ_WINDOW_TERM(a1, 4)
-    RZ_WINDOW_TERM(a2, 8)
-    RZ_WINDOW_TERM(a3, 12)
-    RZ_WINDOW_TERM(a4, 16)
-    RZ_WINDOW_TERM(a5, 20)
-    RZ_WINDOW_TERM(a6, 24)
-    RZ_WINDOW_TERM(a7, 28)
-  }
-#undef RZ_WINDOW_TERM
-  const D4 acc[8] = {a0, a1, a2, a3, a4, a5, a6, a7};
-  std::memcpy(sum, acc, sizeof sum);
-}
-
-}  // namespace
-
 void SynthesisFilter::ComputePcmSamples(OutputBuffer& out) {
-  double sum[32];
-  WindowSums(history_[current_], position_ + 1, sum);
-  int16_t pcm[32];
-  for (unsigned k = 0; k < 32; ++k) {
-    // mpeg::ToPcm16 written as a clamp, which the compiler can run on vectors: the same results.
-    float x = static_cast<float>(scale_ * sum[k]);
-    x = x > 32767.0f ? 32767.0f : x;
-    x = x < -32768.0f ? -32768.0f : x;
-    pcm[k] = static_cast<int16_t>(static_cast<int>(x));
-  }
+  static const mpeg::WindowRunFunction run = mpeg::SelectedWindowRun();
+  alignas(32) int16_t pcm[32];
+  run(history_[current_], (position_ + 1) & 15u, scale_, pcm);
   out.AppendRun(channel_, pcm, 32);
 }
 

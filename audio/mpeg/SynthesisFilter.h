@@ -29,10 +29,10 @@ private:
   void ComputePcmSamples(OutputBuffer& out);
 
   // Two history buffers of 16 positions by 32 rows: position p, row k holds V_k (or V_32+k) of a past
-  // vector. Each position is stored twice over (p and p + 16), so that the 16 positions an output run
-  // reads are contiguous; within a position the 32 rows lie side by side, so the 32 outputs of a run are
-  // summed in parallel.
-  alignas(32) float history_[2][32][32];
+  // vector. Within a position the 32 rows lie side by side, so the 32 outputs of a run are summed in
+  // parallel. The values are floats, held as doubles because the window sums are formed in double
+  // precision.
+  alignas(64) double history_[2][16][32];
   alignas(32) float input_[32];
   unsigned current_ = 0;
   unsigned position_ = 15;
