@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "audio/mpeg/CpuDispatch.h"
 #include "audio/mpeg/SynthesisWindowRun.h"
 
 namespace {
@@ -32,13 +33,13 @@ const CosineConstants kCosines;
 // Four floats; the 32 values of the matrixing are held as eight of them.
 typedef float F4 __attribute__((vector_size(16)));
 
-F4 Load(const float* p) {
+[[gnu::always_inline]] inline F4 Load(const float* p) {
   F4 v;
   std::memcpy(&v, p, sizeof v);
   return v;
 }
 
-F4 Reverse(F4 v) { return __builtin_shufflevector(v, v, 3, 2, 1, 0); }
+[[gnu::always_inline]] inline F4 Reverse(F4 v) { return __builtin_shufflevector(v, v, 3, 2, 1, 0); }
 
 // Unnormalised 32-point DCT-II, X_m = sum_k x_k cos(m (2k + 1) pi / 64), by the recursive factorisation
 // that splits a DCT of N points into two of N / 2: a_k = x_k + x_(N-1-k) and b_k = (x_k - x_(N-1-k)) c_k
@@ -47,7 +48,8 @@ F4 Reverse(F4 v) { return __builtin_shufflevector(v, v, 3, 2, 1, 0); }
 // recursion, so the result has the same bits.
 class Dct32 {
 public:
-  static void Run(const float* x, F4 (&X)[8]) {
+  // Inlined, so that it is built for the target of its caller.
+  [[gnu::always_inline]] static void Run(const float* x, F4 (&X)[8]) {
     F4 t[8];
     for (unsigned n = 0; n < 8; ++n) t[n] = Load(x + 4 * n);
     Split<8>(t, kCosines.c32);
@@ -65,7 +67,7 @@ public:
 private:
   // The split of groups of `vectors` x 4 values (N = 32, 16, 8).
   template <unsigned vectors>
-  static void Split(F4 (&t)[8], const float* c) {
+  [[gnu::always_inline]] static void Split(F4 (&t)[8], const float* c) {
     constexpr unsigned half = vectors / 2;
     F4 out[8];
 #pragma GCC unroll 8
@@ -80,7 +82,7 @@ private:
   }
 
   // N = 4 within each vector: [x0 + x3, x1 + x2, (x0 - x3) c0, (x1 - x2) c1].
-  static void SplitFours(F4 (&t)[8]) {
+  [[gnu::always_inline]] static void SplitFours(F4 (&t)[8]) {
     const F4 c = {kCosines.c4[0], kCosines.c4[1], kCosines.c4[0], kCosines.c4[1]};
 #pragma GCC unroll 8
     for (unsigned n = 0; n < 8; ++n) {
@@ -91,7 +93,7 @@ private:
   }
 
   // N = 2 on each pair: [x0 + x1, (x0 - x1) c]; its result is already the pair's DCT.
-  static void SplitPairs(F4 (&t)[8]) {
+  [[gnu::always_inline]] static void SplitPairs(F4 (&t)[8]) {
     const F4 c = {kCosines.c2[0], kCosines.c2[0], kCosines.c2[0], kCosines.c2[0]};
 #pragma GCC unroll 8
     for (unsigned n = 0; n < 8; ++n) {
@@ -102,7 +104,7 @@ private:
   }
 
   // N = 4: [A0, A1, B0, B1] becomes [A0, B0 + B1, A1, B1].
-  static void JoinFours(F4 (&t)[8]) {
+  [[gnu::always_inline]] static void JoinFours(F4 (&t)[8]) {
 #pragma GCC unroll 8
     for (unsigned n = 0; n < 8; ++n) {
       const F4 u = __builtin_shufflevector(t[n], t[n], 0, 2, 1, 3);
@@ -114,7 +116,7 @@ private:
   // N = 8, 16, 32: groups of `vectors` x 4 values, A in the first half, B in the second, interleaved as
   // A_m, B_m + B_m+1, with the last B kept as it is.
   template <unsigned vectors>
-  static void Join(F4 (&t)[8]) {
+  [[gnu::always_inline]] static void Join(F4 (&t)[8]) {
     constexpr unsigned half = vectors / 2;
     F4 out[8];
 #pragma GCC unroll 8
@@ -136,23 +138,12 @@ private:
   }
 };
 
-}  // namespace
-
-SynthesisFilter::SynthesisFilter(unsigned channel, float scale) : channel_(channel), scale_(scale) { Reset(); }
-
-void SynthesisFilter::Reset() {
-  std::memset(history_, 0, sizeof history_);
-  std::memset(input_, 0, sizeof input_);
-  current_ = 0;
-  position_ = 15;
-}
-
-// V_i = sum_k cos((16 + i)(2k + 1) pi / 64) S_k for i = 0..63 is X_(i+16) of the 32-point DCT, continued
-// by its symmetries: V_i = X_(16+i) for i < 16, V_16 = 0, V_i = -X_(48-i) for 16 < i < 48,
-// V_i = -X_(i-48) for i >= 48. V_0..V_31 go to the current buffer, V_32..V_63 to the other one.
-void SynthesisFilter::ComputeNewV() {
+// The matrixing of one run, written as V_0..V_31 to `curRow` and V_32..V_63 to `othRow`. Built for plain
+// x86-64 and for AVX2, whose blends and permutes the shuffles need (the same operations, so the same bits).
+RZ_AVX2_CLONES
+void Matrixing(const float* input, double* curRow, double* othRow) {
   F4 X[8];  // X_4n .. X_4n+3
-  Dct32::Run(input_, X);
+  Dct32::Run(input, X);
   F4 R[8];  // the same reversed and negated: R[n] = -X_4n+3 .. -X_4n
   for (unsigned n = 0; n < 8; ++n) R[n] = -Reverse(X[n]);
   const F4 zero = {};
@@ -175,13 +166,29 @@ void SynthesisFilter::ComputeNewV() {
                      -X[2],
                      -X[3]};
   typedef double D4 __attribute__((vector_size(32)));
-  double* curRow = history_[current_][position_];
-  double* othRow = history_[current_ ^ 1][position_];
   for (unsigned n = 0; n < 8; ++n) {
     const D4 c = __builtin_convertvector(cur[n], D4), o = __builtin_convertvector(oth[n], D4);
     std::memcpy(curRow + 4 * n, &c, sizeof c);
     std::memcpy(othRow + 4 * n, &o, sizeof o);
   }
+}
+
+}  // namespace
+
+SynthesisFilter::SynthesisFilter(unsigned channel, float scale) : channel_(channel), scale_(scale) { Reset(); }
+
+void SynthesisFilter::Reset() {
+  std::memset(history_, 0, sizeof history_);
+  std::memset(input_, 0, sizeof input_);
+  current_ = 0;
+  position_ = 15;
+}
+
+// V_i = sum_k cos((16 + i)(2k + 1) pi / 64) S_k for i = 0..63 is X_(i+16) of the 32-point DCT, continued
+// by its symmetries: V_i = X_(16+i) for i < 16, V_16 = 0, V_i = -X_(48-i) for 16 < i < 48,
+// V_i = -X_(i-48) for i >= 48. V_0..V_31 go to the current buffer, V_32..V_63 to the other one.
+void SynthesisFilter::ComputeNewV() {
+  Matrixing(input_, history_[current_][position_], history_[current_ ^ 1][position_]);
 }
 
 // Output k = scale * sum_{i=0..15} V(i runs ago)[k or 32 + k] * D[k + 32 i]: positions i even of the
