@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <map>
 #include <stdexcept>
 
@@ -32,6 +33,64 @@ int OversamplingOf(int rate) { return std::max(1, (44000 + rate - 1) / rate); }
 
 std::unique_ptr<bool[]> Flags(int n) { return std::unique_ptr<bool[]>(new bool[n]()); }
 
+#if defined(__x86_64__) && !defined(__SANITIZE_THREAD__)
+#define RZ_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
+#else
+#define RZ_VECTOR_CLONES
+#endif
+
+// The sum of x[t] x[t - lag] over t in [0, n).
+inline int64_t LagProductSum(const int32_t* x, int n, int lag) {
+  int64_t sum = 0;
+  for (int t = 0; t < n; ++t) sum += static_cast<int64_t>(x[t]) * x[t - lag];
+  return sum;
+}
+
+// One resampler over n input samples: each output sample is the mean of the input over its span of `ratio`
+// units (the input gives kUnit units a sample); `phase` units of the span under way are summed in
+// `accumulator`. Writes the output samples to `out` (which has room for n) and returns how many.
+int ResampleBlock(const int32_t* input, int n, int32_t ratio, uint64_t reciprocal, int32_t& phase,
+                  int32_t& accumulator, int32_t* out) {
+  int made = 0;
+  int32_t p = phase, sum = accumulator;
+  for (int i = 0; i < n; ++i) {
+    const int32_t a = input[i];
+    // Without a branch: where the span does not end the quotient is computed and not kept. The sum to
+    // divide weighs ratio units of samples within 16 bits, so it cannot overflow either way.
+    const int32_t d = p + kUnit;
+    const bool ends = d >= ratio;
+    out[made] = Corr1Divide(sum + a * (ratio - p), reciprocal);
+    made += ends ? 1 : 0;
+    p = ends ? d - ratio : d;
+    sum = ends ? a * p : sum + a * kUnit;
+  }
+  phase = p;
+  accumulator = sum;
+  return made;
+}
+
+// One candidate over n gathered samples x[0..n) (x[-lag..0) hold the samples before them): the sum of x
+// times x one lag ago is `partial` so far with `countdown` samples left in the period. Writes the sum of
+// each period that ends to `ends` and returns how many ended; `partial` and `countdown` are left for the
+// period under way. Integer sums: the vector clones give the same sums.
+RZ_VECTOR_CLONES
+int LagPeriodSums(const int32_t* x, int n, int lag, int& countdown, int64_t& partial, int64_t* ends) {
+  int i = 0, ended = 0;
+  int64_t sum = partial;
+  int left = countdown;
+  while (n - i >= left) {
+    sum += LagProductSum(x + i, left, lag);
+    ends[ended++] = sum;
+    sum = 0;
+    i += left;
+    left = lag;
+  }
+  sum += LagProductSum(x + i, n - i, lag);
+  countdown = left - (n - i);
+  partial = sum;
+  return ended;
+}
+
 }  // namespace
 
 TCorr1Ratios InitCorr1Ratios() {
@@ -43,6 +102,10 @@ TCorr1Ratios InitCorr1Ratios() {
 const TCorr1Ratios& Corr1Ratios() {
   static const TCorr1Ratios ratios = InitCorr1Ratios();
   return ratios;
+}
+
+uint64_t Corr1Reciprocal(int32_t ratio) {
+  return ((uint64_t(1) << kCorr1ReciprocalShift) + static_cast<uint64_t>(ratio) - 1) / static_cast<uint64_t>(ratio);
 }
 
 TRealTimeCorr1::TRealTimeCorr1(int rate, int a4Index, int bands)
@@ -67,6 +130,8 @@ TRealTimeCorr1::TRealTimeCorr1(int rate, int a4Index, int bands)
   history1_ = Flags(n);
   history2_ = Flags(n);
 
+  const TCorr1Ratios& ratio = Corr1Ratios();
+  for (int k = 0; k < 12; ++k) reciprocal_[k] = Corr1Reciprocal(ratio[k]);
   BuildCandidates();
   ComputeAveraging(posted_.averaging.load());
   TakeSettings();
@@ -121,6 +186,8 @@ void TRealTimeCorr1::BuildCandidates() {
   tree_.assign(static_cast<size_t>(12 * levels_), TLevel());
   correlation_.assign(info_.size(), TCorrelation());
   score_.assign(info_.size(), 0.0f);
+  periodEnds_.assign(static_cast<size_t>(FrameLength() * oversampling_ + 2), 0);
+  input_.assign(static_cast<size_t>(FrameLength() * oversampling_ + 1), 0);
   for (size_t c = 0; c < info_.size(); ++c) {
     TLevel& level = tree_[static_cast<size_t>(info_[c].channel * levels_ + info_[c].level)];
     level.candidate.push_back(static_cast<int>(c));
@@ -128,9 +195,17 @@ void TRealTimeCorr1::BuildCandidates() {
     level.size = std::max(level.size, info_[c].lag + 1);
     correlation_[c].lag = info_[c].lag;
   }
+  // The working samples are gathered, and the channels and their levels brought up to date, at every frame
+  // end: a level receives at most one sample per working sample, so a frame's samples fit (a longer run is
+  // flushed as the input fills). Every level gathers, those without candidates for the levels below them.
+  const int capacity = FrameLength() * oversampling_ + 1;
   for (TLevel& level : tree_) {
     const size_t n = level.candidate.size();
-    level.line.assign(static_cast<size_t>(2 * level.size), 0);
+    level.history = std::max(level.size - 1, 0);
+    level.capacity = capacity;
+    level.buffer.assign(static_cast<size_t>(level.history + capacity), 0);
+    level.runX.assign(level.size == 0 ? 0 : static_cast<size_t>(capacity), 0);
+    level.runXX.assign(level.size == 0 ? 0 : static_cast<size_t>(capacity), 0);
     level.countdown.assign(n, 0);
     level.sxy.assign(n, 0);
     level.markX.assign(n, 0);
@@ -160,11 +235,12 @@ void TRealTimeCorr1::ClearState() {
   foundPitch_ = kNoPitch;
   phase_.fill(0);
   accumulator_.fill(0);
+  inputCount_ = 0;
   for (TLevel& level : tree_) {
     level.held = false;
     level.heldValue = 0;
-    level.newest = 0;
-    std::fill(level.line.begin(), level.line.end(), 0);
+    level.pending = 0;
+    std::fill(level.buffer.begin(), level.buffer.end(), 0);
     level.sumX = level.sumXX = 0;
     level.countdown = level.lag;
     std::fill(level.sxy.begin(), level.sxy.end(), 0);
@@ -263,6 +339,7 @@ void TRealTimeCorr1::TakeSettings() {
 void TRealTimeCorr1::Process(const short* data, unsigned bytes) {
   const unsigned count = bytes / 2;
   for (unsigned i = 0; i < count; ++i) ProcessSample(data[i]);
+  FlushLevels();
 }
 
 void TRealTimeCorr1::ProcessSample(int sample) {
@@ -277,67 +354,93 @@ void TRealTimeCorr1::ProcessSample(int sample) {
   if (--frameCountdown_ == 0) EndFrame();
 }
 
-inline void TRealTimeCorr1::FeedLevel(TLevel& level, int32_t a) {
-  if (level.size == 0) return;
-  level.newest = level.newest == 0 ? level.size - 1 : level.newest - 1;
-  level.line[static_cast<size_t>(level.newest)] = a;
-  level.line[static_cast<size_t>(level.newest + level.size)] = a;
-  level.sumX += static_cast<uint64_t>(static_cast<int64_t>(a));
-  level.sumXX += static_cast<uint64_t>(static_cast<int64_t>(a) * a);
-  // Per candidate only x times the sample one lag ago; the period's other sums come from the level's.
-  const int32_t* line = level.line.data() + level.newest;
-  const size_t n = level.lag.size();
-  for (size_t j = 0; j < n; ++j) {
-    level.sxy[j] += static_cast<int64_t>(a) * line[level.lag[j]];
-    if (--level.countdown[j] == 0) EndPeriod(level, j);
-  }
-}
-
-inline void TRealTimeCorr1::FeedChannel(int channel, int32_t a) {
+void TRealTimeCorr1::FlushChannel(int channel) {
   TLevel* level = &tree_[static_cast<size_t>(channel * levels_)];
-  FeedLevel(level[0], a);
-  // Level j runs at 2^-j of the channel's rate, each sample the sum of two of the level above.
-  for (int j = 1; j < levels_; ++j) {
-    TLevel& next = level[j];
-    if (!next.held) {
-      next.held = true;
-      next.heldValue = a;
-      return;
+  for (int j = 0; j < levels_; ++j) {
+    // Level j + 1 runs at half the rate of level j, each sample the sum of two of level j: taken from
+    // level j's gathered samples before they are dropped.
+    if (j + 1 < levels_) {
+      TLevel& from = level[j];
+      TLevel& next = level[j + 1];
+      const int32_t* x = from.buffer.data() + from.history;
+      int32_t* out = next.buffer.data() + next.history + next.pending;
+      int made = 0;
+      for (int i = 0; i < from.pending; ++i) {
+        if (!next.held) {
+          next.held = true;
+          next.heldValue = x[i];
+        } else {
+          next.held = false;
+          out[made++] = next.heldValue + x[i];
+        }
+      }
+      next.pending += made;
     }
-    next.held = false;
-    a += next.heldValue;
-    FeedLevel(next, a);
+    FlushLevel(level[j]);
   }
 }
 
-void TRealTimeCorr1::FeedResamplers(int32_t a) {
-  FeedChannel(0, a);
+void TRealTimeCorr1::FlushLevel(TLevel& level) {
+  const int n = level.pending;
+  if (n == 0) return;
+  level.pending = 0;
+  if (level.size == 0) return;
+  int32_t* buffer = level.buffer.data();
+  const int32_t* x = buffer + level.history;
+  uint64_t sumX = level.sumX, sumXX = level.sumXX;
+  for (int i = 0; i < n; ++i) {
+    sumX += static_cast<uint64_t>(static_cast<int64_t>(x[i]));
+    sumXX += static_cast<uint64_t>(static_cast<int64_t>(x[i]) * x[i]);
+    level.runX[static_cast<size_t>(i)] = sumX;
+    level.runXX[static_cast<size_t>(i)] = sumXX;
+  }
+  level.sumX = sumX;
+  level.sumXX = sumXX;
+  // Each candidate's periods in turn: a candidate's averages and score depend on its own sums alone.
+  int64_t* ends = periodEnds_.data();
+  const size_t candidates = level.lag.size();
+  for (size_t j = 0; j < candidates; ++j) {
+    const int lag = level.lag[j];
+    int end = level.countdown[j] - 1;  // index of the sample that ends the first period
+    const int ended = LagPeriodSums(x, n, lag, level.countdown[j], level.sxy[j], ends);
+    for (int e = 0; e < ended; ++e, end += lag) {
+      const uint64_t runX = level.runX[static_cast<size_t>(end)], runXX = level.runXX[static_cast<size_t>(end)];
+      EndPeriod(level.candidate[j], ends[e], static_cast<int64_t>(runX - level.markX[j]),
+                static_cast<int64_t>(runXX - level.markXX[j]));
+      level.markX[j] = runX;
+      level.markXX[j] = runXX;
+    }
+  }
+  // The samples one longest lag back stay for the next block.
+  std::memmove(buffer, buffer + n, sizeof(int32_t) * static_cast<size_t>(level.history));
+}
+
+void TRealTimeCorr1::FlushLevels() {
+  const int n = inputCount_;
+  if (n == 0) return;
+  inputCount_ = 0;
+  const int32_t* input = input_.data();
   const TCorr1Ratios& ratio = Corr1Ratios();
-  for (int k = 1; k < 12; ++k) {
-    // Each output sample is the mean of the input over its span of ratio[k] units.
-    const int32_t d = phase_[k] + kUnit;
-    if (d < ratio[k]) {
-      phase_[k] = d;
-      accumulator_[k] += a * kUnit;
+  for (int k = 0; k < 12; ++k) {
+    TLevel& first = tree_[static_cast<size_t>(k * levels_)];
+    int32_t* out = first.buffer.data() + first.history + first.pending;
+    if (k == 0) {
+      std::memcpy(out, input, sizeof(int32_t) * static_cast<size_t>(n));
+      first.pending += n;
     } else {
-      const int32_t out = (accumulator_[k] + a * (ratio[k] - phase_[k])) / ratio[k];
-      phase_[k] = d - ratio[k];
-      accumulator_[k] = a * phase_[k];
-      FeedChannel(k, out);
+      first.pending += ResampleBlock(input, n, ratio[k], reciprocal_[k], phase_[k], accumulator_[k], out);
     }
+    FlushChannel(k);
   }
 }
 
-[[gnu::noinline]] void TRealTimeCorr1::EndPeriod(TLevel& level, size_t j) {
-  const int candidate = level.candidate[j];
+inline void TRealTimeCorr1::FeedResamplers(int32_t a) {
+  input_[static_cast<size_t>(inputCount_)] = a;
+  if (++inputCount_ == static_cast<int>(input_.size())) FlushLevels();
+}
+
+void TRealTimeCorr1::EndPeriod(int candidate, int64_t sxy, int64_t sx, int64_t sxx) {
   TCorrelation& c = correlation_[static_cast<size_t>(candidate)];
-  const int64_t sxy = level.sxy[j];
-  const auto sx = static_cast<int64_t>(level.sumX - level.markX[j]);
-  const auto sxx = static_cast<int64_t>(level.sumXX - level.markXX[j]);
-  level.sxy[j] = 0;
-  level.markX[j] = level.sumX;
-  level.markXX[j] = level.sumXX;
-  level.countdown[j] = level.lag[j];
 
   // Once per lag period: the averaged sums and the squared correlation of x with x one period earlier.
   const float alpha = alpha_;
@@ -362,6 +465,7 @@ void TRealTimeCorr1::FeedResamplers(int32_t a) {
 // --- Frames ---
 
 void TRealTimeCorr1::EndFrame() {
+  FlushLevels();
   TakePostedSettings();
   DecideFrame();
   bool* sounding = MutableSounding();

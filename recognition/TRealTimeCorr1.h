@@ -11,7 +11,8 @@
 // frames without detection.
 //
 // All per-sample work is integer (resamplers, pair sums, 64-bit correlation sums); floating point runs once
-// per lag period of each candidate and once per frame.
+// per lag period of each candidate and once per frame. The correlation sums are computed in blocks, a
+// candidate at a time, at each frame end and at the end of each Process call.
 //
 // Threads: the detector is fed by one thread. The setters may be called from any thread while it runs:
 // they post the value, and the feeding thread takes every posted value at the end of each frame, before it
@@ -33,6 +34,18 @@ using TCorr1Ratios = std::array<int32_t, 12>;
 TCorr1Ratios InitCorr1Ratios();
 // The table, built once at program start.
 const TCorr1Ratios& Corr1Ratios();
+
+// The resamplers' division by a ratio as a multiplication: Corr1Divide(n, Corr1Reciprocal(d)) == n / d
+// (truncated toward zero) for every |n| < 2^31 and 2^14 < d <= 2^15, which holds every channel's ratio
+// but the first; a resampler's sum is at most 32768 times its ratio.
+inline constexpr int kCorr1ReciprocalShift = 46;
+uint64_t Corr1Reciprocal(int32_t ratio);
+inline int32_t Corr1Divide(int32_t n, uint64_t reciprocal) {
+  // ceil(2^46 / d) exceeds 2^46 / d by less than 2^15 / d, which no quotient of an n below 2^31 can notice.
+  const uint64_t magnitude = n < 0 ? uint64_t(0) - static_cast<uint64_t>(static_cast<int64_t>(n)) : static_cast<uint64_t>(n);
+  const auto q = static_cast<int32_t>((magnitude * reciprocal) >> kCorr1ReciprocalShift);
+  return n < 0 ? -q : q;
+}
 
 class TRealTimeCorr1 : public INoteDetector {
 public:
@@ -91,7 +104,8 @@ public:
   int Oversampling() const { return oversampling_; }
   int WorkingRate() const { return workingRate_; }
 
-  // State of the feeding thread; read it between calls of Process.
+  // State of the feeding thread; read it between calls of Process (fed by ProcessSample, the scores are
+  // up to date at each frame end).
   const float* Scores() const { return score_.data(); }
   double Detune() const { return detune_; }
   // The fractional band found in the last frame (before the detune, gate and attack filter), or -1000 when
@@ -122,21 +136,26 @@ private:
     float variance = 0.0f;
   };
 
-  // One decimation level of one channel and the running sums of its candidates. The delay line keeps each
-  // sample twice (at p and p + size), so that the `size` most recent samples are always contiguous from
-  // `newest` on. The sums of x and x^2 run for the whole level (wrapping, as unsigned); a candidate keeps
-  // their values at its last period end, so that its period's sums are differences.
+  // One decimation level of one channel and the running sums of its candidates. Samples are gathered in
+  // `buffer` after the `history` (longest lag) samples before them, and the candidates' sums are brought up
+  // to date over the gathered samples at once (FlushLevel): per candidate only x times the sample one lag
+  // ago, in integers, so the order of the work does not change a sum. The sums of x and x^2 run for the
+  // whole level (wrapping, as unsigned); a candidate keeps their values at its last period end, so that its
+  // period's sums are differences.
   struct TLevel {
     bool held = false;
     int32_t heldValue = 0;
-    std::vector<int32_t> line;
-    int size = 0;    // longest lag of the level + 1; 0 without candidates
-    int newest = 0;  // index of the most recent sample
+    int size = 0;     // longest lag of the level + 1; 0 without candidates
+    int history = 0;  // size - 1 (0 without candidates)
+    int capacity = 0; // samples gathered before the level must be brought up to date
+    int pending = 0;  // samples gathered
+    std::vector<int32_t> buffer;  // history + capacity samples, oldest first
     uint64_t sumX = 0, sumXX = 0;
+    std::vector<uint64_t> runX, runXX;  // the running sums after each gathered sample
     // Per candidate of the level.
     std::vector<int> candidate;  // index among all candidates
     std::vector<int> lag;
-    std::vector<int> countdown;
+    std::vector<int> countdown;  // samples left in the candidate's period
     std::vector<int64_t> sxy;
     std::vector<uint64_t> markX, markXX;
   };
@@ -149,10 +168,17 @@ private:
   void BuildCandidates();
   void ComputeAveraging(double value);
 
+  // Gathers a working sample; the channels resample the gathered samples when the levels are brought up
+  // to date.
   void FeedResamplers(int32_t sample);
-  void FeedChannel(int channel, int32_t sample);
-  void FeedLevel(TLevel& level, int32_t sample);
-  void EndPeriod(TLevel& level, size_t j);
+  // Brings the levels of a channel up to date: its first level's gathered samples make those of the
+  // levels below.
+  void FlushChannel(int channel);
+  // Brings the candidates of a level up to date with its gathered samples.
+  void FlushLevel(TLevel& level);
+  // Resamples the gathered working samples into every channel and brings every level up to date.
+  void FlushLevels();
+  void EndPeriod(int candidate, int64_t sxy, int64_t sx, int64_t sxx);
   void EndFrame();
   // The fractional band of the first strong score peak, or false.
   bool FindPitch(double& pitch) const;
@@ -182,6 +208,10 @@ private:
   int levels_ = 0;  // decimation levels fed, up to the highest that holds a candidate
   std::vector<TLevel> tree_;  // [channel * levels_ + level]
   std::array<int32_t, 12> phase_{}, accumulator_{};
+  std::vector<int32_t> input_;  // working samples gathered
+  int inputCount_ = 0;
+  std::array<uint64_t, 12> reciprocal_{};  // Corr1Reciprocal of each ratio
+  std::vector<int64_t> periodEnds_;  // scratch of FlushLevel: a candidate's sum x y at each period end
 
   std::vector<float> attack_;  // K[i]
   std::unique_ptr<bool[]> raw_, history1_, history2_;

@@ -1,7 +1,8 @@
 // The whole recognition road on ten minutes of music-like audio in a WAV file: the sample window reads the
 // file, the analysis method of the settings makes the GS, the note map and the peak search make the notes,
 // as the driver's stages run them. Reported as times real time ("x_realtime") and as CPU time beside
-// aubionotes' on the same file.
+// aubionotes' on the same file; the wall time is the road's on all cores, "peak_mib" the process's peak
+// resident memory while the road ran (the ten minutes of samples read from the file included).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -59,6 +60,26 @@ const std::string& TenMinutesFile() {
   return path;
 }
 
+// The peak resident memory of this process from the last ResetPeakMemory on, in MiB (VmHWM; the kernel
+// starts it afresh when "5" is written to clear_refs).
+void ResetPeakMemory() {
+  if (FILE* f = std::fopen("/proc/self/clear_refs", "w")) {
+    std::fputs("5", f);
+    std::fclose(f);
+  }
+}
+
+double PeakMemoryMiB() {
+  double kib = 0;
+  if (FILE* f = std::fopen("/proc/self/status", "r")) {
+    char line[256];
+    while (std::fgets(line, sizeof line, f))
+      if (std::sscanf(line, "VmHWM: %lf", &kib) == 1) break;
+    std::fclose(f);
+  }
+  return kib / 1024.0;
+}
+
 // CPU seconds of this process, or of its ended children.
 double CpuSeconds(int who) {
   rusage usage {};
@@ -75,9 +96,10 @@ void BM_WholeRoad(benchmark::State& state) {
   const std::string& file = TenMinutesFile();  // made before the clock runs
   const std::string peer = "aubionotes -i " + file + " > /dev/null 2>&1";
   size_t notes = 0;
-  double ours = 0, theirs = 0;
+  double ours = 0, theirs = 0, peak = 0;
   bool peerRan = true;
   for (auto _ : state) {
+    ResetPeakMemory();
     const double before = CpuSeconds(RUSAGE_SELF);
     // A window opened afresh each time: the file is read within the measurement.
     hhand source, gs, midi;
@@ -90,6 +112,7 @@ void BM_WholeRoad(benchmark::State& state) {
     hconv().Convert(gs, midi, settings);
     notes = midi.notes->notes.size();
     ours += CpuSeconds(RUSAGE_SELF) - before;
+    peak = std::max(peak, PeakMemoryMiB());
     state.PauseTiming();
     const double peerBefore = CpuSeconds(RUSAGE_CHILDREN);
     peerRan = peerRan && std::system(peer.c_str()) == 0;
@@ -101,6 +124,7 @@ void BM_WholeRoad(benchmark::State& state) {
                                                     benchmark::Counter::kIsRate);
   const double n = static_cast<double>(state.iterations());
   state.counters["cpu_s"] = ours / n;
+  state.counters["peak_mib"] = peak;
   if (peerRan && theirs > 0) {
     state.counters["aubionotes_cpu_s"] = theirs / n;
     state.counters["ratio"] = ours / theirs;

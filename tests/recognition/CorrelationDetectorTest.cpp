@@ -124,30 +124,76 @@ TEST(CorrelationDetector, FramesCompleteEveryHundredthOfASecond) {
   }
 }
 
-// Frames are not aligned with the caller's buffers: any buffering gives the frames of one sample at a time.
+// Frames are not aligned with the caller's buffers, and the correlation sums are brought up to date in
+// blocks: any buffering (samples one at a time through ProcessSample as the offline analysis feeds them,
+// buffers shorter and longer than a frame) gives the same frames, pitches and scores, bit for bit.
 TEST(CorrelationDetector, FramesDoNotDependOnBufferSizes) {
-  const std::vector<short> tone = Sox("synth 0.5 pluck A3 vol 0.6", kLiveRate);
-  std::vector<std::vector<std::vector<float>>> levels;
-  std::vector<std::vector<std::vector<int>>> sounding;
-  for (size_t chunk : {size_t{1}, size_t{441}, size_t{333}, tone.size()}) {
-    TRealTimeCorr1 detector(kLiveRate, kA4, kBands);
-    TCorrRecorder recorder(detector);
-    detector.SetHandler(&recorder);
-    for (size_t at = 0; at < tone.size(); at += chunk)
-      detector.Process(tone.data() + at, static_cast<unsigned>(std::min(chunk, tone.size() - at) * 2));
-    levels.emplace_back();
-    sounding.emplace_back();
-    for (const TCorrFrame& f : recorder.frames) {
-      levels.back().push_back(f.levels);
-      sounding.back().push_back(f.sounding);
+  for (int rate : {kLiveRate, kRate}) {
+    // A plucked A3, then a sine at band 59, cut to whole frames.
+    std::vector<short> tone = Sox("synth 0.5 pluck A3 vol 0.6", rate);
+    const std::vector<short> sine = Sox(SineEffects(59, 0.3, 0.0, 0.3), rate);
+    tone.insert(tone.end(), sine.begin(), sine.end());
+    tone.resize(tone.size() / static_cast<size_t>(rate / 100) * static_cast<size_t>(rate / 100));
+    std::vector<std::vector<std::vector<float>>> levels;
+    std::vector<std::vector<std::vector<int>>> sounding;
+    std::vector<std::vector<double>> pitches;
+    std::vector<std::vector<float>> scores;
+    for (size_t chunk : {size_t{0}, size_t{1}, size_t{441}, size_t{333}, size_t{1000}, tone.size()}) {
+      TRealTimeCorr1 detector(rate, kA4, kBands);
+      TCorrRecorder recorder(detector);
+      detector.SetHandler(&recorder);
+      if (chunk == 0) {
+        for (short sample : tone) detector.ProcessSample(sample);
+      } else {
+        for (size_t at = 0; at < tone.size(); at += chunk)
+          detector.Process(tone.data() + at, static_cast<unsigned>(std::min(chunk, tone.size() - at) * 2));
+      }
+      levels.emplace_back();
+      sounding.emplace_back();
+      pitches.emplace_back();
+      for (const TCorrFrame& f : recorder.frames) {
+        levels.back().push_back(f.levels);
+        sounding.back().push_back(f.sounding);
+        pitches.back().push_back(f.pitch);
+      }
+      // After whole frames every feeding has brought the scores up to date.
+      scores.emplace_back(detector.Scores(), detector.Scores() + detector.Candidates().size());
+    }
+    ASSERT_EQ(levels[0].size(), tone.size() / static_cast<size_t>(rate / 100));
+    ASSERT_EQ(levels[0].size(), 80u);
+    TRealTimeCorr1 detector(rate, kA4, kBands);
+    const auto frames = Frames(detector, tone);
+    EXPECT_GT(CountDetections(frames, 33), 10);  // the run has something to compare
+    EXPECT_GT(CountDetections(frames, 59), 10);
+    for (size_t k = 1; k < levels.size(); ++k) {
+      EXPECT_EQ(levels[k], levels[0]) << rate << " run " << k;
+      EXPECT_EQ(sounding[k], sounding[0]) << rate << " run " << k;
+      EXPECT_EQ(pitches[k], pitches[0]) << rate << " run " << k;
+      EXPECT_EQ(scores[k], scores[0]) << rate << " run " << k;
     }
   }
-  ASSERT_EQ(levels[0].size(), tone.size() / 441);
-  TRealTimeCorr1 detector(kLiveRate, kA4, kBands);
-  EXPECT_GT(CountDetections(Frames(detector, tone), 33), 10);  // the run has something to compare
-  for (size_t k = 1; k < levels.size(); ++k) {
-    EXPECT_EQ(levels[k], levels[0]) << "run " << k;
-    EXPECT_EQ(sounding[k], sounding[0]) << "run " << k;
+}
+
+// The resamplers divide by multiplying with a reciprocal: the quotient truncated toward zero, as integer
+// division gives it, for every ratio and sums up to the largest a resampler can hold (32768 times the ratio)
+// and beyond, where quotients are exact, just off and halfway.
+TEST(CorrelationDetector, ResamplerDivisionIsIntegerDivision) {
+  for (int k = 1; k < 12; ++k) {
+    const int32_t d = Corr1Ratios()[static_cast<size_t>(k)];
+    const uint64_t reciprocal = Corr1Reciprocal(d);
+    std::vector<int64_t> sums = {0, 1, d - 1, d, d + 1, d / 2, 32767LL * d, 32768LL * d, 32768LL * d - 1,
+                                 INT32_MAX, INT32_MAX - 1};
+    for (int64_t q : {1, 2, 3, 1000, 12345, 32766, 65535}) {
+      for (int64_t r : {int64_t{-1}, int64_t{0}, int64_t{1}, int64_t{d / 2}}) sums.push_back(q * d + r);
+    }
+    for (uint32_t x = 12345; sums.size() < 5000; x = x * 1103515245u + 12345u) sums.push_back(x & 0x7FFFFFFF);
+    for (int64_t sum : sums) {
+      if (sum > INT32_MAX) continue;
+      for (int64_t n : {sum, -sum}) {
+        const auto value = static_cast<int32_t>(n);
+        ASSERT_EQ(Corr1Divide(value, reciprocal), value / d) << value << " / " << d;
+      }
+    }
   }
 }
 

@@ -1,0 +1,207 @@
+#!/usr/bin/python3
+"""Onset F1 of the analysis methods on music rendered by fluidsynth, at several bass shifts.
+
+  onset_f1.py make OUTDIR                 writes OUTDIR/<piece>.mid (the reference) and OUTDIR/<piece>.wav
+                                          (22050 Hz, mono, 16-bit) for every piece
+  onset_f1.py score RZ_TRANSCRIBE OUTDIR [--methods 1,2,3,5] [--shifts 0,55,100]
+                                          transcribes every piece with every method at every bass shift
+                                          (the setting the method reads: apFFTBass for method 1, apSensBass
+                                          for 2, apAdvSensBass for 3, apCorrBass for 5) and prints a table of
+                                          mir_eval note F1: onsets within 50 ms, pitches within 50 cents,
+                                          offsets ignored, and the F1 of the onsets alone (pitch ignored)
+  onset_f1.py same RZ_A RZ_B OUTDIR       transcribes every piece (and a noise file) with both programs, every
+                                          method, and says whether the MIDI and GS files are byte-identical
+
+The pieces are made with mido from a fixed seed (a piano melody over chords, a bass line under a melody, a
+plucked-guitar arpeggio, a string quartet-like texture) and rendered with fluidsynth and the TimGM6mb
+General MIDI SoundFont from Debian, so the same material and the same figures come out every time.
+"""
+import os
+import random
+import subprocess
+import sys
+
+import mido
+import numpy
+import mir_eval
+
+RATE = 22050
+SOUNDFONT = "/usr/share/sounds/sf2/TimGM6mb.sf2"
+PIECES = ("piano", "bass", "guitar", "strings")
+
+
+def hz(note):
+    return 440.0 * 2.0 ** ((note - 69) / 12.0)
+
+
+def piece(name):
+    """(program, [(start s, duration s, MIDI note, velocity)]) of one piece."""
+    rng = random.Random(name)
+    notes = []
+    scale = [0, 2, 4, 5, 7, 9, 11]
+    if name == "piano":
+        program, t = 0, 0.5
+        for bar in range(12):
+            root = 48 + rng.choice([0, 5, 7, 9])
+            for interval in (0, 4, 7):
+                notes.append((t, 1.9, root + interval, 70))
+            for beat in range(4):
+                notes.append((t + beat * 0.5, 0.45, 72 + rng.choice(scale) + rng.choice([0, 12]), 95))
+            t += 2.0
+    elif name == "bass":
+        program, t = 33, 0.5
+        for bar in range(16):
+            root = 28 + rng.choice([0, 3, 5, 7, 10])
+            for beat in range(4):
+                notes.append((t + beat * 0.4, 0.35, root + (12 if beat == 2 else 0), 100))
+            notes.append((t, 1.5, 64 + rng.choice(scale), 80))
+            t += 1.6
+    elif name == "guitar":
+        program, t = 24, 0.5
+        for bar in range(16):
+            root = 40 + rng.choice([0, 5, 7, 2])
+            for i, interval in enumerate((0, 7, 12, 16, 19, 16, 12, 7)):
+                notes.append((t + i * 0.2, 0.6, root + interval, 90))
+            t += 1.6
+    elif name == "strings":
+        program, t = 48, 0.5
+        for bar in range(10):
+            for voice, base in enumerate((43, 55, 62, 69)):
+                notes.append((t, 1.4, base + rng.choice(scale), 85))
+            t += 1.5
+    else:
+        raise SystemExit("unknown piece: " + name)
+    return program, notes
+
+
+def write_midi(program, notes, path):
+    """A one-track MIDI file at 480 ticks per quarter and 120 bpm: 960 ticks a second."""
+    events = []
+    for start, duration, note, velocity in notes:
+        events.append((round(start * 960), 1, note, velocity))
+        events.append((round((start + duration) * 960), 0, note, 0))
+    events.sort(key=lambda e: (e[0], e[1], e[2]))
+    midi = mido.MidiFile(ticks_per_beat=480)
+    track = mido.MidiTrack()
+    midi.tracks.append(track)
+    track.append(mido.MetaMessage("set_tempo", tempo=500000, time=0))
+    track.append(mido.Message("program_change", program=program, time=0))
+    now = 0
+    for tick, on, note, velocity in events:
+        kind = "note_on" if on else "note_off"
+        track.append(mido.Message(kind, note=note, velocity=velocity, time=tick - now))
+        now = tick
+    midi.save(path)
+
+
+def render(reference, wav):
+    raw = wav + ".fluid.wav"
+    subprocess.run(["fluidsynth", "-ni", "-q", "-g", "0.6", "-r", "44100", "-F", raw, SOUNDFONT, reference],
+                   check=True, stdout=subprocess.DEVNULL)
+    subprocess.run(["sox", "-R", raw, "-r", str(RATE), "-c", "1", "-b", "16", wav, "gain", "-n", "-3"], check=True)
+    os.remove(raw)
+
+
+def make(outdir):
+    os.makedirs(outdir, exist_ok=True)
+    for name in PIECES:
+        program, notes = piece(name)
+        reference = os.path.join(outdir, name + ".mid")
+        write_midi(program, notes, reference)
+        render(reference, os.path.join(outdir, name + ".wav"))
+    subprocess.run(["sox", "-R", "-n", "-r", str(RATE), "-c", "1", "-b", "16", os.path.join(outdir, "noise.wav"),
+                    "synth", "20", "whitenoise", "gain", "-12"], check=True)
+
+
+def read_notes(path):
+    """Intervals in seconds and pitches in Hz of every sounding note of a MIDI file."""
+    open_notes = {}
+    intervals, pitches = [], []
+    now = 0.0
+    for message in mido.MidiFile(path):
+        now += message.time
+        if message.type == "note_on" and message.velocity > 0:
+            open_notes.setdefault((message.channel, message.note), []).append(now)
+        elif message.type in ("note_off", "note_on"):
+            starts = open_notes.get((message.channel, message.note))
+            if starts:
+                start = starts.pop(0)
+                if now > start:
+                    intervals.append((start, now))
+                    pitches.append(hz(message.note))
+    return numpy.array(intervals).reshape(-1, 2), numpy.array(pitches)
+
+
+def f1(reference, estimate):
+    """(note F1, onset-only F1) with 50 ms onset tolerance."""
+    ref_intervals, ref_pitches = read_notes(reference)
+    est_intervals, est_pitches = read_notes(estimate)
+    if len(est_pitches) == 0:
+        return 0.0, 0.0
+    _, _, note, _ = mir_eval.transcription.precision_recall_f1_overlap(
+        ref_intervals, ref_pitches, est_intervals, est_pitches,
+        onset_tolerance=0.05, pitch_tolerance=50.0, offset_ratio=None)
+    onsets, _, _ = mir_eval.onset.f_measure(numpy.unique(ref_intervals[:, 0]), numpy.unique(est_intervals[:, 0]),
+                                            window=0.05)
+    return note, onsets
+
+
+SHIFT_SETTING = {1: "apFFTBass", 2: "apSensBass", 3: "apAdvSensBass", 5: "apCorrBass"}
+
+
+def transcribe(program, wav, mid, method, extra=()):
+    subprocess.run([program, wav, mid, "--method", str(method)] + list(extra), check=True,
+                   stdout=subprocess.DEVNULL)
+
+
+def score(program, outdir, methods, shifts):
+    print("method shift " + " ".join("%15s" % p for p in PIECES) + "   mean(note/onset)")
+    for method in methods:
+        for shift in shifts:
+            cells, notes, onsets = [], [], []
+            for name in PIECES:
+                est = os.path.join(outdir, "%s.m%d.s%d.mid" % (name, method, shift))
+                transcribe(program, os.path.join(outdir, name + ".wav"), est, method,
+                           ["--set", "%s=%d" % (SHIFT_SETTING[method], shift)])
+                note, onset = f1(os.path.join(outdir, name + ".mid"), est)
+                notes.append(note)
+                onsets.append(onset)
+                cells.append("%7.3f/%-7.3f" % (note, onset))
+            print("%6d %5d " % (method, shift) + " ".join(cells) +
+                  "   %.3f/%.3f" % (sum(notes) / len(notes), sum(onsets) / len(onsets)))
+
+
+def same(program_a, program_b, outdir):
+    different = 0
+    for name in PIECES + ("noise",):
+        for method in (1, 2, 3, 4, 5):
+            for search in (1, 2):
+                outputs = []
+                for program in (program_a, program_b):
+                    base = os.path.join(outdir, "%s.same.m%d.s%d.%d" % (name, method, search, len(outputs)))
+                    transcribe(program, os.path.join(outdir, name + ".wav"), base + ".mid", method,
+                               ["--search", str(search), "--gs", base + ".gs"])
+                    outputs.append([open(base + ext, "rb").read() for ext in (".mid", ".gs")])
+                verdict = "same" if outputs[0] == outputs[1] else "DIFFERENT"
+                different += verdict != "same"
+                print("%-8s method %d search %d: %s" % (name, method, search, verdict))
+    print("all identical" if different == 0 else "%d differ" % different)
+    return different
+
+
+def main(argv):
+    def listed(flag, default):
+        return [int(v) for v in (argv[argv.index(flag) + 1] if flag in argv else default).split(",")]
+
+    if len(argv) == 3 and argv[1] == "make":
+        make(argv[2])
+    elif len(argv) >= 4 and argv[1] == "score":
+        score(argv[2], argv[3], listed("--methods", "1,2,3,5"), listed("--shifts", "0,55,100"))
+    elif len(argv) == 5 and argv[1] == "same":
+        sys.exit(1 if same(argv[2], argv[3], argv[4]) else 0)
+    else:
+        raise SystemExit(__doc__)
+
+
+if __name__ == "__main__":
+    main(sys.argv)
