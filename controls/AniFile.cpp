@@ -8,6 +8,7 @@
 
 #include "controls/Clipicon.h"
 #include "controls/FormUtils.h"
+#include "controls/IcoList.h"
 #include "controls/ZxGraph.h"
 
 namespace controls {
@@ -285,6 +286,17 @@ void TAnimatedCursorImage::AssignTo(forms::TGraphic* dest) const {
     return;
   }
   throw forms::EConvertError(std::string("Cannot assign a TAnimatedCursorImage to a ") + (dest ? dest->ClassName() : "nil"));
+}
+
+void TAnimatedCursorImage::AssignTo(TIconList* dest) const {
+  if (dest == nullptr) throw forms::EConvertError("Cannot assign a TAnimatedCursorImage to a nil");
+  dest->BeginUpdate();
+  struct End {
+    TIconList& list;
+    ~End() { list.EndUpdate(); }
+  } end{*dest};
+  dest->Clear();
+  for (const auto& frame : icons_) dest->Add(frame->icon_.get());
 }
 
 }  // namespace controls

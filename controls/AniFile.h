@@ -15,6 +15,8 @@
 
 namespace controls {
 
+class TIconList;
+
 // The 36-byte header of the "anih" chunk.
 struct TANIHeader {
   uint32_t dwSizeof = 0;
@@ -100,6 +102,8 @@ public:
   // An icon receives the first icon; a bitmap the strip side by side on white with colour reduction;
   // anything else is refused (EConvertError).
   void AssignTo(forms::TGraphic* dest) const;
+  // An icon list is cleared and receives every frame's icon in order, with one change notification.
+  void AssignTo(TIconList* dest) const;
 
 private:
   void Parse(const std::vector<uint8_t>& data);

@@ -12,6 +12,9 @@
 #include <QWidget>
 #include <algorithm>
 
+#include "controls/ZxButtonGlyph.h"
+#include "platform/base/ThreadQueue.h"
+
 namespace controls {
 
 using forms::TBitmap;
@@ -179,6 +182,23 @@ std::unique_ptr<forms::TIcon> CreateIconFromBitmap(const TBitmap& bitmap, TColor
   auto icon = std::make_unique<forms::TIcon>();
   icon->SetImage(WithoutColor(bitmap.Image(), key));
   return icon;
+}
+
+void ImageListDrawDisabled(const TGlyphList& images, TCanvas& canvas, int x, int y, int index,
+                           TColor highlightColor, TColor grayColor, bool drawHighlight) {
+  if (index < 0 || index >= images.Count()) return;
+  const QImage image = images.Image(index).convertToFormat(QImage::Format_ARGB32);
+  // The mask: every pixel the image covers (its alpha), painted in one colour.
+  auto paint = [&](int dx, int dy, TColor color) {
+    QImage mask(image.size(), QImage::Format_ARGB32);
+    mask.fill(forms::ColorToQRgb(ColorToRGB(color)));
+    for (int row = 0; row < image.height(); ++row)
+      for (int col = 0; col < image.width(); ++col)
+        if (qAlpha(image.pixel(col, row)) < 128) mask.setPixel(col, row, 0);
+    canvas.Painter().drawImage(x + dx, y + dy, mask);
+  };
+  if (drawHighlight) paint(1, 1, highlightColor);
+  paint(0, 0, grayColor);
 }
 
 // --- transparent drawing ---
@@ -447,6 +467,12 @@ void ActivateWindow(QWidget* window) {
 }
 
 bool IsForegroundTask() { return QApplication::instance() && QApplication::activeWindow() != nullptr; }
+
+void KillMessage(platform::WindowHandle window, uint32_t message) {
+  platform::Message taken;
+  if (platform::PeekMessage(taken, window, message, message, true) && taken.message == platform::WM_QUIT)
+    platform::PostQuitMessage(int(taken.wParam));
+}
 
 int DialogUnitsToPixelsX(int dlgUnits) { return dlgUnits * BaseUnitX() / 4; }
 int DialogUnitsToPixelsY(int dlgUnits) { return dlgUnits * BaseUnitY() / 8; }

@@ -11,12 +11,15 @@
 #include <string>
 #include <vector>
 
+#include "platform/base/Message.h"
 #include "platform/forms/Graphics.h"
 #include "platform/forms/Icon.h"
 
 class QWidget;
 
 namespace controls {
+
+class TGlyphList;
 
 enum TFillDirection { fdTopToBottom = 0, fdBottomToTop, fdLeftToRight, fdRightToLeft };
 enum TVertAlignment { vaTopJustify = 0, vaCenter, vaBottomJustify };
@@ -48,6 +51,11 @@ std::unique_ptr<forms::TBitmap> CreateDisabledBitmap(const forms::TBitmap& bitma
 std::unique_ptr<forms::TBitmap> CreateTwoColorsBrushPattern(forms::TColor color1, forms::TColor color2);
 std::unique_ptr<forms::TBitmap> CreateBitmapFromIcon(const forms::TIcon& icon, forms::TColor backColor);
 std::unique_ptr<forms::TIcon> CreateIconFromBitmap(const forms::TBitmap& bitmap, forms::TColor transpColor);
+// Draws image index of the list in the disabled look at (x, y): the image's opaque pixels in the highlight
+// one pixel right and down (when drawHighlight), then in grayColor in place. Nothing for an index outside
+// the list.
+void ImageListDrawDisabled(const TGlyphList& images, forms::TCanvas& canvas, int x, int y, int index,
+                           forms::TColor highlightColor, forms::TColor grayColor, bool drawHighlight);
 
 // --- transparent drawing ---
 
@@ -113,6 +121,9 @@ void ShowWinNoAnimate(QWidget* window, int cmdShow);
 void SwitchToWindow(QWidget* window, bool restore);
 void ActivateWindow(QWidget* window);
 bool IsForegroundTask();
+// Takes one waiting message of that number for the window out of the calling thread's queue (with no
+// window: of any window or none); a quit message taken is posted again.
+void KillMessage(platform::WindowHandle window, uint32_t message);
 int DialogUnitsToPixelsX(int dlgUnits);
 int DialogUnitsToPixelsY(int dlgUnits);
 int PixelsToDialogUnitsX(int pixels);

@@ -119,6 +119,20 @@ bool PeekMessage(Message& out, bool remove) {
   return true;
 }
 
+bool PeekMessage(Message& out, WindowHandle window, uint32_t first, uint32_t last, bool remove) {
+  const bool anyNumber = first == 0 && last == 0;
+  detail::MessageQueue& queue = *detail::Self().queue;
+  std::lock_guard<std::mutex> lock(queue.mutex);
+  for (auto it = queue.messages.begin(); it != queue.messages.end(); ++it) {
+    if (window && it->window != window) continue;
+    if (!anyNumber && (it->message < first || it->message > last)) continue;
+    out = *it;
+    if (remove) queue.messages.erase(it);
+    return true;
+  }
+  return false;
+}
+
 WaitResult WaitMessage(uint32_t timeoutMs) {
   Clock& clock = CurrentClock();
   detail::MessageQueue& queue = *detail::Self().queue;

@@ -24,6 +24,11 @@ bool GetMessage(Message& out);
 // Looks at the next message without waiting: false when the queue is empty; with remove it is taken.
 bool PeekMessage(Message& out, bool remove);
 
+// Looks, without waiting, at the first message of the calling thread's queue that is for the window (with
+// no window: any message) and whose number lies in first..last (0..0: any number): false when there is
+// none; with remove that one is taken out and the others keep their order.
+bool PeekMessage(Message& out, WindowHandle window, uint32_t first, uint32_t last, bool remove);
+
 // Waits until the calling thread's queue holds a message, at most timeoutMs of the process-wide clock.
 WaitResult WaitMessage(uint32_t timeoutMs = kInfinite);
 

@@ -9,6 +9,7 @@
 
 #include "controls/AniFile.h"
 #include "controls/FormUtils.h"
+#include "controls/IcoList.h"
 #include "controls/ZxGIF.h"
 #include "platform/forms/Cursor.h"
 #include "platform/forms/MessageBox.h"
@@ -221,6 +222,32 @@ TEST_F(AniFile, CopiesStripsAndIcons) {
   EXPECT_EQ(canvasImage.pixel(2 + 8, 3 + 8), qRgb(255, 0, 0));
   EXPECT_EQ(canvasImage.pixel(2 + 15, 3 + 15), qRgb(255, 0, 0));
   EXPECT_EQ(canvasImage.pixel(1, 1), qRgb(0, 0, 0));
+}
+
+TEST_F(AniFile, FillsAnIconListStepByStep) {
+  // Two icons shown as 1 0 1: the list gets the icon of every step, in order, with one notification.
+  TAnimatedCursorImage ani;
+  ani.LoadFromBytes(MakeAni("dict(icons=[('red',16,'icon'),('blue',32,'icon')], header=dict(steps=3), seq=[1,0,1])"));
+  TIconList list;
+  forms::TIcon old;
+  old.SetImage(QImage(4, 4, QImage::Format_ARGB32));
+  list.Add(&old);
+  int changes = 0;
+  list.OnChange = [&](TIconList*) { ++changes; };
+  ani.AssignTo(&list);
+  EXPECT_EQ(changes, 1);
+  ASSERT_EQ(list.Count(), 3);
+  const QRgb want[3] = {qRgb(0, 0, 255), qRgb(255, 0, 0), qRgb(0, 0, 255)};
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(Centre(*list.Get(i)), want[i]) << i;
+    EXPECT_NE(list.Get(i), ani.GetIcon(i).get()) << i;  // the list keeps copies of its own
+  }
+  EXPECT_EQ(list.Get(0)->GetWidth(), 32);
+  // An empty image leaves an empty list.
+  TAnimatedCursorImage empty;
+  empty.AssignTo(&list);
+  EXPECT_EQ(list.Count(), 0);
+  EXPECT_THROW(ani.AssignTo(static_cast<TIconList*>(nullptr)), forms::EConvertError);
 }
 
 TEST_F(AniFile, BecomesAnAnimatedGifThatImageMagickReads) {

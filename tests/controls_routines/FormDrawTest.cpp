@@ -9,6 +9,9 @@
 #include <QWidget>
 
 #include "controls/FormDraw.h"
+#include "controls/ZxButtonGlyph.h"
+#include "platform/base/ThreadQueue.h"
+#include "platform/base/Window.h"
 #include "tests/controls/OffscreenApplication.h"
 
 using namespace controls;
@@ -247,6 +250,72 @@ TEST_F(FormDraw, ThePictureBehindAControl) {
   }
   EXPECT_EQ(image.pixel(2, 2), qRgb(255, 0, 0));      // the sibling before it
   EXPECT_EQ(image.pixel(15, 15), qRgb(10, 100, 200));  // the parent's background
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(FormDraw, AnImageOfAGlyphListDrawnDisabled) {
+  // A 4 by 3 glyph whose magenta pixels are see-through: an L of three pixels down and two across.
+  QImage glyph(4, 3, QImage::Format_RGB32);
+  glyph.fill(qRgb(255, 0, 255));
+  for (QPoint p : {QPoint(0, 0), QPoint(0, 1), QPoint(0, 2), QPoint(1, 2)}) glyph.setPixel(p, qRgb(0, 0, 200));
+  TGlyphList list(4, 3);
+  const int index = list.AddMaskedImage(glyph, forms::RGBColor(255, 0, 255));
+  const QRgb back = qRgb(1, 2, 3), light = qRgb(250, 250, 250), grey = qRgb(100, 100, 100);
+  QImage image(8, 6, QImage::Format_RGB32);
+  auto draw = [&](int which, bool highlight) {
+    image.fill(back);
+    QPainter p(&image);
+    forms::TCanvas canvas(p);
+    ImageListDrawDisabled(list, canvas, 2, 1, which, forms::RGBColor(250, 250, 250),
+                          forms::RGBColor(100, 100, 100), highlight);
+  };
+  draw(index, true);
+  // The glyph in grey at (2, 1); its highlight one pixel right and down shows where the grey does not.
+  EXPECT_EQ(image.pixel(2, 1), grey);
+  EXPECT_EQ(image.pixel(2, 3), grey);
+  EXPECT_EQ(image.pixel(3, 3), grey);
+  EXPECT_EQ(image.pixel(3, 2), light);
+  EXPECT_EQ(image.pixel(4, 4), light);
+  EXPECT_EQ(image.pixel(3, 1), back);  // see-through
+  EXPECT_EQ(image.pixel(5, 3), back);
+  draw(index, false);
+  EXPECT_EQ(image.pixel(2, 3), grey);
+  EXPECT_EQ(image.pixel(4, 4), back);
+  // An index outside the list draws nothing.
+  for (int which : {-1, 1}) {
+    draw(which, true);
+    EXPECT_EQ(image.pixel(2, 1), back) << which;
+  }
+}
+
+TEST(KillMessage, TakesOneWaitingMessageOfTheWindowAndKeepsAQuit) {
+  std::vector<uintptr_t> handled;
+  const platform::WindowHandle a = platform::CreateThreadWindow([&](const platform::Message& m) { handled.push_back(m.wParam); });
+  const platform::WindowHandle b = platform::CreateThreadWindow([&](const platform::Message& m) { handled.push_back(m.wParam); });
+  const uint32_t paint = platform::WM_USER + 15, other = platform::WM_USER + 16;
+  platform::PostMessage(b, paint, 1, 0);
+  platform::PostMessage(a, other, 2, 0);
+  platform::PostMessage(a, paint, 3, 0);
+  platform::PostMessage(a, paint, 4, 0);
+  KillMessage(a, paint);
+  KillMessage(a, platform::WM_USER + 99);  // none waiting: nothing happens
+  platform::Message m;
+  while (platform::PeekMessage(m, true)) platform::DispatchMessage(m);
+  EXPECT_EQ(handled, (std::vector<uintptr_t>{1, 2, 4}));
+  // A quit taken out is posted again, so the loop still ends.
+  platform::PostQuitMessage(3);
+  platform::PostMessage(a, paint, 5, 0);
+  KillMessage({}, platform::WM_QUIT);
+  ASSERT_TRUE(platform::GetMessage(m));
+  EXPECT_EQ(m.wParam, 5u);
+  EXPECT_FALSE(platform::GetMessage(m));
+  EXPECT_EQ(m.message, platform::WM_QUIT);
+  EXPECT_EQ(m.wParam, 3u);
+  platform::DestroyWindowHandle(a);
+  platform::DestroyWindowHandle(b);
 }
 
 }  // namespace

@@ -44,6 +44,28 @@ TEST(MessageQueueTest, PeekLooksWithoutTakingUnlessAskedTo) {
   EXPECT_FALSE(platform::PeekMessage(m, false));
 }
 
+TEST(MessageQueueTest, AFilteredPeekTakesTheFirstMatchAndLeavesTheRestInOrder) {
+  const platform::ThreadId self = platform::CurrentThreadId();
+  const platform::WindowHandle a{1000001}, b{1000002};  // handles that only tag messages here
+  const Message posted[] = {{a, platform::WM_USER + 1, 1, 0}, {b, platform::WM_USER + 2, 2, 0},
+                            {a, platform::WM_USER + 2, 3, 0}, {{}, platform::WM_USER + 2, 4, 0},
+                            {a, platform::WM_USER + 2, 5, 0}};
+  for (const Message& m : posted) ASSERT_TRUE(platform::PostToThreadQueue(self, m));
+  Message m;
+  // A look that finds nothing, and a look that does not take.
+  EXPECT_FALSE(platform::PeekMessage(m, a, platform::WM_USER + 3, platform::WM_USER + 9, true));
+  ASSERT_TRUE(platform::PeekMessage(m, b, 0, 0, false));
+  EXPECT_EQ(m.wParam, 2u);
+  // The first of that window and number is taken; with no window, the first of the number of any kind.
+  ASSERT_TRUE(platform::PeekMessage(m, a, platform::WM_USER + 2, platform::WM_USER + 2, true));
+  EXPECT_EQ(m.wParam, 3u);
+  ASSERT_TRUE(platform::PeekMessage(m, {}, platform::WM_USER + 2, platform::WM_USER + 2, true));
+  EXPECT_EQ(m.wParam, 2u);
+  std::vector<uintptr_t> left;
+  while (platform::PeekMessage(m, true)) left.push_back(m.wParam);
+  EXPECT_EQ(left, (std::vector<uintptr_t>{1, 4, 5}));
+}
+
 TEST(MessageQueueTest, WaitMessageTimesOutOnTheClockOrReturnsWhenAMessageArrives) {
   platform::VirtualClock clock;
   platform::ScopedClock installed(clock);
