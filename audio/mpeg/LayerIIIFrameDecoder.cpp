@@ -215,7 +215,16 @@ void LayerIIIFrameDecoder::DecodeHuffman(int gr, int ch, uint64_t part2Start) {
     position += n;
   };
 
-  unsigned i = 0, last = 0;  // last: one past the last non-zero line
+  // A value's sign bit follows it when it is not zero: taken without a branch, the sign is put into the
+  // float's sign bit (the same bits as a negation).
+  auto withSign = [&](unsigned magnitude, float gain) {
+    const unsigned present = magnitude != 0;
+    const uint32_t sign = uint32_t(window >> 63) & present;
+    consume(present);
+    return std::bit_cast<float>(std::bit_cast<uint32_t>(pow43[magnitude] * gain) ^ (sign << 31));
+  };
+
+  unsigned i = 0;
   const GainSegment* segment = segments;
   for (int region = 0; region < 3; ++region) {
     const unsigned table = g.table_select[region];
@@ -227,31 +236,21 @@ void LayerIIIFrameDecoder::DecodeHuffman(int gr, int ch, uint64_t part2Start) {
     }
     const unsigned linbits = kLinbits[table & 31];
     const unsigned need = lookup.MaxLength() + 2 + 2 * linbits;  // code, two escapes, two signs
-    for (; i < stop; i += 2) {
+    while (i < stop) {
       while (i >= segment->end) ++segment;  // stretches end on even lines: a pair never straddles one
-      refill(need);
-      unsigned used;
-      const unsigned v = lookup.Decode(window, used);
-      consume(used);
-      unsigned x = v >> 4, y = v & 15;
-      float fx = 0.0f, fy = 0.0f;
-      if (x) {
+      const unsigned stretchEnd = std::min(segment->end, stop);
+      const float gain = segment->gain;
+      for (; i < stretchEnd; i += 2) {
+        refill(need);
+        unsigned used;
+        const unsigned v = lookup.Decode(window, used);
+        consume(used);
+        unsigned x = v >> 4, y = v & 15;
         if (linbits && x == 15) x += unsigned(window >> (64 - linbits)), consume(linbits);
-        fx = pow43[x] * segment->gain;
-        if (window >> 63) fx = -fx;
-        consume(1);
-      }
-      if (y) {
+        xr[i] = withSign(x, gain);
         if (linbits && y == 15) y += unsigned(window >> (64 - linbits)), consume(linbits);
-        fy = pow43[y] * segment->gain;
-        if (window >> 63) fy = -fy;
-        consume(1);
-        last = i + 2;
-      } else if (x) {
-        last = i + 1;
+        xr[i + 1] = withSign(y, gain);
       }
-      xr[i] = fx;
-      xr[i + 1] = fy;
     }
   }
 
@@ -277,7 +276,6 @@ void LayerIIIFrameDecoder::DecodeHuffman(int gr, int ch, uint64_t part2Start) {
         xr[i + k] = values[k] * segment->gain;
       }
     }
-    if (v) last = i + 4 - unsigned(std::countr_zero(v));  // bit 0 is the fourth value
     i += 4;
     anyQuad = true;
   }
@@ -287,7 +285,7 @@ void LayerIIIFrameDecoder::DecodeHuffman(int gr, int ch, uint64_t part2Start) {
 
   const unsigned count = std::min(i, 576u);
   std::fill(xr + count, xr + 576, 0.0f);
-  last = std::min(last, count);
+  unsigned last = count;  // one past the last non-zero line
   while (last > 0 && xr[last - 1] == 0.0f) --last;
   nonzero_[ch] = last;
 }
