@@ -1,6 +1,6 @@
 #include "audio/mpeg/Layer12Decoder.h"
 
-#include <memory>
+#include <variant>
 
 #include "audio/mpeg/Subband.h"
 #include "audio/mpeg/SynthesisFilter.h"
@@ -14,17 +14,21 @@ mpeg::Layer2Table ChooseLayer2Table(const mpeg::MpegFrameHeader& h) {
   return c == 1 || c == 2 ? mpeg::Layer2Table::kLowRate : mpeg::Layer2Table::kHighRate;
 }
 
-std::unique_ptr<Subband> MakeSubband(const mpeg::MpegFrameHeader& h, unsigned k, mpeg::Layer2Table table) {
+// The subband readers of one frame live on the stack, one slot each, so a frame allocates nothing.
+using SubbandSlot = std::variant<std::monostate, SubbandLayer1, SubbandLayer1Stereo, SubbandLayer1IntensityStereo,
+                                 SubbandLayer2, SubbandLayer2Stereo, SubbandLayer2IntensityStereo>;
+
+Subband* MakeSubband(SubbandSlot& slot, const mpeg::MpegFrameHeader& h, unsigned k, mpeg::Layer2Table table) {
   const bool single = h.mode == mpeg::kSingleChannel;
   const bool intensity = h.mode == mpeg::kJointStereo && k >= h.intensityBound;
   if (h.layer == 1) {
-    if (single) return std::make_unique<SubbandLayer1>(k);
-    if (intensity) return std::make_unique<SubbandLayer1IntensityStereo>(k);
-    return std::make_unique<SubbandLayer1Stereo>(k);
+    if (single) return &slot.emplace<SubbandLayer1>(k);
+    if (intensity) return &slot.emplace<SubbandLayer1IntensityStereo>(k);
+    return &slot.emplace<SubbandLayer1Stereo>(k);
   }
-  if (single) return std::make_unique<SubbandLayer2>(k, table);
-  if (intensity) return std::make_unique<SubbandLayer2IntensityStereo>(k, table);
-  return std::make_unique<SubbandLayer2Stereo>(k, table);
+  if (single) return &slot.emplace<SubbandLayer2>(k, table);
+  if (intensity) return &slot.emplace<SubbandLayer2IntensityStereo>(k, table);
+  return &slot.emplace<SubbandLayer2Stereo>(k, table);
 }
 
 }  // namespace
@@ -34,8 +38,9 @@ bool DecodeLayer12Frame(THeaderMPEG& header, unsigned selector, SynthesisFilter&
   const mpeg::MpegFrameHeader& h = header.Header();
   const unsigned count = h.subbandsInUse;
   const mpeg::Layer2Table table = ChooseLayer2Table(h);
-  std::unique_ptr<Subband> subbands[32];
-  for (unsigned k = 0; k < count; ++k) subbands[k] = MakeSubband(h, k, table);
+  SubbandSlot slots[32];
+  Subband* subbands[32];
+  for (unsigned k = 0; k < count; ++k) subbands[k] = MakeSubband(slots[k], h, k, table);
 
   uint16_t* crc = h.HasCrc() ? &header.Crc() : nullptr;
   bool valid = true;

@@ -146,6 +146,7 @@ void SubbandLayer2::Channel::ReadScaleFactors(THeaderMPEG& header) {
   }
 }
 
+// Requantised at once, so that the three samples are put into the filters without further work.
 void SubbandLayer2::Channel::ReadTriplet(THeaderMPEG& header) {
   const mpeg::Layer2Class* q = quantisation;
   if (!q) return;
@@ -155,12 +156,11 @@ void SubbandLayer2::Channel::ReadTriplet(THeaderMPEG& header) {
     samples[1] = values[1];
     samples[2] = values[2];
   } else {
-    for (float& sample : samples) sample = static_cast<float>(header.GetBits(q->bits)) * q->factor - 1.0f;
+    for (float& sample : samples) {
+      const float fraction = static_cast<float>(header.GetBits(q->bits)) * q->factor - 1.0f;
+      sample = (fraction + q->d) * q->c;
+    }
   }
-}
-
-float SubbandLayer2::Channel::Sample(unsigned i) const {
-  return quantisation->grouping ? samples[i] : (samples[i] + quantisation->d) * quantisation->c;
 }
 
 void SubbandLayer2::PrepareSampleReading(Channel& channel) const {
@@ -193,7 +193,7 @@ bool SubbandLayer2::ReadSampleData(THeaderMPEG& header) {
 
 bool SubbandLayer2::PutNextSample(unsigned selector, SynthesisFilter* first, SynthesisFilter*) {
   if (first_.quantisation && selector != kSecondChannelOnly)
-    first->InputSample(number_, first_.Sample(sampleNumber_) * first_.scaleFactors[Third()]);
+    first->InputSample(number_, first_.samples[sampleNumber_] * first_.scaleFactors[Third()]);
   return ++sampleNumber_ == 3;
 }
 
@@ -226,8 +226,8 @@ bool SubbandLayer2Stereo::ReadSampleData(THeaderMPEG& header) {
 bool SubbandLayer2Stereo::PutNextSample(unsigned selector, SynthesisFilter* first, SynthesisFilter* second) {
   const unsigned third = Third();
   const bool hasA = first_.quantisation != nullptr, hasB = second_.quantisation != nullptr;
-  Route(selector, first, second, number_, hasA, hasA ? first_.Sample(sampleNumber_) * first_.scaleFactors[third] : 0.0f,
-        hasB, hasB ? second_.Sample(sampleNumber_) * second_.scaleFactors[third] : 0.0f);
+  Route(selector, first, second, number_, hasA, hasA ? first_.samples[sampleNumber_] * first_.scaleFactors[third] : 0.0f,
+        hasB, hasB ? second_.samples[sampleNumber_] * second_.scaleFactors[third] : 0.0f);
   return ++sampleNumber_ == 3;
 }
 
@@ -248,7 +248,7 @@ void SubbandLayer2IntensityStereo::ReadScaleFactor(THeaderMPEG& header) {
 bool SubbandLayer2IntensityStereo::PutNextSample(unsigned selector, SynthesisFilter* first, SynthesisFilter* second) {
   if (first_.quantisation) {
     const unsigned third = Third();
-    const float value = first_.Sample(sampleNumber_);
+    const float value = first_.samples[sampleNumber_];
     Route(selector, first, second, number_, true, value * first_.scaleFactors[third], true,
           value * second_.scaleFactors[third]);
   }

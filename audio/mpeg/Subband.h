@@ -101,12 +101,11 @@ protected:
     unsigned selection = 0;
     float scaleFactors[3] = {0, 0, 0};
     const mpeg::Layer2Class* quantisation = nullptr;
-    float samples[3] = {0, 0, 0};
+    float samples[3] = {0, 0, 0};  // the requantised samples of the granule, before scaling
     void ReadAllocation(THeaderMPEG& header, uint16_t* crc, unsigned bits);
     void ReadSelection(THeaderMPEG& header, uint16_t* crc);
     void ReadScaleFactors(THeaderMPEG& header);
     void ReadTriplet(THeaderMPEG& header);
-    float Sample(unsigned i) const;  // requantised sample i of the granule
   };
   void PrepareSampleReading(Channel& channel) const;
   unsigned Third() const { return (granule_ - 1) >> 2; }  // after ReadSampleData counted the granule

@@ -63,6 +63,6 @@ BENCHMARK(BM_Mpg123TenMinutes)->UseManualTime()->Unit(benchmark::kMillisecond)->
 void BM_Layer2PairedWithMpg123(benchmark::State& state) {
   mpegbench::PairedRun(state, File().path, static_cast<unsigned>(state.range(0)));
 }
-BENCHMARK(BM_Layer2PairedWithMpg123)->Arg(0)->Arg(3)->ArgName("mode")->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Layer2PairedWithMpg123)->Arg(0)->Arg(3)->ArgName("mode")->Iterations(10)->Unit(benchmark::kMillisecond);
 
 }  // namespace

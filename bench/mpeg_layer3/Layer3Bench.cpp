@@ -69,6 +69,6 @@ BENCHMARK_CAPTURE(BM_Mpg123TenMinutes, generic, std::string("--cpu generic"))
 void BM_Layer3PairedWithMpg123(benchmark::State& state) {
   mpegbench::PairedRun(state, File().path, static_cast<unsigned>(state.range(0)));
 }
-BENCHMARK(BM_Layer3PairedWithMpg123)->Arg(0)->Arg(3)->ArgName("mode")->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Layer3PairedWithMpg123)->Arg(0)->Arg(3)->ArgName("mode")->Iterations(10)->Unit(benchmark::kMillisecond);
 
 }  // namespace
