@@ -1,5 +1,8 @@
 #include "controls/IcoList.h"
 
+#include "controls/FormUtils.h"
+
+#include <QFile>
 #include <algorithm>
 #include <sstream>
 
@@ -29,6 +32,14 @@ std::streamoff Remaining(std::istream& s) {
   const std::streampos end = s.tellg();
   s.seekg(at);
   return end < 0 ? -1 : std::streamoff(end - at);
+}
+
+// The bytes of a resource of the program (a Qt resource).
+std::vector<uint8_t> ResourceBytes(const std::string& name) {
+  QFile file(QString::fromStdString(name.rfind(":/", 0) == 0 ? name : ":/" + name));
+  if (!file.open(QIODevice::ReadOnly)) ResourceNotFound(name);
+  const QByteArray data = file.readAll();
+  return {data.begin(), data.end()};
 }
 
 }  // namespace
@@ -107,6 +118,23 @@ void TIconList::InsertResource(int index, const std::vector<uint8_t>& resource) 
   icon->LoadFromBytes(resource);
   icons_.insert(icons_.begin() + index, Hooked(std::move(icon)));
   Changed();
+}
+
+int TIconList::AddResource(const std::string& resourceName) {
+  return AddResource(ResourceBytes(resourceName));
+}
+
+void TIconList::InsertResource(int index, const std::string& resourceName) {
+  InsertResource(index, ResourceBytes(resourceName));
+}
+
+void TIconList::LoadResource(const std::vector<std::string>& resourceNames) {
+  BeginUpdate();
+  struct End {
+    TIconList& l;
+    ~End() { l.EndUpdate(); }
+  } end{*this};
+  for (const auto& name : resourceNames) AddResource(name);
 }
 
 void TIconList::Delete(int index) {

@@ -34,12 +34,16 @@ public:
   virtual int Add(const forms::TIcon* icon);
   // An icon loaded from icon-file bytes appended (the stand-in of a module's icon resource).
   virtual int AddResource(const std::vector<uint8_t>& resource);
+  // The icon of the program's resources of that name (":/name", or a full ":/..." path) appended;
+  // EResNotFound when there is none, EInvalidGraphic when it is no icon.
+  int AddResource(const std::string& resourceName);
   virtual void Clear();
   virtual void Delete(int index);
   virtual void Exchange(int index1, int index2);
   virtual int IndexOf(const forms::TIcon* icon) const;
   virtual void Insert(int index, const forms::TIcon* icon);
   virtual void InsertResource(int index, const std::vector<uint8_t>& resource);
+  void InsertResource(int index, const std::string& resourceName);
   // Reads the stream format; a stream that ends early or holds a damaged icon raises EReadError or
   // EInvalidGraphic and leaves the list as it was.
   virtual void LoadFromStream(std::istream& stream);
@@ -49,6 +53,7 @@ public:
   void BeginUpdate() { ++updateCount_; }
   void EndUpdate();
   void LoadResource(const std::vector<std::vector<uint8_t>>& resources);
+  void LoadResource(const std::vector<std::string>& resourceNames);
   // From none: cleared; from another list: copies of its icons; from one icon: a copy of it alone.
   void Assign(const TIconList* source);
   void Assign(const forms::TIcon* source);

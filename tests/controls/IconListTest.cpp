@@ -2,8 +2,10 @@
 // empty entries, the update brackets, and truncated or forged streams refused with the list unchanged.
 #include <gtest/gtest.h>
 
+#include <QResource>
 #include <sstream>
 
+#include "controls/FormUtils.h"
 #include "controls/IcoList.h"
 #include "tests/support/TestSupport.h"
 
@@ -57,6 +59,34 @@ TEST(IconListTest, AnEmptyEntryAndARealIconRoundTrip) {
   rztest::WriteFileBytes(dir / "ours.ico", forms::MakeIconFile(picture));
   const auto id = rztest::Run("/usr/bin/identify -format '%w %h' " + rztest::ShellQuote(dir / "ours.ico"));
   EXPECT_EQ(id.output, "8 4");
+}
+
+TEST(IconListTest, IconsFromTheProgramsResources) {
+  rztest::TempDir dir;
+  MagickIcon(dir, "-size 16x16 xc:red", "red.ico");
+  MagickIcon(dir, "-size 24x24 xc:blue", "blue.ico");
+  rztest::WriteFileText(dir / "note.txt", "no icon");
+  const auto rcc = rztest::Run(
+      "cd " + rztest::ShellQuote(dir.path()) +
+      " && printf '%s' '<RCC><qresource prefix=\"/\"><file alias=\"icons/red.ico\">red.ico</file>"
+      "<file alias=\"icons/blue.ico\">blue.ico</file><file alias=\"icons/note.txt\">note.txt</file>"
+      "</qresource></RCC>' > r.qrc && /usr/lib/qt6/libexec/rcc -binary r.qrc -o r.rcc");
+  ASSERT_EQ(rcc.status, 0) << rcc.output;
+  ASSERT_TRUE(QResource::registerResource(QString::fromStdString(dir / "r.rcc")));
+  TIconList list;
+  int changes = 0;
+  list.OnChange = [&](TIconList*) { ++changes; };
+  list.LoadResource(std::vector<std::string>{"icons/red.ico", ":/icons/blue.ico"});
+  EXPECT_EQ(changes, 1);  // one bracket around the whole load
+  ASSERT_EQ(list.Count(), 2);
+  EXPECT_EQ(list.Get(1)->GetWidth(), 24);
+  list.InsertResource(0, std::string("icons/blue.ico"));
+  EXPECT_EQ(list.Get(0)->Image().pixel(5, 5) & 0xFFFFFF, 0x0000FFu);
+  // A missing resource, and one that is no icon, are refused and add nothing.
+  EXPECT_THROW(list.AddResource(std::string("icons/none.ico")), controls::EResNotFound);
+  EXPECT_THROW(list.AddResource(std::string("icons/note.txt")), forms::EInvalidGraphic);
+  EXPECT_EQ(list.Count(), 3);
+  QResource::unregisterResource(QString::fromStdString(dir / "r.rcc"));
 }
 
 TEST(IconListTest, TruncatedAndForgedStreamsAreRefusedAndLoseNothing) {
