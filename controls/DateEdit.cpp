@@ -50,7 +50,8 @@ bool ShiftKeys(Qt::KeyboardModifiers m) {
 
 }  // namespace
 
-TCustomDateEdit::TCustomDateEdit(QWidget* parent) : TCustomComboEdit(parent), weekendColor_(forms::clRed) {
+TCustomDateEdit::TCustomDateEdit(QWidget* parent)
+    : TCustomComboEdit(parent), popupColor_(forms::clBtnFace), weekendColor_(forms::clRed) {
   SetGlyphKind(gkDefault);
   UpdateMask();
 }
@@ -189,12 +190,21 @@ void TCustomDateEdit::SetCalendarStyle(TCalendarStyle value) {
     TPopupCalendar* popup = CreatePopupCalendar(this, minDate_, maxDate_);
     popup->OnCloseUp = [this](bool accept) { PopupCloseUp(accept); };
     SetPopup(popup);
+    SetPopupColor(popupColor_);
     UpdatePopup();
   } else {
     TPopupWindow* popup = Popup();
     SetPopup(nullptr);
     delete popup;
   }
+}
+
+void TCustomDateEdit::SetPopupColor(forms::TColor value) {
+  popupColor_ = value;
+  if (Popup() == nullptr) return;
+  QPalette p = Popup()->palette();
+  p.setColor(QPalette::Window, QColor(forms::ColorToQRgb(value)));
+  Popup()->setPalette(p);
 }
 
 void TCustomDateEdit::UpdatePopup() {

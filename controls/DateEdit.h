@@ -47,6 +47,9 @@ public:
   void SetCheckOnExit(bool value) { checkOnExit_ = value; }
   TCalendarStyle CalendarStyle() const { return calendarStyle_; }
   void SetCalendarStyle(TCalendarStyle value);
+  // The drop-down calendar's colour.
+  forms::TColor PopupColor() const { return popupColor_; }
+  void SetPopupColor(forms::TColor value);
   const std::string& DialogTitle() const { return dialogTitle_; }
   void SetDialogTitle(const std::string& value) { dialogTitle_ = value; }
   TDayOfWeekName StartOfWeek() const { return startOfWeek_; }
@@ -97,6 +100,7 @@ private:
   char blanksChar_ = ' ';
   bool checkOnExit_ = false;
   TCalendarStyle calendarStyle_ = csDialog;
+  forms::TColor popupColor_;
   std::string dialogTitle_ = kSelectDateCaption;
   TDayOfWeekName startOfWeek_ = Mon;
   TDaysOfWeek weekends_ = DayOfWeekSet(Sun);

@@ -327,7 +327,7 @@ void TZxCalendar::DrawCell(QPainter& painter, int col, int row, const QRect& rec
                           !DateInRange(CellToDate(col, row));
   const QString s = QString::fromStdString(text);
   if (outOfRange) {
-    if (palette().color(QPalette::Window) == Q(forms::clBtnFace)) {
+    if (GridColor() == Q(forms::clBtnFace)) {
       painter.setPen(Q(forms::clBtnHighlight));
       painter.drawText(rect.translated(1, 1), Qt::AlignCenter, s);
       painter.setPen(Q(forms::clBtnShadow));
@@ -340,6 +340,9 @@ void TZxCalendar::DrawCell(QPainter& painter, int col, int row, const QRect& rec
   painter.drawText(rect, Qt::AlignCenter, s);
 }
 
+QColor TZxCalendar::GridColor() const { return Q(forms::clWindow); }
+QColor TZxCalendar::FixedColor() const { return Q(forms::clBtnFace); }
+
 void TZxCalendar::Paint(QPainter& painter) {
   painter.fillRect(rect(), Q(forms::clBtnFace));
   painter.setPen(Q(forms::clWindowFrame));
@@ -348,7 +351,7 @@ void TZxCalendar::Paint(QPainter& painter) {
     for (int c = 0; c < 7; ++c) {
       const QRect cell = CellRect(c, r);
       const bool selected = r > 0 && c == col_ && r == row_;
-      painter.fillRect(cell, r == 0 ? Q(forms::clBtnFace) : selected ? Q(forms::clHighlight) : Q(forms::clWindow));
+      painter.fillRect(cell, r == 0 ? FixedColor() : selected ? Q(forms::clHighlight) : GridColor());
       DrawCell(painter, c, r, cell, selected);
     }
 }

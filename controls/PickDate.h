@@ -97,6 +97,9 @@ protected:
   virtual void Click();
   virtual void UpdateCalendar();
   virtual void DrawCell(QPainter& painter, int col, int row, const QRect& rect, bool selected);
+  // The colour of the day cells and of the header row.
+  virtual QColor GridColor() const;
+  virtual QColor FixedColor() const;
   virtual void Change();
   void paintEvent(QPaintEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;

@@ -39,6 +39,10 @@ TLocCalendar::TLocCalendar(QWidget* parent) : TZxCalendar(parent) {
   SetUseCurrentDate(false);
 }
 
+QColor TLocCalendar::GridColor() const {
+  return parentWidget() != nullptr ? parentWidget()->palette().color(QPalette::Window) : Q(forms::clBtnFace);
+}
+
 void TLocCalendar::DrawCell(QPainter& painter, int col, int row, const QRect& rect, bool selected) {
   TZxCalendar::DrawCell(painter, col, row, rect, selected);
   if (row > 0 && !CellText(col, row).empty() && CellToDate(col, row) == Date()) {

@@ -18,6 +18,9 @@ public:
 
 protected:
   void DrawCell(QPainter& painter, int col, int row, const QRect& rect, bool selected) override;
+  // The parent's colour, for the days and the header alike.
+  QColor GridColor() const override;
+  QColor FixedColor() const override { return GridColor(); }
 };
 
 class TPopupCalendar : public TPopupWindow {

@@ -5,10 +5,13 @@
 
 #include <QApplication>
 #include <QTimer>
+#include <algorithm>
+#include <set>
 
 #include "controls/DateEdit.h"
 #include "controls/PopupCalendar.h"
 #include "platform/forms/Guard.h"
+#include "platform/forms/SysColors.h"
 #include "tests/controls/OffscreenApplication.h"
 #include "tests/controls/UserInput.h"
 
@@ -265,6 +268,9 @@ TEST_F(DateEditTest, TheButtonOpensTheDialogAndThePopupCalendar) {
   ASSERT_NE(popup, nullptr);
   EXPECT_EQ(popup->Calendar->CalendarDate(), D(2004, 3, 7));
   EXPECT_EQ(popup->TitleLabel->text().toStdString(), "Март, 2004");
+  EXPECT_EQ(popup->palette().color(QPalette::Window).rgb(), forms::ColorToQRgb(forms::clBtnFace));
+  edit.SetPopupColor(forms::clWhite);
+  EXPECT_EQ(popup->palette().color(QPalette::Window).rgb(), qRgb(255, 255, 255));
   controlstest::Key(&edit, Qt::Key_PageDown);
   controlstest::Key(&edit, Qt::Key_Right);
   controlstest::Key(&edit, Qt::Key_Return);
@@ -281,6 +287,53 @@ TEST_F(DateEditTest, TheButtonOpensTheDialogAndThePopupCalendar) {
   controlstest::Key(&edit, Qt::Key_PageUp, Qt::ControlModifier);
   controlstest::Key(&edit, Qt::Key_Escape);
   EXPECT_EQ(edit.Date(), D(2004, 4, 20));
+}
+
+TEST_F(DateEditTest, TheDropDownCalendarTakesThePopupsColourAndEngravesDaysOutOfRange) {
+  QWidget form;
+  TDateEdit edit(&form);
+  edit.resize(120, 21);
+  edit.SetCalendarStyle(csPopup);
+  edit.SetMinDate(D(2004, 3, 10));
+  edit.SetDate(D(2004, 3, 15));
+  form.show();
+  edit.setFocus();
+  controlstest::Key(&edit, Qt::Key_Down, Qt::AltModifier);
+  ASSERT_TRUE(edit.PopupVisible());
+  TZxCalendar* c = dynamic_cast<TPopupCalendar*>(edit.Popup())->Calendar;
+  const QImage image = c->PaintToImage();
+  auto colours = [&](int day) {
+    const QRect cell = c->CellRect((day - c->MonthOffset()) % 7, (day - c->MonthOffset()) / 7 + 1);
+    std::set<QRgb> seen;
+    for (int y = cell.top(); y <= cell.bottom(); ++y)
+      for (int x = cell.left(); x <= cell.right(); ++x) seen.insert(image.pixel(x, y) & 0xFFFFFF);
+    return seen;
+  };
+  const QRgb face = forms::ColorToQRgb(forms::clBtnFace) & 0xFFFFFF;
+  const QRgb light = forms::ColorToQRgb(forms::clBtnHighlight) & 0xFFFFFF;
+  const QRgb shadow = forms::ColorToQRgb(forms::clBtnShadow) & 0xFFFFFF;
+  // Day 5 lies before the bound: engraved (the highlight shows below and right of the shadow) on the popup's
+  // face colour, with nothing darker than the shadow.
+  auto lighter = [&](const std::set<QRgb>& seen) {
+    return std::any_of(seen.begin(), seen.end(), [&](QRgb rgb) { return qGray(rgb) > qGray(face); });
+  };
+  auto darkest = [&](const std::set<QRgb>& seen) {
+    int g = 255;
+    for (QRgb rgb : seen) g = std::min(g, qGray(rgb));
+    return g;
+  };
+  ASSERT_GT(qGray(light), qGray(face));
+  const std::set<QRgb> five = colours(5);
+  EXPECT_TRUE(five.count(face));
+  EXPECT_TRUE(lighter(five));
+  EXPECT_TRUE(five.count(shadow));
+  EXPECT_GE(darkest(five), qGray(shadow));
+  // Day 11 is in range: dark text on the face colour, no white cell behind it.
+  const std::set<QRgb> eleven = colours(11);
+  EXPECT_TRUE(eleven.count(face));
+  EXPECT_FALSE(lighter(eleven));
+  EXPECT_LT(darkest(eleven), qGray(shadow));
+  controlstest::Key(&edit, Qt::Key_Escape);
 }
 
 }  // namespace
