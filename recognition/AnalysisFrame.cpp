@@ -65,7 +65,7 @@ const std::vector<int>& TRowSampleReader::Row(int row) {
 TBlockReader::TBlockReader(IAnalysisSamples& samples, int blockSize)
     : samples_(samples), blockSize_(blockSize), buffer_(static_cast<size_t>(blockSize) * 5) {}
 
-const int* TBlockReader::Block(int first) {
+const int* TBlockReader::Block(int first, int count) {
   const int capacity = static_cast<int>(buffer_.size());
   const int64_t keepFrom = static_cast<int64_t>(first) - heldFirst_;
   if (heldCount_ == 0 || keepFrom < 0 || keepFrom >= heldCount_) {
@@ -73,7 +73,7 @@ const int* TBlockReader::Block(int first) {
     heldFirst_ = first;
     heldCount_ = capacity;
     samples_.ReadInto(buffer_.data(), first, capacity);
-  } else if (keepFrom + blockSize_ > heldCount_) {
+  } else if (keepFrom + count > heldCount_) {
     // Keep the held tail from first on, then read up to a full buffer behind it.
     const int kept = heldCount_ - static_cast<int>(keepFrom);
     std::copy(buffer_.begin() + keepFrom, buffer_.begin() + heldCount_, buffer_.begin());

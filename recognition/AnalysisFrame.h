@@ -74,7 +74,11 @@ public:
   TBlockReader(IAnalysisSamples& samples, int blockSize);
   // The samples first .. first + blockSize - 1; first must not be below the previous call's. Valid until
   // the next call.
-  const int* Block(int first);
+  const int* Block(int first) { return Block(first, blockSize_); }
+  // The samples first .. first + count - 1, for count up to Capacity(); otherwise as above.
+  const int* Block(int first, int count);
+  // The most samples held at once: five blocks.
+  int Capacity() const { return static_cast<int>(buffer_.size()); }
 
 private:
   IAnalysisSamples& samples_;

@@ -8,10 +8,13 @@
 // factor. Bands 0 to 11 are not analysed and read -5000.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
 #include "recognition/AnalysisFrame.h"
+#include "recognition/AnalysisWorkers.h"
+#include "recognition/SemitoneFrequency.h"
 
 constexpr int kFftBlockSamples = 16384;  // samples read for each row
 constexpr int kFftLowBandLevel = -5000;  // level of bands 0 to 11 in every row
@@ -60,12 +63,47 @@ int16_t FftSilenceLevel(int band);
 
 // The rows of the FFT method over a grid: row i from the 16384 samples at RowStart(i), zeros outside the
 // audio, with a progress tick after each row. rowLevels(i) gives the 84 levels of row i to write.
+//
+// The rows are independent: they are computed in runs on AnalysisWorkers() cores, each exactly as on one
+// core, from the samples the reader holds for the whole run (up to kFftRowsPerRun rows, as many as five
+// blocks hold), into a buffer of the run's levels. Then, on the calling thread and in row order, each row is
+// asked for, written and followed by its progress tick, as on one core: a cancel leaves the rows after the
+// cancelling one unwritten.
+inline constexpr int kFftRowsPerRun = 256;
+
 template <class RowLevels>
 void RunFftOctaves(IAnalysisSamples& samples, const TAnalysisGrid& grid, RowLevels&& rowLevels) {
   TBlockReader reader(samples, kFftBlockSamples);
   std::vector<float> work(kFftBlockSamples);
-  for (int row = 0; row < grid.rows; ++row) {
-    ComputeFftRow(reader.Block(grid.RowStart(row)), rowLevels(row), work.data());
-    TickAnalysisProgress(grid, row);
+  // Rows per run: as many as the reader holds samples for.
+  const double spare = static_cast<double>(reader.Capacity() - kFftBlockSamples - 1);
+  const int perRun = static_cast<int>(std::clamp(spare / grid.step, 0.0, kFftRowsPerRun - 1.0)) + 1;
+  const int workers = std::min(AnalysisWorkers(), (grid.rows + 1) / 2);
+  if (workers <= 1 || perRun < 2) {
+    for (int row = 0; row < grid.rows; ++row) {
+      ComputeFftRow(reader.Block(grid.RowStart(row)), rowLevels(row), work.data());
+      TickAnalysisProgress(grid, row);
+    }
+    return;
+  }
+  TWorkerTeam team(workers);
+  std::vector<std::vector<float>> scratch(static_cast<size_t>(team.Size()));
+  scratch[0].swap(work);
+  for (std::vector<float>& s : scratch) s.resize(kFftBlockSamples);
+  std::vector<int16_t> levels(static_cast<size_t>(perRun) * kBandCount);
+  for (int first = 0; first < grid.rows; first += perRun) {
+    const int count = std::min(perRun, grid.rows - first);
+    const int start = grid.RowStart(first);
+    const int* block = reader.Block(start, grid.RowStart(first + count - 1) - start + kFftBlockSamples);
+    auto row = [&](int member, int i) {
+      ComputeFftRow(block + (grid.RowStart(first + i) - start), levels.data() + static_cast<size_t>(i) * kBandCount,
+                    scratch[static_cast<size_t>(member)].data());
+    };
+    team.Run(count, row);
+    for (int i = 0; i < count; ++i) {
+      const int16_t* computed = levels.data() + static_cast<size_t>(i) * kBandCount;
+      std::copy(computed, computed + kBandCount, rowLevels(first + i));
+      TickAnalysisProgress(grid, first + i);
+    }
   }
 }

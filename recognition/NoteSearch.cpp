@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <functional>
 #include <cmath>
 #include <stdexcept>
 #include <vector>
@@ -47,6 +48,11 @@ public:
   void Peak();
   void AssignVoices();
   void LimitPolyphony();
+  // The document orders notes that start together, and events at the same time, by the addresses of their
+  // notes, which the heap hands out in no order of its own. Where the addresses of the notes disagree with
+  // the order in which the search made them, the notes' contents are placed anew so that address order is
+  // the order of making: the document's order is then the search's, whatever the heap did before.
+  void PlaceInOrderOfMaking();
 
 private:
   struct TLocalRecord {
@@ -212,21 +218,66 @@ void TSearch::LimitPolyphony() {
     default: throw std::invalid_argument(kUnknownNoteMethodText);
   }
   TNotes& notes = *map_.notes;
-  std::vector<TNote*> kept, dropped;
+  std::vector<TNote*> dropped;
   for (TNote* note : InStartOrder()) {
     if ((note->flags & nfProvisional) != 0 && note->track <= limit) {
       note->flags &= ~(nfProvisional | nfExcluded);
       map_.DrawNote(*note);
-      kept.push_back(note);
     } else {
       // Its marks stay provisional (1024): the map shows where the search found more than it kept.
       dropped.push_back(note);
     }
   }
+  // The kept notes stay in the order they were made.
+  std::sort(dropped.begin(), dropped.end(), std::less<TNote*>());
+  std::erase_if(made_, [&](TNote* note) {
+    return std::binary_search(dropped.begin(), dropped.end(), note, std::less<TNote*>());
+  });
   // All at once: one by one, each removal would renumber every later note.
   notes.RemoveNotes(dropped);
   for (TNote* note : dropped) delete note;
-  made_ = std::move(kept);
+}
+
+void TSearch::PlaceInOrderOfMaking() {
+  if (std::is_sorted(made_.begin(), made_.end(), std::less<TNote*>())) return;
+  struct TContents {
+    int32_t start, end;
+    uint8_t key;
+    int32_t volume;
+    int8_t program;
+    uint8_t track, channel;
+    uint32_t flags, user;
+  };
+  std::vector<TContents> contents;
+  contents.reserve(made_.size());
+  for (const TNote* n : made_) {
+    contents.push_back({n->StartTime(), n->EndTime(), n->key, n->volume, n->program, n->track, n->channel,
+                        n->flags.load(std::memory_order_relaxed), n->user});
+  }
+  std::vector<TNote*> objects = made_;
+  std::sort(objects.begin(), objects.end(), std::less<TNote*>());
+  TNotes& notes = *map_.notes;
+  notes.RemoveNotes(made_);
+  // In start order, so that every note joins the document's end.
+  std::vector<size_t> order(made_.size());
+  for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(),
+                   [&](size_t a, size_t b) { return contents[a].start < contents[b].start; });
+  size_t placed = 0;
+  try {
+    for (; placed < order.size(); ++placed) {
+      const size_t i = order[placed];
+      const TContents& c = contents[i];
+      notes.InsertNote(objects[i], c.start, c.end, c.key, c.volume, c.program, c.track, c.channel);
+      objects[i]->flags.store(c.flags, std::memory_order_relaxed);
+      objects[i]->user = c.user;
+    }
+  } catch (...) {
+    for (size_t rest = placed; rest < order.size(); ++rest) delete objects[order[rest]];
+    made_.clear();
+    throw;
+  }
+  made_ = std::move(objects);
 }
 
 }  // namespace
@@ -257,6 +308,7 @@ void SearchNotes(hfnmap& map, const halgdat& settings) {
     default: throw std::invalid_argument(kUnknownNoteMethodText);
   }
   search.LimitPolyphony();
+  search.PlaceInOrderOfMaking();
   if (settings.Value(apSingleTrack) != 0) ForceSingleTrack(map);
 }
 

@@ -5,8 +5,10 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <stdexcept>
 #include <vector>
 
+#include "recognition/AnalysisWorkers.h"
 #include "recognition/FftOctaves.h"
 #include "recognition/FftTables.h"
 #include "recognition/SemitoneFrequency.h"
@@ -217,6 +219,66 @@ TEST(RunFftOctaves, EachRowReadsItsOwnBlockWithZerosOutside) {
   for (const auto& row : rows) {
     for (int band = 0; band < 12; ++band) ASSERT_EQ(row[band], kFftLowBandLevel);
   }
+}
+
+// The rows computed on several cores are those of one core, byte for byte, and the progress ticks and the
+// cancel checks come in the same number and order: at the usual step (runs of 256 rows) and at a long one
+// (runs of as many rows as five blocks hold).
+TEST(RunFftOctaves, EveryNumberOfWorkerThreadsGivesTheRowsOfOneCore) {
+  const std::vector<int> audio = SoxSamples("synth 8 pluck 110 pluck 440 pluck 1760 channels 1 gain -6");
+  TMemorySamples samples(audio);
+  for (int tick : {10, 300}) {
+    TAnalysisGrid grid;
+    ASSERT_TRUE(MakeAnalysisGrid(tick, 333, -1, static_cast<int>(audio.size()), grid));
+    if (tick == 10) {
+      ASSERT_GT(grid.rows, 2 * kFftRowsPerRun) << "more than one run of rows";
+    }
+    std::vector<std::vector<int16_t>> expected;
+    for (int workers : {1, 2, 3, 8}) {
+      SetAnalysisWorkers(workers);
+      std::vector<std::vector<int16_t>> rows(grid.rows, std::vector<int16_t>(kBandCount, 0));
+      std::vector<int> asked;
+      AnalysisProgressCount = 0;
+      RunFftOctaves(samples, grid, [&](int row) {
+        asked.push_back(row);
+        return rows[row].data();
+      });
+      EXPECT_EQ(AnalysisProgressCount.load(), (grid.rows + grid.rowsPerTick - 1) / grid.rowsPerTick) << workers;
+      ASSERT_EQ(asked.size(), static_cast<size_t>(grid.rows));
+      for (int i = 0; i < grid.rows; ++i) ASSERT_EQ(asked[i], i) << "the rows are asked for in order";
+      if (expected.empty()) expected = rows;
+      for (int row = 0; row < grid.rows; ++row)
+        ASSERT_EQ(rows[row], expected[row]) << tick << " ms, " << workers << " workers, row " << row;
+    }
+  }
+  SetAnalysisWorkers(0);
+}
+
+// A cancel check that throws during an analysis on several threads ends it there, as on one core: the
+// exception reaches the caller, the threads are stopped, and no row after the cancelling one is written.
+TEST(RunFftOctaves, CancellingOnSeveralThreadsStopsAfterTheRun) {
+  const std::vector<int> audio(22050 * 10, 0);
+  TMemorySamples samples(audio);
+  TAnalysisGrid grid;
+  ASSERT_TRUE(MakeAnalysisGrid(10, 0, -1, static_cast<int>(audio.size()), grid));
+  SetAnalysisWorkers(4);
+  static int checks;
+  checks = 0;
+  AnalysisCancelHook = [] {
+    if (++checks == 2) throw std::runtime_error("cancelled");
+  };
+  std::vector<std::vector<int16_t>> rows(grid.rows, std::vector<int16_t>(kBandCount, 0));
+  int asked = 0;
+  EXPECT_THROW(RunFftOctaves(samples, grid,
+                             [&](int row) {
+                               ++asked;
+                               return rows[row].data();
+                             }),
+               std::runtime_error);
+  AnalysisCancelHook = nullptr;
+  SetAnalysisWorkers(0);
+  EXPECT_EQ(checks, 2);
+  EXPECT_EQ(asked, 101) << "the second check follows row 100";
 }
 
 TEST(TBlockReader, HandsOutEveryBlockAsTheSourceHasIt) {

@@ -181,6 +181,44 @@ TEST(SearchNotesLocal, NotesEndingTogetherTakeTracksByLoudness) {
   EXPECT_EQ(notes[1].key, 30);
 }
 
+// Notes that start together stand in the document in the order the search made them (the Local search
+// makes them as they end), and so do the events of one time, whatever addresses the heap hands out: here
+// the heap is first left to hand out note-sized blocks from the highest address down, then from the lowest
+// up. The document orders equal starts and events of one time by address, so otherwise the order (and the
+// MIDI file) would follow the heap's history, which differs between an analysis and its saved GS.
+TEST(SearchNotes, NotesAndEventsOfOneTimeKeepTheSearchsOrderWhateverTheHeap) {
+  // Local: made as they end; Peak: made as its row's peaks, the quietest first.
+  for (const auto& [method, made] : {std::pair{int(nmLocal), std::vector<int>{20, 30, 10}},
+                                     std::pair{int(nmPeak), std::vector<int>{30, 20, 10}}}) {
+    std::vector<std::pair<int, int>> firstEvents;
+    for (bool highestFirst : {true, false}) {
+      hfnmap map = FlatMap(60);
+      Paint(map, 10, 5, 40, 0);
+      Paint(map, 20, 5, 20, -300);
+      Paint(map, 30, 5, 30, -600);
+      Paint(map, 40, 8, 30, -400);  // ends with band 30
+      Paint(map, 50, 12, 40, -200);  // ends with band 10
+      {
+        std::vector<TNote*> blocks;
+        for (int i = 0; i < 16; ++i) blocks.push_back(new TNote);
+        std::sort(blocks.begin(), blocks.end());
+        if (!highestFirst) std::reverse(blocks.begin(), blocks.end());
+        for (TNote* block : blocks) delete block;  // the last freed is handed out first
+      }
+      SearchNotes(map, Settings(method));
+      std::vector<int> keys;
+      for (const TNote* n : map.notes->notes) {
+        if (n->StartTime() == T(5)) keys.push_back(n->key);
+      }
+      EXPECT_EQ(keys, made) << method << " " << highestFirst;
+      std::vector<std::pair<int, int>> events;
+      for (const TNoteEvent* e : map.notes->events) events.push_back({e->time, e->note->key});
+      if (firstEvents.empty()) firstEvents = events;
+      EXPECT_EQ(events, firstEvents) << method;
+    }
+  }
+}
+
 // Ties of the Local search: among equally loud candidates the lower band comes first, both when the row's
 // candidates are cut to apLocalVoice and when equally loud ended records are numbered.
 TEST(SearchNotesLocal, EquallyLoudBandsGoInBandOrder) {
