@@ -2,20 +2,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <stdexcept>
 #include <vector>
 
 #include "core/TBaseStream.h"
 
-hnmap::hnmap() {
-  ResetLevels();
-  std::fill(std::begin(mark), std::end(mark), int16_t{0});
-}
+hnmap::hnmap() { ResetLevels(); }
 
-hnmap::hnmap(const hguess& row) {
-  std::copy(std::begin(row.level), std::end(row.level), level);
-  std::fill(std::begin(mark), std::end(mark), int16_t{0});
-}
+hnmap::hnmap(const hguess& row) { std::copy(std::begin(row.level), std::end(row.level), level); }
 
 void hnmap::ResetLevels() { std::fill(std::begin(level), std::end(level), kEmptyLevel); }
 
@@ -39,7 +34,48 @@ void hfnmap::Init() {
 
 void hfnmap::Resize(int count) {
   rows.clear();
+  ClearMarks();
   rows.resize(count);
+}
+
+namespace {
+
+struct TChangeRow {
+  template <class Change>
+  bool operator()(int32_t row, const Change& c) const { return row < c.row; }
+  template <class Change>
+  bool operator()(const Change& c, int32_t row) const { return c.row < row; }
+};
+
+}  // namespace
+
+int16_t hfnmap::Mark(int row, int band) const {
+  if (band < 0 || band >= kBands || row < 0 || row >= static_cast<int64_t>(rows.size())) return 0;
+  const auto& changes = marks_[band];
+  const auto after = std::upper_bound(changes.begin(), changes.end(), row, TChangeRow());
+  return after == changes.begin() ? int16_t{0} : std::prev(after)->value;
+}
+
+void hfnmap::SetMarks(int band, int from, int to, int16_t value) {
+  from = std::max(from, 0);
+  to = static_cast<int>(std::min<int64_t>(to, static_cast<int64_t>(rows.size())));
+  if (band < 0 || band >= kBands || from >= to) return;
+  auto& changes = marks_[band];
+  const int16_t before = Mark(from - 1, band);
+  const int16_t resumed = Mark(to, band);  // what row `to` holds and keeps
+  // The changes inside [from, to] give way to at most two: the run's own and the return to `resumed`.
+  const auto first = std::lower_bound(changes.begin(), changes.end(), from, TChangeRow());
+  const auto last = std::upper_bound(first, changes.end(), to, TChangeRow());
+  TMarkChange made[2];
+  int count = 0;
+  if (value != before) made[count++] = {from, value};
+  if (resumed != value) made[count++] = {to, resumed};
+  const auto at = changes.erase(first, last);
+  changes.insert(at, made, made + count);
+}
+
+void hfnmap::ClearMarks() {
+  for (auto& changes : marks_) changes.clear();
 }
 
 namespace {
@@ -112,18 +148,28 @@ void hfnmap::DrawNote(const TNote& note) {
   // Only rows of the map are written, whatever times the note carries.
   const double rowCount = static_cast<double>(rows.size());
   const double from = std::max(firstRow, 0.0), to = std::min(lastRow, rowCount);
-  for (double r = from; r < to; r += 1.0) rows[static_cast<size_t>(r)].mark[note.key] = value;
+  if (from < to) SetMarks(note.key, static_cast<int>(from), static_cast<int>(to), value);
   // The first row's bit is set, not added, so that drawing a note twice keeps the mark value.
-  if (firstRow >= 0 && firstRow < rowCount) rows[static_cast<size_t>(firstRow)].mark[note.key] |= kMarkFirstRow;
+  if (firstRow >= 0 && firstRow < rowCount) {
+    const int row = static_cast<int>(firstRow);
+    SetMarks(note.key, row, row + 1, static_cast<int16_t>(Mark(row, note.key) | kMarkFirstRow));
+  }
 }
 
 void hfnmap::Save(TBaseStream& s) {
   WriteSerialId(s, "hfnmap");
   WriteSerialVersion(s, 0);
   WriteAnalysisHeader(s, method, step, rows.size());
-  for (const hnmap& row : rows) {
-    for (int16_t v : row.level) s.WriteInt16(v);
-    for (int16_t v : row.mark) s.WriteInt16(v);
+  // Every cell's mark, the bands' changes walked along with the rows.
+  size_t next[kBands] = {};
+  int16_t mark[kBands] = {};
+  for (size_t r = 0; r < rows.size(); ++r) {
+    for (int16_t v : rows[r].level) s.WriteInt16(v);
+    for (int k = 0; k < kBands; ++k) {
+      const auto& changes = marks_[k];
+      while (next[k] < changes.size() && changes[next[k]].row <= static_cast<int64_t>(r)) mark[k] = changes[next[k]++].value;
+      s.WriteInt16(mark[k]);
+    }
   }
   s.WritePtr(notes, "TNotes");
 }
@@ -143,16 +189,25 @@ void hfnmap::Load(TBaseStream& s) {
 void hfnmap::ReadRows(TBaseStream& s, int count, int bandCount, int firstBand) {
   s.CheckAvailable(static_cast<uint64_t>(count) * static_cast<uint64_t>(bandCount), 4);
   rows.resize(count);
-  for (hnmap& row : rows) {
+  ClearMarks();
+  int16_t mark[kBands] = {};
+  for (int r = 0; r < count; ++r) {
+    hnmap& row = rows[static_cast<size_t>(r)];
     row.ResetLevels();
-    std::fill(std::begin(row.mark), std::end(row.mark), int16_t{0});
     row.ClearStats();
-    for (int16_t* values : {row.level, row.mark}) {
-      for (int j = 0; j < bandCount; ++j) {
-        int16_t v;
-        s.ReadInt16(v);
-        const int band = firstBand + j;
-        if (band >= 0 && band < kBands) values[band] = v;
+    for (int j = 0; j < bandCount; ++j) {
+      int16_t v;
+      s.ReadInt16(v);
+      const int band = firstBand + j;
+      if (band >= 0 && band < kBands) row.level[band] = v;
+    }
+    for (int j = 0; j < bandCount; ++j) {
+      int16_t v;
+      s.ReadInt16(v);
+      const int band = firstBand + j;
+      if (band >= 0 && band < kBands && v != mark[band]) {
+        marks_[band].push_back({r, v});
+        mark[band] = v;
       }
     }
   }

@@ -49,6 +49,7 @@ void BuildNoteMap(hfnmap& map, const hfguess& gs) {
   }
   map.step = gs.step;
   map.rows.clear();
+  map.ClearMarks();
   // Levels are searched relative to the loudest cell of the map, so a GS that heard nothing would have its
   // silence raised to the loudest level and searched as a full-scale sound. Like the detector methods'
   // map of silence, its map has no rows.

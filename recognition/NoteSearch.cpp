@@ -137,7 +137,7 @@ void TSearch::Peak() {
   // a later peak there would start a second note of the same key inside the first.
   std::vector<std::vector<bool>> claimed(kBandCount);
   auto isTaken = [&](int row, int band) {
-    return map_.rows[row].mark[band] != 0 || (!claimed[band].empty() && claimed[band][row]);
+    return map_.Mark(row, band) != 0 || (!claimed[band].empty() && claimed[band][row]);
   };
   std::vector<int> peaks;
   for (int i = 0; i < rows; ++i) {

@@ -1,7 +1,10 @@
 // The GS analysis and the note map: records, rescaling, band ranges, statistics, normalisation, marks.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
+#include <vector>
 #include <cstring>
 #include <random>
 
@@ -210,7 +213,6 @@ TEST(hfnmap, NewMapAndRows) {
   hnmap row(g);
   EXPECT_EQ(row.level[3], 77);
   EXPECT_EQ(row.level[4], -32000);
-  EXPECT_EQ(row.mark[3], 0);
   EXPECT_EQ(row.maxBand, 0);
   row.level[10] = 77;
   EXPECT_EQ(row.FindMaxBand(), 3);  // ties go to the lowest band
@@ -304,16 +306,16 @@ TEST(hfnmap, DrawNoteMarks) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.start);
-    for (hnmap& row : m.rows) std::fill(std::begin(row.mark), std::end(row.mark), int16_t{0});
+    m.ClearMarks();
     TNote* n = doc.NewNote(c.start, c.end, 5, c.volume, 0, 1, 1);
     n->flags = c.flags;
     m.DrawNote(*n);
-    for (int r = 0; r < 4; ++r) EXPECT_EQ(m.rows[r].mark[5], c.rows[r]) << "row " << r;
+    for (int r = 0; r < 4; ++r) EXPECT_EQ(m.Mark(r, 5), c.rows[r]) << "row " << r;
     m.DrawNote(*n);  // drawing twice keeps the first row's value
-    EXPECT_EQ(m.rows[c.start / 220].mark[5], c.rows[c.start / 220]);
+    EXPECT_EQ(m.Mark(c.start / 220, 5), c.rows[c.start / 220]);
     for (int b = 0; b < kBands; ++b) {
       if (b != 5) {
-        EXPECT_EQ(m.rows[0].mark[b], 0);
+        EXPECT_EQ(m.Mark(0, b), 0);
       }
     }
   }
@@ -330,11 +332,11 @@ TEST(hfnmap, DrawNoteStaysInsideTheMap) {
   m.DrawNote(*doc.NewNote(0, 10, 200, 0, 0, 1, 1));
   m.step = 2.0;
   m.DrawNote(*doc.NewNote(-3, 5, 7, 0, 0, 1, 1));  // rows -1..2: rows 0..2 written, no first-row bit
-  EXPECT_EQ(m.rows[0].mark[7], 376);
-  EXPECT_EQ(m.rows[2].mark[7], 376);
-  EXPECT_EQ(m.rows[3].mark[7], 0);
+  EXPECT_EQ(m.Mark(0, 7), 376);
+  EXPECT_EQ(m.Mark(2, 7), 376);
+  EXPECT_EQ(m.Mark(3, 7), 0);
   m.DrawNote(*doc.NewNote(6, 100, 8, 0, 0, 1, 1));
-  EXPECT_EQ(m.rows[3].mark[8], 888);
+  EXPECT_EQ(m.Mark(3, 8), 888);
 }
 
 TEST(hfnmap, AddNoteMakesTheDocument) {
@@ -346,9 +348,9 @@ TEST(hfnmap, AddNoteMakesTheDocument) {
   EXPECT_EQ(m.notes.UseCount(), 1);
   EXPECT_EQ(n->owner, m.notes.Get());
   EXPECT_EQ(n->flags.load(), nfAudible | nfProvisional);
-  EXPECT_EQ(m.rows[1].mark[12], 1536);
-  EXPECT_EQ(m.rows[2].mark[12], 1024);
-  EXPECT_EQ(m.rows[3].mark[12], 0);  // trunc(1 + 2.5) = 3
+  EXPECT_EQ(m.Mark(1, 12), 1536);
+  EXPECT_EQ(m.Mark(2, 12), 1024);
+  EXPECT_EQ(m.Mark(3, 12), 0);  // trunc(1 + 2.5) = 3
   TNotes* same = m.notes.Get();
   m.AddNote(0, 0, 0, 0, 0, 1, 1);
   EXPECT_EQ(m.notes.Get(), same);
@@ -367,6 +369,40 @@ std::vector<uint8_t> MapRecord(uint32_t rate, int first, int count, double step,
   return Concat({r, notes});
 }
 
+// The marks are kept as runs: every overwrite of a stretch of rows (inside, across and around earlier
+// runs, at the map's ends, with the value already there) leaves each cell as a mark per cell would hold it,
+// and a saved and loaded map carries every cell's mark.
+TEST(hfnmap, MarksAreThoseOfOneMarkPerCell) {
+  constexpr int kRows = 300;
+  hfnmap m;
+  m.step = 100.0;
+  m.Resize(kRows);
+  std::vector<std::vector<int16_t>> cells(kBands, std::vector<int16_t>(kRows, 0));
+  std::mt19937 rng(7);
+  const int16_t values[] = {0, 256, 376, 1024, 1536, 0x200, -1};
+  for (int i = 0; i < 3000; ++i) {
+    const int band = static_cast<int>(rng() % 5) * 20 + 3;
+    const int from = static_cast<int>(rng() % (kRows + 20)) - 10;
+    const int to = from + static_cast<int>(rng() % 40);
+    const int16_t value = values[rng() % std::size(values)];
+    m.SetMarks(band, from, to, value);
+    for (int r = std::max(from, 0); r < std::min(to, kRows); ++r) cells[band][r] = value;
+    if (i % 100 == 0 || i == 2999) {
+      for (int b = 0; b < kBands; ++b)
+        for (int r = 0; r < kRows; ++r) ASSERT_EQ(m.Mark(r, b), cells[b][r]) << "step " << i << " band " << b << " row " << r;
+    }
+  }
+  const auto bytes = Written([&](TBaseStream& s) { m.Save(s); });
+  hfnmap back;
+  ASSERT_EQ(Load(back, bytes), "");
+  for (int b = 0; b < kBands; ++b)
+    for (int r = 0; r < kRows; ++r) ASSERT_EQ(back.Mark(r, b), cells[b][r]) << "band " << b << " row " << r;
+  back.Resize(kRows);
+  for (int b = 0; b < kBands; ++b) EXPECT_EQ(back.Mark(5, b), 0) << "a resized map has no marks";
+  EXPECT_EQ(m.Mark(-1, 3), 0);
+  EXPECT_EQ(m.Mark(0, 84), 0);
+}
+
 TEST(hfnmap, GoldenRecordAndRoundTrip) {
   hfnmap m;
   m.method = 2;
@@ -375,7 +411,7 @@ TEST(hfnmap, GoldenRecordAndRoundTrip) {
   for (int b = 0; b < kBands; ++b) {
     m.rows[0].level[b] = static_cast<int16_t>(-b);
     m.rows[1].level[b] = static_cast<int16_t>(-2 * b);
-    m.rows[1].mark[b] = static_cast<int16_t>(b);
+    m.SetMarks(b, 1, 2, static_cast<int16_t>(b));
   }
   const auto bytes = Written([&](TBaseStream& s) { m.Save(s); });
   EXPECT_EQ(ToHex(bytes),
@@ -390,7 +426,7 @@ TEST(hfnmap, GoldenRecordAndRoundTrip) {
   EXPECT_EQ(back.step, 10.0);
   ASSERT_EQ(back.rows.size(), 2u);
   EXPECT_EQ(back.rows[1].level[10], -20);
-  EXPECT_EQ(back.rows[1].mark[10], 10);
+  EXPECT_EQ(back.Mark(1, 10), 10);
   EXPECT_EQ(back.maxLevel, 0);
   ASSERT_TRUE(back.notes);
   ASSERT_EQ(back.notes->notes.size(), 2u);
@@ -405,7 +441,7 @@ TEST(hfnmap, StoredBandRangesAndRates) {
   EXPECT_EQ(m.step, 220.5);
   for (int b = 0; b < kBands; ++b) {
     const bool covered = b >= 12 && b < 60;
-    EXPECT_EQ(m.rows[0].mark[b], covered ? 9 : 0) << b;
+    EXPECT_EQ(m.Mark(0, b), covered ? 9 : 0) << b;
     EXPECT_EQ(m.rows[0].level[b], covered ? -(b - 12) : -6000) << b;
   }
   const struct {

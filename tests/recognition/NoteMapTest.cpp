@@ -63,10 +63,10 @@ TEST(BuildNoteMap, DetectorMethodsTakeOnlyTheEventsAfterRowZero) {
     map = MapOf(gs);
     ASSERT_EQ(map.rows.size(), 4u);
     int entered = 0;
-    for (const hnmap& row : map.rows)
+    for (int r = 0; r < 4; ++r)
       for (int k = 0; k < kBandCount; ++k) {
-        EXPECT_EQ(row.mark[k], 0);
-        if (row.level[k] != kEmptyLevel) ++entered;
+        EXPECT_EQ(map.Mark(r, k), 0);
+        if (map.rows[r].level[k] != kEmptyLevel) ++entered;
       }
     EXPECT_EQ(entered, 2);
     EXPECT_EQ(map.rows[3].level[7], -200);
@@ -79,7 +79,7 @@ TEST(BuildNoteMap, OtherMethodsCopyTheRowsAndResonatorsLoseTheirNeighboursLeakag
     const hfguess gs = PatternGS(method, 6);
     hfnmap map;
     map.Resize(50);  // a map used before is filled anew
-    map.rows[0].mark[3] = 1024;
+    map.SetMarks(3, 0, 1, 1024);
     BuildNoteMap(map, gs);
     ASSERT_EQ(map.rows.size(), 6u) << method;
     EXPECT_EQ(map.method, method);
@@ -89,7 +89,7 @@ TEST(BuildNoteMap, OtherMethodsCopyTheRowsAndResonatorsLoseTheirNeighboursLeakag
       if (method == pmSensors || method == pmNone) SubtractNeighbourLeakage(expected.data());
       for (int k = 0; k < kBandCount; ++k) {
         EXPECT_EQ(map.rows[r].level[k], expected[k]) << "method " << method << " row " << r << " band " << k;
-        EXPECT_EQ(map.rows[r].mark[k], 0);
+        EXPECT_EQ(map.Mark(r, k), 0);
       }
     }
   }

@@ -289,19 +289,19 @@ TEST(SearchNotesPeak, LengthThresholdsAndTheirMarks) {
     SearchNotes(map, Settings(nmPeak));  // 40 ms: 882 samples, four rows
     const std::vector<Found> notes = NotesOf(map);
     ASSERT_EQ(notes.size(), c.kept ? 1u : 0u) << c.rows;
-    const int16_t firstMark = map.rows[10].mark[33];
+    const int16_t firstMark = map.Mark(10, 33);
     if (c.kept) {
       EXPECT_EQ(notes[0], (Found{T(10), T(9 + c.rows), 33, 0, 1, 1}));
       EXPECT_EQ(firstMark, 256 + 120 + 0x200);
-      EXPECT_EQ(map.rows[11].mark[33], 256 + 120);
+      EXPECT_EQ(map.Mark(11, 33), 256 + 120);
     } else {
       // A note the voices passed over is deleted, but its cells stay claimed as provisional.
       EXPECT_EQ(firstMark, c.added ? 1024 + 0x200 : 0) << c.rows;
     }
-    for (const hnmap& row : map.rows) {
+    for (int r = 0; r < static_cast<int>(map.rows.size()); ++r) {
       for (int k = 0; k < 84; ++k) {
         if (k != 33) {
-          EXPECT_EQ(row.mark[k], 0);
+          EXPECT_EQ(map.Mark(r, k), 0);
         }
       }
     }
@@ -418,8 +418,8 @@ TEST(SearchNotesPeak, NoCellBelongsToTwoNotesOfOneKey) {
   Paint(map, 33, 5, 20, 0);
   Paint(map, 33, 21, 30, -2560);  // 2560 down: the first note ends at row 20; velocity 10 of its own
   SearchNotes(map, Settings(nmPeak));
-  EXPECT_EQ(map.rows[18].mark[33], 376);
-  EXPECT_EQ(map.rows[19].mark[33], 0);
+  EXPECT_EQ(map.Mark(18, 33), 376);
+  EXPECT_EQ(map.Mark(19, 33), 0);
   EXPECT_EQ(NotesOf(map), (std::vector<Found>{{T(5), T(20), 33, 0, 1, 1}, {T(21), T(30), 33, -2560, 1, 1}}));
 }
 
@@ -438,8 +438,8 @@ TEST(SearchNotesPeak, PolyphonyLimitKeepsTheLoudestAndMarksTheRestProvisional) {
     }
     for (int b = 0; b < 12; ++b) {
       const int16_t expected = b < 3 ? 256 + VelocityOfLevel(-100 * b) : 1024;
-      EXPECT_EQ(copy.rows[10].mark[10 + 6 * b], expected | 0x200) << b;
-      EXPECT_EQ(copy.rows[20].mark[10 + 6 * b], expected) << b;
+      EXPECT_EQ(copy.Mark(10, 10 + 6 * b), expected | 0x200) << b;
+      EXPECT_EQ(copy.Mark(20, 10 + 6 * b), expected) << b;
     }
   }
 }
