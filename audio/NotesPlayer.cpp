@@ -432,8 +432,7 @@ void TNotesPlayer::ClearSoundingFlags() {
   // The notes marked as sounding are those sounding just after the last event sent, the one before the
   // pending event. (Once every event is sent nothing sounds any more.)
   if (!notes_ || !nextEvent_ || cursor_ < 2) return;
-  const TNoteEvent* last = notes_->events[cursor_ - 2];
-  for (TNote* note : last->sounding[notes_->slot]) {
+  for (TNote* note : notes_->SoundingAfter(cursor_ - 2)) {
     note->flags.fetch_and(~static_cast<uint32_t>(nfPlaying), std::memory_order_relaxed);
   }
 }

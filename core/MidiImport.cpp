@@ -151,8 +151,6 @@ TMidiParserResult Importer::Run() {
   // Keys still sounding end with the file's last event, in the order chunk, key, channel.
   const int32_t end = Clamped(parser_.TicksToTime(parser_.TotalTicks(), kSampleRate));
   while (!playing_.empty()) Close(playing_.begin(), end);
-  // A small file can hold thousands of notes that all sound together, which no memory could index.
-  if (TNotes::SoundingEntries(made_) > TNotes::kMaxLoadedSoundingEntries) return mpNoMemory;
   notes_.NewNotes(made_);
   return mpOk;
 }

@@ -47,12 +47,10 @@ class TNoteEvent {
 public:
   enum : uint8_t { kEnd = 0, kStart = 1 };
 
+  // Kind and time side by side, so that an event takes 16 bytes.
   uint8_t kind = kStart;
-  TNote* note = nullptr;
   int32_t time = 0;
-  // Entry s belongs to the time index with slot s (0 the main map, 1 a key map): the notes of that index
-  // sounding just after this event, in pointer order.
-  TIndexedArray<TNote> sounding[2];
+  TNote* note = nullptr;
 
   // Event order: by time; at equal times an end before a start; then by the address of the note.
   static int Compare(const TNoteEvent& a, const TNoteEvent& b) {
@@ -73,8 +71,6 @@ public:
   int8_t program = 0;  // negative: no program change for the note
   uint8_t track = 1;
   uint8_t channel = 1;
-  // Entry s is the note's index in the note list of the time index with slot s.
-  int32_t position[2] = {0, 0};
 
   TNote() {
     start.kind = TNoteEvent::kStart;

@@ -1,9 +1,16 @@
-// A time index over a set of notes: the notes in start order, their events in time order, and for every
-// event the notes that sound just after it. Every change of a note's time is an incremental update: the
-// moved event finds its new place by binary search and only the lists of the events it passes change.
+// A time index over a set of notes: the notes in start order, their events in time order, and which notes
+// sound just after any event. Every change of a note's time is an incremental update: the moved event
+// finds its new place by binary search. A note's place in the note list is found by binary search too, so
+// that no change renumbers the notes after it.
+//
+// Which notes sound after an event is answered from checkpoints: the sets at events some way apart, made
+// on demand by one sweep forward and dropped from the first event a change touches. A checkpoint follows
+// the last one after at least as many events as the notes it holds (and at least kCheckpointGap), so the
+// checkpoints together hold about one pointer per event, and an answer replays no more events than that.
 #pragma once
 
-#include <utility>
+#include <cstddef>
+#include <mutex>
 #include <vector>
 
 #include "core/TNote.h"
@@ -12,8 +19,7 @@ class TNoteMap {
 public:
   TIndexedArray<TNote> notes;        // note order
   TIndexedArray<TNoteEvent> events;  // event order; each note's start and end
-  // Which entry of a note's position and of an event's sounding lists this map keeps: 0 for a document's
-  // main map, 1 for its key maps.
+  // 0 for a document's main map, 1 for its key maps.
   int32_t slot = 0;
 
   TNoteMap() = default;
@@ -24,21 +30,19 @@ public:
   // Adds a note that is not in the map, with its two events.
   void Insert(TNote* note);
 
-  // Notes made ready to join the map: the merged note and event lists, and the sounding lists that change.
+  // Notes made ready to join the map: the merged note and event lists.
   struct TPreparedInsert {
     TIndexedArray<TNote> notes;
     TIndexedArray<TNoteEvent> events;
-    int firstNote = 0;  // positions change from this index of `notes` on
-    std::vector<std::pair<int, TIndexedArray<TNote>>> lists;  // event index, its new sounding list
+    int firstEvent = 0;  // the events from this index on are new or follow a new one
   };
   // Works out, without changing the map, what adding the notes of `batch` gives: the map that Insert for
-  // each of them would make, by a sort and one merge instead of a shift of the lists per note. Only the
-  // sounding lists of events inside the new notes' spans are made again. The notes are not in the map and
-  // carry their times; everything that can fail (allocation) happens here.
+  // each of them would make, by a sort and one merge instead of a shift of the lists per note. The notes
+  // are not in the map and carry their times; everything that can fail (allocation) happens here.
   TPreparedInsert PrepareInsert(std::vector<TNote*> batch) const;
   // Puts prepared notes into the map; it cannot fail. The map must not have changed since the preparation.
   void CommitInsert(TPreparedInsert& prepared) noexcept;
-  // Takes a note of the map out; the note and its lists are left as they are.
+  // Takes a note of the map out; the note is left as it is.
   void Remove(TNote* note);
   // Takes many notes of the map out in one pass, as Remove for each would: `byAddress` holds them sorted
   // by address (it may hold notes of other maps too, which are passed over). Cannot fail.
@@ -58,11 +62,30 @@ public:
   // Appends every note with start <= b and end > a (a, b the two times in order): first those sounding
   // at a, in pointer order, then those starting after a and at or before b, in note order.
   void GetNotesInRange(std::vector<TNote*>& out, int32_t t1, int32_t t2) const;
+  // The notes of the map that sound just after the event at `index` (their start event at or before it,
+  // their end event after it), in pointer order. Safe to call from several threads at once while the map
+  // does not change.
+  std::vector<TNote*> SoundingAfter(int index) const;
+  // The index of a note of the map in `notes`, by binary search (the note must carry the start it was
+  // placed by); -1 when it is not there.
+  int IndexOf(const TNote* note) const { return notes.Find(note); }
+
+  // The fewest events between two checkpoints.
+  static constexpr int kCheckpointGap = 64;
 
 private:
-  void Renumber(int from, int to);
-  void CopySoundingBefore(TNoteEvent* event, int index);
-  // The note joins, or leaves, the sounding lists of the events at indexes [from, to).
-  void AddToLists(TNote* note, int from, int to);
-  void RemoveFromLists(TNote* note, int from, int to);
+  struct TCheckpoint {
+    int event;     // the notes sounding just after this event ...
+    size_t first;  // ... are pool_[first, the next checkpoint's first or the pool's end)
+  };
+  // Drops the checkpoints at events from `index` on: the events before it and what sounds after them did
+  // not change.
+  void Invalidate(int index);
+  // The checkpoint at or before `index` is made if needed; returns the index of the last checkpoint at
+  // or before it, or -1 (before the first event nothing sounds).
+  int CheckpointAtOrBefore(int index) const;
+
+  mutable std::mutex cacheMutex_;
+  mutable std::vector<TCheckpoint> checkpoints_;  // by event
+  mutable std::vector<TNote*> pool_;
 };

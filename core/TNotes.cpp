@@ -193,25 +193,6 @@ std::vector<TNote*> TNotes::NewNotes(const std::vector<TNewNote>& entries) {
   return all;
 }
 
-uint64_t TNotes::SoundingEntries(const std::vector<TNewNote>& entries) {
-  // Events in index order (time, then ends before starts); after each event its list holds every note
-  // started and not yet ended.
-  std::vector<std::pair<int32_t, bool>> events;
-  events.reserve(2 * entries.size());
-  for (TNewNote e : entries) {
-    MakeSpan(e.start, e.end);
-    events.emplace_back(e.start, true);
-    events.emplace_back(e.end, false);
-  }
-  std::sort(events.begin(), events.end());
-  uint64_t sounding = 0, total = 0;
-  for (const auto& event : events) {
-    sounding = event.second ? sounding + 1 : sounding - 1;
-    total += sounding;
-  }
-  return total;
-}
-
 void TNotes::InsertNote(TNote* note, int32_t start, int32_t end, uint8_t key, int32_t volume, int8_t program,
                         uint8_t track, uint8_t channel) {
   note->Init(this, start, end, key, volume, program, track, channel);
@@ -349,7 +330,6 @@ void TNotes::Load(TBaseStream& s) {
                        static_cast<int8_t>(program), static_cast<uint8_t>(track), static_cast<uint8_t>(channel)});
     storedFlags.push_back(stored);
   }
-  if (SoundingEntries(entries) > kMaxLoadedSoundingEntries) throw std::runtime_error(kNotesMemoryText);
   const std::vector<TNote*> made = NewNotes(entries);
   for (size_t i = 0; i < made.size(); ++i) {
     uint32_t f = made[i]->flags.load();

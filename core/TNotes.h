@@ -9,9 +9,6 @@
 #include "core/TNoteMap.h"
 #include "core/TSerial.h"
 
-// Notes from a file that would need more memory to index than a document is allowed.
-inline constexpr const char* kNotesMemoryText = "Ошибка отведения памяти";
-
 class TNotes : public TNoteMap, public TSerial {
 public:
   std::string copyright;
@@ -47,13 +44,6 @@ public:
   // index, so that notes in any order cost what notes in start order cost. The new notes, in the order of
   // the entries. When memory runs out the document is left as it was.
   std::vector<TNote*> NewNotes(const std::vector<TNewNote>& entries);
-  // How many entries the sounding lists of one index hold for these notes alone: every event keeps the
-  // notes that sound just after it, so notes that all overlap cost the square of their number.
-  static uint64_t SoundingEntries(const std::vector<TNewNote>& entries);
-  // The most that notes read from a file may need in their main map: some 67 million entries, 100,000
-  // notes with more than 300 sounding at a time. A few hundred kilobytes of notes that all overlap would
-  // otherwise take tens of gigabytes to index.
-  static constexpr uint64_t kMaxLoadedSoundingEntries = uint64_t(1) << 26;
   // Inits the note with this document as owner and puts it into its key map and the main map.
   void InsertNote(TNote* note, int32_t start, int32_t end, uint8_t key, int32_t volume, int8_t program,
                   uint8_t track, uint8_t channel);

@@ -39,13 +39,6 @@ TNote* MakeCopy(const TNote& note) {
   return copy.release();
 }
 
-// A note that has left its indexes keeps sounding lists of its events that no one reads; they are made
-// again when it returns.
-void DropLists(TNote* note) {
-  for (TNoteEvent* event : {&note->start, &note->end})
-    for (TIndexedArray<TNote>& list : event->sounding) TIndexedArray<TNote>().swap(list);
-}
-
 }  // namespace
 
 TNoteProcessor::TNoteProcessor() : notes_(TPtr<TNotes>::New()) {}
@@ -91,7 +84,6 @@ void TNoteProcessor::DeleteNote(TNote* note) {
   Append(okDeleted, note);
   notes_->RemoveNote(note);
   note->owner = nullptr;
-  DropLists(note);
 }
 
 void TNoteProcessor::NoteCreated(TNote* note) {

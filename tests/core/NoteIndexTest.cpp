@@ -107,7 +107,7 @@ TEST(NoteOrder, EndsBeforeStartsAndAddressTies) {
   EXPECT_EQ(TNote::Compare(*b, *c) < 0, std::less<TNote*>()(b, c));
   // After the events at 10: b and c sound, a does not.
   const int last10 = doc.events.FindLastAtOrBefore(10);
-  const auto& sounding = doc.events[last10]->sounding[0];
+  const std::vector<TNote*> sounding = doc.SoundingAfter(last10);
   EXPECT_EQ(std::set<TNote*>(sounding.begin(), sounding.end()), (std::set<TNote*>{b, c}));
 }
 
@@ -166,7 +166,7 @@ bool NoteLess(const TNote* a, const TNote* b) {
   if (std::vector<TNote*>(map.notes.begin(), map.notes.end()) != expected)
     return ::testing::AssertionFailure() << "note list differs (" << map.notes.size() << " vs " << expected.size() << ")";
   for (size_t i = 0; i < expected.size(); ++i)
-    if (expected[i]->position[slot] != static_cast<int>(i)) return ::testing::AssertionFailure() << "position of note " << i;
+    if (map.IndexOf(expected[i]) != static_cast<int>(i)) return ::testing::AssertionFailure() << "index of note " << i;
   std::vector<TNoteEvent*> events;
   for (TNote* n : expected) {
     events.push_back(&n->start);
@@ -185,9 +185,8 @@ bool NoteLess(const TNote* a, const TNote* b) {
       sounding.insert(events[i]->note);
     else
       sounding.erase(events[i]->note);
-    const auto& list = events[i]->sounding[slot];
-    if (std::vector<TNote*>(list.begin(), list.end()) != std::vector<TNote*>(sounding.begin(), sounding.end()))
-      return ::testing::AssertionFailure() << "sounding list of event " << i << " at time " << events[i]->time;
+    if (map.SoundingAfter(static_cast<int>(i)) != std::vector<TNote*>(sounding.begin(), sounding.end()))
+      return ::testing::AssertionFailure() << "sounding list of event " << i << " at time " << events[i]->time << " of slot " << slot;
   }
   const int32_t last = expected.empty() ? 0 : events.back()->time;
   if (map.GetLastTime() != last) return ::testing::AssertionFailure() << "last time";
@@ -419,3 +418,78 @@ TEST(NoteMapDifferential, NotesAddedAtOnceMatchBruteForce) {
 }
 
 }  // namespace
+
+namespace {
+
+// What sounds after the event at `index`, recomputed from the whole event list.
+std::vector<TNote*> SoundingByScan(const TNoteMap& map, int index) {
+  std::vector<TNote*> out;
+  for (int m = 0; m <= index; ++m) {
+    const TNoteEvent* e = map.events[m];
+    if (e->kind != TNoteEvent::kStart) continue;
+    const int end = map.events.Find(&e->note->end);
+    if (end > index) out.push_back(e->note);
+  }
+  std::sort(out.begin(), out.end(), std::less<TNote*>());
+  return out;
+}
+
+}  // namespace
+
+// A document large enough for many checkpoints of what sounds, sparse and dense by turns (a stretch where
+// 400 notes overlap), edited at random places between questions asked at random events: every answer
+// equals the recomputation, whatever the edits dropped of the checkpoints and the questions rebuilt.
+TEST(NoteMapDifferential, SoundingAfterHoldsThroughEditsOfALargeDocument) {
+  std::mt19937 random(77);
+  auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(random); };
+  TNotes doc;
+  std::vector<TNotes::TNewNote> entries;
+  for (int i = 0; i < 3000; ++i) {
+    const int32_t s = pick(0, 100000);
+    entries.push_back({s, s + pick(1, 2000), static_cast<uint8_t>(pick(0, 3)), 0, 0, 1, 1});
+  }
+  for (int i = 0; i < 400; ++i) entries.push_back({50000 + i, 60000 + i, static_cast<uint8_t>(i % 4), 0, 0, 1, 1});
+  doc.NewNotes(entries);
+  auto check = [&](int questions) {
+    for (int q = 0; q < questions; ++q) {
+      const int index = pick(0, static_cast<int>(doc.events.size()) - 1);
+      ASSERT_EQ(doc.SoundingAfter(index), SoundingByScan(doc, index)) << "event " << index;
+      const int key = pick(0, 3);
+      const TNoteMap& map = doc.keyMaps[key];
+      const int keyIndex = pick(0, static_cast<int>(map.events.size()) - 1);
+      ASSERT_EQ(map.SoundingAfter(keyIndex), SoundingByScan(map, keyIndex)) << "key " << key << " event " << keyIndex;
+    }
+  };
+  check(200);
+  for (int round = 0; round < 150; ++round) {
+    SCOPED_TRACE(round);
+    TNote* n = doc.notes[pick(0, static_cast<int>(doc.notes.size()) - 1)];
+    switch (pick(0, 5)) {
+      case 0:
+        n->Move(pick(0, 100000));
+        break;
+      case 1:
+        n->SetEnd(n->EndTime() + pick(-3000, 3000));
+        break;
+      case 2:
+        n->SetStart(n->StartTime() + pick(-3000, 3000));
+        break;
+      case 3:
+        doc.SetNoteKey(n, static_cast<uint8_t>(pick(0, 3)));
+        break;
+      case 4:
+        doc.RemoveNote(n);
+        delete n;
+        break;
+      default: {
+        const int32_t s = pick(0, 100000);
+        doc.NewNote(s, s + pick(1, 5000), static_cast<uint8_t>(pick(0, 3)), 0, 0, 1, 1);
+        break;
+      }
+    }
+    check(3);
+  }
+  // Past the last event and before the first.
+  EXPECT_EQ(doc.SoundingAfter(static_cast<int>(doc.events.size()) - 1), std::vector<TNote*>{});
+  EXPECT_EQ(doc.SoundingAfter(-1), std::vector<TNote*>{});
+}

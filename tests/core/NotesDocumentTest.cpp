@@ -252,7 +252,7 @@ TEST(Notes, LoadTakesNotesInAnyOrder) {
     expected.insert({n.start, n.end, n.midiKey - 24, n.volume, n.program, n.track, n.channel, flagOf[n.flags]});
   for (size_t i = 0; i < doc.notes.size(); ++i) {
     const TNote* n = doc.notes[i];
-    EXPECT_EQ(n->position[0], static_cast<int>(i));
+    EXPECT_EQ(doc.IndexOf(n), static_cast<int>(i));
     if (i > 0) {
       EXPECT_LE(doc.notes[i - 1]->StartTime(), n->StartTime());
     }
@@ -365,51 +365,22 @@ TEST(Notes, DamagedRecordsLeaveTheDocument) {
 
 namespace {
 
-// The count of sounding-list entries equals what the main map really holds, and each key map holds no
-// more than the count for its own notes.
-TEST(Notes, SoundingEntriesCountTheIndexLists) {
-  std::mt19937 random(9);
-  for (int round = 0; round < 20; ++round) {
-    SCOPED_TRACE(round);
-    std::vector<TNotes::TNewNote> entries;
-    const int count = 1 + static_cast<int>(random() % 200);
-    for (int i = 0; i < count; ++i) {
-      const int32_t start = static_cast<int32_t>(random() % 500) - 50;
-      // Ends before, at and after the start, and notes at the very last time.
-      const int32_t end = i % 17 == 0 ? INT32_MAX : start + static_cast<int32_t>(random() % 120) - 10;
-      entries.push_back({i % 23 == 0 ? INT32_MAX : start, end, static_cast<uint8_t>(random() % 4), 0, 0, 1, 1});
-    }
-    TNotes doc;
-    doc.NewNotes(entries);
-    uint64_t held = 0;
-    for (const TNoteEvent* e : doc.events) held += e->sounding[0].size();
-    EXPECT_EQ(TNotes::SoundingEntries(entries), held);
-    for (int k = 0; k < 4; ++k) {
-      std::vector<TNotes::TNewNote> ofKey;
-      for (const auto& e : entries)
-        if (e.key == k) ofKey.push_back(e);
-      uint64_t keyHeld = 0;
-      for (const TNoteEvent* e : doc.keyMaps[k].events) keyHeld += e->sounding[1].size();
-      EXPECT_EQ(TNotes::SoundingEntries(ofKey), keyHeld) << "key " << k;
-    }
-  }
-  EXPECT_EQ(TNotes::SoundingEntries({}), 0u);
-  // n notes that all overlap: n * n entries.
-  std::vector<TNotes::TNewNote> overlapping(1000, TNotes::TNewNote{0, 10, 0, 0, 0, 1, 1});
-  EXPECT_EQ(TNotes::SoundingEntries(overlapping), 1000u * 1000u);
-}
-
-// A record of notes that all sound together would take memory with the square of their count to index: a
-// record past the limit fails before any note is indexed, however few bytes it has.
-TEST(Notes, NotesThatAllOverlapPastTheLimitAreRefused) {
-  const uint32_t n = 8193;  // 8193 * 8193 entries: just past the limit
-  ASSERT_GT(uint64_t(n) * n, TNotes::kMaxLoadedSoundingEntries);
-  ASSERT_LE(uint64_t(n - 1) * (n - 1), TNotes::kMaxLoadedSoundingEntries);
+// A record of notes that all sound together: their index takes memory in proportion to their count (lists
+// of the notes sounding after every event would take its square), so it loads whole and answers questions.
+TEST(Notes, NotesThatAllOverlapLoad) {
+  const uint32_t n = 20000;
   std::vector<StoredNote> stored;
   for (uint32_t i = 0; i < n; ++i) stored.push_back({i, 1000000, static_cast<uint8_t>(24 + i % 84), 0, 0, 1, 1, 0, 4});
   TNotes doc;
-  EXPECT_EQ(LoadNotes(doc, NotesRecord(22050, stored)), kNotesMemoryText);
-  EXPECT_TRUE(doc.notes.empty());
+  ASSERT_EQ(LoadNotes(doc, NotesRecord(22050, stored)), "");
+  EXPECT_EQ(doc.notes.size(), n);
+  std::vector<TNote*> sounding;
+  doc.GetNotesInRange(sounding, 500000, 500000);
+  EXPECT_EQ(sounding.size(), n);
+  EXPECT_TRUE(std::is_sorted(sounding.begin(), sounding.end(), std::less<TNote*>()));
+  sounding.clear();
+  doc.GetNotesInKeyRange(sounding, 0, 0, 999999, 999999);
+  EXPECT_EQ(sounding.size(), (n + 83) / 84);
   // The same notes one after another load.
   for (uint32_t i = 0; i < n; ++i) {
     stored[i].start = i * 10;

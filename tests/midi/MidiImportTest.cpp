@@ -163,9 +163,10 @@ TEST(MidiImport, ChunksNumberTheTracks) {
   EXPECT_EQ(tracks, (std::vector<int>{2, 255, 1}));
 }
 
-// Every key of every channel held in several tracks: a small file of notes that all sound together, which
-// would take gigabytes to index. Past the limit of the note document it is refused as memory it cannot have.
-TEST(MidiImport, FilesOfNotesThatAllOverlapPastTheLimitAreRefused) {
+// Every key of every channel held in several tracks: a small file of notes that all sound together. Its
+// index takes memory in proportion to its notes (lists of the notes sounding after every event would take
+// their count squared: gigabytes), so it opens whole, as mido opens it.
+TEST(MidiImport, FilesOfNotesThatAllOverlapOpenWhole) {
   auto heldTrack = [] {
     std::string hex;
     char event[32];
@@ -176,19 +177,21 @@ TEST(MidiImport, FilesOfNotesThatAllOverlapPastTheLimitAreRefused) {
       }
     return hex + "60 FF 2F 00";  // all of them end with the track, a quarter note later
   };
-  const struct {
-    int tracks;
-    TMidiParserResult code;
-  } cases[] = {{1, mpOk}, {5, mpNoMemory}};  // 2048 notes; 10240 notes: past 8192 * 8192 entries
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.tracks);
-    const std::vector<uint8_t> bytes = File(1, 96, std::vector<std::string>(c.tracks, heldTrack()));
-    EXPECT_LT(bytes.size(), 100000u);
+  for (int tracks : {1, 5, 16}) {  // 2048, 10240 and 32768 notes
+    SCOPED_TRACE(tracks);
+    const std::vector<uint8_t> bytes = File(1, 96, std::vector<std::string>(tracks, heldTrack()));
+    EXPECT_LT(bytes.size(), 300000u);
     TMidiParser parser;
     ASSERT_EQ(parser.LoadImage(bytes.data(), bytes.size()), mpOk);
     TNotes notes;
-    EXPECT_EQ(ImportMidiNotes(notes, parser), c.code);
-    EXPECT_EQ(notes.notes.size(), c.code == mpOk ? 2048u : 0u);
+    EXPECT_EQ(ImportMidiNotes(notes, parser), mpOk);
+    const size_t count = 2048u * size_t(tracks);
+    EXPECT_EQ(notes.notes.size(), count);
+    // All of them sound at once, in every part of the file.
+    std::vector<TNote*> sounding;
+    notes.GetNotesInRange(sounding, 100, 200);
+    EXPECT_EQ(sounding.size(), count);
+    EXPECT_EQ(notes.SoundingAfter(static_cast<int>(count) - 1).size(), count);
   }
 }
 

@@ -79,8 +79,8 @@ inline ::testing::AssertionResult MapMatches(const TNoteMap& map, std::vector<TN
   if (std::vector<TNote*>(map.notes.begin(), map.notes.end()) != expected)
     return ::testing::AssertionFailure() << "note list of slot " << slot << " differs";
   for (size_t i = 0; i < expected.size(); ++i)
-    if (expected[i]->position[slot] != static_cast<int>(i))
-      return ::testing::AssertionFailure() << "position " << i << " of slot " << slot;
+    if (map.IndexOf(expected[i]) != static_cast<int>(i))
+      return ::testing::AssertionFailure() << "index " << i << " of slot " << slot;
   std::vector<TNoteEvent*> events;
   for (TNote* n : expected) {
     events.push_back(&n->start);
@@ -96,8 +96,7 @@ inline ::testing::AssertionResult MapMatches(const TNoteMap& map, std::vector<TN
       sounding.insert(events[i]->note);
     else
       sounding.erase(events[i]->note);
-    const auto& list = events[i]->sounding[slot];
-    if (std::vector<TNote*>(list.begin(), list.end()) != std::vector<TNote*>(sounding.begin(), sounding.end()))
+    if (map.SoundingAfter(static_cast<int>(i)) != std::vector<TNote*>(sounding.begin(), sounding.end()))
       return ::testing::AssertionFailure() << "sounding list of event " << i << " of slot " << slot;
   }
   return ::testing::AssertionSuccess();
