@@ -71,7 +71,7 @@ public:
   int IndexOf(const TNote* note) const { return notes.Find(note); }
 
   // The fewest events between two checkpoints.
-  static constexpr int kCheckpointGap = 64;
+  static constexpr int kCheckpointGap = 16;
 
 private:
   struct TCheckpoint {

@@ -52,14 +52,18 @@ double CpuSeconds() {
 
 size_t HeapInUse() { return mallinfo2().uordblks; }
 
-// Seconds of CPU and heap bytes left in use by making the notes one by one.
-void BuildOneByOne(const std::vector<Spec>& specs, double& seconds, size_t& bytes) {
+// Seconds of CPU and heap bytes left in use by making the notes one by one; `asked`: the bytes once every
+// index has been asked what sounds at its last event (which makes all its checkpoints).
+void BuildOneByOne(const std::vector<Spec>& specs, double& seconds, size_t& bytes, size_t& asked) {
   const size_t before = HeapInUse();
   const double t0 = CpuSeconds();
   auto doc = std::make_unique<TNotes>();
   for (const Spec& s : specs) doc->NewNote(s.start, s.end, s.key, 0, 0, 1, 1);
   seconds = CpuSeconds() - t0;
   bytes = HeapInUse() - before;
+  doc->SoundingAfter(static_cast<int>(doc->events.size()) - 1);
+  for (const TNoteMap& map : doc->keyMaps) map.SoundingAfter(static_cast<int>(map.events.size()) - 1);
+  asked = HeapInUse() - before;
 }
 
 std::string Folder() {
@@ -178,12 +182,13 @@ int main(int argc, char** argv) {
   std::vector<Spec> shuffled = specs;
   std::shuffle(shuffled.begin(), shuffled.end(), std::mt19937(2));
   double inOrder = 0, random = 0;
-  size_t inOrderBytes = 0, randomBytes = 0;
-  BuildOneByOne(specs, inOrder, inOrderBytes);
-  BuildOneByOne(shuffled, random, randomBytes);
+  size_t inOrderBytes = 0, randomBytes = 0, inOrderAsked = 0, randomAsked = 0;
+  BuildOneByOne(specs, inOrder, inOrderBytes, inOrderAsked);
+  BuildOneByOne(shuffled, random, randomBytes, randomAsked);
   Row("100k notes made one by one, start order", inOrder * 1000, 0, "ms");
   Row("100k notes made one by one, random order", random * 1000, 0, "ms");
   Row("  bytes per note (start order)", double(inOrderBytes) / kNotes, 0, "B ");
+  Row("  bytes per note, every index asked", double(inOrderAsked) / kNotes, 0, "B ");
   CompareOpen("MIDI file of the 100k notes", WriteFile(specs, "100k.mid"), kNotes);
 
   if (dense) {
