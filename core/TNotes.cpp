@@ -171,13 +171,20 @@ TNote* TNotes::NewNote(int32_t start, int32_t end, uint8_t key, int32_t volume, 
 std::vector<TNote*> TNotes::NewNotes(const std::vector<TNewNote>& entries) {
   std::vector<std::unique_ptr<TNote>> made;
   made.reserve(entries.size());
+  for (size_t i = 0; i < entries.size(); ++i) made.push_back(std::make_unique<TNote>());
+  // The document orders notes that start together, and events of one time, by the notes' addresses, which
+  // the heap hands out in no order of its own: the entries take the objects in rising address order, so
+  // that the order of the entries decides (a file's notes as read, a record's in its note order).
+  std::sort(made.begin(), made.end(), [](const std::unique_ptr<TNote>& a, const std::unique_ptr<TNote>& b) {
+    return std::less<TNote*>()(a.get(), b.get());
+  });
   std::vector<TNote*> all;
   all.reserve(entries.size());
   std::vector<TNote*> byKey[256];
-  for (TNewNote e : entries) {
+  for (size_t i = 0; i < entries.size(); ++i) {
+    TNewNote e = entries[i];
     MakeSpan(e.start, e.end);
-    made.push_back(std::make_unique<TNote>());
-    TNote* note = made.back().get();
+    TNote* note = made[i].get();
     note->Init(this, e.start, e.end, e.key, e.volume, e.program, e.track, e.channel);
     all.push_back(note);
     byKey[e.key].push_back(note);

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <memory>
 #include <random>
 #include <set>
 #include <tuple>
@@ -364,6 +365,26 @@ TEST(Notes, DamagedRecordsLeaveTheDocument) {
 }  // namespace
 
 namespace {
+
+// Notes that start together keep the order of the record through a load and a save, whatever the heap
+// handed out before: the record read back is the record. The heap is stirred between the loads.
+TEST(Notes, NotesThatStartTogetherKeepTheRecordsOrder) {
+  std::vector<StoredNote> stored;
+  for (uint32_t i = 0; i < 300; ++i) {
+    stored.push_back({i / 10 * 100, i / 10 * 100 + 50 + i % 7, static_cast<uint8_t>(24 + (i * 37) % 84),
+                      static_cast<int32_t>(i), 0, 1, 1, 0, 4});
+  }
+  const std::vector<uint8_t> record = NotesRecord(22050, stored);
+  std::vector<std::unique_ptr<char[]>> stir;
+  for (int round = 0; round < 4; ++round) {
+    SCOPED_TRACE(round);
+    for (int i = 0; i < 200; ++i) stir.push_back(std::make_unique<char[]>(size_t(16 + (i * 53 + round * 31) % 200)));
+    for (size_t i = round; i < stir.size(); i += 3) stir[i].reset();
+    TNotes doc;
+    ASSERT_EQ(LoadNotes(doc, record), "");
+    EXPECT_EQ(ToHex(Written([&](TBaseStream& st) { doc.Save(st); })), ToHex(record));
+  }
+}
 
 // A record of notes that all sound together: their index takes memory in proportion to their count (lists
 // of the notes sounding after every event would take its square), so it loads whole and answers questions.
