@@ -25,9 +25,7 @@ function(rz_test_suite name)
   if(NOT sources)
     return()
   endif()
-  # The sanitizers' lists of outside libraries' reports go into every program (a static library would not
-  # bring them in: nothing of the program calls them).
-  add_executable(${name} ${sources} ${PROJECT_SOURCE_DIR}/tests/support/SanitizerSuppressions.cpp)
+  add_executable(${name} ${sources})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} test_support GTest::gtest GTest::gmock GTest::gtest_main)
   set(props)
   if(ARG_LABELS)
@@ -60,4 +58,24 @@ function(rz_add_subdirectories)
       add_subdirectory(${child})
     endif()
   endforeach()
+endfunction()
+
+# rz_give_every_program_the_sanitizer_settings(): the sanitizers' settings for outside libraries
+# (tests/support/SanitizerSuppressions.cpp) join every executable of the build: test suites, tools, fuzz
+# targets and the program itself, so that a tool started by a test is judged by the same list. A static
+# library would not bring them in (nothing calls them), so the file is compiled into each program.
+function(rz_give_every_program_the_sanitizer_settings)
+  set(pending ${CMAKE_SOURCE_DIR})
+  while(pending)
+    list(POP_FRONT pending dir)
+    get_property(children DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+    list(APPEND pending ${children})
+    get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+    foreach(target ${targets})
+      get_target_property(type ${target} TYPE)
+      if(type STREQUAL "EXECUTABLE")
+        target_sources(${target} PRIVATE ${CMAKE_SOURCE_DIR}/tests/support/SanitizerSuppressions.cpp)
+      endif()
+    endforeach()
+  endwhile()
 endfunction()

@@ -136,8 +136,10 @@ TZxTimer::~TZxTimer() {
     if (started && thread_->id != std::this_thread::get_id())
       thread_->cv.wait(lock, [&] { return thread_->inCall == 0 && thread_->exited; });
   }
-  // A thread that never ran ends unrun with its object; a running one ends by itself and frees itself.
-  if (started)
+  // A thread that never ran ends unrun with its object. A running one has left its loop: it is joined, so
+  // that what it leaves behind (the toolkit's data for a thread that painted) is gone with the timer; only
+  // a timer freed by its own handler lets its thread end by itself.
+  if (started && thread_->id == std::this_thread::get_id())
     thread_->thread.Detach();
   else
     thread_->thread.Join();

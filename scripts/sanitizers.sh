@@ -28,6 +28,7 @@ for preset in "${presets[@]}"; do
     asan)
       export ASAN_OPTIONS="detect_leaks=1:log_path=$logs/report:log_exe_name=1:exitcode=86"
       export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:log_path=$logs/report:log_exe_name=1"
+      export LSAN_OPTIONS="print_suppressions=0"
       ;;
     tsan)
       export TSAN_OPTIONS="log_path=$logs/report:log_exe_name=1:exitcode=86"
@@ -53,7 +54,7 @@ for preset in "${presets[@]}"; do
     done
     [ $run -ne 0 ] || run=1
   fi
-  unset ASAN_OPTIONS UBSAN_OPTIONS TSAN_OPTIONS
+  unset ASAN_OPTIONS UBSAN_OPTIONS LSAN_OPTIONS TSAN_OPTIONS
   [ $status -ne 0 ] || status=$run
 done
 exit $status

@@ -53,10 +53,6 @@ void ReadSome(TWaveReader& reader) {
   reader.Read(buffer.data(), std::min<uint32_t>(100, frames));
 }
 
-// Formats whose 16-bit block alignment would wrap are refused by the reader only once that fix is in; until
-// then they are left out so that the fuzzer looks for other faults.
-bool Fuzzable(const TWaveReader& reader) { return reader.FileFormat().channels < 16384; }
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -72,7 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   {
     TWaveReader reader;
-    if (reader.Identify(path) && Fuzzable(reader)) {
+    if (reader.Identify(path)) {
       if (reader.OpenStream(output.rate, output.channels, output.bits)) ReadSome(reader);
       reader.CloseStream();
       if (reader.OpenStreamNative()) ReadSome(reader);
@@ -81,8 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   {
     TPtr<hfile> file = MakeFilePtr(path);
     hwav window;
-    TWaveReader probe;
-    if (probe.Identify(path) && Fuzzable(probe) && window.Open(file) == hwav::hwOk) {
+    if (window.Open(file) == hwav::hwOk) {
       std::vector<int> samples(5000);
       const int32_t length = window.Length();
       if (length < 0) std::abort();

@@ -11,9 +11,11 @@ namespace platform {
 
 namespace {
 
+// Never destroyed: threads that outlive main (a timer still ticking during static destruction) may still
+// ask for the time.
 RealClock& TheRealClock() {
-  static RealClock clock;
-  return clock;
+  static RealClock* const clock = new RealClock;
+  return *clock;
 }
 
 std::atomic<Clock*> g_current{nullptr};

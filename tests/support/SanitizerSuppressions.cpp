@@ -1,4 +1,4 @@
-// How the sanitizers treat outside libraries. Every test program links this file, and the sanitizer
+// How the sanitizers treat outside libraries. Every program of the build links this file, and the sanitizer
 // runtimes ask for these settings at start; other builds never call them. Only libraries of the system are
 // excused here, never the program's own code.
 
