@@ -3,6 +3,12 @@
 set -euo pipefail
 preset=${1:-release}
 cd "$(dirname "$0")/.."
+# The compiler cache lets a fresh checkout take what an earlier build compiled. Paths are cached relative
+# to the checkout, so that checkouts in different folders share it.
+if command -v ccache >/dev/null && [ -z "${CMAKE_CXX_COMPILER_LAUNCHER:-}" ]; then
+  export CMAKE_CXX_COMPILER_LAUNCHER=ccache CMAKE_C_COMPILER_LAUNCHER=ccache
+  export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$PWD} CCACHE_NOHASHDIR=1
+fi
 if [ ! -f "build/$preset/build.ninja" ]; then
   cmake --preset "$preset" >/dev/null
 fi

@@ -8,9 +8,17 @@ extern "C" {
 // Weak: a suite with a list of its own (the allocation-failure suite) gives its own instead.
 __attribute__((weak)) const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
 
-// Qt is not built with ThreadSanitizer, so the synchronisation of its own threads (the thread pool that
-// loads fonts, for one) is invisible to it: the memory calls that Qt makes are not checked, while every
-// access of the program's own code still is.
-const char* __tsan_default_options() { return "ignore_noninstrumented_modules=1"; }
+// Qt is not built with ThreadSanitizer: its threads (the pool that converts and draws images, the one that
+// loads fonts) hand work over through atomics that ThreadSanitizer cannot see. So the memory and lock calls
+// made from the code of Qt's own libraries are left unchecked, and nothing else: every access of the
+// program's own code is checked on whatever thread it runs (a Qt thread included), and so are the calls
+// of every other library.
+const char* __tsan_default_suppressions() {
+  return "called_from_lib:libQt6Core.so\n"
+         "called_from_lib:libQt6Gui.so\n"
+         "called_from_lib:libQt6Widgets.so\n"
+         "called_from_lib:libQt6Test.so\n"
+         "called_from_lib:libqoffscreen.so\n";
+}
 
 }
