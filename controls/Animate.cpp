@@ -115,8 +115,8 @@ const QEvent::Type kUpdateEvent = static_cast<QEvent::Type>(QEvent::registerEven
 }
 
 void TZxImageControl::PostUpdate() {
-  // A bare event: Qt drops it when the control is gone before the GUI thread takes it.
-  QCoreApplication::postEvent(this, new QEvent(kUpdateEvent));
+  // Qt drops the event when the control is gone before the GUI thread takes it.
+  forms::PostBareEvent(this, kUpdateEvent);
 }
 
 bool TZxImageControl::event(QEvent* e) {

@@ -178,7 +178,7 @@ void TSecretPanel::PaintText() {
     PostUpdate();
 }
 
-void TSecretPanel::PostUpdate() { QCoreApplication::postEvent(this, new QEvent(kFrameEvent)); }
+void TSecretPanel::PostUpdate() { forms::PostBareEvent(this, kFrameEvent); }
 
 bool TSecretPanel::event(QEvent* e) {
   if (e->type() == kFrameEvent) {

@@ -11,14 +11,18 @@ namespace forms {
 
 namespace {
 
+// The queue of calls exists before main, so no thread can see it half made.
+std::mutex g_callsLock;
+std::deque<std::function<void()>> g_calls;
+
 class TGuiCalls final : public QObject {
 public:
   void Post(std::function<void()> call) {
     {
-      std::lock_guard<std::mutex> lock(m_);
-      calls_.push_back(std::move(call));
+      std::lock_guard<std::mutex> lock(g_callsLock);
+      g_calls.push_back(std::move(call));
     }
-    QCoreApplication::postEvent(this, new QEvent(QEvent::User));
+    PostBareEvent(this, QEvent::User);
   }
 
 protected:
@@ -27,19 +31,15 @@ protected:
     for (;;) {
       std::function<void()> call;
       {
-        std::lock_guard<std::mutex> lock(m_);
-        if (calls_.empty()) break;
-        call = std::move(calls_.front());
-        calls_.pop_front();
+        std::lock_guard<std::mutex> lock(g_callsLock);
+        if (g_calls.empty()) break;
+        call = std::move(g_calls.front());
+        g_calls.pop_front();
       }
       call();
     }
     return true;
   }
-
-private:
-  std::mutex m_;
-  std::deque<std::function<void()>> calls_;
 };
 
 // The receiver lives on the application's thread whichever thread makes it first.
@@ -58,6 +58,11 @@ void PostToGuiThread(std::function<void()> call) {
   QCoreApplication* app = QCoreApplication::instance();
   if (app == nullptr) return;
   Calls(app)->Post(std::move(call));
+}
+
+void PostBareEvent(QObject* receiver, QEvent::Type type) {
+  const QEvent prototype(type);
+  QCoreApplication::postEvent(receiver, prototype.clone());
 }
 
 bool OnGuiThread() {

@@ -8,17 +8,19 @@ extern "C" {
 // Weak: a suite with a list of its own (the allocation-failure suite) gives its own instead.
 __attribute__((weak)) const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
 
-// Qt is not built with ThreadSanitizer: its threads (the pool that converts and draws images, the one that
-// loads fonts) hand work over through atomics that ThreadSanitizer cannot see. So the memory and lock calls
-// made from the code of Qt's own libraries are left unchecked, and nothing else: every access of the
-// program's own code is checked on whatever thread it runs (a Qt thread included), and so are the calls
-// of every other library.
+// Qt is not built with ThreadSanitizer, nor is GLib, on which Qt's event loops run: their threads (the
+// pool that converts and draws images, the one that loads fonts) hand work over through atomics that
+// ThreadSanitizer cannot see. So the memory and lock calls made from the code of these libraries are left
+// unchecked, and nothing else: every access of the program's own code is checked on whatever thread it
+// runs (a Qt thread included), and so are the calls of every other library.
 const char* __tsan_default_suppressions() {
   return "called_from_lib:libQt6Core.so\n"
          "called_from_lib:libQt6Gui.so\n"
          "called_from_lib:libQt6Widgets.so\n"
          "called_from_lib:libQt6Test.so\n"
-         "called_from_lib:libqoffscreen.so\n";
+         "called_from_lib:libqoffscreen.so\n"
+         // the event loop of Qt's threads
+         "called_from_lib:libglib-2.0.so\n";
 }
 
 }
