@@ -45,6 +45,9 @@ void ReadSome(TWaveReader& reader) {
     if (n == 0) break;
     total += n;
   }
+  // The Audio File Library sets up buffers of whole frames on every seek: with thousands of channels a seek
+  // costs seconds under the sanitizers, so such inputs are read but not sought, to keep the fuzzer's pace.
+  if (reader.FileFormat().channels > 256) return;
   reader.Seek(total / 3);
   reader.Read(buffer.data(), frames);
   reader.Seek(reader.OutputLength());
