@@ -11,16 +11,26 @@ namespace forms {
 
 namespace {
 
-// The queue of calls exists before main, so no thread can see it half made.
-std::mutex g_callsLock;
-std::deque<std::function<void()>> g_calls;
+// The calls waiting for the GUI thread. Never destroyed: a thread may still post while the program exits.
+// Every thread reaches it through CallQueue, so every thread sees it made (the GUI thread too, which gets
+// to event() through Qt's queue).
+struct TCallQueue {
+  std::mutex lock;
+  std::deque<std::function<void()>> calls;
+};
+
+TCallQueue& CallQueue() {
+  static TCallQueue* const queue = new TCallQueue;
+  return *queue;
+}
 
 class TGuiCalls final : public QObject {
 public:
   void Post(std::function<void()> call) {
     {
-      std::lock_guard<std::mutex> lock(g_callsLock);
-      g_calls.push_back(std::move(call));
+      TCallQueue& queue = CallQueue();
+      std::lock_guard<std::mutex> lock(queue.lock);
+      queue.calls.push_back(std::move(call));
     }
     PostBareEvent(this, QEvent::User);
   }
@@ -28,13 +38,14 @@ public:
 protected:
   bool event(QEvent* e) override {
     if (e->type() != QEvent::User) return QObject::event(e);
+    TCallQueue& queue = CallQueue();
     for (;;) {
       std::function<void()> call;
       {
-        std::lock_guard<std::mutex> lock(g_callsLock);
-        if (g_calls.empty()) break;
-        call = std::move(g_calls.front());
-        g_calls.pop_front();
+        std::lock_guard<std::mutex> lock(queue.lock);
+        if (queue.calls.empty()) break;
+        call = std::move(queue.calls.front());
+        queue.calls.pop_front();
       }
       call();
     }
