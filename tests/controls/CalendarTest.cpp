@@ -10,6 +10,7 @@
 
 #include "controls/PickDate.h"
 #include "tests/controls/OffscreenApplication.h"
+#include "tests/controls/RussianDates.h"
 #include "tests/controls/UserInput.h"
 #include "tests/support/TestSupport.h"
 
@@ -21,18 +22,8 @@ using controlstest::EnsureApplication;
 // The program's Russian date settings: day-month-year with full stops, Russian month names.
 class CalendarTest : public ::testing::Test {
 protected:
-  void SetUp() override {
-    EnsureApplication();
-    saved_ = DateSettings();
-    TDateSettings russian = saved_;
-    russian.shortDateFormat = "dd/mm/yyyy";
-    russian.dateSeparator = '.';
-    russian.longMonthNames = {"Январь", "Февраль", "Март",     "Апрель",  "Май",    "Июнь",
-                              "Июль",   "Август",  "Сентябрь", "Октябрь", "Ноябрь", "Декабрь"};
-    SetDateSettings(russian);
-  }
-  void TearDown() override { SetDateSettings(saved_); }
-  TDateSettings saved_;
+  void SetUp() override { EnsureApplication(); }
+  controlstest::ScopedRussianDates russianDates_;
 };
 
 TDateTime D(int y, int m, int d) { return EncodeDate(y, m, d); }

@@ -13,6 +13,7 @@
 #include "platform/forms/Guard.h"
 #include "platform/forms/SysColors.h"
 #include "tests/controls/OffscreenApplication.h"
+#include "tests/controls/RussianDates.h"
 #include "tests/controls/UserInput.h"
 
 namespace {
@@ -26,20 +27,10 @@ class DateEditTest : public ::testing::Test {
 protected:
   void SetUp() override {
     EnsureApplication();
-    saved_ = DateSettings();
-    TDateSettings russian = saved_;
-    russian.shortDateFormat = "dd/mm/yyyy";
-    russian.dateSeparator = '.';
-    russian.longMonthNames = {"Январь", "Февраль", "Март",     "Апрель",  "Май",    "Июнь",
-                              "Июль",   "Август",  "Сентябрь", "Октябрь", "Ноябрь", "Декабрь"};
-    SetDateSettings(russian);
     forms::SetErrorReporter([this](const std::string&, const std::string& text) { errors.push_back(text); });
   }
-  void TearDown() override {
-    SetDateSettings(saved_);
-    forms::SetErrorReporter(nullptr);
-  }
-  TDateSettings saved_;
+  void TearDown() override { forms::SetErrorReporter(nullptr); }
+  controlstest::ScopedRussianDates russianDates_;
   std::vector<std::string> errors;
 };
 
