@@ -51,8 +51,7 @@ void TZxImageControl::PaintImage(forms::TCanvas& canvas) {
   } else {
     p.fillRect(QRect(0, 0, width(), height()), QColor(forms::ColorToQRgb(Color())));
   }
-  const bool previous = drawing_;
-  drawing_ = true;
+  const bool previous = drawing_.exchange(true);
   try {
     DoPaintImage(canvas);
   } catch (...) {

@@ -33,7 +33,8 @@ public:
   platform::CriticalSection& CanvasLock() { return canvasLock_; }
 
   forms::TGraphic* Graphic() const { return graphic_; }
-  bool Drawing() const { return drawing_; }
+  // Read by the animation timer's thread, which skips a step while the control paints.
+  bool Drawing() const { return drawing_.load(std::memory_order_relaxed); }
 
   // The colour the client area is filled with before the picture (the parent's colour unless set).
   forms::TColor Color() const;
@@ -72,7 +73,7 @@ private:
   // Asks the GUI thread to repaint the control (from any thread).
   void PostUpdate();
 
-  bool drawing_ = false;
+  std::atomic<bool> drawing_{false};
   bool paintBuffered_ = false;
   platform::CriticalSection lock_;
   platform::CriticalSection canvasLock_;
