@@ -7,7 +7,7 @@
 #include <QScrollBar>
 #include <algorithm>
 
-#include "app/WaveView.h"
+#include "appmodel/WaveView.h"
 
 namespace {
 

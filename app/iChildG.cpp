@@ -15,9 +15,9 @@
 #include <climits>
 
 #include "app/DocumentWindowSupport.h"
-#include "app/GSPicture.h"
 #include "app/Ierrors.h"
 #include "app/iChildW.h"
+#include "appmodel/GSPicture.h"
 #include "core/wGenData.h"
 #include "documents/TGSData.h"
 #include "platform/forms/Guard.h"

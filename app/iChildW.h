@@ -11,8 +11,8 @@
 
 #include <QImage>
 
-#include "app/WaveView.h"
 #include "app/iMDIchld.h"
+#include "appmodel/WaveView.h"
 #include "audio/WavePlayer.h"
 #include "audio/hwav.h"
 #include "core/hfile.h"

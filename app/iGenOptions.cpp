@@ -13,7 +13,7 @@
 #include <QVBoxLayout>
 
 #include "app/iMain1.h"
-#include "app/DeviceNames.h"
+#include "appmodel/DeviceNames.h"
 #include "controls/ZxToolEdit.h"
 #include "core/TAllPluginData.h"
 #include "core/hfile.h"

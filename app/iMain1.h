@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "app/Imrumanager.h"
-#include "app/WindowArrangement.h"
+#include "appmodel/WindowArrangement.h"
 #include "platform/forms/FileDialog.h"
 
 class QAction;

@@ -10,7 +10,7 @@
 #include <memory>
 #include <string>
 
-#include "app/EqualizerModel.h"
+#include "appmodel/EqualizerModel.h"
 #include "core/TNotes.h"
 #include "core/TPlugin.h"
 #include "core/TPtr.h"

@@ -11,7 +11,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "app/Ibackgnd.h"
+#include "appmodel/ColorRamp.h"
 #include "audio/ZuziMidiOut.h"
 #include "core/TBaseStream.h"
 #include "core/halgdat.h"

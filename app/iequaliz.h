@@ -10,7 +10,7 @@
 #include <QLabel>
 #include <QPointer>
 
-#include "app/EqualizerModel.h"
+#include "appmodel/EqualizerModel.h"
 #include "core/TPlugin.h"
 #include "platform/forms/FormWindow.h"
 

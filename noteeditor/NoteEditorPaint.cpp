@@ -8,8 +8,8 @@
 #include <algorithm>
 
 #include "app/DrawingHelpers.h"
-#include "app/Ibackgnd.h"
 #include "app/iSettings.h"
+#include "appmodel/ColorRamp.h"
 #include "documents/TNEState.h"
 #include "noteeditor/Ichildne.h"
 #include "noteeditor/PaintBox.h"

@@ -11,9 +11,9 @@
 
 #include "app/Ibackgnd.h"
 #include "app/OpenDocument.h"
-#include "app/WindowArrangement.h"
 #include "app/iMDIchld.h"
 #include "app/iplay.h"
+#include "appmodel/WindowArrangement.h"
 #include "core/TNotes.h"
 #include "documents/TMidData.h"
 #include "documents/TWinData.h"

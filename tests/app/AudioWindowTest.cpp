@@ -16,9 +16,9 @@
 #include <thread>
 
 #include "app/OpenDocument.h"
-#include "app/WaveView.h"
 #include "app/iChildW.h"
 #include "app/iMain1.h"
+#include "appmodel/WaveView.h"
 #include "core/iLongOperation.h"
 #include "core/wGenData.h"
 #include "documents/TWavData.h"

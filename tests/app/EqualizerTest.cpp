@@ -9,10 +9,10 @@
 #include <utility>
 #include <vector>
 
-#include "app/EqualizerModel.h"
 #include "app/LogoAnimator.h"
 #include "app/iMain1.h"
 #include "app/iequaliz.h"
+#include "appmodel/EqualizerModel.h"
 #include "audio/ZuziMidiOut.h"
 #include "platform/mm/Devices.h"
 #include "core/halgdat.h"

@@ -9,11 +9,11 @@
 #include <QApplication>
 #include <QToolButton>
 
-#include "app/GSPicture.h"
 #include "app/OpenDocument.h"
 #include "app/iChildG.h"
 #include "app/iChildW.h"
 #include "app/iMain1.h"
+#include "appmodel/GSPicture.h"
 #include "recognition/TProcessorPlugin.h"
 #include "core/wGenData.h"
 #include "documents/TGSData.h"

@@ -8,7 +8,7 @@
 #include <QScrollBar>
 #include <QToolButton>
 
-#include "app/Ibackgnd.h"
+#include "appmodel/ColorRamp.h"
 #include "controls/ZxIniStore.h"
 #include "core/Iregistry.h"
 #include "core/ProductInfo.h"

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <set>
 
-#include "app/WaveView.h"
+#include "appmodel/WaveView.h"
 #include "audio/hwav.h"
 #include "core/hfile.h"
 #include "tests/support/TestSupport.h"

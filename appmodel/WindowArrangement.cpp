@@ -1,4 +1,4 @@
-#include "app/WindowArrangement.h"
+#include "appmodel/WindowArrangement.h"
 
 #include <algorithm>
 #include <cmath>

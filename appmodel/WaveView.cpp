@@ -1,4 +1,4 @@
-#include "app/WaveView.h"
+#include "appmodel/WaveView.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "app/EqualizerModel.h"
+#include "appmodel/EqualizerModel.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "app/DeviceNames.h"
+#include "appmodel/DeviceNames.h"
 
 #include "audio/MidiOutTable.h"
 #include "audio/WavePlayer.h"

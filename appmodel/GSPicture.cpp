@@ -1,11 +1,11 @@
-#include "app/GSPicture.h"
+#include "appmodel/GSPicture.h"
 
 #include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdio>
 
-#include "app/Ibackgnd.h"
+#include "appmodel/ColorRamp.h"
 
 namespace gspicture {
 
