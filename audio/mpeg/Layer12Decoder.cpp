@@ -2,6 +2,7 @@
 
 #include <variant>
 
+#include "audio/mpeg/Layer2GranuleReader.h"
 #include "audio/mpeg/Subband.h"
 #include "audio/mpeg/SynthesisFilter.h"
 #include "audio/mpeg/THeaderMPEG.h"
@@ -34,7 +35,7 @@ Subband* MakeSubband(SubbandSlot& slot, const mpeg::MpegFrameHeader& h, unsigned
 }  // namespace
 
 bool DecodeLayer12Frame(THeaderMPEG& header, unsigned selector, SynthesisFilter& first, SynthesisFilter* second,
-                        OutputBuffer& out) {
+                        OutputBuffer& out, Layer2SampleReading reading) {
   const mpeg::MpegFrameHeader& h = header.Header();
   const unsigned count = h.subbandsInUse;
   const mpeg::Layer2Table table = ChooseLayer2Table(h);
@@ -51,6 +52,22 @@ bool DecodeLayer12Frame(THeaderMPEG& header, unsigned selector, SynthesisFilter&
   if (!valid || (crc && !header.CrcMatches())) return false;
 
   for (unsigned k = 0; k < count; ++k) subbands[k]->ReadScaleFactor(header);
+
+  if (h.layer != 1 && reading == Layer2SampleReading::kWholeGranule) {
+    Layer2GranuleReader reader;
+    for (unsigned k = 0; k < count; ++k)
+      static_cast<SubbandLayer2&>(*subbands[k]).PlanGranuleReading(reader, selector, second != nullptr);
+    // Every granule writes the same subbands, so the rest stay zero for the whole frame.
+    alignas(32) Layer2GranuleReader::Inputs inputs = {};
+    for (unsigned granule = 0; granule < 12; ++granule) {
+      reader.ReadGranule(header, granule >> 2, inputs);
+      for (unsigned sample = 0; sample < 3; ++sample) {
+        first.CalculatePcmSamples(inputs[0][sample], out);
+        if (second) second->CalculatePcmSamples(inputs[1][sample], out);
+      }
+    }
+    return true;
+  }
 
   for (unsigned granule = 0; granule < 12; ++granule) {
     for (unsigned k = 0; k < count; ++k) subbands[k]->ReadSampleData(header);

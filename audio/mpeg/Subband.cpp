@@ -1,5 +1,6 @@
 #include "audio/mpeg/Subband.h"
 
+#include "audio/mpeg/Layer2GranuleReader.h"
 #include "audio/mpeg/SynthesisFilter.h"
 #include "audio/mpeg/THeaderMPEG.h"
 
@@ -197,6 +198,10 @@ bool SubbandLayer2::PutNextSample(unsigned selector, SynthesisFilter* first, Syn
   return ++sampleNumber_ == 3;
 }
 
+void SubbandLayer2::PlanGranuleReading(Layer2GranuleReader& reader, unsigned selector, bool) const {
+  reader.AddCode(first_.quantisation, number_, {selector != kSecondChannelOnly ? 0 : -1, first_.scaleFactors});
+}
+
 bool SubbandLayer2Stereo::ReadAllocation(THeaderMPEG& header, uint16_t* crc) {
   const unsigned bits = AllocationLength();
   first_.ReadAllocation(header, crc, bits);
@@ -231,6 +236,14 @@ bool SubbandLayer2Stereo::PutNextSample(unsigned selector, SynthesisFilter* firs
   return ++sampleNumber_ == 3;
 }
 
+void SubbandLayer2Stereo::PlanGranuleReading(Layer2GranuleReader& reader, unsigned selector,
+                                             bool secondFilter) const {
+  const bool both = selector == kBothChannels, firstOnly = selector == kFirstChannelOnly;
+  reader.AddCode(first_.quantisation, number_, {both || firstOnly ? 0 : -1, first_.scaleFactors});
+  reader.AddCode(second_.quantisation, number_,
+                 {both ? (secondFilter ? 1 : -1) : firstOnly ? -1 : 0, second_.scaleFactors});
+}
+
 void SubbandLayer2IntensityStereo::ReadScaleFactorSelection(THeaderMPEG& header, uint16_t* crc) {
   if (first_.allocation) {
     first_.ReadSelection(header, crc);
@@ -253,4 +266,15 @@ bool SubbandLayer2IntensityStereo::PutNextSample(unsigned selector, SynthesisFil
           value * second_.scaleFactors[third]);
   }
   return ++sampleNumber_ == 3;
+}
+
+void SubbandLayer2IntensityStereo::PlanGranuleReading(Layer2GranuleReader& reader, unsigned selector,
+                                                      bool secondFilter) const {
+  if (selector == kBothChannels)
+    reader.AddCode(first_.quantisation, number_, {0, first_.scaleFactors},
+                   {secondFilter ? 1 : -1, second_.scaleFactors});
+  else if (selector == kFirstChannelOnly)
+    reader.AddCode(first_.quantisation, number_, {0, first_.scaleFactors});
+  else
+    reader.AddCode(first_.quantisation, number_, {0, second_.scaleFactors});
 }

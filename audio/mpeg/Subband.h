@@ -10,6 +10,7 @@
 
 class THeaderMPEG;
 class SynthesisFilter;
+class Layer2GranuleReader;
 
 // Channel selector of PutNextSample: 0 first channel to the first filter and second channel to the
 // second; 1 first channel only; 2 second channel only, each to the first filter.
@@ -91,6 +92,9 @@ public:
   void ReadScaleFactor(THeaderMPEG& header) override;
   bool ReadSampleData(THeaderMPEG& header) override;
   bool PutNextSample(unsigned selector, SynthesisFilter* first, SynthesisFilter* second) override;
+  // After ReadScaleFactor: hands the reader this subband's codes, routed as PutNextSample routes them
+  // (secondFilter: whether there is a second filter).
+  virtual void PlanGranuleReading(Layer2GranuleReader& reader, unsigned selector, bool secondFilter) const;
 
   // Width of the allocation field of this subband.
   unsigned AllocationLength() const { return mpeg::Layer2AllocationBits(table_, number_); }
@@ -126,6 +130,7 @@ public:
   void ReadScaleFactor(THeaderMPEG& header) override;
   bool ReadSampleData(THeaderMPEG& header) override;
   bool PutNextSample(unsigned selector, SynthesisFilter* first, SynthesisFilter* second) override;
+  void PlanGranuleReading(Layer2GranuleReader& reader, unsigned selector, bool secondFilter) const override;
 
 private:
   Channel second_;
@@ -139,6 +144,7 @@ public:
   void ReadScaleFactorSelection(THeaderMPEG& header, uint16_t* crc) override;
   void ReadScaleFactor(THeaderMPEG& header) override;
   bool PutNextSample(unsigned selector, SynthesisFilter* first, SynthesisFilter* second) override;
+  void PlanGranuleReading(Layer2GranuleReader& reader, unsigned selector, bool secondFilter) const override;
 
 private:
   Channel second_;  // only its selection and scale factors are used

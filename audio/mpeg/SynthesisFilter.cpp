@@ -187,8 +187,8 @@ void SynthesisFilter::Reset() {
 // V_i = sum_k cos((16 + i)(2k + 1) pi / 64) S_k for i = 0..63 is X_(i+16) of the 32-point DCT, continued
 // by its symmetries: V_i = X_(16+i) for i < 16, V_16 = 0, V_i = -X_(48-i) for 16 < i < 48,
 // V_i = -X_(i-48) for i >= 48. V_0..V_31 go to the current buffer, V_32..V_63 to the other one.
-void SynthesisFilter::ComputeNewV() {
-  Matrixing(input_, history_[current_][position_], history_[current_ ^ 1][position_]);
+void SynthesisFilter::ComputeNewV(const float* input) {
+  Matrixing(input, history_[current_][position_], history_[current_ ^ 1][position_]);
 }
 
 // Output k = scale * sum_{i=0..15} V(i runs ago)[k or 32 + k] * D[k + 32 i]: positions i even of the
@@ -202,9 +202,13 @@ void SynthesisFilter::ComputePcmSamples(OutputBuffer& out) {
 }
 
 void SynthesisFilter::CalculatePcmSamples(OutputBuffer& out) {
-  ComputeNewV();
+  CalculatePcmSamples(input_, out);
+  std::memset(input_, 0, sizeof input_);
+}
+
+void SynthesisFilter::CalculatePcmSamples(const float* input, OutputBuffer& out) {
+  ComputeNewV(input);
   ComputePcmSamples(out);
   position_ = (position_ + 1) & 15u;
   current_ ^= 1u;
-  std::memset(input_, 0, sizeof input_);
 }

@@ -21,11 +21,13 @@ public:
 
   // One run: 32 samples to the output buffer.
   void CalculatePcmSamples(OutputBuffer& out);
+  // One run on 32 subband samples held by the caller; the filter's own input is neither read nor cleared.
+  void CalculatePcmSamples(const float* input, OutputBuffer& out);
 
   unsigned Channel() const { return channel_; }
 
 private:
-  void ComputeNewV();
+  void ComputeNewV(const float* input);
   void ComputePcmSamples(OutputBuffer& out);
 
   // Two history buffers of 16 positions by 32 rows: position p, row k holds V_k (or V_32+k) of a past

@@ -106,7 +106,7 @@ bool THeaderMPEG::ReadFrame(uint32_t index) {
   if (uint64_t{position} + 4 + length > dataSize_ ||
       source_->ReadAt(uint64_t{startOffset_} + position + 4, body_, length) != length)
     return false;
-  std::memset(body_ + length, 0, 4);
+  std::memset(body_ + length, 0, 8);
   header_ = header;
   currentFrame_ = static_cast<int32_t>(index);
   bodyBits_ = length * 8;

@@ -4,11 +4,30 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <vector>
 
 #include "audio/mpeg/MpegByteSource.h"
 #include "audio/mpeg/MpegFrameHeader.h"
+
+namespace mpeg {
+// Bits of a frame body that is followed by at least eight zero bytes: past the end the bits are zero.
+struct BodyBitReader {
+  const uint8_t* body;
+  uint32_t bits;
+  uint32_t position;
+  // The next n bits (1 to 57), most significant first.
+  uint64_t Get(unsigned n) {
+    const uint32_t at = position;
+    position += n;
+    if (at >= bits) return 0;
+    uint64_t window;
+    std::memcpy(&window, body + (at >> 3), sizeof window);
+    return (__builtin_bswap64(window) << (at & 7)) >> (64 - n);
+  }
+};
+}  // namespace mpeg
 
 class THeaderMPEG {
 public:
@@ -37,6 +56,10 @@ public:
     const uint32_t window = (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | p[3];
     return (window << (at & 7)) >> (32 - n);
   }
+  // The body and the bit position, for a loop that keeps the position in a register; it gives the same
+  // bits as GetBits and hands the position back through SetBitPosition.
+  mpeg::BodyBitReader BitReader() const { return {body_, bodyBits_, bitPosition_}; }
+  void SetBitPosition(uint32_t position) { bitPosition_ = position; }
   uint32_t BitPosition() const { return bitPosition_; }
 
   const mpeg::MpegFrameHeader& Header() const { return header_; }
@@ -87,8 +110,8 @@ private:
   uint32_t totalSamples_ = 0;
   int32_t currentFrame_ = -1;
 
-  // The body followed by four zero bytes, so that a bit read near its end never sees stale data.
-  uint8_t body_[mpeg::kMaxFrameBody + 4] = {};
+  // The body followed by eight zero bytes, so that a bit read near its end never sees stale data.
+  uint8_t body_[mpeg::kMaxFrameBody + 8] = {};
   uint32_t bodyBits_ = 0;
   uint32_t bitPosition_ = 0;
   uint16_t crc_ = 0xFFFF;
