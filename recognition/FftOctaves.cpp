@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "recognition/FftBandTransform.h"
 #include "recognition/FftTables.h"
 #include "recognition/SemitoneFrequency.h"
 
@@ -57,10 +58,7 @@ void FftPermute(float* work, int N, int bits) {
   }
 }
 
-namespace {
-
-// The window values of every point count, computed once from the tables.
-const float* WindowTable(int N) {
+const float* FftWindow(int N) {
   static const auto tables = [] {
     std::array<std::vector<float>, 15> w;
     const TFftTables& t = FftTables();
@@ -74,10 +72,8 @@ const float* WindowTable(int N) {
   return tables[std::countr_zero(static_cast<unsigned>(N))].data();
 }
 
-}  // namespace
-
 void FftLoad(const int* samples, float* work, int N, int type) {
-  const float* window = WindowTable(N);
+  const float* window = FftWindow(N);
   if (type >= 12) {
     // N = 4096 points, straight to their bit-reversed places.
     const uint16_t* reverse = FftTables().bitReverse12;
@@ -191,14 +187,14 @@ void ComputeFftRow(const int* block, int16_t* levels, float* work) {
     for (int band = 12; band < kBandCount; ++band) table[band] = FftBandBins(band);
     return table;
   }();
+  float power[kFftPowerBins];
   for (int band = 0; band < 12; ++band) levels[band] = kFftLowBandLevel;
   for (int group = 1; group <= 6; ++group) {
     const TFftGroup& g = kGroups[group];
-    FftLoad(block, work, g.points, g.loadType);
-    FftPowerSpectrum(work, g.points, g.bits);
+    FftGroupPowers(block, group, work, power);
     for (int band = 12 * group; band < 12 * group + 12; ++band) {
       float sum = kFftPowerFloor;
-      for (int k = bins[band].lo; k <= bins[band].hi; ++k) sum += work[k];
+      for (int k = bins[band].lo; k <= bins[band].hi; ++k) sum += power[k];
       levels[band] = FftBandLevel(sum, g);
     }
   }

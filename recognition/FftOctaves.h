@@ -46,6 +46,9 @@ TFftBandBins FftBandBins(int band);
 // w(n) = 1 - cos(2 pi n / N), a Hann window with peak 2.
 void FftLoad(const int* samples, float* work, int N, int type);
 
+// The window values w(0) .. w(N - 1) for N = 512 .. 4096, computed once.
+const float* FftWindow(int N);
+
 // In-place bit-reversal permutation of N = 2^bits values.
 void FftPermute(float* work, int N, int bits);
 

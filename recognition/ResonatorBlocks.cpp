@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "recognition/FlushDenormals.h"
+#include "recognition/VectorClones.h"
 
 namespace {
 
@@ -20,11 +21,6 @@ constexpr double kInt32Max = 2147483647.0;
 typedef int32_t v8i __attribute__((vector_size(32)));
 typedef float v8f __attribute__((vector_size(32)));
 
-#if defined(__x86_64__) && !defined(__SANITIZE_THREAD__)
-#define RZ_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
-#else
-#define RZ_VECTOR_CLONES
-#endif
 
 // Unaligned loads and stores; no vector is passed or returned by value, which keeps the calling
 // convention the same whether or not the clone has AVX.

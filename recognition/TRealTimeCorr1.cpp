@@ -6,6 +6,8 @@
 #include <map>
 #include <stdexcept>
 
+#include "recognition/VectorClones.h"
+
 namespace {
 
 constexpr int32_t kUnit = 16382;  // resampler units per input sample
@@ -33,11 +35,6 @@ int OversamplingOf(int rate) { return std::max(1, (44000 + rate - 1) / rate); }
 
 std::unique_ptr<bool[]> Flags(int n) { return std::unique_ptr<bool[]>(new bool[n]()); }
 
-#if defined(__x86_64__) && !defined(__SANITIZE_THREAD__)
-#define RZ_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
-#else
-#define RZ_VECTOR_CLONES
-#endif
 
 // The sum of x[t] x[t - lag] over t in [0, n).
 inline int64_t LagProductSum(const int32_t* x, int n, int lag) {

@@ -3,12 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cmath>
 #include <numbers>
 #include <stdexcept>
 #include <vector>
 
 #include "recognition/AnalysisWorkers.h"
+#include "recognition/FftBandTransform.h"
 #include "recognition/FftOctaves.h"
 #include "recognition/FftTables.h"
 #include "recognition/SemitoneFrequency.h"
@@ -164,6 +167,45 @@ TEST(ComputeFftRow, LevelsAgreeWithFftw) {
         for (int k = bins.lo; k <= bins.hi; ++k) sum += oracle[k];
         const double expected = 500.0 * std::log(sum / FftGroup(group).divisor);
         EXPECT_NEAR(levels[band], expected, 1.5) << "seed " << seed << ", band " << band;
+      }
+    }
+  }
+}
+
+// The row kernel computes only the bins the bands read, eight lanes at a time: its levels must be those of
+// the whole spectrum (FftLoad, FftPowerSpectrum, the bins summed from the power floor up, 500 ln of the
+// sum over the divisor) bit for bit, and so must the powers of the bins, on quiet and loud noise, tones, full-scale extremes and silence.
+TEST(ComputeFftRow, LevelsAreThoseOfTheWholeSpectrumBitForBit) {
+  std::vector<std::vector<int>> blocks;
+  for (unsigned seed = 10; seed < 16; ++seed)
+    for (int amplitude : {1, 40, 3000, 32767}) blocks.push_back(Block(Noise(kFftBlockSamples, seed, amplitude)));
+  blocks.push_back(Block(SoxSamples("synth 1 sine 110 sine 440 sine 1661.22 sine 3000 gain -12 channels 1")));
+  blocks.push_back(Block(SoxSamples("synth 1 square 261.63 gain -1")));
+  blocks.push_back(Block(SoxSamples("synth 1 pluck 98 pluck 1318.51 channels 1 gain -3"), 2000));
+  std::vector<int> extremes(kFftBlockSamples);
+  for (size_t i = 0; i < extremes.size(); ++i) extremes[i] = (i * 7919 % 13) < 6 ? -32768 : 32767;
+  blocks.push_back(extremes);
+  blocks.push_back(std::vector<int>(kFftBlockSamples, -32768));
+  std::vector<int> click(kFftBlockSamples, 0);
+  click[5000] = 20000;
+  blocks.push_back(click);
+  blocks.push_back(std::vector<int>(kFftBlockSamples, 0));
+  for (size_t b = 0; b < blocks.size(); ++b) {
+    const std::vector<int16_t> levels = Row(blocks[b]);
+    for (int group = 1; group <= 6; ++group) {
+      const std::vector<float> spectrum = OurPowers(blocks[b], group);
+      std::vector<float> work(kFftBlockSamples), power(kFftPowerBins);
+      FftGroupPowers(blocks[b].data(), group, work.data(), power.data());
+      for (int k = FftReadBins().lo; k <= FftReadBins().hi; ++k)
+        ASSERT_EQ(std::bit_cast<uint32_t>(power[k]), std::bit_cast<uint32_t>(spectrum[k]))
+            << "block " << b << ", group " << group << ", bin " << k;
+      for (int band = 12 * group; band < 12 * group + 12; ++band) {
+        const TFftBandBins bins = FftBandBins(band);
+        float sum = 0.001f;
+        for (int k = bins.lo; k <= bins.hi; ++k) sum += spectrum[k];
+        const float x = sum / FftGroup(group).divisor;
+        const auto expected = static_cast<int16_t>(static_cast<int>(500.0 * std::log(static_cast<double>(x))));
+        ASSERT_EQ(levels[band], expected) << "block " << b << ", band " << band;
       }
     }
   }
