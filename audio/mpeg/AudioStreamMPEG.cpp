@@ -33,8 +33,7 @@ TAudioStreamMPEG::TAudioStreamMPEG(THeaderMPEG& header, unsigned outputMode, flo
   first_ = std::make_unique<SynthesisFilter>(0, scale);
   if (filters == 2) second_ = std::make_unique<SynthesisFilter>(1, scale);
 
-  ended_ = !header_.SeekToFrame(0);
-  if (!ended_) DecodeFrame();
+  Seek(0);
 }
 
 TAudioStreamMPEG::~TAudioStreamMPEG() = default;
@@ -42,7 +41,7 @@ TAudioStreamMPEG::~TAudioStreamMPEG() = default;
 bool TAudioStreamMPEG::Failed() const { return header_.SourceFailed(); }
 
 uint32_t TAudioStreamMPEG::GetSize() const {
-  const uint64_t size = uint64_t{header_.TotalSamples()} * BytesPerSampleFrame();
+  const uint64_t size = uint64_t{header_.TrackSamples()} * BytesPerSampleFrame();
   return static_cast<uint32_t>(std::min<uint64_t>(size, std::numeric_limits<uint32_t>::max()));
 }
 
@@ -74,13 +73,16 @@ void TAudioStreamMPEG::DecodeFrame() {
   if (!decoded) std::memset(samples_, 0, decodedEnd_);
 }
 
+// Positions count from the start of the track; the decoded samples before it (a gapless stream's delays)
+// are decoded and passed over.
 bool TAudioStreamMPEG::Seek(uint32_t position) {
-  const uint32_t sample = position / BytesPerSampleFrame();
+  const uint32_t trackSample = position / BytesPerSampleFrame();
   const std::vector<uint32_t>& table = header_.SampleTable();
-  if (sample >= header_.TotalSamples() || table.empty()) {
+  if (trackSample >= header_.TrackSamples() || table.empty()) {
     ended_ = true;
     return false;
   }
+  const uint32_t sample = trackSample + header_.StartSample();
   const uint32_t target = static_cast<uint32_t>(std::upper_bound(table.begin(), table.end(), sample) - table.begin()) - 1;
 
   first_->Reset();
@@ -100,7 +102,9 @@ bool TAudioStreamMPEG::Seek(uint32_t position) {
     }
   }
   DecodeFrame();
-  readPosition_ = position - table[target] * BytesPerSampleFrame();
+  const uint32_t bytes = BytesPerSampleFrame();
+  readPosition_ = (sample - table[target]) * bytes + position % bytes;
+  remaining_ = uint64_t{header_.TrackSamples()} * bytes - position;
   ended_ = false;
   return true;
 }
@@ -109,6 +113,7 @@ uint32_t TAudioStreamMPEG::Read(void* destination, uint32_t count) {
   if (ended_) return 0;
   auto* out = static_cast<uint8_t*>(destination);
   uint32_t done = 0;
+  if (count > remaining_) count = static_cast<uint32_t>(remaining_);
   while (done < count) {
     if (readPosition_ >= decodedEnd_) {
       if (!header_.ReadHeader()) {
@@ -123,5 +128,7 @@ uint32_t TAudioStreamMPEG::Read(void* destination, uint32_t count) {
     readPosition_ += n;
     done += n;
   }
+  remaining_ -= done;
+  if (remaining_ == 0) ended_ = true;
   return done;
 }

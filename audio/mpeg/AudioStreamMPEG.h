@@ -52,4 +52,5 @@ private:
 
   uint32_t readPosition_ = 0;  // bytes into the decoded frame
   uint32_t decodedEnd_ = 0;    // bytes of the decoded frame
+  uint64_t remaining_ = 0;     // bytes of the track after the read position
 };

@@ -18,7 +18,7 @@ void TFileMPEG::Open(std::unique_ptr<mpeg::MpegByteSource> source, uint32_t star
   header_ = std::make_unique<THeaderMPEG>(std::move(source), startOffset, length);
   fileSize_ = header_->FileSize();
   frameCount_ = header_->FrameCount();
-  totalSamples_ = header_->TotalSamples();
+  totalSamples_ = header_->TrackSamples();
   if (frameCount_ == 0) return;
   const mpeg::MpegFrameHeader& first = header_->FirstHeader();
   versionBit_ = first.versionBit;

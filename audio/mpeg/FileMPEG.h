@@ -33,6 +33,7 @@ public:
 
   uint32_t FileSize() const { return fileSize_; }
   uint32_t FrameCount() const { return frameCount_; }
+  // Audio frames (a leading tag frame is not one) and samples per channel that the stream delivers.
   uint32_t TotalSamples() const { return totalSamples_; }
   unsigned VersionBit() const { return versionBit_; }
   const char* VersionName() const { return versionBit_ ? "MPEG-1" : "MPEG-2 LSF"; }

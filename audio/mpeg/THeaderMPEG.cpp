@@ -4,6 +4,8 @@
 #include <cstring>
 #include <limits>
 
+#include "audio/mpeg/MpegInfoTag.h"
+
 using mpeg::MpegFrameHeader;
 
 THeaderMPEG::THeaderMPEG(std::unique_ptr<mpeg::MpegByteSource> source, uint32_t startOffset, uint32_t length)
@@ -89,12 +91,34 @@ void THeaderMPEG::Scan() {
       haveFirst_ = true;
       firstHeader_ = header;
       pattern_ = mpeg::SyncPattern(word);
+      if (IsTagFrame(position, header)) {
+        position += header.frameLength;
+        continue;
+      }
     }
     frameOffsets_.push_back(position);
     frameSamples_.push_back(totalSamples_);
     totalSamples_ += samples;
     position += header.frameLength;
   }
+  endSample_ = totalSamples_;
+  if (tag_.gapless && totalSamples_ > 0) {
+    // As mpg123 and ffmpeg read it: the track runs from the encoder's delay to the stated length less the
+    // padding, both moved by the decoder's delay, within the decoded samples. A stated frame count below
+    // the frames found is taken as the frames found.
+    const uint64_t stated = std::max<uint64_t>(uint64_t{tag_.frames} * firstHeader_.SamplesPerFrame(), totalSamples_);
+    const uint64_t end = stated - std::min<uint64_t>(tag_.padding, stated) + mpeg::kLayer3DecoderDelay;
+    endSample_ = static_cast<uint32_t>(std::min<uint64_t>(end, totalSamples_));
+    startSample_ = std::min(tag_.delay + mpeg::kLayer3DecoderDelay, endSample_);
+  }
+}
+
+bool THeaderMPEG::IsTagFrame(uint32_t position, const MpegFrameHeader& header) {
+  uint8_t bytes[mpeg::kInfoTagBytes];
+  const size_t wanted = std::min<size_t>(header.frameLength, sizeof bytes);
+  const size_t got = source_->ReadAt(uint64_t{startOffset_} + position, bytes, wanted);
+  hasTagFrame_ = mpeg::ParseInfoTag(bytes, got, header, tag_);
+  return hasTagFrame_;
 }
 
 bool THeaderMPEG::ReadFrame(uint32_t index) {

@@ -10,6 +10,7 @@
 
 #include "audio/mpeg/MpegByteSource.h"
 #include "audio/mpeg/MpegFrameHeader.h"
+#include "audio/mpeg/MpegInfoTag.h"
 
 namespace mpeg {
 // Bits of a frame body that is followed by at least eight zero bytes: past the end the bits are zero.
@@ -79,6 +80,14 @@ public:
   const mpeg::MpegFrameHeader& FirstHeader() const { return firstHeader_; }
   uint32_t FrameCount() const { return static_cast<uint32_t>(frameOffsets_.size()); }
   uint32_t TotalSamples() const { return totalSamples_; }
+  // The track within the decoded samples: from StartSample up to EndSample (per channel). A gapless stream
+  // (see MpegInfoTag.h) leaves out the delays at the start and the padding at the end; otherwise the
+  // track is every decoded sample.
+  uint32_t StartSample() const { return startSample_; }
+  uint32_t EndSample() const { return endSample_; }
+  uint32_t TrackSamples() const { return endSample_ - startSample_; }
+  // The stream began with a tag frame (Xing, Info or VBRI), which is not among the frames.
+  bool HasTagFrame() const { return hasTagFrame_; }
   // Samples per channel that precede each frame.
   const std::vector<uint32_t>& SampleTable() const { return frameSamples_; }
   // Offset of each frame's header, counted from the start of the data.
@@ -92,6 +101,7 @@ private:
   bool Acceptable(uint32_t word, mpeg::MpegFrameHeader& header) const;
   uint32_t SkipId3Tags(uint32_t position);
   bool Confirmed(uint32_t position, const mpeg::MpegFrameHeader& header);
+  bool IsTagFrame(uint32_t position, const mpeg::MpegFrameHeader& header);
   void Scan();
   bool ReadFrame(uint32_t index);
 
@@ -108,6 +118,10 @@ private:
   std::vector<uint32_t> frameOffsets_;
   std::vector<uint32_t> frameSamples_;
   uint32_t totalSamples_ = 0;
+  uint32_t startSample_ = 0;
+  uint32_t endSample_ = 0;
+  bool hasTagFrame_ = false;
+  mpeg::InfoTag tag_;
   int32_t currentFrame_ = -1;
 
   // The body followed by eight zero bytes, so that a bit read near its end never sees stale data.

@@ -42,7 +42,7 @@ inline std::vector<uint8_t> SoxDecode(const rztest::TempDir& dir, const std::str
 // toward zero at 16-bit scale. When mixed, the two channels of each frame become (left + right) >> 1.
 inline std::vector<int16_t> Mpg123Decode(const rztest::TempDir& dir, const std::string& path, bool mixed = false) {
   const std::string raw = dir / "mpg123-decoded.f32";
-  MustRun("mpg123 -q --no-gapless --no-infoframe -e f32 -s " + ShellQuote(path) + " > " + ShellQuote(raw));
+  MustRun("mpg123 -q -e f32 -s " + ShellQuote(path) + " > " + ShellQuote(raw));
   const std::vector<uint8_t> bytes = rztest::ReadFileBytes(raw);
   std::vector<int16_t> samples(bytes.size() / 4);
   for (size_t i = 0; i < samples.size(); ++i) {

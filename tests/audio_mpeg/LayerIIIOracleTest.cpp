@@ -213,7 +213,7 @@ TEST(LayerIIIOracle, LayerChangesWithinOneStream) {
   rztest::TempDir dir;
   const std::string wav = dir / "in.wav", mp3 = dir / "a.mp3", mp2 = dir / "b.mp2", mixed = dir / "mixed.mpa";
   WriteTestWav(wav, 44100, 2, 1.0, 0.4);
-  Lame("-b 160", wav, mp3);
+  Lame("-b 160 -t", wav, mp3);  // no tag frame, whose stated length would hold for the first part only
   ASSERT_EQ(rztest::Run("twolame --quiet -b 192 " + rztest::ShellQuote(wav) + " " + rztest::ShellQuote(mp2)).status, 0);
   std::vector<uint8_t> bytes = rztest::ReadFileBytes(mp3);
   const std::vector<uint8_t> two = rztest::ReadFileBytes(mp2);

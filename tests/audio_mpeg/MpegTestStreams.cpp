@@ -216,7 +216,7 @@ std::vector<int16_t> DecodeWithUs(const std::string& path, unsigned outputMode) 
 
 std::vector<float> DecodeWithMpg123(const std::string& path) {
   const std::string out = path + ".f32";
-  const rztest::RunResult r = rztest::Run("mpg123 -q --no-gapless --no-infoframe -e f32 -s " + rztest::ShellQuote(path) +
+  const rztest::RunResult r = rztest::Run("mpg123 -q -e f32 -s " + rztest::ShellQuote(path) +
                                           " > " + rztest::ShellQuote(out));
   if (r.status != 0) throw std::runtime_error("mpg123 failed: " + r.output);
   const std::vector<uint8_t> bytes = rztest::ReadFileBytes(out);

@@ -29,7 +29,8 @@ std::vector<uint8_t> MakeRandomFrame(const HeaderFields& fields, std::mt19937& r
 // 16-bit samples of our decoder (output mode as TFileMPEG::CreateStream).
 std::vector<int16_t> DecodeWithUs(const std::string& path, unsigned outputMode = 0);
 
-// mpg123's float output (-e f32, no gapless trimming): samples at the scale of +-1.
+// mpg123's float output (-e f32) as it reads a stream by default (a lame tag frame left out and the
+// stream made gapless, as ours does): samples at the scale of +-1.
 std::vector<float> DecodeWithMpg123(const std::string& path);
 
 struct Comparison {
