@@ -5,9 +5,9 @@
 #include <QMdiSubWindow>
 #include <QVBoxLayout>
 
+#include "app/DocumentShell.h"
 #include "app/Ierrors.h"
 #include "app/OpenDocument.h"
-#include "app/iMain1.h"
 #include "platform/base/Exception.h"
 
 QLabel* AddTitleView(TMDIChild* window) {
@@ -29,13 +29,6 @@ bool WriteDocumentReported(TMDIChild* window, const std::string& path, const std
   });
 }
 
-void ShowDocumentWindow(TMDIChild* window) {
-  TMainForm* main = MainForm();
-  if (!main) {
-    window->show();
-    return;
-  }
-  main->AddDocumentWindow(window);
-}
+void ShowDocumentWindow(TMDIChild* window) { DocumentShell().AddDocumentWindow(window); }
 
 void ThrowWindowAlreadyOpen() { throw platform::Exception(kWindowAlreadyOpenText); }

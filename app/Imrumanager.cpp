@@ -3,7 +3,6 @@
 #include <QAction>
 #include <QMenu>
 
-#include "app/iMain1.h"
 #include "platform/forms/Guard.h"
 
 TMyMRUManager::TMyMRUManager(QMenu* parent, std::vector<std::string>* items, ClickHandler onClick)
@@ -67,8 +66,4 @@ void TMyMRUManager::Rebuild() {
   }
   parent_->menuAction()->setEnabled(!items_->empty());
   parent_->setEnabled(!items_->empty());
-}
-
-void AddToRecentFiles(const std::string& path) {
-  if (TMainForm* main = MainForm()) main->MRUManager().Add(path);
 }

@@ -41,6 +41,3 @@ private:
   int maxCount_ = -2;
   ClickHandler onClick_;
 };
-
-// Puts the path into the main window's recent files; nothing while there is no main window.
-void AddToRecentFiles(const std::string& path);

@@ -8,11 +8,11 @@
 #include <stdexcept>
 #include <unistd.h>
 
+#include "app/DocumentShell.h"
 #include "app/Ierrors.h"
 #include "app/iChildG.h"
 #include "app/iChildM.h"
 #include "app/iChildW.h"
-#include "app/iMain1.h"
 #include "core/hFileInfo.h"
 #include "core/hfile.h"
 #include "core/wGenData.h"
@@ -82,10 +82,8 @@ std::string CanonicalPath(const std::string& path) {
 void ActivateDocumentWindow(QWidget* form) {
   if (!form) return;
   if (auto* child = dynamic_cast<TMDIChild*>(form)) {
-    if (TMainForm* main = MainForm()) {
-      main->ActivateDocumentWindow(child);
-      return;
-    }
+    DocumentShell().ActivateDocumentWindow(child);
+    return;
   }
   form->show();
   form->activateWindow();
@@ -200,28 +198,19 @@ void CloseReplacedSource(TMDIChild* old) {
   old->Close();
 }
 
-std::string AskOpenFileName() {
-  TMainForm* main = MainForm();
-  if (!main) return std::string();
-  return main->OpenDialog.Execute(main) ? main->OpenDialog.FileName : std::string();
-}
+std::string AskOpenFileName() { return DocumentShell().ChooseDocumentFile(); }
 
-std::string AskSourceFileNameDialog(const std::string& prefill) {
-  TMainForm* main = MainForm();
-  if (!main) return std::string();
-  if (!prefill.empty()) main->WavOpenDialog.FileName = prefill;
-  return main->WavOpenDialog.Execute(main) ? FullPath(main->WavOpenDialog.FileName) : std::string();
-}
+std::string AskSourceFileNameDialog(const std::string& prefill) { return DocumentShell().ChooseSourceFile(prefill); }
 
 TWaveChild* FindSourceWaveWindow(const TPtr<TGSData>& gs) {
   auto* open = static_cast<TWaveChild*>(SourceWaveWindow());
   if (!gs || !gs->source) return open;
   const TPtr<TWavData>& source = gs->source;
   if (open && open->Document() && open->Document()->path == source->path) return open;
-  TMainForm* main = MainForm();
-  TMDIChild* active = main ? main->ActiveDocumentWindow() : nullptr;
+  IDocumentShell& shell = DocumentShell();
+  TMDIChild* active = shell.ActiveDocumentWindow();
   OpenDocumentWindow(TPtr<TWinData>(source));
-  if (main && active) main->ActivateDocumentWindow(active);
+  if (active) shell.ActivateDocumentWindow(active);
   return static_cast<TWaveChild*>(source->window);
 }
 

@@ -7,8 +7,8 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
+#include "app/DocumentShell.h"
 #include "app/ShellCommands.h"
-#include "app/iMain1.h"
 #include "platform/forms/Application.h"
 #include "platform/forms/Guard.h"
 
@@ -139,7 +139,7 @@ void TAboutBox::Image4Click() { reject(); }
 
 TAboutBox* AboutBox() {
   static QPointer<TAboutBox> box;
-  if (!box) box = new TAboutBox(MainForm());
+  if (!box) box = new TAboutBox(DocumentShell().DialogOwner());
   return box;
 }
 

@@ -12,7 +12,8 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
-#include "app/iMain1.h"
+#include "app/DocumentShell.h"
+#include "app/ProgramSettings.h"
 #include "appmodel/DeviceNames.h"
 #include "controls/ZxToolEdit.h"
 #include "core/TAllPluginData.h"
@@ -285,6 +286,6 @@ void TOptions::RemoveTempFilesBtnClick() { RemoveTempFiles("w_", "wav"); }
 
 TOptions* OptionsForm() {
   static QPointer<TOptions> form;
-  if (!form) form = new TOptions(MainForm());
+  if (!form) form = new TOptions(DocumentShell().DialogOwner());
   return form;
 }

@@ -3,7 +3,7 @@
 #include <QCloseEvent>
 #include <QMdiSubWindow>
 
-#include "app/Imrumanager.h"
+#include "app/DocumentShell.h"
 #include "core/hfile.h"
 #include "documents/TGSData.h"
 #include "documents/TMidData.h"

@@ -23,13 +23,11 @@
 #include "app/Ierrors.h"
 #include "app/LogoAnimator.h"
 #include "app/MainWindowStorage.h"
-#include "audio/ZuziMidiOut.h"
 #include "controls/GIFCtrl.h"
 #include "app/OpenDocument.h"
 #include "app/ShellCommands.h"
 #include "app/ToolBarGlyphs.h"
 #include "app/iAbout.h"
-#include "app/iChildW.h"
 #include "app/iGenOptions.h"
 #include "app/iMDIchld.h"
 #include "app/iSettings.h"
@@ -38,7 +36,6 @@
 #include "app/iequaliz.h"
 #include "core/Iregistry.h"
 #include "core/ProductInfo.h"
-#include "core/StoredSettings.h"
 #include "core/TAllPluginData.h"
 #include "core/hFileInfo.h"
 #include "core/hfile.h"
@@ -52,11 +49,8 @@
 #include "platform/forms/Application.h"
 #include "platform/forms/Guard.h"
 #include "platform/forms/MessageBox.h"
-#include "recognition/FftTables.h"
 
 namespace {
-
-TMainForm* gMainForm = nullptr;
 
 constexpr int kBigToolBarHeight = 63;
 constexpr int kSmallToolBarHeight = 34;
@@ -79,52 +73,8 @@ bool AnyPluginStateStored(const TAllPluginDataClass& plugins) {
 
 }  // namespace
 
-TMainForm* MainForm() { return gMainForm; }
-
-TStartupFlags& StartupFlags() {
-  static TStartupFlags flags;
-  return flags;
-}
-
-void LoadSettings() {
-  InitAnalysisTables();
-  TZuziReg& reg = GetZuziReg();
-  reg.SetProductKey();
-  if (!LoadStoredSettings(reg)) {
-    StartupFlags().loadPluginStates = false;
-    StartupFlags().firstRun = true;
-  }
-}
-
-int ApplyOptions() {
-  const bool ok = RunReported(kApplyOptionsErrorCaption, [] {
-    const wGenData& options = *GetGenData();
-    if (TMainForm* main = MainForm()) {
-      main->ShowLogo(options.Animation);
-      main->SpeedPanel->setVisible(options.BigIcons);
-      main->SpeedPanelS->setVisible(!options.BigIcons);
-    }
-    // The global MIDI player and the open audio window take their new output devices at once. An empty
-    // directory is the per-user cache directory (the program's own is not writable).
-    GetZuziMidiOut().SetDevice(options.MidiOutDevice);
-    SetTempDirectory(options.TempDir);
-    if (TMainForm* main = MainForm()) {
-      for (TMDIChild* window : main->DocumentWindows())
-        if (auto* audio = dynamic_cast<TWaveChild*>(window)) audio->SetWaveOutDevice(options.WaveOutDevice);
-    }
-  });
-  return ok ? 0 : 1;
-}
-
-void CollectPluginStates() { GetAllPluginData()->CollectAll(); }
-
-void SaveSettings() {
-  CollectPluginStates();
-  SaveStoredSettings(GetZuziReg(), GetAllPluginData());
-}
-
 TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent), mdiArea_(new QMdiArea(this)) {
-  gMainForm = this;
+  SetDocumentShell(this);
   setObjectName(QStringLiteral("MainForm"));
   QApplication::setWindowIcon(ProgramIcon());
   setCentralWidget(mdiArea_);
@@ -197,7 +147,7 @@ TMainForm::~TMainForm() {
   // The document windows go first, while their documents are still listed, so that nothing they do on the
   // way out meets a half-destroyed frame.
   for (QMdiSubWindow* sub : mdiArea_->subWindowList()) delete sub;
-  gMainForm = nullptr;
+  SetDocumentShell(nullptr);
   TQUILState* list = GetQUILState();
   SetQUILState(nullptr);
   delete list;
@@ -397,6 +347,12 @@ void TMainForm::LoadLogo() {
   }
 }
 
+void TMainForm::ApplyToolBarOptions(bool animatedLogo, bool bigIcons) {
+  ShowLogo(animatedLogo);
+  SpeedPanel->setVisible(bigIcons);
+  SpeedPanelS->setVisible(!bigIcons);
+}
+
 void TMainForm::ShowLogo(bool animated) {
   for (QAction* a : animatorActions_) a->setVisible(animated);
   for (QAction* a : stillLogoActions_) a->setVisible(!animated);
@@ -529,6 +485,15 @@ bool TMainForm::HelpHandler(int command, intptr_t context, bool& callHelp) {
 void TMainForm::MRUManagerClick(const std::string& path, int) {
   xGraphics::TWaitCursor wait;
   OpenFile(path);
+}
+
+std::string TMainForm::ChooseDocumentFile() {
+  return OpenDialog.Execute(this) ? OpenDialog.FileName : std::string();
+}
+
+std::string TMainForm::ChooseSourceFile(const std::string& prefill) {
+  if (!prefill.empty()) WavOpenDialog.FileName = prefill;
+  return WavOpenDialog.Execute(this) ? FullPath(WavOpenDialog.FileName) : std::string();
 }
 
 void TMainForm::doOpenFileExecute() {

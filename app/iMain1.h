@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "app/DocumentShell.h"
 #include "app/Imrumanager.h"
+#include "app/ProgramSettings.h"
 #include "appmodel/WindowArrangement.h"
 #include "platform/forms/FileDialog.h"
 
@@ -28,7 +30,6 @@ class TMDIChild;
 class TMainWindowStorage;
 class TQUILState;
 
-inline constexpr const char* kApplyOptionsErrorCaption = "Ошибка установки опций";
 inline constexpr int kMainHelpContext = 10630;
 inline constexpr int kQuickStartHelpContext = 10200;
 inline constexpr int kFeaturesHelpContext = 10250;
@@ -48,15 +49,8 @@ inline constexpr const char* kDocumentFilter =
     "|MIDI Files (*.mid)|*.mid|GS files (*.gs)|*.gs|Редактор Radedeza файлы (*.wne)|*.wne";
 inline constexpr const char* kAllFilesFilter = "|Все файлы (*.*)|*.*";
 
-// Start-up flags of the run.
-struct TStartupFlags {
-  bool loadPluginStates = true;  // false when the stored options could not be read
-  bool firstRun = false;         // true then
-  bool welcomePending = true;    // cleared when the welcome message is shown
-};
-TStartupFlags& StartupFlags();
-
-class TMainForm : public QMainWindow {
+// The main window is the document windows' shell (IDocumentShell) while it exists.
+class TMainForm : public QMainWindow, public IDocumentShell {
 public:
   explicit TMainForm(QWidget* parent = nullptr);
   ~TMainForm() override;
@@ -109,12 +103,17 @@ public:
   void WebSite1Click();
   void About1Click();  // shows the about box modally
 
-  // The frame of the document windows.
-  void AddDocumentWindow(TMDIChild* window);
-  TMDIChild* ActiveDocumentWindow() const;
-  void ActivateDocumentWindow(TMDIChild* window);
-  // From the front-most window (the active one) to the back-most.
-  std::vector<TMDIChild*> DocumentWindows() const;
+  // What the document windows and the dialogs ask of the shell.
+  QWidget* DialogOwner() override { return this; }
+  void AddDocumentWindow(TMDIChild* window) override;
+  std::vector<TMDIChild*> DocumentWindows() const override;
+  TMDIChild* ActiveDocumentWindow() const override;
+  void ActivateDocumentWindow(TMDIChild* window) override;
+  void AddRecentFile(const std::string& path) override { mruManager_->Add(path); }
+  std::string ChooseDocumentFile() override;
+  std::string ChooseSourceFile(const std::string& prefill) override;
+  void ApplyToolBarOptions(bool animatedLogo, bool bigIcons) override;
+
   QMdiArea* MdiArea() const { return mdiArea_; }
   TArrangeState& ArrangeState() { return arrangeState_; }
 
@@ -187,14 +186,3 @@ private:
   std::vector<QAction*> stillLogoActions_;
   bool shown_ = false;
 };
-
-// The main window while it exists; null before and after.
-TMainForm* MainForm();
-
-// Start-up load of the options and the recognition settings; a failure makes a first run.
-void LoadSettings();
-// Applies the process-wide options to the main window and the devices: 0, or 1 after an error was shown.
-int ApplyOptions();
-void CollectPluginStates();
-// Exit save of the settings, the plugin states and the options.
-void SaveSettings();

@@ -13,7 +13,7 @@
 #include <cmath>
 #include <memory>
 
-#include "app/iMain1.h"
+#include "app/DocumentShell.h"
 #include "core/halgdat.h"
 #include "platform/forms/Application.h"
 #include "controls/ZxSpinEdit.h"
@@ -180,6 +180,6 @@ void TMidiPropertyForm::DefaultBtnClick() {
 }
 
 bool EditMidiProperties(const TPtr<TNotes>& notes, const std::string& name) {
-  TMidiPropertyForm form(MainForm());
+  TMidiPropertyForm form(DocumentShell().DialogOwner());
   return form.Execute(notes, name);
 }

@@ -14,8 +14,8 @@
 #include <QVBoxLayout>
 #include <stdexcept>
 
+#include "app/DocumentShell.h"
 #include "app/Ierrors.h"
-#include "app/iMain1.h"
 #include "app/iMidiProp.h"
 #include "controls/ZxSpinEdit.h"
 
@@ -510,6 +510,6 @@ void TSettings::OKBtnClick() {
 
 TSettings* SettingsForm() {
   static QPointer<TSettings> form;
-  if (!form) form = new TSettings(MainForm());
+  if (!form) form = new TSettings(DocumentShell().DialogOwner());
   return form;
 }

@@ -15,10 +15,10 @@
 #include <QVBoxLayout>
 #include <stdexcept>
 
+#include "app/DocumentShell.h"
 #include "app/DocumentWindowSupport.h"
 #include "app/Ierrors.h"
 #include "app/OpenDocument.h"
-#include "app/iMain1.h"
 #include "app/iMidiProp.h"
 #include "audio/NotesPlayer.h"
 #include "audio/ZuziMidiOut.h"
@@ -498,8 +498,6 @@ void MakeMidiFromNoteEditor(const TPtr<hNEData>& document) {
 }
 
 void RefreshNoteEditors() {
-  TMainForm* main = MainForm();
-  if (!main) return;
-  for (TMDIChild* child : main->DocumentWindows())
+  for (TMDIChild* child : DocumentShell().DocumentWindows())
     if (GetDocumentKind(child) == dkNoteEditor) static_cast<TNoteEditor*>(child)->ApplyColors();
 }

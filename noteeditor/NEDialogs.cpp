@@ -17,7 +17,7 @@
 #include <memory>
 #include <stdexcept>
 
-#include "app/iMain1.h"
+#include "app/DocumentShell.h"
 #include "app/iSettings.h"
 #include "controls/ZxSpinEdit.h"
 #include "core/TNote.h"
@@ -419,7 +419,7 @@ namespace {
 // Each dialog lives with the main window that owns it; a new main window gets new ones.
 template <class Form>
 Form& FormOnce(QPointer<Form>& slot) {
-  if (!slot) slot = new Form(MainForm());
+  if (!slot) slot = new Form(DocumentShell().DialogOwner());
   return *slot;
 }
 

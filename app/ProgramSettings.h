@@ -1,0 +1,22 @@
+// The program's options and recognition settings over a run: loaded at start (a failure makes a first
+// run), applied to the main window, the devices and the open audio windows whenever they change, and saved
+// at exit with the plugins' states.
+#pragma once
+
+inline constexpr const char* kApplyOptionsErrorCaption = "Ошибка установки опций";
+
+// Start-up flags of the run.
+struct TStartupFlags {
+  bool loadPluginStates = true;  // false when the stored options could not be read
+  bool firstRun = false;         // true then
+  bool welcomePending = true;    // cleared when the welcome message is shown
+};
+TStartupFlags& StartupFlags();
+
+// Start-up load of the options and the recognition settings; a failure makes a first run.
+void LoadSettings();
+// Applies the process-wide options to the main window and the devices: 0, or 1 after an error was shown.
+int ApplyOptions();
+void CollectPluginStates();
+// Exit save of the settings, the plugin states and the options.
+void SaveSettings();
