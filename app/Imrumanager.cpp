@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QMenu>
 
+#include "appmodel/RecentFileList.h"
 #include "platform/forms/Guard.h"
 
 TMyMRUManager::TMyMRUManager(QMenu* parent, std::vector<std::string>* items, ClickHandler onClick)
@@ -10,27 +11,12 @@ TMyMRUManager::TMyMRUManager(QMenu* parent, std::vector<std::string>* items, Cli
 
 TMyMRUManager::~TMyMRUManager() = default;
 
-std::string TMyMRUManager::EntryCaption(int index, const std::string& path) {
-  char key = ' ';
-  if (index >= 0 && index <= 8)
-    key = static_cast<char>('1' + index);
-  else if (index >= 9 && index <= 99)
-    key = static_cast<char>('A' + (index - 9));
-  return std::string("&") + key + "\t" + path;
-}
+std::string TMyMRUManager::EntryCaption(int index, const std::string& path) { return RecentFileCaption(index, path); }
 
-int TMyMRUManager::Find(const std::string& path) const {
-  for (size_t i = 0; i < items_->size(); ++i)
-    if ((*items_)[i] == path) return static_cast<int>(i);
-  return -1;
-}
+int TMyMRUManager::Find(const std::string& path) const { return FindRecentFile(*items_, path); }
 
 void TMyMRUManager::Add(const std::string& path) {
-  const int i = Find(path);
-  if (i == 0) return;
-  if (i > 0) items_->erase(items_->begin() + i);
-  items_->insert(items_->begin(), path);
-  Rebuild();
+  if (PutRecentFileFirst(*items_, path)) Rebuild();
 }
 
 void TMyMRUManager::Rebuild() {

@@ -9,17 +9,14 @@
 #include <functional>
 #include <string>
 
+#include "appmodel/VersionLabel.h"
+
 inline constexpr int kAboutHelpContext = 10000;
 inline constexpr int kLogoHelpContext = 10200;
 // The program's file version, the counterpart of a version resource on this platform.
 inline constexpr const char* kProgramFileVersion = "4.0.0.560";
 inline constexpr const char* kSupportMail = "mailto:support@ro-zaru.example.org";
 inline constexpr const char* kGeneralMail = "mailto:info@ro-zaru.example.org";
-
-// "Version <v> Build <b>" from a file version V whose last '.' is at 1-based position d: b is what follows
-// that dot (at most 1000 characters), v the first d - 3 characters. Empty when V has no dot or is too short
-// for the cut, in which case the label keeps its own text.
-std::string VersionLabelFromFileVersion(const std::string& fileVersion);
 
 // A label that acts on a click (blue or given colour, underlined, hand cursor).
 class TClickLabel : public QLabel {
