@@ -59,11 +59,20 @@ bool DecodeLayer12Frame(THeaderMPEG& header, unsigned selector, SynthesisFilter&
       static_cast<SubbandLayer2&>(*subbands[k]).PlanGranuleReading(reader, selector, second != nullptr);
     // Every granule writes the same subbands, so the rest stay zero for the whole frame.
     alignas(32) Layer2GranuleReader::Inputs inputs = {};
+    // Two filters feeding the two channels of the output are interleaved a run at a time.
+    const bool pairs = second && out.Channels() == 2 && first.Channel() == 0 && second->Channel() == 1;
     for (unsigned granule = 0; granule < 12; ++granule) {
       reader.ReadGranule(header, granule >> 2, inputs);
       for (unsigned sample = 0; sample < 3; ++sample) {
-        first.CalculatePcmSamples(inputs[0][sample], out);
-        if (second) second->CalculatePcmSamples(inputs[1][sample], out);
+        if (pairs) {
+          alignas(32) int16_t a[32], b[32];
+          first.CalculatePcmSamples(inputs[0][sample], a);
+          second->CalculatePcmSamples(inputs[1][sample], b);
+          out.AppendPairs(a, b, 32);
+        } else {
+          first.CalculatePcmSamples(inputs[0][sample], out);
+          if (second) second->CalculatePcmSamples(inputs[1][sample], out);
+        }
       }
     }
     return true;

@@ -194,11 +194,9 @@ void SynthesisFilter::ComputeNewV(const float* input) {
 // Output k = scale * sum_{i=0..15} V(i runs ago)[k or 32 + k] * D[k + 32 i]: positions i even of the
 // current buffer hold V_k of that run, positions i odd hold V_32+k, because the buffers change roles
 // after every run.
-void SynthesisFilter::ComputePcmSamples(OutputBuffer& out) {
+void SynthesisFilter::ComputePcmSamples(int16_t* pcm) {
   static const mpeg::WindowRunFunction run = mpeg::SelectedWindowRun();
-  alignas(32) int16_t pcm[32];
   run(history_[current_], (position_ + 1) & 15u, scale_, pcm);
-  out.AppendRun(channel_, pcm, 32);
 }
 
 void SynthesisFilter::CalculatePcmSamples(OutputBuffer& out) {
@@ -207,8 +205,14 @@ void SynthesisFilter::CalculatePcmSamples(OutputBuffer& out) {
 }
 
 void SynthesisFilter::CalculatePcmSamples(const float* input, OutputBuffer& out) {
+  alignas(32) int16_t pcm[32];
+  CalculatePcmSamples(input, pcm);
+  out.AppendRun(channel_, pcm, 32);
+}
+
+void SynthesisFilter::CalculatePcmSamples(const float* input, int16_t* pcm) {
   ComputeNewV(input);
-  ComputePcmSamples(out);
+  ComputePcmSamples(pcm);
   position_ = (position_ + 1) & 15u;
   current_ ^= 1u;
 }

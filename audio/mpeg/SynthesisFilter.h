@@ -23,12 +23,14 @@ public:
   void CalculatePcmSamples(OutputBuffer& out);
   // One run on 32 subband samples held by the caller; the filter's own input is neither read nor cleared.
   void CalculatePcmSamples(const float* input, OutputBuffer& out);
+  // The same with the 32 output samples put into pcm instead of the output buffer.
+  void CalculatePcmSamples(const float* input, int16_t* pcm);
 
   unsigned Channel() const { return channel_; }
 
 private:
   void ComputeNewV(const float* input);
-  void ComputePcmSamples(OutputBuffer& out);
+  void ComputePcmSamples(int16_t* pcm);
 
   // Two history buffers of 16 positions by 32 rows: position p, row k holds V_k (or V_32+k) of a past
   // vector. Within a position the 32 rows lie side by side, so the 32 outputs of a run are summed in
