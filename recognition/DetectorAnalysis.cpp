@@ -22,11 +22,11 @@ int16_t DetectorLevel(float value) {
 
 namespace {
 
-// The rows of a detector method: the samples of every row go to the detector (and, through `alsoFeed`, to
-// whatever gives the levels); a band sounding after every frame that ended in the row and at its end is an
-// event of the row; the row's levels are `power(band)` as GS levels.
-template <class Detector, class AlsoFeed, class Power>
-void RunDetectorRows(Detector& detector, TRowSampleReader& reader, const TAnalysisGrid& grid, AlsoFeed alsoFeed,
+// The rows of a detector method: `feed` gives the samples of every row to the detector (and to whatever
+// gives the levels); a band sounding after every frame that ended in the row and at its end is an event of
+// the row; the row's levels are `power(band)` as GS levels.
+template <class Detector, class Feed, class Power>
+void RunDetectorRows(Detector& detector, TRowSampleReader& reader, const TAnalysisGrid& grid, Feed feed,
                      Power power, const TRowLevelsSink& rowLevels, const TNoteEventSink& addEvent) {
   const int bands = std::min(detector.BandCount(), kBandCount);
   std::unique_ptr<bool[]> armed(new bool[bands]);
@@ -37,10 +37,7 @@ void RunDetectorRows(Detector& detector, TRowSampleReader& reader, const TAnalys
   const bool* sounding = detector.Sounding();
   const float* eventLevels = detector.Levels();
   for (int row = 0; row < grid.rows; ++row) {
-    for (int sample : reader.Row(row)) {
-      detector.ProcessSample(sample);
-      alsoFeed(sample);
-    }
+    feed(reader.Row(row));
     for (int band = 0; band < bands; ++band) {
       if (sounding[band] && armed[band] && eventLevels[band] > 1e-10f)
         addEvent(row, band, DetectorLevel(eventLevels[band]));
@@ -103,7 +100,11 @@ void RunDetectorKV107(IAnalysisSamples& samples, const TAnalysisGrid& grid, cons
   }
 
   RunDetectorRows(
-      detector, reader, grid, [](int) {}, [&](int band) { return detector.Power()[band]; }, rowLevels, addEvent);
+      detector, reader, grid,
+      [&](const std::vector<int>& run) {
+        for (int sample : run) detector.ProcessSample(sample);
+      },
+      [&](int band) { return detector.Power()[band]; }, rowLevels, addEvent);
 }
 
 void RunDetectorCorr1(IAnalysisSamples& samples, const TAnalysisGrid& grid, bool autoTune,
@@ -122,7 +123,13 @@ void RunDetectorCorr1(IAnalysisSamples& samples, const TAnalysisGrid& grid, bool
     detector.SetBandGainsOn(bandGains);
   }
 
+  // The detector and the bank are independent: each takes the row's samples as a run.
   RunDetectorRows(
-      detector, reader, grid, [&](int sample) { bank.ProcessSample(sample); },
+      detector, reader, grid,
+      [&](const std::vector<int>& run) {
+        const auto count = static_cast<unsigned>(run.size());
+        detector.ProcessSamples(run.data(), count);
+        bank.ProcessSamples(run.data(), count);
+      },
       [&](int band) { return bank.Power()[band]; }, rowLevels, addEvent);
 }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "recognition/AnalysisFrame.h"
 #include "recognition/SemitoneFrequency.h"
@@ -17,7 +18,8 @@ void RunFilterBank(IAnalysisSamples& samples, const TAnalysisGrid& grid, RowLeve
   TSAlg bank(AnalysisRate, kA4Band, kBandCount);
   TRowSampleReader reader(samples, grid);
   for (int row = 0; row < grid.rows; ++row) {
-    for (int sample : reader.Row(row)) bank.ProcessSample(sample);
+    const std::vector<int>& run = reader.Row(row);
+    bank.ProcessSamples(run.data(), static_cast<unsigned>(run.size()));
     int16_t* levels = rowLevels(row);
     for (int band = 0; band < kBandCount; ++band) levels[band] = FilterBankLevel(bank.Power()[band]);
     TickAnalysisProgress(grid, row);

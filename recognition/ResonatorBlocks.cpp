@@ -235,3 +235,11 @@ void TResonatorBlocks::EndBlock() {
   counter_ = blockLength_;
   open_ = blockLength_;
 }
+
+void TResonatorBlocks::AddSamples(const int* samples, unsigned count) {
+  // One scope of flushed subnormals for the run: each block's own scope then finds the mode set. Between
+  // blocks only integers are gathered.
+  const TFlushDenormals flush;
+  for (unsigned i = 0; i < count; ++i)
+    if (AddSample(samples[i])) EndBlock();
+}

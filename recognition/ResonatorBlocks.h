@@ -34,6 +34,8 @@ public:
   }
   // Advances every band by the completed block and restarts the block.
   void EndBlock();
+  // Gathers a run of samples, closing every block it completes: AddSample and EndBlock one by one.
+  void AddSamples(const int* samples, unsigned count);
 
   int BandCount() const { return bands_; }
   int BlockLength() const { return blockLength_; }

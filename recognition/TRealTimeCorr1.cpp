@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr int32_t kUnit = 16382;  // resampler units per input sample
+constexpr int32_t kUnit = kCorr1Unit;  // resampler units per input sample
 constexpr int kLongestLag = 32;
 constexpr int kMaxLevels = 21;
 constexpr double kA4Radians = 2764.601535159018;  // 2 pi 440
@@ -43,29 +43,6 @@ inline int64_t LagProductSum(const int32_t* x, int n, int lag) {
   return sum;
 }
 
-// One resampler over n input samples: each output sample is the mean of the input over its span of `ratio`
-// units (the input gives kUnit units a sample); `phase` units of the span under way are summed in
-// `accumulator`. Writes the output samples to `out` (which has room for n) and returns how many.
-int ResampleBlock(const int32_t* input, int n, int32_t ratio, uint64_t reciprocal, int32_t& phase,
-                  int32_t& accumulator, int32_t* out) {
-  int made = 0;
-  int32_t p = phase, sum = accumulator;
-  for (int i = 0; i < n; ++i) {
-    const int32_t a = input[i];
-    // Without a branch: where the span does not end the quotient is computed and not kept. The sum to
-    // divide weighs ratio units of samples within 16 bits, so it cannot overflow either way.
-    const int32_t d = p + kUnit;
-    const bool ends = d >= ratio;
-    out[made] = Corr1Divide(sum + a * (ratio - p), reciprocal);
-    made += ends ? 1 : 0;
-    p = ends ? d - ratio : d;
-    sum = ends ? a * p : sum + a * kUnit;
-  }
-  phase = p;
-  accumulator = sum;
-  return made;
-}
-
 // One candidate over n gathered samples x[0..n) (x[-lag..0) hold the samples before them): the sum of x
 // times x one lag ago is `partial` so far with `countdown` samples left in the period. Writes the sum of
 // each period that ends to `ends` and returns how many ended; `partial` and `countdown` are left for the
@@ -86,6 +63,45 @@ int LagPeriodSums(const int32_t* x, int n, int lag, int& countdown, int64_t& par
   countdown = left - (n - i);
   partial = sum;
   return ended;
+}
+
+// The sums of x[t] x[t - lag], x[t] and x[t]^2 over t in [0, n), added to `sums`.
+inline void AddLagSums(const int32_t* x, int n, int lag, TCorr1PeriodSums& sums) {
+  int64_t xy = 0, sx = 0, sxx = 0;
+  for (int t = 0; t < n; ++t) {
+    const int64_t v = x[t];
+    xy += v * x[t - lag];
+    sx += v;
+    sxx += v * v;
+  }
+  sums.xy += xy;
+  sums.x += sx;
+  sums.xx += sxx;
+}
+
+// One candidate over n gathered samples, as LagPeriodSums, with the sums of x and x^2 of each period too.
+RZ_VECTOR_CLONES
+int LagPeriodSums3(const int32_t* x, int n, int lag, int& countdown, TCorr1PeriodSums& partial,
+                   TCorr1PeriodSums* ends) {
+  int i = 0, ended = 0;
+  TCorr1PeriodSums sums = partial;
+  int left = countdown;
+  while (n - i >= left) {
+    AddLagSums(x + i, left, lag, sums);
+    ends[ended++] = sums;
+    sums = TCorr1PeriodSums();
+    i += left;
+    left = lag;
+  }
+  AddLagSums(x + i, n - i, lag, sums);
+  countdown = left - (n - i);
+  partial = sums;
+  return ended;
+}
+
+// out[m] = x[2m] + x[2m + 1] for m < pairs.
+inline void PairSums(const int32_t* x, int pairs, int32_t* out) {
+  for (int m = 0; m < pairs; ++m) out[m] = x[2 * m] + x[2 * m + 1];
 }
 
 }  // namespace
@@ -110,8 +126,10 @@ TRealTimeCorr1::TRealTimeCorr1(int rate, int a4Index, int bands)
       oversampling_(OversamplingOf(rate)),
       workingRate_(rate * OversamplingOf(rate)),
       tuningSmoothing_(0.8f / (static_cast<float>(rate / 100) / static_cast<float>(rate) + 0.8f)),
-      meter_(static_cast<uint32_t>(rate), 1, 16, 0.06f, 0.8f) {
+      meter_(static_cast<uint32_t>(rate), 1, 16, 0.06f, 0.8f),
+      block_(rate / 100 * OversamplingOf(rate) + 1) {
   meter_.active = true;
+  for (int k = 1; k < 12; ++k) resamplers_.emplace_back(Corr1Ratios()[static_cast<size_t>(k)], block_.Capacity());
   const int n = BandCount();
   posted_.gains.reset(new std::atomic<float>[n]);
   for (int i = 0; i < n; ++i) posted_.gains[i].store(1.0f);
@@ -127,8 +145,6 @@ TRealTimeCorr1::TRealTimeCorr1(int rate, int a4Index, int bands)
   history1_ = Flags(n);
   history2_ = Flags(n);
 
-  const TCorr1Ratios& ratio = Corr1Ratios();
-  for (int k = 0; k < 12; ++k) reciprocal_[k] = Corr1Reciprocal(ratio[k]);
   BuildCandidates();
   ComputeAveraging(posted_.averaging.load());
   TakeSettings();
@@ -184,7 +200,9 @@ void TRealTimeCorr1::BuildCandidates() {
   correlation_.assign(info_.size(), TCorrelation());
   score_.assign(info_.size(), 0.0f);
   periodEnds_.assign(static_cast<size_t>(FrameLength() * oversampling_ + 2), 0);
+  periodSums_.assign(static_cast<size_t>(FrameLength() * oversampling_ + 2), TCorr1PeriodSums());
   input_.assign(static_cast<size_t>(FrameLength() * oversampling_ + 1), 0);
+  meterBytes_.assign(static_cast<size_t>(2 * FrameLength()), 0);
   for (size_t c = 0; c < info_.size(); ++c) {
     TLevel& level = tree_[static_cast<size_t>(info_[c].channel * levels_ + info_[c].level)];
     level.candidate.push_back(static_cast<int>(c));
@@ -200,9 +218,12 @@ void TRealTimeCorr1::BuildCandidates() {
     const size_t n = level.candidate.size();
     level.history = std::max(level.size - 1, 0);
     level.capacity = capacity;
+    // A level of one or two candidates sums its periods directly; more share running sums.
+    level.direct = n <= 2;
+    level.partial.assign(n, TCorr1PeriodSums());
     level.buffer.assign(static_cast<size_t>(level.history + capacity), 0);
-    level.runX.assign(level.size == 0 ? 0 : static_cast<size_t>(capacity), 0);
-    level.runXX.assign(level.size == 0 ? 0 : static_cast<size_t>(capacity), 0);
+    level.runX.assign(level.size == 0 || level.direct ? 0 : static_cast<size_t>(capacity), 0);
+    level.runXX.assign(level.size == 0 || level.direct ? 0 : static_cast<size_t>(capacity), 0);
     level.countdown.assign(n, 0);
     level.sxy.assign(n, 0);
     level.markX.assign(n, 0);
@@ -230,8 +251,8 @@ void TRealTimeCorr1::ClearState() {
   std::fill(score_.begin(), score_.end(), 0.0f);
   detected_ = false;
   foundPitch_ = kNoPitch;
-  phase_.fill(0);
-  accumulator_.fill(0);
+  block_.Clear();
+  for (TCorr1Resampler& r : resamplers_) r.Clear();
   inputCount_ = 0;
   for (TLevel& level : tree_) {
     level.held = false;
@@ -243,6 +264,7 @@ void TRealTimeCorr1::ClearState() {
     std::fill(level.sxy.begin(), level.sxy.end(), 0);
     std::fill(level.markX.begin(), level.markX.end(), 0);
     std::fill(level.markXX.begin(), level.markXX.end(), 0);
+    std::fill(level.partial.begin(), level.partial.end(), TCorr1PeriodSums());
   }
   const int n = BandCount();
   std::fill_n(raw_.get(), n, false);
@@ -334,21 +356,47 @@ void TRealTimeCorr1::TakeSettings() {
 // --- Samples ---
 
 void TRealTimeCorr1::Process(const short* data, unsigned bytes) {
-  const unsigned count = bytes / 2;
-  for (unsigned i = 0; i < count; ++i) ProcessSample(data[i]);
+  Feed(data, bytes / 2);
   FlushLevels();
 }
 
-void TRealTimeCorr1::ProcessSample(int sample) {
-  const int x = std::clamp(sample, -32768, 32767);
-  const uint8_t bytes[2] = {static_cast<uint8_t>(x & 0xFF), static_cast<uint8_t>((x >> 8) & 0xFF)};
-  meter_.Process(bytes, 2);
-  // Up to the working rate by straight lines from the previous sample.
+void TRealTimeCorr1::ProcessSample(int sample) { Feed(&sample, 1); }
+
+void TRealTimeCorr1::ProcessSamples(const int* samples, unsigned count) { Feed(samples, count); }
+
+template <class Sample>
+void TRealTimeCorr1::Feed(const Sample* samples, unsigned count) {
+  while (count > 0) {
+    const unsigned n = std::min(count, static_cast<unsigned>(frameCountdown_));
+    Gather(samples, static_cast<int>(n));
+    samples += n;
+    count -= n;
+    frameCountdown_ -= static_cast<int>(n);
+    if (frameCountdown_ == 0) EndFrame();
+  }
+}
+
+template <class Sample>
+void TRealTimeCorr1::Gather(const Sample* samples, int n) {
+  // The run lies within one frame, whose working samples the input holds: the levels are brought up to
+  // date at every frame end.
+  uint8_t* bytes = meterBytes_.data();
+  int32_t* in = input_.data() + inputCount_;
   const int u = oversampling_;
-  for (int i = 1; i < u; ++i) FeedResamplers((u * previous_ + i * (x - previous_)) / u);
-  FeedResamplers(x);
-  previous_ = x;
-  if (--frameCountdown_ == 0) EndFrame();
+  int previous = previous_;
+  for (int i = 0; i < n; ++i) {
+    const int x = std::clamp(static_cast<int>(samples[i]), -32768, 32767);
+    bytes[2 * i] = static_cast<uint8_t>(x & 0xFF);
+    bytes[2 * i + 1] = static_cast<uint8_t>((x >> 8) & 0xFF);
+    // Up to the working rate by straight lines from the previous sample.
+    for (int k = 1; k < u; ++k) *in++ = (u * previous + k * (x - previous)) / u;
+    *in++ = x;
+    previous = x;
+  }
+  previous_ = previous;
+  inputCount_ += n * u;
+  // The level meter takes the run at once; the frame reads it only at the frame's end.
+  meter_.Process(bytes, static_cast<uint32_t>(2 * n));
 }
 
 void TRealTimeCorr1::FlushChannel(int channel) {
@@ -361,15 +409,20 @@ void TRealTimeCorr1::FlushChannel(int channel) {
       TLevel& next = level[j + 1];
       const int32_t* x = from.buffer.data() + from.history;
       int32_t* out = next.buffer.data() + next.history + next.pending;
-      int made = 0;
-      for (int i = 0; i < from.pending; ++i) {
-        if (!next.held) {
-          next.held = true;
-          next.heldValue = x[i];
-        } else {
-          next.held = false;
-          out[made++] = next.heldValue + x[i];
-        }
+      const int n = from.pending;
+      int i = 0, made = 0;
+      if (next.held && n > 0) {
+        out[made++] = next.heldValue + x[0];
+        next.held = false;
+        i = 1;
+      }
+      const int pairs = (n - i) / 2;
+      PairSums(x + i, pairs, out + made);
+      made += pairs;
+      i += 2 * pairs;
+      if (i < n) {
+        next.held = true;
+        next.heldValue = x[i];
       }
       next.pending += made;
     }
@@ -384,6 +437,18 @@ void TRealTimeCorr1::FlushLevel(TLevel& level) {
   if (level.size == 0) return;
   int32_t* buffer = level.buffer.data();
   const int32_t* x = buffer + level.history;
+  const size_t candidates = level.lag.size();
+  if (level.direct) {
+    // Few candidates: each sums x and x^2 over its own periods beside x times x one lag ago.
+    TCorr1PeriodSums* ends = periodSums_.data();
+    for (size_t j = 0; j < candidates; ++j) {
+      const int ended = LagPeriodSums3(x, n, level.lag[j], level.countdown[j], level.partial[j], ends);
+      for (int e = 0; e < ended; ++e)
+        EndPeriod(level.candidate[j], ends[e].xy, ends[e].x, ends[e].xx, e == ended - 1);
+    }
+    std::memmove(buffer, buffer + n, sizeof(int32_t) * static_cast<size_t>(level.history));
+    return;
+  }
   uint64_t sumX = level.sumX, sumXX = level.sumXX;
   for (int i = 0; i < n; ++i) {
     sumX += static_cast<uint64_t>(static_cast<int64_t>(x[i]));
@@ -395,7 +460,6 @@ void TRealTimeCorr1::FlushLevel(TLevel& level) {
   level.sumXX = sumXX;
   // Each candidate's periods in turn: a candidate's averages and score depend on its own sums alone.
   int64_t* ends = periodEnds_.data();
-  const size_t candidates = level.lag.size();
   for (size_t j = 0; j < candidates; ++j) {
     const int lag = level.lag[j];
     int end = level.countdown[j] - 1;  // index of the sample that ends the first period
@@ -403,7 +467,7 @@ void TRealTimeCorr1::FlushLevel(TLevel& level) {
     for (int e = 0; e < ended; ++e, end += lag) {
       const uint64_t runX = level.runX[static_cast<size_t>(end)], runXX = level.runXX[static_cast<size_t>(end)];
       EndPeriod(level.candidate[j], ends[e], static_cast<int64_t>(runX - level.markX[j]),
-                static_cast<int64_t>(runXX - level.markXX[j]));
+                static_cast<int64_t>(runXX - level.markXX[j]), e == ended - 1);
       level.markX[j] = runX;
       level.markXX[j] = runXX;
     }
@@ -417,7 +481,7 @@ void TRealTimeCorr1::FlushLevels() {
   if (n == 0) return;
   inputCount_ = 0;
   const int32_t* input = input_.data();
-  const TCorr1Ratios& ratio = Corr1Ratios();
+  block_.Take(input, n);
   for (int k = 0; k < 12; ++k) {
     TLevel& first = tree_[static_cast<size_t>(k * levels_)];
     int32_t* out = first.buffer.data() + first.history + first.pending;
@@ -425,18 +489,13 @@ void TRealTimeCorr1::FlushLevels() {
       std::memcpy(out, input, sizeof(int32_t) * static_cast<size_t>(n));
       first.pending += n;
     } else {
-      first.pending += ResampleBlock(input, n, ratio[k], reciprocal_[k], phase_[k], accumulator_[k], out);
+      first.pending += resamplers_[static_cast<size_t>(k - 1)].Run(block_, out);
     }
     FlushChannel(k);
   }
 }
 
-inline void TRealTimeCorr1::FeedResamplers(int32_t a) {
-  input_[static_cast<size_t>(inputCount_)] = a;
-  if (++inputCount_ == static_cast<int>(input_.size())) FlushLevels();
-}
-
-void TRealTimeCorr1::EndPeriod(int candidate, int64_t sxy, int64_t sx, int64_t sxx) {
+void TRealTimeCorr1::EndPeriod(int candidate, int64_t sxy, int64_t sx, int64_t sxx, bool scored) {
   TCorrelation& c = correlation_[static_cast<size_t>(candidate)];
 
   // Once per lag period: the averaged sums and the squared correlation of x with x one period earlier.
@@ -445,17 +504,20 @@ void TRealTimeCorr1::EndPeriod(int candidate, int64_t sxy, int64_t sx, int64_t s
   const float previousMean = c.ax;
   c.ax = alpha * c.ax + c.weight * static_cast<float>(sx);
   c.axx = alpha * c.axx + static_cast<float>(sxx);
-  // A period of digital silence only scales the averages down, which would keep the correlation of the
-  // sound before it alive for seconds: such a period scores nothing.
-  const bool silent = sxx == 0;
   // The single-precision difference of two large, nearly equal averages leaves rounding noise where the
   // signal is constant (a DC offset, or silence after one), and a ratio of such noise would score anything:
   // a variance below kVarianceFloor of the averaged square is taken as none.
-  float variance = c.axx - c.ax * c.ax;
-  if (variance <= c.axx * kVarianceFloor) variance = 0.0f;
-  const float d = variance * c.variance;
+  const float difference = c.axx - c.ax * c.ax;
+  const float variance = difference <= c.axx * kVarianceFloor ? 0.0f : difference;
+  const float previousVariance = c.variance;
   c.variance = variance;
+  // The score is read only when the levels are up to date: only the last period of a flush computes it.
+  if (!scored) return;
+  const float d = variance * previousVariance;
   const float e = c.axy - c.ax * previousMean;
+  // A period of digital silence only scales the averages down, which would keep the correlation of the
+  // sound before it alive for seconds: such a period scores nothing.
+  const bool silent = sxx == 0;
   score_[static_cast<size_t>(candidate)] = !silent && d > 0.0f && e > 0.0f && e * e < 2.0f * d ? e * e / d : 0.0f;
 }
 

@@ -20,6 +20,7 @@
 #pragma once
 
 #include "audio/SignalLevel.h"
+#include "recognition/Corr1Resampler.h"
 #include "recognition/INoteDetector.h"
 
 #include <array>
@@ -42,10 +43,19 @@ inline constexpr int kCorr1ReciprocalShift = 46;
 uint64_t Corr1Reciprocal(int32_t ratio);
 inline int32_t Corr1Divide(int32_t n, uint64_t reciprocal) {
   // ceil(2^46 / d) exceeds 2^46 / d by less than 2^15 / d, which no quotient of an n below 2^31 can notice.
-  const uint64_t magnitude = n < 0 ? uint64_t(0) - static_cast<uint64_t>(static_cast<int64_t>(n)) : static_cast<uint64_t>(n);
-  const auto q = static_cast<int32_t>((magnitude * reciprocal) >> kCorr1ReciprocalShift);
-  return n < 0 ? -q : q;
+  // The sign is taken off and put back with a mask: a branch on the sign of sound is a coin toss.
+  const uint32_t sign = static_cast<uint32_t>(n >> 31);  // all ones for a negative n
+  const uint32_t magnitude = (static_cast<uint32_t>(n) ^ sign) - sign;
+  const auto q = static_cast<uint32_t>((uint64_t{magnitude} * reciprocal) >> kCorr1ReciprocalShift);
+  return static_cast<int32_t>((q ^ sign) - sign);
 }
+
+// The sums of one lag period of a candidate: x times x one lag earlier, x and x^2.
+struct TCorr1PeriodSums {
+  int64_t xy = 0;
+  int64_t x = 0;
+  int64_t xx = 0;
+};
 
 class TRealTimeCorr1 : public INoteDetector {
 public:
@@ -60,6 +70,8 @@ public:
 
   // One 16-bit sample value; decides a frame and tells the handler when it completes one.
   void ProcessSample(int sample);
+  // A run of sample values, as ProcessSample one after the other (the scores are as up to date as there).
+  void ProcessSamples(const int* samples, unsigned count);
   // Forgets the signal; settings, detune and tuning sums stay.
   void ClearState();
   // Restarts the tuning sums around the current detune.
@@ -158,6 +170,10 @@ private:
     std::vector<int> countdown;  // samples left in the candidate's period
     std::vector<int64_t> sxy;
     std::vector<uint64_t> markX, markXX;
+    // A level of few candidates sums each candidate's periods directly (without runX, runXX and marks):
+    // the sums of the period under way.
+    bool direct = false;
+    std::vector<TCorr1PeriodSums> partial;
   };
 
   void Post() { posted_.generation.fetch_add(1, std::memory_order_release); }
@@ -168,9 +184,13 @@ private:
   void BuildCandidates();
   void ComputeAveraging(double value);
 
-  // Gathers a working sample; the channels resample the gathered samples when the levels are brought up
-  // to date.
-  void FeedResamplers(int32_t sample);
+  // Feeds samples, deciding each frame they complete.
+  template <class Sample>
+  void Feed(const Sample* samples, unsigned count);
+  // Takes n samples within one frame: the level meter, and the working samples gathered for the channels,
+  // which resample them when the levels are brought up to date.
+  template <class Sample>
+  void Gather(const Sample* samples, int n);
   // Brings the levels of a channel up to date: its first level's gathered samples make those of the
   // levels below.
   void FlushChannel(int channel);
@@ -178,7 +198,9 @@ private:
   void FlushLevel(TLevel& level);
   // Resamples the gathered working samples into every channel and brings every level up to date.
   void FlushLevels();
-  void EndPeriod(int candidate, int64_t sxy, int64_t sx, int64_t sxx);
+  // Brings a candidate's averages up to date by one period; `scored`: the last period of a flush, which
+  // also sets the candidate's score.
+  void EndPeriod(int candidate, int64_t sxy, int64_t sx, int64_t sxx, bool scored);
   void EndFrame();
   // The fractional band of the first strong score peak, or false.
   bool FindPitch(double& pitch) const;
@@ -188,6 +210,8 @@ private:
   const int workingRate_;
   const float tuningSmoothing_;  // kT
   TSignalLevel meter_;
+  TCorr1Block block_;  // the gathered working samples, as the resamplers take them
+  std::vector<TCorr1Resampler> resamplers_;  // channels 1 to 11
 
   TPosted posted_;
   unsigned takenGeneration_ = 0;
@@ -207,11 +231,11 @@ private:
   std::vector<float> score_;
   int levels_ = 0;  // decimation levels fed, up to the highest that holds a candidate
   std::vector<TLevel> tree_;  // [channel * levels_ + level]
-  std::array<int32_t, 12> phase_{}, accumulator_{};
   std::vector<int32_t> input_;  // working samples gathered
   int inputCount_ = 0;
-  std::array<uint64_t, 12> reciprocal_{};  // Corr1Reciprocal of each ratio
   std::vector<int64_t> periodEnds_;  // scratch of FlushLevel: a candidate's sum x y at each period end
+  std::vector<TCorr1PeriodSums> periodSums_;  // the same for the levels that sum directly
+  std::vector<uint8_t> meterBytes_;  // a frame's samples as the level meter takes them
 
   std::vector<float> attack_;  // K[i]
   std::unique_ptr<bool[]> raw_, history1_, history2_;

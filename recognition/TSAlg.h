@@ -24,6 +24,7 @@ public:
   void ProcessSamples(const short* samples, unsigned count) {
     for (unsigned i = 0; i < count; ++i) ProcessSample(samples[i]);
   }
+  void ProcessSamples(const int* samples, unsigned count) { blocks_.AddSamples(samples, count); }
 
   // Smoothed power per band, >= 0.
   const float* Power() const { return blocks_.Power(); }

@@ -12,6 +12,7 @@
 #include <cmath>
 #include <functional>
 #include <map>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -125,8 +126,9 @@ TEST(CorrelationDetector, FramesCompleteEveryHundredthOfASecond) {
 }
 
 // Frames are not aligned with the caller's buffers, and the correlation sums are brought up to date in
-// blocks: any buffering (samples one at a time through ProcessSample as the offline analysis feeds them,
-// buffers shorter and longer than a frame) gives the same frames, pitches and scores, bit for bit.
+// blocks: any buffering (samples one at a time through ProcessSample, runs of values through
+// ProcessSamples as the offline analysis feeds them, buffers shorter and longer than a frame) gives the same
+// frames, pitches and scores, bit for bit.
 TEST(CorrelationDetector, FramesDoNotDependOnBufferSizes) {
   for (int rate : {kLiveRate, kRate}) {
     // A plucked A3, then a sine at band 59, cut to whole frames.
@@ -138,12 +140,19 @@ TEST(CorrelationDetector, FramesDoNotDependOnBufferSizes) {
     std::vector<std::vector<std::vector<int>>> sounding;
     std::vector<std::vector<double>> pitches;
     std::vector<std::vector<float>> scores;
-    for (size_t chunk : {size_t{0}, size_t{1}, size_t{441}, size_t{333}, size_t{1000}, tone.size()}) {
+    const std::vector<int> values(tone.begin(), tone.end());
+    for (size_t chunk : {size_t{0}, size_t{1}, size_t{441}, size_t{333}, size_t{1000}, tone.size(), size_t{2},
+                         size_t{219}}) {
       TRealTimeCorr1 detector(rate, kA4, kBands);
       TCorrRecorder recorder(detector);
       detector.SetHandler(&recorder);
       if (chunk == 0) {
         for (short sample : tone) detector.ProcessSample(sample);
+      } else if (chunk == 2 || chunk == 219) {
+        // Runs of values, as the offline analysis feeds its rows (the last scores are those of the last
+        // frame end: the runs end on one).
+        for (size_t at = 0; at < values.size(); at += chunk)
+          detector.ProcessSamples(values.data() + at, static_cast<unsigned>(std::min(chunk, values.size() - at)));
       } else {
         for (size_t at = 0; at < tone.size(); at += chunk)
           detector.Process(tone.data() + at, static_cast<unsigned>(std::min(chunk, tone.size() - at) * 2));
@@ -193,6 +202,56 @@ TEST(CorrelationDetector, ResamplerDivisionIsIntegerDivision) {
         const auto value = static_cast<int32_t>(n);
         ASSERT_EQ(Corr1Divide(value, reciprocal), value / d) << value << " / " << d;
       }
+    }
+  }
+}
+
+// Each channel's resampler over blocks against the sample-by-sample accumulation of the mean over each
+// span (the input's units times its samples, divided by the ratio with C's truncation): full-scale
+// extremes, noise of every size, a constant and a ramp, in blocks of every length from 1 to the capacity,
+// across a Clear.
+TEST(CorrelationDetector, ResamplersGiveTheSpansMeansSampleBySample) {
+  constexpr int kCapacity = 441;
+  std::mt19937 rng(2024);
+  std::vector<int32_t> input;
+  for (int i = 0; i < 3000; ++i) input.push_back((i / 7) % 2 ? 32767 : -32768);
+  for (int amplitude : {1, 300, 32767})
+    for (int i = 0; i < 3000; ++i) input.push_back(std::uniform_int_distribution<int>(-amplitude, amplitude)(rng));
+  input.insert(input.end(), 2000, -32768);
+  for (int i = 0; i < 3000; ++i) input.push_back(i * 21 - 32000);
+  for (int k = 1; k < 12; ++k) {
+    const int32_t ratio = Corr1Ratios()[static_cast<size_t>(k)];
+    TCorr1Block block(kCapacity);
+    TCorr1Resampler resampler(ratio, kCapacity);
+    std::vector<int32_t> expected, made, out(kCapacity);
+    int32_t phase = 0;
+    int64_t sum = 0;
+    for (int round = 0; round < 2; ++round) {
+      // The oracle.
+      for (int32_t a : input) {
+        if (phase + kCorr1Unit >= ratio) {
+          expected.push_back(static_cast<int32_t>((sum + int64_t{a} * (ratio - phase)) / ratio));
+          phase = phase + kCorr1Unit - ratio;
+          sum = int64_t{a} * phase;
+        } else {
+          phase += kCorr1Unit;
+          sum += int64_t{a} * kCorr1Unit;
+        }
+      }
+      for (size_t at = 0; at < input.size();) {
+        const int n = std::min<int>(std::uniform_int_distribution<int>(1, kCapacity)(rng), static_cast<int>(input.size() - at));
+        block.Take(input.data() + at, n);
+        const int count = resampler.Run(block, out.data());
+        made.insert(made.end(), out.begin(), out.begin() + count);
+        at += static_cast<size_t>(n);
+      }
+      ASSERT_EQ(resampler.Phase(), phase) << "ratio " << ratio;
+      ASSERT_EQ(made, expected) << "ratio " << ratio << ", round " << round;
+      // Both start again.
+      block.Clear();
+      resampler.Clear();
+      phase = 0;
+      sum = 0;
     }
   }
 }

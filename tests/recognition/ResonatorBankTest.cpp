@@ -5,6 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#if defined(__SSE__)
+#include <xmmintrin.h>
+#endif
+
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -384,6 +389,36 @@ TEST(ResonatorBank, ClippedBlocksAreBitIdenticalToExactPerSampleSums) {
       EXPECT_EQ(bank.Power()[i], exact.power_[i]) << "rate " << rate << " band " << i;
     }
   }
+}
+
+// Runs of values (as the analyses feed their rows) give the bank of samples fed one by one, bit for bit:
+// noise, full-scale blocks summed in 64 bits, and the ring-down in digital silence, in runs that end inside
+// and at blocks; the caller's floating-point mode is left as it was.
+TEST(ResonatorBank, RunsOfSamplesAreBitIdenticalToSamplesOneByOne) {
+  std::vector<int> input;
+  std::mt19937 rng(77);
+  for (int i = 0; i < 22050; ++i) input.push_back(std::uniform_int_distribution<int>(-32767, 32767)(rng));
+  for (int i = 0; i < 5000; ++i) input.push_back(i % 3 ? -32768 : 32767);
+  input.insert(input.end(), 44100, 0);
+  TSAlg single(kRate, kA4, kBands), runs(kRate, kA4, kBands);
+  for (int x : input) single.ProcessSample(x);
+#if defined(__SSE__)
+  const unsigned mode = _mm_getcsr() & ~0x3Fu;
+#endif
+  for (size_t at = 0; at < input.size();) {
+    const size_t n = std::min<size_t>(std::uniform_int_distribution<size_t>(1, 600)(rng), input.size() - at);
+    runs.ProcessSamples(input.data() + at, static_cast<unsigned>(n));
+    at += n;
+  }
+#if defined(__SSE__)
+  EXPECT_EQ(_mm_getcsr() & ~0x3Fu, mode);
+#endif
+  for (int i = 0; i < kBands; ++i) {
+    ASSERT_EQ(runs.Blocks().State1()[i], single.Blocks().State1()[i]) << "band " << i;
+    ASSERT_EQ(runs.Blocks().State2()[i], single.Blocks().State2()[i]) << "band " << i;
+    ASSERT_EQ(runs.Power()[i], single.Power()[i]) << "band " << i;
+  }
+  EXPECT_EQ(runs.Power()[kA4], 0.0f) << "the ring-down reached zero";
 }
 
 TEST(ResonatorBank, ClearStateForgetsTheSignal) {
