@@ -59,6 +59,50 @@ void BM_ChainTo22050Mono(benchmark::State& state) {
   ReportRealTime(state);
 }
 
+// Opening alone: the chunk walk and the format checks, on the sox file and on a file whose format and data
+// follow a thousand small chunks (odd-sized ones among them, each with its pad byte).
+void BM_OpenWav(benchmark::State& state) {
+  for (auto _ : state) {
+    TFileWAV file(Input());
+    benchmark::DoNotOptimize(file.frameCount);
+  }
+}
+
+const std::string& ManyChunksInput() {
+  static const std::string path = [] {
+    std::vector<uint8_t> bytes = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E'};
+    auto put32 = [&bytes](uint32_t v) {
+      for (int i = 0; i < 4; ++i) bytes.push_back(uint8_t(v >> (8 * i)));
+    };
+    for (uint32_t i = 0; i < 1000; ++i) {
+      bytes.insert(bytes.end(), {'j', 'u', 'n', 'k'});
+      const uint32_t size = 3 + i % 2;
+      put32(size);
+      bytes.insert(bytes.end(), size + (size & 1), 0);
+    }
+    const uint8_t format[] = {'f', 'm', 't', ' ', 16, 0, 0, 0, 1, 0, 2, 0, 0x44, 0xAC, 0, 0,
+                              0x10, 0xB1, 2, 0, 4, 0, 16, 0, 'd', 'a', 't', 'a'};
+    bytes.insert(bytes.end(), std::begin(format), std::end(format));
+    put32(4 * 44100);
+    bytes.insert(bytes.end(), 4 * 44100, 0);
+    const uint32_t riff = uint32_t(bytes.size() - 8);
+    for (int i = 0; i < 4; ++i) bytes[4 + i] = uint8_t(riff >> (8 * i));
+    const std::string p = Folder() + "/chunks.wav";
+    FILE* f = std::fopen(p.c_str(), "wb");
+    if (!f || std::fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size()) std::fprintf(stderr, "no chunks.wav\n");
+    if (f) std::fclose(f);
+    return p;
+  }();
+  return path;
+}
+
+void BM_OpenWavThousandChunks(benchmark::State& state) {
+  for (auto _ : state) {
+    TFileWAV file(ManyChunksInput());
+    benchmark::DoNotOptimize(file.frameCount);
+  }
+}
+
 void BM_SoxTo22050Mono(benchmark::State& state) {
   const std::string command = "sox " + Input() + " -r 22050 -c 1 " + Folder() + "/sox.wav";
   for (auto _ : state) {
@@ -70,6 +114,8 @@ void BM_SoxTo22050Mono(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_ChainTo22050Mono)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_OpenWav)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_OpenWavThousandChunks)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SoxTo22050Mono)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 int main(int argc, char** argv) {
