@@ -7,6 +7,8 @@
 #include "audio/AudioStreamACM.h"
 #include "audio/AudioStreamPCM.h"
 #include "platform/acm/Acm.h"
+#include "platform/base/ByteReader.h"
+#include "platform/base/RiffWalker.h"
 
 namespace {
 
@@ -14,10 +16,6 @@ namespace {
 // bytes of a longer "fmt " chunk are never needed.
 inline constexpr uint32_t kMaxFormatBytes = kWaveFormatBytes + 0xFFFF;
 inline constexpr uint32_t kMinFormatBlock = 20;
-
-uint32_t Le32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
-
-bool IdIs(const uint8_t* p, const char* id) { return std::memcmp(p, id, 4) == 0; }
 
 uint32_t Saturate32(uint64_t v) { return v > UINT32_MAX ? UINT32_MAX : uint32_t(v); }
 
@@ -48,57 +46,48 @@ TFileWAV::TFileWAV(const std::string& fileName) {
   CheckFormat();
 }
 
-uint16_t TFileWAV::FormatTag() const { return format_.empty() ? 0 : uint16_t(format_[0] | format_[1] << 8); }
+uint16_t TFileWAV::FormatTag() const { return platform::ByteReader(format_).Le16At(0); }
 
-uint16_t TFileWAV::BlockAlign() const { return format_.empty() ? 0 : uint16_t(format_[12] | format_[13] << 8); }
+uint16_t TFileWAV::BlockAlign() const { return platform::ByteReader(format_).Le16At(12); }
 
-// The chunk walk. Positions are 64-bit, so no chunk size can wrap a position backwards, and every step moves
-// on by at least the 8 bytes of a chunk header. Data offsets and lengths are 32-bit: the walk ends at 4 GiB.
-// The walk ends at the RIFF size; a chunk is cut only by the end of the file, since writers that get the
-// RIFF size wrong (a few bytes short, or left at the 36 of an empty file) still write the chunks whole.
+// The chunk walk ends at the RIFF size; a chunk is cut only by the end of the file, since writers that get
+// the RIFF size wrong (a few bytes short, or left at the 36 of an empty file) still write the chunks whole,
+// and when the walk reaches the RIFF size without a format or a non-empty "data" chunk, the chunks that follow
+// it are read up to the end of the file, as other readers do. Data offsets and lengths are 32-bit: the walk
+// ends at 4 GiB. The last "fmt " chunk of at least 16 bytes counts (a shorter one is passed over), and
+// the last "data" and "fact" chunks (a "fact" chunk too short for its count clears it).
 void TFileWAV::Walk() {
-  uint8_t head[12];
-  if (file_.ReadAt(0, head, 12) != 12 || !IdIs(head, "RIFF") || !IdIs(head + 8, "WAVE")) return;
-  const uint32_t riffSize = Le32(head + 4);
-  if (riffSize < 4) return;
-  const uint64_t limit = std::min(fileSize, uint64_t(UINT32_MAX));
-  uint64_t end = std::min(uint64_t(riffSize) + 8, limit);
-  for (uint64_t pos = 12;;) {
-    if (pos >= end) {
-      // A RIFF size too small for the chunks: when no format or no data has been found, the chunks that
-      // follow it are read up to the end of the file, as other readers do.
-      if ((hasData_ && dataLength > 0 && !format_.empty()) || end >= limit) break;
-      end = limit;
-      if (pos >= end) break;
-    }
-    uint8_t chunk[8];
-    if (file_.ReadAt(pos, chunk, 8) < 8) break;
-    const uint32_t size = Le32(chunk + 4);
-    const uint64_t contents = pos + 8;
-    // A chunk that runs past the end of the file keeps what is there.
-    const uint64_t used = contents + size > limit ? (contents >= limit ? 0 : limit - contents) : size;
-    if (IdIs(chunk, "fmt ")) {
-      if (used >= 16) {
-        const uint32_t n = uint32_t(std::min<uint64_t>(used, kMaxFormatBytes));
-        std::vector<uint8_t> block(std::max(n, kMinFormatBlock), 0);  // a 16-byte chunk reads extra size 0
-        if (file_.ReadAt(contents, block.data(), n) == n) {
-          format_ = std::move(block);
-          formatBytes_ = n;
-        } else {
-          format_.clear();
-          formatBytes_ = 0;
-        }
-      }
-    } else if (IdIs(chunk, "data")) {
-      dataOffset = Saturate32(contents);
-      dataLength = uint32_t(used);
-      hasData_ = true;
-    } else if (IdIs(chunk, "fact")) {
-      uint8_t count[4];
-      frameCount = used >= 4 && file_.ReadAt(contents, count, 4) == 4 ? Le32(count) : 0;
-    }
-    pos = contents + size + (size & 1);  // an odd-sized chunk is followed by a pad byte
+  enum { kFormat, kData, kFact };
+  platform::RiffLayout layout("WAVE");
+  layout.walkPastRiffEnd = true;
+  layout.sizeLimit = UINT32_MAX;
+  layout.rules = {
+      platform::RiffChunkRule("fmt ").AtLeast(16).Keep(kMaxFormatBytes).Needed(),
+      platform::RiffChunkRule("data").Needed(),
+      platform::RiffChunkRule("fact").AtLeast(4).WhenShort(platform::RiffShortChunk::kClears).Keep(4),
+  };
+  const platform::RiffWalk walk = platform::WalkRiff(
+      [this](uint64_t offset, uint8_t* destination, size_t count) {
+        return size_t(file_.ReadAt(offset, destination, uint32_t(count)));
+      },
+      fileSize, layout);
+  if (walk.Refused()) {
+    refusal_ = walk.refusal;
+    return;
   }
+  if (const platform::RiffTaken& format = walk.taken[kFormat]; format.present) {
+    format_ = format.bytes;
+    formatBytes_ = uint32_t(format.bytes.size());
+    format_.resize(std::max(formatBytes_, kMinFormatBlock), 0);  // a 16-byte chunk reads extra size 0
+    formatOffset_ = format.chunk.Contents();
+  }
+  if (const platform::RiffTaken& data = walk.taken[kData]; data.present) {
+    dataOffset = Saturate32(data.chunk.Contents());
+    dataLength = uint32_t(data.chunk.available);
+    hasData_ = true;
+  }
+  if (const platform::RiffTaken& fact = walk.taken[kFact]; fact.present)
+    frameCount = platform::ByteReader(fact.bytes).Le32At(0);
 }
 
 // PCM and float blocks whose block alignment or byte rate is 0 are completed from channels, rate and bits,
@@ -121,30 +110,51 @@ void TFileWAV::DeriveRedundantFields() {
   }
 }
 
+namespace {
+
+// The first field of the format (whose contents begin at `offset`) that makes it unusable, as a refusal;
+// none when it is usable.
+platform::ContainerRefusal FormatFault(const WAVEFORMATEX& f, bool plainPcm, uint64_t offset) {
+  const auto fault = [offset](const char* field, uint32_t at, const char* problem, uint64_t value) {
+    return platform::ContainerRefusal::Of("fmt ", field, offset + at, problem, value);
+  };
+  if (f.nSamplesPerSec == 0) return fault("nSamplesPerSec", 4, "is 0", 0);
+  if (f.nChannels == 0) return fault("nChannels", 2, "is 0", 0);
+  if (f.wFormatTag == WAVE_FORMAT_PCM || f.wFormatTag == kFloatFormatTag) {
+    const uint32_t width = plainPcm ? f.wBitsPerSample / 8u : (f.wBitsPerSample + 7u) / 8u;
+    if (width == 0) return fault("wBitsPerSample", 14, "is 0", 0);
+    if (f.nBlockAlign != uint32_t(f.nChannels) * width)
+      return fault("nBlockAlign", 12, "does not match the channels and the sample width", f.nBlockAlign);
+    if (f.nAvgBytesPerSec != uint64_t(f.nBlockAlign) * f.nSamplesPerSec)
+      return fault("nAvgBytesPerSec", 8, "does not match the block alignment and the rate", f.nAvgBytesPerSec);
+  } else {
+    if (f.nBlockAlign == 0) return fault("nBlockAlign", 12, "is 0", 0);
+    if (f.nAvgBytesPerSec == 0) return fault("nAvgBytesPerSec", 8, "is 0", 0);
+  }
+  return {};
+}
+
+}  // namespace
+
 void TFileWAV::CheckFormat() {
-  if (format_.empty()) return;
+  if (format_.empty()) {
+    if (!refusal_) refusal_ = platform::ContainerRefusal::Of("fmt ", nullptr, 12, "no chunk of 16 bytes or more");
+    return;
+  }
   DeriveRedundantFields();
   const WAVEFORMATEX f = ParseWaveFormat(format_.data(), uint32_t(format_.size()));
-  bool usable;
   // PCM of 8 or 16 bits is handed out as stored; wider PCM goes through the same conversion as the
   // extensible format and the float format.
   const bool plainPcm = f.wFormatTag == WAVE_FORMAT_PCM && (f.wBitsPerSample == 8 || f.wBitsPerSample == 16);
-  if (plainPcm) {
-    usable = f.nSamplesPerSec != 0 && f.nChannels != 0 && f.nBlockAlign == uint32_t(f.nChannels) * f.wBitsPerSample / 8 &&
-             f.nAvgBytesPerSec == uint64_t(f.nBlockAlign) * f.nSamplesPerSec;
-    if (usable) frameCount = dataLength / f.nBlockAlign;  // a "fact" value does not count for PCM
-  } else if (f.wFormatTag == WAVE_FORMAT_PCM || f.wFormatTag == kFloatFormatTag) {
-    // Samples of a fixed width: the frame count follows from the data, whatever "fact" says.
-    const uint32_t width = (f.wBitsPerSample + 7u) / 8u;
-    usable = f.nSamplesPerSec != 0 && f.nChannels != 0 && width != 0 &&
-             f.nBlockAlign == uint32_t(f.nChannels) * width &&
-             f.nAvgBytesPerSec == uint64_t(f.nBlockAlign) * f.nSamplesPerSec;
-    if (usable) frameCount = dataLength / f.nBlockAlign;
-  } else {
-    usable = f.nSamplesPerSec != 0 && f.nChannels != 0 && f.nBlockAlign != 0 && f.nAvgBytesPerSec != 0;
-    if (usable && frameCount == 0)
+  refusal_ = FormatFault(f, plainPcm, formatOffset_);
+  const bool usable = !refusal_;
+  if (usable) {
+    if (f.wFormatTag == WAVE_FORMAT_PCM || f.wFormatTag == kFloatFormatTag)
+      frameCount = dataLength / f.nBlockAlign;  // a "fact" value does not count for samples of a fixed width
+    else if (frameCount == 0)
       frameCount = Saturate32(uint64_t(dataLength) * f.nSamplesPerSec / f.nAvgBytesPerSec);
   }
+  if (usable && !hasData_) refusal_ = platform::ContainerRefusal::Of("data", nullptr, 12, "no chunk of this kind");
   if (!usable || !hasData_) {
     format_.clear();
     formatBytes_ = 0;
@@ -158,6 +168,9 @@ void TFileWAV::CheckFormat() {
     return;
   }
   CheckCodec();
+  if (unsupported)
+    refusal_ = platform::ContainerRefusal::Of("fmt ", "wFormatTag", formatOffset_, "no codec decodes it to PCM",
+                                              f.wFormatTag);
 }
 
 // Compressed data is usable when a codec can deliver 8- or 16-bit PCM at the file's own rate.

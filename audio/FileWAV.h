@@ -9,6 +9,7 @@
 
 #include "audio/IAudioStream.h"
 #include "audio/ReadOnlyFile.h"
+#include "platform/base/ContainerRefusal.h"
 
 class TFileWAV {
 public:
@@ -26,6 +27,8 @@ public:
   std::unique_ptr<IAudioStream> CreateStream();
   // The text of the last failure of CreateStream, empty when it succeeded.
   const std::string& StreamError() const { return streamError_; }
+  // Why the file is bad or unsupported (the chunk, the field and its offset); empty when it is neither.
+  const platform::ContainerRefusal& Refusal() const { return refusal_; }
 
   // 1 until the format is found usable (PCM, or a codec can decode it to 8- or 16-bit PCM).
   bool unsupported = true;
@@ -59,6 +62,8 @@ private:
   TReadOnlyFile file_;
   std::vector<uint8_t> format_;
   uint32_t formatBytes_ = 0;
+  uint64_t formatOffset_ = 0;  // of the "fmt " chunk's contents
+  platform::ContainerRefusal refusal_;
   bool hasData_ = false;
   std::string streamError_;
 };

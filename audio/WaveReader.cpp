@@ -67,6 +67,13 @@ TWaveReader::~TWaveReader() { Close(); }
 
 bool TWaveReader::Fail(TError error) {
   lastError_ = kErrorTexts[error];
+  lastRefusal_ = {};
+  return false;
+}
+
+bool TWaveReader::FailDamaged(const platform::ContainerRefusal& refusal) {
+  Fail(reDamaged);
+  lastRefusal_ = refusal;
   return false;
 }
 
@@ -78,6 +85,7 @@ bool TWaveReader::FailStream(TError error) {
 bool TWaveReader::Identify(const std::string& fileName) {
   if (identified_) return Fail(reAlreadyIdentified);
   lastError_.clear();
+  lastRefusal_ = {};
   // The extension is what follows the last '.' of the whole path, so a dot in a folder name does not
   // make one ("music.old/track" has the extension "old/track").
   const char* dot = std::strrchr(fileName.c_str(), '.');
@@ -103,7 +111,7 @@ bool TWaveReader::IdentifyWAV(const std::string& fileName) {
   auto wav = MakeFile<TFileWAV>(fileName);
   if (!wav) return Fail(reNoMemory);
   if (!wav->IsOpen()) return Fail(reOpenFailed);
-  if (wav->IsBad()) return Fail(reDamaged);
+  if (wav->IsBad()) return FailDamaged(wav->Refusal());
   // An empty data chunk holds no frames; scanning "to the end" from it would read other chunks as audio.
   if (wav->FormatTag() == kMpegFormatTag && wav->dataLength > 0) return IdentifyMPEG(fileName, std::move(wav));
   AcceptWAV(std::move(wav));
@@ -141,7 +149,7 @@ bool TWaveReader::IdentifyCDA(const std::string& fileName) {
   auto cda = MakeFile<TFileCDA>(fileName);
   if (!cda) return Fail(reNoMemory);
   if (!cda->IsOpen()) return Fail(reOpenFailed);
-  if (cda->IsBad()) return Fail(reDamaged);
+  if (cda->IsBad()) return FailDamaged(cda->Refusal());
   fileFormat_ = {cda->fileSize, cda->frameCount, kCdaRate, kCdaChannels, kCdaBits};
   cda_ = std::move(cda);
   fileType_ = ftCDA;

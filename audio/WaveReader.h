@@ -11,6 +11,7 @@
 
 #include "audio/IAudioReader.h"
 #include "audio/IAudioStream.h"
+#include "platform/base/ContainerRefusal.h"
 
 class TFileWAV;
 class TFileMPEG;
@@ -102,6 +103,9 @@ public:
   // while it was read, or an input error); LastError then holds the text of a damaged file.
   bool ReadFailed() const { return readFailed_; }
   const std::string& LastError() const { return lastError_; }
+  // Why the last file found damaged was refused (the chunk, the field, its offset), as extra detail beside
+  // LastError; empty for other errors and for file kinds that do not say.
+  const platform::ContainerRefusal& LastRefusal() const { return lastRefusal_; }
 
 private:
   bool IdentifyWAV(const std::string& fileName);
@@ -111,6 +115,7 @@ private:
   void AcceptWAV(std::unique_ptr<TFileWAV> wav);
   std::unique_ptr<IAudioStream> MakeStream(uint16_t outputChannels, uint16_t* sourceChannels);
   bool Fail(TError error);
+  bool FailDamaged(const platform::ContainerRefusal& refusal);
   bool FailStream(TError error);
 
   bool streamOpen_ = false;
@@ -130,4 +135,5 @@ private:
   TFileFormat fileFormat_;
   TOutputFormat outputFormat_;
   std::string lastError_;
+  platform::ContainerRefusal lastRefusal_;
 };

@@ -1,12 +1,13 @@
 #include "audio/cd/FileCDA.h"
 
 #include <algorithm>
-#include <cstring>
 #include <mutex>
 #include <new>
 
 #include "audio/cd/AudioStreamCDA.h"
 #include "audio/cd/CdAccess.h"
+#include "platform/base/ByteReader.h"
+#include "platform/base/RiffWalker.h"
 
 namespace {
 
@@ -16,8 +17,6 @@ constexpr uint32_t kMinFormatBytes = 24;
 constexpr uint32_t kSessionGapSectors = 11250;
 constexpr uint8_t kDataTrackBit = 0x04;
 
-uint32_t Le32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
-uint32_t Be32(const uint8_t* p) { return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | uint32_t(p[3]); }
 
 // Track files joined to the CD access layer. Files may be opened and closed on different threads (the
 // GUI, the long-task worker, a player), so joining and leaving, with the start and stop of the layer they
@@ -74,33 +73,28 @@ TFileCDA::~TFileCDA() {
   if (joined_) LeaveLayer();
 }
 
-uint16_t TFileCDA::TrackNumber() const { return format_.empty() ? 0 : uint16_t(format_[2] | format_[3] << 8); }
+uint16_t TFileCDA::TrackNumber() const { return platform::ByteReader(format_).Le16At(2); }
 
-// The RIFF walk of WAV files: the end is min(RIFF size + 8, file size), 8-byte chunk headers, a chunk
-// running past the end keeps what is there, an odd-sized chunk is followed by a pad byte. Each "fmt "
-// chunk replaces an earlier one.
+// The walk ends at min(RIFF size + 8, file size), and a chunk running past that end keeps what is there.
+// Each "fmt " chunk replaces an earlier one; one shorter than 24 bytes leaves no format.
 void TFileCDA::ReadChunks() {
-  uint8_t head[12];
-  if (file_.ReadAt(0, head, 12) != 12 || std::memcmp(head, "RIFF", 4) != 0 || std::memcmp(head + 8, "CDDA", 4) != 0)
-    return;
-  const uint32_t riffSize = Le32(head + 4);
-  if (riffSize < 4) return;
-  const uint64_t end = std::min(uint64_t(riffSize) + 8, fileSize);
-  for (uint64_t pos = 12; pos < end;) {
-    uint8_t chunk[8];
-    if (file_.ReadAt(pos, chunk, 8) < 8) break;
-    const uint32_t size = Le32(chunk + 4);
-    const uint64_t contents = pos + 8;
-    const uint64_t used = contents >= end ? 0 : std::min<uint64_t>(size, end - contents);
-    if (std::memcmp(chunk, "fmt ", 4) == 0) {
-      format_.clear();
-      if (used >= kMinFormatBytes) {
-        std::vector<uint8_t> copy(kMinFormatBytes);
-        if (file_.ReadAt(contents, copy.data(), kMinFormatBytes) == kMinFormatBytes) format_ = std::move(copy);
-      }
-    }
-    pos = contents + size + (size & 1);
-  }
+  platform::RiffLayout layout("CDDA");
+  layout.cutAtRiffEnd = true;
+  layout.rules = {platform::RiffChunkRule("fmt ")
+                      .AtLeast(kMinFormatBytes)
+                      .WhenShort(platform::RiffShortChunk::kClears)
+                      .Keep(kMinFormatBytes)};
+  const platform::RiffWalk walk = platform::WalkRiff(
+      [this](uint64_t offset, uint8_t* destination, size_t count) {
+        return size_t(file_.ReadAt(offset, destination, uint32_t(count)));
+      },
+      fileSize, layout);
+  refusal_ = walk.refusal;
+  if (walk.Refused()) return;
+  if (walk.taken[0].present)
+    format_ = walk.taken[0].bytes;
+  else
+    refusal_ = platform::ContainerRefusal::Of("fmt ", nullptr, 12, "no chunk of 24 bytes or more");
 }
 
 void TFileCDA::FindTrack() {
@@ -111,15 +105,14 @@ void TFileCDA::FindTrack() {
   const int track = TrackNumber(), first = toc[2], last = toc[3];
   if (track < first || track > last) return;
   // Only the descriptors the drive delivered count: its data length counts the bytes after the field.
-  const size_t delivered = std::min<size_t>(kCdTocBytes, 2u + (size_t(toc[0]) << 8 | toc[1]));
-  const size_t i = size_t(track - first);
-  const uint8_t* here = toc + 4 + 8 * i;
-  const uint8_t* next = here + 8;
-  if (size_t(next + 8 - toc) > delivered) return;
-  const uint32_t start = Be32(here + 4), end = Be32(next + 4);
+  const size_t delivered = std::min<size_t>(kCdTocBytes, 2u + platform::ByteReader(toc, 2).Be16At(0));
+  platform::ByteReader table(toc, delivered);
+  const size_t here = 4 + 8 * size_t(track - first), next = here + 8;
+  if (!table.HasAt(next, 8)) return;
+  const uint32_t start = table.Be32At(here + 4), end = table.Be32At(next + 4);
   if (end <= start) return;  // a table that runs backwards names no track
   uint32_t sectors = end - start;
-  if ((next[1] & kDataTrackBit) && sectors > kSessionGapSectors) sectors -= kSessionGapSectors;
+  if ((table.U8At(next + 1) & kDataTrackBit) && sectors > kSessionGapSectors) sectors -= kSessionGapSectors;
   if (sectors > UINT32_MAX / kCdSectorBytes) return;
   startLba = start;
   sectorCount = sectors;

@@ -11,6 +11,7 @@
 
 #include "audio/IAudioStream.h"
 #include "audio/ReadOnlyFile.h"
+#include "platform/base/ContainerRefusal.h"
 
 class TFileCDA {
 public:
@@ -26,6 +27,8 @@ public:
   bool IsBad() const { return format_.empty(); }
   // The drive or the track was not found.
   bool IsUnresolved() const { return unresolved_; }
+  // Why the track file is bad (the chunk, the field and its offset); empty when it is not.
+  const platform::ContainerRefusal& Refusal() const { return refusal_; }
 
   // The stream of the track's audio; null when unresolved or when the drive is no longer listed.
   std::unique_ptr<IAudioStream> CreateStream();
@@ -45,6 +48,7 @@ private:
   bool unresolved_ = true;
   bool joined_ = false;
   std::vector<uint8_t> format_;  // the first 24 bytes of the "fmt " chunk
+  platform::ContainerRefusal refusal_;
   TReadOnlyFile file_;
 };
 

@@ -6,6 +6,9 @@
 
 #include <cstring>
 
+#include "platform/base/ByteReader.h"
+#include "platform/base/RiffWalker.h"
+
 namespace platform::mmdetail {
 
 namespace {
@@ -17,11 +20,9 @@ void Put16(char* p, uint16_t v) {
 void Put32(char* p, uint32_t v) {
   for (int i = 0; i < 4; ++i) p[i] = static_cast<char>((v >> (8 * i)) & 0xFF);
 }
-uint16_t Get16(const unsigned char* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-uint32_t Get32(const unsigned char* p) {
-  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
-         (static_cast<uint32_t>(p[3]) << 24);
-}
+constexpr uint16_t kWaveFormatExtensible = 0xFFFE;
+// The fields of an extensible format up to the sub-format's first two bytes.
+constexpr uint64_t kExtensibleFormatBytes = 26;
 
 bool WriteAll(int fd, const char* data, size_t bytes) {
   while (bytes > 0) {
@@ -77,7 +78,8 @@ void WavFileSink::Close() {
   fd_ = -1;
 }
 
-bool ReadPcmWav(const std::string& path, WaveFormat& format, std::vector<char>& data, uint64_t maxBytes) {
+bool ReadPcmWav(const std::string& path, WaveFormat& format, std::vector<char>& data, uint64_t maxBytes,
+                ContainerRefusal* refusal) {
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return false;
   struct stat st;
@@ -93,43 +95,48 @@ bool ReadPcmWav(const std::string& path, WaveFormat& format, std::vector<char>& 
     got += static_cast<size_t>(n);
   }
   ::close(fd);
-  if (got != file.size() || file.size() < 12) return false;
-  if (std::memcmp(file.data(), "RIFF", 4) != 0 || std::memcmp(file.data() + 8, "WAVE", 4) != 0) return false;
+  if (got != file.size()) return false;
 
-  bool haveFormat = false;
-  size_t pos = 12;
-  while (file.size() - pos >= 8) {
-    const unsigned char* chunk = file.data() + pos;
-    const uint64_t size = Get32(chunk + 4);
-    const size_t body = pos + 8;
-    const size_t available = file.size() - body;
-    const size_t length = size > available ? available : static_cast<size_t>(size);
-    if (std::memcmp(chunk, "fmt ", 4) == 0) {
-      if (length < 16) return false;
-      const unsigned char* f = file.data() + body;
-      uint16_t tag = Get16(f);
-      if (tag == 0xFFFE) {  // extensible: the sub-format's first two bytes name the coding
-        if (length < 26) return false;
-        tag = Get16(f + 24);
-      }
-      if (tag != WAVE_FORMAT_PCM) return false;
-      format.formatTag = WAVE_FORMAT_PCM;
-      format.channels = Get16(f + 2);
-      format.samplesPerSec = Get32(f + 4);
-      format.avgBytesPerSec = Get32(f + 8);
-      format.blockAlign = Get16(f + 12);
-      format.bitsPerSample = Get16(f + 14);
-      haveFormat = true;
-    } else if (std::memcmp(chunk, "data", 4) == 0) {
-      if (!haveFormat) return false;
-      data.assign(reinterpret_cast<const char*>(file.data() + body),
-                  reinterpret_cast<const char*>(file.data() + body + length));
-      return true;
-    }
-    pos = body + length + (length & 1);
-    if (pos > file.size()) break;
+  // The RIFF size is not read: the walk goes to the end of the file. Each "fmt " chunk must describe PCM
+  // and replaces an earlier one; the first "data" chunk after a format ends the walk.
+  RiffLayout layout("WAVE");
+  layout.riffSizeEndsWalk = false;
+  layout.rules = {
+      RiffChunkRule("fmt ")
+          .AtLeast(16)
+          .WhenShort(RiffShortChunk::kRefuses)
+          .Keep(kExtensibleFormatBytes)
+          .Checked([](const RiffChunk& chunk, ByteReader& f, ContainerRefusal& fault) {
+            if (f.Le16At(0) == kWaveFormatExtensible) {  // the sub-format's first two bytes name the coding
+              if (chunk.available < kExtensibleFormatBytes) {
+                fault = ContainerRefusal::Of("fmt ", "cbSize", chunk.Contents() + 16,
+                                               "leaves no room for the sub-format", chunk.available);
+              } else if (f.Le16At(24) != WAVE_FORMAT_PCM) {
+                fault = ContainerRefusal::Of("fmt ", "SubFormat", chunk.Contents() + 24, "is not PCM", f.Le16At(24));
+              }
+            } else if (f.Le16At(0) != WAVE_FORMAT_PCM) {
+              fault = ContainerRefusal::Of("fmt ", "wFormatTag", chunk.Contents(), "is not PCM", f.Le16At(0));
+            }
+          }),
+      RiffChunkRule("data").After("fmt ").EndsWalk(),
+  };
+  const RiffWalk walk = WalkRiff(file.data(), file.size(), layout);
+  if (walk.Refused() || !walk.taken[1].present) {
+    if (refusal)
+      *refusal = walk.Refused() ? walk.refusal : ContainerRefusal::Of("data", nullptr, 12, "no chunk of this kind");
+    return false;
   }
-  return false;
+  ByteReader f(walk.taken[0].bytes);
+  format.formatTag = WAVE_FORMAT_PCM;
+  format.channels = f.Le16At(2);
+  format.samplesPerSec = f.Le32At(4);
+  format.avgBytesPerSec = f.Le32At(8);
+  format.blockAlign = f.Le16At(12);
+  format.bitsPerSample = f.Le16At(14);
+  const RiffChunk& chunk = walk.taken[1].chunk;
+  const auto* contents = reinterpret_cast<const char*>(file.data() + chunk.Contents());
+  data.assign(contents, contents + chunk.available);
+  return true;
 }
 
 }  // namespace platform::mmdetail

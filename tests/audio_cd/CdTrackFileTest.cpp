@@ -104,6 +104,43 @@ TEST_F(CdTrackFile, TheFormatChunkDecides) {
   }
 }
 
+// A refused track file says why: the chunk, the field and its offset, beside the reader's text.
+TEST_F(CdTrackFile, ARefusalNamesTheChunkAndTheField) {
+  struct Case {
+    std::string what;
+    std::vector<uint8_t> bytes;
+    const char* chunk;
+    const char* field;
+    uint64_t offset;
+  };
+  const std::vector<Case> cases = {
+      {"another form", Riff("WAVE", {Chunk("fmt ", Format(2))}), "RIFF", "form type", 8},
+      {"a chunk of 23 bytes", Riff("CDDA", {Chunk("LIST", {1, 2}), Chunk("fmt ", Format(2, 23))}), "fmt ", nullptr,
+       12},
+      {"no chunk", Riff("CDDA", {}), "fmt ", nullptr, 12},
+      {"empty", {}, "RIFF", nullptr, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string path = Write("t.cda", c.bytes);
+    TFileCDA file(path);
+    ASSERT_TRUE(file.IsBad());
+    ASSERT_TRUE(file.Refusal());
+    EXPECT_STREQ(file.Refusal().chunk, c.chunk) << file.Refusal().Text();
+    if (c.field)
+      EXPECT_STREQ(file.Refusal().field, c.field) << file.Refusal().Text();
+    else
+      EXPECT_EQ(file.Refusal().field, nullptr) << file.Refusal().Text();
+    EXPECT_EQ(file.Refusal().offset, c.offset);
+    R reader;
+    EXPECT_FALSE(reader.Identify(path));
+    EXPECT_EQ(reader.LastError(), R::ErrorText(R::reDamaged));
+    EXPECT_EQ(reader.LastRefusal().Text(), file.Refusal().Text());
+  }
+  TFileCDA good(WriteTrackFile("Track01.cda", 1));
+  EXPECT_FALSE(good.Refusal());
+}
+
 // Every failure through the reader: what Identify says, and what opening the stream says.
 TEST_F(CdTrackFile, ReaderErrors) {
   const std::vector<uint8_t> audio(10 * kCdSectorBytes, 7);
