@@ -1,7 +1,6 @@
 #include "audio/mpeg/LayerIII_Decoder.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include "audio/mpeg/LayerIIITables.h"
 #include "audio/mpeg/SynthesisFilter.h"
@@ -11,7 +10,10 @@ LayerIII_Decoder::LayerIII_Decoder(THeaderMPEG& header, SynthesisFilter& first, 
                                    OutputBuffer& out, unsigned selector)
     : header_(header), first_(first), second_(second), out_(out), engine_(int(selector)) {}
 
-void LayerIII_Decoder::Reset() { engine_.Reset(); }
+void LayerIII_Decoder::Reset() {
+  engine_.Reset();
+  hasPending_ = false;
+}
 
 bool LayerIII_Decoder::Decode() {
   const mpeg::MpegFrameHeader& h = header_.Header();
@@ -28,15 +30,42 @@ bool LayerIII_Decoder::Decode() {
   if (body < sideStart + sideBytes) return false;
   const size_t mainBytes = std::min<size_t>(h.mainDataBytes, body - sideStart - sideBytes);
   const uint8_t* side = header_.Body() + sideStart;
-  return engine_.DecodeFrame(format, side, side + sideBytes, mainBytes, *this);
+  const bool decoded = engine_.DecodeFrame(format, side, side + sideBytes, mainBytes, *this);
+  FlushPending();
+  return decoded;
 }
 
+// With two filters feeding the two output channels, the first channel's runs of a granule wait in pending_
+// until the second channel's come, and the two are interleaved a run at a time.
 void LayerIII_Decoder::PutGranule(int outputChannel, const float (&rows)[18][32]) {
-  SynthesisFilter& filter = outputChannel == 1 && second_ ? *second_ : first_;
-  for (const float(&row)[32] : rows) {
-    std::memcpy(filter.Input(), row, sizeof row);
-    filter.CalculatePcmSamples(out_);
+  const bool pairs = second_ && out_.Channels() == 2 && first_.Channel() == 0 && second_->Channel() == 1;
+  if (!pairs) {
+    SynthesisFilter& filter = outputChannel == 1 && second_ ? *second_ : first_;
+    for (const float(&row)[32] : rows) filter.CalculatePcmSamples(row, out_);
+    return;
   }
+  if (outputChannel != 1) {
+    FlushPending();
+    for (unsigned r = 0; r < 18; ++r) first_.CalculatePcmSamples(rows[r], pending_[r]);
+    hasPending_ = true;
+    return;
+  }
+  for (unsigned r = 0; r < 18; ++r) {
+    if (!hasPending_) {
+      second_->CalculatePcmSamples(rows[r], out_);
+      continue;
+    }
+    alignas(32) int16_t pcm[32];
+    second_->CalculatePcmSamples(rows[r], pcm);
+    out_.AppendPairs(pending_[r], pcm, 32);
+  }
+  hasPending_ = false;
+}
+
+void LayerIII_Decoder::FlushPending() {
+  if (!hasPending_) return;
+  for (const int16_t(&run)[32] : pending_) out_.AppendRun(0, run, 32);
+  hasPending_ = false;
 }
 
 std::unique_ptr<IMpegLayerDecoder> CreateLayerIIIDecoder(THeaderMPEG& header, SynthesisFilter& first,

@@ -5,6 +5,8 @@
 #include "audio/mpeg/LayerIIIFrameDecoder.h"
 #include "audio/mpeg/MpegLayerDecoder.h"
 
+#include <cstdint>
+
 class LayerIII_Decoder final : public IMpegLayerDecoder, private ILayerIIISubbandSink {
 public:
   // second is null for one-channel output; selector: 0 both channels, 1 the first, 2 the second, 3 both
@@ -19,10 +21,13 @@ public:
 
 private:
   void PutGranule(int outputChannel, const float (&rows)[18][32]) override;
+  void FlushPending();
 
   THeaderMPEG& header_;
   SynthesisFilter& first_;
   SynthesisFilter* second_;
   OutputBuffer& out_;
   LayerIIIFrameDecoder engine_;
+  alignas(32) int16_t pending_[18][32];  // the first channel's output of the granule, while it waits
+  bool hasPending_ = false;
 };
