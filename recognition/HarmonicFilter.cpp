@@ -1,10 +1,18 @@
 #include "recognition/HarmonicFilter.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
 constexpr int kHarmonics[3] = {12, 19, 24};
+// The offsets of the overlapping fundamentals, in the order each band sums them.
+constexpr int kOffsets = 10;
+constexpr int kOffset[kOffsets] = {-24, -19, -12, -7, -5, 5, 7, 12, 19, 24};
+constexpr int kPad = 24;   // levels of 0 on either side of the bands
+constexpr int kGroup = 4;  // bands swept at once: fewer than the nearest offset, 5
+
+typedef float v4f __attribute__((vector_size(16)));
 
 }  // namespace
 
@@ -70,6 +78,17 @@ void THarmonicFilter::SetWeights(int w0, int w12, int w19, int w24) {
     if (has24) neighbour(24, q24);                               // (24, 0)
     neighbourStart_.push_back(static_cast<int>(neighbourBand_.size()));
   }
+  // The same neighbours by offset, for the sweeps: every band has all ten, 0 where absent.
+  stride_ = (n + kGroup - 1) / kGroup * kGroup;
+  overlapCoefficient_.assign(static_cast<size_t>(kOffsets * stride_), 0.0f);
+  for (int l = 0; l < n; ++l)
+    for (int t = neighbourStart_[l]; t < neighbourStart_[l + 1]; ++t) {
+      const int o = static_cast<int>(std::find(kOffset, kOffset + kOffsets, neighbourBand_[t] - l) - kOffset);
+      overlapCoefficient_[static_cast<size_t>(o * stride_ + l)] = neighbourCoefficient_[t];
+    }
+  padded_.assign(static_cast<size_t>(stride_ + 2 * kPad), 0.0f);
+  paddedTarget_.assign(static_cast<size_t>(stride_), 0.0f);
+  paddedBound_.assign(static_cast<size_t>(stride_), 0.0f);
 }
 
 void THarmonicFilter::Run(const float* power, const float* amplitude, float* levels) {
@@ -94,14 +113,35 @@ void THarmonicFilter::Run(const float* power, const float* amplitude, float* lev
     float y = 0.0f;
     for (int t = targetStart_[l]; t < targetStart_[l + 1]; ++t) y += targetCoefficient_[t] * bound_[targetBand_[t]];
     target_[l] = y;
-    levels[l] = bound_[l];
   }
+  // The sweeps four bands at a time: a band reads the levels of this sweep at least 5 bands below it and
+  // those of the last sweep above, so four neighbouring bands are independent. Every band sums all ten
+  // offsets in the list's order, an absent neighbour as 0 times a level of 0: adding +0 to a sum of
+  // non-negative terms changes no bit, so each level is the one the band's own list gives.
+  float* level = padded_.data() + kPad;
+  std::copy(bound_.begin(), bound_.end(), level);
+  std::copy(target_.begin(), target_.end(), paddedTarget_.begin());
+  std::copy(bound_.begin(), bound_.end(), paddedBound_.begin());
+  const int groups = (n + kGroup - 1) / kGroup;
   for (int sweep = 0; sweep < kSweeps; ++sweep) {
-    for (int l = 0; l < n; ++l) {
-      float overlap = 0.0f;
-      for (int t = neighbourStart_[l]; t < neighbourStart_[l + 1]; ++t)
-        overlap += neighbourCoefficient_[t] * levels[neighbourBand_[t]];
-      levels[l] = std::clamp(target_[l] - overlap, 0.0f, bound_[l]);
+    for (int g = 0; g < groups; ++g) {
+      const int l = g * kGroup;
+      v4f overlap = {};
+      for (int o = 0; o < kOffsets; ++o) {
+        v4f c, x;
+        std::memcpy(&c, overlapCoefficient_.data() + o * stride_ + l, sizeof c);
+        std::memcpy(&x, level + l + kOffset[o], sizeof x);
+        overlap += c * x;
+      }
+      v4f t, b;
+      std::memcpy(&t, paddedTarget_.data() + l, sizeof t);
+      std::memcpy(&b, paddedBound_.data() + l, sizeof b);
+      const v4f v = t - overlap;
+      const v4f zero = {};
+      // std::clamp(v, 0, b): below 0 gives 0, above b gives b.
+      const v4f clamped = v < zero ? zero : (b < v ? b : v);
+      std::memcpy(level + l, &clamped, sizeof clamped);
     }
   }
+  std::copy(level, level + n, levels);
 }

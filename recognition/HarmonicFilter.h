@@ -36,4 +36,10 @@ private:
   std::vector<int> neighbourStart_;
   std::vector<int> neighbourBand_;
   std::vector<float> neighbourCoefficient_;
+  // The neighbours' coefficients by offset (-24, -19, -12, -7, -5, 5, 7, 12, 19, 24), [offset][band] with
+  // `stride_` bands to a row, 0 where absent; the levels with 24 zeros either side; targets and bounds
+  // padded with zeros to the stride.
+  int stride_ = 0;
+  std::vector<float> overlapCoefficient_;
+  std::vector<float> padded_, paddedTarget_, paddedBound_;
 };
