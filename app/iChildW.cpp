@@ -9,6 +9,8 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
@@ -198,6 +200,10 @@ TWaveChild::TWaveChild(const TPtr<TWinData>& document)
   doTranscribe->setShortcutContext(Qt::WidgetWithChildrenShortcut);
   addAction(doTranscribe);
   QObject::connect(doTranscribe, &QAction::triggered, this, [this] { doTranscribeExecute(); });
+  // The window's own menu bar: "Распознать" with the one item "Запуск!".
+  auto* menuBar = new QMenuBar(this);
+  menuBar->addMenu(QStringLiteral("&Распознать"))->addAction(doTranscribe);
+  column->setMenuBar(menuBar);
 
   auto guardedClick = [this](QToolButton* button, std::function<void()> handler) {
     QObject::connect(button, &QToolButton::clicked, this, [handler] { forms::Guarded("", handler); });

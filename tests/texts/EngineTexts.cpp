@@ -1,0 +1,301 @@
+// The texts of the documents, the audio and MIDI devices and the recognition: error messages that reach the
+// user's error boxes, and the captions of their progress dialogs.
+#include <unistd.h>
+
+#include "audio/AudioStreamACM.h"
+#include "audio/NotesPlayer.h"
+#include "audio/WaveExpansionTask.h"
+#include "audio/WaveFileWriter.h"
+#include "audio/WavePlayer.h"
+#include "audio/WaveReader.h"
+#include "audio/WaveRecorder.h"
+#include "core/ObjectFile.h"
+#include "core/TAllPluginData.h"
+#include "core/TBaseStream.h"
+#include "core/halgdat.h"
+#include "core/hfile.h"
+#include "core/iLongOperation.h"
+#include "documents/TGSData.h"
+#include "documents/TMidData.h"
+#include "documents/TQUILState.h"
+#include "documents/TWavData.h"
+#include "documents/TWinData.h"
+#include "documents/hNEData.h"
+#include "documents/hNTData.h"
+#include "platform/mm/MmSystem.h"
+#include "recognition/AnalyzeAudio.h"
+#include "recognition/NoteSearch.h"
+#include "recognition/Stages.h"
+#include "recognition/TProcessorPlugin.h"
+#include "tests/texts/UserTexts.h"
+
+namespace usertexts {
+
+namespace {
+
+// The message of a recognition setting set out of its range.
+std::string RangeMessage(TAlgParam id) {
+  halgdat settings;
+  const TAlgParamRow& row = AlgParamTable[id];
+  try {
+    settings.items[id].SetValue(row.max + 1);
+  } catch (const std::exception& e) {
+    return e.what();
+  }
+  return "(accepted)";
+}
+
+std::string EqualizerRangeMessage() {
+  halgdat settings;
+  int gains[kEqualizerBands];
+  settings.GetEqualizer(gains);
+  gains[0] = 1001;
+  try {
+    settings.SetEqualizer(gains);
+  } catch (const std::exception& e) {
+    return e.what();
+  }
+  return "(accepted)";
+}
+
+// The error of saving an object where no file can be made, and of loading one that does not exist.
+std::string SaveError(const std::string& path) {
+  halgdat object;
+  std::string error;
+  SaveObjectToFile(path.c_str(), object, error);
+  return error;
+}
+std::string LoadError(const std::string& path) {
+  halgdat object;
+  std::string error;
+  LoadObjectFromFile(path.c_str(), object, error);
+  return error;
+}
+
+std::string WriterError(uint32_t rate, uint16_t channels, uint16_t bits) {
+  TWaveFileWriter writer;
+  writer.Open("/nonexistent-folder/take.wav", rate, channels, bits);
+  return writer.ErrorText();
+}
+
+std::string WriterOpenTwiceError() {
+  char path[] = "/tmp/rz-texts-XXXXXX";
+  const int fd = mkstemp(path);
+  if (fd < 0) return "(no temporary file)";
+  close(fd);
+  TWaveFileWriter writer;
+  writer.Open(path, 22050, 1, 16);
+  writer.Open(path, 22050, 1, 16);
+  const std::string text = writer.ErrorText();
+  writer.Abandon();
+  unlink(path);
+  return text;
+}
+
+std::string RecorderFormatError(uint32_t rate, uint16_t channels, uint16_t bits, bool processor) {
+  TWaveFileRecorder consumer;
+  TWaveRecorder recorder(100);
+  recorder.SetFormat(rate, channels, bits, processor ? &consumer : nullptr);
+  recorder.Start();
+  return recorder.GetErrorText();
+}
+
+std::string Untitled(const char* baseName) {
+  TQUILState* previous = GetQUILState();
+  SetQUILState(nullptr);
+  TPtr<TMidData> document = TPtr<TMidData>::New();
+  document->baseName = baseName;
+  document->untitledNumber = 3;
+  const std::string title = document->GetTitle();
+  SetQUILState(previous);
+  return title;
+}
+
+}  // namespace
+
+TTable DocumentTexts() {
+  TTable t = {
+      {"archive: a stream that ends", "Не удается прочесть байт из потока.", [] { return kStreamReadErrorText; }},
+      {"archive: unknown record", "Неизвестный идентификатор формата данных", [] { return kUnknownIdText; }},
+      {"archive: unknown version", "Неизвестная версия формата данных", [] { return kUnknownVersionText; }},
+      {"archive: shared pointer not found", "Ссылка не найдена.", [] { return kPtrNotFoundText; }},
+      {"archive: shared pointer tag", "Несовпадение идентификаторов.", [] { return kPtrTagMismatchText; }},
+      {"archive: bad data", "Неправильный формат данных", [] { return kBadDataFormatText; }},
+      {"object file: cannot create", "Не удается открыть файл </nonexistent-folder/a.gs> для записи.",
+       [] { return SaveError("/nonexistent-folder/a.gs"); }},
+      {"object file: cannot open", "Не удается открыть файл </nonexistent-folder/a.gs> для чтения.",
+       [] { return LoadError("/nonexistent-folder/a.gs"); }},
+      {"plugin states: registry read", "Ошибка чтения из реестра программы", [] { return kRegistryReadErrorText; }},
+      {"plugin states: registry write", "Ошибка записи в реестр программы", [] { return kRegistryWriteErrorText; }},
+      {"open documents: unknown kind", "Неизвестный тип данных", [] { return kUnknownDataKindText; }},
+      {"document: untitled title", "Не сохраненный \"RealTime.mid\" #3", [] { return Untitled("RealTime"); }},
+      {"audio document: cannot open", "Ошибка открытия файла", [] { return kOpenFileErrorText; }},
+      {"audio document: unsupported", "Данный тип файла не поддерживается", [] { return kUnsupportedFileText; }},
+      {"audio document: length differs", "Длина файла отличается от оригинальной", [] { return kLengthDiffersText; }},
+      {"audio document: no samples", "Аудио-файл отсутствует", [] { return kNoAudioFileText; }},
+      {"audio document: relink caption", "Ошибка открытия исходного файла", [] { return kSourceErrorCaption; }},
+      {"GS document: read", "Ошибка чтения файла GS. ", [] { return kGSReadErrorText; }},
+      {"GS document: write", "Ошибка записи файла GS. ", [] { return kGSWriteErrorText; }},
+      {"MIDI document: read", "Ошибка чтения MIDI-файла", [] { return kMidiReadErrorText; }},
+      {"MAP document: read", "Ошибка чтения файла MAP. ", [] { return kMapReadErrorText; }},
+      {"MAP document: write", "Ошибка записи файла MAP. ", [] { return kMapWriteErrorText; }},
+      {"note-editor document: read", "Ошибка чтения файла Редактор Radedeza. ",
+       [] { return kNoteEditorReadErrorText; }},
+      {"note-editor document: write", "Ошибка записи файла Редактор Radedeza. ",
+       [] { return kNoteEditorWriteErrorText; }},
+      {"temporary files: too many", "Слишком много временных файлов", [] { return kTooManyTempFilesText; }},
+      {"temporary files: cannot create", "Не удается создать временный файл",
+       [] { return kCannotCreateTempFileText; }},
+      {"long task: cancelled", "Действие было отменено пользователем.", [] { return kCancelledByUserText; }},
+      {"long task: unknown failure", "Неизвестная ошибка.", [] { return kUnknownErrorText; }},
+      {"long task: no thread", "Не удается создать новую нить.", [] { return kThreadStartFailedText; }},
+      {"progress dialog: pause button", "Пауза", [] { return kPauseCaption; }},
+      {"progress dialog: continue button", "Продолжить", [] { return kContinueCaption; }},
+      {"progress dialog: cancel button", "Отменить", [] { return kCancelCaption; }},
+      {"recognition settings: equalizer range", "Коэффициент эквалайзера должен быть в диапазоне 0..1000",
+       [] { return EqualizerRangeMessage(); }},
+      {"recognition settings: unknown parameter", "Неизвестный параметр в данных алгоритма",
+       [] { return kUnknownAlgParamText; }},
+  };
+  // The range messages of the recognition settings, in the order of their parameters.
+  const char* const ranges[kAlgParamCount] = {
+      "Установлен неправильный метод преобразования Звук->Тон",
+      "Временной шаг должен лежать в диапазоне 7..200",
+      "Временной сдвиг басов для БПФ должен лежать в диапазоне 0..100",
+      "Временной сдвиг басов для Сенсоров должен лежать в диапазоне 0..100",
+      "Временной сдвиг басов для Улуч. Сенсоров должен лежать в диапазоне 0..100",
+      "Автоподстройка для Улуч. Сенсоров должна быть 1(true) или 0(false)",
+      "Фильтр гармоник для Улуч. Сенсоров должен быть либо 1(true) либо 0(false)",
+      "Однголосье для Улуч. Сенсоров должно быть 1(true) или 0(false)",
+      "Временной сдвиг басов для Корреляторов должен лежать в диапазоне 0..100",
+      "Автоподстройка для Корреляторов должна быть 1(true) или 0(false)",
+      "Установлен неправильный метод преобразования Тон->MIDI",
+      "Минимальная длина ноты должна лежать в диапазоне 7..2000",
+      "Единственный трек должен быть 1(true) либо 0(false)",
+      "Инструмент должен быть в диапазоне 0..127",
+      "Полифония для Локального должна быть в диапазоне 1..9",
+      "Полифония для Пикового должна быть в диапазоне 1..18",
+      "Темп MIDI должен быть в диапазоне 30..250",
+      "Установлен неправильный размер MIDI",
+      "Установлен неправильный размер MIDI",
+      "Установлена неправильная тональность MIDI",
+      "Минорная тональность MIDI должна быть 1(минор) или 0(мажор)",
+  };
+  for (int id = 0; id < kAlgParamCount; ++id)
+    t.push_back({"recognition settings: range of parameter " + std::to_string(id), ranges[id],
+                 [id] { return RangeMessage(static_cast<TAlgParam>(id)); }});
+  return t;
+}
+
+TTable AudioTexts() {
+  TTable t = {
+      {"note player: state", "Некорректное состояние секвенцера.", [] { return TNotesPlayer::kBadStateText; }},
+      {"note player: timer", "Не удается запустить таймер.", [] { return TNotesPlayer::kNoTimerText; }},
+      {"note player: timer event", "Не удается установить событие таймера.",
+       [] { return TNotesPlayer::kNoTimerEventText; }},
+      {"wave player: not open", "Неправильное состояние.", [] {
+         TWavePlayer player;
+         player.Pause();
+         return player.GetErrorText();
+       }},
+      {"wave player: device", "Идентификатор устройства вне диапазона.", [] {
+         TWavePlayer player;
+         player.SetDevice(100000);
+         return player.GetErrorText();
+       }},
+      {"wave recorder: rate", "Нулевой SamplesPerSec.", [] { return RecorderFormatError(0, 1, 16, true); }},
+      {"wave recorder: channels", "Нуль каналов.", [] { return RecorderFormatError(22050, 0, 16, true); }},
+      {"wave recorder: bits", "Некорректный BitsPerSample.", [] { return RecorderFormatError(22050, 1, 12, true); }},
+      {"wave recorder: consumer", "Нулевой WaveProcessor.", [] { return RecorderFormatError(22050, 1, 16, false); }},
+      {"wave recorder: device", "Идентификатор устройства вне диапазона.", [] {
+         TWaveRecorder recorder(100);
+         recorder.SetDevice(100000);
+         return recorder.GetErrorText();
+       }},
+      {"file recorder: record before prepare", "Запись не подготовлена.", [] {
+         TWaveFileRecorder recorder;
+         recorder.Record();
+         return recorder.ErrorText();
+       }},
+      {"WAV writer: already open", "Файл уже открыт.", [] { return WriterOpenTwiceError(); }},
+      {"WAV writer: rate", "Некорректное число отсчетов в секунду.", [] { return WriterError(0, 1, 16); }},
+      {"WAV writer: channels", "Некорректное количество каналов.", [] { return WriterError(22050, 0, 16); }},
+      {"WAV writer: bits", "Некорректное число бит на отсчет.", [] { return WriterError(22050, 1, 12); }},
+      {"WAV writer: cannot create", "Не удается открыть файл для записи.", [] { return WriterError(22050, 1, 16); }},
+      {"audio expansion: caption", "Развертывание исходных данных...", [] { return kExpandCaption; }},
+      {"audio saving: caption", "Сохранение аудио-файла в...", [] { return kSaveAudioCaption; }},
+      {"compressed WAV: codec", "Системе не удается открыть драйвер ACM. Возможно он занят.",
+       [] { return TAudioStreamACM::kOpenFailedText; }},
+  };
+  const char* const reader[TWaveReader::kErrorCount] = {
+      "Файл уже идентифицирован.",
+      "Файл не идентифицирован.",
+      "Некорректное число отсчетов в секунду.",
+      "Некорректное количество каналов.",
+      "Некорректное число бит на отсчет.",
+      "Попытка открыть файл не удалась.",
+      "Нет памяти.",
+      "Неизвестное расширение аудио-файла.",
+      "Испорченный аудио-файл.",
+      "Формат аудио-файла не поддерживается.",
+      "Попытка открыть CD-дисковод не удалась.",
+  };
+  for (int e = 0; e < TWaveReader::kErrorCount; ++e)
+    t.push_back({"audio file reader: error " + std::to_string(e), reader[e],
+                 [e] { return TWaveReader::ErrorText(static_cast<TWaveReader::TError>(e)); }});
+  // The device errors, as the players and the recorder report them.
+  using platform::MMRESULT;
+  const std::pair<MMRESULT, const char*> common[] = {
+      {platform::MMSYSERR_NOERROR, "Ошибки нет."},
+      {platform::MMSYSERR_ERROR, "Неизвестная ошибка устройства."},
+      {platform::MMSYSERR_BADDEVICEID, "Устройство с таким номером не найдено."},
+      {platform::MMSYSERR_NOTENABLED, "Драйвер устройства не включен."},
+      {platform::MMSYSERR_ALLOCATED, "Устройство уже занято другой программой."},
+      {platform::MMSYSERR_INVALHANDLE, "Неверный дескриптор устройства."},
+      {platform::MMSYSERR_NODRIVER, "В системе нет драйвера устройства."},
+      {platform::MMSYSERR_NOMEM, "Недостаточно памяти для работы устройства."},
+      {platform::MMSYSERR_NOTSUPPORTED, "Устройство не поддерживает эту функцию."},
+      {platform::MMSYSERR_INVALFLAG, "Передан неверный флаг."},
+      {platform::MMSYSERR_INVALPARAM, "Передан неверный параметр."},
+      {999, "Неизвестный код ошибки устройства (999)."},
+  };
+  for (auto [code, text] : common) {
+    t.push_back({"wave out: code " + std::to_string(code), text, [code] { return platform::WaveOutGetErrorText(code); }});
+    t.push_back({"wave in: code " + std::to_string(code), text, [code] { return platform::WaveInGetErrorText(code); }});
+    t.push_back({"MIDI out: code " + std::to_string(code), text, [code] { return platform::MidiOutGetErrorText(code); }});
+  }
+  const std::pair<MMRESULT, const char*> wave[] = {
+      {platform::WAVERR_BADFORMAT, "Устройство не поддерживает этот формат звука."},
+      {platform::WAVERR_STILLPLAYING, "Устройство еще работает с буферами."},
+      {platform::WAVERR_UNPREPARED, "Буфер не подготовлен."},
+  };
+  for (auto [code, text] : wave) {
+    t.push_back({"wave out: code " + std::to_string(code), text, [code] { return platform::WaveOutGetErrorText(code); }});
+    t.push_back({"wave in: code " + std::to_string(code), text, [code] { return platform::WaveInGetErrorText(code); }});
+  }
+  t.push_back({"MIDI out: device busy", "Устройство MIDI занято.",
+               [] { return platform::MidiOutGetErrorText(platform::MIDIERR_NOTREADY); }});
+  return t;
+}
+
+TTable RecognitionTexts() {
+  return {
+      {"stages: memory", "Ошибка отведения памяти", [] { return kNoMemoryText; }},
+      {"stages: selection too small", "Фрагмент аудио, выделенный для распознавания, слишком мал",
+       [] { return kSelectionTooSmallText; }},
+      {"stages: GS failure", "Неизвестная ошибка при обработке GS", [] { return kUnknownGSErrorText; }},
+      {"router: destination", "Неизвестный тип результирующих данных", [] { return kUnknownDestinationText; }},
+      {"router: source", "Неизвестный тип исходных данных", [] { return kUnknownSourceText; }},
+      {"stages: no source file", "Файл для чтения отсутствует", [] { return kNoSourceFileText; }},
+      {"stages: no MIDI source", "MIDI-файл для чтения отсутствует", [] { return kNoMidiSourceText; }},
+      {"stages: audio unreadable", "Не удается прочесть файл аудио", [] { return kCannotReadAudioText; }},
+      {"analysis: unknown method", "Вызван неизвестный метод обработки", [] { return kUnknownPitchMethodText; }},
+      {"note search: unknown method", "Установлен неизвестный метод поиска нот",
+       [] { return kUnknownNoteMethodText; }},
+      {"recognition driver: progress caption", "Обработка...", [] { return kRecognitionCaption; }},
+      {"recognition driver: GS window caption", "GS Ошибка окна", [] { return kGSWindowErrorCaption; }},
+      {"recognition driver: MIDI window caption", "Ошибка окна MIDI", [] { return kMidiWindowErrorCaption; }},
+  };
+}
+
+}  // namespace usertexts
