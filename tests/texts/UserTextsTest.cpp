@@ -18,6 +18,7 @@ class UserTexts : public ::testing::TestWithParam<TGroup> {};
 TEST_P(UserTexts, AreSpelledAsTheUserReadsThem) {
   const TTable table = GetParam().texts();
   ASSERT_FALSE(table.empty());
+  RecordProperty("texts", static_cast<int>(table.size()));
   for (const TSpelling& text : table) EXPECT_EQ(text.shown(), text.literal) << text.where;
 }
 

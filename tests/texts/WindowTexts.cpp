@@ -354,7 +354,7 @@ TTable MainWindowTexts() {
             {"Плиткой", "Расположить окна без перекрывания"},
             {"Расположить иконки", "Расположить иконки окон по нижнему краю окна"},
             {"Свернуть все", "Свернуть все окна"}});
-  AddShown(t, "about box", [] { return static_cast<QObject*>(AboutBox()); },
+  AddShown(t, "about box", [] { Shell(); return static_cast<QObject*>(AboutBox()); },
            {{"caption", "О программе"},
             {"product", "RO-ZARU Pro"},
             {"support heading", "Поддержка:"},
@@ -370,7 +370,7 @@ TTable MainWindowTexts() {
 
 TTable OptionsDialogTexts() {
   TTable t;
-  AddShown(t, "general options", [] { return static_cast<QObject*>(OptionsForm()); },
+  AddShown(t, "general options", [] { Shell(); return static_cast<QObject*>(OptionsForm()); },
            {{"caption", "Опции"},
             {"OKBtn", "ОК"},
             {"DefaultBtn", "По умолчанию"},
@@ -407,7 +407,7 @@ TTable OptionsDialogTexts() {
 
 TTable SettingsDialogTexts() {
   TTable t;
-  AddShown(t, "recognition settings", [] { return static_cast<QObject*>(SettingsForm()); },
+  AddShown(t, "recognition settings", [] { Shell(); return static_cast<QObject*>(SettingsForm()); },
            {{"caption", "Параметры распознавания"},
             {"OKBtn", "ОК"},
             {"DefaultBtn", "По умолчанию"},
@@ -448,8 +448,9 @@ TTable SettingsDialogTexts() {
             {"tempo group", "Темп"},
             {"tempo label", "Четвертей в минуту"}});
   t.push_back({"recognition settings: SMidiMeterD items", "1 | 2 | 4 | 8 | 16",
-               [] { return Items(SettingsForm()->SMidiMeterD); }});
+               [] { Shell(); return Items(SettingsForm()->SMidiMeterD); }});
   t.push_back({"recognition settings: SMusicPatch items", "128 items, the first \"0 Акустический рояль\"", [] {
+                 Shell();
                  QComboBox* c = SettingsForm()->SMusicPatch;
                  return std::to_string(c->count()) + " items, the first \"" + S(c->itemText(0)) + "\"";
                }});
@@ -653,7 +654,7 @@ TTable NoteEditorTexts() {
             {"doSyncPlay hint", "Проиграть одновременно с исходным звуком"},
             {"doPlayAll", "Проиграть Все"},
             {"doPlayAll hint", "Проиграть всю композицию"}});
-  AddShown(t, "default note attributes", [] { return static_cast<QObject*>(&NEDefNoteAttributesForm()); },
+  AddShown(t, "default note attributes", [] { Shell(); return static_cast<QObject*>(&NEDefNoteAttributesForm()); },
            {{"caption", "Параметры ноты по умолчанию"},
             {"velocity", "Громк"},
             {"duration", "Длит, с"},
@@ -664,7 +665,7 @@ TTable NoteEditorTexts() {
             {"CancelBtn", "Отменить"},
             {"HelpBtn", "Помощь"},
             {"instrument 127", "127 Ружейный выстрел"}});
-  AddShown(t, "note attributes", [] { return static_cast<QObject*>(&NENoteAttributesForm()); },
+  AddShown(t, "note attributes", [] { Shell(); return static_cast<QObject*>(&NENoteAttributesForm()); },
            {{"caption", "Параметры ноты"}, {"time", "Время, с"}, {"key", "Нота"}});
   const char* const spectrumRows[7] = {"Фон", "Средняя точка спектра", "Максимальная точка спектра", "Ноты",
                                        "Выделенные ноты", "Передвигаемые ноты", "Позиция проигрывания"};
