@@ -13,11 +13,9 @@
 #include <memory>
 #include <set>
 
-#include "app/GSPicture.h"
 #include "app/Ierrors.h"
 #include "app/OpenDocument.h"
 #include "app/ShellCommands.h"
-#include "app/WaveView.h"
 #include "app/LogoAnimator.h"
 #include "app/iAbout.h"
 #include "app/iChildG.h"
@@ -32,6 +30,8 @@
 #include "app/iRecordWave.h"
 #include "app/iSettings.h"
 #include "app/iequaliz.h"
+#include "appmodel/GSPicture.h"
+#include "appmodel/WaveView.h"
 #include "documents/TGSData.h"
 #include "documents/TMidData.h"
 #include "documents/TNEState.h"
