@@ -14,9 +14,9 @@
 #include <set>
 
 #include "app/Ierrors.h"
+#include "app/LogoAnimator.h"
 #include "app/OpenDocument.h"
 #include "app/ShellCommands.h"
-#include "app/LogoAnimator.h"
 #include "app/iAbout.h"
 #include "app/iChildG.h"
 #include "app/iChildM.h"
