@@ -40,6 +40,7 @@
 #include "noteeditor/NEDialogs.h"
 #include "noteeditor/StatusLine.h"
 #include "noteeditor/view/NoteView.h"
+#include "platform/forms/Application.h"
 #include "tests/app/ShellTestSupport.h"
 #include "tests/texts/UserTexts.h"
 
@@ -180,14 +181,32 @@ W* OnlyWindow() {
   return nullptr;
 }
 
+std::vector<std::string>& OpeningHints() {
+  static std::vector<std::string> hints;
+  return hints;
+}
+
 TWaveChild* AudioWindow() {
   Shell();
   if (auto* w = OnlyWindow<TWaveChild>()) return w;
   const std::string path = ShellRun()->Dir() + "/tone.wav";
   shelltest::MakeTone(path, 0.5);
+  // The hints the window puts on the status line while it opens.
+  forms::Application().SetOnHint([] {
+    OpeningHints().push_back(forms::Application().Hint());
+    Shell().DisplayHint();
+  });
   OpenFile(path);
   shelltest::Pump();
+  forms::Application().SetOnHint([] { Shell().DisplayHint(); });
   return OnlyWindow<TWaveChild>();
+}
+
+std::string HintWhileOpening(const std::string& literal) {
+  AudioWindow();
+  for (const std::string& hint : OpeningHints())
+    if (hint == literal) return literal;
+  return "(not among the hints shown while the window opened)";
 }
 
 TMIDIChild* MidiWindow() {
@@ -567,6 +586,8 @@ TTable DocumentWindowTexts() {
             {"menu", "&Распознать"},
             {"doTranscribe", "Запуск!"},
             {"doTranscribe hint", "Создать MIDI-файл"}});
+  for (const char* hint : {"Файл открывается ...", "Подготовка изображения ..."})
+    t.push_back({"audio window: status line while opening", hint, [text = std::string(hint)] { return HintWhileOpening(text); }});
   t.push_back({"audio window: save dialog title", "Сохранить Аудио-файл (16 bit mono 22050Hz)",
                [] { return AudioWindow()->SaveDlg.Title; }});
   t.push_back({"audio window: save dialog filter", "Аудио-файлы (*.wav)|*.wav|All Files (*.*)|*.*",
