@@ -246,42 +246,21 @@ void TNotesPlayer::SetOwner(WindowHandle window, uint32_t message) {
   noticeMessage_ = message;
 }
 
-TNotesPlayer::TState TNotesPlayer::GetState() const {
+template <typename T>
+T TNotesPlayer::ReadLocked(const T& field) const {
   TAutoMutex m(*this);
-  return state_;
+  return field;
 }
-uint32_t TNotesPlayer::GetPositionUnits() const {
-  TAutoMutex m(*this);
-  return positionUnits_;
-}
-uint32_t TNotesPlayer::GetPositionMs() const {
-  TAutoMutex m(*this);
-  return positionMs_;
-}
-uint32_t TNotesPlayer::GetBaseRate() const {
-  TAutoMutex m(*this);
-  return baseRate_;
-}
-uint32_t TNotesPlayer::GetClock() const {
-  TAutoMutex m(*this);
-  return clock_;
-}
-uint32_t TNotesPlayer::GetRangeStartUnits() const {
-  TAutoMutex m(*this);
-  return rangeStartUnits_;
-}
-uint32_t TNotesPlayer::GetRangeEndUnits() const {
-  TAutoMutex m(*this);
-  return rangeEndUnits_;
-}
-uint32_t TNotesPlayer::GetTempo() const {
-  TAutoMutex m(*this);
-  return tempo_;
-}
-uint32_t TNotesPlayer::GetDevice() const {
-  TAutoMutex m(*this);
-  return device_;
-}
+
+TNotesPlayer::TState TNotesPlayer::GetState() const { return ReadLocked(state_); }
+uint32_t TNotesPlayer::GetPositionUnits() const { return ReadLocked(positionUnits_); }
+uint32_t TNotesPlayer::GetPositionMs() const { return ReadLocked(positionMs_); }
+uint32_t TNotesPlayer::GetBaseRate() const { return ReadLocked(baseRate_); }
+uint32_t TNotesPlayer::GetClock() const { return ReadLocked(clock_); }
+uint32_t TNotesPlayer::GetRangeStartUnits() const { return ReadLocked(rangeStartUnits_); }
+uint32_t TNotesPlayer::GetRangeEndUnits() const { return ReadLocked(rangeEndUnits_); }
+uint32_t TNotesPlayer::GetTempo() const { return ReadLocked(tempo_); }
+uint32_t TNotesPlayer::GetDevice() const { return ReadLocked(device_); }
 uint32_t TNotesPlayer::GetSlot() const {
   TAutoMutex m(*this);
   return slotHeld_ ? slot_ : kNoSlot;

@@ -94,6 +94,10 @@ public:
   uint32_t GetSlot() const;
 
 private:
+  // A copy of one field, read under the lock.
+  template <typename T>
+  T ReadLocked(const T& field) const;
+
   static void TimerProc(uint32_t timerId, uintptr_t user);
   void OnTimer(uint32_t timerId);
 
