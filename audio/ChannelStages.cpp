@@ -1,6 +1,7 @@
 #include "audio/ChannelStages.h"
 
 #include "audio/ChainMath.h"
+#include "audio/GroupMeans.h"
 
 bool IChannelReader::Seek(uint32_t frame) { return source_->Seek(SaturatingMul(frame, channels_)); }
 
@@ -21,44 +22,30 @@ bool IAverageReader::Seek(uint32_t frame) {
 
 uint32_t IAverageReader::GetLength() const { return source_->GetLength() / n_; }
 
-template <class Divide>
-uint32_t IAverageReader::ReadGroups(LongSample* destination, uint32_t count, Divide divide) {
-  buffer_.Request(uint64_t(count) * n_);
-  for (uint32_t i = 0; i < count; ++i) {
-    int64_t sum = 0;
-    for (uint32_t taken = 0; taken < n_;) {
-      if (!buffer_.Fill()) return i;  // an incomplete group is consumed without an output
-      const uint32_t k = std::min(buffer_.Available(), n_ - taken);
-      const LongSample* p = buffer_.Take(k);
-      for (uint32_t j = 0; j < k; ++j) sum += p[j];
-      taken += k;
-    }
-    destination[i] = divide(sum);
-  }
-  return count;
+template <class Mean>
+uint32_t IAverageReader::ReadGroups(LongSample* destination, uint32_t count, Mean mean) {
+  int64_t sum;
+  return ReadGroupMeans(buffer_, n_, 1, &sum, destination, count, mean);
 }
 
-// A group of up to 8 long samples sums within 32 bits; the shift is arithmetic, rounding toward minus
-// infinity. Wider groups sum in 64 bits so that no group size can overflow, and divide truncating toward zero.
 uint32_t TAverageReader_Avrg2::Read(LongSample* destination, uint32_t count) {
-  return ReadGroups(destination, count, [](int64_t s) { return LongSample(int32_t(s) >> 1); });
+  return ReadGroups(destination, count, TShiftedMean<1>());
 }
 
 uint32_t TAverageReader_Avrg3::Read(LongSample* destination, uint32_t count) {
-  return ReadGroups(destination, count, [](int64_t s) { return LongSample(int32_t(s) / 3); });
+  return ReadGroups(destination, count, TMeanOf3());
 }
 
 uint32_t TAverageReader_Avrg4::Read(LongSample* destination, uint32_t count) {
-  return ReadGroups(destination, count, [](int64_t s) { return LongSample(int32_t(s) >> 2); });
+  return ReadGroups(destination, count, TShiftedMean<2>());
 }
 
 uint32_t TAverageReader_Avrg8::Read(LongSample* destination, uint32_t count) {
-  return ReadGroups(destination, count, [](int64_t s) { return LongSample(int32_t(s) >> 3); });
+  return ReadGroups(destination, count, TShiftedMean<3>());
 }
 
 uint32_t TAverageReader_AvrgX::Read(LongSample* destination, uint32_t count) {
-  const int64_t n = n_;
-  return ReadGroups(destination, count, [n](int64_t s) { return LongSample(s / n); });
+  return ReadGroups(destination, count, TMeanOfN{n_});
 }
 
 TCompressReader::TCompressReader(std::unique_ptr<ISampleStream> source, uint32_t outputs)
@@ -102,11 +89,6 @@ std::unique_ptr<ISampleStream> MakeChannelReader(std::unique_ptr<ILongStream> so
 }
 
 std::unique_ptr<ISampleStream> MakeAverageReader(std::unique_ptr<ILongStream> source, uint32_t n) {
-  switch (n) {
-    case 2: return std::make_unique<TAverageReader_Avrg2>(std::move(source));
-    case 3: return std::make_unique<TAverageReader_Avrg3>(std::move(source));
-    case 4: return std::make_unique<TAverageReader_Avrg4>(std::move(source));
-    case 8: return std::make_unique<TAverageReader_Avrg8>(std::move(source));
-    default: return std::make_unique<TAverageReader_AvrgX>(std::move(source), n);
-  }
+  return MakeGroupMeanStage<TAverageReader_Avrg2, TAverageReader_Avrg3, TAverageReader_Avrg4, TAverageReader_Avrg8,
+                            TAverageReader_AvrgX>(std::move(source), n);
 }

@@ -49,9 +49,9 @@ public:
   uint32_t groupSize() const { return n_; }
 
 protected:
-  // Sums groups of N into destination via Divide; shared by the members, which differ in the division.
-  template <class Divide>
-  uint32_t ReadGroups(LongSample* destination, uint32_t count, Divide divide);
+  // Averages groups of N into destination, dividing each sum by Mean; the members differ in the division.
+  template <class Mean>
+  uint32_t ReadGroups(LongSample* destination, uint32_t count, Mean mean);
 
   std::unique_ptr<ILongStream> source_;
   RefillBuffer<ILongStream> buffer_;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "audio/ChainMath.h"
+#include "audio/GroupMeans.h"
 
 namespace {
 
@@ -34,42 +35,16 @@ bool IAvrgFilter::Seek(uint32_t frame) {
 
 uint32_t IAvrgFilter::GetLength() const { return source_->GetLength() / g_; }
 
-template <class Divide>
-uint32_t IAvrgFilter::ReadGroups(LongSample* destination, uint32_t count, Divide divide) {
-  const uint32_t c = channels_;
-  buffer_.Request(uint64_t(count) * g_);
-  for (uint32_t i = 0; i < count; ++i) {
-    std::fill(sums_.begin(), sums_.end(), 0);
-    for (uint32_t taken = 0; taken < g_;) {
-      if (!buffer_.Fill()) return i;  // the frames of an incomplete group are consumed without output
-      const uint32_t k = std::min(buffer_.Available(), g_ - taken);
-      const LongSample* p = buffer_.Take(k);
-      for (uint32_t j = 0; j < k; ++j, p += c)
-        for (uint32_t ch = 0; ch < c; ++ch) sums_[ch] += p[ch];
-      taken += k;
-    }
-    LongSample* out = destination + size_t(i) * c;
-    for (uint32_t ch = 0; ch < c; ++ch) out[ch] = divide(sums_[ch]);
-  }
-  return count;
+template <class Mean>
+uint32_t IAvrgFilter::ReadGroups(LongSample* destination, uint32_t count, Mean mean) {
+  return ReadGroupMeans(buffer_, g_, channels_, sums_.data(), destination, count, mean);
 }
 
-uint32_t TFilter_Avrg2::Read(LongSample* d, uint32_t n) {
-  return ReadGroups(d, n, [](int64_t s) { return LongSample(int32_t(s) >> 1); });
-}
-uint32_t TFilter_Avrg3::Read(LongSample* d, uint32_t n) {
-  return ReadGroups(d, n, [](int64_t s) { return LongSample(int32_t(s) / 3); });
-}
-uint32_t TFilter_Avrg4::Read(LongSample* d, uint32_t n) {
-  return ReadGroups(d, n, [](int64_t s) { return LongSample(int32_t(s) >> 2); });
-}
-uint32_t TFilter_Avrg8::Read(LongSample* d, uint32_t n) {
-  return ReadGroups(d, n, [](int64_t s) { return LongSample(int32_t(s) >> 3); });
-}
-uint32_t TFilter_AvrgX::Read(LongSample* d, uint32_t n) {
-  const int64_t g = g_;
-  return ReadGroups(d, n, [g](int64_t s) { return LongSample(s / g); });
-}
+uint32_t TFilter_Avrg2::Read(LongSample* d, uint32_t n) { return ReadGroups(d, n, TShiftedMean<1>()); }
+uint32_t TFilter_Avrg3::Read(LongSample* d, uint32_t n) { return ReadGroups(d, n, TMeanOf3()); }
+uint32_t TFilter_Avrg4::Read(LongSample* d, uint32_t n) { return ReadGroups(d, n, TShiftedMean<2>()); }
+uint32_t TFilter_Avrg8::Read(LongSample* d, uint32_t n) { return ReadGroups(d, n, TShiftedMean<3>()); }
+uint32_t TFilter_AvrgX::Read(LongSample* d, uint32_t n) { return ReadGroups(d, n, TMeanOfN{g_}); }
 
 // ---- Rational decimation ----
 
@@ -362,13 +337,8 @@ uint32_t Gcd(uint32_t a, uint32_t b) {
 }
 
 std::unique_ptr<ISampleStream> MakeAvrgFilter(std::unique_ptr<ISampleStream> source, uint32_t g) {
-  switch (g) {
-    case 2: return std::make_unique<TFilter_Avrg2>(std::move(source));
-    case 3: return std::make_unique<TFilter_Avrg3>(std::move(source));
-    case 4: return std::make_unique<TFilter_Avrg4>(std::move(source));
-    case 8: return std::make_unique<TFilter_Avrg8>(std::move(source));
-    default: return std::make_unique<TFilter_AvrgX>(std::move(source), g);
-  }
+  return MakeGroupMeanStage<TFilter_Avrg2, TFilter_Avrg3, TFilter_Avrg4, TFilter_Avrg8, TFilter_AvrgX>(
+      std::move(source), g);
 }
 
 // Beyond these terms a 32-bit numerator could overflow for samples at 16-bit scale.

@@ -33,8 +33,8 @@ public:
   uint32_t factor() const { return g_; }
 
 protected:
-  template <class Divide>
-  uint32_t ReadGroups(LongSample* destination, uint32_t count, Divide divide);
+  template <class Mean>
+  uint32_t ReadGroups(LongSample* destination, uint32_t count, Mean mean);
 
   uint32_t g_;
   std::vector<int64_t> sums_;

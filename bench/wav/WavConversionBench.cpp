@@ -1,5 +1,6 @@
 // Converting 10 minutes of 44.1 kHz stereo 16-bit WAV to 22.05 kHz mono 16-bit WAV, through our file object,
-// conversion chain and writer, side by side with `sox in.wav -r 22050 -c 1 out.wav` on the same file.
+// conversion chain and writer, side by side with `sox in.wav -r 22050 -c 1 out.wav` on the same file; then
+// to other rates and channel counts, one for each kind of rate stage.
 // Both are reported as times real time (seconds of audio per second of wall time).
 #include <benchmark/benchmark.h>
 
@@ -43,21 +44,31 @@ void ReportRealTime(benchmark::State& state) {
       benchmark::Counter(kSeconds * double(state.iterations()), benchmark::Counter::kIsRate);
 }
 
-void BM_ChainTo22050Mono(benchmark::State& state) {
+// The conversion through our chain to the given rate and channel count.
+void Convert(benchmark::State& state, uint32_t rate, uint16_t channels) {
   const std::string in = Input(), out = Folder() + "/ours.wav";
-  std::vector<uint8_t> buffer(8192 * 2);
+  std::vector<uint8_t> buffer(size_t(8192) * 2 * channels);
   for (auto _ : state) {
     TFileWAV file(in);
     auto stream = file.CreateStream();
-    auto chain = BuildPipeline(stream.get(), file.sampleRate, file.channels, file.bitsPerSample, 22050, 1, 16);
+    auto chain = BuildPipeline(stream.get(), file.sampleRate, file.channels, file.bitsPerSample, rate, channels, 16);
     TWaveFileWriter writer;
-    writer.Open(out, 22050, 1, 16);
-    for (uint32_t n; (n = chain->Read(buffer.data(), 8192)) > 0;) writer.Write(buffer.data(), n * 2);
+    writer.Open(out, rate, channels, 16);
+    for (uint32_t n; (n = chain->Read(buffer.data(), 8192)) > 0;) writer.Write(buffer.data(), n * 2 * channels);
     writer.Close();
     benchmark::DoNotOptimize(writer.ByteTotal());
   }
   ReportRealTime(state);
 }
+
+// Channels and rate halved in one averaging stage.
+void BM_ChainTo22050Mono(benchmark::State& state) { Convert(state, 22050, 1); }
+// The channels kept: the integer decimation filter.
+void BM_ChainTo22050Stereo(benchmark::State& state) { Convert(state, 22050, 2); }
+// Folding to mono, then the rational decimation filter.
+void BM_ChainTo16000Mono(benchmark::State& state) { Convert(state, 16000, 1); }
+// The channels kept, rate raised: the rational interpolation filter.
+void BM_ChainTo48000Stereo(benchmark::State& state) { Convert(state, 48000, 2); }
 
 // Opening alone: the chunk walk and the format checks, on the sox file and on a file whose format and data
 // follow a thousand small chunks (odd-sized ones among them, each with its pad byte).
@@ -114,6 +125,9 @@ void BM_SoxTo22050Mono(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_ChainTo22050Mono)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ChainTo22050Stereo)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ChainTo16000Mono)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ChainTo48000Stereo)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_OpenWav)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_OpenWavThousandChunks)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SoxTo22050Mono)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
