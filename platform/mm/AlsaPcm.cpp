@@ -110,16 +110,21 @@ protected:
     lock.lock();
   }
 
+  // Ends the thread; the device's destructor calls it before its members go.
+  void End() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      ending_ = true;
+      Wake();
+    }
+    if (thread_.joinable()) thread_.join();
+  }
+
   int wake_ = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
   std::mutex mutex_;
   std::thread thread_;
   bool ending_ = false;
 };
-
-void Finish(WaveHeader* h) {
-  h->flags.fetch_or(WHDR_DONE, std::memory_order_acq_rel);
-  h->flags.fetch_and(~WHDR_INQUEUE, std::memory_order_acq_rel);
-}
 
 class AlsaWaveOut final : public WaveOutDevice, private PcmThread {
 public:
@@ -138,8 +143,7 @@ public:
   MMRESULT Write(WaveHeader* header) override {
     std::lock_guard<std::mutex> lock(mutex_);
     if (closed_) return MMSYSERR_INVALHANDLE;
-    header->flags.fetch_and(~WHDR_DONE, std::memory_order_acq_rel);
-    header->flags.fetch_or(WHDR_INQUEUE, std::memory_order_acq_rel);
+    MarkQueued(header);
     queue_.push_back(Entry{header, 0, 0});
     Wake();
     return MMSYSERR_NOERROR;
@@ -181,7 +185,7 @@ public:
       if (closed_) return MMSYSERR_INVALHANDLE;
       snd_pcm_drop(pcm_);
       snd_pcm_prepare(pcm_);
-      for (Entry& e : queue_) Finish(e.header);
+      for (Entry& e : queue_) MarkDone(e.header);
       queue_.clear();
       written_ = 0;
       Wake();
@@ -203,9 +207,7 @@ public:
   MMRESULT Close() override {
     {
       std::lock_guard<std::mutex> lock(mutex_);
-      if (closed_) return MMSYSERR_INVALHANDLE;
-      if (!queue_.empty()) return WAVERR_STILLPLAYING;
-      closed_ = true;
+      if (const MMRESULT refused = MarkClosed(closed_, !queue_.empty())) return refused;
     }
     End();
     if (event_) event_->Set();
@@ -235,7 +237,7 @@ private:
       Entry& e = queue_.front();
       const uint32_t usable = e.header->bufferLength - e.header->bufferLength % format_.blockAlign;
       if (e.writtenBytes < usable || e.startFrame + usable / format_.blockAlign > played) break;
-      Finish(e.header);
+      MarkDone(e.header);
       queue_.pop_front();
       any = true;
     }
@@ -284,15 +286,6 @@ private:
     }
   }
 
-  void End() {
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      ending_ = true;
-      Wake();
-    }
-    if (thread_.joinable()) thread_.join();
-  }
-
   snd_pcm_t* const pcm_;
   const WaveFormat format_;
   Event* const event_;
@@ -319,8 +312,7 @@ public:
     std::lock_guard<std::mutex> lock(mutex_);
     if (closed_) return MMSYSERR_INVALHANDLE;
     header->bytesRecorded = 0;
-    header->flags.fetch_and(~WHDR_DONE, std::memory_order_acq_rel);
-    header->flags.fetch_or(WHDR_INQUEUE, std::memory_order_acq_rel);
+    MarkQueued(header);
     queue_.push_back(header);
     Wake();
     return MMSYSERR_NOERROR;
@@ -361,9 +353,7 @@ public:
   MMRESULT Close() override {
     {
       std::lock_guard<std::mutex> lock(mutex_);
-      if (closed_) return MMSYSERR_INVALHANDLE;
-      if (!queue_.empty()) return WAVERR_STILLPLAYING;
-      closed_ = true;
+      if (const MMRESULT refused = MarkClosed(closed_, !queue_.empty())) return refused;
     }
     End();
     PostThreadMessage(callbackThread_, MM_WIM_CLOSE, handle_, 0);
@@ -381,7 +371,7 @@ private:
   void Deliver() {
     WaveHeader* head = queue_.front();
     queue_.pop_front();
-    Finish(head);
+    MarkDone(head);
     PostThreadMessage(callbackThread_, MM_WIM_DATA, handle_, reinterpret_cast<intptr_t>(head));
   }
 
@@ -429,15 +419,6 @@ private:
       if (started_) ReadSome();
       WaitPoll(lock, pcm_, started_, -1);
     }
-  }
-
-  void End() {
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      ending_ = true;
-      Wake();
-    }
-    if (thread_.joinable()) thread_.join();
   }
 
   snd_pcm_t* const pcm_;

@@ -48,6 +48,26 @@ public:
   virtual void Close() = 0;
 };
 
+// A buffer's flags as a device takes it into its queue, and as it hands it back done.
+inline void MarkQueued(WaveHeader* header) {
+  header->flags.fetch_and(~WHDR_DONE, std::memory_order_acq_rel);
+  header->flags.fetch_or(WHDR_INQUEUE, std::memory_order_acq_rel);
+}
+inline void MarkDone(WaveHeader* header) {
+  header->flags.fetch_or(WHDR_DONE, std::memory_order_acq_rel);
+  header->flags.fetch_and(~WHDR_INQUEUE, std::memory_order_acq_rel);
+}
+
+// The decision of a wave device's Close, taken under its lock: MMSYSERR_INVALHANDLE once closed and
+// WAVERR_STILLPLAYING while it holds buffers; otherwise the device counts as closed from now on (its
+// other operations answer MMSYSERR_INVALHANDLE) and the caller ends its thread.
+inline MMRESULT MarkClosed(bool& closed, bool holdsBuffers) {
+  if (closed) return MMSYSERR_INVALHANDLE;
+  if (holdsBuffers) return WAVERR_STILLPLAYING;
+  closed = true;
+  return MMSYSERR_NOERROR;
+}
+
 // One entry of a device list: a real ALSA device or a virtual one.
 struct DeviceEntry {
   std::string name;
@@ -119,5 +139,35 @@ private:
   std::unordered_map<uint32_t, std::shared_ptr<Device>> devices_;
   uint32_t next_ = 1;
 };
+
+// Whether a buffer may be queued: MMSYSERR_INVALPARAM without one, WAVERR_UNPREPARED unless prepared,
+// WAVERR_STILLPLAYING while it is queued already.
+inline MMRESULT CheckQueueable(const WaveHeader* header) {
+  if (!header) return MMSYSERR_INVALPARAM;
+  if (!header->Has(WHDR_PREPARED)) return WAVERR_UNPREPARED;
+  if (header->Has(WHDR_INQUEUE)) return WAVERR_STILLPLAYING;
+  return MMSYSERR_NOERROR;
+}
+
+// Closing a handle: the handle goes once its device has closed.
+template <class Device>
+MMRESULT CloseHandle(HandleTable<Device>& handles, uint32_t id) {
+  std::shared_ptr<Device> device = handles.Find(id);
+  if (!device) return MMSYSERR_INVALHANDLE;
+  const MMRESULT result = device->Close();
+  if (result == MMSYSERR_NOERROR) handles.Remove(id);
+  return result;
+}
+
+// Unpreparing a buffer: WAVERR_STILLPLAYING while it is queued or the device still holds it.
+template <class Device>
+MMRESULT UnprepareHeader(HandleTable<Device>& handles, uint32_t id, WaveHeader* header) {
+  std::shared_ptr<Device> device = handles.Find(id);
+  if (!device) return MMSYSERR_INVALHANDLE;
+  if (!header) return MMSYSERR_INVALPARAM;
+  if (header->Has(WHDR_INQUEUE) || device->Holds(header)) return WAVERR_STILLPLAYING;
+  header->flags.fetch_and(~WHDR_PREPARED, std::memory_order_acq_rel);
+  return MMSYSERR_NOERROR;
+}
 
 }  // namespace platform::mmdetail

@@ -89,8 +89,7 @@ public:
       std::lock_guard<std::mutex> lock(mutex_);
       if (closed_) return MMSYSERR_INVALHANDLE;
       header->bytesRecorded = 0;
-      header->flags.fetch_and(~WHDR_DONE, std::memory_order_acq_rel);
-      header->flags.fetch_or(WHDR_INQUEUE, std::memory_order_acq_rel);
+      MarkQueued(header);
       queue_.push_back(header);
       UpdateVirtualStatus([](VirtualStatus& s) { ++s.waveInQueued; });
     }
@@ -142,9 +141,7 @@ public:
   MMRESULT Close() override {
     {
       std::lock_guard<std::mutex> lock(mutex_);
-      if (closed_) return MMSYSERR_INVALHANDLE;
-      if (!queue_.empty()) return WAVERR_STILLPLAYING;
-      closed_ = true;
+      if (const MMRESULT refused = MarkClosed(closed_, !queue_.empty())) return refused;
     }
     EndThread();
     UpdateVirtualStatus([](VirtualStatus& s) { --s.waveInOpen; });
@@ -190,8 +187,7 @@ private:
     WaveHeader* head = queue_.front();
     queue_.pop_front();
     const uint32_t bytes = head->bytesRecorded;
-    head->flags.fetch_or(WHDR_DONE, std::memory_order_acq_rel);
-    head->flags.fetch_and(~WHDR_INQUEUE, std::memory_order_acq_rel);
+    MarkDone(head);
     UpdateVirtualStatus([&](VirtualStatus& s) {
       --s.waveInQueued;
       s.waveInCapturedBytes += bytes;

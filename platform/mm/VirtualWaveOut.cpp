@@ -64,8 +64,7 @@ public:
     {
       std::lock_guard<std::mutex> lock(mutex_);
       if (closed_) return MMSYSERR_INVALHANDLE;
-      header->flags.fetch_and(~WHDR_DONE, std::memory_order_acq_rel);
-      header->flags.fetch_or(WHDR_INQUEUE, std::memory_order_acq_rel);
+      MarkQueued(header);
       Change([&] {
         queue_.push_back(header);
         queuedBytes_ += header->bufferLength;
@@ -92,7 +91,7 @@ public:
         played -= part;
       }
       Change([&] {
-        for (WaveHeader* h : queue_) Finish(h);
+        for (WaveHeader* h : queue_) MarkDone(h);
         returned = queue_.size();
         queue_.clear();
         queuedBytes_ = 0;
@@ -118,9 +117,7 @@ public:
   MMRESULT Close() override {
     {
       std::lock_guard<std::mutex> lock(mutex_);
-      if (closed_) return MMSYSERR_INVALHANDLE;
-      if (!queue_.empty()) return WAVERR_STILLPLAYING;
-      closed_ = true;
+      if (const MMRESULT refused = MarkClosed(closed_, !queue_.empty())) return refused;
     }
     EndThread();
     sink_.Close();
@@ -176,11 +173,6 @@ private:
     return MMSYSERR_NOERROR;
   }
 
-  static void Finish(WaveHeader* h) {
-    h->flags.fetch_or(WHDR_DONE, std::memory_order_acq_rel);
-    h->flags.fetch_and(~WHDR_INQUEUE, std::memory_order_acq_rel);
-  }
-
   void Sink(const char* data, uint64_t bytes) {
     if (bytes == 0) return;
     sink_.Append(data, static_cast<uint32_t>(bytes));
@@ -208,7 +200,7 @@ private:
       queuedBytes_ -= head->bufferLength;
       queue_.pop_front();
       if (queue_.empty()) frozen_ = completed_;
-      Finish(head);
+      MarkDone(head);
       UpdateVirtualStatus([](VirtualStatus& s) { --s.waveOutQueued; });
       if (event_) event_->Set();
     }

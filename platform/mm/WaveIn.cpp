@@ -49,13 +49,7 @@ MMRESULT WaveInOpen(HWAVEIN* out, int deviceId, const WaveFormat& format, Thread
   return MMSYSERR_NOERROR;
 }
 
-MMRESULT WaveInClose(HWAVEIN handle) {
-  std::shared_ptr<WaveInDevice> device = Handles().Find(handle.value);
-  if (!device) return MMSYSERR_INVALHANDLE;
-  MMRESULT result = device->Close();
-  if (result == MMSYSERR_NOERROR) Handles().Remove(handle.value);
-  return result;
-}
+MMRESULT WaveInClose(HWAVEIN handle) { return mmdetail::CloseHandle(Handles(), handle.value); }
 
 MMRESULT WaveInPrepareHeader(HWAVEIN handle, WaveHeader* header) {
   std::shared_ptr<WaveInDevice> device = Handles().Find(handle.value);
@@ -66,20 +60,13 @@ MMRESULT WaveInPrepareHeader(HWAVEIN handle, WaveHeader* header) {
 }
 
 MMRESULT WaveInUnprepareHeader(HWAVEIN handle, WaveHeader* header) {
-  std::shared_ptr<WaveInDevice> device = Handles().Find(handle.value);
-  if (!device) return MMSYSERR_INVALHANDLE;
-  if (!header) return MMSYSERR_INVALPARAM;
-  if (header->Has(WHDR_INQUEUE) || device->Holds(header)) return WAVERR_STILLPLAYING;
-  header->flags.fetch_and(~WHDR_PREPARED, std::memory_order_acq_rel);
-  return MMSYSERR_NOERROR;
+  return mmdetail::UnprepareHeader(Handles(), handle.value, header);
 }
 
 MMRESULT WaveInAddBuffer(HWAVEIN handle, WaveHeader* header) {
   std::shared_ptr<WaveInDevice> device = Handles().Find(handle.value);
   if (!device) return MMSYSERR_INVALHANDLE;
-  if (!header) return MMSYSERR_INVALPARAM;
-  if (!header->Has(WHDR_PREPARED)) return WAVERR_UNPREPARED;
-  if (header->Has(WHDR_INQUEUE)) return WAVERR_STILLPLAYING;
+  if (const MMRESULT refused = mmdetail::CheckQueueable(header)) return refused;
   return device->AddBuffer(header);
 }
 

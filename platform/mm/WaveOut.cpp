@@ -48,13 +48,7 @@ MMRESULT WaveOutOpen(HWAVEOUT* out, int deviceId, const WaveFormat& format, Even
   return MMSYSERR_NOERROR;
 }
 
-MMRESULT WaveOutClose(HWAVEOUT handle) {
-  std::shared_ptr<WaveOutDevice> device = Handles().Find(handle.value);
-  if (!device) return MMSYSERR_INVALHANDLE;
-  MMRESULT result = device->Close();
-  if (result == MMSYSERR_NOERROR) Handles().Remove(handle.value);
-  return result;
-}
+MMRESULT WaveOutClose(HWAVEOUT handle) { return mmdetail::CloseHandle(Handles(), handle.value); }
 
 MMRESULT WaveOutPrepareHeader(HWAVEOUT handle, WaveHeader* header) {
   std::shared_ptr<WaveOutDevice> device = Handles().Find(handle.value);
@@ -66,20 +60,13 @@ MMRESULT WaveOutPrepareHeader(HWAVEOUT handle, WaveHeader* header) {
 }
 
 MMRESULT WaveOutUnprepareHeader(HWAVEOUT handle, WaveHeader* header) {
-  std::shared_ptr<WaveOutDevice> device = Handles().Find(handle.value);
-  if (!device) return MMSYSERR_INVALHANDLE;
-  if (!header) return MMSYSERR_INVALPARAM;
-  if (header->Has(WHDR_INQUEUE) || device->Holds(header)) return WAVERR_STILLPLAYING;
-  header->flags.fetch_and(~WHDR_PREPARED, std::memory_order_acq_rel);
-  return MMSYSERR_NOERROR;
+  return mmdetail::UnprepareHeader(Handles(), handle.value, header);
 }
 
 MMRESULT WaveOutWrite(HWAVEOUT handle, WaveHeader* header) {
   std::shared_ptr<WaveOutDevice> device = Handles().Find(handle.value);
   if (!device) return MMSYSERR_INVALHANDLE;
-  if (!header) return MMSYSERR_INVALPARAM;
-  if (!header->Has(WHDR_PREPARED)) return WAVERR_UNPREPARED;
-  if (header->Has(WHDR_INQUEUE)) return WAVERR_STILLPLAYING;
+  if (const MMRESULT refused = mmdetail::CheckQueueable(header)) return refused;
   return device->Write(header);
 }
 
