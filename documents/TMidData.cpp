@@ -7,6 +7,7 @@
 #include "core/MidiImport.h"
 #include "core/ObjectFile.h"
 #include "core/TBaseStream.h"
+#include "documents/NotesRecord.h"
 #include "documents/TGSData.h"
 
 namespace {
@@ -39,21 +40,9 @@ private:
 TMidData::TMidData() { Update(); }
 TMidData::~TMidData() = default;
 
-void TMidData::Load(TBaseStream& stream) {
-  CheckSerialId(stream, "TMidData");
-  CheckSerialVersion(stream, 0);
-  TWinData::Load(stream);
-  stream.ReadPtr(source, "TGSData");
-  stream.ReadPtr(notes, "TNotes");
-}
+void TMidData::Load(TBaseStream& stream) { LoadNotesRecord(stream, "TMidData", *this, source, notes); }
 
-void TMidData::Save(TBaseStream& stream) {
-  WriteSerialId(stream, "TMidData");
-  WriteSerialVersion(stream, 0);
-  TWinData::Save(stream);
-  stream.WritePtr(source, "TGSData");
-  stream.WritePtr(notes, "TNotes");
-}
+void TMidData::Save(TBaseStream& stream) { SaveNotesRecord(stream, "TMidData", *this, source, notes); }
 
 void TMidData::WriteFile(const std::string& target) {
   // A document without notes (only a record that stored none has that) is written as a valid file with

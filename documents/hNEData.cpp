@@ -4,26 +4,15 @@
 
 #include "core/ObjectFile.h"
 #include "core/TBaseStream.h"
+#include "documents/NotesRecord.h"
 #include "documents/TGSData.h"
 
 hNEData::hNEData() = default;
 hNEData::~hNEData() = default;
 
-void hNEData::Load(TBaseStream& stream) {
-  CheckSerialId(stream, "hNEData");
-  CheckSerialVersion(stream, 0);
-  TWinData::Load(stream);
-  stream.ReadPtr(source, "TGSData");
-  stream.ReadPtr(notes, "TNotes");
-}
+void hNEData::Load(TBaseStream& stream) { LoadNotesRecord(stream, "hNEData", *this, source, notes); }
 
-void hNEData::Save(TBaseStream& stream) {
-  WriteSerialId(stream, "hNEData");
-  WriteSerialVersion(stream, 0);
-  TWinData::Save(stream);
-  stream.WritePtr(source, "TGSData");
-  stream.WritePtr(notes, "TNotes");
-}
+void hNEData::Save(TBaseStream& stream) { SaveNotesRecord(stream, "hNEData", *this, source, notes); }
 
 void hNEData::WriteFile(const std::string& target) {
   std::string detail;
