@@ -104,7 +104,7 @@ QWidget* GatePanel(QWidget* parent, const char* caption, QSlider*& bar, const ch
 }  // namespace
 
 TFormRealTime::TFormRealTime(QWidget* parent)
-    : QDialog(parent), formWindow_([this](const platform::Message& m) { Dispatch(m); }) {
+    : TRecordingDialog(parent), formWindow_([this](const platform::Message& m) { Dispatch(m); }) {
   setObjectName("FormRealTime");
   setWindowTitle(Q(kRealTimeCaption));
   setProperty("helpContext", kRealTimeHelpContext);
@@ -243,7 +243,7 @@ TFormRealTime::TFormRealTime(QWidget* parent)
   connect(CancelBtn, &QPushButton::clicked, this, [this] { reject(); });
   connect(HelpBtn, &QPushButton::clicked, this, [] { forms::Application().HelpContext(kRealTimeHelpContext); });
   // "R" and "A" anywhere in the dialog (the form sees the keys first).
-  for (QWidget* child : findChildren<QWidget*>()) child->installEventFilter(this);
+  WatchKeys();
 
   engine_ = std::make_unique<TRealTimeZuziExt>(22050, 45);
   TNoteRecorder& recorder = engine_->Recorder();
@@ -379,16 +379,6 @@ void TFormRealTime::ApplyRelativeGate(float value) {
 void TFormRealTime::TrackBarRelGate1Change() { ApplyRelativeGate(TrackBarRelGate1->value() / 240.0f); }
 void TFormRealTime::TrackBarRelGate2Change() { ApplyRelativeGate((240 - TrackBarRelGate2->value()) / 240.0f); }
 void TFormRealTime::TrackBarMinAttackChange() { ApplyRelativeGate(static_cast<float>(200 - TrackBarMinAttack->value())); }
-
-void TFormRealTime::showEvent(QShowEvent* event) {
-  QDialog::showEvent(event);
-  if (!event->spontaneous()) forms::Guarded("", [this] { FormShow(); });
-}
-
-void TFormRealTime::hideEvent(QHideEvent* event) {
-  QDialog::hideEvent(event);
-  if (!event->spontaneous()) forms::Guarded("", [this] { FormClose(); });
-}
 
 void TFormRealTime::FormShow() {
   closed_ = false;
@@ -534,8 +524,7 @@ void TFormRealTime::UpdateButtons() {
   updating_ = wasUpdating;
 }
 
-bool TFormRealTime::HandleKey(QKeyEvent* event) {
-  if (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) return false;
+bool TFormRealTime::KeyPressed(QKeyEvent* event) {
   if (event->key() == Qt::Key_A) {
     AutoRecordBtn->click();
     return true;
@@ -545,15 +534,6 @@ bool TFormRealTime::HandleKey(QKeyEvent* event) {
     return true;
   }
   return false;
-}
-
-void TFormRealTime::keyPressEvent(QKeyEvent* event) {
-  if (!HandleKey(event)) QDialog::keyPressEvent(event);
-}
-
-bool TFormRealTime::eventFilter(QObject* watched, QEvent* event) {
-  if (event->type() == QEvent::KeyPress && HandleKey(static_cast<QKeyEvent*>(event))) return true;
-  return QDialog::eventFilter(watched, event);
 }
 
 // ---- The plugin ----

@@ -4,12 +4,12 @@
 // real-time engine of the run and listens to the equalizer's bands.
 #pragma once
 
-#include <QDialog>
 #include <QPointer>
 #include <cstdint>
 #include <memory>
 #include <string>
 
+#include "app/RecordingDialog.h"
 #include "appmodel/EqualizerModel.h"
 #include "core/TNotes.h"
 #include "core/TPlugin.h"
@@ -49,7 +49,7 @@ public:
 // The index of the name among the four (exact comparison), 0 when it is none of them.
 int FindAlgorithmName(const std::string& name);
 
-class TFormRealTime : public QDialog {
+class TFormRealTime : public TRecordingDialog {
 public:
   explicit TFormRealTime(QWidget* parent = nullptr);
   ~TFormRealTime() override;
@@ -57,8 +57,8 @@ public:
   void ApplyState(const TRealTimeState& state);
   void CollectState(TRealTimeState& state);
 
-  void FormShow();
-  void FormClose();
+  void FormShow() override;
+  void FormClose() override;
   void ComboBoxAlgorithmChange();
   void SetBandGain(int band, int gain);
   void TrackBarAbsGateChange();
@@ -116,13 +116,10 @@ public:
   QTimer* Timer1;
 
 protected:
-  void showEvent(QShowEvent* event) override;
-  void hideEvent(QHideEvent* event) override;
-  void keyPressEvent(QKeyEvent* event) override;
-  bool eventFilter(QObject* watched, QEvent* event) override;
+  // "A" switches automatic recording, "R" records or stops; true when the key was one of them.
+  bool KeyPressed(QKeyEvent* event) override;
 
 private:
-  bool HandleKey(QKeyEvent* event);
   void Dispatch(const platform::Message& message);
   int SelectedAlgorithm() const;
 

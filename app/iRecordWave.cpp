@@ -102,7 +102,7 @@ QWidget* LevelScale(QWidget* parent) {
 
 }  // namespace
 
-TWaveRecForm::TWaveRecForm(QWidget* parent) : QDialog(parent) {
+TWaveRecForm::TWaveRecForm(QWidget* parent) : TRecordingDialog(parent) {
   setObjectName("WaveRecForm");
   setWindowTitle(Q(kWaveRecCaption));
   setProperty("helpContext", kWaveRecHelpContext);
@@ -233,7 +233,7 @@ TWaveRecForm::TWaveRecForm(QWidget* parent) : QDialog(parent) {
           [this] { forms::Guarded("", [this] { SetMonitor(meterOn_, false); }); });
 
   // "R" anywhere in the dialog (the form sees the keys first).
-  for (QWidget* child : findChildren<QWidget*>()) child->installEventFilter(this);
+  WatchKeys();
 
   SamplesPerSecCombo->setCurrentIndex(2);
   MonoRB->setChecked(true);
@@ -255,16 +255,6 @@ void TWaveRecForm::Reset() {
   file_ = TPtr<hfile>();
   hasResult_ = false;
   UpdateButtons();
-}
-
-void TWaveRecForm::showEvent(QShowEvent* event) {
-  QDialog::showEvent(event);
-  if (!event->spontaneous()) forms::Guarded("", [this] { FormShow(); });
-}
-
-void TWaveRecForm::hideEvent(QHideEvent* event) {
-  QDialog::hideEvent(event);
-  if (!event->spontaneous()) forms::Guarded("", [this] { FormClose(); });
 }
 
 void TWaveRecForm::FormShow() {
@@ -407,22 +397,13 @@ void TWaveRecForm::ShowRecorderError(const char* caption) {
   if (!text.empty()) forms::ShowMessageBox(text, caption, forms::mbOK, forms::TMsgDlgType::mtError);
 }
 
-bool TWaveRecForm::RecordKey(QKeyEvent* event) {
-  if (event->key() != Qt::Key_R || (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) return false;
+bool TWaveRecForm::KeyPressed(QKeyEvent* event) {
+  if (event->key() != Qt::Key_R) return false;
   forms::Guarded("", [this] {
     if (recorder_.State() == TWaveFileRecorder::frRecording) PauseBtnClick();
     else RecordBtnClick();
   });
   return true;
-}
-
-void TWaveRecForm::keyPressEvent(QKeyEvent* event) {
-  if (!RecordKey(event)) QDialog::keyPressEvent(event);
-}
-
-bool TWaveRecForm::eventFilter(QObject* watched, QEvent* event) {
-  if (event->type() == QEvent::KeyPress && RecordKey(static_cast<QKeyEvent*>(event))) return true;
-  return QDialog::eventFilter(watched, event);
 }
 
 // ---- The plugin ----

@@ -4,11 +4,11 @@
 // frame was written ends the dialog with the result ready, and the main window opens the file.
 #pragma once
 
-#include <QDialog>
 #include <QPointer>
 #include <cstdint>
 #include <string>
 
+#include "app/RecordingDialog.h"
 #include "audio/WaveRecorder.h"
 #include "core/TPlugin.h"
 #include "core/TPtr.h"
@@ -41,14 +41,14 @@ public:
   void Save(TBaseStream& stream) override;
 };
 
-class TWaveRecForm : public QDialog {
+class TWaveRecForm : public TRecordingDialog {
 public:
   explicit TWaveRecForm(QWidget* parent = nullptr);
   ~TWaveRecForm() override;
 
   void Reset();
-  void FormShow();
-  void FormClose();
+  void FormShow() override;
+  void FormClose() override;
   // Monitoring on or off in the format of the controls (only while the dialog shows).
   void SetMonitor(bool on, bool showError);
   void PrepareBtnClick();
@@ -102,15 +102,10 @@ public:
   forms::TSaveDialog SaveDialog;
 
 protected:
-  void showEvent(QShowEvent* event) override;
-  void hideEvent(QHideEvent* event) override;
-  void keyPressEvent(QKeyEvent* event) override;
-  bool eventFilter(QObject* watched, QEvent* event) override;
+  // "R" records, or pauses while recording; true when the key was it.
+  bool KeyPressed(QKeyEvent* event) override;
 
 private:
-  // "R" records, or pauses while recording; true when the key was it.
-  bool RecordKey(QKeyEvent* event);
-
   // The recorder is the last member: its capture thread goes first.
   TPtr<hfile> file_;
   bool hasResult_ = false;
