@@ -8,7 +8,7 @@ using forms::TColor;
 using forms::TRect;
 
 TAnimatedImage::TAnimatedImage(QWidget* parent)
-    : TZxImageControl(parent), glyph_(std::make_unique<forms::TBitmap>()), timer_(std::make_unique<TZxTimer>()) {
+    : TZxAnimatedControl(parent), glyph_(std::make_unique<forms::TBitmap>()) {
   timer_->SetEnabled(false);
   timer_->SetInterval(100);
   SetGraphic(glyph_.get());
@@ -174,27 +174,16 @@ void TAnimatedImage::SetNumGlyphs(int value) {
 void TAnimatedImage::SetActive(bool value) {
   if (value == active_) return;
   if (value) {
-    timer_->SetOnTimer([this](TZxTimer*) { TimerExpired(); });
-    timer_->SetEnabled(true);
-    active_ = timer_->Enabled();
+    active_ = StartTimer();
     Start();
   } else {
-    timer_->SetEnabled(false);
-    timer_->SetOnTimer(nullptr);
+    StopTimer();
     active_ = false;
     UpdateInactive();
     FrameChanged();
     Stop();
     PictureChanged();
   }
-}
-
-void TAnimatedImage::SetAsyncDrawing(bool value) {
-  if (value == asyncDrawing_) return;
-  std::lock_guard<TZxImageControl> lock(*this);
-  if (value) HookBitmap();
-  timer_->SetSyncEvent(!value);
-  asyncDrawing_ = value;
 }
 
 int TAnimatedImage::ShownGlyph() const {
@@ -208,13 +197,7 @@ void TAnimatedImage::TimerExpired() {
   int next = glyphNum_ + 1 >= numGlyphs_ ? 0 : glyphNum_ + 1;
   if (next == inactiveGlyph_) next = next + 1 >= numGlyphs_ ? 0 : next + 1;
   glyphNum_ = next;
-  // The frame event waits for the GUI thread, which takes the canvas lock to paint: it runs first.
-  if (asyncDrawing_ && OnFrameChanged)
-    timer_->Synchronize([this] { FrameChanged(); });
-  else
-    FrameChanged();
-  std::lock_guard<platform::CriticalSection> canvas(CanvasLock());
-  DoPaintControl();
+  ShowStep(OnFrameChanged != nullptr);
 }
 
 bool TAnimatedImage::TransparentStored() const {

@@ -7,14 +7,13 @@
 #include <functional>
 #include <memory>
 
-#include "controls/Animate.h"
-#include "controls/ZxTimer.h"
+#include "controls/AnimatedControl.h"
 
 namespace controls {
 
 enum TGlyphOrientation { goHorizontal, goVertical };
 
-class TAnimatedImage : public TZxImageControl {
+class TAnimatedImage : public TZxAnimatedControl {
 public:
   using TNotifyEvent = std::function<void(TAnimatedImage* sender)>;
 
@@ -23,8 +22,6 @@ public:
 
   bool Active() const { return active_; }
   void SetActive(bool value);
-  bool AsyncDrawing() const { return asyncDrawing_; }
-  void SetAsyncDrawing(bool value);
   bool AutoSize() const { return autoSize_; }
   void SetAutoSize(bool value);
   bool Center() const { return center_; }
@@ -57,9 +54,8 @@ public:
   void Loaded();
 
   TNotifyEvent OnFrameChanged, OnStart, OnStop;
-  TZxTimer& Timer() { return *timer_; }
   // The timer's handler: steps to the next glyph and paints it.
-  void TimerExpired();
+  void TimerExpired() override;
   bool CanAutoSize(int& newWidth, int& newHeight) const;
   // The glyph the next paint shows.
   int ShownGlyph() const;
@@ -68,7 +64,7 @@ protected:
   void DoPaintImage(forms::TCanvas& canvas) override;
   void AdjustSize() override;
   bool ShowsParent() const override { return !opaque_; }
-  virtual void FrameChanged();
+  void FrameChanged() override;
   virtual void Start();
   virtual void Stop();
 
@@ -83,14 +79,12 @@ private:
   int imageWidth_ = 0, imageHeight_ = 0;
   int inactiveGlyph_ = -1;
   TGlyphOrientation orientation_ = goHorizontal;
-  std::unique_ptr<TZxTimer> timer_;
   int numGlyphs_ = 1;
   std::atomic<int> glyphNum_{0};
   bool center_ = false;
   bool stretch_ = true;
   forms::TColor transparentColor_ = forms::clNone;
   bool opaque_ = false;
-  bool asyncDrawing_ = false;
   bool autoSize_ = true;
   bool loading_ = false;
 };

@@ -27,7 +27,7 @@ void Fill(QPainter& painter, const TRect& r, TColor brush) {
 }  // namespace
 
 TZxGIFAnimator::TZxGIFAnimator(QWidget* parent)
-    : TZxImageControl(parent), image_(std::make_unique<TGIFImage>()), timer_(std::make_unique<TZxTimer>()) {
+    : TZxAnimatedControl(parent), image_(std::make_unique<TGIFImage>()) {
   SetGraphic(image_.get());
   image_->OnChange = [this](forms::TGraphic*) { ImageChanged(); };
 }
@@ -90,26 +90,14 @@ void TZxGIFAnimator::SetFrameIndex(int index) {
 void TZxGIFAnimator::SetAnimate(bool value) {
   if (value == animate_) return;
   if (value) {
-    timer_->SetOnTimer([this](TZxTimer*) { TimerExpired(); });
-    timer_->SetEnabled(true);
-    animate_ = timer_->Enabled();
+    animate_ = StartTimer();
     Start();
   } else {
-    timer_->SetEnabled(false);
-    timer_->SetOnTimer(nullptr);
+    StopTimer();
     animate_ = false;
     Stop();
     PictureChanged();
   }
-}
-
-void TZxGIFAnimator::SetAsyncDrawing(bool value) {
-  if (value == asyncDrawing_) return;
-  std::lock_guard<TZxImageControl> lock(*this);
-  if (value) HookBitmap();
-  // With async drawing the frames are stepped and painted on the timer's own thread.
-  timer_->SetSyncEvent(!value);
-  asyncDrawing_ = value;
 }
 
 void TZxGIFAnimator::SetStretch(bool value) {
@@ -300,14 +288,7 @@ void TZxGIFAnimator::TimerExpired() {
           self.timer_->SetInterval(uint32_t(self.GetDelayTime()));
       }
     } after{*this};
-    // The frame event waits for the GUI thread, which takes the canvas lock when it paints: it runs before
-    // the canvas is locked, or a paint of the GUI thread and this step would wait for each other forever.
-    if (asyncDrawing_ && OnFrameChanged)
-      timer_->Synchronize([this] { FrameChanged(); });
-    else
-      FrameChanged();
-    std::lock_guard<platform::CriticalSection> canvas(CanvasLock());
-    DoPaintControl();
+    ShowStep(OnFrameChanged != nullptr);
   }
   if (!loop_ && frameIndex_ == 0) {
     if (asyncDrawing_)

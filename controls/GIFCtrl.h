@@ -9,9 +9,8 @@
 #include <atomic>
 #include <memory>
 
-#include "controls/Animate.h"
+#include "controls/AnimatedControl.h"
 #include "controls/ZxGIF.h"
-#include "controls/ZxTimer.h"
 
 namespace controls {
 
@@ -20,7 +19,7 @@ inline constexpr forms::TColor clWindowColor = forms::clWhite;
 
 enum TAlign { alNone, alTop, alBottom, alLeft, alRight, alClient };
 
-class TZxGIFAnimator : public TZxImageControl {
+class TZxGIFAnimator : public TZxAnimatedControl {
 public:
   using TNotifyEvent = std::function<void(TZxGIFAnimator* sender)>;
 
@@ -35,8 +34,6 @@ public:
   void SetFrameIndex(int index);
   bool Animate() const { return animate_; }
   void SetAnimate(bool value);
-  bool AsyncDrawing() const { return asyncDrawing_; }
-  void SetAsyncDrawing(bool value);
   bool Stretch() const { return stretch_; }
   void SetStretch(bool value);
   bool Center() const { return center_; }
@@ -54,8 +51,6 @@ public:
   bool Designing() const { return designing_; }
   void SetDesigning(bool value) { designing_ = value; }
 
-  TZxTimer& Timer() { return *timer_; }
-
   TNotifyEvent OnStart, OnStop, OnChange, OnFrameChanged, OnClick;
   // Told when the animation stops by itself at design time (the form's designer marks the form modified).
   std::function<void()> OnDesignerModified;
@@ -65,7 +60,7 @@ public:
   // The composed picture of a frame; transparentColor is in-out (clNone when the picture has none).
   forms::TBitmap* GetFrameBitmap(int index, forms::TColor& transparentColor);
   // The timer's handler: steps to the next frame and paints it.
-  void TimerExpired();
+  void TimerExpired() override;
   void TimerDeactivate();
 
   // Which sizes may the control take; false never (the answer is always yes).
@@ -86,7 +81,7 @@ protected:
   void mouseDoubleClickEvent(QMouseEvent* event) override;
 
   virtual void Change();
-  virtual void FrameChanged();
+  void FrameChanged() override;
   virtual void Start();
   virtual void Stop();
 
@@ -96,7 +91,6 @@ private:
 
   bool animate_ = false;
   std::unique_ptr<TGIFImage> image_;
-  std::unique_ptr<TZxTimer> timer_;
   std::atomic<int> frameIndex_{0};
   bool stretch_ = false;
   bool loop_ = true;
@@ -106,7 +100,6 @@ private:
   int cachedIndex_ = -1;
   forms::TColor cachedTransparent_ = forms::clNone;
   forms::TColor cacheBrush_ = clWindowColor;
-  bool asyncDrawing_ = false;
   bool autoSize_ = true;
   TAlign align_ = alNone;
   bool loading_ = false;
