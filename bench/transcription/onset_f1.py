@@ -21,17 +21,13 @@ import random
 import subprocess
 import sys
 
-import mido
 import numpy
 import mir_eval
 
-RATE = 22050
-SOUNDFONT = "/usr/share/sounds/sf2/TimGM6mb.sf2"
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tests", "support"))
+from music_material import RATE, read_notes, render, write_midi  # noqa: E402
+
 PIECES = ("piano", "bass", "guitar", "strings")
-
-
-def hz(note):
-    return 440.0 * 2.0 ** ((note - 69) / 12.0)
 
 
 def piece(name):
@@ -74,62 +70,15 @@ def piece(name):
     return program, notes
 
 
-def write_midi(program, notes, path):
-    """A one-track MIDI file at 480 ticks per quarter and 120 bpm: 960 ticks a second."""
-    events = []
-    for start, duration, note, velocity in notes:
-        events.append((round(start * 960), 1, note, velocity))
-        events.append((round((start + duration) * 960), 0, note, 0))
-    events.sort(key=lambda e: (e[0], e[1], e[2]))
-    midi = mido.MidiFile(ticks_per_beat=480)
-    track = mido.MidiTrack()
-    midi.tracks.append(track)
-    track.append(mido.MetaMessage("set_tempo", tempo=500000, time=0))
-    track.append(mido.Message("program_change", program=program, time=0))
-    now = 0
-    for tick, on, note, velocity in events:
-        kind = "note_on" if on else "note_off"
-        track.append(mido.Message(kind, note=note, velocity=velocity, time=tick - now))
-        now = tick
-    midi.save(path)
-
-
-def render(reference, wav):
-    raw = wav + ".fluid.wav"
-    subprocess.run(["fluidsynth", "-ni", "-q", "-g", "0.6", "-r", "44100", "-F", raw, SOUNDFONT, reference],
-                   check=True, stdout=subprocess.DEVNULL)
-    subprocess.run(["sox", "-R", raw, "-r", str(RATE), "-c", "1", "-b", "16", wav, "gain", "-n", "-3"], check=True)
-    os.remove(raw)
-
-
 def make(outdir):
     os.makedirs(outdir, exist_ok=True)
     for name in PIECES:
         program, notes = piece(name)
         reference = os.path.join(outdir, name + ".mid")
-        write_midi(program, notes, reference)
+        write_midi(notes, reference, program)
         render(reference, os.path.join(outdir, name + ".wav"))
     subprocess.run(["sox", "-R", "-n", "-r", str(RATE), "-c", "1", "-b", "16", os.path.join(outdir, "noise.wav"),
                     "synth", "20", "whitenoise", "gain", "-12"], check=True)
-
-
-def read_notes(path):
-    """Intervals in seconds and pitches in Hz of every sounding note of a MIDI file."""
-    open_notes = {}
-    intervals, pitches = [], []
-    now = 0.0
-    for message in mido.MidiFile(path):
-        now += message.time
-        if message.type == "note_on" and message.velocity > 0:
-            open_notes.setdefault((message.channel, message.note), []).append(now)
-        elif message.type in ("note_off", "note_on"):
-            starts = open_notes.get((message.channel, message.note))
-            if starts:
-                start = starts.pop(0)
-                if now > start:
-                    intervals.append((start, now))
-                    pitches.append(hz(message.note))
-    return numpy.array(intervals).reshape(-1, 2), numpy.array(pitches)
 
 
 def f1(reference, estimate):

@@ -21,16 +21,11 @@ import os
 import subprocess
 import sys
 
-import mido
 import numpy
 import mir_eval
 
-RATE = 22050
-SOUNDFONT = "/usr/share/sounds/sf2/TimGM6mb.sf2"
-
-
-def hz(note):
-    return 440.0 * 2.0 ** ((note - 69) / 12.0)
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from music_material import RATE, hz, read_notes, render, write_midi  # noqa: E402
 
 
 def material(kind):
@@ -67,26 +62,6 @@ def material(kind):
     return notes
 
 
-def write_midi(notes, path, program=0):
-    """A one-track MIDI file at 480 ticks per quarter and 120 bpm: 960 ticks a second."""
-    events = []
-    for start, duration, note in notes:
-        events.append((round(start * 960), 1, note))
-        events.append((round((start + duration) * 960), 0, note))
-    events.sort()
-    midi = mido.MidiFile(ticks_per_beat=480)
-    track = mido.MidiTrack()
-    midi.tracks.append(track)
-    track.append(mido.MetaMessage("set_tempo", tempo=500000, time=0))
-    track.append(mido.Message("program_change", program=program, time=0))
-    now = 0
-    for tick, on, note in events:
-        kind = "note_on" if on else "note_off"
-        track.append(mido.Message(kind, note=note, velocity=96 if on else 0, time=tick - now))
-        now = tick
-    midi.save(path)
-
-
 def render_sox(notes, kind, outdir):
     parts = []
     length = max(start + duration for start, duration, _ in notes) + 0.5
@@ -109,34 +84,6 @@ def render_sox(notes, kind, outdir):
     for part in parts:
         if os.path.exists(part):
             os.remove(part)
-
-
-def render_piano(reference, outdir):
-    raw = os.path.join(outdir, "fluid.wav")
-    subprocess.run(["fluidsynth", "-ni", "-q", "-g", "0.6", "-r", "44100", "-F", raw, SOUNDFONT, reference],
-                   check=True, stdout=subprocess.DEVNULL)
-    subprocess.run(["sox", "-R", raw, "-r", str(RATE), "-c", "1", "-b", "16", os.path.join(outdir, "audio.wav"),
-                    "gain", "-n", "-3"], check=True)
-    os.remove(raw)
-
-
-def read_notes(path):
-    """Intervals in seconds and pitches in Hz of every sounding note of a MIDI file."""
-    open_notes = {}
-    intervals, pitches = [], []
-    now = 0.0
-    for message in mido.MidiFile(path):
-        now += message.time
-        if message.type == "note_on" and message.velocity > 0:
-            open_notes.setdefault((message.channel, message.note), []).append(now)
-        elif message.type in ("note_off", "note_on"):
-            starts = open_notes.get((message.channel, message.note))
-            if starts:
-                start = starts.pop(0)
-                if now > start:
-                    intervals.append((start, now))
-                    pitches.append(hz(message.note))
-    return numpy.array(intervals).reshape(-1, 2), numpy.array(pitches)
 
 
 def detector_latency(pitch):
@@ -165,9 +112,9 @@ def main(argv):
         os.makedirs(outdir, exist_ok=True)
         notes = material(kind)
         reference = os.path.join(outdir, "reference.mid")
-        write_midi(notes, reference)
+        write_midi([(start, duration, note, 96) for start, duration, note in notes], reference)
         if kind == "piano":
-            render_piano(reference, outdir)
+            render(reference, os.path.join(outdir, "audio.wav"))
         else:
             render_sox(notes, kind, outdir)
     elif len(argv) in (4, 5) and argv[1] == "score" and argv[4:] in ([], ["--detector-latency"]):
