@@ -23,6 +23,13 @@ uint64_t RationalRequest(uint32_t count, uint32_t p, uint32_t q) { return uint64
 IFilter::IFilter(std::unique_ptr<ISampleStream> source)
     : ISampleStream(source->channels()), source_(std::move(source)), buffer_(source_.get(), channels_) {}
 
+bool IFilter::SeekRational(uint32_t frame, uint32_t p, uint32_t q, uint64_t& phase) {
+  buffer_.Empty();
+  const uint64_t units = uint64_t(frame) * p;
+  phase = units % q;
+  return source_->Seek(SaturateFrames(units / q));
+}
+
 // ---- Integer decimation ----
 
 IAvrgFilter::IAvrgFilter(std::unique_ptr<ISampleStream> source, uint32_t g)
@@ -52,12 +59,7 @@ template <class Wide>
 TDecimationFilter<Wide>::TDecimationFilter(std::unique_ptr<ISampleStream> source, uint32_t p, uint32_t q)
     : IFilter(std::move(source)), p_(p), q_(q), pos_(q), leading_(channels_), sums_(channels_) {
   buffer_.Request(1);
-  if (buffer_.Fill()) {
-    const LongSample* x = buffer_.Take();
-    std::copy(x, x + channels_, sums_.begin());
-  } else {
-    ended_ = true;
-  }
+  ended_ = !TakeFrame(sums_);
 }
 
 template <class Wide>
@@ -67,13 +69,11 @@ uint32_t TDecimationFilter<Wide>::GetLength() const {
 
 template <class Wide>
 bool TDecimationFilter<Wide>::Seek(uint32_t frame) {
-  buffer_.Empty();
-  const uint64_t units = uint64_t(frame) * p_;
-  if (!source_->Seek(SaturateFrames(units / q_))) {
+  uint64_t r;
+  if (!SeekRational(frame, p_, q_, r)) {
     ended_ = true;  // the source is no longer where the phase says; read nothing until a seek succeeds
     return false;
   }
-  const uint64_t r = units % q_;
   buffer_.Request(1);
   if (!buffer_.Fill()) {
     ended_ = true;
@@ -124,12 +124,10 @@ uint32_t TDecimationFilter<Wide>::Read(LongSample* destination, uint32_t count) 
         summing_ = true;
         pos_ = q_;
         w_ = 0;
-        if (!buffer_.Fill()) {
+        if (!TakeFrame(sums_)) {
           ended_ = true;
           return i + 1;  // the output just made counts
         }
-        x = buffer_.Take();
-        std::copy(x, x + ch, sums_.begin());
         break;
       }
       // x straddles the output's end: pos units of it belong to the next output.
@@ -166,12 +164,7 @@ TInterpolationFilter<Wide>::TInterpolationFilter(std::unique_ptr<ISampleStream> 
       diff_(channels_),
       base_(channels_) {
   buffer_.Request(1);
-  if (buffer_.Fill()) {
-    const LongSample* x = buffer_.Take();
-    std::copy(x, x + channels_, next_.begin());
-  } else {
-    ended_ = true;
-  }
+  ended_ = !TakeFrame(next_);
 }
 
 template <class Wide>
@@ -191,31 +184,18 @@ uint32_t TInterpolationFilter<Wide>::GetLength() const {
 
 template <class Wide>
 bool TInterpolationFilter<Wide>::Seek(uint32_t frame) {
-  buffer_.Empty();
-  const uint64_t units = uint64_t(frame) * p_;
-  if (!source_->Seek(SaturateFrames(units / q_))) {
+  uint64_t t;
+  if (!SeekRational(frame, p_, q_, t)) {
     ended_ = true;
     return false;
   }
-  const uint64_t t = units % q_;
   buffer_.Request(t != 0 ? 2 : 1);
-  if (!buffer_.Fill()) {
+  if (!TakeFrame(next_) || (t != 0 && !buffer_.Fill())) {
     ended_ = true;
     return false;
   }
-  const LongSample* x = buffer_.Take();
-  if (t != 0) {
-    std::copy(x, x + channels_, next_.begin());
-    if (!buffer_.Fill()) {
-      ended_ = true;
-      return false;
-    }
-    Step(buffer_.Take());
-    t_ = t;
-  } else {
-    std::copy(x, x + channels_, next_.begin());
-    t_ = q_;
-  }
+  if (t != 0) Step(buffer_.Take());  // the output lies between the two frames
+  t_ = t != 0 ? t : q_;
   ended_ = false;
   return true;
 }
@@ -261,12 +241,7 @@ template class TInterpolationFilter<int64_t>;
 TDoublingFilter::TDoublingFilter(std::unique_ptr<ISampleStream> source)
     : IFilter(std::move(source)), prev_(channels_), next_(channels_) {
   buffer_.Request(1);
-  if (buffer_.Fill()) {
-    const LongSample* x = buffer_.Take();
-    std::copy(x, x + channels_, next_.begin());
-  } else {
-    ended_ = true;
-  }
+  ended_ = !TakeFrame(next_);
 }
 
 uint32_t TDoublingFilter::GetLength() const {
@@ -283,20 +258,10 @@ bool TDoublingFilter::Seek(uint32_t frame) {
     return false;
   }
   buffer_.Request(odd ? 2 : 1);
-  if (odd) {
-    if (!buffer_.Fill()) {
-      ended_ = true;
-      return false;
-    }
-    const LongSample* x = buffer_.Take();
-    std::copy(x, x + channels_, prev_.begin());
-  }
-  if (!buffer_.Fill()) {
+  if ((odd && !TakeFrame(prev_)) || !TakeFrame(next_)) {
     ended_ = true;
     return false;
   }
-  const LongSample* x = buffer_.Take();
-  std::copy(x, x + channels_, next_.begin());
   ended_ = false;
   return true;
 }
@@ -311,12 +276,10 @@ uint32_t TDoublingFilter::Read(LongSample* destination, uint32_t count) {
       std::copy(next_.begin(), next_.end(), out);
       prev_.swap(next_);
       onSample_ = false;
-      if (!buffer_.Fill()) {
+      if (!TakeFrame(next_)) {
         ended_ = true;
         return i + 1;  // this output counts
       }
-      const LongSample* x = buffer_.Take();
-      std::copy(x, x + ch, next_.begin());
     } else {
       for (uint32_t c = 0; c < ch; ++c) out[c] = (prev_[c] + next_[c]) >> 1;
       onSample_ = true;

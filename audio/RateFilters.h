@@ -8,6 +8,7 @@
 // arithmetic in 64 bits and take over where 32-bit numerators could overflow.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -19,6 +20,19 @@ public:
   explicit IFilter(std::unique_ptr<ISampleStream> source);
 
 protected:
+  // Takes the next source frame into frame, one value per channel; false when the source has no more.
+  template <class T>
+  bool TakeFrame(std::vector<T>& frame) {
+    if (!buffer_.Fill()) return false;
+    const LongSample* x = buffer_.Take();
+    std::copy(x, x + channels_, frame.begin());
+    return true;
+  }
+  // Empties the buffer and seeks the source to the frame at or before output frame of a rational filter
+  // of terms P and Q; phase becomes the output's distance past that frame, in units of 1/Q source frame.
+  // False when the source refuses the seek.
+  bool SeekRational(uint32_t frame, uint32_t p, uint32_t q, uint64_t& phase);
+
   std::unique_ptr<ISampleStream> source_;
   RefillBuffer<ISampleStream> buffer_;
 };
