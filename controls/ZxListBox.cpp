@@ -307,15 +307,7 @@ void TZxCustomListBox::ResetExtent() {
     SetExtent(0);
 }
 
-int TZxCustomListBox::LbAddString(const std::string& s) {
-  int index = LbGetCount();
-  if (sorted_) {
-    const QString q = QString::fromStdString(s);
-    index = 0;
-    while (index < LbGetCount() &&
-           QString::fromStdString(items_store_[size_t(index)].text).compare(q, Qt::CaseInsensitive) <= 0)
-      ++index;
-  }
+int TZxCustomListBox::InsertItem(int index, const std::string& s) {
   items_store_.insert(items_store_.begin() + index, Item{s});
   if (itemIndex_ >= index) ++itemIndex_;
   if (ExtentInForce()) {
@@ -330,21 +322,22 @@ int TZxCustomListBox::LbAddString(const std::string& s) {
   return index;
 }
 
+int TZxCustomListBox::LbAddString(const std::string& s) {
+  int index = LbGetCount();
+  if (sorted_) {
+    const QString q = QString::fromStdString(s);
+    index = 0;
+    while (index < LbGetCount() &&
+           QString::fromStdString(items_store_[size_t(index)].text).compare(q, Qt::CaseInsensitive) <= 0)
+      ++index;
+  }
+  return InsertItem(index, s);
+}
+
 int TZxCustomListBox::LbInsertString(int index, const std::string& s) {
   if (index == -1) index = LbGetCount();
   if (index < 0 || index > LbGetCount()) return -1;
-  items_store_.insert(items_store_.begin() + index, Item{s});
-  if (itemIndex_ >= index) ++itemIndex_;
-  if (ExtentInForce()) {
-    const int w = GetItemWidth(index);
-    if (w > maxItemWidth_) {
-      maxItemWidth_ = w;
-      SetExtent(w);
-    }
-  }
-  UpdateScrollBars();
-  viewport()->update();
-  return index;
+  return InsertItem(index, s);
 }
 
 int TZxCustomListBox::LbDeleteString(int index) {

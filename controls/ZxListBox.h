@@ -219,6 +219,8 @@ private:
     intptr_t data = 0;
     bool selected = false;
   };
+  // Inserts an item at a valid index: the current item, the extent and the view follow; the index.
+  int InsertItem(int index, const std::string& s);
   int TextWidth(const std::string& text) const;
   void ResetExtent();
   void RecomputeExtent();
