@@ -97,18 +97,13 @@ void TMidiParser::Clear() {
   std::vector<TMidiTrackCursor>().swap(tracks_);
   std::vector<TTempoPoint>().swap(tempoMap_);
   std::vector<std::pair<uint64_t, uint32_t>>().swap(queue_);
-  currentTick_ = currentMs_ = totalTicks_ = totalMs_ = 0;
+  ResetPlayState();
+  totalTicks_ = totalMs_ = 0;
   format_ = trackCount_ = division_ = 0;
   flags_ = 0;
   smpte_ = 1;
   ticksPerSecond_ = 100;
-  tempoChangeExact_ = 0;
-  tempoChangeTick_ = 0;
-  currentTempo_ = 500000;
-  currentExact_ = 0;
   msDivisor_ = 120000;
-  brokenTracks_ = 0;
-  currentTime_ = 0;
 }
 
 void TMidiParser::MoveTo(TMidiParser& other) {
@@ -324,7 +319,7 @@ uint64_t TMidiParser::CurrentTime(uint32_t unitsPerSecond) const {
   return ScaleRounded(currentExact_, unitsPerSecond, uint64_t(msDivisor_) * 1000);
 }
 
-void TMidiParser::Rewind() {
+void TMidiParser::ResetPlayState() {
   currentTick_ = 0;
   currentMs_ = 0;
   currentExact_ = 0;
@@ -332,9 +327,13 @@ void TMidiParser::Rewind() {
   tempoChangeExact_ = 0;
   tempoChangeTick_ = 0;
   currentTempo_ = 500000;
+  brokenTracks_ = 0;
+}
+
+void TMidiParser::Rewind() {
+  ResetPlayState();
   flags_ &= ~1u;
   queue_.clear();
-  brokenTracks_ = 0;
   for (uint32_t i = 0; i < tracks_.size(); ++i) {
     TMidiTrackCursor& track = tracks_[i];
     track.tick = 0;

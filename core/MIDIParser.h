@@ -114,6 +114,8 @@ private:
   TMidiParserResult Adopt(std::vector<uint8_t>& image);
   TMidiParserResult ParseHeader();
   TMidiParserResult BuildTempoMap();
+  // The position and tempo back to the start of playback.
+  void ResetPlayState();
   // Reads (without consuming) the delta time at the cursor's read pointer and queues the track.
   void PeekDelta(uint32_t track);
   void QueueTrack(uint32_t track);
