@@ -10,22 +10,15 @@
 #include "app/iRecordWave.h"
 #include "app/iequaliz.h"
 #include "core/TMemStream.h"
+#include "fuzz/RecordRoundTrip.h"
 
 namespace {
 
 template <class State>
 void Exercise(const std::vector<char>& input) {
-  std::vector<char> data = input;
-  State state;
-  try {
-    LoadFromBytes(state, data);
-  } catch (const std::exception&) {
-    return;  // a refused image is fine; only a crash, a leak or a runaway allocation is not
-  }
-  std::vector<char> saved = SaveToBytes(state);
-  State reread;
-  LoadFromBytes(reread, saved);
-  if (SaveToBytes(reread) != saved) std::abort();
+  ExerciseRoundTrip<State>(input, [](State&, const std::vector<char>& saved, State& reread) {
+    return SaveToBytes(reread) == saved;
+  });
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "core/hguess.h"
 #include "core/hnmap.h"
 #include "core/wGenData.h"
+#include "fuzz/RecordRoundTrip.h"
 
 namespace {
 
@@ -50,17 +51,9 @@ std::vector<char> Fingerprint(hfnmap& map) {
 
 template <class Record>
 void Exercise(const std::vector<char>& input) {
-  std::vector<char> data = input;
-  Record record;
-  try {
-    LoadFromBytes(record, data);
-  } catch (const std::exception&) {
-    return;  // a refused image is fine; only a crash, a leak or a runaway allocation is not
-  }
-  std::vector<char> again = SaveToBytes(record);
-  Record reread;
-  LoadFromBytes(reread, again);
-  if (Fingerprint(reread) != Fingerprint(record)) std::abort();
+  ExerciseRoundTrip<Record>(input, [](Record& record, const std::vector<char>&, Record& reread) {
+    return Fingerprint(reread) == Fingerprint(record);
+  });
 }
 
 }  // namespace

@@ -15,22 +15,15 @@
 #include "documents/TWavData.h"
 #include "documents/hNEData.h"
 #include "documents/hNTData.h"
+#include "fuzz/RecordRoundTrip.h"
 
 namespace {
 
 template <class Record>
 void Exercise(const std::vector<char>& input) {
-  std::vector<char> data = input;
-  Record record;
-  try {
-    LoadFromBytes(record, data);
-  } catch (const std::exception&) {
-    return;  // a refused image is fine; only a crash, a leak or a runaway allocation is not
-  }
-  std::vector<char> again = SaveToBytes(record);
-  Record reread;
-  LoadFromBytes(reread, again);
-  if (SaveToBytes(reread).size() != again.size()) std::abort();
+  ExerciseRoundTrip<Record>(input, [](Record&, const std::vector<char>& saved, Record& reread) {
+    return SaveToBytes(reread).size() == saved.size();
+  });
 }
 
 }  // namespace
