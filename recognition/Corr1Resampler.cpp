@@ -14,11 +14,27 @@ typedef uint32_t v8u __attribute__((vector_size(32)));
 
 int Padded(int capacity) { return (capacity + kLanes - 1) / kLanes * kLanes + kLanes; }
 
-// The boundaries of a block: for every sample i, A where it would end a span, and whether it does. The
-// phase before sample i is (phase + i kCorr1Unit) mod ratio; lane l of a vector runs l samples ahead.
+// For each mask of eight lanes, the lanes that are set, in order (the rest 0), and how many.
+struct TPackTable {
+  v8i lanes[256];
+  int count[256];
+  TPackTable() {
+    for (int m = 0; m < 256; ++m) {
+      lanes[m] = v8i{};
+      count[m] = 0;
+      for (int l = 0; l < kLanes; ++l)
+        if (m >> l & 1) lanes[m][count[m]++] = l;
+    }
+  }
+};
+const TPackTable kPack;
+
+// The span ends of a block, in order, to spans[0..): for every sample i that ends a span, A there. The
+// phase before sample i is (phase + i kCorr1Unit) mod ratio; lane l of a vector runs l samples ahead. The
+// ends of eight samples are packed to the front of a vector and stored whole (spans has room for eight
+// past the last end). Returns how many.
 RZ_VECTOR_CLONES
-void Boundaries(const int32_t* samples, const uint32_t* before, int n, int32_t ratio, int32_t phase,
-                uint32_t* boundary, int32_t* ends) {
+int SpanEnds(const int32_t* samples, const uint32_t* before, int n, int32_t ratio, int32_t phase, uint32_t* spans) {
   v8i p;
   for (int l = 0; l < kLanes; ++l) {
     p[l] = phase;
@@ -27,6 +43,8 @@ void Boundaries(const int32_t* samples, const uint32_t* before, int n, int32_t r
   }
   const int32_t step = static_cast<int32_t>((int64_t{kLanes} * kCorr1Unit) % ratio);
   const v8i r = v8i{} + ratio;
+  const v8i bit = {1, 2, 4, 8, 16, 32, 64, 128};
+  int made = 0;
   for (int i = 0; i < n; i += kLanes) {
     v8i a;
     v8u b;
@@ -34,11 +52,20 @@ void Boundaries(const int32_t* samples, const uint32_t* before, int n, int32_t r
     std::memcpy(&b, before + i, sizeof b);
     const v8i end = p + kCorr1Unit >= r;
     const v8u at = b + (v8u)a * (v8u)(r - p);
-    std::memcpy(boundary + i, &at, sizeof at);
-    std::memcpy(ends + i, &end, sizeof end);
+    // The mask of the ends: one bit per lane, summed across the lanes.
+    v8i m = end & bit;
+    m += __builtin_shuffle(m, v8i{4, 5, 6, 7, 0, 1, 2, 3});
+    m += __builtin_shuffle(m, v8i{2, 3, 0, 1, 6, 7, 4, 5});
+    m += __builtin_shuffle(m, v8i{1, 0, 3, 2, 5, 4, 7, 6});
+    int mask = m[0];
+    if (n - i < kLanes) mask &= (1 << (n - i)) - 1;  // lanes past the block
+    const v8u packed = __builtin_shuffle(at, (v8u)kPack.lanes[mask]);
+    std::memcpy(spans + made, &packed, sizeof packed);
+    made += kPack.count[mask];
     p += step;
     p -= (p >= r) & r;
   }
+  return made;
 }
 
 // out[j] = (spans[j + 1] - spans[j]) / ratio for j < count, truncated toward zero. In double precision: the
@@ -74,8 +101,6 @@ void TCorr1Block::Take(const int32_t* samples, int n) {
 
 TCorr1Resampler::TCorr1Resampler(int32_t ratio, int capacity)
     : ratio_(ratio),
-      boundary_(static_cast<size_t>(Padded(capacity))),
-      ends_(static_cast<size_t>(Padded(capacity))),
       spans_(static_cast<size_t>(Padded(capacity)) + 1) {}
 
 void TCorr1Resampler::Clear() {
@@ -85,15 +110,10 @@ void TCorr1Resampler::Clear() {
 
 int TCorr1Resampler::Run(const TCorr1Block& block, int32_t* out) {
   const int n = block.Count();
-  Boundaries(block.Samples(), block.Before(), n, ratio_, phase_, boundary_.data(), ends_.data());
   // The ends in order, after the start of the open span.
   uint32_t* spans = spans_.data();
   spans[0] = start_;
-  int made = 0;
-  for (int i = 0; i < n; ++i) {
-    spans[made + 1] = boundary_[static_cast<size_t>(i)];
-    made -= ends_[static_cast<size_t>(i)];
-  }
+  const int made = SpanEnds(block.Samples(), block.Before(), n, ratio_, phase_, spans + 1);
   Quotients(spans, made, ratio_, out);
   start_ = spans[made];
   phase_ = static_cast<int32_t>((phase_ + int64_t{n} * kCorr1Unit) % ratio_);

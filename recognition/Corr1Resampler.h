@@ -7,7 +7,7 @@
 // i plus sample i times the units of it the span takes. A is kept modulo 2^32: a span's sum is at most
 // 32768 times the ratio, within 32 bits, so the difference is exact and equals the sum the sample-by-sample
 // accumulation gives. Which samples end a span depends on the ratio and the phase alone, so the boundaries
-// of a block are computed eight samples at a time; the quotients too (in double precision, which truncates
+// of a block are computed eight samples at a time and packed in order; the quotients too (in double precision, which truncates
 // exactly here).
 #pragma once
 
@@ -57,7 +57,5 @@ private:
   int32_t ratio_;
   int32_t phase_ = 0;
   uint32_t start_ = 0;  // A at the start of the open span
-  std::vector<uint32_t> boundary_;  // A where each sample of the block would end a span
-  std::vector<int32_t> ends_;       // all ones where it does
-  std::vector<uint32_t> spans_;     // A at the start of the open span, then at every end in the block
+  std::vector<uint32_t> spans_;  // A at the start of the open span, then at every end in the block
 };
