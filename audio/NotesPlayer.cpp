@@ -77,9 +77,8 @@ void TNotesPlayer::Unload() {
   }
 }
 
-bool TNotesPlayer::Play() {
-  TAutoMutex m(*this);
-  if (state_ != npStopped && state_ != npPaused) {
+bool TNotesPlayer::StartFrom(TState first, TState second) {
+  if (state_ != first && state_ != second) {
     SetError(kBadStateText);
     return false;
   }
@@ -88,11 +87,19 @@ bool TNotesPlayer::Play() {
     SetError(kNoTimerText);
     return false;
   }
-  if (!slotHeld_ && !OpenDevice()) {
-    KillTimer();
-    EndTimerPeriod();
-    return false;
-  }
+  return true;
+}
+
+bool TNotesPlayer::HoldDevice() {
+  if (slotHeld_ || OpenDevice()) return true;
+  KillTimer();
+  EndTimerPeriod();
+  return false;
+}
+
+bool TNotesPlayer::Play() {
+  TAutoMutex m(*this);
+  if (!StartFrom(npStopped, npPaused) || !HoldDevice()) return false;
 
   // Outside the range, or where nothing is left to play, playback starts at the range start.
   const uint32_t end = std::min(rangeEndUnits_, GetLength());
@@ -119,23 +126,13 @@ bool TNotesPlayer::Play() {
 
 bool TNotesPlayer::Pause() {
   TAutoMutex m(*this);
-  if (state_ != npStopped && state_ != npPlaying) {
-    SetError(kBadStateText);
-    return false;
-  }
-  ClearError();
-  if (!BeginTimerPeriod()) {
-    SetError(kNoTimerText);
-    return false;
-  }
+  if (!StartFrom(npStopped, npPlaying)) return false;
   if (state_ == npPlaying) {
     // Resume continues from where the pause came, not from the last batch of events.
     UpdatePosition();
     KillTimer();
     ResetDevice();
-  } else if (!slotHeld_ && !OpenDevice()) {
-    KillTimer();
-    EndTimerPeriod();
+  } else if (!HoldDevice()) {
     return false;
   }
   state_ = npPaused;

@@ -101,6 +101,11 @@ private:
   static void TimerProc(uint32_t timerId, uintptr_t user);
   void OnTimer(uint32_t timerId);
 
+  // The start of Play and Pause: false with the bad-state text unless the state is one of the two, else the
+  // error is cleared and the timer's period taken (false with the no-timer text when it cannot be).
+  bool StartFrom(TState first, TState second);
+  // The device held, opened when it is not yet; on failure the timer is released.
+  bool HoldDevice();
   bool BeginTimerPeriod();
   void EndTimerPeriod();
   bool SetTimer(uint32_t delayMs);
