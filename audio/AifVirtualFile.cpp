@@ -8,6 +8,7 @@
 #include <new>
 
 #include "audio/ReadOnlyFile.h"
+#include "platform/base/ByteReader.h"
 
 namespace {
 
@@ -52,18 +53,16 @@ AFfileoffset Seek(AFvirtualfile* vfile, AFfileoffset offset, int relative) {
 
 AFfileoffset Tell(AFvirtualfile* vfile) { return AFfileoffset(ViewOf(vfile).position); }
 
-uint32_t Be32(const uint8_t* p) { return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3]; }
-uint32_t Le32(const uint8_t* p) { return uint32_t(p[3]) << 24 | uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0]; }
-
 // An IFF ("FORM", "RIFX") or RIFF container whose declared size runs past the end of the file is shown
 // with the size that reaches exactly to the end.
 void FitContainerSize(TView& view) {
   const uint64_t size = view.file.Size();
   if (size < 8 || view.file.ReadAt(0, view.header, 8) != 8) return;
-  const bool bigEndian = std::memcmp(view.header, "FORM", 4) == 0 || std::memcmp(view.header, "RIFX", 4) == 0;
-  const bool littleEndian = std::memcmp(view.header, "RIFF", 4) == 0;
+  platform::ByteReader header(view.header, sizeof view.header);
+  const bool bigEndian = header.IdAt(0, "FORM") || header.IdAt(0, "RIFX");
+  const bool littleEndian = header.IdAt(0, "RIFF");
   if (!bigEndian && !littleEndian) return;
-  const uint32_t declared = bigEndian ? Be32(view.header + 4) : Le32(view.header + 4);
+  const uint32_t declared = bigEndian ? header.Be32At(4) : header.Le32At(4);
   if (uint64_t(declared) + 8 <= size) return;
   const uint32_t fitted = uint32_t(std::min<uint64_t>(size - 8, UINT32_MAX));
   for (int i = 0; i < 4; ++i) view.header[4 + i] = uint8_t(fitted >> (bigEndian ? 24 - 8 * i : 8 * i));

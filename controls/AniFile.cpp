@@ -10,6 +10,7 @@
 #include "controls/FormUtils.h"
 #include "controls/IcoList.h"
 #include "controls/ZxGraph.h"
+#include "platform/base/ByteReader.h"
 
 namespace controls {
 
@@ -18,8 +19,6 @@ using forms::kStreamReadErrorText;
 
 namespace {
 
-uint32_t U32(const uint8_t* p) { return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24); }
-uint16_t U16(const uint8_t* p) { return uint16_t(p[0] | (p[1] << 8)); }
 bool Is(const uint8_t* p, const char* id) { return std::memcmp(p, id, 4) == 0; }
 size_t Padded(uint32_t size) { return size_t(size) + (size & 1); }
 
@@ -44,7 +43,7 @@ IconResource ReadIconResource(const uint8_t* data, size_t size, int& iconColors)
   IconResource result;
   if (size < 6) return result;
   std::vector<uint8_t> bytes(data, data + size);
-  const uint16_t type = U16(bytes.data() + 2);
+  const uint16_t type = platform::ByteReader(bytes).Le16At(2);
   if (type == 1) result.isIcon = true;
   else if (type == 2) bytes[2] = 1;
   else return result;
@@ -142,6 +141,7 @@ void TAnimatedCursorImage::WriteStream(std::ostream&, bool) const { NotImplement
 void TAnimatedCursorImage::Parse(const std::vector<uint8_t>& data) {
   const uint8_t* d = data.data();
   const size_t n = data.size();
+  platform::ByteReader file(data);
   if (n < 12 || !Is(d, "RIFF") || !Is(d + 8, "ACON")) throw EReadError(kStreamReadErrorText);
   Clear();
   size_t rateNext = 0, seqNext = 0;  // the next step that a "rate" or "seq " value goes to
@@ -149,14 +149,14 @@ void TAnimatedCursorImage::Parse(const std::vector<uint8_t>& data) {
   size_t pos = 12;
   while (pos + 8 <= n) {
     const uint8_t* chunk = d + pos;
-    const uint32_t size = U32(chunk + 4);
+    const uint32_t size = file.Le32At(pos + 4);
     if (Padded(size) > n - pos - 8) break;  // a chunk that cannot be read ends the reading
     const uint8_t* body = chunk + 8;
     if (Is(chunk, "anih")) {
       if (size < 36) throw EReadError(kStreamReadErrorText);
       uint32_t* fields[9] = {&header_.dwSizeof, &header_.dwFrames, &header_.dwSteps, &header_.dwCX, &header_.dwCY,
                              &header_.dwBitCount, &header_.dwPlanes, &header_.dwJIFRate, &header_.dwFlags};
-      for (int i = 0; i < 9; ++i) *fields[i] = U32(body + 4 * i);
+      for (int i = 0; i < 9; ++i) *fields[i] = file.Le32At(pos + 8 + 4 * size_t(i));
       // Every step takes at least a 32-bit entry of the file: more steps than that is a forged header.
       if (!(header_.dwFlags & 1) || header_.dwFrames == 0 || header_.dwSteps > n / 4)
         throw EReadError(kStreamReadErrorText);
@@ -169,7 +169,7 @@ void TAnimatedCursorImage::Parse(const std::vector<uint8_t>& data) {
       const bool rate = Is(chunk, "rate");
       size_t& next = rate ? rateNext : seqNext;
       for (size_t at = 0; at + 4 <= size && next < icons_.size(); at += 4, ++next) {
-        const uint32_t value = U32(body + at);
+        const uint32_t value = file.Le32At(pos + 8 + at);
         if (rate) icons_[next]->jiffies_ = value;
         else icons_[next]->frameIndex_ = value > uint32_t(INT32_MAX) ? -1 : int(value);
       }
@@ -177,7 +177,7 @@ void TAnimatedCursorImage::Parse(const std::vector<uint8_t>& data) {
       size_t at = 4;
       while (size - at > 7) {
         const uint8_t* sub = body + at;
-        const uint32_t subSize = U32(sub + 4);
+        const uint32_t subSize = file.Le32At(pos + 8 + at + 4);
         if (Padded(subSize) > size - at - 8) break;
         if (Is(sub, "icon")) {
           IconResource res = ReadIconResource(sub + 8, subSize, iconColors_);
@@ -209,7 +209,7 @@ void TAnimatedCursorImage::Parse(const std::vector<uint8_t>& data) {
       size_t at = 4;
       while (size - at > 7) {
         const uint8_t* sub = body + at;
-        const uint32_t subSize = U32(sub + 4);
+        const uint32_t subSize = file.Le32At(pos + 8 + at + 4);
         if (subSize > size - at - 8) break;
         if (Is(sub, "INAM")) title_ = Text(sub + 8, subSize);
         else if (Is(sub, "IART")) creator_ = Text(sub + 8, subSize);

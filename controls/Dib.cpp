@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "platform/base/ByteReader.h"
 #include "platform/forms/GraphicTypes.h"
 
 namespace controls {
@@ -14,10 +15,6 @@ void Put16(std::vector<uint8_t>& out, size_t at, uint32_t v) {
 }
 void Put32(std::vector<uint8_t>& out, size_t at, uint32_t v) {
   for (int i = 0; i < 4; ++i) out[at + i] = uint8_t(v >> (8 * i));
-}
-uint32_t Get16(const uint8_t* p) { return uint32_t(p[0]) | (uint32_t(p[1]) << 8); }
-uint32_t Get32(const uint8_t* p) {
-  return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
 }
 
 [[noreturn]] void Invalid() { throw forms::EInvalidGraphic(forms::kInvalidBitmapText); }
@@ -114,14 +111,15 @@ std::vector<uint8_t> TDib::SaveToBitmapFile() const {
 
 TDib TDib::LoadFromBitmapFile(const uint8_t* data, size_t size) {
   if (size < 54 || data[0] != 'B' || data[1] != 'M') Invalid();
-  const uint32_t offset = Get32(data + 10);
-  const uint32_t headerSize = Get32(data + 14);
+  platform::ByteReader fields(data, size);
+  const uint32_t offset = fields.Le32At(10);
+  const uint32_t headerSize = fields.Le32At(14);
   if (headerSize < 40 || uint64_t(14) + headerSize > size) Invalid();
-  const int32_t width = int32_t(Get32(data + 18));
-  const int32_t height = int32_t(Get32(data + 22));
-  const uint32_t bitCount = Get16(data + 28);
-  const uint32_t compression = Get32(data + 30);
-  const uint32_t used = Get32(data + 46);
+  const int32_t width = int32_t(fields.Le32At(18));
+  const int32_t height = int32_t(fields.Le32At(22));
+  const uint32_t bitCount = fields.Le16At(28);
+  const uint32_t compression = fields.Le32At(30);
+  const uint32_t used = fields.Le32At(46);
   if (compression != 0 || width <= 0 || height <= 0) Invalid();
   TDib dib(width, height, int(bitCount));
   dib.colorsUsed_ = used;

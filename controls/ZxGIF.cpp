@@ -15,6 +15,7 @@
 #include "controls/FormUtils.h"
 #include "controls/ZxGraph.h"
 #include "controls/Zxgconst.h"
+#include "platform/base/ByteReader.h"
 #include "platform/forms/Picture.h"
 
 namespace controls {
@@ -48,8 +49,6 @@ void ReadInto(const std::vector<uint8_t>& data, size_t& pos, uint8_t* out, size_
   std::memcpy(out, data.data() + pos, n);
   pos += n;
 }
-
-uint16_t Get16(const uint8_t* p) { return uint16_t(p[0] | (p[1] << 8)); }
 
 void Put16(std::vector<uint8_t>& out, uint32_t v) {
   out.push_back(uint8_t(v));
@@ -138,7 +137,7 @@ bool IsLoopExtension(const TExtension& ext, uint16_t& loops) {
     return false;
   const std::string& first = ext.data->front();
   if (first.size() < 3 || uint8_t(first[0]) != 1) return false;
-  loops = uint16_t(uint8_t(first[1]) | (uint8_t(first[2]) << 8));
+  loops = platform::ByteReader(reinterpret_cast<const uint8_t*>(first.data()), first.size()).Le16At(1);
   return true;
 }
 
@@ -316,8 +315,9 @@ void TGIFFrame::LoadFromBytes(const std::vector<uint8_t>& data, size_t& pos) {
   try {
     uint8_t d[9];
     ReadInto(data, pos, d, 9);
-    const uint16_t left = Get16(d), top = Get16(d + 2);
-    uint16_t width = Get16(d + 4), height = Get16(d + 6);
+    platform::ByteReader descriptor(d, sizeof d);
+    const uint16_t left = descriptor.Le16(), top = descriptor.Le16();
+    uint16_t width = descriptor.Le16(), height = descriptor.Le16();
     const uint8_t packed = d[8];
     interlaced_ = (packed & 0x40) != 0;
     if (packed & 0x80) {
@@ -360,7 +360,7 @@ void TGIFFrame::LoadFromBytes(const std::vector<uint8_t>& data, size_t& pos) {
       for (const TExtension& ext : *extensions_) {
         if (ext.kind != ekGraphicControl) continue;
         const uint8_t flags = ext.fixed[1];
-        const int delay = Get16(ext.fixed.data() + 2);
+        const int delay = platform::ByteReader(ext.fixed).Le16At(2);
         const int index = ext.fixed[4];
         if (flags & 1) {
           if (index < item_->colorMap.count) transparentColor_ = ItemColor(item_->colorMap.colors[size_t(index)]);
@@ -651,8 +651,7 @@ void TGIFImage::ReadData(std::istream& source) {
   uint8_t n[4];
   source.read(reinterpret_cast<char*>(n), 4);
   if (source.gcount() != 4) ReadError();
-  ReadStream(uint32_t(n[0]) | (uint32_t(n[1]) << 8) | (uint32_t(n[2]) << 16) | (uint32_t(n[3]) << 24), source,
-             true);
+  ReadStream(platform::ByteReader(n, sizeof n).Le32At(0), source, true);
 }
 
 void TGIFImage::LoadFromStream(std::istream& source) {
@@ -710,8 +709,9 @@ void TGIFImage::ReadBytes(const std::vector<uint8_t>& bytes, bool forceDecode) {
 
     uint8_t lsd[7];
     ReadInto(bytes, pos, lsd, 7);
-    screenWidth_ = Get16(lsd);
-    screenHeight_ = Get16(lsd + 2);
+    platform::ByteReader screen(lsd, sizeof lsd);
+    screenWidth_ = screen.Le16();
+    screenHeight_ = screen.Le16();
     const uint8_t packed = lsd[4];
     data_->bitsPerPixel = (packed & 7) + 1;
     data_->colorResBits = ((packed >> 4) & 7) + 1;
@@ -1214,7 +1214,7 @@ void TGIFImage::LoadFromClipboardFormat(const QMimeData& data) {
     const QByteArray bytes = data.data(kGIFClipboardFormat);
     if (bytes.size() < 4) ReadError();
     const auto* p = reinterpret_cast<const uint8_t*>(bytes.constData());
-    const uint32_t size = uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
+    const uint32_t size = platform::ByteReader(p, size_t(bytes.size())).Le32At(0);
     if (uint64_t(size) > uint64_t(bytes.size()) - 4) ReadError();
     NewImage();
     ReadBytes(std::vector<uint8_t>(p + 4, p + 4 + size), false);

@@ -9,15 +9,11 @@
 #include <new>
 #include <stdexcept>
 
+#include "platform/base/ByteReader.h"
+#include "platform/base/RiffWalker.h"
+
 namespace MIDIParser {
 namespace {
-
-uint32_t BigEndian16(const uint8_t* p) { return (uint32_t(p[0]) << 8) | p[1]; }
-uint32_t BigEndian24(const uint8_t* p) { return (uint32_t(p[0]) << 16) | (uint32_t(p[1]) << 8) | p[2]; }
-uint32_t BigEndian32(const uint8_t* p) { return (BigEndian24(p) << 8) | p[3]; }
-uint32_t LittleEndian32(const uint8_t* p) {
-  return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
-}
 
 // Data bytes of a channel message by the high nibble of its status: 0xC and 0xD carry one, the rest two.
 uint32_t ChannelDataBytes(uint8_t status) {
@@ -26,7 +22,7 @@ uint32_t ChannelDataBytes(uint8_t status) {
 }
 
 // Reads up to n bytes at an offset of the file; returns how many arrived.
-using ReadAt = std::function<size_t(uint64_t offset, uint8_t* to, size_t n)>;
+using ReadAt = platform::ReadAtFunction;
 
 struct ImageSpan {
   uint64_t offset = 0;
@@ -36,27 +32,16 @@ struct ImageSpan {
 // Where the Standard MIDI File lies: the whole file, or the last "data" chunk of a RIFF "RMID" file (none:
 // an empty image). Chunks of odd size are followed by a pad byte. Offsets are 64-bit and every step moves
 // forward by at least the 8 bytes of a chunk head, so no chunk size can wrap the walk or stall it.
+// A file that is not such a RIFF file (its RIFF size too small for the form type included) is the image.
+// The walk ends at the RIFF size, which also cuts the chunks.
 ImageSpan LocateImage(uint64_t fileSize, const ReadAt& readAt) {
-  uint8_t head[12];
-  if (readAt(0, head, 12) != 12 || std::memcmp(head, "RIFF", 4) != 0 || LittleEndian32(head + 4) < 4 ||
-      std::memcmp(head + 8, "RMID", 4) != 0) {
-    return ImageSpan{0, fileSize};
-  }
-  const uint64_t end = std::min<uint64_t>(uint64_t(LittleEndian32(head + 4)) + 8, fileSize);
-  ImageSpan data;
-  uint64_t offset = 12;
-  while (offset < end) {
-    uint8_t chunk[8];
-    if (readAt(offset, chunk, 8) < 8) break;
-    const uint64_t size = LittleEndian32(chunk + 4);
-    const uint64_t start = offset + 8;
-    if (std::memcmp(chunk, "data", 4) == 0) {
-      data.offset = start;
-      data.size = start >= end ? 0 : std::min(size, end - start);
-    }
-    offset = start + size + (size & 1);
-  }
-  return data;
+  platform::RiffLayout layout("RMID");
+  layout.cutAtRiffEnd = true;
+  layout.rules = {platform::RiffChunkRule("data")};
+  const platform::RiffWalk walk = platform::WalkRiff(readAt, fileSize, layout);
+  if (walk.Refused()) return ImageSpan{0, fileSize};
+  const platform::RiffTaken& data = walk.taken[0];
+  return data.present ? ImageSpan{data.chunk.Contents(), data.chunk.available} : ImageSpan{};
 }
 
 // Reads the image that LocateImage found. An image that cannot begin with a MIDI header is refused before
@@ -204,11 +189,12 @@ TMidiParserResult TMidiParser::ParseHeader() {
   const uint64_t size = image_.size();
   const uint8_t* bytes = image_.data();
   if (size < 8 || std::memcmp(bytes, "MThd", 4) != 0) return mpBadFormat;
-  const uint32_t headerLength = BigEndian32(bytes + 4);
+  platform::ByteReader fields(image_);
+  const uint32_t headerLength = fields.Be32At(4);
   if (headerLength < 6 || headerLength > size - 8) return mpBadFormat;
-  format_ = BigEndian16(bytes + 8);
-  trackCount_ = BigEndian16(bytes + 10);
-  division_ = BigEndian16(bytes + 12);
+  format_ = fields.Be16At(8);
+  trackCount_ = fields.Be16At(10);
+  division_ = fields.Be16At(12);
 
   if (division_ & 0x8000) {
     smpte_ = 1;
@@ -236,7 +222,7 @@ TMidiParserResult TMidiParser::ParseHeader() {
     // Chunks of other kinds may stand among the tracks: readers skip them, and they count as no track.
     for (;;) {
       if (size - offset < 8) return mpBadFormat;
-      const uint32_t length = BigEndian32(bytes + offset + 4);
+      const uint32_t length = fields.Be32At(size_t(offset) + 4);
       if (length > size - offset - 8) return mpBadFormat;
       const bool isTrack = std::memcmp(bytes + offset, "MTrk", 4) == 0;
       if (isTrack) {
@@ -260,7 +246,7 @@ TMidiParserResult TMidiParser::BuildTempoMap() {
       if (!event.IsMeta(0x51)) continue;
       if (event.length != 3) return mpBadFormat;
       if (tempoMap_.empty() && currentTick_ != 0) tempoMap_.push_back(TTempoPoint{0, 0, 500000});
-      TTempoPoint point{currentTick_, 0, BigEndian24(event.data), 0};
+      TTempoPoint point{currentTick_, 0, platform::ByteReader(event.data, event.length).Be24At(0), 0};
       if (!tempoMap_.empty()) {
         const TTempoPoint& previous = tempoMap_.back();
         point.exact = previous.exact + uint64_t(currentTick_ - previous.tick) * previous.tempo;
@@ -444,7 +430,7 @@ TMidiParserResult TMidiParser::NextTimedEvent(TMidiEvent& event, uint32_t limit)
   if (event.IsMeta(0x51) && event.length == 3) {
     tempoChangeExact_ = exact;
     tempoChangeTick_ = currentTick_;
-    currentTempo_ = BigEndian24(event.data);
+    currentTempo_ = platform::ByteReader(event.data, event.length).Be24At(0);
   }
   return mpOk;
 }

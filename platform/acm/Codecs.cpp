@@ -10,6 +10,8 @@ extern "C" {
 #include <libavutil/mem.h>
 }
 
+#include "platform/base/ByteReader.h"
+
 namespace {
 
 inline constexpr uint16_t WAVE_FORMAT_ADPCM = 0x0002;
@@ -24,15 +26,13 @@ inline constexpr uint16_t WAVE_FORMAT_MPEG = 0x0050;
 inline constexpr uint16_t WAVE_FORMAT_MPEGLAYER3 = 0x0055;
 inline constexpr uint16_t WAVE_FORMAT_EXTENSIBLE = 0xFFFE;
 
-uint16_t Le16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
-
 // The subformat of an extensible block: a GUID whose first two bytes are a format tag and whose other
 // fourteen are fixed.
 bool ExtensibleSubformat(const uint8_t* extra, uint32_t size, uint16_t* tag) {
   static const uint8_t kSuffix[14] = {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80,
                                       0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
   if (size < 22 || std::memcmp(extra + 8, kSuffix, sizeof kSuffix) != 0) return false;
-  *tag = Le16(extra + 6);
+  *tag = platform::ByteReader(extra, size).Le16At(6);
   return true;
 }
 
@@ -60,13 +60,14 @@ void QuietLibav() {
 WAVEFORMATEX ParseWaveFormat(const uint8_t* block, uint32_t size) {
   WAVEFORMATEX f;
   if (size < 16) return f;
-  f.wFormatTag = Le16(block);
-  f.nChannels = Le16(block + 2);
-  f.nSamplesPerSec = uint32_t(Le16(block + 4)) | uint32_t(Le16(block + 6)) << 16;
-  f.nAvgBytesPerSec = uint32_t(Le16(block + 8)) | uint32_t(Le16(block + 10)) << 16;
-  f.nBlockAlign = Le16(block + 12);
-  f.wBitsPerSample = Le16(block + 14);
-  f.cbSize = size >= 18 ? Le16(block + 16) : 0;
+  platform::ByteReader fields(block, size);
+  f.wFormatTag = fields.Le16();
+  f.nChannels = fields.Le16();
+  f.nSamplesPerSec = fields.Le32();
+  f.nAvgBytesPerSec = fields.Le32();
+  f.nBlockAlign = fields.Le16();
+  f.wBitsPerSample = fields.Le16();
+  f.cbSize = size >= 18 ? fields.Le16() : 0;
   return f;
 }
 

@@ -3,14 +3,12 @@
 #include <QBuffer>
 #include <cstring>
 
+#include "platform/base/ByteReader.h"
+
 namespace forms {
 
 namespace {
 
-uint16_t U16(const std::vector<uint8_t>& b, size_t at) { return uint16_t(b[at] | (b[at + 1] << 8)); }
-uint32_t U32(const std::vector<uint8_t>& b, size_t at) {
-  return uint32_t(b[at]) | (uint32_t(b[at + 1]) << 8) | (uint32_t(b[at + 2]) << 16) | (uint32_t(b[at + 3]) << 24);
-}
 void Put16(std::vector<uint8_t>& b, uint16_t v) {
   b.push_back(uint8_t(v));
   b.push_back(uint8_t(v >> 8));
@@ -30,10 +28,11 @@ size_t Stride(int64_t width, int bits) { return size_t(((width * bits + 31) / 32
 }  // namespace
 
 TIconFile ParseIconFile(const std::vector<uint8_t>& bytes) {
-  if (bytes.size() < 6 || U16(bytes, 0) != 0) throw EInvalidGraphic(kInvalidIconText);
+  platform::ByteReader fields(bytes);
+  if (bytes.size() < 6 || fields.Le16At(0) != 0) throw EInvalidGraphic(kInvalidIconText);
   TIconFile file;
-  file.type = U16(bytes, 2);
-  const size_t count = U16(bytes, 4);
+  file.type = fields.Le16At(2);
+  const size_t count = fields.Le16At(4);
   if ((file.type != 1 && file.type != 2) || count == 0 || 6 + count * 16 > bytes.size())
     throw EInvalidGraphic(kInvalidIconText);
   for (size_t i = 0; i < count; ++i) {
@@ -42,10 +41,10 @@ TIconFile ParseIconFile(const std::vector<uint8_t>& bytes) {
     e.width = bytes[at] ? bytes[at] : 256;
     e.height = bytes[at + 1] ? bytes[at + 1] : 256;
     e.colorCount = bytes[at + 2];
-    e.planes = U16(bytes, at + 4);
-    e.bitCount = U16(bytes, at + 6);
-    e.bytesInRes = U32(bytes, at + 8);
-    e.imageOffset = U32(bytes, at + 12);
+    e.planes = fields.Le16At(at + 4);
+    e.bitCount = fields.Le16At(at + 6);
+    e.bytesInRes = fields.Le32At(at + 8);
+    e.imageOffset = fields.Le32At(at + 12);
     if (uint64_t(e.imageOffset) + e.bytesInRes > bytes.size() || e.bytesInRes < 8) throw EInvalidGraphic(kInvalidIconText);
     file.entries.push_back(e);
   }
@@ -53,25 +52,27 @@ TIconFile ParseIconFile(const std::vector<uint8_t>& bytes) {
 }
 
 int IconImageBitCount(const std::vector<uint8_t>& bytes, const TIconDirEntry& entry) {
+  platform::ByteReader fields(bytes);
   const size_t at = entry.imageOffset;
   if (IsPng(bytes, at, entry.bytesInRes)) return 32;
-  if (entry.bytesInRes < 40 || U32(bytes, at) < 40) return 0;
-  return U16(bytes, at + 14);
+  if (entry.bytesInRes < 40 || fields.Le32At(at) < 40) return 0;
+  return fields.Le16At(at + 14);
 }
 
 QImage DecodeIconImage(const std::vector<uint8_t>& bytes, const TIconDirEntry& entry) {
+  platform::ByteReader fields(bytes);
   const size_t at = entry.imageOffset, size = entry.bytesInRes;
   if (IsPng(bytes, at, size)) {
     QImage png = QImage::fromData(bytes.data() + at, int(size), "PNG");
     return png.isNull() ? png : png.convertToFormat(QImage::Format_ARGB32);
   }
   if (size < 40) return {};
-  const uint32_t headerSize = U32(bytes, at);
-  const int32_t width = int32_t(U32(bytes, at + 4));
-  const int32_t doubleHeight = int32_t(U32(bytes, at + 8));
-  const int bits = U16(bytes, at + 14);
-  const uint32_t compression = U32(bytes, at + 16);
-  uint32_t used = U32(bytes, at + 32);
+  const uint32_t headerSize = fields.Le32At(at);
+  const int32_t width = int32_t(fields.Le32At(at + 4));
+  const int32_t doubleHeight = int32_t(fields.Le32At(at + 8));
+  const int bits = fields.Le16At(at + 14);
+  const uint32_t compression = fields.Le32At(at + 16);
+  uint32_t used = fields.Le32At(at + 32);
   if (headerSize < 40 || headerSize > size || compression != 0 || width <= 0 || width > 1024 || doubleHeight <= 0 ||
       doubleHeight > 2048)
     return {};

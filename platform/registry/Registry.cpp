@@ -6,6 +6,7 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include "platform/base/ByteReader.h"
 #include "platform/registry/RegistryFile.h"
 
 namespace platform {
@@ -160,9 +161,7 @@ int32_t Registry::ReadInteger(const std::string& name) const {
   const RegistryValue* value = Value(name);
   if (!value || value->type != RegistryValueType::Integer || value->data.size() != 4)
     throw ERegistryException("Invalid data type for '" + name + "'");
-  const std::vector<uint8_t>& d = value->data;
-  return static_cast<int32_t>(uint32_t{d[0]} | (uint32_t{d[1]} << 8) | (uint32_t{d[2]} << 16) |
-                              (uint32_t{d[3]} << 24));
+  return static_cast<int32_t>(ByteReader(value->data).Le32At(0));
 }
 
 std::string Registry::ReadString(const std::string& name) const {

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/base/ByteReader.h"
 #include "platform/base/UserDirectories.h"
 
 namespace platform {
@@ -43,10 +44,6 @@ void PutU32(std::vector<uint8_t>& out, uint32_t v) {
   out.push_back(static_cast<uint8_t>(v));
 }
 
-uint32_t GetU32(const uint8_t* p) {
-  return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | uint32_t{p[3]};
-}
-
 void PutName(std::vector<uint8_t>& out, const std::string& s) {
   PutU32(out, static_cast<uint32_t>(s.size()));
   out.insert(out.end(), s.begin(), s.end());
@@ -68,9 +65,9 @@ void PutKey(std::vector<uint8_t>& out, const RegistryKey& key) {
 // Reads the payload; every count is checked against the bytes that remain before anything is allocated.
 class Reader {
 public:
-  Reader(const uint8_t* data, size_t size) : p_(data), end_(data + size) {}
+  Reader(const uint8_t* data, size_t size) : bytes_(data, size) {}
 
-  bool AtEnd() const { return p_ == end_; }
+  bool AtEnd() const { return Remaining() == 0; }
 
   bool Key(RegistryKey& key, int depth) {
     if (depth > kMaxDepth) return false;
@@ -89,8 +86,8 @@ public:
           type != static_cast<uint8_t>(RegistryValueType::Integer))
         return false;
       if (type == static_cast<uint8_t>(RegistryValueType::Integer) && length != 4) return false;
-      RegistryValue value{static_cast<RegistryValueType>(type), std::vector<uint8_t>(p_, p_ + length)};
-      p_ += length;
+      const uint8_t* data = bytes_.Take(length);
+      RegistryValue value{static_cast<RegistryValueType>(type), std::vector<uint8_t>(data, data + length)};
       key.values.emplace_back(std::move(name), std::move(value));
     }
     // A key takes at least 12 bytes (name length, value count, subkey count).
@@ -105,29 +102,24 @@ public:
   }
 
 private:
-  size_t Remaining() const { return static_cast<size_t>(end_ - p_); }
+  size_t Remaining() const { return bytes_.Remaining(); }
 
   bool U32(uint32_t& v) {
-    if (Remaining() < 4) return false;
-    v = GetU32(p_);
-    p_ += 4;
-    return true;
+    v = bytes_.Be32();
+    return !bytes_.Failed();
   }
   bool Byte(uint8_t& v) {
-    if (Remaining() < 1) return false;
-    v = *p_++;
-    return true;
+    v = bytes_.U8();
+    return !bytes_.Failed();
   }
   bool Name(std::string& s) {
     uint32_t length;
     if (!U32(length) || length > Remaining()) return false;
-    s.assign(reinterpret_cast<const char*>(p_), length);
-    p_ += length;
+    s.assign(reinterpret_cast<const char*>(bytes_.Take(length)), length);
     return true;
   }
 
-  const uint8_t* p_;
-  const uint8_t* end_;
+  platform::ByteReader bytes_;
 };
 
 bool WriteAll(int fd, const uint8_t* data, size_t size) {
@@ -183,10 +175,11 @@ std::vector<uint8_t> EncodeRegistry(const RegistryKey& root) {
 bool DecodeRegistry(const uint8_t* data, size_t size, RegistryKey& root) {
   root = RegistryKey{};
   if (size < kHeader + kTrailer || std::memcmp(data, kMagic, sizeof kMagic) != 0) return false;
-  const uint32_t length = GetU32(data + sizeof kMagic);
+  platform::ByteReader file(data, size);
+  const uint32_t length = file.Be32At(sizeof kMagic);
   if (length != size - kHeader - kTrailer) return false;
   const uint8_t* payload = data + kHeader;
-  if (Crc32(payload, length) != GetU32(payload + length)) return false;
+  if (Crc32(payload, length) != file.Be32At(kHeader + length)) return false;
   return DecodeRegistryPayload(payload, length, root);
 }
 

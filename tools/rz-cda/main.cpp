@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "audio/cd/CdAccess.h"
+#include "platform/base/ByteReader.h"
 
 namespace {
 
@@ -55,18 +56,17 @@ bool WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
   return true;
 }
 
-uint32_t Be32(const uint8_t* p) { return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3]; }
-
 int Run(const std::string& folder) {
   if (CdDriveList().empty()) return std::fprintf(stderr, "%s\n", kDriveFailedText), 1;
   uint8_t toc[kCdTocBytes] = {};
   if (CdReadToc(CdDriveList()[0].slot, toc) != kCdOk) return std::fprintf(stderr, "%s\n", kDriveFailedText), 1;
-  const size_t delivered = std::min<size_t>(kCdTocBytes, 2u + (size_t(toc[0]) << 8 | toc[1]));
+  const size_t delivered = std::min<size_t>(kCdTocBytes, 2u + platform::ByteReader(toc, 2).Be16At(0));
+  platform::ByteReader table(toc, delivered);
   int written = 0;
   for (size_t at = 4; at + 16 <= delivered; at += 8) {
     const uint8_t* d = toc + at;
     const int track = d[2];
-    const uint32_t start = Be32(d + 4), end = Be32(d + 12);
+    const uint32_t start = table.Be32At(at + 4), end = table.Be32At(at + 12);
     if ((d[1] & 0x04) || track < 1 || track > 99 || end <= start) continue;  // data tracks have no audio
     char name[32];
     std::snprintf(name, sizeof name, "Track%02d.cda", track);
