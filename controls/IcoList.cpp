@@ -1,6 +1,7 @@
 #include "controls/IcoList.h"
 
 #include "controls/FormUtils.h"
+#include "platform/base/ByteReader.h"
 
 #include <QFile>
 #include <algorithm>
@@ -15,7 +16,7 @@ namespace {
 int32_t ReadInt32(std::istream& s) {
   uint8_t b[4];
   if (!s.read(reinterpret_cast<char*>(b), 4)) throw forms::EReadError(forms::kStreamReadErrorText);
-  return int32_t(uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24);
+  return int32_t(platform::ByteReader(b, sizeof b).Le32At(0));
 }
 
 void WriteInt32(std::ostream& s, int32_t v) {
