@@ -4,9 +4,27 @@
 #   scripts/format.sh FILE...          formats the files given
 #   scripts/format.sh --check [FILE...]  formats nothing; lists the files (all, or those given) whose format
 #                                      differs and exits with 1 when there is one
+#   scripts/format.sh --changed [REV]  formats only the lines changed since REV (default HEAD: the uncommitted
+#                                      change), so that a change keeps the style without reflowing the tables
+#                                      that older code lays out by hand
+#   scripts/format.sh --changed --check [REV]  shows what that would change and exits with 1 when anything would
 set -euo pipefail
 cd "$(dirname "$0")/.."
 command -v clang-format >/dev/null || { echo "clang-format is not installed (scripts/deps.sh installs it)" >&2; exit 2; }
+
+if [ "${1:-}" = "--changed" ]; then
+  shift
+  if [ "${1:-}" = "--check" ]; then
+    shift
+    out=$(git clang-format --style=file --diff "${1:-HEAD}" -- '*.cpp' '*.h')
+    case $out in
+      "" | "no modified files to format" | "clang-format did not modify any files") exit 0 ;;
+      *) echo "$out"; exit 1 ;;
+    esac
+  fi
+  git clang-format --style=file --force "${1:-HEAD}" -- '*.cpp' '*.h'
+  exit 0
+fi
 
 check=false
 if [ "${1:-}" = "--check" ]; then
