@@ -4,6 +4,7 @@
 #include "audio/FileWAV.h"
 #include "audio/WaveReader.h"
 #include "tests/audio/WavBuilder.h"
+#include "tests/support/RefusalAssertions.h"
 #include "tests/support/TestSupport.h"
 
 TEST(FileWavRefusal, TheReasonNamesTheChunkAndTheField) {
@@ -75,12 +76,7 @@ TEST(FileWavRefusal, TheReasonNamesTheChunkAndTheField) {
     ASSERT_TRUE(wav.IsBad());
     const platform::ContainerRefusal& why = wav.Refusal();
     ASSERT_TRUE(why) << "no reason";
-    EXPECT_STREQ(why.chunk, c.chunk) << why.Text();
-    if (c.field)
-      EXPECT_STREQ(why.field, c.field) << why.Text();
-    else
-      EXPECT_EQ(why.field, nullptr) << why.Text();
-    EXPECT_EQ(why.offset, c.offset) << why.Text();
+    EXPECT_TRUE(rztest::RefusedAt(why, c.chunk, c.field, c.offset));
 
     // The reader keeps its own text and hands the reason on as detail.
     TWaveReader reader;

@@ -7,6 +7,7 @@
 
 #include "audio/WaveReader.h"
 #include "tests/audio_cd/CdTestSupport.h"
+#include "tests/support/RefusalAssertions.h"
 
 using namespace cdtest;
 
@@ -126,12 +127,7 @@ TEST_F(CdTrackFile, ARefusalNamesTheChunkAndTheField) {
     TFileCDA file(path);
     ASSERT_TRUE(file.IsBad());
     ASSERT_TRUE(file.Refusal());
-    EXPECT_STREQ(file.Refusal().chunk, c.chunk) << file.Refusal().Text();
-    if (c.field)
-      EXPECT_STREQ(file.Refusal().field, c.field) << file.Refusal().Text();
-    else
-      EXPECT_EQ(file.Refusal().field, nullptr) << file.Refusal().Text();
-    EXPECT_EQ(file.Refusal().offset, c.offset);
+    EXPECT_TRUE(rztest::RefusedAt(file.Refusal(), c.chunk, c.field, c.offset));
     R reader;
     EXPECT_FALSE(reader.Identify(path));
     EXPECT_EQ(reader.LastError(), R::ErrorText(R::reDamaged));

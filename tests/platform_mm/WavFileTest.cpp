@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "tests/support/RefusalAssertions.h"
 #include "tests/support/TestSupport.h"
 
 using platform::ContainerRefusal;
@@ -81,12 +82,7 @@ TEST(PcmWavReader, ARefusalNamesTheChunkAndTheField) {
     ContainerRefusal why;
     EXPECT_FALSE(ReadPcmWav(dir / "in.wav", format, data, 1 << 20, &why));
     ASSERT_TRUE(why);
-    EXPECT_STREQ(why.chunk, c.chunk) << why.Text();
-    if (c.field)
-      EXPECT_STREQ(why.field, c.field) << why.Text();
-    else
-      EXPECT_EQ(why.field, nullptr) << why.Text();
-    EXPECT_EQ(why.offset, c.offset) << why.Text();
+    EXPECT_TRUE(rztest::RefusedAt(why, c.chunk, c.field, c.offset));
   }
 }
 
