@@ -8,6 +8,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "app/DocumentShell.h"
 #include "platform/forms/Guard.h"
 
 TiLongOperationForm::TiLongOperationForm(QWidget* parent)
@@ -17,9 +18,16 @@ TiLongOperationForm::TiLongOperationForm(QWidget* parent)
       cancel_(new QPushButton(QString::fromUtf8(kCancelCaption), this)),
       pause_(new QPushButton(QString::fromUtf8(kPauseCaption), this)),
       timer_(new QTimer(this)) {
+  setObjectName("iLongOperationForm");
+  description_->setObjectName("LDescription");
+  gauge_->setObjectName("ProgressBar");
+  cancel_->setObjectName("CancelBtn");
+  pause_->setObjectName("PauseB");
+  timer_->setObjectName("Timer1");
   setWindowTitle(QStringLiteral("Обработка ...."));
   setModal(true);
   setCursor(Qt::WaitCursor);
+  setProperty("helpContext", kLongOperationHelpContext);  // F1 anywhere in the dialog shows its topic
   description_->setAlignment(Qt::AlignCenter);
   gauge_->setTextVisible(true);
   gauge_->setStyleSheet(QStringLiteral("QProgressBar::chunk { background-color: rgb(240, 202, 166); }"));
@@ -84,6 +92,12 @@ void TiLongOperationForm::closeEvent(QCloseEvent* event) {
   } else {
     event->ignore();
   }
+}
+
+void TiLongOperationForm::showEvent(QShowEvent* event) {
+  QWidget* owner = parentWidget() ? parentWidget()->window() : DocumentShell().DialogOwner();
+  if (owner && owner->isVisible()) move(owner->frameGeometry().center() - rect().center());
+  QDialog::showEvent(event);
 }
 
 void TiLongOperationForm::reject() {

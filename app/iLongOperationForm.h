@@ -7,6 +7,9 @@
 
 #include "core/iLongOperation.h"
 
+// The help topic of the progress dialog.
+inline constexpr int kLongOperationHelpContext = 10680;
+
 class QLabel;
 class QProgressBar;
 class QPushButton;
@@ -28,6 +31,9 @@ public:
 
 protected:
   void closeEvent(QCloseEvent* event) override;
+  // Over the middle of the main window each time it shows: the dialog is made apart from it and the main
+  // window may have moved since.
+  void showEvent(QShowEvent* event) override;
 
 private:
   void Tick();

@@ -1,5 +1,7 @@
 // The progress dialog's window over real long tasks: it closes when the work ends, passes the work's error
 // on, shows the gauge, and its Esc and Cancel stop the worker at its next check.
+#include <QApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -10,6 +12,7 @@
 
 #include "app/iLongOperationForm.h"
 #include "core/iLongOperation.h"
+#include "platform/forms/Application.h"
 #include "tests/app/ShellTestSupport.h"
 
 namespace {
@@ -126,6 +129,40 @@ TEST_F(ProgressWindowTest, EscAndCancelStopTheWorkerAndTheButtonCannotBePressedT
     EXPECT_TRUE(pausedFirst);
     EXPECT_FALSE(window.isVisible());
   }
+}
+
+// The program's own progress window (made as the program makes it, without a parent of its own) shows over
+// the middle of the main window wherever that is, and F1 on it asks for its own help topic.
+TEST_F(ProgressWindowTest, TheWindowShowsOverTheMainWindowAndF1ShowsItsTopic) {
+  StartMain();
+  main->move(main->pos() + QPoint(53, 37));
+  EndlessTask task;
+  TiLongOperationForm& window = *holder;
+  bool checked = false;
+  QTimer user;
+  user.setInterval(5);
+  QObject::connect(&user, &QTimer::timeout, [&] {
+    if (task.steps.load() < 3 || !window.isVisible()) return;
+    user.stop();
+    checked = true;
+    EXPECT_LE((window.frameGeometry().center() - main->frameGeometry().center()).manhattanLength(), 4)
+        << "window at " << window.frameGeometry().center().x() << "," << window.frameGeometry().center().y()
+        << ", main window at " << main->frameGeometry().center().x() << "," << main->frameGeometry().center().y();
+    QKeyEvent override(QEvent::ShortcutOverride, Qt::Key_F1, Qt::NoModifier);
+    override.ignore();
+    QApplication::sendEvent(window.PauseButton(), &override);
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_F1, Qt::NoModifier);
+    QApplication::sendEvent(window.PauseButton(), &press);
+    window.CancelButton()->click();
+  });
+  user.start();
+  EXPECT_THROW(RunLongTask(&task, "Распознавание", "файл"), std::runtime_error);
+  EXPECT_TRUE(checked);
+  ASSERT_EQ(desktop.calls.size(), 1u);
+  EXPECT_EQ(desktop.calls[0].what, "context");
+  EXPECT_EQ(desktop.calls[0].context, kLongOperationHelpContext);
+  EXPECT_EQ(desktop.calls[0].context, 10680);
+  EXPECT_EQ(desktop.calls[0].target, forms::ExecutableDirectory() + "ro-zaru.chm");
 }
 
 }  // namespace

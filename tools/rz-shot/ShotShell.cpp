@@ -1,16 +1,20 @@
 // The shell's windows: the main window, the three document windows, the recognition settings, the
-// equalizer, the about box and the MIDI properties dialog.
+// equalizer, the about box, the MIDI properties dialog and the progress dialog.
 #include <QMdiSubWindow>
+#include <chrono>
 #include <stdexcept>
+#include <thread>
 
 #include "app/iAbout.h"
 #include "app/iChildW.h"
 #include "app/iMDIchld.h"
 #include "app/iMain1.h"
+#include "app/iLongOperationForm.h"
 #include "app/iMidiProp.h"
 #include "app/iequaliz.h"
 #include "core/MidiExport.h"
 #include "core/halgdat.h"
+#include "core/iLongOperation.h"
 #include "core/wGenData.h"
 #include "documents/TMidData.h"
 #include "tools/rz-shot/ShotRegistry.h"
@@ -60,6 +64,38 @@ const TShotRegistration kEqualizer("equalizer", "the equalizer window", [](TShot
 
 const TShotRegistration kAbout("about", "the about box",
                                [](TShotContext& c) { return DrawModal(c, [&] { c.main->About1Click(); }); });
+
+// Work that stands at 40 of 100 for a second, so that the progress dialog shows its gauge while it is
+// drawn; the dialog refuses to close before the work ends and then closes by itself.
+class TStandingTask final : public TLongTask {
+public:
+  void Run() override {
+    for (int i = 0; i < 500; ++i) {
+      CheckCancel();
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+  }
+  int GetMax() override { return 100; }
+  int GetPosition() override { return 40; }
+  bool HasProgress() override { return true; }
+};
+
+const TShotRegistration kProgress("progress", "the progress dialog of a long task (with a long description)",
+                                  [](TShotContext& c) {
+                                    TiLongOperationForm form;
+                                    SetLongOperationHost(&form);
+                                    TStandingTask task;
+                                    const QImage image = DrawModal(c, [&] {
+                                      try {
+                                        RunLongTask(&task, "Распознавание",
+                                                    "/home/user/Музыка/Записи концертов/Запись с концерта, вторая часть.wav");
+                                      } catch (const std::exception&) {
+                                        // a failed run still leaves its drawing
+                                      }
+                                    });
+                                    SetLongOperationHost(nullptr);
+                                    return image;
+                                  });
 
 const TShotRegistration kMidiProperties(
     "midi-properties", "the MIDI properties dialog (of a .mid FILE, or of new notes)", [](TShotContext& c) {
