@@ -184,7 +184,7 @@ std::unique_ptr<forms::TIcon> CreateIconFromBitmap(const TBitmap& bitmap, TColor
   return icon;
 }
 
-void ImageListDrawDisabled(const TGlyphList& images, TCanvas& canvas, int x, int y, int index,
+void ImageListDrawDisabled(const forms::TCustomImageList& images, TCanvas& canvas, int x, int y, int index,
                            TColor highlightColor, TColor grayColor, bool drawHighlight) {
   if (index < 0 || index >= images.Count()) return;
   const QImage image = images.Image(index).convertToFormat(QImage::Format_ARGB32);

@@ -14,12 +14,13 @@
 #include "platform/base/Message.h"
 #include "platform/forms/Graphics.h"
 #include "platform/forms/Icon.h"
+#include "platform/forms/ImageList.h"
 
 class QWidget;
 
 namespace controls {
 
-class TGlyphList;
+
 
 enum TFillDirection { fdTopToBottom = 0, fdBottomToTop, fdLeftToRight, fdRightToLeft };
 enum TVertAlignment { vaTopJustify = 0, vaCenter, vaBottomJustify };
@@ -54,7 +55,7 @@ std::unique_ptr<forms::TIcon> CreateIconFromBitmap(const forms::TBitmap& bitmap,
 // Draws image index of the list in the disabled look at (x, y): the image's opaque pixels in the highlight
 // one pixel right and down (when drawHighlight), then in grayColor in place. Nothing for an index outside
 // the list.
-void ImageListDrawDisabled(const TGlyphList& images, forms::TCanvas& canvas, int x, int y, int index,
+void ImageListDrawDisabled(const forms::TCustomImageList& images, forms::TCanvas& canvas, int x, int y, int index,
                            forms::TColor highlightColor, forms::TColor grayColor, bool drawHighlight);
 
 // --- transparent drawing ---

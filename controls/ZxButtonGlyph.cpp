@@ -3,6 +3,7 @@
 #include <QFontMetrics>
 #include <algorithm>
 
+#include "controls/FormDraw.h"
 #include "platform/forms/SysColors.h"
 
 namespace controls {
@@ -16,17 +17,6 @@ namespace {
 std::unique_ptr<TGlyphCache>& CacheSlot() {
   static std::unique_ptr<TGlyphCache> cache;
   return cache;
-}
-
-QImage Masked(const QImage& image, TColor maskColor) {
-  QImage argb = image.convertToFormat(QImage::Format_ARGB32);
-  const QRgb key = forms::ColorToQRgb(maskColor) & 0x00FFFFFF;
-  for (int y = 0; y < argb.height(); ++y) {
-    auto* line = reinterpret_cast<QRgb*>(argb.scanLine(y));
-    for (int x = 0; x < argb.width(); ++x)
-      if ((line[x] & 0x00FFFFFF) == key) line[x] = 0;
-  }
-  return argb;
 }
 
 // A copy of the bitmap in the embossed disabled look: the pixels of the outline colour drawn in
@@ -66,18 +56,23 @@ TGlyphCache* GlyphCache() { return CacheSlot().get(); }
 int TGlyphList::ReserveIndex() {
   for (size_t i = 0; i < used_.size(); ++i)
     if (!used_[i]) return int(i);
-  images_.emplace_back(width_, height_, QImage::Format_ARGB32);
-  images_.back().fill(0);
+  QImage empty(Width(), Height(), QImage::Format_ARGB32);
+  empty.fill(0);
   used_.push_back(false);
-  return int(images_.size()) - 1;
+  return AppendImage(std::move(empty));
+}
+
+int TGlyphList::AddImage(const QImage& image, const QImage& mask) {
+  const int index = ReserveIndex();
+  SetImageAt(index, Cell(image, mask, 0));
+  used_[size_t(index)] = true;
+  ++used_count_;
+  Changed();
+  return index;
 }
 
 int TGlyphList::AddMaskedImage(const QImage& image, TColor maskColor) {
-  const int index = ReserveIndex();
-  images_[size_t(index)] = Masked(image, maskColor);
-  used_[size_t(index)] = true;
-  ++used_count_;
-  return index;
+  return AddImage(image, forms::MaskOfColor(image, maskColor));
 }
 
 void TGlyphList::ReleaseIndex(int index) {
@@ -142,6 +137,51 @@ void TZxButtonGlyph::Invalidate() {
   glyphList_ = nullptr;
 }
 
+TGlyphList* TZxButtonGlyph::EnsureGlyphList(int width, int height) {
+  if (glyphList_ == nullptr) {
+    if (!CacheSlot()) CacheSlot() = std::make_unique<TGlyphCache>();
+    glyphList_ = CacheSlot()->ListForSize(width, height);
+  }
+  return glyphList_;
+}
+
+int TZxButtonGlyph::CreateImageGlyph(TZxButtonState state, const forms::TCustomImageList* images, int index) {
+  if (state == rbsDown) state = rbsUp;
+  if (indexes_[state] != -1 || images == nullptr || images->Width() == 0 || images->Height() == 0 ||
+      images->Count() == 0 || !images->IndexValid(index))
+    return indexes_[state];
+  const int iw = images->Width(), ih = images->Height();
+  EnsureGlyphList(iw, ih);
+  QImage work(iw, ih, QImage::Format_RGB32);
+  work.fill(forms::ColorToQRgb(forms::clBtnFace));
+  switch (state) {
+    case rbsDisabled: {
+      QPainter painter(&work);
+      forms::TCanvas canvas(painter);
+      ImageListDrawDisabled(*images, canvas, 0, 0, index, forms::ColorToRGB(forms::clBtnHighlight),
+                          forms::ColorToRGB(forms::clBtnShadow), true);
+      painter.end();
+      indexes_[state] = glyphList_->AddMaskedImage(work, forms::clBtnFace);
+      break;
+    }
+    case rbsInactive: {
+      {
+        QPainter painter(&work);
+        images->Draw(painter, 0, 0, index);
+      }
+      for (int y = 0; y < ih; ++y)
+        for (int x = 0; x < iw; ++x)
+          work.setPixel(x, y, forms::ColorToQRgb(MapColor(forms::QRgbToColor(work.pixel(x, y)))));
+      indexes_[state] = glyphList_->AddMaskedImage(work, forms::clBtnFace);
+      break;
+    }
+    default:
+      indexes_[state] = glyphList_->AddImage(images->Image(index), images->Mask(index));
+      break;
+  }
+  return indexes_[state];
+}
+
 TColor TZxButtonGlyph::MapColor(TColor color) const {
   const TColor rgb = forms::ColorToRGB(color);
   if (color == transparentColor_ || rgb == forms::ColorToRGB(forms::clBtnFace)) return color;
@@ -156,10 +196,7 @@ int TZxButtonGlyph::CreateButtonGlyph(TZxButtonState state) {
   if (original_->GetEmpty() || w == 0 || h == 0) return -1;
   const int iw = w / numGlyphs_, ih = h;
   if (iw == 0) return -1;
-  if (glyphList_ == nullptr) {
-    if (!CacheSlot()) CacheSlot() = std::make_unique<TGlyphCache>();
-    glyphList_ = CacheSlot()->ListForSize(iw, ih);
-  }
+  EnsureGlyphList(iw, ih);
   const QImage source = original_->Image().convertToFormat(QImage::Format_RGB32);
   const int column = int(state) < numGlyphs_ ? int(state) : 0;
   QImage work(iw, ih, QImage::Format_RGB32);
@@ -220,11 +257,15 @@ std::string TZxButtonGlyph::MinimizeCaption(QPainter& painter, const std::string
 
 TButtonLayoutResult TZxButtonGlyph::CalcButtonLayout(QPainter& painter, const TRect& client, std::string& caption,
                                                      TButtonLayout layout, int margin, int spacing,
-                                                     bool popupMark, int textFlags) {
+                                                     bool popupMark, int textFlags,
+                                                     const forms::TCustomImageList* images, int index) {
   TButtonLayoutResult r;
   const int cw = client.Width(), ch = client.Height();
   int gw = 0, gh = 0;
-  if (!original_->GetEmpty() && original_->GetWidth() > 0) {
+  if (images != nullptr && images->Width() > 0 && images->IndexValid(index)) {
+    gw = images->Width();
+    gh = images->Height();
+  } else if (!original_->GetEmpty() && original_->GetWidth() > 0) {
     gw = original_->GetWidth() / numGlyphs_;
     gh = original_->GetHeight();
   }
@@ -338,15 +379,41 @@ void TZxButtonGlyph::DrawPopupMark(QPainter& painter, int x, int y, TZxButtonSta
   }
 }
 
+TPoint TZxButtonGlyph::DrawButtonImage(QPainter& painter, TPoint pos, const forms::TCustomImageList& images,
+                                       int index, TZxButtonState state) {
+  if (!images.IndexValid(index) || images.Width() <= 0) return {0, 0};
+  if (state == rbsDisabled) {
+    forms::TCanvas canvas(painter);
+    ImageListDrawDisabled(images, canvas, pos.x, pos.y, index, forms::ColorToRGB(forms::clBtnHighlight),
+                          forms::ColorToRGB(forms::clBtnShadow), true);
+  } else if (state == rbsInactive) {
+    const int built = CreateImageGlyph(state, &images, index);
+    if (built < 0 || glyphList_ == nullptr) return {0, 0};
+    glyphList_->Draw(painter, pos.x, pos.y, built);
+  } else {
+    images.Draw(painter, pos.x, pos.y, index);
+  }
+  return {images.Width(), images.Height()};
+}
+
 TRect TZxButtonGlyph::Draw(QPainter& painter, const TRect& client, std::string caption, TButtonLayout layout,
                            int margin, int spacing, bool popupMark, TZxButtonState state, int textFlags) {
+  return DrawEx(painter, client, std::move(caption), layout, margin, spacing, popupMark, nullptr, -1, state,
+                textFlags);
+}
+
+TRect TZxButtonGlyph::DrawEx(QPainter& painter, const TRect& client, std::string caption, TButtonLayout layout,
+                             int margin, int spacing, bool popupMark, const forms::TCustomImageList* images,
+                             int index, TZxButtonState state, int textFlags) {
+  const bool fromList = images != nullptr && images->Width() > 0 && images->IndexValid(index);
   const TButtonLayoutResult l =
-      CalcButtonLayout(painter, client, caption, layout, margin, spacing, popupMark, textFlags);
-  const TPoint drawn = DrawButtonGlyph(painter, l.glyphPos, state);
+      CalcButtonLayout(painter, client, caption, layout, margin, spacing, popupMark, textFlags, images, index);
+  const TPoint drawn =
+      fromList ? DrawButtonImage(painter, l.glyphPos, *images, index, state) : DrawButtonGlyph(painter, l.glyphPos, state);
   DrawButtonText(painter, caption, l.textBounds, state, textFlags);
   if (popupMark) {
     int x, y;
-    if (layout != blGlyphLeft && original_->GetWidth() > 0) {
+    if (layout != blGlyphLeft && (fromList || original_->GetWidth() > 0)) {
       x = l.glyphPos.x + drawn.x + 1;
       y = l.glyphPos.y + drawn.y / 2;
     } else {

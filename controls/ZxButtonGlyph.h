@@ -12,6 +12,7 @@
 
 #include "platform/forms/DrawText.h"
 #include "platform/forms/Graphics.h"
+#include "platform/forms/ImageList.h"
 
 namespace controls {
 
@@ -20,23 +21,19 @@ enum TButtonLayout { blGlyphLeft, blGlyphRight, blGlyphTop, blGlyphBottom };
 enum TButtonStyle { bsAutoDetect, bsWin31, bsNew };
 
 // An image list of one image size whose slots are reused once released.
-class TGlyphList {
+class TGlyphList : public forms::TCustomImageList {
 public:
-  TGlyphList(int width, int height) : width_(width), height_(height) {}
-  int Width() const { return width_; }
-  int Height() const { return height_; }
+  TGlyphList(int width, int height) : TCustomImageList(width, height) {}
   // The first free slot, a new empty image when all are taken.
   int ReserveIndex();
+  // Takes a slot for an image and its mask (white = see-through); gives its index.
+  int AddImage(const QImage& image, const QImage& mask);
   // Takes a slot for an image whose pixels of maskColor are see-through; gives its index.
   int AddMaskedImage(const QImage& image, forms::TColor maskColor);
   void ReleaseIndex(int index);
-  int Count() const { return int(images_.size()); }
   int UsedCount() const { return used_count_; }
-  const QImage& Image(int index) const { return images_[size_t(index)]; }
 
 private:
-  int width_, height_;
-  std::vector<QImage> images_;
   std::vector<bool> used_;
   int used_count_ = 0;
 };
@@ -85,6 +82,8 @@ public:
 
   // The glyph-list index of the built image for a state, -1 without a glyph.
   int CreateButtonGlyph(TZxButtonState state);
+  // The same for image index of an image list (the inactive and disabled looks are built from it).
+  int CreateImageGlyph(TZxButtonState state, const forms::TCustomImageList* images, int index);
   // Releases every built image.
   void Invalidate();
   TGlyphList* GlyphList() const { return glyphList_; }
@@ -96,12 +95,18 @@ public:
   // Every line of the caption shortened to the width (unless words wrap).
   std::string MinimizeCaption(QPainter& painter, const std::string& caption, int width) const;
   // The layout in a client rectangle; the caption is replaced by its shortened form.
+  // The glyph is image index of the image list when that is a valid image, else the glyph strip's.
   TButtonLayoutResult CalcButtonLayout(QPainter& painter, const forms::TRect& client, std::string& caption,
                                        TButtonLayout layout, int margin, int spacing, bool popupMark,
-                                       int textFlags);
+                                       int textFlags, const forms::TCustomImageList* images = nullptr,
+                                       int index = -1);
   // Draws glyph, caption and mark; gives the caption's rectangle.
   forms::TRect Draw(QPainter& painter, const forms::TRect& client, std::string caption, TButtonLayout layout,
                     int margin, int spacing, bool popupMark, TZxButtonState state, int textFlags);
+  // The same with the glyph taken from an image list.
+  forms::TRect DrawEx(QPainter& painter, const forms::TRect& client, std::string caption, TButtonLayout layout,
+                      int margin, int spacing, bool popupMark, const forms::TCustomImageList* images, int index,
+                      TZxButtonState state, int textFlags);
 
   // The drop-down triangle around (x, y).
   static void DrawPopupMark(QPainter& painter, int x, int y, TZxButtonState state);
@@ -109,6 +114,9 @@ public:
 private:
   void GlyphChanged();
   forms::TPoint DrawButtonGlyph(QPainter& painter, forms::TPoint pos, TZxButtonState state);
+  forms::TPoint DrawButtonImage(QPainter& painter, forms::TPoint pos, const forms::TCustomImageList& images,
+                                int index, TZxButtonState state);
+  TGlyphList* EnsureGlyphList(int width, int height);
   void DrawButtonText(QPainter& painter, const std::string& caption, forms::TRect rect, TZxButtonState state,
                       int flags);
 

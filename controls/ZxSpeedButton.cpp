@@ -76,6 +76,11 @@ TRect DrawButtonFace(QPainter& painter, const TRect& client, bool isDown, bool i
 
 void TButtonImage::Draw(QPainter& painter, int x, int y, int margin, int spacing, TButtonLayout layout,
                         const QFont* font, int textFlags) {
+  DrawEx(painter, x, y, margin, spacing, layout, font, nullptr, -1, textFlags);
+}
+
+void TButtonImage::DrawEx(QPainter& painter, int x, int y, int margin, int spacing, TButtonLayout layout,
+                          const QFont* font, const forms::TCustomImageList* images, int index, int textFlags) {
   painter.save();
   struct Restore {
     QPainter& p;
@@ -87,8 +92,8 @@ void TButtonImage::Draw(QPainter& painter, int x, int y, int margin, int spacing
   forms::Frame3D(painter, r, forms::clBtnHighlight, forms::clBtnShadow, 1);
   if (font != nullptr) painter.setFont(*font);
   painter.setPen(QColor(forms::ColorToQRgb(forms::clBtnText)));
-  glyph_.Draw(painter, forms::Bounds(x, y, ButtonSize.width(), ButtonSize.height()), Caption, layout, margin,
-              spacing, false, rbsUp, textFlags);
+  glyph_.DrawEx(painter, forms::Bounds(x, y, ButtonSize.width(), ButtonSize.height()), Caption, layout, margin,
+                spacing, false, images, index, rbsUp, textFlags);
 }
 
 TZxSpeedButton::TZxSpeedButton(QWidget* parent) : QWidget(parent) {
@@ -286,7 +291,8 @@ void TZxSpeedButton::PaintGlyph(QPainter& painter, const TRect& rect, TZxButtonS
   if (flatStandard_ && state == rbsInactive) state = rbsExclusive;
   painter.setPen(QColor(forms::ColorToQRgb(forms::clBtnText)));
   glyph_.Draw(painter, rect, caption_, layout_, margin_, spacing_, drawMark, state,
-              forms::AlignmentFlag(glyph_.Alignment()));
+              forms::DrawTextBiDiModeFlags(layoutDirection() == Qt::RightToLeft,
+                                           forms::AlignmentFlag(glyph_.Alignment())));
 }
 
 QImage TZxSpeedButton::PaintToImage() {
@@ -402,7 +408,49 @@ void TZxSpeedButton::TimerExpired() {
 void TZxSpeedButton::Click() {
   if (modalResult_ != 0)
     if (auto* dialog = qobject_cast<QDialog*>(window()); dialog != nullptr) dialog->done(modalResult_);
-  if (OnClick) OnClick(this);
+  if (OnClick)
+    OnClick(this);
+  else if (!designing_)
+    actionLink_.Execute();
+}
+
+void TZxSpeedButton::SetAction(forms::TBasicAction* action) {
+  if (action == actionLink_.Action()) return;
+  actionLink_.SetAction(action);
+  if (action != nullptr) ActionChange(action, false);
+}
+
+void TZxSpeedButton::ActionChange(forms::TBasicAction* sender, bool checkDefaults) {
+  auto* action = dynamic_cast<forms::TCustomAction*>(sender);
+  if (action == nullptr) return;
+  // What every control takes from its action.
+  if (!checkDefaults || caption_.empty()) SetCaption(action->Caption());
+  if (!checkDefaults || isEnabled()) setEnabled(action->Enabled());
+  if (!checkDefaults || toolTip().isEmpty()) setToolTip(QString::fromStdString(action->Hint()));
+  if (!checkDefaults || !isHidden()) {
+    // A button without a parent is not made a window of its own by its action.
+    if (!action->Visible())
+      hide();
+    else if (parentWidget() != nullptr)
+      show();
+  }
+  // A latching button shows the action's checked state.
+  if (groupIndex_ != 0 && !(checkDefaults && down_)) SetDown(action->Checked());
+  // A button without a glyph shows the action's image.
+  const forms::TActionList* list = action->ActionList();
+  const forms::TCustomImageList* images = list != nullptr ? list->Images() : nullptr;
+  if (glyph_.Glyph().GetEmpty() && images != nullptr && images->IndexValid(action->ImageIndex())) {
+    QImage image(images->Width(), images->Height(), QImage::Format_RGB32);
+    image.fill(forms::ColorToQRgb(forms::clFuchsia));
+    {
+      QPainter painter(&image);
+      images->Draw(painter, 0, 0, action->ImageIndex());
+    }
+    forms::TBitmap bitmap;
+    bitmap.SetImage(image);
+    bitmap.SetTransparentColor(forms::clFuchsia);
+    SetGlyph(bitmap);
+  }
 }
 
 void TZxSpeedButton::UpdateTracking(const QPoint* p) {

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "controls/ZxButtonGlyph.h"
+#include "platform/forms/Action.h"
 
 class QMenu;
 class QTimer;
@@ -73,6 +74,10 @@ public:
   void SetAlignment(forms::TAlignment value);
   const std::string& Caption() const { return caption_; }
   void SetCaption(const std::string& value);
+  // The action the button follows (its caption, enabled state, hint, visibility, checked state in a group,
+  // and its image when the button has no glyph); a click runs it when OnClick is not set.
+  forms::TBasicAction* Action() const { return actionLink_.Action(); }
+  void SetAction(forms::TBasicAction* action);
 
   TNotifyEvent OnClick, OnDblClick, OnMouseEnter, OnMouseLeave;
 
@@ -115,6 +120,9 @@ protected:
   bool event(QEvent* event) override;
   virtual void MouseEnter();
   virtual void MouseLeave();
+  // The action changed (or was just linked): the button takes what it shows from it; with checkDefaults
+  // only what still has its default value.
+  virtual void ActionChange(forms::TBasicAction* sender, bool checkDefaults);
 
 private:
   void Paint(QPainter& painter);
@@ -155,6 +163,7 @@ private:
   bool transparent_ = false;
   bool designing_ = false;
   int shortcutId_ = 0;
+  forms::TActionLink actionLink_{[this](forms::TBasicAction* action) { ActionChange(action, false); }};
 };
 
 // Paints a button face with a glyph and a caption onto any canvas.
@@ -174,6 +183,9 @@ public:
   // The face at (x, y) in the up state, without a popup mark; the painter's font and brush are kept.
   void Draw(QPainter& painter, int x, int y, int margin, int spacing, TButtonLayout layout, const QFont* font,
             int textFlags);
+  // The same with the glyph taken from an image list.
+  void DrawEx(QPainter& painter, int x, int y, int margin, int spacing, TButtonLayout layout, const QFont* font,
+              const forms::TCustomImageList* images, int index, int textFlags);
 
 private:
   TZxButtonGlyph glyph_;

@@ -10,7 +10,8 @@ namespace forms {
 namespace {
 
 int QtFlags(int flags) {
-  int q = 0;
+  // Left and right are where the flags say, whatever the painter's direction.
+  int q = Qt::AlignAbsolute;
   if (flags & DT_CENTER)
     q |= Qt::AlignHCenter;
   else if (flags & DT_RIGHT)
@@ -56,7 +57,10 @@ int DrawText(QPainter& painter, const std::string& text, TRect& rect, int flags)
   if (flags & DT_CALCRECT) return Measure(fm, s, rect, flags);
   TRect measured = rect;
   const int h = Measure(fm, s, measured, flags);
+  const Qt::LayoutDirection direction = painter.layoutDirection();
+  if (flags & DT_RTLREADING) painter.setLayoutDirection(Qt::RightToLeft);
   painter.drawText(QRect(rect.left, rect.top, rect.Width(), rect.Height()), QtFlags(flags), s);
+  painter.setLayoutDirection(direction);
   return h;
 }
 

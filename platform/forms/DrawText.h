@@ -22,12 +22,26 @@ inline constexpr int DT_EXPANDTABS = 0x0040;
 inline constexpr int DT_NOCLIP = 0x0100;
 inline constexpr int DT_CALCRECT = 0x0400;
 inline constexpr int DT_NOPREFIX = 0x0800;
+// The text reads right to left (its runs are ordered from the right).
+inline constexpr int DT_RTLREADING = 0x20000;
 
 // The flag of an alignment, and of word wrap.
 inline constexpr int AlignmentFlag(TAlignment a) {
   return a == taRightJustify ? DT_RIGHT : a == taCenter ? DT_CENTER : DT_LEFT;
 }
 inline constexpr int WordWrapFlag(bool wrap) { return wrap ? DT_WORDBREAK : 0; }
+
+// Right-to-left reading mirrors left and right alignment; centred text stays.
+inline constexpr TAlignment ChangeBiDiModeAlignment(TAlignment a) {
+  return a == taLeftJustify ? taRightJustify : a == taRightJustify ? taLeftJustify : a;
+}
+// DrawText flags made right-to-left aware for a control that reads right to left: left and right swapped,
+// DT_RTLREADING added. Unchanged otherwise.
+inline constexpr int DrawTextBiDiModeFlags(bool rightToLeft, int flags) {
+  if (!rightToLeft) return flags;
+  if ((flags & DT_CENTER) == 0) flags = (flags & DT_RIGHT) ? flags & ~DT_RIGHT : flags | DT_RIGHT;
+  return flags | DT_RTLREADING;
+}
 
 // Draws text (UTF-8) into rect in the painter's font and pen colour; with DT_CALCRECT draws nothing and
 // sets rect's right and bottom to the measured size. Gives the text's height. Without DT_NOPREFIX an "&"
