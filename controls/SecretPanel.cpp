@@ -112,6 +112,7 @@ void TSecretPanel::UpdateMemoryImage() {
   while (firstLine_ < int(lines_.size()) && Blank(lines_[size_t(firstLine_)])) ++firstLine_;
   const QFontMetrics fm(font());
   lineHeight_ = fm.height() + fm.leading() + (textStyle_ != bvNone ? 1 : 0);
+  rightToLeft_ = layoutDirection() == Qt::RightToLeft;
   RecalcDrawRect();
   if (direction_ == sdHorizontal) {
     int widest = 0;
@@ -144,13 +145,19 @@ void TSecretPanel::PaintText() {
     if (direction_ == sdVertical) {
       row = {0, h - c, w, h - c + lineHeight_};
     } else {
-      row.left = w - c;
-      row.right = row.left + m - w;
+      if (rightToLeft_) {
+        row.right = c;
+        row.left = row.right + w - m;
+      } else {
+        row.left = w - c;
+        row.right = row.left + m - w;
+      }
       row.top = 0;
       row.bottom = lineHeight_;
     }
-    const int flags = forms::AlignmentFlag(alignment_) | forms::DT_NOPREFIX | forms::DT_NOCLIP |
-                      forms::DT_EXPANDTABS | forms::DT_SINGLELINE;
+    const int flags = forms::DrawTextBiDiModeFlags(rightToLeft_, forms::AlignmentFlag(alignment_) |
+                                                                   forms::DT_NOPREFIX | forms::DT_NOCLIP |
+                                                                   forms::DT_EXPANDTABS | forms::DT_SINGLELINE);
     for (int i = firstLine_; i <= int(lines_.size()); ++i) {
       if (row.top >= h) break;
       if (row.bottom > 0) {
@@ -403,7 +410,7 @@ void TSecretPanel::resizeEvent(QResizeEvent* e) {
 
 void TSecretPanel::changeEvent(QEvent* e) {
   QWidget::changeEvent(e);
-  if (e->type() == QEvent::FontChange && active_) UpdateMemoryImage();
+  if ((e->type() == QEvent::FontChange || e->type() == QEvent::LayoutDirectionChange) && active_) UpdateMemoryImage();
 }
 
 }  // namespace controls

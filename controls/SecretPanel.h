@@ -107,6 +107,8 @@ private:
   void PostUpdate();
 
   std::atomic<bool> active_{false};
+  // The layout reads right to left (taken under the memory lock for the frames of the timer's thread).
+  bool rightToLeft_ = false;
   bool asyncDrawing_ = true;
   forms::TAlignment alignment_ = forms::taCenter;
   bool cycled_ = false;

@@ -317,7 +317,12 @@ void TZxCheckListBox::MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers, Q
   const int index = ItemAtPos(at, true);
   if (index < 0) return;
   const TRect r = ItemRect(index);
-  if (at.x() - r.left < CheckWidth()) ToggleClickCheck(index);
+  if (RightToLeft()) {
+    const int d = at.x() - (r.right - CheckWidth());
+    if (d > 0 && d < CheckWidth()) ToggleClickCheck(index);
+  } else if (at.x() - r.left < CheckWidth()) {
+    ToggleClickCheck(index);
+  }
 }
 
 int TZxCheckListBox::GetItemWidth(int index) { return TZxCustomListBox::GetItemWidth(index) + CheckWidth(); }
@@ -336,13 +341,18 @@ void TZxCheckListBox::ResetItemHeight() {
 }
 
 void TZxCheckListBox::DrawItemEvent(QPainter& painter, int index, TRect rect, TOwnerDrawState state) {
-  rect.left += CheckWidth();
+  // The selection never covers the check area.
+  if (RightToLeft())
+    rect.right -= CheckWidth();
+  else
+    rect.left += CheckWidth();
   TZxCustomListBox::DrawItemEvent(painter, index, rect, state);
 }
 
 void TZxCheckListBox::DrawItem(QPainter& painter, int index, TRect rect, TOwnerDrawState state) {
   if (index < LbGetCount()) {
-    const TRect strip{rect.left - CheckWidth(), rect.top, rect.left, rect.bottom};
+    const TRect strip = RightToLeft() ? TRect{rect.right, rect.top, rect.right + CheckWidth(), rect.bottom}
+                                      : TRect{rect.left - CheckWidth(), rect.top, rect.left, rect.bottom};
     forms::FillRect(painter, strip, Color());
     const int cell = CheckCell(State(index), checkKind_, ItemEnabled(index));
     const QImage image = CheckImages().copy((cell % 6) * 16, (cell / 6) * 13, 16, 13);

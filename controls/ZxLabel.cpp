@@ -143,6 +143,7 @@ void TZxCustomLabel::DoDrawText(QPainter& painter, TRect& rect, int flags) {
   std::string text = GetLabelCaption();
   if ((flags & forms::DT_CALCRECT) && (text.empty() || (showAccelChar_ && text == "&"))) text += " ";
   if (!showAccelChar_) flags |= forms::DT_NOPREFIX;
+  flags = forms::DrawTextBiDiModeFlags(layoutDirection() == Qt::RightToLeft, flags);
   painter.setFont(font());
   TColor textColor = GetDefaultFontColor();
   TColor shadow = shadowColor_;
@@ -211,7 +212,9 @@ void TZxCustomLabel::AdjustBounds() {
   rect.right += rightMargin_ + 1;
   const int newWidth = rect.right, newHeight = rect.bottom;
   int left = x();
-  if (alignment_ == forms::taRightJustify) left = x() + width() - newWidth;
+  const forms::TAlignment alignment =
+      layoutDirection() == Qt::RightToLeft ? forms::ChangeBiDiModeAlignment(alignment_) : alignment_;
+  if (alignment == forms::taRightJustify) left = x() + width() - newWidth;
   setGeometry(left, y(), newWidth, newHeight);
 }
 

@@ -508,6 +508,19 @@ void TZxCustomListBox::UpdateScrollBars() {
 
 // --- painting -------------------------------------------------------------------------------------------
 
+int TZxCustomListBox::DrawnTextWidth(const QFontMetrics& fm, const std::string& text) const {
+  const QString s = QString::fromStdString(text);
+  if (tabWidth_ == 0) return fm.horizontalAdvance(s);
+  const int stop = int(std::nearbyint(fm.horizontalAdvance("0") * tabWidth_ / 4.0));
+  int at = 0;
+  const QStringList parts = s.split('\t');
+  for (qsizetype i = 0; i < parts.size(); ++i) {
+    at += fm.horizontalAdvance(parts[i]);
+    if (i + 1 < parts.size()) at = stop > 0 ? (at / stop + 1) * stop : at;
+  }
+  return at;
+}
+
 void TZxCustomListBox::DefaultDrawText(QPainter& painter, int x, int y, const std::string& text) {
   const QFontMetrics fm(painter.font());
   const QString s = QString::fromStdString(text);
@@ -535,7 +548,10 @@ void TZxCustomListBox::DrawItem(QPainter& painter, int index, TRect rect, TOwner
     const int textHeight = QFontMetrics(painter.font()).boundingRect(QRect(0, 0, 1000, 1000), 0, "Wy").height();
     const int y = std::max(rect.top, (rect.top + rect.bottom - textHeight) / 2);
     painter.setPen(QColor(forms::ColorToQRgb(fontColor_)));
-    DefaultDrawText(painter, rect.left + 2, y, items_store_[size_t(index)].text);
+    const std::string& text = items_store_[size_t(index)].text;
+    // Indented by 2 from the edge the box reads from.
+    const int x = RightToLeft() ? rect.right - 2 - DrawnTextWidth(QFontMetrics(painter.font()), text) : rect.left + 2;
+    DefaultDrawText(painter, x, y, text);
   }
 }
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QAbstractScrollArea>
+#include <QFontMetrics>
 #include <QPainter>
 #include <cstdint>
 #include <functional>
@@ -192,6 +193,10 @@ protected:
   virtual bool KeyPress(QChar key) { (void)key; return false; }
   virtual void FontChanged() {}
   bool OwnerDrawn() const { return style_ != lbStandard; }
+  // The box reads right to left (its layout direction).
+  bool RightToLeft() const { return layoutDirection() == Qt::RightToLeft; }
+  // The width DefaultDrawText gives the text (tabs expanded).
+  int DrawnTextWidth(const QFontMetrics& metrics, const std::string& text) const;
   bool IsFocused() const { return hasFocus(); }
   // The painter's pen and brush colours while an item draws.
   forms::TColor fontColor_ = forms::clWindowText;
