@@ -1,5 +1,6 @@
 #include "controls/ZxListBox.h"
 
+#include <QCursor>
 #include <QFocusEvent>
 #include <QFontMetrics>
 #include <QKeyEvent>
@@ -140,6 +141,13 @@ TZxCustomListBox::TZxCustomListBox(QWidget* parent) : QAbstractScrollArea(parent
   setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
+  drag_.OnStartDrag = [this] {
+    if (OnStartDrag) OnStartDrag(this);
+  };
+  drag_.OnDragCanceled = [this](QPoint globalPos) { DragCanceled(globalPos); };
+  drag_.OnEndDrag = [this](QWidget* target, QPoint pos) {
+    if (OnEndDrag) OnEndDrag(this, target, pos.x(), pos.y());
+  };
 }
 
 TZxCustomListBox::~TZxCustomListBox() = default;
@@ -659,16 +667,75 @@ void TZxCustomListBox::MoveCaret(int index, Qt::KeyboardModifiers mods, bool fro
   SelChanged();
 }
 
+void TZxCustomListBox::DefaultLeftPress(QPoint at, Qt::KeyboardModifiers modifiers) {
+  const int index = ItemAtPos(at, true);
+  if (index >= 0) MoveCaret(index, modifiers, true);
+}
+
 void TZxCustomListBox::mousePressEvent(QMouseEvent* e) {
   forms::Guarded("", [&] {
     setFocus();
     const QPoint at = e->position().toPoint();
-    if (e->button() == Qt::LeftButton) {
+    const Qt::KeyboardModifiers mods = e->modifiers();
+    if (e->button() == Qt::LeftButton && dragMode_ == forms::dmAutomatic && !designing_ && !drag_.Dragging()) {
+      const QPoint global = e->globalPosition().toPoint();
       const int index = ItemAtPos(at, true);
-      if (index >= 0) MoveCaret(index, e->modifiers(), true);
+      const bool shift = mods & Qt::ShiftModifier, ctrl = mods & Qt::ControlModifier;
+      // A press on a selected item of a multiple selection drags the whole selection.
+      if (multiSelect_ && index >= 0 && items_store_[size_t(index)].selected && (!shift || ctrl)) {
+        drag_.BeginDrag(global, false);
+        return;
+      }
+      DefaultLeftPress(at, mods);
+      MouseDown(e->button(), mods, at);
+      if (!(multiSelect_ && (shift || ctrl))) drag_.BeginDrag(global, false);
+      return;
     }
-    MouseDown(e->button(), e->modifiers(), at);
+    if (e->button() == Qt::LeftButton) DefaultLeftPress(at, mods);
+    MouseDown(e->button(), mods, at);
   });
+}
+
+void TZxCustomListBox::mouseMoveEvent(QMouseEvent* e) {
+  forms::Guarded("", [&] { drag_.MouseMove(e->globalPosition().toPoint()); });
+}
+
+void TZxCustomListBox::mouseReleaseEvent(QMouseEvent* e) {
+  forms::Guarded("", [&] {
+    if (e->button() == Qt::LeftButton) drag_.MouseRelease(e->globalPosition().toPoint());
+  });
+}
+
+void TZxCustomListBox::BeginDrag(bool immediate, int threshold) {
+  drag_.BeginDrag(QCursor::pos(), immediate, threshold);
+}
+
+void TZxCustomListBox::EndDrag(bool drop) {
+  if (!drag_.Dragging()) return;
+  if (drop)
+    drag_.MouseRelease(QCursor::pos());
+  else
+    drag_.Cancel();
+}
+
+void TZxCustomListBox::DragCanceled(QPoint globalPos) {
+  const QPoint at = viewport()->mapFromGlobal(globalPos);
+  DefaultLeftPress(at, Qt::NoModifier);
+}
+
+bool TZxCustomListBox::DragOver(QWidget* source, QPoint pos, forms::TDragState state) {
+  bool accept = false;
+  if (OnDragOver) {
+    accept = true;
+    const QPoint at = viewport()->mapFrom(this, pos);
+    OnDragOver(this, source, at.x(), at.y(), state, accept);
+  }
+  return accept;
+}
+
+void TZxCustomListBox::DragDrop(QWidget* source, QPoint pos) {
+  const QPoint at = viewport()->mapFrom(this, pos);
+  if (OnDragDrop) OnDragDrop(this, source, at.x(), at.y());
 }
 
 void TZxCustomListBox::mouseDoubleClickEvent(QMouseEvent* e) {
@@ -679,6 +746,10 @@ void TZxCustomListBox::mouseDoubleClickEvent(QMouseEvent* e) {
 
 void TZxCustomListBox::keyPressEvent(QKeyEvent* e) {
   forms::Guarded("", [&] {
+    if (e->key() == Qt::Key_Escape && (drag_.Dragging() || drag_.Pending())) {
+      drag_.Cancel();
+      return;
+    }
     if (!e->text().isEmpty() && KeyPress(e->text()[0])) return;
     const int count = LbGetCount();
     int target = -2;

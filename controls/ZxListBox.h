@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/forms/Drag.h"
 #include "platform/forms/DrawText.h"
 #include "platform/forms/GraphicTypes.h"
 #include "platform/forms/SysColors.h"
@@ -90,13 +91,18 @@ private:
 
 [[noreturn]] void ListIndexError(int index);
 
-class TZxCustomListBox : public QAbstractScrollArea {
+class TZxCustomListBox : public QAbstractScrollArea, public forms::TDragTarget {
 public:
   using TNotifyEvent = std::function<void(TZxCustomListBox* sender)>;
   using TDrawItemEvent = std::function<void(TZxCustomListBox* sender, QPainter& canvas, int index,
                                             const forms::TRect& rect, TOwnerDrawState state)>;
   using TMeasureItemEvent = std::function<void(TZxCustomListBox* sender, int index, int& height)>;
   using TGetItemWidthEvent = std::function<void(TZxCustomListBox* sender, int index, int& width)>;
+  using TStartDragEvent = std::function<void(TZxCustomListBox* sender)>;
+  using TEndDragEvent = std::function<void(TZxCustomListBox* sender, QWidget* target, int x, int y)>;
+  using TDragOverEvent = std::function<void(TZxCustomListBox* sender, QWidget* source, int x, int y,
+                                            forms::TDragState state, bool& accept)>;
+  using TDragDropEvent = std::function<void(TZxCustomListBox* sender, QWidget* source, int x, int y)>;
 
   explicit TZxCustomListBox(QWidget* parent = nullptr);
   ~TZxCustomListBox() override;
@@ -134,6 +140,23 @@ public:
   void SetOnGetItemWidth(TGetItemWidthEvent handler);
   TMeasureItemEvent OnMeasureItem;
   TNotifyEvent OnClick, OnChange, OnDblClick;
+
+  // Dragging: with dmAutomatic a left press starts a drag once the mouse moves the platform's threshold
+  // away (a press on a selected item of a multiple selection keeps the selection for it).
+  forms::TDragMode DragMode() const { return dragMode_; }
+  void SetDragMode(forms::TDragMode value) { dragMode_ = value; }
+  // Begins a drag at the mouse's place: at once, or after threshold pixels (-1: the platform's).
+  void BeginDrag(bool immediate, int threshold = -1);
+  bool Dragging() const { return drag_.Dragging(); }
+  // Ends a drag under way: dropped at the mouse's place, or cancelled.
+  void EndDrag(bool drop);
+  TStartDragEvent OnStartDrag;
+  TEndDragEvent OnEndDrag;
+  // The box as a drop target: it takes a drop when OnDragOver says so (x, y in its item area).
+  TDragOverEvent OnDragOver;
+  TDragDropEvent OnDragDrop;
+  bool DragOver(QWidget* source, QPoint pos, forms::TDragState state) override;
+  void DragDrop(QWidget* source, QPoint pos) override;
 
   int ItemIndex() const { return itemIndex_; }
   void SetItemIndex(int value);
@@ -206,6 +229,11 @@ protected:
   void resizeEvent(QResizeEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  // A drag ended without a drop: the box takes a left press and release at the mouse's place through its
+  // own handling, which ends its mouse tracking.
+  virtual void DragCanceled(QPoint globalPos);
   void keyPressEvent(QKeyEvent* event) override;
   void focusInEvent(QFocusEvent* event) override;
   void focusOutEvent(QFocusEvent* event) override;
@@ -260,6 +288,10 @@ private:
   bool designing_ = false;
   std::unique_ptr<TStringList> saveItems_;
   int saveTopIndex_ = 0, saveItemIndex_ = -1;
+  forms::TDragMode dragMode_ = forms::dmManual;
+  forms::TControlDrag drag_{this};
+  // The list box's own handling of a left press (the selection) at a point of the item area.
+  void DefaultLeftPress(QPoint at, Qt::KeyboardModifiers modifiers);
   int updating_ = 0;
 };
 
