@@ -130,9 +130,12 @@ private:
   forms::TFormWindow formWindow_;
 };
 
-class TRealTimePlugin final : public TGenPlugin<TRealTimeState>, public eq::TEqualizerListener {
+// The interface of the real-time recognizer's plugin; its dialog's own operations are the plugin's.
+using TRealTimeIface = TGenPlugin<TRealTimeState>;
+
+class TRealTimePlugin final : public TRealTimeIface, public eq::TEqualizerListener {
 public:
-  TRealTimePlugin() : TGenPlugin<TRealTimeState>("Real Time Converter") {}
+  TRealTimePlugin() : TRealTimeIface("Real Time Converter") {}
   void ApplyState() override;
   void CollectState() override;
   // Makes the dialog over the parent when there is none.

@@ -115,9 +115,12 @@ private:
   TWaveFileRecorder recorder_;
 };
 
-class TWaveRecPlugin final : public TGenPlugin<TWaveRecState> {
+// The interface of the sound recorder's plugin; its dialog's own operations are the plugin's.
+using TWaveRecIface = TGenPlugin<TWaveRecState>;
+
+class TWaveRecPlugin final : public TWaveRecIface {
 public:
-  TWaveRecPlugin() : TGenPlugin<TWaveRecState>("Wave Recorder") {}
+  TWaveRecPlugin() : TWaveRecIface("Wave Recorder") {}
   // The device of the options, then the state into the controls.
   void ApplyState() override;
   // The controls into the state.

@@ -115,9 +115,12 @@ private:
 
 inline constexpr int kEqualizerHelpContext = 10670;
 
-class TEqualizerPlugin final : public TGenPlugin<TEqualizerState> {
+// The interface of the equalizer's plugin; its window's own operations are the plugin's.
+using TEqualizerIface = TGenPlugin<TEqualizerState>;
+
+class TEqualizerPlugin final : public TEqualizerIface {
 public:
-  TEqualizerPlugin() : TGenPlugin<TEqualizerState>("Equalizer") {}
+  TEqualizerPlugin() : TEqualizerIface("Equalizer") {}
   // The window's gains := the settings' gains (listeners are not told); the window's style from the state.
   void ApplyState() override;
   // The settings' gains := the window's gains; the state's stay on top := the window's style.
