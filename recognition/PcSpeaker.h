@@ -1,12 +1,13 @@
 // The note recorder's tone output: one tone at a time, at a whole number of hertz, as a PC speaker makes it.
 //
-// A desktop Linux machine offers no PC-speaker device that an unprivileged program may drive (the timer ports
-// and the console's tone ioctl need privileges), so nothing installs a speaker by default and the recorder's
-// speaker output then reports itself unavailable; no dialog switches it on. A platform that has a speaker,
-// or a test that logs the tones, passes an IPcSpeaker to the recorder.
+// The real-time engine gives its recorder the machine's speaker (TDevicePcSpeaker): the kernel's PC-speaker
+// device, which only root and the input group may usually open; where it does not open, the speaker output
+// reports itself unavailable. No dialog switches the speaker on. Tests pass a speaker that logs its tones.
 #pragma once
 
 #include <cstdint>
+
+#include "platform/mm/PcSpeaker.h"
 
 class IPcSpeaker {
 public:
@@ -19,4 +20,16 @@ public:
   virtual void Off() = 0;
   // Gives the device back; called once, by the recorder's destructor, after a successful Open.
   virtual void Close() {}
+};
+
+// The machine's PC speaker (platform::PcSpeaker), available where its device opens.
+class TDevicePcSpeaker final : public IPcSpeaker {
+public:
+  bool Open() override { return device_.Open(); }
+  void Tone(uint16_t hz) override { device_.Tone(hz); }
+  void Off() override { device_.Off(); }
+  void Close() override { device_.Close(); }
+
+private:
+  platform::PcSpeaker device_;
 };

@@ -24,7 +24,12 @@ constexpr int kCorrelatorRate = 44100;
 }  // namespace
 
 TRealTimeZuzi::TRealTimeZuzi(int rate, int a4Index, int bands, IPcSpeaker* speaker)
-    : wave_(10), recorder_(speaker), a4Index_(a4Index), bands_(bands), rate_(rate) {
+    : machineSpeaker_(speaker ? nullptr : std::make_unique<TDevicePcSpeaker>()),
+      wave_(10),
+      recorder_(speaker ? speaker : machineSpeaker_.get()),
+      a4Index_(a4Index),
+      bands_(bands),
+      rate_(rate) {
   wave_.SetFormat(static_cast<uint32_t>(rate), 1, 16, nullptr);
   // A command waiting in the recorder's mailbox is taken back when the capture has ended by itself (a device
   // that went away) and the no-input mode is off: no frame would ever carry it out.

@@ -25,7 +25,7 @@ enum TRealTimeAlgorithm : uint8_t { raNone = 0, raSensors = 1, raCorrelators = 2
 class TRealTimeZuzi {
 public:
   // rate: the base capture rate; a4Index: passed to every detector; bands: for the sensor and correlation
-  // detectors. speaker: the recorder's tone output (null: none).
+  // detectors. speaker: the recorder's tone output (null: the machine's PC speaker, where it opens).
   TRealTimeZuzi(int rate, int a4Index, int bands, IPcSpeaker* speaker = nullptr);
   virtual ~TRealTimeZuzi();
   TRealTimeZuzi(const TRealTimeZuzi&) = delete;
@@ -81,6 +81,10 @@ public:
   int MinGap() const { return minGapMs_; }
   float LatencyBaseMs() const { return latencyBaseMs_; }
   float LatencySlopeMs() const { return latencySlopeMs_; }
+
+private:
+  // The machine's speaker when the engine was given no tone output; made before the recorder opens it.
+  std::unique_ptr<IPcSpeaker> machineSpeaker_;
 
 protected:
   TWaveRecorder wave_;

@@ -45,6 +45,7 @@ DeviceSettings DeviceSettingsFromEnvironment() {
     if (end != hz.c_str() && value > 0 && value < 1e6) s.sineHz = value;
   }
   s.midiLogFile = Env("RZ_MIDI_LOG");
+  s.pcSpeakerFile = Env("RZ_PC_SPEAKER");
   return s;
 }
 

@@ -6,6 +6,7 @@
 //   RZ_SOURCE_FILE  the WAV file the "Virtual WAV Source" delivers; RZ_SOURCE_LOOP=1 repeats it
 //   RZ_SINE_HZ      the frequency of the "Virtual Sine" input (440 by default)
 //   RZ_MIDI_LOG     a text file the virtual MIDI devices append "<ms> <device> <event> <message>" lines to
+//   RZ_PC_SPEAKER   the file the PC speaker opens in place of the kernel's device (platform/mm/PcSpeaker.h)
 // Virtual devices follow the process-wide clock: a virtual clock in tests moves them exactly.
 #pragma once
 
@@ -27,6 +28,7 @@ struct DeviceSettings {
   double sineHz = 440.0;
   double sineAmplitude = 0.5;  // of full scale
   std::string midiLogFile;
+  std::string pcSpeakerFile;  // empty: the kernel's PC-speaker device
   // When set, the virtual wave outputs refuse every format it rejects (tests of format choice).
   std::function<bool(const WaveFormat&)> acceptOutputFormat;
 };

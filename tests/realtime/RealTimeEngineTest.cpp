@@ -1,14 +1,17 @@
 #include "recognition/TRealTimeZuzi.h"
 
 #include <gtest/gtest.h>
+#include <linux/input.h>
 
 #include <cmath>
+#include <fstream>
 #include <limits>
 
 #include "audio/MidiOutTable.h"
 #include "core/MidiVelocity.h"
 #include "core/TNotes.h"
 #include "platform/base/RecordingWindow.h"
+#include "platform/mm/PcSpeaker.h"
 #include "platform/mm/WaveIn.h"
 #include "recognition/TRealTimeCorr1.h"
 #include "recognition/TRealTimeKV107.h"
@@ -581,6 +584,41 @@ TEST_F(RealTimeEngineTest, DestroyingARunningEngineStopsEverything) {
   EXPECT_EQ(MidiMessages().back(), "0:004580");
   EXPECT_EQ(platform::GetVirtualStatus().waveInOpen, 0);
   EXPECT_TRUE(GetMidiOutTableState().devices.empty());
+}
+
+// The engine's own tone output is the machine's PC speaker, available where its device opens: there the
+// speaker output sounds the tone of the band that sounds (here the device settings name a file that takes
+// the device's events), and silences it when the input stops and when the engine goes.
+TEST_F(RealTimeEngineTest, TheMachinesSpeakerSoundsTheBandsTone) {
+  if (!rztest::FileExists(platform::kPcSpeakerDevice)) {
+    EXPECT_FALSE(engine->Recorder().SpeakerAvailable());
+  }
+  rztest::TempDir dir;
+  const std::string file = dir / "speaker";
+  rztest::WriteFileText(file, "");
+  platform::DeviceSettings settings;
+  settings.sineHz = 440;
+  settings.sineAmplitude = 0.5;
+  settings.pcSpeakerFile = file;
+  UseDevices(settings);
+  engine = std::make_unique<TRealTimeZuziExt>(22050, 45);
+  ASSERT_TRUE(engine->Recorder().SpeakerAvailable());
+  ASSERT_TRUE(engine->SetAlgorithm(raSensors));
+  ConfigureLikeTheDialog();
+  engine->Recorder().EnableSpeaker();
+  ASSERT_TRUE(engine->StartSoundInput());
+  Drive(500);
+  engine->StopSoundInput();
+  engine.reset();
+  std::ifstream in(file, std::ios::binary);
+  std::vector<int> tones;
+  input_event event{};
+  while (in.read(reinterpret_cast<char*>(&event), sizeof event)) {
+    EXPECT_EQ(event.type, EV_SND);
+    EXPECT_EQ(event.code, SND_TONE);
+    tones.push_back(event.value);
+  }
+  EXPECT_EQ(tones, (std::vector<int>{440, 0, 0}));  // A4; the input stopped; the speaker closed
 }
 
 // The rhythm detector on the percussion channel: three bursts of noise give three drum notes (key 38).
