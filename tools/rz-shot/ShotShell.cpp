@@ -1,6 +1,8 @@
 // The shell's windows: the main window, the three document windows, the recognition settings, the
 // equalizer, the about box, the MIDI properties dialog and the progress dialog.
 #include <QMdiSubWindow>
+#include <QTimer>
+#include <cstdio>
 #include <chrono>
 #include <stdexcept>
 #include <thread>
@@ -17,6 +19,7 @@
 #include "core/iLongOperation.h"
 #include "core/wGenData.h"
 #include "documents/TMidData.h"
+#include "platform/forms/Application.h"
 #include "tools/rz-shot/ShotRegistry.h"
 
 namespace rzshot {
@@ -80,19 +83,24 @@ public:
   bool HasProgress() override { return true; }
 };
 
+// Drawn after a few ticks of its timer, so that the gauge shows the work's progress; the run then ends by
+// itself when the work does.
 const TShotRegistration kProgress("progress", "the progress dialog of a long task (with a long description)",
-                                  [](TShotContext& c) {
+                                  [](TShotContext&) {
                                     TiLongOperationForm form;
                                     SetLongOperationHost(&form);
                                     TStandingTask task;
-                                    const QImage image = DrawModal(c, [&] {
-                                      try {
-                                        RunLongTask(&task, "Распознавание",
-                                                    "/home/user/Музыка/Записи концертов/Запись с концерта, вторая часть.wav");
-                                      } catch (const std::exception&) {
-                                        // a failed run still leaves its drawing
-                                      }
+                                    QImage image;
+                                    QTimer::singleShot(300, &form, [&] {
+                                      forms::Application().ProcessMessages();
+                                      image = form.grab().toImage();
                                     });
+                                    try {
+                                      RunLongTask(&task, "Распознавание",
+                                                  "/home/user/Музыка/Записи концертов/Запись с концерта, вторая часть.wav");
+                                    } catch (const std::exception& e) {
+                                      std::fprintf(stderr, "rz-shot: the run failed: %s\n", e.what());
+                                    }
                                     SetLongOperationHost(nullptr);
                                     return image;
                                   });
