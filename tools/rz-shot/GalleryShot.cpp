@@ -13,6 +13,8 @@
 #include "controls/ZxListBox.h"
 #include "controls/ZxFileNameEdit.h"
 #include "controls/ZxSpeedButton.h"
+#include "platform/forms/Action.h"
+#include "platform/forms/ImageList.h"
 #include "tools/rz-shot/ShotRegistry.h"
 
 namespace rzshot {
@@ -57,6 +59,20 @@ QWidget* Gallery() {
   flat->SetFlat(true);
   flat->SetGlyph(GlyphStrip());
 
+  // A button that follows an action: its caption and its image, from the action list's image list.
+  static forms::TImageList images(16, 16);
+  if (images.Count() == 0) images.AddMasked(GlyphStrip().Image(), forms::clFuchsia);
+  static forms::TActionList actions;
+  actions.SetImages(&images);
+  static forms::TCustomAction action;
+  action.SetActionList(&actions);
+  action.SetCaption("Действие");
+  action.SetImageIndex(2);
+  auto* acting = new TZxSpeedButton(form);
+  acting->setGeometry(440, 10, 110, 25);
+  acting->SetLayout(blGlyphLeft);
+  acting->SetAction(&action);
+
   auto* label = new TZxLabel(form);
   label->move(175, 14);
   QFont bold = label->font();
@@ -80,6 +96,14 @@ QWidget* Gallery() {
   checks->SetState(0, cbChecked);
   checks->SetState(2, cbGrayed);
   checks->SetItemEnabled(3, false);
+
+  // Read right to left: the checks at the right, the text from the right edge.
+  auto* mirrored = new TZxCheckListBox(form);
+  mirrored->setGeometry(310, 45, 150, 90);
+  mirrored->setLayoutDirection(Qt::RightToLeft);
+  for (const char* s : {"Справа налево", "Отмечено"}) mirrored->Items().Add(s);
+  mirrored->SetState(1, cbChecked);
+  mirrored->SetItemIndex(0);
 
   auto* panel = new TSecretPanel(form);
   panel->setGeometry(10, 145, 290, 60);
@@ -110,8 +134,9 @@ QWidget* Gallery() {
   dateEdit->setCursorPosition(0);
 
   auto* caption = new QLabel("TZxSpeedButton, TZxLabel, TTextListBox, TZxCheckListBox, TSecretPanel,\n"
-                             "TFilenameEdit, TAnimatedImage, TDateEdit, TZxCalendar", form);
-  caption->setGeometry(10, 340, 540, 40);
+                             "TFilenameEdit, TAnimatedImage, TDateEdit, TZxCalendar;\n"
+                             "a button following an action, a check list box read right to left", form);
+  caption->setGeometry(10, 338, 540, 42);
   return form;
 }
 
