@@ -72,6 +72,10 @@ std::string TCustomDateEdit::Text() const {
   return s;
 }
 
+bool TCustomDateEdit::DialogTitleStored() const {
+  return !dialogTitle_.empty() && dialogTitle_ != kSelectDateCaption;
+}
+
 bool TCustomDateEdit::TextStored() const {
   for (char c : displayText().toStdString())
     if (c != '\0' && c != ' ' && c != blanksChar_ && c != DateSettings().dateSeparator) return true;

@@ -52,6 +52,11 @@ public:
   void SetPopupColor(forms::TColor value);
   const std::string& DialogTitle() const { return dialogTitle_; }
   void SetDialogTitle(const std::string& value) { dialogTitle_ = value; }
+  // What a form keeps of the edit: the bounds when set, the title when it is neither the default nor empty,
+  // the text when it holds a date (TextStored), never the length limit.
+  bool MinDateStored() const { return minDate_ != NullDate; }
+  bool MaxDateStored() const { return maxDate_ != NullDate; }
+  bool DialogTitleStored() const;
   TDayOfWeekName StartOfWeek() const { return startOfWeek_; }
   void SetStartOfWeek(TDayOfWeekName value);
   TDaysOfWeek Weekends() const { return weekends_; }

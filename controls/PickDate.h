@@ -60,6 +60,8 @@ public:
   TDayOfWeekName StartOfWeek() const { return startOfWeek_; }
   void SetStartOfWeek(TDayOfWeekName value);
   bool UseCurrentDate() const { return useCurrentDate_; }
+  // A form keeps the date only when it does not follow today's (the day, month, year and bounds never).
+  bool CalendarDateStored() const { return !useCurrentDate_; }
   void SetUseCurrentDate(bool value);
   forms::TColor WeekendColor() const { return weekendColor_; }
   void SetWeekendColor(forms::TColor value);

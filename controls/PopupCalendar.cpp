@@ -39,6 +39,18 @@ TLocCalendar::TLocCalendar(QWidget* parent) : TZxCalendar(parent) {
   SetUseCurrentDate(false);
 }
 
+void TLocCalendar::SetEnabled(bool value) {
+  enabled_ = value;
+  setFocusPolicy(Qt::NoFocus);
+  QWidget::setEnabled(true);
+}
+
+void TLocCalendar::changeEvent(QEvent* event) {
+  TZxCalendar::changeEvent(event);
+  // A change of the window's enabled state is a change of the component's; the window stays enabled.
+  if (event->type() == QEvent::EnabledChange && testAttribute(Qt::WA_ForceDisabled)) SetEnabled(false);
+}
+
 QColor TLocCalendar::GridColor() const {
   return parentWidget() != nullptr ? parentWidget()->palette().color(QPalette::Window) : Q(forms::clBtnFace);
 }

@@ -15,12 +15,20 @@ inline constexpr QPoint PopupCalendarSize{187, 124};
 class TLocCalendar : public TZxCalendar {
 public:
   explicit TLocCalendar(QWidget* parent = nullptr);
+  // The calendar is disabled as a component while its window stays enabled: it never takes the focus
+  // (the edit keeps it and passes the keys on) and still takes the mouse. Disabling the window re-enables it.
+  bool Enabled() const { return enabled_; }
+  void SetEnabled(bool value);
 
 protected:
+  void changeEvent(QEvent* event) override;
   void DrawCell(QPainter& painter, int col, int row, const QRect& rect, bool selected) override;
   // The parent's colour, for the days and the header alike.
   QColor GridColor() const override;
   QColor FixedColor() const override { return GridColor(); }
+
+private:
+  bool enabled_ = false;
 };
 
 class TPopupCalendar : public TPopupWindow {
