@@ -51,6 +51,12 @@ void OnClick(QToolButton* button, QObject* context, std::function<void()> click)
   QObject::connect(button, &QToolButton::clicked, context, [click] { forms::Guarded("", click); });
 }
 
+void KeepPlaceWhenHidden(QWidget* widget) {
+  QSizePolicy policy = widget->sizePolicy();
+  policy.setRetainSizeWhenHidden(true);
+  widget->setSizePolicy(policy);
+}
+
 // A box over the main paint box that lets the mouse through to it.
 TPaintBox* MakeOverlay(QWidget* parent, const char* name) {
   auto* box = new TPaintBox(parent, name);
@@ -220,6 +226,8 @@ void TNoteEditor::BuildForm() {
   ZoomYOutBtn = MakeToolButton(RightPanel, "ZoomYOutBtn", "-", "Уменьшить высоту нот");
   ZoomYInBtn = MakeToolButton(RightPanel, "ZoomYInBtn", "+", "Увеличить высоту нот");
   for (QToolButton* b : {ZoomYOutBtn, ZoomYInBtn}) b->setFixedSize(18, 18);
+  // A hidden bar keeps its place, so that the zoom buttons stay at the panel's end.
+  KeepPlaceWhenHidden(ScrollBarY);
   rightLayout->addWidget(ScrollBarY, 1);
   rightLayout->addWidget(ZoomYOutBtn);
   rightLayout->addWidget(ZoomYInBtn);
@@ -235,6 +243,7 @@ void TNoteEditor::BuildForm() {
   ZoomXInBtn = MakeToolButton(bottom, "ZoomXInBtn", "+", "Растянуть по времени");
   ZoomXOutBtn = MakeToolButton(bottom, "ZoomXOutBtn", "-", "Сжать по времени");
   for (QToolButton* b : {ZoomXInBtn, ZoomXOutBtn}) b->setFixedSize(18, 18);
+  KeepPlaceWhenHidden(ScrollBarX);
   bottomLayout->addWidget(ScrollBarX, 1);
   bottomLayout->addWidget(ZoomXInBtn);
   bottomLayout->addWidget(ZoomXOutBtn);
@@ -433,6 +442,8 @@ void TNoteEditor::BuildActions() {
   doGenerateMIDI = AddAction(operations, "doGenerateMIDI", "Создать MIDI-файл",
                              "Создать MIDI-файл из текущего содержимого редактора", QKeySequence(Qt::CTRL | Qt::Key_Return),
                              [this] { doGenerateMIDIExecute(); });
+  // Enter is either Enter key, the keypad's included.
+  doGenerateMIDI->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)});
   doMIDIProperties = AddAction(operations, "doMIDIProperties", "Свойства MIDI-файла", "Свойства MIDI-файла", QKeySequence(),
                                [this] { doMIDIPropertiesExecute(); });
   operations->addSeparator();

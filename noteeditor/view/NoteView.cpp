@@ -260,7 +260,7 @@ void TNoteView::MakeVisible(int64_t t, int key) {
   updating_ = true;
   const double from = firstColumn_ * step_;
   const double to = (static_cast<double>(firstColumn_) + visibleColumns_) * step_;
-  if (t < from || t >= to) SetBarXPosition(Clamp32(t / step_ - visibleColumns_ / 2));
+  if (t < from || t >= to) SetBarXPosition(Clamp32(t / step_ - visibleColumns_ / 2.0));
   const int y = KeyToY(key);
   if (y < 0 || y >= height_) {
     const int64_t position = (static_cast<int64_t>(kRows - 1) - key) * rowHeight_ - barY_.page / 2;

@@ -1,18 +1,31 @@
 // The note editor's playback on the logging virtual MIDI device and the virtual clock: the visible stretch
 // at normal and at half speed, Space starting and stopping, the play-position line following the player,
-// the end of the stretch returning to the previous tool, and a Shift+click playing one note.
+// the end of the stretch returning to the previous tool, and a Shift+click playing one note; every key of
+// the editor typed into it as a user types it.
 #include <QAction>
 #include <QApplication>
 #include <QMdiSubWindow>
 #include <QMouseEvent>
 #include <QScrollBar>
+#include <QTest>
+#include <QToolButton>
+#include <QTimer>
+#include <QWidget>
+#include <atomic>
 #include <memory>
+#include <thread>
 
 #include "app/OpenDocument.h"
+#include "app/iChildW.h"
 #include "app/iplay.h"
 #include "audio/NotesPlayer.h"
 #include "audio/ZuziMidiOut.h"
+#include "documents/TMidData.h"
+#include "documents/TWavData.h"
+#include "documents/TNEState.h"
 #include "documents/hNEData.h"
+#include "app/iChildM.h"
+#include "noteeditor/NEDialogs.h"
 #include "noteeditor/Ichildne.h"
 #include "noteeditor/PaintBox.h"
 #include "platform/base/Clock.h"
@@ -68,6 +81,46 @@ protected:
     return editor;
   }
 
+  TNoteEditor* OpenOver(const TPtr<TNotes>& notes, const TPtr<TGSData>& gs) {
+    TPtr<hNEData> document = MakeNoteEditorData(gs, notes, "Notes");
+    OpenDocumentWindow(TPtr<TWinData>(document));
+    Pump();
+    auto* editor = dynamic_cast<TNoteEditor*>(document->window);
+    if (editor) {
+      editor->SubWindow()->resize(900, 560);
+      Pump();
+    }
+    return editor;
+  }
+  // A tone of three seconds in an audio window (its overview waits on the real clock).
+  TWaveChild* OpenAudio(const std::string& path) {
+    MakeTone(path, 3.0);
+    scoped_.reset();
+    OpenFile(path);
+    Pump();
+    scoped_ = std::make_unique<platform::ScopedClock>(clock_);
+    for (TMDIChild* w : main->DocumentWindows())
+      if (auto* wave = dynamic_cast<TWaveChild*>(w)) return wave;
+    return nullptr;
+  }
+  // Ctrl+Space's action while another thread moves the clock whenever a thread waits on it; the clock's
+  // time when it began.
+  uint64_t SyncPlay(TNoteEditor* e) {
+    const uint64_t start = clock_.NowMs();
+    platform::ClearVirtualMidiLog();
+    std::atomic<bool> done{false};
+    std::thread advancer([&] {
+      while (!done) {
+        if (clock_.WaitForWaiters(1, 1)) clock_.Advance(1);
+      }
+    });
+    e->doSyncPlay->trigger();
+    done = true;
+    advancer.join();
+    Pump();
+    return start;
+  }
+
   TNotesPlayer& Player() { return GetZuziMidiOut().Player(); }
   void Settle() {
     while (Player().GetState() == TNotesPlayer::npPlaying) {
@@ -89,8 +142,6 @@ protected:
 
   TZuziPlay ticker;
   platform::VirtualClock clock_{5000};
-
-private:
   std::unique_ptr<platform::ScopedClock> scoped_ = std::make_unique<platform::ScopedClock>(clock_);
   platform::DeviceSettings savedDevices_;
 };
@@ -209,6 +260,192 @@ TEST_F(NoteEditorPlayTest, AShiftClickPlaysOneNote) {
   EXPECT_EQ(ons[0].first, n->key + 24);
   EXPECT_EQ(e->Tool(), ntEdit);
   EXPECT_FALSE(e->Journal().CanUndo()) << "playing changes nothing";
+}
+
+// Every key of the editor, typed into the window with the focus in it: the actions' shortcuts, the
+// keypad's plus and minus, and Space with its modifiers.
+TEST_F(NoteEditorPlayTest, EveryKeyReachesItsAction) {
+  TPtr<TNotes> notes = ThreeNotesAndOneFarAway();
+  TNoteEditor* e = Open(notes);
+  ASSERT_NE(e, nullptr);
+  main->activateWindow();
+  e->MainPaintBox->setFocus();
+  Pump();
+  ASSERT_TRUE(e->isAncestorOf(QApplication::focusWidget()) || e->hasFocus());
+  auto type = [&](int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    QWidget* focus = QApplication::focusWidget();
+    ASSERT_NE(focus, nullptr);
+    QTest::keyClick(focus, static_cast<Qt::Key>(key), modifiers);
+    Pump();
+  };
+  TNote* n = notes->notes[1];
+
+  // Tools and modes.
+  type(Qt::Key_D, Qt::ControlModifier);
+  EXPECT_EQ(e->Tool(), ntErase);
+  type(Qt::Key_E, Qt::ControlModifier);
+  EXPECT_EQ(e->Tool(), ntEdit);
+  type(Qt::Key_N, Qt::ControlModifier);
+  EXPECT_TRUE(e->CreateNotesMode());
+  type(Qt::Key_N, Qt::ControlModifier);
+  EXPECT_FALSE(e->CreateNotesMode());
+  type(Qt::Key_G, Qt::ControlModifier);
+  EXPECT_TRUE(e->GlueMode());
+  type(Qt::Key_G, Qt::ControlModifier);
+  EXPECT_FALSE(e->GlueMode());
+
+  // The selected note: M mutes it, Delete erases it, the three undo keys take each step back.
+  e->SetSelectedNote(n);
+  type(Qt::Key_M);
+  EXPECT_FALSE(n->flags.load() & nfAudible);
+  type(Qt::Key_Delete);
+  EXPECT_EQ(notes->notes.size(), 3u);
+  type(Qt::Key_Backspace, Qt::ControlModifier);
+  EXPECT_EQ(notes->notes.size(), 4u);
+  type(Qt::Key_Backspace, Qt::AltModifier);
+  EXPECT_TRUE(n->flags.load() & nfAudible);
+  e->SetSelectedNote(n);
+  type(Qt::Key_M);
+  type(Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_TRUE(n->flags.load() & nfAudible);
+  EXPECT_FALSE(e->Journal().CanUndo());
+
+  // E opens the note's dialog, Ctrl+A the dialog of new notes' attributes.
+  std::vector<std::string> shown;
+  auto cancelNextDialog = [&] {
+    QTimer::singleShot(0, [&] {
+      QWidget* modal = QApplication::activeModalWidget();
+      if (!modal) return;
+      shown.push_back(modal->windowTitle().toStdString());
+      static_cast<QDialog*>(modal)->reject();
+    });
+  };
+  e->SetSelectedNote(n);
+  cancelNextDialog();
+  type(Qt::Key_E);
+  // The offscreen platform has no window manager to give the main window back its activation.
+  main->activateWindow();
+  Pump();
+  cancelNextDialog();
+  type(Qt::Key_A, Qt::ControlModifier);
+  main->activateWindow();
+  Pump();
+  EXPECT_EQ(shown, (std::vector<std::string>{"Параметры ноты", "Параметры ноты по умолчанию"}));
+
+  // Zoom: "=" and "-" of the main keyboard, the keypad's plus and minus.
+  const int zoom = e->View().ZoomX(), rows = e->View().RowHeight();
+  type(Qt::Key_Equal);
+  EXPECT_EQ(e->View().ZoomX(), zoom * 2);
+  EXPECT_EQ(e->View().RowHeight(), rows * 2);
+  type(Qt::Key_Minus);
+  EXPECT_EQ(e->View().ZoomX(), zoom);
+  type(Qt::Key_Plus, Qt::KeypadModifier);
+  EXPECT_EQ(e->View().ZoomX(), zoom * 2);
+  type(Qt::Key_Minus, Qt::KeypadModifier);
+  EXPECT_EQ(e->View().ZoomX(), zoom);
+  EXPECT_EQ(e->View().RowHeight(), rows);
+
+  // Space plays the screen and stops it; Shift+Space plays it slowly; Ctrl+Alt+Space plays everything.
+  int slowly = 0;
+  QObject::connect(e->doPlayScreenSlowly, &QAction::triggered, [&] { ++slowly; });
+  type(Qt::Key_Space);
+  EXPECT_EQ(e->Tool(), ntPlay);
+  type(Qt::Key_Space);
+  EXPECT_EQ(e->Tool(), ntEdit);
+  type(Qt::Key_Space, Qt::ShiftModifier);
+  EXPECT_EQ(e->Tool(), ntPlay);
+  EXPECT_EQ(slowly, 1);
+  type(Qt::Key_Space);
+  type(Qt::Key_Space, Qt::ControlModifier | Qt::AltModifier);
+  EXPECT_EQ(e->Tool(), ntPlay);
+  EXPECT_TRUE(e->IsFollowing());
+  type(Qt::Key_Space);
+  EXPECT_EQ(e->Tool(), ntEdit);
+  type(Qt::Key_P, Qt::ControlModifier);
+  EXPECT_EQ(e->Tool(), ntPlay);
+  type(Qt::Key_E, Qt::ControlModifier);
+  EXPECT_EQ(e->Tool(), ntEdit);
+
+  // Ctrl+Enter, on the main keyboard or the keypad, makes a MIDI window of the notes.
+  int generated = 0;
+  QObject::connect(e->doGenerateMIDI, &QAction::triggered, [&] { ++generated; });
+  type(Qt::Key_Return, Qt::ControlModifier);
+  EXPECT_EQ(generated, 1);
+  EXPECT_NE(dynamic_cast<TMIDIChild*>(main->ActiveDocumentWindow()), nullptr);
+  main->ActivateDocumentWindow(e);
+  e->MainPaintBox->setFocus();
+  Pump();
+  type(Qt::Key_Enter, Qt::ControlModifier | Qt::KeypadModifier);
+  EXPECT_EQ(generated, 2);
+}
+
+// Synchronous play: the screen's stretch of the source audio is selected and cued in the audio window,
+// the notes lead it by 300 ms, and stopping the notes stops the audio too.
+TEST_F(NoteEditorPlayTest, SyncPlayCuesTheScreensAudioAndLeadsBy300Ms) {
+  TWaveChild* wave = OpenAudio(dir / "tone.wav");
+  ASSERT_NE(wave, nullptr);
+  TPtr<TGSData> gs = TPtr<TGSData>::New();
+  gs->source = wave->Document().DynamicCast<TWavData>();
+  gs->begin = 11025;
+  gs->end = 11025 + 22050 * 5 / 2;
+  TPtr<TNotes> notes = TPtr<TNotes>::New();
+  notes->NewNote(U(100), U(400), 40, 0, 0, 1, 1);
+  notes->NewNote(U(2000), U(2200), 44, 0, 0, 1, 1);
+  notes->NewNote(U(9000), U(9200), 47, 0, 0, 1, 1);
+  TNoteEditor* e = OpenOver(notes, gs);
+  ASSERT_NE(e, nullptr);
+  noteview::TNoteView& v = e->View();
+  const int width = e->MainPaintBox->width();
+  ASSERT_LT(v.XToSample(width), U(9000));
+
+  const uint64_t start = SyncPlay(e);
+  ASSERT_TRUE(boxes.empty()) << boxes[0].caption << ": " << boxes[0].text;
+  EXPECT_EQ(wave->Audio()->selBegin, gs->begin + v.XToSample(0));
+  EXPECT_EQ(wave->Audio()->selEnd, std::min<int64_t>(gs->end, gs->begin + v.XToSample(width)));
+  EXPECT_TRUE(wave->PlayFlags().playing);
+  EXPECT_EQ(e->Tool(), ntPlay);
+  EXPECT_TRUE(e->IsSynchronous());
+  EXPECT_FALSE(e->IsFollowing());
+  EXPECT_TRUE(e->PlayModeBtn->isDown());
+  Advance(200);
+  const auto ons = NoteOns(static_cast<uint32_t>(start));
+  ASSERT_EQ(ons.size(), 1u);
+  EXPECT_EQ(ons[0].first, 64);
+  EXPECT_GE(ons[0].second, 300 + 100);
+  EXPECT_LT(ons[0].second, 300 + 100 + 50);
+
+  // Space stops both.
+  e->doPlayScreen->trigger();
+  EXPECT_EQ(e->Tool(), ntEdit);
+  EXPECT_FALSE(e->IsSynchronous());
+  EXPECT_FALSE(wave->PlayFlags().playing);
+
+  // A screen that starts after the analysed stretch cues the audio window's own selection.
+  wave->SetSelection(2205, 63000);
+  e->ScrollBarX->setValue(v.BarX().LastPosition());
+  ASSERT_GT(v.XToSample(0), gs->end - gs->begin);
+  SyncPlay(e);
+  ASSERT_TRUE(boxes.empty()) << boxes[0].caption << ": " << boxes[0].text;
+  EXPECT_EQ(wave->Audio()->selBegin, 2205);
+  EXPECT_EQ(wave->Audio()->selEnd, 63000);
+  EXPECT_TRUE(wave->PlayFlags().playing);
+  EXPECT_EQ(e->Tool(), ntPlay);
+  // The end of the notes returns to the previous tool; the audio plays on.
+  Advance(static_cast<uint64_t>(int64_t(v.XToSample(width) - v.XToSample(0)) * 1000 / 22050) + 100);
+  Pump();
+  EXPECT_EQ(e->Tool(), ntEdit);
+  EXPECT_TRUE(wave->PlayFlags().playing);
+  wave->Stop();
+}
+
+TEST_F(NoteEditorPlayTest, SyncPlayWithoutAnAudioWindowDoesNothing) {
+  TNoteEditor* e = Open(ThreeNotesAndOneFarAway());
+  ASSERT_NE(e, nullptr);
+  const uint64_t start = SyncPlay(e);
+  EXPECT_TRUE(boxes.empty());
+  EXPECT_EQ(e->Tool(), ntEdit);
+  EXPECT_TRUE(NoteOns(static_cast<uint32_t>(start)).empty());
+  EXPECT_EQ(clock_.NowMs(), start) << "nor waits";
 }
 
 }  // namespace

@@ -237,6 +237,32 @@ TEST_F(NoteEditorViewTest, BarsZoomAndTheSecondWindowForADocument) {
   }
 }
 
+// The zoom buttons stay together at the end of their panels, the bars shown or hidden.
+TEST_F(NoteEditorViewTest, TheZoomButtonsStayAtTheEndsOfTheirPanels) {
+  for (int32_t length : {22050, 22050 * 60}) {
+    SCOPED_TRACE(length);
+    TPtr<TNotes> notes = TPtr<TNotes>::New();
+    notes->NewNote(0, length, 20, 0, 0, 1, 1);
+    TNoteEditor* e = Open(notes, TPtr<TGSData>(), 700, 400);
+    ASSERT_NE(e, nullptr);
+    for (int zoomY = 0; zoomY < 2; ++zoomY) {
+      if (zoomY) {
+        for (int i = 0; i < 2; ++i) e->ZoomYOutBtn->click();
+        Pump();
+        ASSERT_FALSE(e->ScrollBarY->isVisible());
+      }
+      EXPECT_EQ(e->ScrollBarX->isVisible(), length > 22050);
+      QWidget* bottom = e->ZoomXOutBtn->parentWidget();
+      EXPECT_EQ(e->ZoomXOutBtn->geometry().right(), bottom->width() - 1);
+      EXPECT_EQ(e->ZoomXInBtn->geometry().right() + 1, e->ZoomXOutBtn->x());
+      EXPECT_EQ(e->ZoomYInBtn->geometry().bottom(), e->RightPanel->height() - 1);
+      EXPECT_EQ(e->ZoomYOutBtn->geometry().bottom() + 1, e->ZoomYInBtn->y());
+    }
+    e->SubWindow()->close();
+    Pump();
+  }
+}
+
 TEST_F(NoteEditorViewTest, TheStatusLinesSectionsComeBackInTheNextWindow) {
   TNoteEditor* e = Open(TPtr<TNotes>::New());
   ASSERT_NE(e, nullptr);

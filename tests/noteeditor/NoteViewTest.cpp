@@ -278,7 +278,10 @@ TEST(NoteView, ZoomKeepsTheCentreAndShowingAPointCentresIt) {
   EXPECT_FALSE(f.view.IsPointVisible(t, 40));
   f.view.MakeVisible(t, 40);
   EXPECT_TRUE(f.view.IsPointVisible(t, 40));
-  EXPECT_NEAR(f.view.SampleToX(t), 200, 2);
+  EXPECT_NEAR(f.view.SampleToX(t), 200, f.view.ZoomX());
+  // trunc(t / step - visible columns / 2), the halving not rounded: trunc(4009.09 - 101 / 2).
+  ASSERT_EQ(f.view.VisibleColumns(), 101);
+  EXPECT_EQ(f.view.FirstColumn(), 3958);
   EXPECT_NEAR(f.view.KeyToY(40) + f.view.RowHeight() / 2, 100, f.view.RowHeight());
   // A row near the bottom comes as near the middle as the bar lets it.
   f.view.MakeVisible(t, 2);
