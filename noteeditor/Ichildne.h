@@ -7,6 +7,7 @@
 #pragma once
 
 #include <QImage>
+#include <functional>
 #include <memory>
 
 #include "app/DrawingHelpers.h"
@@ -237,6 +238,12 @@ private:
   // The selected note, dropped when it is no longer in the edited notes.
   TNote* LiveSelected();
   void AfterNotesChanged();
+  // Runs a change of the notes while this window's running playback holds still: the player walks the
+  // notes on its timer thread, so it is paused for the change (a dialog's included) and resumed after it
+  // at the same place; in a synchronous play the audio window holds with it.
+  void ChangeNotes(const std::function<void()>& change);
+  bool HoldPlayback();
+  void ResumePlayback();
   QAction* AddAction(QMenu* menu, const char* name, const char* caption, const char* hint, const QKeySequence& key,
                      std::function<void()> execute);
   // The bars follow the view; then everything is drawn again.
@@ -258,6 +265,7 @@ private:
   bool synchronous_ = false;
   bool follow_ = false;
   bool usedPlayer_ = false;
+  bool waveHeld_ = false;
   int mouseX_ = -1;
   int mouseY_ = -1;
   TNote* noteUnderMouse_ = nullptr;

@@ -257,7 +257,9 @@ void TNoteEditor::CreateNoteAtMouse() {
 }
 
 void TNoteEditor::DeleteNote(TNote* note) {
-  if (!editing_.DeleteNote(note)) return;
+  bool deleted = false;
+  ChangeNotes([&] { deleted = editing_.DeleteNote(note); });
+  if (!deleted) return;
   if (note == selectedNote_) selectedNote_ = nullptr;
   if (note == noteUnderMouse_) noteUnderMouse_ = nullptr;
   AfterNotesChanged();
@@ -272,7 +274,59 @@ void TNoteEditor::EditNote(TNote* note) {
   if (!note || editing_.IsBusy() || note->owner != journal_.GetNotes().Get()) return;
   selectedNote_ = note;
   UpdateNoteBoxes();
-  if (editing_.EditNote(note, [](TNote& n) { return EditNoteAttributes(&n); })) AfterNotesChanged();
+  bool changed = false;
+  ChangeNotes([&] { changed = editing_.EditNote(note, [](TNote& n) { return EditNoteAttributes(&n); }); });
+  if (changed) AfterNotesChanged();
+}
+
+void TNoteEditor::ChangeNotes(const std::function<void()>& change) {
+  const bool held = HoldPlayback();
+  try {
+    change();
+  } catch (...) {
+    if (held) forms::Guarded(kNoteEditorPlayErrorCaption, [this] { ResumePlayback(); });
+    throw;
+  }
+  if (held) ResumePlayback();
+}
+
+bool TNoteEditor::HoldPlayback() {
+  waveHeld_ = false;
+  if (tool_ != ntPlay || !usedPlayer_) return false;
+  ZuziMidiOut& zuzi = GetZuziMidiOut();
+  if (zuzi.GetOwner() != Handle() || zuzi.Player().GetState() != TNotesPlayer::npPlaying) return false;
+  zuzi.Pause(Handle());
+  if (synchronous_) {
+    TWaveChild* wave = SourceWaveWindow();
+    if (wave && wave->PlayFlags().playing) {
+      wave->Pause();
+      waveHeld_ = true;
+    }
+  }
+  return true;
+}
+
+void TNoteEditor::ResumePlayback() {
+  const bool wave = waveHeld_;
+  waveHeld_ = false;
+  ZuziMidiOut& zuzi = GetZuziMidiOut();
+  // Something may have ended the playback meanwhile (the end of a dialog's wait, another window).
+  if (tool_ != ntPlay || zuzi.GetOwner() != Handle() || zuzi.Player().GetState() != TNotesPlayer::npPaused) return;
+  const TNotesPlayer& player = zuzi.Player();
+  if (player.GetPositionUnits() >= std::min(player.GetRangeEndUnits(), player.GetLength())) {
+    // Nothing is left to play after the change: the playback ends as at the end of its notes.
+    StopPlay(false);
+    SetTool(previousTool_);
+    if (wave)
+      if (TWaveChild* w = SourceWaveWindow()) w->PlaySelection(false);
+    return;
+  }
+  const bool ok = RunReported(kNoteEditorPlayErrorCaption, [&] {
+    zuzi.Resume(Handle());
+    if (wave)
+      if (TWaveChild* w = SourceWaveWindow()) w->PlaySelection(false);
+  });
+  if (!ok) StopPlay(true);
 }
 
 void TNoteEditor::ShowNote(TNote* note, bool select) {

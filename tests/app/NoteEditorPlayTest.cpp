@@ -25,6 +25,7 @@
 #include "documents/TNEState.h"
 #include "documents/hNEData.h"
 #include "app/iChildM.h"
+#include "controls/ZxSpinEdit.h"
 #include "noteeditor/NEDialogs.h"
 #include "noteeditor/Ichildne.h"
 #include "noteeditor/PaintBox.h"
@@ -446,6 +447,67 @@ TEST_F(NoteEditorPlayTest, SyncPlayWithoutAnAudioWindowDoesNothing) {
   EXPECT_EQ(e->Tool(), ntEdit);
   EXPECT_TRUE(NoteOns(static_cast<uint32_t>(start)).empty());
   EXPECT_EQ(clock_.NowMs(), start) << "nor waits";
+}
+
+TNote* NoteOfKey(const TNotes& notes, int key) {
+  for (TNote* n : notes.notes)
+    if (n->key == key) return n;
+  return nullptr;
+}
+
+// The player walks the notes on its timer thread: a change of them while they play (Delete, the note
+// dialog) holds the playback still, which then goes on from where it was with the notes as changed.
+TEST_F(NoteEditorPlayTest, NotesChangedWhilePlayingPlayOnAsChanged) {
+  TPtr<TNotes> notes = ThreeNotesAndOneFarAway();
+  TNoteEditor* e = Open(notes);
+  ASSERT_NE(e, nullptr);
+  ASSERT_GT(e->View().XToSample(e->MainPaintBox->width()), U(1900));
+  platform::ClearVirtualMidiLog();
+  const uint32_t start = static_cast<uint32_t>(clock_.NowMs());
+  e->doPlayScreen->trigger();
+  Advance(700);
+  // Delete takes the note of 1000 ms out while the player waits for it.
+  e->SetSelectedNote(NoteOfKey(*notes, 44));
+  e->doDeleteNote->trigger();
+  EXPECT_EQ(notes->notes.size(), 3u);
+  EXPECT_EQ(e->Tool(), ntPlay);
+  EXPECT_EQ(Player().GetState(), TNotesPlayer::npPlaying);
+  // The note of 1500 ms goes to 1700 ms in its dialog; the playback holds while the dialog is open.
+  e->SetSelectedNote(NoteOfKey(*notes, 47));
+  bool shown = false;
+  QTimer::singleShot(0, [&] {
+    auto* form = dynamic_cast<TNENoteAttributesForm*>(QApplication::activeModalWidget());
+    if (!form) return;
+    shown = true;
+    EXPECT_EQ(Player().GetState(), TNotesPlayer::npPaused);
+    Advance(500);
+    form->TimeSpin->SetValue(1.7);
+    form->accept();
+  });
+  e->doEditNote->trigger();
+  ASSERT_TRUE(shown);
+  EXPECT_EQ(NoteOfKey(*notes, 47)->StartTime(), U(1700));
+  EXPECT_EQ(e->Tool(), ntPlay);
+  EXPECT_EQ(Player().GetState(), TNotesPlayer::npPlaying);
+  Advance(1200);
+  const auto ons = NoteOns(start);
+  ASSERT_EQ(ons.size(), 2u);
+  EXPECT_EQ(ons[0].first, 64);
+  EXPECT_NEAR(ons[0].second, 500, 15);
+  EXPECT_EQ(ons[1].first, 71);
+  EXPECT_NEAR(ons[1].second, 1700 + 500, 15) << "on from where it held, half a second later";
+  e->doPlayScreen->trigger();
+  EXPECT_EQ(e->Tool(), ntEdit);
+
+  // Playing everything past the near notes, the last note erased: nothing is left and playback ends.
+  e->doPlayAll->trigger();
+  ASSERT_EQ(e->Tool(), ntPlay);
+  Advance(2500);
+  e->SetSelectedNote(NoteOfKey(*notes, 50));
+  e->doDeleteNote->trigger();
+  Pump();
+  EXPECT_EQ(e->Tool(), ntEdit);
+  EXPECT_NE(Player().GetState(), TNotesPlayer::npPlaying);
 }
 
 }  // namespace
