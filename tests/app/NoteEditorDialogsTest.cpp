@@ -1,6 +1,6 @@
 // The note editor's dialogs: the attributes of new notes, the note dialog from a right click (with its
 // step in the journal), and the colour dialog acting on every open editor at once, its schemes per mode
-// and its Cancel.
+// and its Cancel; the MIDI file properties of the edited notes.
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
@@ -15,6 +15,7 @@
 #include <QTimer>
 
 #include "app/OpenDocument.h"
+#include "app/iMidiProp.h"
 #include "controls/ZxSpinEdit.h"
 #include "documents/TNEState.h"
 #include "documents/hNEData.h"
@@ -261,6 +262,35 @@ TEST_F(NoteEditorDialogsTest, ColourChangesActAtOnceAndCancelPutsEverythingBack)
   EditNEColors(true);
   EXPECT_EQ(GetNEColors().middle, NEColorScheme1().middle);
   EXPECT_EQ(GetNEColors().midiBackground, before.midiBackground);
+}
+
+// "Свойства MIDI-файла" edits the header of the edited notes under the window's caption; a change marks
+// the document unsaved, OK without one leaves it as it was.
+TEST_F(NoteEditorDialogsTest, TheMidiPropertiesOfTheEditedNotesMarkTheDocumentUnsavedWhenChanged) {
+  TPtr<TNotes> notes = TPtr<TNotes>::New();
+  notes->NewNote(0, 22050, 40, 0, 0, 1, 1);
+  notes->copyright = "Этюд";
+  TNoteEditor* e = Open(notes);
+  ASSERT_NE(e, nullptr);
+  hNEData* data = e->Data();
+  data->saved = true;
+  std::string caption;
+  WhenShown<TMidiPropertyForm>([&](TMidiPropertyForm& f) {
+    caption = f.windowTitle().toStdString();
+    EXPECT_EQ(f.CopyrightEdit->text().toStdString(), "Этюд");
+    f.OKBtn->click();
+  });
+  e->doMIDIProperties->trigger();
+  EXPECT_EQ(caption, e->Caption() + " - свойства");
+  EXPECT_TRUE(data->saved) << "nothing changed";
+  WhenShown<TMidiPropertyForm>([&](TMidiPropertyForm& f) {
+    f.CopyrightEdit->setText(QString::fromUtf8("Этюд №2"));
+    f.OKBtn->click();
+  });
+  e->doMIDIProperties->trigger();
+  EXPECT_EQ(notes->copyright, "Этюд №2");
+  EXPECT_FALSE(data->saved);
+  EXPECT_FALSE(e->Journal().CanUndo()) << "the header is no step of the journal";
 }
 
 }  // namespace

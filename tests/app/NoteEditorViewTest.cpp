@@ -237,6 +237,29 @@ TEST_F(NoteEditorViewTest, BarsZoomAndTheSecondWindowForADocument) {
   }
 }
 
+// A note one sample long still shows a selection box as wide as the pen, at every row height.
+TEST_F(NoteEditorViewTest, TheSelectionBoxOfANoteOneSampleLongIsAsWideAsThePen) {
+  TPtr<TNotes> notes = TPtr<TNotes>::New();
+  TNote* n = notes->NewNote(22050, 22051, 40, 0, 0, 1, 1);
+  TNoteEditor* e = Open(notes);
+  ASSERT_NE(e, nullptr);
+  noteview::TNoteView& v = e->View();
+  for (int i = 0; i < 2; ++i) e->ZoomYOutBtn->click();
+  ASSERT_EQ(v.RowHeight(), 2);
+  e->ShowNote(n, true);
+  for (int rowHeight = 2; rowHeight <= 32; rowHeight *= 2) {
+    SCOPED_TRACE(rowHeight);
+    ASSERT_EQ(v.RowHeight(), rowHeight);
+    e->ShowNote(n, true);
+    EXPECT_TRUE(e->SelectedNoteBox->isVisible());
+    EXPECT_EQ(e->SelectedNoteBox->width(), rowHeight / 16 + 1);
+    EXPECT_EQ(e->SelectedNoteBox->height(), rowHeight);
+    EXPECT_EQ(e->SelectedNoteBox->x(), v.SampleToX(n->StartTime()));
+    EXPECT_EQ(e->SelectedNoteBox->y(), v.KeyToY(n->key));
+    e->ZoomYInBtn->click();
+  }
+}
+
 // The zoom buttons stay together at the end of their panels, the bars shown or hidden.
 TEST_F(NoteEditorViewTest, TheZoomButtonsStayAtTheEndsOfTheirPanels) {
   for (int32_t length : {22050, 22050 * 60}) {
