@@ -439,6 +439,25 @@ TEST_F(NoteEditorPlayTest, SyncPlayCuesTheScreensAudioAndLeadsBy300Ms) {
   wave->Stop();
 }
 
+// Source audio that cannot be opened is reported once, by the opening of the source; nothing plays and
+// the editor stays as it was.
+TEST_F(NoteEditorPlayTest, SyncPlayOverSourceAudioThatCannotOpenPlaysNothing) {
+  TPtr<TGSData> gs = TPtr<TGSData>::New();
+  gs->source = TPtr<TWavData>::New();
+  gs->source->SetFileName(dir / "gone.wav");
+  gs->begin = 0;
+  gs->end = 22050;
+  TNoteEditor* e = OpenOver(ThreeNotesAndOneFarAway(), gs);
+  ASSERT_NE(e, nullptr);
+  e->doSyncPlay->trigger();
+  Pump();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].caption, kSourceErrorCaption);
+  EXPECT_EQ(e->Tool(), ntEdit);
+  EXPECT_FALSE(e->IsSynchronous());
+  EXPECT_NE(Player().GetState(), TNotesPlayer::npPlaying);
+}
+
 TEST_F(NoteEditorPlayTest, SyncPlayWithoutAnAudioWindowDoesNothing) {
   TNoteEditor* e = Open(ThreeNotesAndOneFarAway());
   ASSERT_NE(e, nullptr);
