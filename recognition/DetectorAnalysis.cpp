@@ -6,7 +6,6 @@
 
 #include "recognition/SemitoneFrequency.h"
 #include "recognition/TRealTimeCorr1.h"
-#include "recognition/TRealTimeKV107.h"
 #include "recognition/TSAlg.h"
 
 void TLocalNoteHandler::OnFrame() {
@@ -66,46 +65,6 @@ void RunTuningPrePass(Detector& detector, TRowSampleReader& reader, const TAnaly
 }
 
 }  // namespace
-
-void RunDetectorKV107(IAnalysisSamples& samples, const TAnalysisGrid& grid, const TSensorAnalysisOptions& options,
-                      const TRowLevelsSink& rowLevels, const TNoteEventSink& addEvent) {
-  TRealTimeKV107 detector(AnalysisRate, kA4Band, kBandCount);
-  detector.SetBandGainsOn(false);
-  detector.SetMonoOnsetCheck(true);
-  detector.SetAutoTune(options.autoTune);
-  detector.SetMono(options.mono);
-  if (options.mono) {
-    detector.SetHarmonicFilter(false);
-    detector.SetRelativeThreshold(0.3f);
-    detector.SetBandwidth(0.06f);
-  } else {
-    detector.SetHarmonicFilter(options.harmonicFilter);
-    detector.SetRelativeThreshold(0.1f);
-    detector.SetBandwidth(0.02f);
-  }
-  TRowSampleReader reader(samples, grid);
-
-  if (options.autoTune) {
-    // The tuning is learnt on the plain detector.
-    const bool harmonicFilter = detector.GetHarmonicFilter();
-    const bool bandGains = detector.GetBandGainsOn();
-    const bool mono = detector.GetMono();
-    detector.SetHarmonicFilter(false);
-    detector.SetBandGainsOn(false);
-    detector.SetMono(false);
-    RunTuningPrePass(detector, reader, grid);
-    detector.SetHarmonicFilter(harmonicFilter);
-    detector.SetBandGainsOn(bandGains);
-    detector.SetMono(mono);
-  }
-
-  RunDetectorRows(
-      detector, reader, grid,
-      [&](const std::vector<int>& run) {
-        for (int sample : run) detector.ProcessSample(sample);
-      },
-      [&](int band) { return detector.Power()[band]; }, rowLevels, addEvent);
-}
 
 void RunDetectorCorr1(IAnalysisSamples& samples, const TAnalysisGrid& grid, bool autoTune,
                       const TRowLevelsSink& rowLevels, const TNoteEventSink& addEvent) {

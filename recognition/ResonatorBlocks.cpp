@@ -86,7 +86,69 @@ void Advance(int padded, float smoothing, const float* a11, const float* a12, co
   }
 }
 
+// The fixed inputs of every lane and the state the run advances.
+struct TLaneArrays {
+  const int32_t* cosKernel;
+  const int32_t* sinKernel;
+  int padded;
+  float smoothing;
+  const float *a11, *a12, *a21, *a22, *b11, *b12, *b21, *b22;
+  float *x1, *x2, *power;
+};
+
+// SumNarrow then Advance for every block of a run, one lane vector at a time with its state held in
+// registers: the same operations on every lane as block by block. samples are in time order, so the
+// sample at distance d from a block's last one is last[-d].
+RZ_VECTOR_CLONES
+void AdvanceNarrowBlocks(const TLaneArrays& a, const int* samples, int blockLength, int blocks, int firstLane,
+                         int lastLane) {
+  const v8f decay = v8f{} + a.smoothing;
+  for (int j = firstLane; j < lastLane; j += kLanes) {
+    v8f y1, y2, p, c11, c12, c21, c22, d11, d12, d21, d22;
+    Load(y1, a.x1 + j);
+    Load(y2, a.x2 + j);
+    Load(p, a.power + j);
+    Load(c11, a.a11 + j);
+    Load(c12, a.a12 + j);
+    Load(c21, a.a21 + j);
+    Load(c22, a.a22 + j);
+    Load(d11, a.b11 + j);
+    Load(d12, a.b12 + j);
+    Load(d21, a.b21 + j);
+    Load(d22, a.b22 + j);
+    for (int b = 0; b < blocks; ++b) {
+      const int* last = samples + (b + 1) * blockLength - 1;
+      v8i acc1 = {};
+      v8i acc2 = {};
+      for (int d = 0; d < blockLength; ++d) {
+        const v8i x = v8i{} + last[-d];
+        v8i k1, k2;
+        Load(k1, a.cosKernel + d * a.padded + j);
+        Load(k2, a.sinKernel + d * a.padded + j);
+        acc1 += x * k1;
+        acc2 += x * k2;
+      }
+      const v8f s1 = __builtin_convertvector(acc1, v8f);
+      const v8f s2 = __builtin_convertvector(acc2, v8f);
+      const v8f n1 = c11 * y1 + c12 * y2 + d11 * s1 + d12 * s2;
+      const v8f n2 = c21 * y1 + c22 * y2 + d21 * s1 + d22 * s2;
+      p = decay * p + n1 * n1 + n2 * n2;
+      y1 = n1;
+      y2 = n2;
+    }
+    Store(a.x1 + j, y1);
+    Store(a.x2 + j, y2);
+    Store(a.power + j, p);
+  }
+}
+
+bool Narrow(int sample) { return sample >= -32767 && sample <= 32767; }
+
 }  // namespace
+
+double TResonatorBlocks::BandOmega(int rate, int a4Index, int band, float detune) {
+  return std::exp((band - a4Index + static_cast<double>(detune)) * kSemitoneLog) * (kA4Radians / rate);
+}
 
 TResonatorBlocks::TResonatorBlocks(int rate, int a4Index, int bands, double inputGain, float smoothing)
     : rate_(rate),
@@ -130,7 +192,7 @@ void TResonatorBlocks::ComputeCoefficients(float bandwidth, float detune) {
 
   std::vector<double> re(B), im(B);
   for (int i = 0; i < bands_; ++i) {
-    const double omega = std::exp((i - a4Index_ + static_cast<double>(detune)) * kSemitoneLog) * (kA4Radians / rate_);
+    const double omega = BandOmega(rate_, a4Index_, i, detune);
     omega_[i] = omega;
     const double decay = std::exp(-c * omega);
     const double qRe = decay * std::cos(h * omega);
@@ -242,4 +304,40 @@ void TResonatorBlocks::AddSamples(const int* samples, unsigned count) {
   const TFlushDenormals flush;
   for (unsigned i = 0; i < count; ++i)
     if (AddSample(samples[i])) EndBlock();
+}
+
+void TResonatorBlocks::AdvanceWideBlock(const int* block, int firstVector, int lastVector) {
+  // SumBlockWide and Advance for the range's bands; sum1_ and sum2_ are touched only there.
+  const int first = firstVector * kLanes, last = lastVector * kLanes;
+  for (int j = first; j < last; ++j) {
+    int64_t s1 = 0, s2 = 0;
+    for (int dist = 0; dist < blockLength_; ++dist) {
+      const int sample = block[blockLength_ - 1 - dist];
+      s1 += int64_t{sample} * cosKernel_[dist * padded_ + j];
+      s2 += int64_t{sample} * sinKernel_[dist * padded_ + j];
+    }
+    sum1_[j] = static_cast<float>(s1);
+    sum2_[j] = static_cast<float>(s2);
+  }
+  Advance(last - first, smoothing_, a11_.data() + first, a12_.data() + first, a21_.data() + first, a22_.data() + first,
+          b11_.data() + first, b12_.data() + first, b21_.data() + first, b22_.data() + first, sum1_.data() + first,
+          sum2_.data() + first, x1_.data() + first, x2_.data() + first, power_.data() + first);
+}
+
+void TResonatorBlocks::AdvanceBlocks(const int* samples, int blocks, int firstVector, int lastVector) {
+  if (!AtBlockStart()) throw std::logic_error("Блоки резонаторов начинаются не с начала блока");
+  const TFlushDenormals flush;
+  const TLaneArrays arrays{cosKernel_.data(), sinKernel_.data(), padded_,     smoothing_,  a11_.data(),
+                           a12_.data(),       a21_.data(),       a22_.data(), b11_.data(), b12_.data(),
+                           b21_.data(),       b22_.data(),       x1_.data(),  x2_.data(),  power_.data()};
+  const int B = blockLength_;
+  // Runs of narrow blocks go through the vector kernel; a block holding a wide sample is summed in 64 bits.
+  int b = 0;
+  while (b < blocks) {
+    int end = b;
+    while (end < blocks && std::all_of(samples + end * B, samples + (end + 1) * B, Narrow)) ++end;
+    AdvanceNarrowBlocks(arrays, samples + b * B, B, end - b, firstVector * kLanes, lastVector * kLanes);
+    if (end < blocks) AdvanceWideBlock(samples + end * B, firstVector, lastVector);
+    b = end + 1;
+  }
 }

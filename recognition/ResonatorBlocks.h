@@ -37,6 +37,20 @@ public:
   // Gathers a run of samples, closing every block it completes: AddSample and EndBlock one by one.
   void AddSamples(const int* samples, unsigned count);
 
+  // Advances the bands of lane vectors [firstVector, lastVector) by `blocks` whole blocks of samples, in
+  // time order, exactly as gathering them and closing each block would; the other bands are not touched,
+  // so disjoint vector ranges may be advanced on different threads at once. The blocks must begin at a
+  // block start (AtBlockStart()); no open block is kept. Each vector keeps its state in registers through
+  // the run, where gathering costs a call per sample and a pass over every band per block.
+  void AdvanceBlocks(const int* samples, int blocks, int firstVector, int lastVector);
+  // Every band: AdvanceBlocks over all vectors.
+  void AdvanceBlocks(const int* samples, int blocks) { AdvanceBlocks(samples, blocks, 0, VectorCount()); }
+  // Lane vectors of eight bands (the last padded with bands of zero kernels).
+  int VectorCount() const { return padded_ / 8; }
+
+  // The angular frequency of a band at a detune, radians per sample: what ComputeCoefficients tunes to.
+  static double BandOmega(int rate, int a4Index, int band, float detune);
+
   int BandCount() const { return bands_; }
   int BlockLength() const { return blockLength_; }
   int Rate() const { return rate_; }
@@ -67,6 +81,7 @@ private:
   void FlushOpenBlock();
   void SumBlockNarrow();
   void SumBlockWide();
+  void AdvanceWideBlock(const int* block, int firstVector, int lastVector);
 
   int rate_;
   int a4Index_;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <stdexcept>
 
 #include "recognition/FlushDenormals.h"
 
@@ -227,29 +228,59 @@ void TRealTimeKV107::ComputeSharpness(float bandwidth, float blend) {
 
 void TRealTimeKV107::ComputeCoefficients(float bandwidth, float detune) {
   blocks_.ComputeCoefficients(bandwidth, detune);
-  for (int i = 0; i < BandCount(); ++i)
-    monoCoefficient_[i] = static_cast<float>(monoBase_ * blocks_.Omega(i));
+}
+
+const float* TRealTimeKV107::MonoCoefficients() {
+  if (!monoComputed_ || monoDetune_ != detune_) {
+    for (int i = 0; i < BandCount(); ++i)
+      monoCoefficient_[i] = static_cast<float>(monoBase_ * TResonatorBlocks::BandOmega(rate_, A4Index(), i, detune_));
+    monoDetune_ = detune_;
+    monoComputed_ = true;
+  }
+  return monoCoefficient_.data();
 }
 
 // --- Frame analysis ---
 
 void TRealTimeKV107::EndFrame() {
   TakePostedSettings();
-  AnalyzeFrame();
+  AnalyzeFrame(blocks_.Power(), true);
   NotifyHandler();
   frameCountdown_ = FrameLength();
 }
 
-void TRealTimeKV107::AnalyzeFrame() {
+bool TRealTimeKV107::FeedBankBlocks(const int* samples, int blocks) {
+  if (FrameLength() % blockLength_ != 0 || blocks * blockLength_ > frameCountdown_)
+    throw std::logic_error("Блоки резонаторов за концом кадра");
+  TakePostedSettings();
+  blocks_.AdvanceBlocks(samples, blocks);
+  frameCountdown_ -= blocks * blockLength_;
+  if (frameCountdown_ > 0) return false;
+  TakePostedSettings();
+  {
+    const TFlushDenormals flush;  // as in AnalyzeFrame
+    FindPeaks(blocks_.Power());
+    if (autoTune_) FollowTuning(blocks_.Power());
+  }
+  frameCountdown_ = FrameLength();
+  return true;
+}
+
+void TRealTimeKV107::DecideFrame(const float* power, float detune) {
+  TakePostedSettings();
+  detune_ = detune;  // the decisions read it only for the one-voice coefficients; this bank stays idle
+  AnalyzeFrame(power, false);
+  NotifyHandler();
+}
+
+void TRealTimeKV107::AnalyzeFrame(const float* P, bool tune) {
   const TFlushDenormals flush;  // as the bank's block step; the handler runs in the caller's own mode
   const int n = BandCount();
-  const float* P = blocks_.Power();
   bool* sounding = MutableSounding();
   float* levels = MutableLevels();
 
   PickPeaks(P);
-  if (autoTune_) FollowTuning(P);
-  P = blocks_.Power();
+  if (tune && autoTune_) FollowTuning(P);  // new coefficients; the powers of this frame stay
 
   for (int i = 0; i < n; ++i) amplitude_[i] = std::sqrt(P[i]);
   if (harmonicFilterOn_)
@@ -290,10 +321,18 @@ void TRealTimeKV107::AnalyzeFrame() {
 
 void TRealTimeKV107::PickPeaks(const float* P) {
   const int n = BandCount();
+  for (int m = 1; m < n - 1; ++m) {
+    hist2_[m] = hist1_[m];
+    hist1_[m] = peak_[m];
+  }
+  FindPeaks(P);
+}
+
+// The sharp peaks of P alone: the tuning needs nothing else of a frame.
+void TRealTimeKV107::FindPeaks(const float* P) {
+  const int n = BandCount();
   rising_[1] = P[1] > P[0];
   for (int m = 2; m < n; ++m) {
-    hist2_[m - 1] = hist1_[m - 1];
-    hist1_[m - 1] = peak_[m - 1];
     rising_[m] = P[m] > P[m - 1];
     peak_[m - 1] = !rising_[m] && rising_[m - 1] && P[m - 2] + P[m] < sharpness_ * P[m - 1];
   }
@@ -333,7 +372,8 @@ void TRealTimeKV107::ApplyMono(const float* P) {
     const int m = lowest;
     const float p1 = power1_[m], p2 = power2_[m], p0 = P[m];
     // A dip in the last frame followed by a rise: a new attack of the same note.
-    if (monoOnsetCheck_ && p1 < p2 && p1 < p0 && (p2 + p0) - 2.0f * p1 > ((p2 + p0) + 2.0f * p1) * monoCoefficient_[m])
+    if (monoOnsetCheck_ && p1 < p2 && p1 < p0 &&
+        (p2 + p0) - 2.0f * p1 > ((p2 + p0) + 2.0f * p1) * MonoCoefficients()[m])
       sounding[m] = false;
     for (int k = m + 1; k < n; ++k) sounding[k] = false;
   }

@@ -39,6 +39,17 @@ public:
   }
   // Forgets the signal; settings, detune and tuning sums stay.
   void ClearState();
+
+  // Offline, the bank and the frame decisions may run on two threads, each on a detector set up alike
+  // (recognition/SensorStages.h): the bank detector is fed whole blocks and follows the tuning; the
+  // decision detector decides each frame from the bank detector's powers and detune at its end. Together
+  // they give what ProcessSample gives. Settings are taken at every call, as at a block start.
+  int SamplesToFrameEnd() const { return frameCountdown_; }
+  // Feeds whole blocks, at most to the frame's end, through the bank (at a block start; the frame length
+  // must be whole blocks). At the frame's end finds the peaks, follows the tuning and returns true.
+  bool FeedBankBlocks(const int* samples, int blocks);
+  // Decides a frame from the bank detector's powers and detune at the frame's end; tells the handler.
+  void DecideFrame(const float* power, float detune);
   // Restarts the tuning sums.
   void ResetTuning();
 
@@ -106,8 +117,12 @@ private:
   void ComputeSharpness(float bandwidth, float blend);
   void ComputeCoefficients(float bandwidth, float detune);
   void EndFrame();
-  void AnalyzeFrame();
+  // The frame's decisions from the powers P; with `tune`, the tuning follows the frame's peaks.
+  void AnalyzeFrame(const float* P, bool tune);
   void PickPeaks(const float* P);
+  void FindPeaks(const float* P);
+  // The one-voice onset coefficients at the current detune, computed when it has changed.
+  const float* MonoCoefficients();
   void FollowTuning(const float* P);
   void ApplyMono(const float* P);
 
@@ -144,7 +159,9 @@ private:
   THarmonicFilter harmonicFilter_;
   int frameCountdown_ = 0;
 
-  std::vector<float> monoCoefficient_;  // M[i]
+  std::vector<float> monoCoefficient_;  // M[i], for the detune monoDetune_
+  float monoDetune_ = 0.0f;
+  bool monoComputed_ = false;
   std::vector<float> amplitude_, gained_;
   std::unique_ptr<bool[]> rising_, peak_, hist1_, hist2_;
   std::vector<float> power1_, power2_;  // mono: powers of the last frame and of the one before

@@ -16,9 +16,9 @@ while [ $# -gt 0 ] && [ "$1" != "--" ]; do presets+=("$1"); shift; done
 [ ${#presets[@]} -gt 0 ] || presets=(asan tsan)
 scripts/deps.sh
 
-# Tests that start threads in suites that mostly do not (method 1 of the recognition analyses on every core,
-# in the library and through rz-transcribe).
-threaded_elsewhere='Thread|Concurren|SettersRace|^(ExpansionTask|LongTask|ProcessorPlugin|RunFftOctaves|RzTranscribe)\.'
+# Tests that start threads in suites that mostly do not (the recognition analyses on every core: method 1's
+# rows, method 2's bands, method 3's stages and their queue, in the library and through rz-transcribe).
+threaded_elsewhere='Thread|Concurren|SettersRace|^(ExpansionTask|LongTask|ProcessorPlugin|RunFftOctaves|RzTranscribe|RunDetectorKV107|SensorStages|StageQueue|RunFilterBank)\.'
 
 status=0
 for preset in "${presets[@]}"; do

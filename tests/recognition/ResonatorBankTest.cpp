@@ -421,6 +421,47 @@ TEST(ResonatorBank, RunsOfSamplesAreBitIdenticalToSamplesOneByOne) {
   EXPECT_EQ(runs.Power()[kA4], 0.0f) << "the ring-down reached zero";
 }
 
+// Whole blocks advanced a range of lane vectors at a time (as the analyses' threads do) give the bank of
+// samples fed one by one, bit for bit: noise, full-scale blocks summed in 64 bits, a retuning between two
+// blocks, the ring-down in silence; at two rates (blocks of 5 and 11 samples) and in runs of any length.
+TEST(ResonatorBank, WholeBlocksByRangesOfBandsAreBitIdenticalToSamplesOneByOne) {
+  for (int rate : {22050, 44100}) {
+    std::vector<int> input;
+    std::mt19937 rng(78);
+    for (int i = 0; i < rate; ++i) input.push_back(std::uniform_int_distribution<int>(-32767, 32767)(rng));
+    for (int i = 0; i < 5000; ++i) input.push_back(i % 3 ? -32768 : 32767);
+    input.insert(input.end(), 2 * rate, 0);
+    // The samples past the last whole block stay gathered in the reference.
+    TSAlg reference(rate, kA4, kBands);
+    TResonatorBlocks blocks(rate, kA4, kBands, reference.InputGain(), reference.Smoothing());
+    blocks.ComputeCoefficients(0.02f, 0.0f);
+    const int B = blocks.BlockLength();
+    const int retuneAt = rate / 2 / B * B;
+    const int vectors = blocks.VectorCount();
+    ASSERT_EQ(vectors, 11);
+    const int wholeBlocks = static_cast<int>(input.size()) / B;
+    for (int at = 0; at < wholeBlocks;) {
+      if (at * B == retuneAt) blocks.ComputeCoefficients(0.02f, 0.3f);
+      int n = std::min(std::uniform_int_distribution<int>(1, 90)(rng), wholeBlocks - at);
+      if (at * B < retuneAt) n = std::min(n, retuneAt / B - at);
+      const int split = std::uniform_int_distribution<int>(0, vectors)(rng);
+      blocks.AdvanceBlocks(input.data() + at * B, n, split, vectors);
+      blocks.AdvanceBlocks(input.data() + at * B, n, 0, split);
+      at += n;
+    }
+    for (int i = 0; i < wholeBlocks * B; ++i) {
+      if (i == retuneAt) reference.ComputeCoefficients(0.02f, 0.3f);
+      reference.ProcessSample(input[i]);
+    }
+    for (int i = 0; i < kBands; ++i) {
+      ASSERT_EQ(blocks.State1()[i], reference.Blocks().State1()[i]) << rate << " band " << i;
+      ASSERT_EQ(blocks.State2()[i], reference.Blocks().State2()[i]) << rate << " band " << i;
+      ASSERT_EQ(blocks.Power()[i], reference.Power()[i]) << rate << " band " << i;
+    }
+    EXPECT_EQ(blocks.Power()[kA4], 0.0f) << "the ring-down reached zero";
+  }
+}
+
 TEST(ResonatorBank, ClearStateForgetsTheSignal) {
   TSAlg bank(kRate, kA4, kBands);
   for (int n = 0; n < 1003; ++n) bank.ProcessSample(n % 7 * 4000 - 12000);
