@@ -5,23 +5,18 @@
 #pragma once
 
 #include <cstdint>
-#include <vector>
+#include <functional>
 
 #include "recognition/AnalysisFrame.h"
 #include "recognition/SemitoneFrequency.h"
 #include "recognition/TSAlg.h"
 
 // The rows of the resonator bank over a grid, with a progress tick after each row. rowLevels(i) gives the
-// 84 levels of row i to write.
-template <class RowLevels>
-void RunFilterBank(IAnalysisSamples& samples, const TAnalysisGrid& grid, RowLevels&& rowLevels) {
-  TSAlg bank(AnalysisRate, kA4Band, kBandCount);
-  TRowSampleReader reader(samples, grid);
-  for (int row = 0; row < grid.rows; ++row) {
-    const std::vector<int>& run = reader.Row(row);
-    bank.ProcessSamples(run.data(), static_cast<unsigned>(run.size()));
-    int16_t* levels = rowLevels(row);
-    for (int band = 0; band < kBandCount; ++band) levels[band] = FilterBankLevel(bank.Power()[band]);
-    TickAnalysisProgress(grid, row);
-  }
-}
+// 84 levels of row i to write; it is called on the calling thread, in row order.
+//
+// The bands are independent, so on AnalysisWorkers() cores the rows are read in runs shared by every
+// worker, and each worker runs a group of whole lane vectors of the bank over the run's blocks and makes
+// their levels; the rows are then written and ticked in order. Each band does the same operations whatever
+// the grouping, so the levels do not depend on the number of workers.
+void RunFilterBank(IAnalysisSamples& samples, const TAnalysisGrid& grid,
+                   const std::function<int16_t*(int row)>& rowLevels);

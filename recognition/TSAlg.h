@@ -25,6 +25,11 @@ public:
     for (unsigned i = 0; i < count; ++i) ProcessSample(samples[i]);
   }
   void ProcessSamples(const int* samples, unsigned count) { blocks_.AddSamples(samples, count); }
+  // Whole blocks for the bands of a range of lane vectors (see TResonatorBlocks::AdvanceBlocks); disjoint
+  // ranges may run on different threads at once.
+  void AdvanceBlocks(const int* samples, int blocks, int firstVector, int lastVector) {
+    blocks_.AdvanceBlocks(samples, blocks, firstVector, lastVector);
+  }
 
   // Smoothed power per band, >= 0.
   const float* Power() const { return blocks_.Power(); }

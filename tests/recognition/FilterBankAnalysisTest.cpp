@@ -1,4 +1,5 @@
 // Analysis method 2 over the row grid: which band leads each row, what each row holds, silence.
+#include "recognition/AnalysisWorkers.h"
 #include "recognition/FilterBankAnalysis.h"
 #include "tests/recognition/RecognitionTestUtil.h"
 
@@ -6,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -42,25 +44,62 @@ TEST(RunFilterBank, EachBandLeadsTheRowsOfItsTone) {
 }
 
 // Row i holds the levels of a bank fed, without a break, from the selection's start up to the start of row
-// i + 1; the last row reads zeros past the end of the audio.
-TEST(RunFilterBank, RowsHoldTheBankAtEachRowEnd) {
-  const std::vector<int> audio = SoxSamples("synth 1.2 pluck 110 pluck 440 pluck 1500 channels 1 gain -3");
+// i + 1, whatever the number of workers that share the bands; the last row reads zeros past the end of the
+// audio. The audio runs over several runs of rows and holds a stretch clipped at -32768, whose blocks the
+// bank sums in 64 bits.
+TEST(RunFilterBank, RowsHoldTheBankAtEachRowEndOnEveryNumberOfWorkers) {
+  std::vector<int> audio = SoxSamples("synth 4 pluck 110 pluck 440 pluck 1500 channels 1 gain -3");
+  for (int i = 30000; i < 33000; ++i) audio[i] = (i / 29) % 2 ? 32767 : -32768;
   bool pastTheEnd = false;
   for (int timeTick : {7, 10, 23}) {
-    TAnalysisGrid grid;
-    const int from = 1003;
-    const auto rows = Analyze(audio, timeTick, from, -1, grid);
-    pastTheEnd = pastTheEnd || grid.RowStart(grid.rows) > static_cast<int>(audio.size());
-    TSAlg bank(AnalysisRate, kA4Band, kBandCount);
-    int fed = from;
-    for (int row = 0; row < grid.rows; ++row) {
-      for (; fed < grid.RowStart(row + 1); ++fed)
-        bank.ProcessSample(fed < static_cast<int>(audio.size()) ? audio[fed] : 0);
-      for (int band = 0; band < kBandCount; ++band)
-        ASSERT_EQ(rows[row][band], FilterBankLevel(bank.Power()[band])) << "tick " << timeTick << " row " << row;
+    for (int workers : {1, 2, 3, 8}) {
+      SetAnalysisWorkers(workers);
+      TAnalysisGrid grid;
+      const int from = 1003;
+      const auto rows = Analyze(audio, timeTick, from, -1, grid);
+      SetAnalysisWorkers(0);
+      EXPECT_EQ(AnalysisProgressCount.load(), (grid.rows + grid.rowsPerTick - 1) / grid.rowsPerTick);
+      pastTheEnd = pastTheEnd || grid.RowStart(grid.rows) > static_cast<int>(audio.size());
+      TSAlg bank(AnalysisRate, kA4Band, kBandCount);
+      int fed = from;
+      for (int row = 0; row < grid.rows; ++row) {
+        for (; fed < grid.RowStart(row + 1); ++fed)
+          bank.ProcessSample(fed < static_cast<int>(audio.size()) ? audio[fed] : 0);
+        for (int band = 0; band < kBandCount; ++band)
+          ASSERT_EQ(rows[row][band], FilterBankLevel(bank.Power()[band]))
+              << "tick " << timeTick << ", " << workers << " workers, row " << row << " band " << band;
+      }
     }
   }
   EXPECT_TRUE(pastTheEnd);
+}
+
+// A cancel check that throws ends the analysis there on several workers as on one: the exception reaches
+// the caller, the workers stop, and no row after the cancelling one is written.
+TEST(RunFilterBank, CancellingOnSeveralWorkersStopsAtTheSameRow) {
+  const std::vector<int> audio(22050 * 5, 100);
+  TMemorySamples samples(audio);
+  TAnalysisGrid grid;
+  ASSERT_TRUE(MakeAnalysisGrid(10, 0, -1, static_cast<int>(audio.size()), grid));
+  for (int workers : {1, 4}) {
+    SetAnalysisWorkers(workers);
+    static int checks;
+    checks = 0;
+    AnalysisCancelHook = [] {
+      if (++checks == 2) throw std::runtime_error("cancelled");
+    };
+    std::vector<int16_t> row(kBandCount);
+    int asked = 0;
+    EXPECT_THROW(RunFilterBank(samples, grid,
+                               [&](int) {
+                                 ++asked;
+                                 return row.data();
+                               }),
+                 std::runtime_error);
+    AnalysisCancelHook = nullptr;
+    SetAnalysisWorkers(0);
+    EXPECT_EQ(asked, 101) << workers << " workers: the second check follows row 100";
+  }
 }
 
 TEST(RunFilterBank, SilenceIsTheFloorLevel) {
