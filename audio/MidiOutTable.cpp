@@ -64,6 +64,8 @@ std::string GetMidiOutDeviceName(uint32_t index) {
   return name;
 }
 
+void GetMidiOutDeviceName(std::string& out, uint32_t index) { out = GetMidiOutDeviceName(index); }
+
 uint32_t FindMidiOutDevice(const std::string& name) {
   const uint32_t count = GetMidiOutDeviceCount();
   for (uint32_t i = 0; i < count; ++i) {

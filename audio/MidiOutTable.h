@@ -52,6 +52,8 @@ void BuildMidiOutTable();
 uint32_t GetMidiOutDeviceCount();
 // "MIDI Mapper" for 0, the system's name of device index - 1 otherwise; empty when it cannot be read.
 std::string GetMidiOutDeviceName(uint32_t index);
+// The same into out, as the wave device lists also give it.
+void GetMidiOutDeviceName(std::string& out, uint32_t index);
 // The first choice whose name equals the given one exactly (case matters); 0, the mapper, when none does.
 uint32_t FindMidiOutDevice(const std::string& name);
 

@@ -63,6 +63,12 @@ TEST_F(MidiOutTableTest, ListsTheMapperAndEveryDevice) {
   EXPECT_EQ(GetMidiOutDeviceName(2), platform::kVirtualMidiLog2);
   EXPECT_EQ(GetMidiOutDeviceName(3), "");
   EXPECT_EQ(GetMidiOutDeviceName(0xFFFFFFFFu), "");
+  // The out-parameter form gives the same names and empties what it was given for a name it cannot read.
+  for (uint32_t choice : {0u, 1u, 2u, 3u}) {
+    std::string out = "stale";
+    GetMidiOutDeviceName(out, choice);
+    EXPECT_EQ(out, GetMidiOutDeviceName(choice)) << choice;
+  }
 
   const struct {
     const char* name;
