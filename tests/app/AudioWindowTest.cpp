@@ -40,10 +40,12 @@ void MakeWave(const std::string& path, const std::string& synth) {
 class CancellingHost final : public ILongOperationHost {
 public:
   std::function<void()> ready;
+  std::atomic<bool> cancelled{false};  // the cancel is in
   void ShowModal(TLongOperationDialog& dialog) override {
     dialog.OnShow();
     if (ready) ready();
     dialog.OnCancelClick();
+    cancelled = true;
     while (dialog.ModalResult() == mrNone) {
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
       if (dialog.TimerEnabled()) dialog.OnTimer();
@@ -127,10 +129,10 @@ TEST_F(AudioWindowTest, CancellingTheOverviewOpensTheWindowWithTheRestOnTheZeroL
   };
   SetLongOperationHost(&host);
   StartMain();
-  // The worker goes on once the cancel is in: it stops at its next check, after column 1000.
+  // The worker goes on once the cancel is in (however long a busy machine keeps the GUI thread from
+  // clicking it): it stops at its next check, after column 1000.
   std::thread release([&] {
-    while (!reached) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    while (!reached || !host.cancelled) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     released = true;
   });
   TWaveChild* window = Open(dir / "noise.wav");
