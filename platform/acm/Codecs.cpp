@@ -26,6 +26,8 @@ inline constexpr uint16_t WAVE_FORMAT_MPEG = 0x0050;
 inline constexpr uint16_t WAVE_FORMAT_MPEGLAYER3 = 0x0055;
 inline constexpr uint16_t WAVE_FORMAT_EXTENSIBLE = 0xFFFE;
 
+inline constexpr uint32_t kMaxMpegRate = 48000;
+
 // The subformat of an extensible block: a GUID whose first two bytes are a format tag and whose other
 // fourteen are fixed.
 bool ExtensibleSubformat(const uint8_t* extra, uint32_t size, uint16_t* tag) {
@@ -144,10 +146,11 @@ bool DescribeCodecFormat(const uint8_t* block, uint32_t size, CodecFormat* out) 
       f.partialUnit = 1;
       break;
     case WAVE_FORMAT_MPEG:
-      f.codec = AV_CODEC_ID_MP2;
-      break;
     case WAVE_FORMAT_MPEGLAYER3:
-      f.codec = AV_CODEC_ID_MP3;
+      // MPEG audio has one or two channels at 48000 Hz at most. A damaged block claiming more would also
+      // size the decoded buffer for its channel count: hundreds of megabytes for a file of a few bytes.
+      if (ch > 2 || h.nSamplesPerSec > kMaxMpegRate) return false;
+      f.codec = tag == WAVE_FORMAT_MPEG ? AV_CODEC_ID_MP2 : AV_CODEC_ID_MP3;
       break;
     default:
       return false;

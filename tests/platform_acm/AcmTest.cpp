@@ -63,6 +63,11 @@ TEST(Acm, SuggestsPcmAtTheSameRateAndRefusesWhatItCannotDecode) {
       {Block(0x7777, 1, 8000, 1000, 1, 8), ACMERR_NOTPOSSIBLE, 0, 0},            // no such codec
       {Block(6, 0, 8000, 8000, 1, 8), ACMERR_NOTPOSSIBLE, 0, 0},                 // no channels
       {Block(0x31, 2, 8000, 1625, 65, 0), ACMERR_NOTPOSSIBLE, 0, 0},             // GSM is mono
+      {Block(0x55, 2, 44100, 16000, 1, 0), MMSYSERR_NOERROR, 2, 16},             // MPEG layer III
+      {Block(0x50, 1, 48000, 8000, 1, 0), MMSYSERR_NOERROR, 1, 16},              // MPEG layers I and II
+      {Block(0x50, 512, 8000, 8192, 512, 4), ACMERR_NOTPOSSIBLE, 0, 0},          // MPEG has two channels at most
+      {Block(0x55, 3, 44100, 16000, 1, 0), ACMERR_NOTPOSSIBLE, 0, 0},
+      {Block(0x55, 2, 96000, 16000, 1, 0), ACMERR_NOTPOSSIBLE, 0, 0},            // nor any rate above 48000
   };
   for (const Case& c : cases) {
     WAVEFORMATEX t;
