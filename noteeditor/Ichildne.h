@@ -240,7 +240,8 @@ private:
   void AfterNotesChanged();
   // Runs a change of the notes while this window's running playback holds still: the player walks the
   // notes on its timer thread, so it is paused for the change (a dialog's included) and resumed after it
-  // at the same place; in a synchronous play the audio window holds with it.
+  // at the same place (the pause lets the sounding notes go); in a synchronous play the audio window holds
+  // with it.
   void ChangeNotes(const std::function<void()>& change);
   bool HoldPlayback();
   void ResumePlayback();

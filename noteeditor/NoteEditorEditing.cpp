@@ -266,7 +266,11 @@ void TNoteEditor::DeleteNote(TNote* note) {
 }
 
 void TNoteEditor::ToggleMute(TNote* note) {
-  if (!editing_.ToggleMute(note)) return;
+  // A note muted while it sounds would never be let go (a muted note's end is not sent): the hold lets
+  // every sounding note go.
+  bool toggled = false;
+  ChangeNotes([&] { toggled = editing_.ToggleMute(note); });
+  if (!toggled) return;
   Redraw();
 }
 

@@ -529,4 +529,40 @@ TEST_F(NoteEditorPlayTest, NotesChangedWhilePlayingPlayOnAsChanged) {
   EXPECT_NE(Player().GetState(), TNotesPlayer::npPlaying);
 }
 
+// Muting a note while it sounds silences it at once: its end is no longer sent (a muted note does not
+// play), so the sounding note is let go when it is muted.
+TEST_F(NoteEditorPlayTest, MutingASoundingNoteSilencesIt) {
+  TPtr<TNotes> notes = ThreeNotesAndOneFarAway();
+  TNoteEditor* e = Open(notes);
+  ASSERT_NE(e, nullptr);
+  platform::ClearVirtualMidiLog();
+  const uint32_t start = static_cast<uint32_t>(clock_.NowMs());
+  e->doPlayScreen->trigger();
+  Advance(600);
+  ASSERT_EQ(NoteOns(start).size(), 1u);
+  const uint64_t mutedAt = clock_.NowMs();
+  e->SetSelectedNote(NoteOfKey(*notes, 40));
+  e->doMuteNote->trigger();
+  EXPECT_FALSE(NoteOfKey(*notes, 40)->flags.load() & nfAudible);
+  EXPECT_EQ(e->Tool(), ntPlay);
+  Advance(600);
+  // Key 64 is let go (its note-off or a reset of the device) when the note is muted, not at the end of
+  // the stretch.
+  bool letGo = false;
+  for (const platform::MidiLogEntry& entry : platform::VirtualMidiLog()) {
+    if (entry.timeMs < mutedAt || entry.timeMs > mutedAt + 5) continue;
+    const bool noteOff = entry.kind == platform::MidiLogEntry::Message &&
+                         ((entry.message & 0xF0) == 0x80 ||
+                          ((entry.message & 0xF0) == 0x90 && ((entry.message >> 16) & 0x7F) == 0)) &&
+                         ((entry.message >> 8) & 0x7F) == 64;
+    letGo = letGo || noteOff || entry.kind == platform::MidiLogEntry::Reset;
+  }
+  EXPECT_TRUE(letGo);
+  const auto ons = NoteOns(start);
+  ASSERT_EQ(ons.size(), 2u) << "the next note plays on time";
+  EXPECT_EQ(ons[1].first, 68);
+  EXPECT_NEAR(ons[1].second, 1000, 15);
+  e->doPlayScreen->trigger();
+}
+
 }  // namespace
