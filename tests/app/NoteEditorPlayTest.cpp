@@ -235,8 +235,20 @@ TEST_F(NoteEditorPlayTest, PlayingAllScrollsToTheStartAndFollows) {
   Tick();
   EXPECT_GT(e->View().FirstColumn(), 0);
   EXPECT_NEAR(e->PlayPositionShape->x(), width / 10, 6);
-  e->doPlayScreen->trigger();
-  EXPECT_EQ(e->Tool(), ntEdit);
+  // Once the view reaches the end of the document it stays there and the line runs on to the end.
+  int lastX = e->PlayPositionShape->x();
+  for (int i = 0; i < 400 && e->Tool() == ntPlay; ++i) {
+    Advance(50);
+    Tick();
+    if (e->Tool() != ntPlay) break;
+    if (e->View().IsScrolledToEnd()) {
+      EXPECT_GE(e->PlayPositionShape->x(), lastX) << "the line runs on";
+      lastX = e->PlayPositionShape->x();
+    }
+  }
+  EXPECT_TRUE(e->View().IsScrolledToEnd());
+  EXPECT_GT(lastX, width * 9 / 10) << "past where the view would have followed";
+  EXPECT_EQ(e->Tool(), ntEdit) << "the end of the notes ends the play";
 }
 
 TEST_F(NoteEditorPlayTest, AShiftClickPlaysOneNote) {
@@ -420,6 +432,16 @@ TEST_F(NoteEditorPlayTest, SyncPlayCuesTheScreensAudioAndLeadsBy300Ms) {
   EXPECT_EQ(e->Tool(), ntEdit);
   EXPECT_FALSE(e->IsSynchronous());
   EXPECT_FALSE(wave->PlayFlags().playing);
+
+  // Playing the screen slowly from a synchronous play stops the audio window first.
+  SyncPlay(e);
+  ASSERT_TRUE(wave->PlayFlags().playing);
+  e->doPlayScreenSlowly->trigger();
+  EXPECT_EQ(e->Tool(), ntPlay);
+  EXPECT_FALSE(e->IsSynchronous());
+  EXPECT_FALSE(wave->PlayFlags().playing);
+  e->doPlayScreen->trigger();
+  EXPECT_EQ(e->Tool(), ntEdit);
 
   // A screen that starts after the analysed stretch cues the audio window's own selection.
   wave->SetSelection(2205, 63000);
