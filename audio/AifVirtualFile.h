@@ -1,8 +1,9 @@
 // The file as the Audio File Library reads it: through callbacks of ours over a read-only descriptor. The
 // library walks the chunks of an IFF or RIFF container until the size its header declares, reading on at
 // the end of the file eight bytes a step, so a file cut short (or a forged size) of gigabytes would keep
-// it busy for many minutes. The view shows such a size cut down to the file's real length; every other
-// byte is the file's own.
+// it busy for many minutes. The view shows such a size cut down to the file's real length, and a chunk size
+// that would make the library's step wrap to nothing (an endless walk) as reaching to the container's end;
+// every other byte is the file's own.
 #pragma once
 
 #include <cstdint>

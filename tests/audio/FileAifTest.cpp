@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <random>
 
 #include "audio/AudioStreamAIF.h"
@@ -294,4 +295,57 @@ TEST(FileAIF, ContainerSizeBeyondTheFileReadsWhatIsThere) {
   auto riffStream = riffAif.CreateStream();
   ASSERT_TRUE(riffStream);
   EXPECT_GT(DecodeAll(*riffStream).size(), 0u);
+}
+
+// The library steps from chunk to chunk by the size + 8 in 32 bits, so a chunk of size 0xFFFFFFF8 (a
+// damaged or forged file) stepped by nothing and opening the file never ended. Such a chunk now reaches
+// to the container's end: after the sound it changes nothing; anywhere it ends the walk there.
+TEST(FileAIF, AChunkSizeThatWouldStepByNothingEndsTheWalk) {
+  rztest::TempDir dir;
+  for (const char* extension : {"aiff", "wav"}) {
+    SCOPED_TRACE(extension);
+    const bool riff = std::string(extension) == "wav";
+    const std::string whole = dir / (std::string("whole.") + extension);
+    ASSERT_EQ(rztest::Run("sox -D -n -r 8000 -c 1 -b 16 " + ShellQuote(whole) + " synth 0.2 sine 300").status, 0);
+    std::vector<uint8_t> bytes = rztest::ReadFileBytes(whole);
+    // The sox decoding, read through the library from the file as it was made (a RIFF under a name the
+    // reader gives the library).
+    const std::string plain = dir / "plain.aif";
+    rztest::WriteFileBytes(plain, bytes);
+    TFileAIF reference(plain);
+    auto referenceStream = reference.CreateStream();
+    ASSERT_TRUE(referenceStream);
+    const std::vector<uint8_t> all = DecodeAll(*referenceStream);
+    ASSERT_FALSE(all.empty());
+
+    auto put32 = [&](std::vector<uint8_t>& b, size_t at, uint32_t v) {
+      for (int i = 0; i < 4; ++i) b[at + i] = uint8_t(v >> (riff ? 8 * i : 24 - 8 * i));
+    };
+    for (const uint32_t size : {0xFFFFFFF8u, 0xFFFFFFFFu}) {
+      SCOPED_TRACE(size);
+      // After the sound: a chunk header of that size, inside the container's declared size.
+      std::vector<uint8_t> after = bytes;
+      const size_t at = after.size();
+      after.resize(at + 8, 0);
+      std::memcpy(&after[at], "JUNK", 4);
+      put32(after, at + 4, size);
+      put32(after, 4, uint32_t(after.size() - 8));
+      rztest::WriteFileBytes(dir / "after.aif", after);
+      TFileAIF aif(dir / "after.aif");
+      ASSERT_TRUE(aif.IsOpen());
+      auto stream = aif.CreateStream();
+      ASSERT_TRUE(stream);
+      EXPECT_EQ(DecodeAll(*stream), all);
+
+      // Before the sound: the walk ends at that chunk, and the file is refused in the usual way.
+      std::vector<uint8_t> before = bytes;
+      before.insert(before.begin() + 12, 8, uint8_t(0));
+      std::memcpy(&before[12], "JUNK", 4);
+      put32(before, 16, size);
+      put32(before, 4, uint32_t(before.size() - 8));
+      rztest::WriteFileBytes(dir / "before.aif", before);
+      TFileAIF early(dir / "before.aif");
+      EXPECT_EQ(early.CreateStream(), nullptr);
+    }
+  }
 }
