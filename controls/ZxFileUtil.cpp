@@ -6,10 +6,17 @@
 #include <QScreen>
 #include <cerrno>
 #include <cstdlib>
+#include <ctime>
+#include <dirent.h>
+#include <fcntl.h>
+#include <fnmatch.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "controls/DateUtil.h"
+#include "controls/Zxprgrss.h"
 #include "platform/forms/Application.h"
+#include "platform/forms/GraphicTypes.h"
 
 namespace controls {
 
@@ -147,5 +154,221 @@ std::string GetTempDir() {
   const char* tmp = std::getenv("TMPDIR");
   return NormalDir(tmp && *tmp ? tmp : "/tmp");
 }
+
+}  // namespace controls
+
+// --- file routines ---
+
+namespace controls {
+
+namespace {
+
+constexpr size_t kCopyChunk = 8192;
+
+std::string FileNameOf(const std::string& path) {
+  const size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+std::string DirOf(const std::string& path) {
+  const size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+// Closes a descriptor at the end of a scope.
+struct Fd {
+  int fd = -1;
+  ~Fd() {
+    if (fd >= 0) close(fd);
+  }
+};
+
+void SetProgress(QObject* control, int64_t value) {
+  if (control != nullptr) SetProgressValue(control, int(std::min<int64_t>(value, INT32_MAX)));
+}
+
+void ClearReadOnly(const std::string& name) {
+  struct stat st {};
+  if (stat(name.c_str(), &st) == 0) chmod(name.c_str(), st.st_mode | S_IWUSR);
+}
+
+}  // namespace
+
+int FileGetAttr(const std::string& name) {
+  struct stat st {};
+  if (name.empty() || stat(name.c_str(), &st) != 0) return -1;
+  int attr = S_ISDIR(st.st_mode) ? faDirectory : faArchive;
+  if (!(st.st_mode & S_IWUSR)) attr |= faReadOnly;
+  const std::string base = FileNameOf(RemoveBackSlash(name));
+  if (!base.empty() && base[0] == '.' && base != "." && base != "..") attr |= faHidden;
+  return attr;
+}
+
+bool HasAttr(const std::string& name, int attributes) {
+  const int attr = FileGetAttr(name);
+  return attr != -1 && (attr & attributes) == attributes;
+}
+
+double FileDateTime(const std::string& name) {
+  struct stat st {};
+  if (stat(name.c_str(), &st) != 0) return NullDate;
+  struct tm local {};
+  const time_t t = st.st_mtime;
+  localtime_r(&t, &local);
+  return EncodeDate(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday) +
+         EncodeTime(local.tm_hour, local.tm_min, local.tm_sec, 0);
+}
+
+void CopyFileEx(const std::string& fileName, const std::string& destName, bool overwriteReadOnly, bool,
+                QObject* progress) {
+  std::string dest = destName;
+  if (DirExists(dest)) dest = NormalDir(dest) + FileNameOf(fileName);
+  struct stat source {};
+  Fd in;
+  in.fd = open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
+  if (in.fd < 0 || fstat(in.fd, &source) != 0 || S_ISDIR(source.st_mode))
+    throw forms::EFOpenError("Cannot open file " + fileName);
+  struct ProgressReset {
+    QObject* control;
+    ~ProgressReset() { SetProgress(control, 0); }
+  } reset{progress};
+  if (progress != nullptr) {
+    SetProgressMax(progress, int(std::min<int64_t>(source.st_size, INT32_MAX)));
+    SetProgressMin(progress, 0);
+    SetProgressValue(progress, 0);
+  }
+  ForceDirectories(DirOf(dest));
+  if (HasAttr(dest, faReadOnly)) {
+    if (!overwriteReadOnly) throw forms::EFCreateError("Cannot create file " + dest);
+    ClearReadOnly(dest);
+  }
+  // The copy goes to a name beside the destination and replaces it only when complete.
+  std::string temp = DirOf(dest) + "." + FileNameOf(dest) + ".XXXXXX";
+  Fd out;
+  out.fd = mkostemp(temp.data(), O_CLOEXEC);
+  if (out.fd < 0) throw forms::EFCreateError("Cannot create file " + dest);
+  struct Remove {
+    const std::string& name;
+    bool keep = false;
+    ~Remove() {
+      if (!keep) unlink(name.c_str());
+    }
+  } remove{temp};
+  const mode_t mask = umask(0);
+  umask(mask);
+  fchmod(out.fd, 0666 & ~mask);
+  std::vector<char> buffer(kCopyChunk);
+  int64_t total = 0;
+  for (;;) {
+    ssize_t got;
+    do got = read(in.fd, buffer.data(), buffer.size());
+    while (got < 0 && errno == EINTR);
+    if (got < 0) throw forms::EReadError("Stream read error");
+    for (ssize_t at = 0; at < got;) {
+      const ssize_t put = write(out.fd, buffer.data() + at, size_t(got - at));
+      if (put < 0 && errno == EINTR) continue;
+      if (put <= 0) throw forms::EWriteError("Stream write error");
+      at += put;
+    }
+    total += got;
+    SetProgress(progress, total);
+    if (size_t(got) < kCopyChunk) break;
+  }
+  const struct timespec times[2] = {source.st_atim, source.st_mtim};
+  futimens(out.fd, times);
+  if (close(out.fd) != 0) {
+    out.fd = -1;
+    throw forms::EWriteError("Stream write error");
+  }
+  out.fd = -1;
+  if (rename(temp.c_str(), dest.c_str()) != 0) throw forms::EFCreateError("Cannot create file " + dest);
+  remove.keep = true;
+}
+
+void CopyFile(const std::string& fileName, const std::string& destName, QObject* progress) {
+  CopyFileEx(fileName, destName, false, false, progress);
+}
+
+void MoveFile(const std::string& fileName, const std::string& destName) {
+  std::string dest = destName;
+  if (!dest.empty() && dest[0] != '/') {
+    char cwd[4096];
+    if (getcwd(cwd, sizeof cwd) != nullptr) dest = NormalDir(cwd) + dest;
+  }
+  if (rename(fileName.c_str(), dest.c_str()) == 0) return;
+  if (access(fileName.c_str(), F_OK) != 0) throw forms::EFOpenError("Cannot open file " + fileName);
+  ClearReadOnly(fileName);
+  CopyFile(fileName, dest);
+  unlink(fileName.c_str());
+}
+
+void MoveFileEx(const std::string& fileName, const std::string& destName, bool) { MoveFile(fileName, destName); }
+
+bool DeleteFiles(const std::string& fileMask) {
+  const std::string dir = DirOf(fileMask), pattern = FileNameOf(fileMask);
+  DIR* d = opendir(dir.empty() ? "." : dir.c_str());
+  if (d == nullptr) return false;
+  std::vector<std::string> names;
+  while (const dirent* e = readdir(d)) {
+    const std::string name = e->d_name;
+    if (name == "." || name == ".." || fnmatch(pattern.c_str(), name.c_str(), 0) != 0) continue;
+    if (FileGetAttr(dir + name) & faDirectory) continue;
+    names.push_back(name);
+  }
+  closedir(d);
+  if (names.empty()) return false;
+  for (const std::string& name : names)
+    if (unlink((dir + name).c_str()) != 0) return false;
+  return true;
+}
+
+bool DeleteFilesEx(const std::vector<std::string>& fileMasks) {
+  for (const std::string& mask : fileMasks)
+    if (!DeleteFiles(mask)) return false;
+  return true;
+}
+
+bool ClearDir(const std::string& path, bool deleteDir) {
+  if (!DirExists(path)) return false;
+  const std::string dir = NormalDir(path);
+  DIR* d = opendir(dir.c_str());
+  if (d == nullptr) return false;
+  bool ok = true;
+  errno = 0;
+  std::vector<std::string> names;
+  while (const dirent* e = readdir(d)) {
+    const std::string name = e->d_name;
+    if (name != "." && name != "..") names.push_back(name);
+  }
+  const bool listed = errno == 0;
+  closedir(d);
+  for (const std::string& name : names) {
+    const std::string full = dir + name;
+    struct stat st {};
+    if (lstat(full.c_str(), &st) != 0) {
+      ok = false;
+    } else if (S_ISDIR(st.st_mode)) {
+      ok = ClearDir(full, true) && ok;
+    } else {
+      if (!S_ISLNK(st.st_mode)) ClearReadOnly(full);
+      ok = unlink(full.c_str()) == 0 && ok;
+    }
+  }
+  if (deleteDir && ok && listed && RemoveBackSlash(path) != "/") ok = rmdir(RemoveBackSlash(path).c_str()) == 0;
+  return ok;
+}
+
+namespace {
+int LockRange(int handle, int64_t offset, int64_t length, short type) {
+  struct flock lock {};
+  lock.l_type = type;
+  lock.l_whence = SEEK_SET;
+  lock.l_start = offset;
+  lock.l_len = length;
+  return fcntl(handle, F_SETLK, &lock) == 0 ? 0 : errno;
+}
+}  // namespace
+
+int FileLock(int handle, int64_t offset, int64_t length) { return LockRange(handle, offset, length, F_WRLCK); }
+int FileUnlock(int handle, int64_t offset, int64_t length) { return LockRange(handle, offset, length, F_UNLCK); }
 
 }  // namespace controls

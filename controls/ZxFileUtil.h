@@ -8,7 +8,9 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
+class QObject;
 class QWidget;
 
 namespace controls {
@@ -71,5 +73,41 @@ std::string LongToShortPath(const std::string& name);
 int64_t GetFileSize(const std::string& name);
 // The user's directory for temporary files.
 std::string GetTempDir();
+
+// File attributes as the library reads them: read-only (the owner may not write), hidden (the name begins
+// with "."), directory, archive (any other file). System files and volume labels do not occur here.
+inline constexpr int faReadOnly = 0x01, faHidden = 0x02, faSysFile = 0x04, faVolumeID = 0x08,
+                     faDirectory = 0x10, faArchive = 0x20;
+// The attributes of a name, -1 when they cannot be read.
+int FileGetAttr(const std::string& name);
+// The attributes can be read and hold every bit asked for.
+bool HasAttr(const std::string& name, int attributes);
+// The file's modification time (local time), NullDate for a missing file.
+double FileDateTime(const std::string& name);
+
+// Copies a file in chunks of 8192 bytes to the destination (a file name, or an existing directory that
+// then takes the file's own name), making the destination's missing directories; the copy takes the
+// file's modification time. A read-only destination is overwritten only when overwriteReadOnly is set.
+// The copy is written beside the destination and takes its place only when complete, so a failed copy
+// leaves what was there. With a progress control (any the progress routines drive) its value follows the
+// bytes copied. Raises EFOpenError, EFCreateError, EReadError or EWriteError with the file's name.
+// There is no shell file operation here: shellDialog changes nothing.
+void CopyFileEx(const std::string& fileName, const std::string& destName, bool overwriteReadOnly,
+                bool shellDialog, QObject* progressControl = nullptr);
+void CopyFile(const std::string& fileName, const std::string& destName, QObject* progressControl = nullptr);
+// Renames the file to the (expanded) destination; across file systems it is copied and then deleted.
+void MoveFile(const std::string& fileName, const std::string& destName);
+void MoveFileEx(const std::string& fileName, const std::string& destName, bool shellDialog);
+// Deletes every file that matches the mask ("*" and "?" in its last component; directories skipped);
+// false at the first file that cannot be deleted, or when nothing matches.
+bool DeleteFiles(const std::string& fileMask);
+// The masks in order while each succeeds; true for none.
+bool DeleteFilesEx(const std::vector<std::string>& fileMasks);
+// Deletes everything in an existing directory, its subdirectories cleared alike, and, with deleteDir and
+// when everything went, the directory itself (never "/"); true when every deletion succeeded.
+bool ClearDir(const std::string& path, bool deleteDir);
+// Locks or unlocks a range of an open file (a write lock that does not wait); 0, or the system's error code.
+int FileLock(int handle, int64_t offset, int64_t length);
+int FileUnlock(int handle, int64_t offset, int64_t length);
 
 }  // namespace controls

@@ -61,6 +61,20 @@ class EReadError : public platform::Exception {
 public:
   using Exception::Exception;
 };
+// A file that cannot be opened ("Cannot open file %s") or created ("Cannot create file %s"), and a stream
+// that cannot be written ("Stream write error").
+class EFOpenError : public platform::Exception {
+public:
+  using Exception::Exception;
+};
+class EFCreateError : public platform::Exception {
+public:
+  using Exception::Exception;
+};
+class EWriteError : public platform::Exception {
+public:
+  using Exception::Exception;
+};
 // An assignment between classes that cannot take each other ("Cannot assign a X to a Y").
 class EConvertError : public platform::Exception {
 public:
