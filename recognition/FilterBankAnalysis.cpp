@@ -9,9 +9,10 @@
 
 namespace {
 
-// Rows read and computed at once: about 2.5 s at the usual step, so that a run is long against handing it
-// to the workers, and short enough for the progress and a cancel to follow.
-constexpr int kRowsPerRun = 256;
+// Samples read and computed at once (about 24 s): a run is long against handing it to the workers and
+// waiting for the last of them (on a busy machine a worker can wait for a core for milliseconds), and short
+// enough for the progress and a cancel to follow.
+constexpr double kSamplesPerRun = 1 << 19;
 
 }  // namespace
 
@@ -27,10 +28,12 @@ void RunFilterBank(IAnalysisSamples& samples, const TAnalysisGrid& grid,
   // for the next run.
   std::vector<int> staged;
   long fedBlocks = 0;
-  std::vector<long> rowEnd(kRowsPerRun);  // per row of the run: its whole blocks, counted from the run's start
-  std::vector<int16_t> levels(static_cast<size_t>(kRowsPerRun) * kBandCount);
-  for (int first = 0; first < grid.rows; first += kRowsPerRun) {
-    const int rows = std::min(kRowsPerRun, grid.rows - first);
+  const int rowsPerRun = std::max(1, static_cast<int>(kSamplesPerRun / grid.step));
+  std::vector<long> rowEnd(rowsPerRun);  // per row of the run: its whole blocks, counted from the run's start
+  // The run's levels band by band ([band][row]), so that each group writes memory of its own.
+  std::vector<int16_t> levels(static_cast<size_t>(rowsPerRun) * kBandCount);
+  for (int first = 0; first < grid.rows; first += rowsPerRun) {
+    const int rows = std::min(rowsPerRun, grid.rows - first);
     const size_t kept = staged.size();
     const int start = grid.RowStart(first), end = grid.RowStart(first + rows);
     staged.resize(kept + static_cast<size_t>(end - start));
@@ -44,14 +47,15 @@ void RunFilterBank(IAnalysisSamples& samples, const TAnalysisGrid& grid,
       for (int r = 0; r < rows; ++r) {
         bank.AdvanceBlocks(staged.data() + done * B, static_cast<int>(rowEnd[r] - done), v0, v1);
         done = rowEnd[r];
-        int16_t* row = levels.data() + static_cast<size_t>(r) * kBandCount;
-        for (int band = v0 * 8; band < bandEnd; ++band) row[band] = FilterBankLevel(bank.Power()[band]);
+        for (int band = v0 * 8; band < bandEnd; ++band)
+          levels[static_cast<size_t>(band) * rowsPerRun + r] = FilterBankLevel(bank.Power()[band]);
       }
     };
     team.Run(groups, group);
 
     for (int r = 0; r < rows; ++r) {
-      std::copy_n(levels.data() + static_cast<size_t>(r) * kBandCount, kBandCount, rowLevels(first + r));
+      int16_t* row = rowLevels(first + r);
+      for (int band = 0; band < kBandCount; ++band) row[band] = levels[static_cast<size_t>(band) * rowsPerRun + r];
       TickAnalysisProgress(grid, first + r);
     }
     const long fed = rowEnd[rows - 1];

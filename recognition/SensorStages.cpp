@@ -1,6 +1,7 @@
 #include "recognition/SensorStages.h"
 
 #include <algorithm>
+#include <optional>
 #include <system_error>
 #include <thread>
 
@@ -104,6 +105,20 @@ bool TSensorBankStage::Next(TSensorRecord& out) {
   return Step(out);
 }
 
+// --- The filter stage ---
+
+TSensorFilterStage::TSensorFilterStage(const TSensorAnalysisOptions& options)
+    : detector_(AnalysisRate, kA4Band, kBandCount) {
+  ConfigureSensorAnalysis(detector_, options);
+}
+
+void TSensorFilterStage::Fill(TSensorRecord& record) {
+  if (record.row < 0)
+    detector_.FilterFrame(record.power, record.filtered);
+  else
+    for (int band = 0; band < kBandCount; ++band) record.levels[band] = DetectorLevel(record.power[band]);
+}
+
 // --- The decision stage ---
 
 TSensorDecisionStage::TSensorDecisionStage(const TAnalysisGrid& grid, const TSensorAnalysisOptions& options,
@@ -125,7 +140,7 @@ TSensorDecisionStage::~TSensorDecisionStage() { detector_.SetHandler(nullptr); }
 // A band sounding after every frame that ended in the row and at its end is an event of the row.
 void TSensorDecisionStage::Take(const TSensorRecord& record) {
   if (record.row < 0) {
-    detector_.DecideFrame(record.power, record.detune);
+    detector_.DecideFrame(record.power, record.detune, record.filtered);
     return;
   }
   const bool* sounding = detector_.Sounding();
@@ -135,8 +150,7 @@ void TSensorDecisionStage::Take(const TSensorRecord& record) {
       addEvent_(record.row, band, DetectorLevel(eventLevels[band]));
     armed_[band] = true;
   }
-  int16_t* levels = rowLevels_(record.row);
-  for (int band = 0; band < bands_; ++band) levels[band] = DetectorLevel(record.power[band]);
+  std::copy_n(record.levels, bands_, rowLevels_(record.row));
   TickAnalysisProgress(grid_, record.row);
 }
 
@@ -146,16 +160,19 @@ namespace {
 
 constexpr int kQueuedRecords = 1024;
 
-// The bank stage on a thread of its own, the decisions on the caller's. Returns false when no thread could
-// be started (the caller runs both itself).
-bool RunOnTwoThreads(TSensorBankStage& bank, TSensorDecisionStage& decisions) {
-  TStageQueue<TSensorRecord> queue(kQueuedRecords);
-  std::thread feeder;
-  try {
-    feeder = std::thread([&] {
+using TSensorQueue = TStageQueue<TSensorRecord>;
+
+// A stage on a thread of its own, filling a queue until produce(record) answers false; a failure is passed
+// on through the queue. Leaving (a cancel or a failing sink on the calling thread, or the end) cancels the
+// queue and joins the thread.
+class TStageThread {
+public:
+  template <class Produce>
+  TStageThread(TSensorQueue& queue, Produce produce) : queue_(queue) {
+    thread_ = std::thread([&queue, produce]() mutable {
       try {
         while (TSensorRecord* slot = queue.Reserve()) {
-          if (!bank.Next(*slot)) break;
+          if (!produce(*slot)) break;
           queue.Publish();
         }
         queue.Close();
@@ -163,23 +180,26 @@ bool RunOnTwoThreads(TSensorBankStage& bank, TSensorDecisionStage& decisions) {
         queue.Close(std::current_exception());
       }
     });
+  }
+  ~TStageThread() {
+    queue_.Cancel();
+    thread_.join();
+  }
+  TStageThread(const TStageThread&) = delete;
+  TStageThread& operator=(const TStageThread&) = delete;
+
+private:
+  TSensorQueue& queue_;
+  std::thread thread_;
+};
+
+// Starts a stage thread, or leaves `thread` empty when the system refuses one (the caller does its work).
+template <class Produce>
+void Start(std::optional<TStageThread>& thread, TSensorQueue& queue, Produce produce) {
+  try {
+    thread.emplace(queue, produce);
   } catch (const std::system_error&) {
-    return false;
   }
-  // A cancel (or a sink's failure) on this thread stops the feeder before the stages go.
-  struct TJoin {
-    TStageQueue<TSensorRecord>& queue;
-    std::thread& feeder;
-    ~TJoin() {
-      queue.Cancel();
-      feeder.join();
-    }
-  } join{queue, feeder};
-  while (const TSensorRecord* record = queue.Front()) {
-    decisions.Take(*record);
-    queue.Pop();
-  }
-  return true;
 }
 
 }  // namespace
@@ -187,8 +207,39 @@ bool RunOnTwoThreads(TSensorBankStage& bank, TSensorDecisionStage& decisions) {
 void RunDetectorKV107(IAnalysisSamples& samples, const TAnalysisGrid& grid, const TSensorAnalysisOptions& options,
                       const TRowLevelsSink& rowLevels, const TNoteEventSink& addEvent) {
   TSensorBankStage bank(samples, grid, options);
+  TSensorFilterStage filter(options);
   TSensorDecisionStage decisions(grid, options, rowLevels, addEvent);
-  if (AnalysisWorkers() > 1 && RunOnTwoThreads(bank, decisions)) return;
-  TSensorRecord record;
-  while (bank.Next(record)) decisions.Take(record);
+  const int workers = AnalysisWorkers();
+  TSensorQueue banked(kQueuedRecords), filtered(kQueuedRecords);
+  // Declared after the queues and stages they use, so that they are joined first.
+  std::optional<TStageThread> bankThread, filterThread;
+  if (workers > 1) Start(bankThread, banked, [&](TSensorRecord& r) { return bank.Next(r); });
+  if (bankThread && workers > 2)
+    Start(filterThread, filtered, [&](TSensorRecord& r) {
+      TSensorRecord* in = banked.Front();
+      if (!in) return false;
+      r = *in;
+      banked.Pop();
+      filter.Fill(r);
+      return true;
+    });
+
+  if (filterThread) {
+    while (TSensorRecord* r = filtered.Front()) {
+      decisions.Take(*r);
+      filtered.Pop();
+    }
+  } else if (bankThread) {
+    while (TSensorRecord* r = banked.Front()) {
+      filter.Fill(*r);
+      decisions.Take(*r);
+      banked.Pop();
+    }
+  } else {
+    TSensorRecord r;
+    while (bank.Next(r)) {
+      filter.Fill(r);
+      decisions.Take(r);
+    }
+  }
 }

@@ -1,12 +1,12 @@
-// Method 3 in two stages, which run on two threads when the analysis has more than one worker.
+// Method 3 in three stages, which run on as many threads as the analysis has workers (up to three).
 //
 // The bank stage reads the rows, runs the resonators over whole blocks and follows the tuning: the only
-// part of a frame that the next frame's bank depends on. The decision stage takes the bank's powers at each
-// frame end and decides the frame (peaks, harmonic filter, thresholds, three frames of agreement, one-voice
-// mode), then makes each row's events and levels. The harmonic filter, the decisions and the levels so
-// run beside the bank rather than after it. Each stage has its own detector set up alike, and the records
-// pass in time order, so the rows and events are those of one detector fed sample by sample, whatever the
-// number of workers.
+// part of a frame that the next frame's bank depends on. The filter stage runs the harmonic filter of each
+// frame and makes the GS levels of each row: work that depends on one record alone. The decision stage
+// decides each frame (peaks, thresholds, three frames of agreement, one-voice mode) from its powers and
+// filtered powers, then hands each row's events and levels to the sinks. Each stage has its own detector
+// set up alike, and the records pass in time order, so the rows and events are those of one detector fed
+// sample by sample, whatever the number of workers.
 #pragma once
 
 #include <memory>
@@ -22,6 +22,9 @@ struct TSensorRecord {
   int row = -1;         // the row that ends here; -1 for the end of a frame
   float detune = 0.0f;  // a frame's: the detune after the frame's tuning
   float power[kBandCount] = {};
+  // Filled by the filter stage: a frame's powers after the harmonic filter, a row's GS levels.
+  float filtered[kBandCount] = {};
+  int16_t levels[kBandCount] = {};
 };
 
 class TSensorBankStage {
@@ -51,13 +54,22 @@ private:
   long rowEndBlocks_ = 0;  // the whole blocks that end at or before the staged row's end
 };
 
+class TSensorFilterStage {
+public:
+  explicit TSensorFilterStage(const TSensorAnalysisOptions& options);
+  void Fill(TSensorRecord& record);
+
+private:
+  TRealTimeKV107 detector_;
+};
+
 class TSensorDecisionStage {
 public:
   TSensorDecisionStage(const TAnalysisGrid& grid, const TSensorAnalysisOptions& options,
                        const TRowLevelsSink& rowLevels, const TNoteEventSink& addEvent);
   ~TSensorDecisionStage();
-  // A frame is decided; a row's events and levels go to the sinks and the progress ticks (the cancel hook
-  // may throw there).
+  // A filled record: a frame is decided; a row's events and levels go to the sinks and the progress ticks
+  // (the cancel hook may throw there).
   void Take(const TSensorRecord& record);
 
 private:

@@ -46,9 +46,9 @@ public:
     Wake(consumerSleeps_, consumerWake_);
   }
 
-  // Consumer: the next record, once there is one; null when the producer has closed and all are taken.
-  // Rethrows the producer's failure then.
-  const T* Front() {
+  // Consumer: the next record, once there is one (the consumer's to read and change until Pop); null when
+  // the producer has closed and all are taken. Rethrows the producer's failure then.
+  T* Front() {
     const uint64_t r = read_.load(std::memory_order_relaxed);
     Wait(
         consumerSleeps_, consumerWake_, [&] { return written_.load() != r || closed_.load(); },

@@ -244,7 +244,7 @@ const float* TRealTimeKV107::MonoCoefficients() {
 
 void TRealTimeKV107::EndFrame() {
   TakePostedSettings();
-  AnalyzeFrame(blocks_.Power(), true);
+  AnalyzeFrame(blocks_.Power(), true, nullptr);
   NotifyHandler();
   frameCountdown_ = FrameLength();
 }
@@ -266,14 +266,28 @@ bool TRealTimeKV107::FeedBankBlocks(const int* samples, int blocks) {
   return true;
 }
 
-void TRealTimeKV107::DecideFrame(const float* power, float detune) {
+void TRealTimeKV107::DecideFrame(const float* power, float detune, const float* filtered) {
   TakePostedSettings();
   detune_ = detune;  // the decisions read it only for the one-voice coefficients; this bank stays idle
-  AnalyzeFrame(power, false);
+  AnalyzeFrame(power, false, filtered);
   NotifyHandler();
 }
 
-void TRealTimeKV107::AnalyzeFrame(const float* P, bool tune) {
+void TRealTimeKV107::FilterFrame(const float* power, float* filtered) {
+  TakePostedSettings();
+  const TFlushDenormals flush;  // as in AnalyzeFrame
+  for (int i = 0; i < BandCount(); ++i) amplitude_[i] = std::sqrt(power[i]);
+  RunHarmonicFilter(power, filtered);
+}
+
+void TRealTimeKV107::RunHarmonicFilter(const float* P, float* out) {
+  if (harmonicFilterOn_)
+    harmonicFilter_.Run(P, amplitude_.data(), out);
+  else
+    std::copy_n(P, BandCount(), out);
+}
+
+void TRealTimeKV107::AnalyzeFrame(const float* P, bool tune, const float* filtered) {
   const TFlushDenormals flush;  // as the bank's block step; the handler runs in the caller's own mode
   const int n = BandCount();
   bool* sounding = MutableSounding();
@@ -283,10 +297,10 @@ void TRealTimeKV107::AnalyzeFrame(const float* P, bool tune) {
   if (tune && autoTune_) FollowTuning(P);  // new coefficients; the powers of this frame stay
 
   for (int i = 0; i < n; ++i) amplitude_[i] = std::sqrt(P[i]);
-  if (harmonicFilterOn_)
-    harmonicFilter_.Run(P, amplitude_.data(), levels);
+  if (filtered)
+    std::copy_n(filtered, n, levels);
   else
-    std::copy_n(P, n, levels);
+    RunHarmonicFilter(P, levels);
 
   // Reference maximum and threshold.
   float reference = 0.0f;

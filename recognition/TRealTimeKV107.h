@@ -49,7 +49,11 @@ public:
   // must be whole blocks). At the frame's end finds the peaks, follows the tuning and returns true.
   bool FeedBankBlocks(const int* samples, int blocks);
   // Decides a frame from the bank detector's powers and detune at the frame's end; tells the handler.
-  void DecideFrame(const float* power, float detune);
+  // `filtered`, when given, is FilterFrame's result for these powers, from a third detector set up alike.
+  void DecideFrame(const float* power, float detune, const float* filtered = nullptr);
+  // The frame's powers after the harmonic filter (the powers themselves when it is off). It depends on the
+  // frame's powers and the settings alone, so frames may be filtered apart from their decisions.
+  void FilterFrame(const float* power, float* filtered);
   // Restarts the tuning sums.
   void ResetTuning();
 
@@ -117,8 +121,10 @@ private:
   void ComputeSharpness(float bandwidth, float blend);
   void ComputeCoefficients(float bandwidth, float detune);
   void EndFrame();
-  // The frame's decisions from the powers P; with `tune`, the tuning follows the frame's peaks.
-  void AnalyzeFrame(const float* P, bool tune);
+  // The frame's decisions from the powers P; with `tune`, the tuning follows the frame's peaks. `filtered`:
+  // P after the harmonic filter when it was run already, else null.
+  void AnalyzeFrame(const float* P, bool tune, const float* filtered);
+  void RunHarmonicFilter(const float* P, float* out);
   void PickPeaks(const float* P);
   void FindPeaks(const float* P);
   // The one-voice onset coefficients at the current detune, computed when it has changed.

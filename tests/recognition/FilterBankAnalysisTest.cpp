@@ -48,10 +48,12 @@ TEST(RunFilterBank, EachBandLeadsTheRowsOfItsTone) {
 // audio. The audio runs over several runs of rows and holds a stretch clipped at -32768, whose blocks the
 // bank sums in 64 bits.
 TEST(RunFilterBank, RowsHoldTheBankAtEachRowEndOnEveryNumberOfWorkers) {
-  std::vector<int> audio = SoxSamples("synth 4 pluck 110 pluck 440 pluck 1500 channels 1 gain -3");
+  std::vector<int> audio = SoxSamples("synth 26 pluck 110 pluck 440 pluck 1500 channels 1 gain -3");
+  ASSERT_GT(audio.size(), 1u << 19) << "more than one run of rows";
   for (int i = 30000; i < 33000; ++i) audio[i] = (i / 29) % 2 ? 32767 : -32768;
   bool pastTheEnd = false;
   for (int timeTick : {7, 10, 23}) {
+    std::vector<std::vector<int16_t>> expected;
     for (int workers : {1, 2, 3, 8}) {
       SetAnalysisWorkers(workers);
       TAnalysisGrid grid;
@@ -59,16 +61,20 @@ TEST(RunFilterBank, RowsHoldTheBankAtEachRowEndOnEveryNumberOfWorkers) {
       const auto rows = Analyze(audio, timeTick, from, -1, grid);
       SetAnalysisWorkers(0);
       EXPECT_EQ(AnalysisProgressCount.load(), (grid.rows + grid.rowsPerTick - 1) / grid.rowsPerTick);
-      pastTheEnd = pastTheEnd || grid.RowStart(grid.rows) > static_cast<int>(audio.size());
-      TSAlg bank(AnalysisRate, kA4Band, kBandCount);
-      int fed = from;
-      for (int row = 0; row < grid.rows; ++row) {
-        for (; fed < grid.RowStart(row + 1); ++fed)
-          bank.ProcessSample(fed < static_cast<int>(audio.size()) ? audio[fed] : 0);
-        for (int band = 0; band < kBandCount; ++band)
-          ASSERT_EQ(rows[row][band], FilterBankLevel(bank.Power()[band]))
-              << "tick " << timeTick << ", " << workers << " workers, row " << row << " band " << band;
+      if (expected.empty()) {
+        pastTheEnd = pastTheEnd || grid.RowStart(grid.rows) > static_cast<int>(audio.size());
+        TSAlg bank(AnalysisRate, kA4Band, kBandCount);
+        int fed = from;
+        for (int row = 0; row < grid.rows; ++row) {
+          for (; fed < grid.RowStart(row + 1); ++fed)
+            bank.ProcessSample(fed < static_cast<int>(audio.size()) ? audio[fed] : 0);
+          expected.emplace_back(kBandCount);
+          for (int band = 0; band < kBandCount; ++band) expected[row][band] = FilterBankLevel(bank.Power()[band]);
+        }
       }
+      ASSERT_EQ(rows.size(), expected.size());
+      for (int row = 0; row < grid.rows; ++row)
+        ASSERT_EQ(rows[row], expected[row]) << "tick " << timeTick << ", " << workers << " workers, row " << row;
     }
   }
   EXPECT_TRUE(pastTheEnd);

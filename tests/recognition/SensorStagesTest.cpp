@@ -1,4 +1,4 @@
-// Method 3 in two stages: whatever the number of workers, its rows and events are those of one detector fed
+// Method 3 in stages: whatever the number of workers, its rows and events are those of one detector fed
 // sample by sample, the tuning pre-pass included; a cancel, a failing source or a failing sink ends it the
 // same way on one thread or two. And the queue between the stages.
 #include "recognition/AnalysisWorkers.h"
@@ -125,7 +125,7 @@ TEST(SensorStages, EveryNumberOfWorkersGivesTheDetectorFedSampleBySample) {
     ASSERT_TRUE(MakeAnalysisGrid(c.timeTick, c.from, -1, samples.GetLength(), grid));
     const TResult expected = FedSampleBySample(samples, grid, c.options);
     ASSERT_GT(expected.events.size(), 100u) << c.name;
-    for (int workers : {1, 2, 8}) {
+    for (int workers : {1, 2, 3, 8}) {  // the stages on one, two and three threads
       SetAnalysisWorkers(workers);
       AnalysisProgressCount = 0;
       const TResult got = Analyzed(samples, grid, c.options);
@@ -154,16 +154,16 @@ private:
   int failAt_;
 };
 
-// Every way an analysis can end early ends it alike on one thread and on two: the exception reaches the
-// caller, the bank's thread is stopped, and the rows written are the same, ending at the same row.
+// Every way an analysis can end early ends it alike on one, two and three threads: the exception reaches
+// the caller, the stages' threads are stopped, and the rows written are the same, ending at the same row.
 TEST(SensorStages, AnAnalysisEndedEarlyEndsAsOnOneThread) {
   const std::vector<int> audio = Material();
   TAnalysisGrid grid;
   ASSERT_TRUE(MakeAnalysisGrid(10, 0, -1, static_cast<int>(audio.size()), grid));
   enum { kCancel, kSourceFails, kSinkFails };
   for (int way : {kCancel, kSourceFails, kSinkFails}) {
-    std::vector<int> written[2];
-    for (int workers : {1, 2}) {
+    std::vector<int> written[3];
+    for (int workers : {1, 2, 3}) {
       SetAnalysisWorkers(workers);
       TFailingSamples samples(audio, way == kSourceFails ? 40000 : 1 << 30);
       TSensorAnalysisOptions options;
@@ -189,6 +189,7 @@ TEST(SensorStages, AnAnalysisEndedEarlyEndsAsOnOneThread) {
       AnalysisCancelHook = nullptr;
     }
     EXPECT_EQ(written[0], written[1]) << way;
+    EXPECT_EQ(written[0], written[2]) << way;
     EXPECT_FALSE(written[0].empty()) << way;
   }
   SetAnalysisWorkers(0);
