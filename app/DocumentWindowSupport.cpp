@@ -1,5 +1,6 @@
 #include "app/DocumentWindowSupport.h"
 
+#include <QAction>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -19,6 +20,10 @@ QLabel* AddTitleView(TMDIChild* window) {
   layout->addWidget(label);
   QObject::connect(window, &QWidget::windowTitleChanged, label, &QLabel::setText);
   return label;
+}
+
+void SetCtrlEnterShortcut(QAction* action) {
+  action->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)});
 }
 
 bool WriteDocumentReported(TMDIChild* window, const std::string& path, const std::string& caption,

@@ -7,10 +7,15 @@
 
 #include "app/iMDIchld.h"
 
+class QAction;
 class QLabel;
 
 // A label filling the window with the document's title.
 QLabel* AddTitleView(TMDIChild* window);
+
+// Gives a window's command Ctrl with either Enter key: the main one and the keypad's, which are one key to
+// the user (and were one on the program's first platform).
+void SetCtrlEnterShortcut(QAction* action);
 
 // The window's own save: SaveDocumentAs, then the base WriteTo; a failure is shown under caption and
 // answers false.

@@ -75,7 +75,7 @@ TGSChild::TGSChild(const TPtr<TWinData>& document) : TMDIChild(document) {
   doTranscribe = new QAction(QStringLiteral("Запуск!"), this);
   doTranscribe->setObjectName("doTranscribe");
   doTranscribe->setToolTip(QStringLiteral("Создать MIDI-файл"));
-  doTranscribe->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Return));
+  SetCtrlEnterShortcut(doTranscribe);
   doTranscribe->setShortcutContext(Qt::WidgetWithChildrenShortcut);
   QObject::connect(doTranscribe, &QAction::triggered, this,
                    [this] { forms::Guarded("", [this] { doTranscribeExecute(); }); });

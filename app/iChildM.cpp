@@ -71,7 +71,7 @@ TMIDIChild::TMIDIChild(const TPtr<TWinData>& document)
   doEditMidi = new QAction(QString::fromUtf8("Открыть нотный редактор"), this);
   doEditMidi->setObjectName("doEditMidi");
   doEditMidi->setToolTip(QString::fromUtf8("Открыть нотный редактор"));
-  doEditMidi->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Return));
+  SetCtrlEnterShortcut(doEditMidi);
   doEditMidi->setShortcutContext(Qt::WidgetWithChildrenShortcut);
   QObject::connect(doEditMidi, &QAction::triggered, this, [this] { forms::Guarded("", [this] { doEditMidiExecute(); }); });
   Edit1->addAction(doEditMidi);

@@ -196,7 +196,7 @@ TWaveChild::TWaveChild(const TPtr<TWinData>& document)
 
   doTranscribe = new QAction(QStringLiteral("Запуск!"), this);
   doTranscribe->setToolTip(QStringLiteral("Создать MIDI-файл"));
-  doTranscribe->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Return));
+  SetCtrlEnterShortcut(doTranscribe);
   doTranscribe->setShortcutContext(Qt::WidgetWithChildrenShortcut);
   addAction(doTranscribe);
   QObject::connect(doTranscribe, &QAction::triggered, this, [this] { doTranscribeExecute(); });

@@ -1,5 +1,6 @@
 // The arrangement of the document windows, the ticker, the colour and line utilities, the hint line and
 // the help commands.
+#include <QAction>
 #include <QApplication>
 #include <QImage>
 #include <QTest>
@@ -10,6 +11,8 @@
 #include <QPainter>
 
 #include "app/Ibackgnd.h"
+#include "app/iChildM.h"
+#include "app/iChildW.h"
 #include "app/OpenDocument.h"
 #include "app/iMDIchld.h"
 #include "app/iplay.h"
@@ -154,6 +157,63 @@ TEST_F(ShellUtilitiesTest, CtrlWArrangesEvenInADocumentWindowAndCtrlF4ClosesIt) 
   QTest::keyClick(QApplication::focusWidget(), Qt::Key_F4, Qt::ControlModifier);
   Pump();
   EXPECT_TRUE(main->DocumentWindows().empty()) << "Ctrl+F4 closes the document window";
+}
+
+TEST_F(ShellUtilitiesTest, TheFileCommandsAnswerTheirKeysAndCtrlWithEitherEnterRunsAWindowsCommand) {
+  MakeMidi(dir / "a.mid", {60, 64, 67});
+  StartMain({dir / "a.mid"});
+  Pump();
+  ASSERT_EQ(main->DocumentWindows().size(), 1u);
+  auto* midi = dynamic_cast<TMIDIChild*>(main->DocumentWindows().front());
+  ASSERT_NE(midi, nullptr);
+  main->activateWindow();
+  midi->setFocus();
+  Pump();
+  const struct {
+    QAction* action;
+    QList<QKeySequence> keys;
+  } commands[] = {
+      {main->doOpenFile, {QKeySequence(Qt::CTRL | Qt::Key_O), QKeySequence(Qt::Key_F3)}},
+      {main->doSave, {QKeySequence(Qt::CTRL | Qt::Key_S), QKeySequence(Qt::Key_F2)}},
+      {main->doSaveAs, {QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_S), QKeySequence(Qt::ALT | Qt::Key_F2)}},
+  };
+  for (const auto& command : commands) {
+    SCOPED_TRACE(command.action->text().toStdString());
+    EXPECT_EQ(command.action->shortcuts(), command.keys);
+    int runs = 0;
+    const QMetaObject::Connection counting = QObject::connect(command.action, &QAction::triggered, [&] { ++runs; });
+    for (const QKeySequence& key : command.keys) {
+      QTest::keySequence(QApplication::focusWidget(), key);
+      Pump();
+    }
+    QObject::disconnect(counting);
+    EXPECT_EQ(runs, command.keys.size());
+  }
+  // The open dialogs (F3, Ctrl+O) and the save-as dialogs were cancelled; the save wrote the file in place.
+  EXPECT_EQ(dialogs.size(), 4u);
+  EXPECT_TRUE(boxes.empty()) << boxes.front().text;
+  EXPECT_EQ(main->doExit->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Q));
+  EXPECT_EQ(main->doCustomArrange->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_W));
+  EXPECT_TRUE(main->doCloseFile->shortcuts().isEmpty());
+
+  // Ctrl+Enter on the keypad runs the window's command as the main Enter key does: here the note editor opens.
+  const QList<QKeySequence> ctrlEnter = {QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)};
+  EXPECT_EQ(midi->doEditMidi->shortcuts(), ctrlEnter);
+  main->activateWindow();
+  midi->setFocus();
+  Pump();
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Enter, Qt::ControlModifier | Qt::KeypadModifier);
+  Pump();
+  EXPECT_EQ(main->DocumentWindows().size(), 2u) << "the note editor opened";
+
+  // The audio window's "Запуск!" takes the same two keys (and so does the GS window's: GSWindowTest).
+  MakeTone(dir / "a.wav");
+  OpenFile(dir / "a.wav");
+  TWaveChild* audio = nullptr;
+  for (TMDIChild* w : main->DocumentWindows())
+    if (auto* a = dynamic_cast<TWaveChild*>(w)) audio = a;
+  ASSERT_NE(audio, nullptr);
+  EXPECT_EQ(audio->doTranscribe->shortcuts(), ctrlEnter);
 }
 
 TEST_F(ShellUtilitiesTest, TheArrangeActionPlacesRealWindowsAsComputed) {

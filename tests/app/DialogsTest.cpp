@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QProgressBar>
@@ -29,6 +30,7 @@
 #include "controls/ZxFileUtil.h"
 #include "controls/ZxToolEdit.h"
 #include "core/TAllPluginData.h"
+#include "core/TMemStream.h"
 #include "core/halgdat.h"
 #include "core/wGenData.h"
 #include "documents/TMidData.h"
@@ -36,6 +38,9 @@
 #include "platform/base/Clock.h"
 #include "platform/mm/Devices.h"
 #include "recognition/TNoteRecorder.h"
+#include "recognition/TRealTimeCorr1.h"
+#include "recognition/TRealTimeKV107.h"
+#include "recognition/TRealTimeRthm1.h"
 #include "tests/app/ShellTestSupport.h"
 
 namespace {
@@ -368,6 +373,120 @@ TEST_F(DialogsTest, DoneBeforeAnythingWasRecordedOpensNothingAndLeavesNoFile) {
   EXPECT_TRUE(std::filesystem::is_empty(temp));
 }
 
+TEST_F(DialogsTest, TheRecordersStateSetsTheFormatTheMonitorFollowsItAndTheChoicesGoBack) {
+  UseVirtualDevices();
+  GetGenData()->WaveInDevice = platform::kVirtualSine;
+  const std::string temp = dir / "rec";
+  std::filesystem::create_directories(temp);
+  GetGenData()->TempDir = temp;
+  StartMain();
+  TWaveRecState& state = GetWaveRecPlugin()->StateRecord();
+  state.rate = 11025;
+  state.channels = 2;
+  state.bits = 8;
+  ASSERT_TRUE(WithModal<TWaveRecForm>([&] { main->doRecordWave->trigger(); }, [&](TWaveRecForm* d) {
+    EXPECT_EQ(d->SamplesPerSecCombo->currentText(), "11025");
+    EXPECT_TRUE(d->StereoRB->isChecked());
+    EXPECT_FALSE(d->MonoRB->isChecked());
+    EXPECT_TRUE(d->RB8->isChecked());
+    EXPECT_FALSE(d->RB16->isChecked());
+    // Showing starts the monitor in the state's format.
+    TWaveRecorder& input = d->Recorder().Recorder();
+    EXPECT_TRUE(d->MeterOn());
+    EXPECT_TRUE(d->MeterCBox->isChecked());
+    EXPECT_TRUE(input.IsCapturing());
+    EXPECT_EQ(input.SampleRate(), 11025u);
+    EXPECT_EQ(input.Channels(), 2);
+    EXPECT_EQ(input.Bits(), 8);
+
+    // Another format restarts the monitor in it.
+    d->SamplesPerSecCombo->setCurrentIndex(1);
+    emit d->SamplesPerSecCombo->activated(1);
+    d->MonoRB->click();
+    d->RB16->click();
+    EXPECT_TRUE(input.IsCapturing());
+    EXPECT_EQ(input.SampleRate(), 22050u);
+    EXPECT_EQ(input.Channels(), 1);
+    EXPECT_EQ(input.Bits(), 16);
+    // One channel: its level shows on both bars.
+    EXPECT_TRUE(WaitUntil([&] { return d->LeftPBar->value() > 150; }));
+    EXPECT_EQ(d->RightPBar->value(), d->LeftPBar->value());
+
+    // The meter's box stops and starts the monitor.
+    d->MeterCBox->click();
+    EXPECT_FALSE(d->MeterOn());
+    EXPECT_FALSE(input.IsCapturing());
+    d->MeterCBox->click();
+    EXPECT_TRUE(d->MeterOn());
+    EXPECT_TRUE(input.IsCapturing());
+
+    // Prepared, the format is fixed until the recording stops.
+    d->PrepareBtn->click();
+    ASSERT_EQ(d->Recorder().State(), TWaveFileRecorder::frPaused) << (boxes.empty() ? "" : boxes.back().text);
+    for (QWidget* w : std::initializer_list<QWidget*>{d->SamplesPerSecCombo, d->BPSGroupBox, d->ChannelsGroupBox,
+                                                       d->PrepareBtn, d->PauseBtn})
+      EXPECT_FALSE(w->isEnabled()) << w->objectName().toStdString();
+    EXPECT_TRUE(d->RecordBtn->isEnabled());
+    EXPECT_TRUE(d->StopBtn->isEnabled());
+    d->RecordBtn->click();
+    EXPECT_EQ(d->Recorder().State(), TWaveFileRecorder::frRecording);
+    EXPECT_FALSE(d->RecordBtn->isEnabled());
+    EXPECT_TRUE(d->PauseBtn->isEnabled());
+    Wait(300);
+    d->StopBtn->click();
+    EXPECT_EQ(d->Recorder().State(), TWaveFileRecorder::frIdle);
+    for (QWidget* w : std::initializer_list<QWidget*>{d->SamplesPerSecCombo, d->BPSGroupBox, d->ChannelsGroupBox,
+                                                       d->PrepareBtn, d->RecordBtn})
+      EXPECT_TRUE(w->isEnabled()) << w->objectName().toStdString();
+    EXPECT_FALSE(d->StopBtn->isEnabled());
+    // The counters of what was written: 2 bytes a frame, 44100 bytes a second.
+    const uint64_t bytes = d->Recorder().ByteTotal();
+    EXPECT_GT(bytes, 44100u / 10);
+    EXPECT_EQ(d->BytesL->text().toStdString(), FormatCount(bytes));
+    EXPECT_EQ(d->SamplesL->text().toStdString(), FormatCount(bytes / 2));
+    EXPECT_EQ(d->TimeL->text().toStdString(), FormatRecordingTime(bytes * 1000 / 44100));
+    d->CancelBtn->click();
+  }));
+  Pump();
+  // The dialog's choices went back into the state; the cancelled recording is gone.
+  EXPECT_EQ(state.rate, 22050u);
+  EXPECT_EQ(state.channels, 1u);
+  EXPECT_EQ(state.bits, 16u);
+  EXPECT_TRUE(main->DocumentWindows().empty());
+  EXPECT_TRUE(std::filesystem::is_empty(temp));
+
+  // A rate that is none of the three leaves the list where it was.
+  state.rate = 8000;
+  ASSERT_TRUE(WithModal<TWaveRecForm>([&] { main->RecordWave(); }, [&](TWaveRecForm* d) {
+    EXPECT_EQ(d->SamplesPerSecCombo->currentText(), "22050");
+    d->CancelBtn->click();
+  }));
+  EXPECT_EQ(state.rate, 22050u);
+  EXPECT_TRUE(boxes.empty()) << boxes.front().caption << ": " << boxes.front().text;
+}
+
+TEST(WaveRecState, IsStoredAsVersionZeroWithBitsRateAndChannels) {
+  TWaveRecState state;
+  EXPECT_EQ(state.bits, 16u);
+  EXPECT_EQ(state.rate, 22050u);
+  EXPECT_EQ(state.channels, 1u);
+  state.bits = 8;
+  state.rate = 44100;
+  state.channels = 2;
+  std::vector<char> bytes = SaveToBytes(state);
+  std::vector<char> expected;
+  TMemStream out(expected);
+  WriteSerialId(out, "TWaveRecState");
+  WriteSerialVersion(out, 0);
+  out.WriteUInt32(8).WriteUInt32(44100).WriteUInt32(2);
+  EXPECT_EQ(bytes, expected);
+  TWaveRecState back;
+  LoadFromBytes(back, bytes);
+  EXPECT_EQ(back.bits, 8u);
+  EXPECT_EQ(back.rate, 44100u);
+  EXPECT_EQ(back.channels, 2u);
+}
+
 // The real-time dialog on a virtual clock: the WAV source delivers the tune as the clock moves; while the
 // dialog waits for a recorder command on the GUI thread, a helper moves the clock a buffer at a time.
 class RealTimeDialogTest : public DialogsTest {
@@ -493,6 +612,225 @@ TEST_F(RealTimeDialogTest, DoneWithoutARecordedNoteClosesWithoutAResult) {
   }));
   Pump();
   EXPECT_TRUE(main->DocumentWindows().empty());
+}
+
+
+TEST_F(RealTimeDialogTest, TheDefaultStateGivesTheStatedGatesAndEachEntryItsDetectorSettings) {
+  UseVirtualDevices();
+  GetGenData()->WaveInDevice = platform::kVirtualSine;
+  GetAlgData()->gains[10] = 500;
+  StartMain();
+  TRealTimeState& state = GetRealTimePlugin()->StateRecord();
+  state = TRealTimeState();
+  state.algorithm = "Полифония";  // no such entry
+  ASSERT_TRUE(WithModal<TFormRealTime>([&] { main->doStartRealtime->trigger(); }, [&](TFormRealTime* d) {
+    TRealTimeZuziExt& engine = d->Engine();
+    EXPECT_TRUE(engine.InputRunning());
+    EXPECT_TRUE(d->CheckBoxWaveIn->isChecked());
+    EXPECT_EQ(d->AlgorithmListBox->currentRow(), 0);
+    auto* sensors = dynamic_cast<TRealTimeKV107*>(engine.Detector());
+    ASSERT_NE(sensors, nullptr);
+    // The default gates: -240 / 6 dB, 60 / 240, (240 - 192) / 240, 200 - 170.
+    EXPECT_FLOAT_EQ(sensors->GetGate(), -40.0f);
+    EXPECT_FLOAT_EQ(sensors->GetRelativeThreshold(), 0.25f);
+    EXPECT_FALSE(sensors->GetMono());
+    EXPECT_FALSE(sensors->GetAutoTune());
+    EXPECT_TRUE(sensors->GetBandGainsOn());
+    EXPECT_FLOAT_EQ(sensors->GetBandwidth(), 0.02f);
+    EXPECT_FLOAT_EQ(engine.LatencyBaseMs(), sensors->GetLatencyBase());
+    EXPECT_FLOAT_EQ(engine.LatencySlopeMs(), sensors->GetLatencySlope());
+    EXPECT_FLOAT_EQ(sensors->GetBandGain(10), 0.5f) << "the settings' equalizer gains";
+    EXPECT_FLOAT_EQ(sensors->GetBandGain(11), 1.0f);
+    EXPECT_TRUE(d->GBPanel1->isVisibleTo(d));
+    EXPECT_FALSE(d->GBPanel2->isVisibleTo(d));
+    // A band the equalizer changes reaches the running detector at once.
+    GetEqualizerPlugin()->Model().SetBand(20, 300);
+    EXPECT_FLOAT_EQ(sensors->GetBandGain(20), 0.3f);
+
+    // The mono sensors keep the running detector and change its settings only.
+    d->AlgorithmListBox->setCurrentRow(2);
+    EXPECT_EQ(engine.Detector(), sensors);
+    EXPECT_TRUE(engine.InputRunning());
+    EXPECT_TRUE(sensors->GetMono());
+    EXPECT_FALSE(sensors->GetMonoOnsetCheck());
+    EXPECT_FLOAT_EQ(sensors->GetBandwidth(), 0.06f);
+    EXPECT_FLOAT_EQ(sensors->GetRelativeThreshold(), 0.2f);
+    EXPECT_TRUE(d->GBPanel2->isVisibleTo(d));
+    EXPECT_FALSE(d->GBPanel1->isVisibleTo(d));
+
+    // The rhythm detector replaces it; the input comes back; the notes go to channel 10.
+    d->AlgorithmListBox->setCurrentRow(3);
+    auto* rhythm = dynamic_cast<TRealTimeRthm1*>(engine.Detector());
+    ASSERT_NE(rhythm, nullptr);
+    EXPECT_TRUE(engine.InputRunning());
+    EXPECT_FLOAT_EQ(rhythm->GetMinSlope(), 30.0f);
+    EXPECT_FLOAT_EQ(rhythm->GetLevelThreshold(), -50.0f) << "1.25 x the noise gate";
+    EXPECT_FLOAT_EQ(engine.LatencyBaseMs(), rhythm->GetLatencyBase());
+    EXPECT_FLOAT_EQ(engine.LatencySlopeMs(), 0.0f);
+    EXPECT_EQ(engine.Recorder().Channel(), 9);
+    EXPECT_TRUE(d->GBPanel3->isVisibleTo(d));
+    d->TrackBarMinAttack->setValue(150);
+    EXPECT_FLOAT_EQ(rhythm->GetMinSlope(), 50.0f);
+
+    // The correlators: their own detector, gate and attack filter; no relative gate to move.
+    d->AlgorithmListBox->setCurrentRow(1);
+    auto* correlators = dynamic_cast<TRealTimeCorr1*>(engine.Detector());
+    ASSERT_NE(correlators, nullptr);
+    EXPECT_FLOAT_EQ(correlators->GetGate(), -40.0f);
+    EXPECT_TRUE(correlators->GetAttackFilter());
+    EXPECT_FALSE(correlators->GetAutoTune());
+    EXPECT_TRUE(correlators->GetBandGainsOn());
+    EXPECT_FLOAT_EQ(correlators->GetBandGain(10), 0.5f);
+    EXPECT_EQ(engine.Recorder().Channel(), 0);
+    EXPECT_TRUE(d->GBPanel0->isVisibleTo(d));
+    EXPECT_FALSE(d->TrackBar1->isEnabled());
+    d->TrackBarAbsGate->setValue(120);
+    EXPECT_FLOAT_EQ(correlators->GetGate(), -20.0f);
+    d->CancelBtn->click();
+  }));
+  Pump();
+  // Closing stops the input and the MIDI output; the state takes the dialog's choices back.
+  EXPECT_EQ(state.algorithm, "Одноголосье - Корреляторы");
+  EXPECT_EQ(state.AbsGate, 120u);
+  EXPECT_EQ(state.MinAttack, 150u);
+  EXPECT_EQ(state.RelGate1, 60u);
+  EXPECT_EQ(state.RelGate2, 192u);
+  EXPECT_TRUE(main->DocumentWindows().empty());
+  EXPECT_TRUE(boxes.empty()) << boxes.front().caption << ": " << boxes.front().text;
+}
+
+TEST_F(RealTimeDialogTest, ARecordingThatCannotStartTheInputShowsWhyAndRecordsNothing) {
+  // The WAV source without a file cannot be opened.
+  UseVirtualDevices();
+  GetGenData()->WaveInDevice = platform::kVirtualWavSource;
+  StartMain();
+  ASSERT_TRUE(WithModal<TFormRealTime>([&] { main->StartRealTime(); }, [&](TFormRealTime* d) {
+    EXPECT_FALSE(d->Engine().InputRunning());
+    EXPECT_FALSE(d->CheckBoxWaveIn->isChecked());
+    EXPECT_TRUE(boxes.empty()) << "the show reports nothing: the check box tells";
+    const std::string why = d->Engine().ErrorText();
+    EXPECT_FALSE(why.empty());
+    for (QAbstractButton* button : {static_cast<QAbstractButton*>(d->RecordBtn),
+                                    static_cast<QAbstractButton*>(d->AutoRecordBtn),
+                                    static_cast<QAbstractButton*>(d->CheckBoxWaveIn)}) {
+      SCOPED_TRACE(button->objectName().toStdString());
+      boxes.clear();
+      button->click();
+      ASSERT_EQ(boxes.size(), 1u);
+      EXPECT_EQ(boxes[0].caption, "Распознавание в реальном времени");
+      EXPECT_EQ(boxes[0].text, d->Engine().ErrorText());
+      EXPECT_EQ(boxes[0].type, forms::TMsgDlgType::mtError);
+      EXPECT_FALSE(d->Engine().Recorder().Recording());
+      EXPECT_FALSE(d->Engine().Recorder().Armed());
+      EXPECT_FALSE(d->CheckBoxWaveIn->isChecked());
+      EXPECT_TRUE(d->RecordBtn->isEnabled());
+      EXPECT_TRUE(d->AutoRecordBtn->isEnabled());
+      EXPECT_FALSE(d->StopBtn->isEnabled());
+      EXPECT_EQ(d->LabelRecordingPos->text(), "00:00:00.000");
+    }
+    boxes.clear();
+    d->DoneBtn->click();
+  }));
+  Pump();
+  EXPECT_TRUE(boxes.empty());
+  EXPECT_TRUE(main->DocumentWindows().empty());
+}
+
+TEST_F(RealTimeDialogTest, AutoRecordingWaitsArmedUntilTheFirstNoteThenRecords) {
+  UseVirtualDevices();
+  platform::DeviceSettings quiet = platform::GetDeviceSettings();
+  quiet.sineAmplitude = 0;  // silence: nothing to start a recording
+  platform::SetDeviceSettings(quiet);
+  GetGenData()->WaveInDevice = platform::kVirtualSine;
+  StartMain();
+  ASSERT_TRUE(WithModal<TFormRealTime>([&] { main->StartRealTime(); }, [&](TFormRealTime* d) {
+    ASSERT_TRUE(d->Engine().InputRunning());
+    EXPECT_FALSE(d->StopBtn->isEnabled());
+    QKeyEvent a(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, "a");
+    QApplication::sendEvent(d->AlgorithmListBox, &a);  // the dialog sees its keys first
+    EXPECT_TRUE(d->Engine().Recorder().Armed());
+    EXPECT_FALSE(d->Engine().Recorder().Recording());
+    Wait(300);
+    EXPECT_FALSE(d->Engine().Recorder().Recording()) << "silence starts nothing";
+    // Armed: recording may still be started by hand, not armed twice; the input and the algorithm stay.
+    EXPECT_TRUE(d->RecordBtn->isEnabled());
+    EXPECT_FALSE(d->AutoRecordBtn->isEnabled());
+    EXPECT_TRUE(d->StopBtn->isEnabled());
+    EXPECT_FALSE(d->CheckBoxWaveIn->isEnabled());
+    EXPECT_FALSE(d->AlgorithmListBox->isEnabled());
+    d->StopBtn->click();
+    EXPECT_FALSE(d->Engine().Recorder().Armed());
+    EXPECT_TRUE(d->AutoRecordBtn->isEnabled());
+    EXPECT_FALSE(d->StopBtn->isEnabled());
+    EXPECT_TRUE(d->CheckBoxWaveIn->isEnabled());
+    EXPECT_TRUE(d->AlgorithmListBox->isEnabled());
+    d->CancelBtn->click();
+  }));
+  Pump();
+
+  // With a tone the first note starts the recording, and the dialog hears of it from the capture thread.
+  platform::DeviceSettings loud = platform::GetDeviceSettings();
+  loud.sineAmplitude = 0.5;
+  platform::SetDeviceSettings(loud);
+  ASSERT_TRUE(WithModal<TFormRealTime>([&] { main->StartRealTime(); }, [&](TFormRealTime* d) {
+    ASSERT_TRUE(d->Engine().InputRunning());
+    d->AutoRecordBtn->click();
+    EXPECT_TRUE(WaitUntil([&] { return d->Engine().Recorder().Recording() && !d->RecordBtn->isEnabled(); }));
+    EXPECT_FALSE(d->AutoRecordBtn->isEnabled());
+    EXPECT_TRUE(d->StopBtn->isEnabled());
+    Wait(200);
+    d->StopBtn->click();  // the recording becomes the dialog's notes
+    EXPECT_FALSE(d->Engine().Recorder().Recording());
+    EXPECT_TRUE(d->RecordBtn->isEnabled());
+    EXPECT_TRUE(d->AutoRecordBtn->isEnabled());
+    ASSERT_TRUE(d->Notes());
+    ASSERT_FALSE(d->Notes()->notes.empty());
+    EXPECT_EQ(d->Notes()->notes.front()->key, 45) << "band 45, the A of the 440 Hz tone";
+    EXPECT_EQ(d->Notes()->notes.front()->StartTime(), 0) << "the recording starts with the note";
+    d->CancelBtn->click();
+  }));
+  Pump();
+  EXPECT_TRUE(main->DocumentWindows().empty()) << "a cancelled dialog hands nothing over";
+}
+
+TEST(RealTimeState, IsStoredAsVersionOneAndAnOlderRecordKeepsItsMinimumAttack) {
+  TRealTimeState state;
+  state.algorithm = "Детектирование ударов";
+  state.AbsGate = 12;
+  state.RelGate1 = 34;
+  state.RelGate2 = 56;
+  state.MinAttack = 78;
+  std::vector<char> bytes = SaveToBytes(state);
+  TRealTimeState back;
+  LoadFromBytes(back, bytes);
+  EXPECT_EQ(back.algorithm, state.algorithm);
+  EXPECT_EQ(back.AbsGate, 12u);
+  EXPECT_EQ(back.RelGate1, 34u);
+  EXPECT_EQ(back.RelGate2, 56u);
+  EXPECT_EQ(back.MinAttack, 78u);
+
+  // Version 0 ends after RelGate2.
+  std::vector<char> oldBytes;
+  TMemStream old(oldBytes);
+  WriteSerialId(old, "TRealTimeState");
+  WriteSerialVersion(old, 0);
+  old.WriteString("Одноголосье - Сенсоры").WriteUInt32(1).WriteUInt32(2).WriteUInt32(3);
+  TRealTimeState kept;
+  kept.MinAttack = 99;
+  LoadFromBytes(kept, oldBytes);
+  EXPECT_EQ(kept.algorithm, "Одноголосье - Сенсоры");
+  EXPECT_EQ(kept.AbsGate, 1u);
+  EXPECT_EQ(kept.RelGate2, 3u);
+  EXPECT_EQ(kept.MinAttack, 99u);
+
+  // A newer version is refused.
+  std::vector<char> newerBytes;
+  TMemStream newer(newerBytes);
+  WriteSerialId(newer, "TRealTimeState");
+  WriteSerialVersion(newer, 2);
+  newer.WriteString("").WriteUInt32(1).WriteUInt32(2).WriteUInt32(3).WriteUInt32(4);
+  TRealTimeState refused;
+  EXPECT_ANY_THROW(LoadFromBytes(refused, newerBytes));
 }
 
 }  // namespace

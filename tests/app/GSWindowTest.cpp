@@ -166,6 +166,9 @@ TEST_F(GSWindowTest, OpeningDrawsThePictureAndItsLine) {
   EXPECT_EQ(window->HelpContext(), 10673);
   EXPECT_EQ(window->TimeTickL->text().toStdString(), "Длина: 0 с   Временной шаг: 10 мс");
   EXPECT_TRUE(window->Transcribe1->menuAction()->isVisible());
+  EXPECT_EQ(window->doTranscribe->shortcuts(),
+            QList<QKeySequence>({QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)}))
+      << "Ctrl with either Enter key";
   EXPECT_EQ(window->MaxLevel(), 2000);
   const QImage& picture = window->Picture();
   ASSERT_EQ(picture.width(), 450);
