@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <QLabel>
 #include <QMdiArea>
+#include <QMenu>
 #include <QMdiSubWindow>
 #include <QPainter>
 
@@ -206,14 +207,53 @@ TEST_F(ShellUtilitiesTest, TheFileCommandsAnswerTheirKeysAndCtrlWithEitherEnterR
   Pump();
   EXPECT_EQ(main->DocumentWindows().size(), 2u) << "the note editor opened";
 
-  // The audio window's "Запуск!" takes the same two keys (and so does the GS window's: GSWindowTest).
-  MakeTone(dir / "a.wav");
-  OpenFile(dir / "a.wav");
-  TWaveChild* audio = nullptr;
-  for (TMDIChild* w : main->DocumentWindows())
-    if (auto* a = dynamic_cast<TWaveChild*>(w)) audio = a;
-  ASSERT_NE(audio, nullptr);
-  EXPECT_EQ(audio->doTranscribe->shortcuts(), ctrlEnter);
+  // The audio and GS windows' "Запуск!" take the same two keys (AudioWindowTest, GSWindowTest).
+}
+
+TEST_F(ShellUtilitiesTest, TheWindowMenuMinimizesLinesUpTheIconsAndListsTheWindowsToActivate) {
+  MakeMidi(dir / "a.mid", {60, 64});
+  MakeMidi(dir / "b.mid", {62, 65});
+  MakeMidi(dir / "c.mid", {64, 67});
+  StartMain({dir / "a.mid", dir / "b.mid", dir / "c.mid"});
+  main->resize(900, 600);
+  Pump();
+  ASSERT_EQ(main->DocumentWindows().size(), 3u);
+
+  // The menu lists the open windows after its commands, in the order they were opened, the active one checked.
+  emit main->WindowMenu->aboutToShow();
+  std::vector<std::string> listed;
+  QAction* first = nullptr;
+  for (QAction* a : main->WindowMenu->actions()) {
+    if (!a->isCheckable()) continue;
+    listed.push_back(a->text().toStdString() + (a->isChecked() ? " *" : ""));
+    if (!first) first = a;
+  }
+  const std::string a = CanonicalPath(dir / "a.mid"), b = CanonicalPath(dir / "b.mid"), c = CanonicalPath(dir / "c.mid");
+  EXPECT_EQ(listed, (std::vector<std::string>{"&1 " + a, "&2 " + b, "&3 " + c + " *"}));
+  ASSERT_NE(first, nullptr);
+  first->trigger();
+  Pump();
+  ASSERT_NE(main->ActiveDocumentWindow(), nullptr);
+  EXPECT_EQ(main->ActiveDocumentWindow()->Caption(), a) << "an entry activates its window";
+
+  // "Свернуть все" minimizes every window; "Расположить иконки" lines them up along the bottom edge.
+  main->WindowMinimizeItemClick();
+  Pump();
+  std::vector<QMdiSubWindow*> subs;
+  for (TMDIChild* w : main->DocumentWindows()) subs.push_back(w->SubWindow());
+  for (QMdiSubWindow* sub : subs) EXPECT_TRUE(sub->isMinimized());
+  for (QMdiSubWindow* sub : subs) sub->move(100, 50);
+  main->WindowArrangeItemClick();
+  Pump();
+  const int bottom = main->MdiArea()->viewport()->height();
+  std::vector<int> lefts;
+  for (QMdiSubWindow* sub : subs) {
+    EXPECT_EQ(sub->geometry().bottom() + 1, bottom) << "on the bottom edge";
+    lefts.push_back(sub->x());
+  }
+  std::sort(lefts.begin(), lefts.end());
+  EXPECT_EQ(lefts[0], 0);
+  for (size_t i = 1; i < lefts.size(); ++i) EXPECT_GE(lefts[i], lefts[i - 1] + subs[0]->width()) << "side by side";
 }
 
 TEST_F(ShellUtilitiesTest, TheArrangeActionPlacesRealWindowsAsComputed) {

@@ -102,6 +102,9 @@ TEST_F(AudioWindowTest, AudioOf4000SamplesOpensAndShorterIsRefused) {
   EXPECT_EQ(window->SelectionImage.pixel(4998, 0), qRgb(226, 230, 233));
   EXPECT_EQ(window->SelectionImage.pixel(4999, 0), qRgb(255, 255, 240));
   EXPECT_TRUE(window->Timer1->isActive());
+  // "Запуск!" answers Ctrl with either Enter key.
+  EXPECT_EQ(window->doTranscribe->shortcuts(),
+            QList<QKeySequence>({QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)}));
   // Fewer than 5000 samples: every column examines one sample, so its largest is its smallest; the tone
   // still reaches far to both sides of the zero line.
   const auto& overview = window->Overview();
