@@ -1,6 +1,7 @@
 #include "appmodel/EqualizerModel.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 #include "recognition/SemitoneFrequency.h"
@@ -30,8 +31,12 @@ int BarTop(int gain) { return 100 - gain * 100 / kMaxGain; }
 int SmallBarTop(int gain) { return 50 - gain * 50 / kMaxGain; }
 
 std::string FrequencyText(int band) {
+  // The frequencies are held to two decimals; a five in the second rounds up, as the decimal figure reads
+  // (523.25 Hz shows 523.3, where rounding the binary value would give 523.2).
+  const long long hundredths = std::llround(SemitoneFrequency[band] * 100.0);
+  const long long tenths = (hundredths + 5) / 10;
   char text[32];
-  std::snprintf(text, sizeof text, "%.1f", SemitoneFrequency[band]);
+  std::snprintf(text, sizeof text, "%lld.%lld", tenths / 10, tenths % 10);
   return text;
 }
 

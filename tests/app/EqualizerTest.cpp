@@ -6,6 +6,8 @@
 #include <QPushButton>
 #include <gtest/gtest.h>
 
+#include <sstream>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -17,6 +19,7 @@
 #include "platform/mm/Devices.h"
 #include "core/halgdat.h"
 #include "tests/app/ShellTestSupport.h"
+#include "tests/support/TestSupport.h"
 
 namespace {
 
@@ -43,6 +46,23 @@ TEST(EqualizerModel, NamesColoursAndBarHeights) {
   EXPECT_EQ(eq::FrequencyText(0), "32.7");
   EXPECT_EQ(eq::FrequencyText(45), "440.0");
   EXPECT_EQ(eq::FrequencyText(83), "3951.1");
+}
+
+TEST(EqualizerModel, TheFrequencyLabelRoundsTheTwoDecimalFigureHalfUp) {
+  // Python's decimal arithmetic as the oracle: each band's frequency to two decimals, then to one, a five
+  // rounding up (C5, 523.25 Hz, shows 523.3).
+  const rztest::RunResult r = rztest::Run(
+      std::string(rztest::Python()) +
+      " -c \"from decimal import Decimal as D, ROUND_HALF_UP as U\n"
+      "for i in range(84): print(D(repr(round(440*2**((i-45)/12),2))).quantize(D('0.1'),rounding=U))\"");
+  ASSERT_EQ(r.status, 0) << r.output;
+  std::istringstream lines(r.output);
+  std::string expected;
+  int band = 0;
+  for (; std::getline(lines, expected) && band < 84; ++band) EXPECT_EQ(eq::FrequencyText(band), expected) << band;
+  EXPECT_EQ(band, 84);
+  EXPECT_EQ(eq::FrequencyText(48), "523.3");
+  EXPECT_EQ(eq::FrequencyText(1), "34.7");
 }
 
 TEST(EqualizerModel, KeyboardFindsTheBandUnderThePointer) {
