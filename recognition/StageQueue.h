@@ -1,9 +1,10 @@
 // A bounded queue of records between two stages of an analysis: one thread produces, one consumes, in
 // order. Records are written and read in place in a ring of slots.
 //
-// The stages hand over a record every few microseconds, so a waiting side first spins for a short while
-// (the other side is usually about to deliver) and only then sleeps on a condition variable; the other
-// side takes the lock to wake it only when it sleeps and a batch of records (or of free slots) is ready.
+// The stages hand over a record every few microseconds, so a waiting side first spins for a moment (the
+// other side is often about to deliver) and then sleeps on a condition variable; the other side takes the
+// lock to wake it only when it sleeps and a batch of records (or of free slots) is ready. The spin is
+// short: with batches a sleep costs little, and spinning longer cost a third more CPU time on method 3.
 #pragma once
 
 #include <algorithm>
@@ -70,7 +71,7 @@ public:
   }
 
 private:
-  static constexpr int kSpins = 2000;
+  static constexpr int kSpins = 100;
 
   // Spins until `ready`; then sleeps until `worthWaking`, which the other side checks before it wakes a
   // sleeper, so a sleeping side is woken once per batch rather than per record. Every load and store of the
