@@ -263,6 +263,41 @@ TEST(ResonatorDetector, HarmonicFilterAndThresholds) {
   }
 }
 
+// The harmonic filter keeps of a band without its octave at most (1 - 0.75)^2, a sixteenth, of its power:
+// exactly the relative threshold 0.25 (the real-time dialog's default polyphony gate) squared. A pure sine
+// therefore sounds only while the resonators build up and leakage still feeds the octave band, about 90 ms,
+// however long it lasts; the faintest octave (34 dB down) or a gate of 0.2 keeps it sounding throughout.
+TEST(ResonatorDetector, APureSineFallsUnderAPolyphonyGateOfAQuarterOnceTheResonatorsSettle) {
+  struct TCase {
+    const char* name;
+    std::string sox;
+    float relative;
+    int firstOff;  // the frame the band stops sounding, -1 when it sounds to the end
+  } cases[] = {
+      {"pure sine, 0.25", "synth 1 sine 440 vol 0.5", 0.25f, 13},
+      {"pure sine, 0.2", "synth 1 sine 440 vol 0.5", 0.2f, -1},
+      {"octave 34 dB down, 0.25", "synth 1 sine 440 sine 880 remix 1v0.5,2v0.01", 0.25f, -1},
+  };
+  for (const TCase& c : cases) {
+    TRealTimeKV107 detector(kRate, kA4, kBands);  // as the dialog's polyphonic sensors
+    detector.SetMono(false);
+    detector.SetBandGainsOn(true);
+    detector.SetAutoTune(false);
+    detector.SetBandwidth(0.02f);
+    detector.SetGate(-40.0f);
+    detector.SetRelativeThreshold(c.relative);
+    const auto frames = SoundingFrames(detector, Sox(c.sox));
+    ASSERT_EQ(frames.size(), 100u) << c.name;
+    EXPECT_EQ(SoundingRuns(frames, 45), 1) << c.name;
+    int first = -1;
+    for (int f = 0; f < 100 && first < 0; ++f)
+      if (Contains(frames[f], 45)) first = f;
+    EXPECT_EQ(first, 4) << c.name;
+    for (int f = first; f < 100; ++f)
+      EXPECT_EQ(Contains(frames[f], 45), c.firstOff < 0 || f < c.firstOff) << c.name << " frame " << f;
+  }
+}
+
 TEST(ResonatorDetector, BandGainsScaleLevelsAndCanSilenceABand) {
   const std::vector<short> tone = Sox("synth 1 sine 440 sine 554.37 remix -");
   auto run = [&](bool on, float gain45) {
