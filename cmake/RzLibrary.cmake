@@ -27,9 +27,11 @@ function(rz_test_suite name)
   endif()
   add_executable(${name} ${sources})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} test_support GTest::gtest GTest::gmock GTest::gtest_main)
-  set(props)
+  # sox dithers every 16-bit file it writes with noise from a random seed, so a test input made by sox
+  # would differ from run to run; -R seeds it the same way every time.
+  set(props PROPERTIES ENVIRONMENT "SOX_OPTS=-R")
   if(ARG_LABELS)
-    set(props PROPERTIES LABELS "${ARG_LABELS}")
+    list(APPEND props LABELS "${ARG_LABELS}")
   endif()
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 ${props})
 endfunction()
