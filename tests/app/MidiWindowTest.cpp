@@ -34,6 +34,7 @@
 #include "platform/base/Clock.h"
 #include "platform/base/Window.h"
 #include "platform/mm/Devices.h"
+#include "tests/app/PlaybackTestSupport.h"
 #include "tests/app/ShellTestSupport.h"
 
 namespace {
@@ -66,27 +67,12 @@ std::vector<int> NoteOns() {
   return keys;
 }
 
-class MidiWindowTest : public ShellTest {
+class MidiWindowTest : public PlaybackTest {
 protected:
   void SetUp() override {
-    ShellTest::SetUp();
-    savedDevices_ = platform::GetDeviceSettings();
-    platform::DeviceSettings settings;
-    settings.alsa = false;
-    settings.virtualDevices = true;
-    platform::SetDeviceSettings(settings);
-    platform::ClearVirtualMidiLog();
-    SetZuziPlay(&ticker);
+    PlaybackTest::SetUp();
     GetGenData()->AskMIDI = false;
     StartMain();
-  }
-  void TearDown() override {
-    ShellTest::TearDown();
-    UseVirtualClock();
-    // The global player outlives the test; it is let go before the clock and the devices change back.
-    GetZuziMidiOut().ReleaseOwner(platform::WindowHandle());
-    SetZuziPlay(nullptr);
-    platform::SetDeviceSettings(savedDevices_);
   }
 
   TMIDIChild* Open(const TPtr<TNotes>& notes, const std::string& name = "Notes",
@@ -97,40 +83,7 @@ protected:
     Pump();
     return static_cast<TMIDIChild*>(document->window);
   }
-
-  TNotesPlayer& Player() { return GetZuziMidiOut().Player(); }
-  // The timer thread has done what is due now: it waits on the clock, or nothing is armed.
-  void Settle() {
-    while (Player().GetState() == TNotesPlayer::npPlaying) {
-      if (clock_.WaitForWaiters(1, 1)) return;
-    }
-  }
-  void Advance(uint64_t ms) {
-    Settle();
-    for (uint64_t i = 0; i < ms; ++i) {
-      clock_.Advance(1);
-      Settle();
-    }
-  }
-  // A tick of the ticker, delivered.
-  void Tick() {
-    ticker.Timer1Timer();
-    Pump();
-  }
   static std::string Label(TMIDIChild* w) { return w->PosLabel->text().toStdString(); }
-
-  // The real clock for a while (an audio window's overview waits on it under its progress dialog).
-  void UseRealClock() { scoped_.reset(); }
-  void UseVirtualClock() {
-    if (!scoped_) scoped_ = std::make_unique<platform::ScopedClock>(clock_);
-  }
-
-  TZuziPlay ticker;
-  platform::VirtualClock clock_{5000};
-
-private:
-  std::unique_ptr<platform::ScopedClock> scoped_ = std::make_unique<platform::ScopedClock>(clock_);
-  platform::DeviceSettings savedDevices_;
 };
 
 TEST_F(MidiWindowTest, TheLengthDecidesTheRefusalTheBarAndItsTicks) {
@@ -404,32 +357,8 @@ TEST_F(MidiWindowTest, TheNoteEditorOpensOnACopyOfTheNotesAndTheSameSource) {
 // Synchronous play: the audio window and the notes, the notes 700 ms ahead on the program's clock.
 class MidiSyncPlayTest : public MidiWindowTest {
 protected:
-  TWaveChild* OpenAudio(const std::string& path) {
-    MakeTone(path, 3.0);
-    UseRealClock();
-    OpenFile(path);
-    Pump();
-    UseVirtualClock();
-    for (TMDIChild* w : main->DocumentWindows())
-      if (auto* wave = dynamic_cast<TWaveChild*>(w)) return wave;
-    return nullptr;
-  }
-  // Runs the synchronous play while another thread moves the clock whenever a thread waits on it; the
-  // clock's time when it began.
   uint64_t SyncPlay(TMIDIChild* w) {
-    const uint64_t start = clock_.NowMs();
-    platform::ClearVirtualMidiLog();
-    std::atomic<bool> done{false};
-    std::thread advancer([&] {
-      while (!done) {
-        if (clock_.WaitForWaiters(1, 1)) clock_.Advance(1);
-      }
-    });
-    w->SyncPlayBtn->click();
-    done = true;
-    advancer.join();
-    Pump();
-    return start;
+    return SyncPlayWith([w] { w->SyncPlayBtn->click(); });
   }
   // The first note-on of the log, in ms after start; -1 when none.
   static int64_t FirstNoteOnAfter(uint64_t start) {

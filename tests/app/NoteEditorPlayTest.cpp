@@ -31,6 +31,7 @@
 #include "noteeditor/PaintBox.h"
 #include "platform/base/Clock.h"
 #include "platform/mm/Devices.h"
+#include "tests/app/PlaybackTestSupport.h"
 #include "tests/app/ShellTestSupport.h"
 
 namespace {
@@ -48,29 +49,16 @@ std::vector<std::pair<int, int64_t>> NoteOns(uint32_t start) {
   return out;
 }
 
-class NoteEditorPlayTest : public ShellTest {
+class NoteEditorPlayTest : public PlaybackTest {
 protected:
   void SetUp() override {
-    ShellTest::SetUp();
-    savedDevices_ = platform::GetDeviceSettings();
-    platform::DeviceSettings settings;
-    settings.alsa = false;
-    settings.virtualDevices = true;
-    platform::SetDeviceSettings(settings);
-    platform::ClearVirtualMidiLog();
-    SetZuziPlay(&ticker);
+    PlaybackTest::SetUp();
     StartMain();
   }
-  void TearDown() override {
-    ShellTest::TearDown();
-    GetZuziMidiOut().ReleaseOwner(platform::WindowHandle());
-    SetZuziPlay(nullptr);
-    scoped_.reset();
-    platform::SetDeviceSettings(savedDevices_);
-  }
 
-  TNoteEditor* Open(const TPtr<TNotes>& notes) {
-    TPtr<hNEData> document = MakeNoteEditorData(TPtr<TGSData>(), notes, "Notes");
+  // The notes in an editor window, over a GS analysis when one is given.
+  TNoteEditor* Open(const TPtr<TNotes>& notes, const TPtr<TGSData>& gs = TPtr<TGSData>()) {
+    TPtr<hNEData> document = MakeNoteEditorData(gs, notes, "Notes");
     OpenDocumentWindow(TPtr<TWinData>(document));
     Pump();
     auto* editor = dynamic_cast<TNoteEditor*>(document->window);
@@ -81,70 +69,15 @@ protected:
     }
     return editor;
   }
-
-  TNoteEditor* OpenOver(const TPtr<TNotes>& notes, const TPtr<TGSData>& gs) {
-    TPtr<hNEData> document = MakeNoteEditorData(gs, notes, "Notes");
-    OpenDocumentWindow(TPtr<TWinData>(document));
-    Pump();
-    auto* editor = dynamic_cast<TNoteEditor*>(document->window);
-    if (editor) {
-      editor->SubWindow()->resize(900, 560);
-      Pump();
-    }
-    return editor;
-  }
-  // A tone of three seconds in an audio window (its overview waits on the real clock).
-  TWaveChild* OpenAudio(const std::string& path) {
-    MakeTone(path, 3.0);
-    scoped_.reset();
-    OpenFile(path);
-    Pump();
-    scoped_ = std::make_unique<platform::ScopedClock>(clock_);
-    for (TMDIChild* w : main->DocumentWindows())
-      if (auto* wave = dynamic_cast<TWaveChild*>(w)) return wave;
-    return nullptr;
-  }
-  // Ctrl+Space's action while another thread moves the clock whenever a thread waits on it; the clock's
-  // time when it began.
+  // Ctrl+Space's action; the clock's time when it began.
   uint64_t SyncPlay(TNoteEditor* e) {
-    const uint64_t start = clock_.NowMs();
-    platform::ClearVirtualMidiLog();
-    std::atomic<bool> done{false};
-    std::thread advancer([&] {
-      while (!done) {
-        if (clock_.WaitForWaiters(1, 1)) clock_.Advance(1);
-      }
-    });
-    e->doSyncPlay->trigger();
-    done = true;
-    advancer.join();
-    Pump();
-    return start;
+    return SyncPlayWith([e] { e->doSyncPlay->trigger(); });
   }
-
-  TNotesPlayer& Player() { return GetZuziMidiOut().Player(); }
-  void Settle() {
-    while (Player().GetState() == TNotesPlayer::npPlaying) {
-      if (clock_.WaitForWaiters(1, 1)) return;
-    }
-  }
+  // Moves the clock and then delivers what the window was sent.
   void Advance(uint64_t ms) {
-    Settle();
-    for (uint64_t i = 0; i < ms; ++i) {
-      clock_.Advance(1);
-      Settle();
-    }
+    PlaybackTest::Advance(ms);
     Pump();
   }
-  void Tick() {
-    ticker.Timer1Timer();
-    Pump();
-  }
-
-  TZuziPlay ticker;
-  platform::VirtualClock clock_{5000};
-  std::unique_ptr<platform::ScopedClock> scoped_ = std::make_unique<platform::ScopedClock>(clock_);
-  platform::DeviceSettings savedDevices_;
 };
 
 TPtr<TNotes> ThreeNotesAndOneFarAway() {
@@ -405,7 +338,7 @@ TEST_F(NoteEditorPlayTest, SyncPlayCuesTheScreensAudioAndLeadsBy300Ms) {
   notes->NewNote(U(100), U(400), 40, 0, 0, 1, 1);
   notes->NewNote(U(2000), U(2200), 44, 0, 0, 1, 1);
   notes->NewNote(U(9000), U(9200), 47, 0, 0, 1, 1);
-  TNoteEditor* e = OpenOver(notes, gs);
+  TNoteEditor* e = Open(notes, gs);
   ASSERT_NE(e, nullptr);
   noteview::TNoteView& v = e->View();
   const int width = e->MainPaintBox->width();
@@ -469,7 +402,7 @@ TEST_F(NoteEditorPlayTest, SyncPlayOverSourceAudioThatCannotOpenPlaysNothing) {
   gs->source->SetFileName(dir / "gone.wav");
   gs->begin = 0;
   gs->end = 22050;
-  TNoteEditor* e = OpenOver(ThreeNotesAndOneFarAway(), gs);
+  TNoteEditor* e = Open(ThreeNotesAndOneFarAway(), gs);
   ASSERT_NE(e, nullptr);
   e->doSyncPlay->trigger();
   Pump();

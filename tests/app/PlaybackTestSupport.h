@@ -1,0 +1,107 @@
+// A shell test that plays: the logging virtual MIDI device, the global player's ticker, and the virtual
+// clock, which the test moves by hand while the player's timer thread waits on it.
+#pragma once
+
+#include <atomic>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "app/OpenDocument.h"
+#include "app/iChildW.h"
+#include "app/iplay.h"
+#include "audio/NotesPlayer.h"
+#include "audio/ZuziMidiOut.h"
+#include "platform/base/Clock.h"
+#include "platform/base/Window.h"
+#include "platform/mm/Devices.h"
+#include "tests/app/ShellTestSupport.h"
+
+namespace shelltest {
+
+class PlaybackTest : public ShellTest {
+protected:
+  // The devices become the virtual ones; the derived test sets its options and starts the main window.
+  void SetUp() override {
+    ShellTest::SetUp();
+    savedDevices_ = platform::GetDeviceSettings();
+    platform::DeviceSettings settings;
+    settings.alsa = false;
+    settings.virtualDevices = true;
+    platform::SetDeviceSettings(settings);
+    platform::ClearVirtualMidiLog();
+    SetZuziPlay(&ticker);
+  }
+  void TearDown() override {
+    ShellTest::TearDown();
+    UseVirtualClock();
+    // The global player outlives the test; it is let go before the clock and the devices change back.
+    GetZuziMidiOut().ReleaseOwner(platform::WindowHandle());
+    SetZuziPlay(nullptr);
+    platform::SetDeviceSettings(savedDevices_);
+  }
+
+  TNotesPlayer& Player() { return GetZuziMidiOut().Player(); }
+  // The timer thread has done what is due now: it waits on the clock, or nothing is armed.
+  void Settle() {
+    while (Player().GetState() == TNotesPlayer::npPlaying) {
+      if (clock_.WaitForWaiters(1, 1)) return;
+    }
+  }
+  void Advance(uint64_t ms) {
+    Settle();
+    for (uint64_t i = 0; i < ms; ++i) {
+      clock_.Advance(1);
+      Settle();
+    }
+  }
+  // A tick of the ticker, delivered.
+  void Tick() {
+    ticker.Timer1Timer();
+    Pump();
+  }
+
+  // The real clock for a while (an audio window's overview waits on it under its progress dialog).
+  void UseRealClock() { scoped_.reset(); }
+  void UseVirtualClock() {
+    if (!scoped_) scoped_ = std::make_unique<platform::ScopedClock>(clock_);
+  }
+  // A tone of three seconds in an audio window.
+  TWaveChild* OpenAudio(const std::string& path) {
+    MakeTone(path, 3.0);
+    UseRealClock();
+    OpenFile(path);
+    Pump();
+    UseVirtualClock();
+    for (TMDIChild* w : main->DocumentWindows())
+      if (auto* wave = dynamic_cast<TWaveChild*>(w)) return wave;
+    return nullptr;
+  }
+  // Runs a synchronous play while another thread moves the clock whenever a thread waits on it; the
+  // clock's time when it began.
+  template <class Start>
+  uint64_t SyncPlayWith(Start start) {
+    const uint64_t began = clock_.NowMs();
+    platform::ClearVirtualMidiLog();
+    std::atomic<bool> done{false};
+    std::thread advancer([&] {
+      while (!done) {
+        if (clock_.WaitForWaiters(1, 1)) clock_.Advance(1);
+      }
+    });
+    start();
+    done = true;
+    advancer.join();
+    Pump();
+    return began;
+  }
+
+  TZuziPlay ticker;
+  platform::VirtualClock clock_{5000};
+
+private:
+  std::unique_ptr<platform::ScopedClock> scoped_ = std::make_unique<platform::ScopedClock>(clock_);
+  platform::DeviceSettings savedDevices_;
+};
+
+}  // namespace shelltest
