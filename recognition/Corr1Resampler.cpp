@@ -29,6 +29,17 @@ struct TPackTable {
 };
 const TPackTable kPack;
 
+// The lanes of v in the order the lanes of index name. GCC has a builtin for a permutation chosen at run
+// time; with other compilers the lanes are picked one by one. (Vectors pass by reference: by value their
+// calling convention would depend on the target.)
+[[gnu::always_inline]] inline void Permute(v8u& out, const v8u& v, const v8i& index) {
+#if defined(__GNUC__) && !defined(__clang__)
+  out = __builtin_shuffle(v, (v8u)index);
+#else
+  for (int l = 0; l < kLanes; ++l) out[l] = v[index[l] & (kLanes - 1)];
+#endif
+}
+
 // The span ends of a block, in order, to spans[0..): for every sample i that ends a span, A there. The
 // phase before sample i is (phase + i kCorr1Unit) mod ratio; lane l of a vector runs l samples ahead. The
 // ends of eight samples are packed to the front of a vector and stored whole (spans has room for eight
@@ -54,12 +65,13 @@ int SpanEnds(const int32_t* samples, const uint32_t* before, int n, int32_t rati
     const v8u at = b + (v8u)a * (v8u)(r - p);
     // The mask of the ends: one bit per lane, summed across the lanes.
     v8i m = end & bit;
-    m += __builtin_shuffle(m, v8i{4, 5, 6, 7, 0, 1, 2, 3});
-    m += __builtin_shuffle(m, v8i{2, 3, 0, 1, 6, 7, 4, 5});
-    m += __builtin_shuffle(m, v8i{1, 0, 3, 2, 5, 4, 7, 6});
+    m += __builtin_shufflevector(m, m, 4, 5, 6, 7, 0, 1, 2, 3);
+    m += __builtin_shufflevector(m, m, 2, 3, 0, 1, 6, 7, 4, 5);
+    m += __builtin_shufflevector(m, m, 1, 0, 3, 2, 5, 4, 7, 6);
     int mask = m[0];
     if (n - i < kLanes) mask &= (1 << (n - i)) - 1;  // lanes past the block
-    const v8u packed = __builtin_shuffle(at, (v8u)kPack.lanes[mask]);
+    v8u packed;
+    Permute(packed, at, kPack.lanes[mask]);
     std::memcpy(spans + made, &packed, sizeof packed);
     made += kPack.count[mask];
     p += step;

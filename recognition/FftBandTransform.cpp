@@ -164,6 +164,13 @@ const TPlans& Plans() {
   return plans;
 }
 
+// The sums of neighbouring lanes of a then b: a0 + a1, a2 + a3, ..., b6 + b7. (Vectors pass by reference:
+// by value their calling convention would depend on the target.)
+[[gnu::always_inline]] inline void PairSums(v8u& sums, const v8u& a, const v8u& b) {
+  sums = __builtin_shufflevector(a, b, 0, 2, 4, 6, 8, 10, 12, 14) +
+         __builtin_shufflevector(a, b, 1, 3, 5, 7, 9, 11, 13, 15);
+}
+
 // The eight windowed points 8q .. 8q + 7 as FftLoad makes them: sums of 4 or 2 samples (in integers, where
 // the order of the additions changes nothing) or single samples, times the window.
 [[gnu::always_inline]] inline void LoadPoints(v8f& points, const int* block, int q, int type, const float* window) {
@@ -175,17 +182,16 @@ const TPlans& Plans() {
     Load(a1, s + 8);
     Load(a2, s + 16);
     Load(a3, s + 24);
-    constexpr v8u even = {0, 2, 4, 6, 8, 10, 12, 14}, odd = {1, 3, 5, 7, 9, 11, 13, 15};
-    const v8u p0 = __builtin_shuffle(a0, a1, even) + __builtin_shuffle(a0, a1, odd);
-    const v8u p1 = __builtin_shuffle(a2, a3, even) + __builtin_shuffle(a2, a3, odd);
-    sums = __builtin_shuffle(p0, p1, even) + __builtin_shuffle(p0, p1, odd);
+    v8u p0, p1;
+    PairSums(p0, a0, a1);
+    PairSums(p1, a2, a3);
+    PairSums(sums, p0, p1);
   } else if (type == 13) {
     const int* s = block + 16 * q;
     v8u a0, a1;
     Load(a0, s);
     Load(a1, s + 8);
-    constexpr v8u even = {0, 2, 4, 6, 8, 10, 12, 14}, odd = {1, 3, 5, 7, 9, 11, 13, 15};
-    sums = __builtin_shuffle(a0, a1, even) + __builtin_shuffle(a0, a1, odd);
+    PairSums(sums, a0, a1);
   } else {
     Load(sums, block + 8 * q);
   }
