@@ -1,13 +1,18 @@
 #include "audio/FileAIF.h"
 
+#include <af_vfs.h>
 #include <audiofile.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <mutex>
 #include <new>
 
 #include "audio/AifVirtualFile.h"
 #include "audio/AudioStreamAIF.h"
+#include "audio/ReadOnlyFile.h"
+#include "platform/base/ByteReader.h"
 
 namespace {
 
@@ -31,9 +36,124 @@ bool SetDeliveredFormat(AFfilehandle handle, uint16_t bits, uint16_t channels) {
   return std::isfinite(frameSize) && long(frameSize) == long(bits / 8) * channels;
 }
 
+// The declared format of a file, read from its header before the library sees it.
+struct TDeclared {
+  bool found = false;  // a header of a kind checked here
+  double rate = 0;
+  uint64_t channels = 0;
+  uint32_t storedBytes = 1;     // of a stored sample, at least 1
+  uint32_t deliveredBytes = 2;  // of a delivered one: 1 for integers of 8 bits at most, else 2
+};
+
+// An IEEE 754 80-bit extended number (AIFF's rate): sign and 15-bit exponent, then a 64-bit mantissa with
+// its integer bit.
+double Extended(const uint8_t* b) {
+  const int exponent = (b[0] & 0x7F) << 8 | b[1];
+  uint64_t mantissa = 0;
+  for (int i = 2; i < 10; ++i) mantissa = mantissa << 8 | b[i];
+  if (exponent == 0x7FFF) return NAN;
+  const double value = std::ldexp(double(mantissa), exponent - 16383 - 63);
+  return (b[0] & 0x80) ? -value : value;
+}
+
+// The stored sample width of an AU encoding in bytes; 1 for the compressed ones (a few bits a sample).
+uint32_t AuSampleBytes(uint32_t encoding) {
+  switch (encoding) {
+    case 3: return 2;  // 16-bit linear
+    case 4: return 3;  // 24-bit linear
+    case 5:            // 32-bit linear
+    case 6: return 4;  // float
+    case 7: return 8;  // double
+    default: return 1;
+  }
+}
+
+// The bytes of a delivered sample: 8-bit integers stay 8 bits, everything else becomes 16.
+uint32_t DeliveredBytes(bool integer, int bits) { return integer && bits <= 8 ? 1 : 2; }
+
+// Reads the header of an AU/SND (either byte order), AIFF/AIFF-C or IRCAM file.
+TDeclared ReadDeclared(const TReadOnlyFile& file) {
+  TDeclared d;
+  uint8_t head[24] = {};
+  const uint32_t got = file.ReadAt(0, head, sizeof head);
+  platform::ByteReader h(head, got);
+  if (got >= 24 && (std::memcmp(head, ".snd", 4) == 0 || std::memcmp(head, "dns.", 4) == 0)) {
+    const bool big = head[0] == '.';
+    d.found = true;
+    const uint32_t encoding = big ? h.Be32At(12) : h.Le32At(12);
+    d.storedBytes = AuSampleBytes(encoding);
+    d.deliveredBytes = DeliveredBytes(encoding == 2, 8);  // 2: 8-bit linear
+    d.rate = big ? h.Be32At(16) : h.Le32At(16);
+    d.channels = big ? h.Be32At(20) : h.Le32At(20);
+    return d;
+  }
+  // IRCAM: the magic 0x000Na364 (N from 1 to 4) in the byte order of the rest of the header, then the
+  // rate as a float and the channel count.
+  const bool ircamLittle = got >= 16 && head[0] == 0x64 && head[1] == 0xA3 && head[2] >= 1 && head[2] <= 4 &&
+                           head[3] == 0;
+  const bool ircamBig = got >= 16 && head[0] == 0 && head[1] >= 1 && head[1] <= 4 && head[2] == 0xA3 && head[3] == 0x64;
+  if (ircamLittle || ircamBig) {
+    const uint32_t bits = ircamBig ? h.Be32At(4) : h.Le32At(4);
+    float rate;
+    std::memcpy(&rate, &bits, sizeof rate);
+    d.found = true;
+    d.rate = rate;
+    d.channels = ircamBig ? h.Be32At(8) : h.Le32At(8);
+    d.storedBytes = 4;  // the widest it stores
+    return d;
+  }
+  if (got < 12 || std::memcmp(head, "FORM", 4) != 0 ||
+      (std::memcmp(head + 8, "AIFF", 4) != 0 && std::memcmp(head + 8, "AIFC", 4) != 0))
+    return d;
+  // The chunks up to the first "COMM", each a name, a big-endian size and its bytes padded to even.
+  for (uint64_t at = 12; at + 8 <= file.Size();) {
+    uint8_t chunk[26] = {};
+    const uint32_t n = file.ReadAt(at, chunk, sizeof chunk);
+    if (n < 8) break;
+    platform::ByteReader c(chunk, n);
+    const uint32_t size = c.Be32At(4);
+    if (std::memcmp(chunk, "COMM", 4) == 0) {
+      if (n < 26 || size < 18) break;  // too short: the library refuses it itself
+      d.found = true;
+      d.channels = c.Be16At(8);
+      const uint16_t bits = c.Be16At(14);
+      d.storedBytes = std::clamp<uint32_t>((bits + 7u) / 8u, 1, 8);
+      d.deliveredBytes = DeliveredBytes(std::memcmp(head + 8, "AIFF", 4) == 0, bits);
+      d.rate = Extended(chunk + 16);
+      return d;
+    }
+    at += 8 + uint64_t(size) + (size & 1);
+  }
+  return d;
+}
+
+// A format the program can hold, as a WAV header could declare it: a rate of at least 1 Hz below 2^32, a
+// frame (as stored and as delivered) of at most 65535 bytes, and at most 2^32 - 1 bytes a second. A forged
+// header beyond these sent the library into setting up buffers of hundreds of megabytes.
+bool Holdable(double rate, uint64_t channels, uint32_t storedBytes, uint32_t deliveredBytes) {
+  if (!(rate >= 1.0) || rate >= 4294967296.0 || channels == 0) return false;
+  const uint64_t frame = channels * std::max(storedBytes, deliveredBytes);
+  return frame <= UINT16_MAX && std::floor(rate) * double(channels * deliveredBytes) <= double(UINT32_MAX);
+}
+
+// The library's own messages (in English, for a programmer) would go to the standard error stream, even
+// when a read succeeds; they are kept instead as the last message of the thread that caused them.
+thread_local std::string g_libraryMessage;
+
+void KeepLibraryMessage(long, const char* message) { g_libraryMessage = message ? message : ""; }
+
+void RouteLibraryMessages() {
+  static std::once_flag once;
+  std::call_once(once, [] { afSetErrorHandler(KeepLibraryMessage); });
+}
+
 }  // namespace
 
+const std::string& AudioFileLibraryMessage() { return g_libraryMessage; }
+
 TFileAIF::TFileAIF(const std::string& fileName) {
+  RouteLibraryMessages();
+  g_libraryMessage.clear();
   // The library is written in C++ and lets bad_alloc out through its C calls: a file it could not
   // examine counts as one it could not open.
   try {
@@ -49,6 +169,12 @@ void TFileAIF::Examine(const std::string& fileName) {
   // it on a walk of minutes past the end; it takes the view over, also when the open fails.
   AFvirtualfile* view = OpenAifVirtualFile(fileName, &fileSize);
   if (!view) return;
+  const TDeclared declared = ReadDeclared(AifVirtualFileSource(view));
+  if (declared.found && !Holdable(declared.rate, declared.channels, declared.storedBytes, declared.deliveredBytes)) {
+    refused = true;
+    af_virtual_file_destroy(view);
+    return;
+  }
   AFfilehandle handle = afOpenVirtualFile(view, "r", AF_NULL_FILESETUP);
   if (!handle) return;
   handle_ = handle;
@@ -71,9 +197,16 @@ void TFileAIF::Examine(const std::string& fileName) {
     bitsPerSample = integer && sampleWidth <= 8 ? 8 : 16;  // wider integers and floating point become 16
   }
 
-  sampleRate = WholeRate(afGetRate(handle, AF_DEFAULT_TRACK));
+  const double rate = afGetRate(handle, AF_DEFAULT_TRACK);
   const int trackChannels = afGetChannels(handle, AF_DEFAULT_TRACK);
-  channels = trackChannels > 0 && trackChannels <= UINT16_MAX ? uint16_t(trackChannels) : 0;
+  // Formats whose headers are not read above are held to the same bounds before any frame is set up.
+  const uint32_t storedBytes = uint32_t(std::clamp(sampleWidth, 1, 64) + 7) / 8;
+  if (trackChannels <= 0 || !Holdable(rate, uint64_t(trackChannels), storedBytes, bitsPerSample / 8u)) {
+    refused = true;
+    return;
+  }
+  sampleRate = WholeRate(rate);
+  channels = uint16_t(trackChannels);
 
   const bool delivered = !IsBad() && SetDeliveredFormat(handle, bitsPerSample, channels);
 

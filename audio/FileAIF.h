@@ -15,6 +15,10 @@ class TReadOnlyFile;
 // the library's header.
 struct _AFfilehandle;
 
+// The last message the library gave on this thread (it never reaches the user: the program's own texts say
+// what failed); empty when it gave none since the last file was opened.
+const std::string& AudioFileLibraryMessage();
+
 class TFileAIF {
 public:
   // Opens the file with the library and learns its format; never throws. The outcome is read through
@@ -27,7 +31,9 @@ public:
   // The library opened the file.
   bool IsOpen() const { return handle_ != nullptr; }
   // No usable format: a rate or channel count of 0, or a width other than 8 and 16 bits.
-  bool IsBad() const { return sampleRate == 0 || channels == 0 || (bitsPerSample != 8 && bitsPerSample != 16); }
+  bool IsBad() const {
+    return refused || sampleRate == 0 || channels == 0 || (bitsPerSample != 8 && bitsPerSample != 16);
+  }
 
   // A stream of the delivered frames, or null when the file is not open, bad or carries the error flag.
   // The stream reads through this object's library handle: it must not outlive the file object, and only
@@ -37,6 +43,9 @@ public:
   // The library cannot deliver the file as 8- or 16-bit PCM (an unknown format or compression, a refused
   // virtual format or byte order, a frame size that does not match).
   bool error = true;
+  // The header declares a rate or a channel count beyond what the program holds (a damaged or forged
+  // file), found before the library set up anything for it; the file may then not be open.
+  bool refused = false;
   // The delivered frames.
   uint32_t sampleRate = 0;
   uint16_t channels = 0;

@@ -12,7 +12,8 @@ public:
   TReadOnlyFile(const TReadOnlyFile&) = delete;
   TReadOnlyFile& operator=(const TReadOnlyFile&) = delete;
 
-  // Opens an existing regular file; false when it cannot be opened or is not a regular file.
+  // Opens an existing regular file; false when it cannot be opened or is not a regular file (a named pipe,
+  // a device or a directory is refused without waiting on it).
   bool Open(const std::string& path);
   void Close();
   bool IsOpen() const { return fd_ >= 0; }

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "core/FileReplace.h"
+#include "platform/base/SaveTemporary.h"
 
 namespace {
 
@@ -84,15 +85,12 @@ bool TWaveFileWriter::Open(const std::string& fileName, uint32_t rate, uint16_t 
   }
 
   // A new file beside the target, with the permissions a newly created file would get.
-  std::string temporary = fileName + ".XXXXXX";
-  const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+  std::string temporary;
+  const int fd = platform::CreateSaveTemporary(fileName, temporary);
   if (fd < 0) {
     error_ = kCannotWrite;
     return false;
   }
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  ::fchmod(fd, 0666 & ~mask);
 
   const uint32_t bytesPerSecond = rate * blockAlign;
   uint8_t format[18];

@@ -159,6 +159,7 @@ bool TWaveReader::IdentifyCDA(const std::string& fileName) {
 bool TWaveReader::IdentifyAIF(const std::string& fileName) {
   auto aif = MakeFile<TFileAIF>(fileName);
   if (!aif) return Fail(reNoMemory);
+  if (aif->refused) return Fail(reDamaged);
   if (!aif->IsOpen()) return Fail(reOpenFailed);
   if (aif->IsBad()) return Fail(reDamaged);
   fileFormat_ = {aif->fileSize, aif->frameCount, aif->sampleRate, aif->channels, aif->bitsPerSample};

@@ -3,7 +3,7 @@
 #include <QPainter>
 #include <algorithm>
 #include <cstring>
-#include <fstream>
+#include <istream>
 #include <iterator>
 
 #include "controls/Clipicon.h"
@@ -11,6 +11,7 @@
 #include "controls/IcoList.h"
 #include "controls/ZxGraph.h"
 #include "platform/base/ByteReader.h"
+#include "platform/base/RegularFile.h"
 
 namespace controls {
 
@@ -125,10 +126,10 @@ void TAnimatedCursorImage::LoadFromBytes(const std::vector<uint8_t>& bytes) {
 }
 
 void TAnimatedCursorImage::LoadFromFile(const std::string& fileName) {
-  std::ifstream in(fileName, std::ios::binary);
-  if (!in) throw forms::EReadError("Cannot open file \"" + fileName + "\"");
+  std::string read;
+  if (!platform::ReadRegularFile(fileName, read)) throw forms::EReadError("Cannot open file \"" + fileName + "\"");
   try {
-    LoadFromStream(in);
+    LoadFromBytes(std::vector<uint8_t>(read.begin(), read.end()));
   } catch (...) {
     Clear();
     throw;

@@ -15,6 +15,8 @@
 
 #include "controls/DateUtil.h"
 #include "controls/Zxprgrss.h"
+#include "platform/base/RegularFile.h"
+#include "platform/base/SaveTemporary.h"
 #include "platform/forms/Application.h"
 #include "platform/forms/GraphicTypes.h"
 
@@ -224,9 +226,8 @@ void CopyFileEx(const std::string& fileName, const std::string& destName, bool o
   if (DirExists(dest)) dest = NormalDir(dest) + FileNameOf(fileName);
   struct stat source {};
   Fd in;
-  in.fd = open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
-  if (in.fd < 0 || fstat(in.fd, &source) != 0 || S_ISDIR(source.st_mode))
-    throw forms::EFOpenError("Cannot open file " + fileName);
+  in.fd = platform::OpenRegularFile(fileName);
+  if (in.fd < 0 || fstat(in.fd, &source) != 0) throw forms::EFOpenError("Cannot open file " + fileName);
   struct ProgressReset {
     QObject* control;
     ~ProgressReset() { SetProgress(control, 0); }
@@ -242,9 +243,9 @@ void CopyFileEx(const std::string& fileName, const std::string& destName, bool o
     ClearReadOnly(dest);
   }
   // The copy goes to a name beside the destination and replaces it only when complete.
-  std::string temp = DirOf(dest) + "." + FileNameOf(dest) + ".XXXXXX";
+  std::string temp;
   Fd out;
-  out.fd = mkostemp(temp.data(), O_CLOEXEC);
+  out.fd = platform::CreateSaveTemporary(dest, temp);
   if (out.fd < 0) throw forms::EFCreateError("Cannot create file " + dest);
   struct Remove {
     const std::string& name;
@@ -253,9 +254,6 @@ void CopyFileEx(const std::string& fileName, const std::string& destName, bool o
       if (!keep) unlink(name.c_str());
     }
   } remove{temp};
-  const mode_t mask = umask(0);
-  umask(mask);
-  fchmod(out.fd, 0666 & ~mask);
   std::vector<char> buffer(kCopyChunk);
   int64_t total = 0;
   for (;;) {

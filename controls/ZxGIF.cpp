@@ -16,6 +16,7 @@
 #include "controls/ZxGraph.h"
 #include "controls/Zxgconst.h"
 #include "platform/base/ByteReader.h"
+#include "platform/base/RegularFile.h"
 #include "platform/forms/Picture.h"
 
 namespace controls {
@@ -328,12 +329,17 @@ void TGIFFrame::LoadFromBytes(const std::vector<uint8_t>& data, size_t& pos) {
       item_->colorMap.Clear();
     }
     // The encoded data, byte for byte: code size, sub-blocks and terminator. A sub-block running past the
-    // end of the data is left out and marks the frame corrupted.
+    // end of the data is left out and marks the frame corrupted, and so does a missing terminator (the file
+    // ends after a whole sub-block).
     std::vector<uint8_t>& enc = item_->data;
     enc.clear();
     item_->hasData = true;
     enc.push_back(ReadByte(data, pos));
-    while (pos < data.size()) {
+    for (;;) {
+      if (pos >= data.size()) {
+        corrupted_ = true;
+        break;
+      }
       const uint8_t n = data[pos];
       if (n == 0) {
         enc.push_back(0);
@@ -668,9 +674,9 @@ void TGIFImage::LoadFromStream(std::istream& source) {
 }
 
 void TGIFImage::LoadFromFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw forms::EReadError("Cannot open file \"" + path + "\"");
-  LoadFromStream(in);
+  std::string read;
+  if (!platform::ReadRegularFile(path, read)) throw forms::EReadError("Cannot open file \"" + path + "\"");
+  LoadFromBytes(std::vector<uint8_t>(read.begin(), read.end()), true);
 }
 
 void TGIFImage::ReadExtension(const std::vector<uint8_t>& bytes, size_t& pos, TExtension& ext) {

@@ -153,6 +153,7 @@ void DecodeCodes(const std::vector<uint8_t>& data, int bitsPerPixel, TPixelWrite
   TCodeReader reader(data);
   const size_t total = data.size();
   int code = 0;
+  bool ended = false;  // by the end code
   while (!out.Finished() && reader.Read(width, code)) {
     Progress(progress, TProgressStage::psRunning, total ? int(uint64_t(reader.Position()) * 100 / total) : 100);
     if (code == clear) {
@@ -161,7 +162,10 @@ void DecodeCodes(const std::vector<uint8_t>& data, int bitsPerPixel, TPixelWrite
       previous = -1;
       continue;
     }
-    if (code == end) break;
+    if (code == end) {
+      ended = true;
+      break;
+    }
     if (previous < 0) {
       if (code >= clear) {
         // Nothing precedes a code that is not a root: the data cannot be decoded.
@@ -200,6 +204,11 @@ void DecodeCodes(const std::vector<uint8_t>& data, int bitsPerPixel, TPixelWrite
       if (nextFree == (1 << width) && width < 12) ++width;
     }
     previous = code;
+  }
+  // The codes ran out with pixels of the frame still to come: the data was cut short.
+  if (!ended && !out.Finished()) {
+    if (!loadCorrupted) throw EInvalidGraphicOperation(SGIFDecodeError);
+    corrupted = true;
   }
 }
 

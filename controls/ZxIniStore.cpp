@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "platform/base/Exception.h"
+#include "platform/base/RegularFile.h"
 
 namespace controls {
 
@@ -135,7 +136,9 @@ void TRegIniFile::Close() { registry_.CloseKey(); }
 // --- INI file ---
 
 TIniFile::TIniFile(std::string path) : path_(std::move(path)) {
-  std::ifstream in(path_, std::ios::binary);
+  std::string text;
+  platform::ReadRegularFile(path_, text);  // a missing file (or a pipe, a device) reads as empty
+  std::istringstream in(text);
   std::string line;
   Section* current = nullptr;
   while (std::getline(in, line)) {

@@ -10,6 +10,7 @@
 #include <stdexcept>
 
 #include "platform/base/ByteReader.h"
+#include "platform/base/RegularFile.h"
 #include "platform/base/RiffWalker.h"
 
 namespace MIDIParser {
@@ -119,10 +120,10 @@ void TMidiParser::MoveTo(TMidiParser& other) {
 }
 
 TMidiParserResult TMidiParser::LoadFile(const std::string& path) {
-  std::FILE* file = std::fopen(path.c_str(), "rb");
+  std::FILE* file = platform::OpenRegularStream(path);
   if (!file) return mpCannotOpen;
   struct stat info;
-  if (fstat(fileno(file), &info) != 0 || !S_ISREG(info.st_mode)) {
+  if (fstat(fileno(file), &info) != 0) {
     std::fclose(file);
     return mpCannotOpen;
   }

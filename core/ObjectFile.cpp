@@ -4,7 +4,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -12,6 +11,7 @@
 
 #include "core/FileReplace.h"
 #include "core/TFStream.h"
+#include "platform/base/SaveTemporary.h"
 
 namespace {
 
@@ -31,19 +31,11 @@ std::string ResolveTarget(const char* path) {
 // Creates a new file beside target under a name no one else holds; its permissions follow the umask, or
 // the mode of the file it is going to replace.
 int CreateSibling(const std::string& target, std::string& name) {
-  static std::atomic<unsigned> counter{0};
   struct stat st;
   const bool exists = stat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    name = target + ".tmp-" + std::to_string(getpid()) + "-" + std::to_string(counter++);
-    const int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd >= 0) {
-      if (exists) (void)fchmod(fd, st.st_mode & 07777);
-      return fd;
-    }
-    if (errno != EEXIST) break;
-  }
-  return -1;
+  const int fd = platform::CreateSaveTemporary(target, name);
+  if (fd >= 0 && exists) (void)fchmod(fd, st.st_mode & 07777);
+  return fd;
 }
 
 // Removes the unfinished file on every way out, non-standard exceptions included.
@@ -56,6 +48,8 @@ struct SiblingGuard {
 };
 
 }  // namespace
+
+std::string WriteFailedText(const std::string& path) { return "Запись файла <" + path + "> не удалась."; }
 
 bool SaveObjectToFile(const char* path, TSerial& object, std::string& error) {
   const std::string target = ResolveTarget(path);
@@ -89,7 +83,7 @@ bool SaveObjectToFile(const char* path, TSerial& object, std::string& error) {
     written = stream.Close() && written;
   }
   if (!written || rename(temporary.c_str(), target.c_str()) != 0) {
-    error = std::string("Запись файла <") + path + "> не удалась.";
+    error = WriteFailedText(path);
     return false;
   }
   guard.keep = true;

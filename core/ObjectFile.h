@@ -13,3 +13,6 @@ bool SaveObjectToFile(const char* path, TSerial& object, std::string& error);
 // Reads the object's record from the start of the file; bytes after the record are ignored. On failure the
 // object may be partly loaded and the caller discards it.
 bool LoadObjectFromFile(const char* path, TSerial& object, std::string& error);
+
+// "Запись файла <path> не удалась.": a write that began and failed (a full disk, a size limit).
+std::string WriteFailedText(const std::string& path);

@@ -4,9 +4,15 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <string>
+
+#include "platform/base/RegularFile.h"
 
 TFStream::TFStream(const char* path, const char* mode, int bufferSize) {
-  file_ = std::fopen(path, mode);
+  // A file opened only for reading is opened as an outside file: never a pipe or a device.
+  const std::string m = mode;
+  file_ = m.size() >= 1 && m[0] == 'r' && m.find('+') == std::string::npos ? platform::OpenRegularStream(path)
+                                                                           : std::fopen(path, mode);
   Init(bufferSize);
 }
 

@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/base/RegularFile.h"
 #include "platform/base/UserDirectories.h"
 
 namespace {
@@ -121,7 +122,7 @@ bool hfile::Exists() const {
 bool hfile::Open(unsigned char mode) {
   Close();
   if (mode == 0)
-    stream_ = std::fopen(name_.c_str(), "rb");
+    stream_ = platform::OpenRegularStream(name_);
   else if (mode == 1)
     stream_ = std::fopen(name_.c_str(), "wb");
   return IsOpen();

@@ -2,8 +2,9 @@
 
 #include <QString>
 #include <algorithm>
-#include <fstream>
 #include <iterator>
+
+#include "platform/base/RegularFile.h"
 
 namespace forms {
 
@@ -76,10 +77,9 @@ std::unique_ptr<TGraphic> LoadPictureFromFile(const std::string& path) {
   const std::string ext = dot == std::string::npos || (slash != std::string::npos && dot < slash) ? "" : path.substr(dot + 1);
   const TFileFormat* format = FindFileFormat(ext);
   if (!format) throw EInvalidGraphic("Unknown picture file extension (." + ext + ")");
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw EReadError("Cannot open file \"" + path + "\"");
-  const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  return format->load(bytes);
+  std::string read;
+  if (!platform::ReadRegularFile(path, read)) throw EReadError("Cannot open file \"" + path + "\"");
+  return format->load(std::vector<uint8_t>(read.begin(), read.end()));
 }
 
 std::unique_ptr<TGraphic> LoadPictureFromClipboard(const QMimeData& data) {

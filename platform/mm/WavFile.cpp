@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "platform/base/ByteReader.h"
+#include "platform/base/RegularFile.h"
 #include "platform/base/RiffWalker.h"
 
 namespace platform::mmdetail {
@@ -80,10 +81,10 @@ void WavFileSink::Close() {
 
 bool ReadPcmWav(const std::string& path, WaveFormat& format, std::vector<char>& data, uint64_t maxBytes,
                 ContainerRefusal* refusal) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  int fd = platform::OpenRegularFile(path);
   if (fd < 0) return false;
   struct stat st;
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || static_cast<uint64_t>(st.st_size) > maxBytes) {
+  if (::fstat(fd, &st) != 0 || static_cast<uint64_t>(st.st_size) > maxBytes) {
     ::close(fd);
     return false;
   }

@@ -3,8 +3,9 @@
 #include <sys/stat.h>
 
 #include <cctype>
-#include <fstream>
 #include <sstream>
+
+#include "platform/base/RegularFile.h"
 
 namespace platform::scsi {
 
@@ -123,16 +124,9 @@ bool ParseCueSheet(const std::string& text, std::vector<CueFile>& files, std::st
 }
 
 std::optional<FakeDisc> LoadCueSheet(const std::string& path, std::string& error) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    error = "cannot read " + path;
-    return std::nullopt;
-  }
-  std::string text(kMaxSheetBytes + 1, '\0');
-  in.read(text.data(), std::streamsize(text.size()));
-  text.resize(size_t(in.gcount()));
-  if (text.size() > kMaxSheetBytes) {
-    error = "too long to be a sheet: " + path;
+  std::string text;
+  if (!platform::ReadRegularFile(path, text, kMaxSheetBytes)) {
+    error = "cannot read, or too long to be a sheet: " + path;
     return std::nullopt;
   }
   std::vector<CueFile> files;

@@ -9,6 +9,8 @@
 #include <cstring>
 #include <functional>
 
+#include "platform/base/RegularFile.h"
+
 namespace platform::scsi {
 
 namespace {
@@ -89,7 +91,7 @@ bool FakeDisc::ReadSectors(uint32_t lba, uint32_t count, uint8_t* out) const {
       std::memcpy(target, piece.bytes.data() + offset, n);
       continue;
     }
-    const int fd = open(piece.file.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = platform::OpenRegularFile(piece.file);
     if (fd < 0) return false;
     const ssize_t got = pread(fd, target, n, off_t(offset));
     close(fd);

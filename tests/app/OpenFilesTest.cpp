@@ -11,6 +11,7 @@
 #include "documents/TWinData.h"
 #include "documents/hNEData.h"
 #include "tests/app/ShellTestSupport.h"
+#include "tests/support/SpecialFiles.h"
 
 namespace {
 
@@ -255,3 +256,96 @@ TEST_F(OpenFilesTest, ASecondAudioFileFollowsTheOneSourceRule) {
 }
 
 }  // namespace
+
+// File › Open of what is not a file: a named pipe (whose open would wait for a writer, freezing the
+// program), a directory, a device, the process's memory; each under the names of every kind. Each is
+// refused at once under the opening caption, and opens nothing.
+TEST_F(OpenFilesTest, SpecialFilesAreRefusedAtOnce) {
+  StartMain();
+  for (const char* name : {"a.wav", "b.mp3", "c.aiff", "d.mid", "e.gs", "f.wne"}) {
+    for (const rztest::SpecialFile& special : rztest::MakeSpecialFiles(dir.path(), name)) {
+      SCOPED_TRACE(special.path);
+      boxes.clear();
+      rztest::PipeWatch watch(special.path);
+      OpenFile(special.path);
+      Pump();
+      EXPECT_FALSE(watch.Stop()) << "the open waited on the pipe";
+      ASSERT_EQ(boxes.size(), 1u);
+      EXPECT_EQ(boxes[0].caption, "Ошибка открытия файла");
+      EXPECT_TRUE(main->DocumentWindows().empty());
+    }
+  }
+}
+
+namespace {
+
+// The resident size of this process in kB.
+long ResidentKb() {
+  std::FILE* f = std::fopen("/proc/self/statm", "r");
+  long pages = 0, resident = 0;
+  if (f) {
+    if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
+    std::fclose(f);
+  }
+  return resident * (sysconf(_SC_PAGESIZE) / 1024);
+}
+
+}  // namespace
+
+// One document of each kind, good and damaged, opened and closed a hundred times: every window and every
+// object of the shell goes again; the resident size before and after is written to the test's output (a
+// figure, not a bound: the allocator keeps some memory for later).
+TEST_F(OpenFilesTest, OpeningAndClosingAgainAndAgainHoldsNothing) {
+  std::vector<std::string> files;
+  for (const KindCase& c : kKinds) {
+    const std::string path = dir / c.file;
+    if (std::string(c.make).size()) {
+      std::string cmd = c.make;
+      cmd.replace(cmd.find("$F"), 2, ShellQuote(path));
+      const rztest::RunResult r = rztest::Run(cmd);
+      ASSERT_EQ(r.status, 0) << r.output;
+    } else if (c.kind == dkMidi) {
+      MakeMidi(path, {60, 64, 67});
+    } else if (c.kind == dkGS) {
+      MakeTone(dir / "source.wav", 1.0);
+      const rztest::RunResult r = rztest::Run(ShellQuote(rztest::ToolPath("rz-transcribe")) + " " +
+                                              ShellQuote(dir / "source.wav") + " " + ShellQuote(dir / "out.mid") +
+                                              " --gs " + ShellQuote(path));
+      ASSERT_EQ(r.status, 0) << r.output;
+    } else {
+      TPtr<hNEData> document = MakeNoteEditorData(TPtr<TGSData>(), TPtr<TNotes>::New(), "notes");
+      document->WriteFile(path);
+    }
+    files.push_back(path);
+  }
+  // Damaged files: a forged AU header and cut documents of each kind.
+  std::vector<uint8_t> forged = rztest::Hex("2E 73 6E 64 00 00 00 18 00 00 02 72 00 00 00 03 61 69 66 05 01 2E 73 6E");
+  forged.resize(650, 0x5A);
+  rztest::WriteFileBytes(dir / "forged.au", forged);
+  files.push_back(dir / "forged.au");
+  for (const char* name : {"song.gs", "tone.wav"}) {
+    std::vector<uint8_t> bytes = rztest::ReadFileBytes(dir / name);
+    bytes.resize(bytes.size() / 2);
+    rztest::WriteFileBytes(dir / ("cut-" + std::string(name)), bytes);
+    files.push_back(dir / ("cut-" + std::string(name)));
+  }
+  StartMain();
+  auto round = [&] {
+    for (const std::string& path : files) {
+      OpenFile(path);
+      Pump();
+      for (TMDIChild* w : main->DocumentWindows()) w->Close();
+      Pump();
+      ASSERT_TRUE(main->DocumentWindows().empty()) << path;
+    }
+  };
+  round();  // the first round loads what stays loaded: fonts, icons, the codecs
+  const int objects = int(main->findChildren<QObject*>().size());
+  const long before = ResidentKb();
+  for (int i = 0; i < 100; ++i) round();
+  const long after = ResidentKb();
+  EXPECT_EQ(int(main->findChildren<QObject*>().size()), objects);
+  std::printf("resident size after the first round %ld kB, after 100 more %ld kB\n", before, after);
+  RecordProperty("ResidentKbBefore", std::to_string(before));
+  RecordProperty("ResidentKbAfter", std::to_string(after));
+}

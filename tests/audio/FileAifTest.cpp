@@ -228,18 +228,32 @@ TEST(FileAIF, UnreadableAndDamagedFiles) {
     TFileAIF garbage(dir / "text.aiff");
     EXPECT_FALSE(garbage.IsOpen());
   }
-  {
-    TFileAIF noRate(sunFile("r0.au", 0, 1));
-    ASSERT_TRUE(noRate.IsOpen());
-    EXPECT_TRUE(noRate.IsBad());
-    EXPECT_EQ(noRate.frameCount, 0u);  // the library answers a negative count here
-    EXPECT_EQ(noRate.CreateStream(), nullptr);
-  }
-  {
-    // More channels than the stream's 16-bit count can carry is no format at all, not a wrapped count.
-    TFileAIF tooMany(sunFile("c.au", 8000, 70000));
-    ASSERT_TRUE(tooMany.IsOpen());
-    EXPECT_TRUE(tooMany.IsBad());
+  // Headers declaring what the program cannot hold are refused before the library sets up anything for
+  // them (a forged 650-byte file of 1,634,297,349 Hz and 19,821,422 channels cost it seconds and hundreds of
+  // megabytes); what a WAV header could declare is read.
+  const struct {
+    uint32_t rate, channels;
+    bool refused;
+  } declared[] = {
+      {0, 1, true},                    // no rate
+      {8000, 0, true},                 // no channels
+      {8000, 70000, true},             // more than the 16-bit count carries
+      {1634297349u, 19821422u, true},  // the forged header
+      {1634297349u, 1, false},         // a high rate: 3.3 GB a second of 16-bit samples still fit 32 bits
+      {2147483648u, 1, true},          // 4 GiB a second do not
+      {8000, 32767, false},            // a frame of 65534 bytes is held...
+      {8000, 32768, true},             // ...this one's is not
+      {44100, 1000, false},
+  };
+  for (const auto& d : declared) {
+    SCOPED_TRACE(std::to_string(d.rate) + " Hz, " + std::to_string(d.channels) + " channels");
+    TFileAIF aif(sunFile("declared.au", d.rate, d.channels));
+    EXPECT_EQ(aif.refused, d.refused);
+    EXPECT_EQ(aif.IsBad(), d.refused);
+    EXPECT_EQ(aif.IsOpen(), !d.refused);
+    if (d.refused) {
+      EXPECT_EQ(aif.CreateStream(), nullptr);
+    }
   }
   {
     TFileAIF good(sunFile("g.au", 8000, 2));

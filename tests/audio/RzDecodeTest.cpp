@@ -58,8 +58,9 @@ TEST(RzDecode, UnreadableFilesPrintTheErrorAndExitOne) {
   }
 }
 
-// A write that the system refuses half-way (a file size limit smaller than the output) fails the tool and
-// leaves the file it would have replaced as it was, with nothing beside it.
+// A write that the system refuses half-way (a file size limit smaller than the output, as a full disk would)
+// fails the tool, names the file whose write failed, and leaves the file it would have replaced as it was,
+// with nothing beside it.
 TEST(RzDecode, AFailedWriteLeavesTheOldFile) {
   rztest::TempDir dir;
   const std::string in = dir / "in.wav", out = dir / "out.wav";
@@ -70,7 +71,7 @@ TEST(RzDecode, AFailedWriteLeavesTheOldFile) {
   auto run = rztest::Run("ulimit -f 64 && " + ShellQuote(rztest::ToolPath("rz-decode")) + " " + ShellQuote(in) + " " +
                          ShellQuote(out));
   EXPECT_EQ(run.status, 1) << run.output;
-  EXPECT_EQ(run.output, "Не удается открыть файл для записи.\n");
+  EXPECT_EQ(run.output, "Запись файла <" + out + "> не удалась.\n");  // a failed write, not a failed open
   EXPECT_EQ(rztest::ReadFileText(out), "what the user had");
   EXPECT_EQ(rztest::Run("ls -A " + ShellQuote(dir.path())).output, "in.wav\nout.wav\n");
 }
@@ -91,5 +92,32 @@ TEST(RzDecode, TheOutputMayNotBeTheInput) {
     EXPECT_EQ(run.status, 1) << run.output;
     EXPECT_NE(run.output.find("Не удается открыть файл для записи."), std::string::npos) << run.output;
     EXPECT_TRUE(rztest::ReadFileBytes(in) == before);
+  }
+}
+
+// Files of the Audio File Library's kinds that it cannot read, or whose header declares what no file holds:
+// the tool says so in the program's words only, and the library's own English messages stay unseen.
+TEST(RzDecode, AudioFileLibraryFailuresSpeakTheProgramsWords) {
+  rztest::TempDir dir;
+  // A 650-byte AU file of 1,634,297,349 Hz and 19,821,422 channels.
+  std::vector<uint8_t> forged = rztest::Hex("2E 73 6E 64 00 00 00 18 00 00 02 72 00 00 00 03 61 69 66 05 01 2E 73 6E");
+  forged.resize(650, 0x5A);
+  rztest::WriteFileBytes(dir / "forged.au", forged);
+  rztest::WriteFileText(dir / "text.aiff", "not a sound file at all, only some words");
+  rztest::WriteFileBytes(dir / "empty.snd", {});
+  const struct {
+    const char* name;
+    const char* text;
+  } cases[] = {
+      {"forged.au", "Испорченный аудио-файл."},
+      {"text.aiff", "Попытка открыть файл не удалась."},
+      {"empty.snd", "Попытка открыть файл не удалась."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto run = rztest::Run(ShellQuote(rztest::ToolPath("rz-decode")) + " " + ShellQuote(dir / c.name) + " " +
+                           ShellQuote(dir / "out.wav") + " 2>&1");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.output, std::string(c.text) + "\n");
   }
 }

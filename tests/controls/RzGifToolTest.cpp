@@ -159,3 +159,36 @@ TEST(RzGif, ChosenFrameAndFailures) {
     EXPECT_NE(run.output.find(c.text), std::string::npos) << run.output;
   }
 }
+
+// A file cut anywhere before the end of its last frame's data is damaged: cut inside a sub-block, at the end
+// of one (the data looks complete but pixels are missing) or before the block terminator. Only the trailer
+// may be missing.
+TEST(RzGif, ACutFrameIsDamaged) {
+  rztest::TempDir dir;
+  const std::string gif = dir / "whole.gif";
+  Convert("-size 40x30 gradient:red-blue -colors 64", gif);
+  const std::vector<uint8_t> whole = rztest::ReadFileBytes(gif);
+  ASSERT_EQ(whole.back(), 0x3B);  // the trailer
+  // The first byte of the frame's sub-blocks: past the header, the global colour table, the extensions
+  // (label, sub-blocks, terminator), the image descriptor and the code size.
+  size_t at = 13 + ((whole[10] & 0x80) ? 3 * (size_t(2) << (whole[10] & 7)) : 0);
+  while (at < whole.size() && whole[at] == 0x21) {
+    at += 2;
+    while (at < whole.size() && whole[at] != 0) at += 1 + whole[at];
+    ++at;
+  }
+  ASSERT_LT(at, whole.size());
+  ASSERT_EQ(whole[at], 0x2C);
+  ASSERT_EQ(whole[at + 9] & 0x80, 0);  // no local colour table
+  const size_t data = at + 11;
+  const std::string png = dir / "out.png";
+  for (size_t cut = data; cut <= whole.size(); ++cut) {
+    SCOPED_TRACE(cut);
+    rztest::WriteFileBytes(dir / "cut.gif", std::vector<uint8_t>(whole.begin(), whole.begin() + std::ptrdiff_t(cut)));
+    const rztest::RunResult run =
+        rztest::Run(RzGif() + " " + ShellQuote(dir / "cut.gif") + " " + ShellQuote(png) + " 2>&1");
+    const bool complete = cut >= whole.size() - 1;
+    EXPECT_EQ(run.status, complete ? 0 : 1) << run.output;
+    EXPECT_EQ(run.output.find("damaged data") != std::string::npos, !complete) << run.output;
+  }
+}

@@ -161,9 +161,11 @@ TEST(ObjectFile, FailuresAndTheirTexts) {
   EXPECT_FALSE(LoadObjectFromFile(wrongId.c_str(), blob, error));
   EXPECT_EQ(error, std::string(kUnknownIdText) + " <" + wrongId + ">");
 
-  // A directory opens but cannot be read.
+  // A directory is no file to read; the process's memory is a regular file that opens but cannot be read.
   EXPECT_FALSE(LoadObjectFromFile(dir.path().c_str(), blob, error));
-  EXPECT_EQ(error, "Чтение файла <" + dir.path() + "> не удалось.");
+  EXPECT_EQ(error, "Не удается открыть файл <" + dir.path() + "> для чтения.");
+  EXPECT_FALSE(LoadObjectFromFile("/proc/self/mem", blob, error));
+  EXPECT_EQ(error, "Чтение файла </proc/self/mem> не удалось.");
 }
 
 // A save that fails half-way leaves the old file untouched and no stray file beside it.

@@ -1,5 +1,6 @@
 // The audio document over real audio files made by sox and lame: opening with and without expansion,
-// recordings, the relink rule, the source prompt loop, and saving as WAV (read back by sox).
+// recordings, the relink rule, the source prompt loop, saving as WAV (read back by sox), and special files
+// (pipes, devices) named as documents or as their audio.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -10,9 +11,12 @@
 #include "audio/AudioFileProbe.h"
 #include "core/wGenData.h"
 #include "documents/TGSData.h"
+#include "documents/TMidData.h"
 #include "documents/TWavData.h"
+#include "documents/hNEData.h"
 #include "tests/documents/DocumentTestUtil.h"
 #include "tests/documents/ScriptedShell.h"
+#include "tests/support/SpecialFiles.h"
 
 using namespace doctest;
 using rztest::ShellQuote;
@@ -318,4 +322,51 @@ TEST_F(AudioDocument, DocumentWithoutSamplesHasNothingToWrite) {
   d->SetFileName(dir / "gone.wav");
   EXPECT_EQ(ThrownText([&] { d->WriteFile(dir / "out.wav"); }), kNoAudioFileText);
   EXPECT_FALSE(rztest::FileExists(dir / "out.wav"));
+}
+
+// Special files where a document or a stored source path names a file: a named pipe (whose open would wait
+// for a writer), a directory, a device, the process's memory. Each is refused at once: as a document of
+// every kind, and as the audio a document looks for (the user is told and asked for another).
+TEST_F(AudioDocument, SpecialFilesAreRefusedAtOnce) {
+  for (const char* name : {"a.gs", "b.wne", "c.mid"}) {
+    auto open = [&](const std::string& path) {
+      if (name[0] == 'a') {
+        TPtr<TGSData> gs;
+        return ThrownText([&] { LoadGSFile(path, gs); });
+      }
+      if (name[0] == 'b') return ThrownText([&] { LoadNoteEditorFile(path); });
+      TPtr<TMidData> midi;
+      return ThrownText([&] { LoadMidiFile(path, midi); });
+    };
+    // Refused as a file that is not there is refused (with the special file's name where the text has one),
+    // or, for the process's memory, as a file that cannot be read.
+    const std::string missing = dir / ("missing-" + std::string(name));
+    for (const rztest::SpecialFile& special : rztest::MakeSpecialFiles(dir.path(), name)) {
+      SCOPED_TRACE(special.path);
+      rztest::PipeWatch watch(special.path);
+      const std::string text = open(special.path);
+      EXPECT_FALSE(watch.Stop()) << "an open waited on the pipe";
+      EXPECT_NE(text, "");
+      if (special.kind == std::string("process memory")) continue;
+      std::string expected = open(missing);
+      if (expected.find(missing) != std::string::npos)
+        expected.replace(expected.find(missing), missing.size(), special.path);
+      EXPECT_EQ(text, expected);
+    }
+  }
+  TPtr<TWavData> stored = TPtr<TWavData>::New();
+  stored->savedLength = stored->length = 2200;
+  for (const rztest::SpecialFile& special : rztest::MakeSpecialFiles(dir.path(), "take.wav")) {
+    SCOPED_TRACE(special.path);
+    stored->SetFileName(special.path);
+    TPtr<TWavData> d = LoadRecord<TWavData>(RecordOf(*stored));
+    rztest::PipeWatch watch(special.path);
+    ScriptedShell shell;  // the user gives up when asked for another file
+    d->OpenSource();
+    EXPECT_FALSE(watch.Stop()) << "the source lookup waited on the pipe";
+    EXPECT_FALSE(d->samples);
+    ASSERT_EQ(shell.messages.size(), 1u);
+    EXPECT_EQ(shell.messages[0].text, std::string(kOpenFileErrorText) + " " + special.path + " ");
+    ASSERT_EQ(shell.prompts.size(), 1u);
+  }
 }

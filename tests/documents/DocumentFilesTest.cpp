@@ -216,11 +216,18 @@ TEST(DocumentFiles, ReadFailuresNameTheKindAndTheDetail) {
     std::function<void(const std::string&)> open;
     std::string path, text;
   } cases[] = {
-      {gsOpen, dir / "missing.gs", "Ошибка чтения файла GS. Не удается открыть файл <" + (dir / "missing.gs") + "> для чтения."},
-      {gsOpen, dir / "cut.gs", "Ошибка чтения файла GS. Не удается прочесть байт из потока. <" + (dir / "cut.gs") + ">"},
-      {mapOpen, dir / "real-gs.nt", "Ошибка чтения файла MAP. Неизвестный идентификатор формата данных <" + (dir / "real-gs.nt") + ">"},
-      {neOpen, dir / "real-gs.wne", "Ошибка чтения файла Редактор Radedeza. Неизвестный идентификатор формата данных <" + (dir / "real-gs.wne") + ">"},
-      {neOpen, dir.path(), "Ошибка чтения файла Редактор Radedeza. Чтение файла <" + dir.path() + "> не удалось."},
+      {gsOpen, dir / "missing.gs",
+       "Ошибка чтения файла GS. Не удается открыть файл <" + (dir / "missing.gs") + "> для чтения."},
+      {gsOpen, dir / "cut.gs",
+       "Ошибка чтения файла GS. Не удается прочесть байт из потока. <" + (dir / "cut.gs") + ">"},
+      {mapOpen, dir / "real-gs.nt",
+       "Ошибка чтения файла MAP. Неизвестный идентификатор формата данных <" + (dir / "real-gs.nt") + ">"},
+      {neOpen, dir / "real-gs.wne",
+       "Ошибка чтения файла Редактор Radedeza. Неизвестный идентификатор формата данных <" + (dir / "real-gs.wne") +
+           ">"},
+      {neOpen, dir.path(),
+       "Ошибка чтения файла Редактор Radedeza. Не удается открыть файл <" + dir.path() + "> для чтения."},
+      {neOpen, "/proc/self/mem", "Ошибка чтения файла Редактор Radedeza. Чтение файла </proc/self/mem> не удалось."},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path);

@@ -14,6 +14,7 @@
 
 #include "audio/cd/CdAccess.h"
 #include "platform/base/ByteReader.h"
+#include "platform/base/SaveTemporary.h"
 
 namespace {
 
@@ -45,9 +46,16 @@ std::vector<uint8_t> TrackFile(int track, uint32_t start, uint32_t sectors) {
 
 // Written beside the target and renamed over it once complete.
 bool WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
-  const std::string temporary = path + ".tmp-" + std::to_string(getpid());
-  FILE* f = std::fopen(temporary.c_str(), "wb");
-  if (!f) return false;
+  std::string temporary;
+  const int fd = platform::CreateSaveTemporary(path, temporary);
+  FILE* f = fd >= 0 ? fdopen(fd, "wb") : nullptr;
+  if (!f) {
+    if (fd >= 0) {
+      close(fd);
+      std::remove(temporary.c_str());
+    }
+    return false;
+  }
   const bool written = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
   if (std::fclose(f) != 0 || !written || std::rename(temporary.c_str(), path.c_str()) != 0) {
     std::remove(temporary.c_str());

@@ -2,7 +2,8 @@
 // Reads IN through the audio file reader (every kind it knows, by extension: WAV, MPEG, AIFF, AU, ...) and
 // writes the samples as a PCM WAV file. Defaults: the source's rate and channel count, 16 bits. An
 // unreadable file (also one that fails while it is read) prints the reader's error text and exits with
-// status 1; so does a failed write, which leaves whatever OUT held before. OUT may not be IN.
+// status 1; so does a failed write (a full disk: "Запись файла <OUT> не удалась."), which leaves whatever
+// OUT held before. OUT may not be IN.
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
@@ -16,6 +17,7 @@
 #include "audio/WaveFileWriter.h"
 #include "audio/WaveReader.h"
 #include "core/FileReplace.h"
+#include "core/ObjectFile.h"
 
 namespace {
 
@@ -82,7 +84,7 @@ int main(int argc, char** argv) {
     const uint32_t bytes = uint32_t(frames * frameBytes);
     if (writer.Write(buffer.data(), bytes) != bytes) {
       writer.Abandon();
-      return Fail(kCannotWriteText);
+      return Fail(WriteFailedText(files[1]));
     }
   }
   if (reader.ReadFailed()) {
@@ -90,6 +92,6 @@ int main(int argc, char** argv) {
     return Fail(reader.LastError());
   }
   writer.Close();
-  if (!writer.ErrorText().empty()) return Fail(writer.ErrorText());
+  if (!writer.ErrorText().empty()) return Fail(WriteFailedText(files[1]));
   return 0;
 }
