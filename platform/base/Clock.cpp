@@ -70,10 +70,12 @@ void VirtualClock::Sleep(uint32_t ms) {
   const uint64_t deadline = now_ + ms;
   auto self = sleepers_.insert(sleepers_.end(), Sleeper{nextSerial_++, deadline, nullptr, nullptr, 0});
   ++waiters_;
+  ++plainSleepers_;
   changed_.notify_all();
   changed_.wait(lock, [&] { return now_ >= deadline; });
   sleepers_.erase(self);
   --waiters_;
+  --plainSleepers_;
   changed_.notify_all();
 }
 
@@ -145,6 +147,11 @@ size_t VirtualClock::Waiters() const {
 bool VirtualClock::WaitForWaiters(size_t count, uint32_t realTimeoutMs) const {
   std::unique_lock<std::mutex> lock(mutex_);
   return changed_.wait_for(lock, std::chrono::milliseconds(realTimeoutMs), [&] { return waiters_ >= count; });
+}
+
+bool VirtualClock::WaitForSleepers(size_t count, uint32_t realTimeoutMs) const {
+  std::unique_lock<std::mutex> lock(mutex_);
+  return changed_.wait_for(lock, std::chrono::milliseconds(realTimeoutMs), [&] { return plainSleepers_ >= count; });
 }
 
 // ---- the process-wide clock ----

@@ -60,6 +60,9 @@ public:
   // Blocks until at least count threads are blocked on this clock. realTimeoutMs is a safety net against a
   // test that would otherwise hang (real time); false when it ran out.
   bool WaitForWaiters(size_t count, uint32_t realTimeoutMs = 10000) const;
+  // The same for threads in a plain Sleep, leaving out timed waits (a timer thread that waits for its next
+  // event): a test can move time only while a thread pauses on purpose.
+  bool WaitForSleepers(size_t count, uint32_t realTimeoutMs = 10000) const;
 
 private:
   // A thread in a timed wait. Plain sleepers have no mutex and cv of their own: they wait on changed_.
@@ -76,6 +79,7 @@ private:
   uint64_t now_;
   uint64_t nextSerial_ = 1;
   size_t waiters_ = 0;
+  size_t plainSleepers_ = 0;
   std::list<Sleeper> sleepers_;
 };
 

@@ -77,8 +77,10 @@ protected:
       if (auto* wave = dynamic_cast<TWaveChild*>(w)) return wave;
     return nullptr;
   }
-  // Runs a synchronous play while another thread moves the clock whenever a thread waits on it; the
-  // clock's time when it began.
+  // Runs a synchronous play while another thread moves the clock whenever a thread pauses on it with a
+  // plain sleep (the head start of the notes); the clock's time when it began. The player's timer thread
+  // waits on the clock too, but time must not pass for it while the GUI thread is busy cueing the audio,
+  // or the notes would start later by however long that took.
   template <class Start>
   uint64_t SyncPlayWith(Start start) {
     const uint64_t began = clock_.NowMs();
@@ -86,7 +88,7 @@ protected:
     std::atomic<bool> done{false};
     std::thread advancer([&] {
       while (!done) {
-        if (clock_.WaitForWaiters(1, 1)) clock_.Advance(1);
+        if (clock_.WaitForSleepers(1, 1)) clock_.Advance(1);
       }
     });
     start();

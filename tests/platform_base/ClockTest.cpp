@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "platform/base/Clock.h"
+#include "platform/base/Event.h"
 
 namespace {
 
@@ -68,6 +69,24 @@ TEST(VirtualClockTest, SleepersLeaveOneByOneAsTheirDeadlinesPass) {
   }
   for (auto& t : threads) t.join();
   for (int i = 0; i < kSleepers; ++i) EXPECT_GE(woke[i].load(), 10u * (i + 1)) << "sleeper " << i;
+}
+
+TEST(VirtualClockTest, OnlyPlainSleepsCountAsSleepers) {
+  VirtualClock clock;
+  platform::ScopedClock installed(clock);
+  platform::Event never(platform::Event::AutoReset);
+  std::thread timed([&] { never.Wait(500); });
+  ASSERT_TRUE(clock.WaitForWaiters(1));
+  EXPECT_FALSE(clock.WaitForSleepers(1, 20));  // a timed wait is no sleep
+  std::thread sleeper([] { platform::Sleep(100); });
+  ASSERT_TRUE(clock.WaitForSleepers(1));
+  EXPECT_EQ(clock.Waiters(), 2u);
+  clock.Advance(100);
+  sleeper.join();
+  EXPECT_FALSE(clock.WaitForSleepers(1, 20));
+  clock.Advance(400);
+  timed.join();
+  EXPECT_EQ(clock.Waiters(), 0u);
 }
 
 TEST(RealClockTest, SleepZeroReturnsAndTimeNeverGoesBack) {
