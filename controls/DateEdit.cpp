@@ -114,10 +114,8 @@ void TCustomDateEdit::SetDate(TDateTime value) {
   if (!ValidDate(value) || value == NullDate) value = defaultToday_ ? controls::Date() : NullDate;
   const TDateTime old = Date();
   TestDateBetween(value);
-  const bool wasFormatting = formatting_;
-  formatting_ = true;
+  // A date set here is a change like any other: only the check of a typed date keeps it silent.
   setText(QString::fromStdString(FormatOf(value)));
-  formatting_ = wasFormatting;
   setModified(Date() != old);
 }
 

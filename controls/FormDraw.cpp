@@ -14,6 +14,7 @@
 
 #include "controls/ZxButtonGlyph.h"
 #include "platform/base/ThreadQueue.h"
+#include "platform/forms/SysColors.h"
 
 namespace controls {
 
@@ -259,7 +260,9 @@ void GradientFillRect(TCanvas& canvas, const TRect& rect, TColor startColor, TCo
                       uint8_t colors) {
   if (rect.Width() <= 0 || rect.Height() <= 0) return;
   QPainter& painter = canvas.Painter();
-  const TColor start = ColorToRGB(startColor), end = ColorToRGB(endColor);
+  // System colours of either kind: this module's (from the palette) and the form library's (clBtnFace, ...).
+  auto resolve = [](TColor c) { return (c & 0xFF000000) == 0xFF000000 ? ColorToRGB(c) : forms::ColorToRGB(c); };
+  const TColor start = resolve(startColor), end = resolve(endColor);
   if (colors < 2) {
     painter.fillRect(Q(rect), forms::ColorToQRgb(start));
     return;

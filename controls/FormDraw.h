@@ -20,8 +20,6 @@ class QWidget;
 
 namespace controls {
 
-
-
 enum TFillDirection { fdTopToBottom = 0, fdBottomToTop, fdLeftToRight, fdRightToLeft };
 enum TVertAlignment { vaTopJustify = 0, vaCenter, vaBottomJustify };
 enum TAlignment { taLeftJustify = 0, taRightJustify, taCenter };
@@ -80,6 +78,9 @@ bool PointInRect(const forms::TPoint& p, const forms::TRect& r);
 bool PointInPolyRgn(const forms::TPoint& p, const std::vector<forms::TPoint>& points);
 // Darkens the rectangle with a pattern of diagonal lines.
 void ShadeRect(forms::TCanvas& canvas, const forms::TRect& rect);
+// Bands from the start to the end colour (from the end colour for the bottom-to-top and right-to-left
+// directions): max(2, min(colors, extent)) bands of equal size, the remainder at the far end in the colour
+// that ends there; fewer than 2 colours fill with the start colour. System colours are resolved.
 void GradientFillRect(forms::TCanvas& canvas, const forms::TRect& rect, forms::TColor startColor,
                       forms::TColor endColor, TFillDirection direction, uint8_t colors);
 // The RGB value with the palette-relative flag (bit 25).

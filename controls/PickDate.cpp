@@ -315,10 +315,9 @@ QPoint TZxCalendar::MouseCoord(QPoint at) const {
 
 void TZxCalendar::DrawCell(QPainter& painter, int col, int row, const QRect& rect, bool selected) {
   const std::string text = CellText(col, row);
-  TColor color = forms::clWindowText;
-  if (row == 0) {
-    color = forms::clBtnText;
-  } else if (selected) {
+  // A weekend column takes the weekend colour in every cell but the selected one, its header included.
+  TColor color = row == 0 ? forms::clBtnText : forms::clWindowText;
+  if (row > 0 && selected) {
     color = forms::clHighlightText;
   } else if (IsWeekend(col)) {
     color = weekendColor_;
@@ -556,26 +555,53 @@ void TSelectDateDlg::SetHints(const std::vector<std::string>& hints) {
 bool TSelectDateDlg::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() != QEvent::KeyPress) return QDialog::eventFilter(watched, event);
   auto* e = static_cast<QKeyEvent*>(event);
-  bool consumed = false;
+  // The dialog sees each key once, before its control: a key its control leaves goes on to the control's
+  // parents, which this filter watches too.
+  auto* target = qobject_cast<QWidget*>(watched);
+  if (e == previewed_ && previewTarget_ != nullptr && target != nullptr && target != previewTarget_ &&
+      target->isAncestorOf(previewTarget_))
+    return false;
+  previewed_ = e;
+  previewTarget_ = target;
+  bool navigated = false, closed = false;
   forms::Guarded("", [&] {
     const bool ctrl = (e->modifiers() & Qt::ControlModifier) != 0;
     switch (e->key()) {
-      case Qt::Key_Tab: Calendar->NextMonth(); consumed = true; break;
-      case Qt::Key_Backtab: Calendar->PrevMonth(); consumed = true; break;
-      case Qt::Key_PageUp: ctrl ? Calendar->PrevYear() : Calendar->PrevMonth(); consumed = true; break;
-      case Qt::Key_PageDown: ctrl ? Calendar->NextYear() : Calendar->NextMonth(); consumed = true; break;
+      case Qt::Key_Tab:
+        Calendar->NextMonth();
+        navigated = true;
+        break;
+      case Qt::Key_Backtab:
+        Calendar->PrevMonth();
+        navigated = true;
+        break;
+      case Qt::Key_PageUp:
+        ctrl ? Calendar->PrevYear() : Calendar->PrevMonth();
+        navigated = true;
+        break;
+      case Qt::Key_PageDown:
+        ctrl ? Calendar->NextYear() : Calendar->NextMonth();
+        navigated = true;
+        break;
       case Qt::Key_Return:
-      case Qt::Key_Enter: done(QDialog::Accepted); consumed = true; break;
-      case Qt::Key_Escape: done(QDialog::Rejected); consumed = true; break;
+      case Qt::Key_Enter:
+        done(QDialog::Accepted);
+        closed = true;
+        break;
+      case Qt::Key_Escape:
+        done(QDialog::Rejected);
+        closed = true;
+        break;
       default: break;
     }
-    if (consumed) {
+    if (navigated) {
       TitleLabel->repaint();
       CalendarChange();
     }
   });
-  // The keys that only navigate leave the calendar its own handling of nothing: they are taken here.
-  return consumed;
+  // A navigation key goes on to the control that has the focus (Tab moves the focus on); a key that closed
+  // the dialog has done its work.
+  return closed;
 }
 
 bool SelectDate(QWidget* control, TDateTime& date, const std::string& caption, const TCalendarSettings& s) {

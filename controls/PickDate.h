@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QPointer>
 #include <QWidget>
 #include <functional>
 #include <string>
@@ -151,6 +152,11 @@ public:
 
 protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+  // The key the dialog saw last and the control it was sent to.
+  const QEvent* previewed_ = nullptr;
+  QPointer<QWidget> previewTarget_;
 };
 
 // Title and arrow buttons' states of a calendar (shared by the dialog and the popup).

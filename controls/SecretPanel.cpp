@@ -168,7 +168,7 @@ void TSecretPanel::PaintText() {
           p.setPen(QColor(forms::ColorToQRgb(forms::clBtnHighlight)));
           forms::DrawText(p, text, emboss, flags);
         }
-        p.setPen(QColor(forms::ColorToQRgb(forms::clWindowText)));
+        p.setPen(QColor(forms::ColorToQRgb(fontColor_)));
         TRect r = row;
         forms::DrawText(p, text, r, flags);
       }
@@ -357,6 +357,14 @@ void TSecretPanel::SetColor(TColor value) {
   {
     std::lock_guard<platform::CriticalSection> lock(memoryLock_);
     color_ = value;
+  }
+  Rebuild();
+}
+
+void TSecretPanel::SetFontColor(TColor value) {
+  {
+    std::lock_guard<platform::CriticalSection> lock(memoryLock_);
+    fontColor_ = value;
   }
   Rebuild();
 }

@@ -65,6 +65,9 @@ public:
   void SetBorderWidth(int value);
   forms::TColor Color() const { return color_; }
   void SetColor(forms::TColor value);
+  // The colour of the panel's font, which the text is written in.
+  forms::TColor FontColor() const { return fontColor_; }
+  void SetFontColor(forms::TColor value);
 
   TPanelDrawEvent OnPaintClient;
   TNotifyEvent OnStartPlay, OnStopPlay;
@@ -133,6 +136,7 @@ private:
   QImage memory_;
   bool hasMemory_ = false;
   QFont memoryFont_;
+  forms::TColor fontColor_ = forms::clWindowText;
   platform::CriticalSection canvasLock_;
   QImage shown_;
   std::unique_ptr<TZxTimer> timer_;

@@ -363,13 +363,13 @@ void TZxCheckListBox::DrawItem(QPainter& painter, int index, TRect rect, TOwnerD
     if (!ItemEnabled(index)) fontColor_ = (state & odSelected) ? forms::clInactiveCaptionText : forms::clGrayText;
   }
   if (Style() == lbStandard && OnDrawItem()) {
-    TDrawItemEvent handler = OnDrawItem();
-    SetOnDrawItem(nullptr);
+    // A standard box draws its text itself: the handler is out of the way while it does (and back after a
+    // failure), quietly, so that the sideways extent and scroll stay as they are.
     struct Restore {
       TZxCheckListBox& box;
-      TDrawItemEvent& handler;
-      ~Restore() { box.SetOnDrawItem(std::move(handler)); }
-    } restore{*this, handler};
+      TDrawItemEvent handler;
+      ~Restore() { box.SwapOnDrawItem(std::move(handler)); }
+    } restore{*this, SwapOnDrawItem(nullptr)};
     TZxCustomListBox::DrawItem(painter, index, rect, state);
   } else {
     TZxCustomListBox::DrawItem(painter, index, rect, state);

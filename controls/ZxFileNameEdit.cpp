@@ -123,8 +123,19 @@ void TFilenameEdit::ButtonClick() {
     // The dialog's start name is only a help: a failure to set it up is no reason not to show it.
   }
   dialog_.helpContext = HelpContext;
+  // The properties kept beside the dialog go to it and come back with the user's choice.
+  dialog.FilterIndex = dialog_.filterIndex;
+  dialog.HistoryList = dialog_.historyList;
+  dialog.AllowMultiSelect = (dialog_.options & ofAllowMultiSelect) != 0;
+  dialog.OverwritePrompt = (dialog_.options & ofOverwritePrompt) != 0;
+  dialog.ComboBoxName = dialog_.fileEditStyle == fsComboBox;
+  dialog.Files = dialog_.files;
   action = dialog.Execute(this);
-  if (action) temp = dialog.FileName;
+  if (action) {
+    temp = dialog.FileName;
+    dialog_.filterIndex = dialog.FilterIndex;
+    dialog_.files = dialog.AllowMultiSelect ? dialog.Files : std::vector<std::string>();
+  }
   if (isEnabled() && isVisible()) setFocus(Qt::OtherFocusReason);
   DoAfterDialog(temp, action);
   if (!action) return;

@@ -1,17 +1,20 @@
 #include "controls/ZxFileUtil.h"
 
-#include <QApplication>
-#include <QFileDialog>
-#include <QMessageBox>
-#include <QScreen>
-#include <cerrno>
-#include <cstdlib>
-#include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
 #include <fnmatch.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <QApplication>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
+#include <QTimer>
+#include <cerrno>
+#include <cstdlib>
+#include <ctime>
 
 #include "controls/DateUtil.h"
 #include "controls/Zxprgrss.h"
@@ -19,6 +22,7 @@
 #include "platform/base/SaveTemporary.h"
 #include "platform/forms/Application.h"
 #include "platform/forms/GraphicTypes.h"
+#include "platform/forms/Guard.h"
 
 namespace controls {
 
@@ -29,11 +33,33 @@ TFolderBrowseScript& Script() {
   return script;
 }
 
-std::optional<std::string> RunFolderDialog(QWidget* parent, const TFolderBrowseRequest& request, bool centre) {
-  if (Script()) return Script()(request);
+// What the browser component hears from its dialog: the dialog shown, the selection changed.
+struct TFolderDialogEvents {
+  std::function<void(QFileDialog*)> shown;
+  std::function<void(const QString&)> selected;
+};
+
+std::optional<std::string> RunFolderDialog(QWidget* parent, const TFolderBrowseRequest& request, bool centre,
+                                           const TFolderDialogEvents& events = {}) {
+  if (Script()) {
+    if (events.shown) events.shown(nullptr);
+    return Script()(request);
+  }
   if (!forms::Application().IsInitialized()) return std::nullopt;
   QFileDialog dialog(parent ? parent : forms::Application().MainForm(), QString::fromStdString(request.title),
                      QString::fromStdString(request.folder));
+  if (request.helpContext != 0 && !request.platformDialog) {
+    // A Help button beside the dialog's own, which shows the help context through the application.
+    if (auto* box = dialog.findChild<QDialogButtonBox*>()) {
+      QPushButton* help = box->addButton(QString::fromUtf8(kBrowseHelpCaption), QDialogButtonBox::HelpRole);
+      help->setObjectName(QStringLiteral("help"));
+      const int context = request.helpContext;
+      QObject::connect(help, &QPushButton::clicked, &dialog,
+                       [context] { forms::Guarded("", [context] { forms::Application().HelpContext(context); }); });
+    }
+  }
+  if (events.selected) QObject::connect(&dialog, &QFileDialog::currentChanged, &dialog, events.selected);
+  if (events.shown) QTimer::singleShot(0, &dialog, [&dialog, &events] { events.shown(&dialog); });
   dialog.setFileMode(QFileDialog::Directory);
   dialog.setOption(QFileDialog::ShowDirsOnly);
   dialog.setOption(QFileDialog::DontUseNativeDialog);
@@ -60,10 +86,30 @@ bool TBrowseFolderDlg::Execute(QWidget* parent) {
   request.title = DialogText;
   request.folder = DirExists(FolderName) ? FolderName : std::string();
   request.helpContext = HelpContext;
-  if (OnInitialized) OnInitialized();
-  const std::optional<std::string> chosen = RunFolderDialog(parent, request, Position == dpScreenCenter);
+  selectedName_ = request.folder;
+  TFolderDialogEvents events;
+  // The events run inside the dialog's own loop: a failure in them is reported there.
+  events.shown = [this](QFileDialog* dialog) {
+    dialog_ = dialog;
+    if (OnInitialized) forms::Guarded("", [this] { OnInitialized(); });
+  };
+  events.selected = [this](const QString& path) {
+    auto* dialog = qobject_cast<QFileDialog*>(dialog_);
+    const std::string name = path.toStdString();
+    selectedName_ = DirExists(name) ? RemoveBackSlash(name) : std::string();
+    if (dialog != nullptr)
+      if (auto* box = dialog->findChild<QDialogButtonBox*>())
+        if (QPushButton* ok = box->button(QDialogButtonBox::Open)) ok->setEnabled(!selectedName_.empty());
+    if (OnSelChanged) forms::Guarded("", [this] { OnSelChanged(); });
+  };
+  struct Forget {
+    QWidget*& dialog;
+    ~Forget() { dialog = nullptr; }
+  } forget{dialog_};
+  const std::optional<std::string> chosen = RunFolderDialog(parent, request, Position == dpScreenCenter, events);
   if (!chosen || chosen->empty()) return false;
   FolderName = RemoveBackSlash(*chosen);
+  selectedName_ = FolderName;
   return true;
 }
 
@@ -345,7 +391,7 @@ bool ClearDir(const std::string& path, bool deleteDir) {
     if (lstat(full.c_str(), &st) != 0) {
       ok = false;
     } else if (S_ISDIR(st.st_mode)) {
-      ok = ClearDir(full, true) && ok;
+      ok = ClearDir(full, deleteDir) && ok;  // a subfolder goes only when the folder itself goes
     } else {
       if (!S_ISLNK(st.st_mode)) ClearReadOnly(full);
       ok = unlink(full.c_str()) == 0 && ok;

@@ -34,6 +34,9 @@ using TFolderBrowseScript = std::function<std::optional<std::string>(const TFold
 // Null returns to real dialogs.
 void SetFolderBrowserScript(TFolderBrowseScript script);
 
+// The caption of the Help button that a folder browser with a help context shows.
+inline constexpr const char* kBrowseHelpCaption = "&Help";
+
 // The shell's folder browser as a component: FolderName holds the start folder before Execute and the
 // chosen one after it (without a trailing separator, but for the root).
 class TBrowseFolderDlg {
@@ -42,13 +45,22 @@ public:
   bool DesktopRoot = true;
   std::string DialogText;
   std::string FolderName;
+  // Not 0: the dialog has a Help button that shows this help context through the application.
   int HelpContext = 0;
   TDialogPosition Position = dpScreenCenter;
+  // Once the dialog is shown (Dialog() is its window), and at every change of the selected folder
+  // (SelectedName is its path, or empty for an entry that is no folder: OK is then disabled).
   std::function<void()> OnInitialized;
   std::function<void()> OnSelChanged;
+  std::string SelectedName() const { return selectedName_; }
+  QWidget* Dialog() const { return dialog_; }
 
   // True when a folder was chosen. Computers cannot be browsed here: bfComputers gives false at once.
   bool Execute(QWidget* parent = nullptr);
+
+private:
+  std::string selectedName_;
+  QWidget* dialog_ = nullptr;
 };
 
 // The folder browser over folder (in and out): true when the user chose one.

@@ -244,26 +244,6 @@ void SetBitmapPixelFormat(TBitmap& bitmap, TPixelFormat format, TMappingMethod m
 
 void GrayscaleBitmap(TBitmap& bitmap) { SetBitmapPixelFormat(bitmap, TPixelFormat::pf8bit, mmGrayscale); }
 
-void GradientFillRect(forms::TCanvas& canvas, const forms::TRect& rect, forms::TColor startColor,
-                      forms::TColor endColor, TFillDirection direction, int colors) {
-  if (colors <= 0 || rect.Width() <= 0 || rect.Height() <= 0) return;
-  const bool vertical = direction == fdTopToBottom || direction == fdBottomToTop;
-  const bool reverse = direction == fdBottomToTop || direction == fdRightToLeft;
-  const int length = vertical ? rect.Height() : rect.Width();
-  colors = std::min(colors, length);
-  for (int i = 0; i < colors; ++i) {
-    const int k = reverse ? colors - 1 - i : i;
-    auto mix = [&](int a, int b) { return colors == 1 ? a : a + (b - a) * k / (colors - 1); };
-    const QColor color(mix(forms::ColorRed(startColor), forms::ColorRed(endColor)),
-                       mix(forms::ColorGreen(startColor), forms::ColorGreen(endColor)),
-                       mix(forms::ColorBlue(startColor), forms::ColorBlue(endColor)));
-    const int from = length * i / colors, to = length * (i + 1) / colors;
-    const QRect band = vertical ? QRect(rect.left, rect.top + from, rect.Width(), to - from)
-                                : QRect(rect.left + from, rect.top, to - from, rect.Height());
-    canvas.Painter().fillRect(band, color);
-  }
-}
-
 void TZxGradient::Assign(const TZxGradient& source) {
   startColor_ = source.startColor_;
   endColor_ = source.endColor_;

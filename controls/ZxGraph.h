@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "controls/Dib.h"
+#include "controls/FormDraw.h"
 #include "controls/ZxGraphReduce.h"
 #include "platform/forms/Graphics.h"
 
@@ -47,13 +48,8 @@ void SetBitmapPixelFormat(forms::TBitmap& bitmap, forms::TPixelFormat format, TM
 // 256 greys; a bitmap of 8 bits per pixel is left as it is.
 void GrayscaleBitmap(forms::TBitmap& bitmap);
 
-enum TFillDirection { fdTopToBottom = 0, fdBottomToTop = 1, fdLeftToRight = 2, fdRightToLeft = 3 };
-
-// Fills the rectangle with colours from the start to the end colour in the given number of bands.
-void GradientFillRect(forms::TCanvas& canvas, const forms::TRect& rect, forms::TColor startColor,
-                      forms::TColor endColor, TFillDirection direction, int colors);
-
-// A stored description of a gradient fill; every change fires OnChange.
+// A stored description of a gradient fill, drawn by GradientFillRect (FormDraw.h), every change fires
+// OnChange.
 class TZxGradient {
 public:
   std::function<void(TZxGradient*)> OnChange;

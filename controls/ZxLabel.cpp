@@ -52,10 +52,7 @@ TZxCustomLabel::~TZxCustomLabel() { disconnect(focusConnection_); }
 void TZxCustomLabel::SetCaption(const std::string& value) {
   if (value == caption_) return;
   caption_ = value;
-  if (shortcutId_ != 0) releaseShortcut(shortcutId_);
-  shortcutId_ = 0;
-  const QKeySequence mnemonic = QKeySequence::mnemonic(QString::fromStdString(value));
-  if (showAccelChar_ && !mnemonic.isEmpty()) shortcutId_ = grabShortcut(mnemonic);
+  UpdateAccelerator();
   repaint();
   AdjustBounds();
 }
@@ -99,7 +96,15 @@ void TZxCustomLabel::SetShadowPos(TShadowPosition value) {
 void TZxCustomLabel::SetShowAccelChar(bool value) {
   if (value == showAccelChar_) return;
   showAccelChar_ = value;
+  UpdateAccelerator();
   update();
+}
+
+void TZxCustomLabel::UpdateAccelerator() {
+  if (shortcutId_ != 0) releaseShortcut(shortcutId_);
+  shortcutId_ = 0;
+  const QKeySequence mnemonic = QKeySequence::mnemonic(QString::fromStdString(caption_));
+  if (showAccelChar_ && !mnemonic.isEmpty()) shortcutId_ = grabShortcut(mnemonic);
 }
 void TZxCustomLabel::SetShowFocus(bool value) {
   if (value == showFocus_) return;
@@ -168,11 +173,11 @@ void TZxCustomLabel::Paint(QPainter& painter) {
   TRect rect{client.left + leftMargin_ + 1, client.top, client.right - rightMargin_ - 1, client.bottom};
   const int flags = forms::WordWrapFlag(wordWrap_) | forms::AlignmentFlag(alignment_) | forms::DT_EXPANDTABS;
   if (layout_ != tlTop) {
-    TRect measured = rect;
-    DoDrawText(painter, measured, flags | forms::DT_CALCRECT);
+    // The text's own height, moved down: the focus rectangle goes around the text, not the whole label.
+    DoDrawText(painter, rect, flags | forms::DT_CALCRECT);
     rect.left = client.left + leftMargin_;
     rect.right = client.right - rightMargin_;
-    const int shift = layout_ == tlBottom ? height() - measured.bottom : (height() - measured.bottom) / 2;
+    const int shift = layout_ == tlBottom ? height() - rect.bottom : (height() - rect.bottom) / 2;
     rect.top += shift;
     rect.bottom += shift;
   }

@@ -90,6 +90,8 @@ protected:
   bool event(QEvent* event) override;
 
 private:
+  // Registers the caption's accelerator with the window while ShowAccelChar is on (and releases the old one).
+  void UpdateAccelerator();
   void UpdateTracking(const QPoint* at = nullptr);
   void FocusChanged(QWidget* now);
 

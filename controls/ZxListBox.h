@@ -221,6 +221,12 @@ protected:
   // The width DefaultDrawText gives the text (tabs expanded).
   int DrawnTextWidth(const QFontMetrics& metrics, const std::string& text) const;
   bool IsFocused() const { return hasFocus(); }
+  // Takes the OnDrawItem handler out of the box, or puts one back, without the change of the sideways extent
+  // that SetOnDrawItem makes: for a draw that must not see the handler.
+  TDrawItemEvent SwapOnDrawItem(TDrawItemEvent handler) {
+    std::swap(handler, onDrawItem_);
+    return handler;
+  }
   // The painter's pen and brush colours while an item draws.
   forms::TColor fontColor_ = forms::clWindowText;
   forms::TColor brushColor_ = forms::clWindow;

@@ -1,7 +1,5 @@
 #include "controls/ZxPlacement.h"
 
-#include <QCoreApplication>
-#include <QFileInfo>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QTimer>
@@ -11,6 +9,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "controls/Zxapputils.h"
 #include "platform/base/Exception.h"
 #include "platform/forms/Guard.h"
 
@@ -26,12 +25,6 @@ std::string Format4(int a, int b, int c, int d) {
 
 // Stored positions are words separated by commas and blanks.
 std::string ExtractWord(int n, const std::string& text) { return controls::ExtractWord(n, text, MakeCharSet(", ")); }
-
-std::string DefaultExeName() {
-  QString path = QCoreApplication::instance() ? QCoreApplication::applicationFilePath() : QString();
-  if (path.isEmpty()) path = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
-  return QFileInfo(path).fileName().toStdString();
-}
 
 }  // namespace
 
@@ -384,15 +377,8 @@ void TFormPlacement::FormDestroy() {
 
 std::string TFormPlacement::GetIniFileName() const {
   if (!IniFileName.empty()) return IniFileName;
-  std::string exe = DefaultExeName();
-  if (useRegistry_) {
-    const size_t dot = exe.rfind('.');
-    if (dot != std::string::npos && dot > 0) exe.erase(dot);
-    return "Software\\" + exe;
-  }
-  const size_t dot = exe.rfind('.');
-  if (dot != std::string::npos && dot > 0) exe.erase(dot);
-  return exe + ".INI";
+  // The application's default names: its company and title settings and its own INI name event.
+  return useRegistry_ ? GetDefaultIniRegKey() : GetDefaultIniName();
 }
 
 std::string TFormPlacement::GetIniSection() const {

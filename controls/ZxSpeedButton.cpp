@@ -11,6 +11,8 @@
 #include <QTimer>
 #include <QVariant>
 
+#include "controls/FormDraw.h"
+#include "controls/Zxapputils.h"
 #include "platform/forms/Guard.h"
 #include "platform/forms/SysColors.h"
 
@@ -125,7 +127,11 @@ void TZxSpeedButton::SetGroupIndex(int value) {
 void TZxSpeedButton::SetAllowTimer(bool value) {
   allowTimer_ = value;
   if (!value && repeatTimer_ != nullptr) {
-    delete repeatTimer_;
+    // A click handler may switch the timer off while the timer's own tick or a release is under way: the
+    // timer stops now and goes when the event loop next runs.
+    repeatTimer_->stop();
+    repeatTimer_->disconnect(this);
+    repeatTimer_->deleteLater();
     repeatTimer_ = nullptr;
   }
 }
@@ -312,7 +318,9 @@ void TZxSpeedButton::paintEvent(QPaintEvent*) {
   });
 }
 
-void TZxSpeedButton::mousePressEvent(QMouseEvent* e) {
+void TZxSpeedButton::mousePressEvent(QMouseEvent* e) { Press(e); }
+
+void TZxSpeedButton::Press(QMouseEvent* e) {
   forms::Guarded("", [&] {
     if (menuTracking_) return;
     if (isEnabled() && !mouseInControl_) {
@@ -354,12 +362,13 @@ void TZxSpeedButton::mouseMoveEvent(QMouseEvent* e) {
 
 void TZxSpeedButton::mouseReleaseEvent(QMouseEvent* e) {
   forms::Guarded("", [&] {
+    // The click may switch the timer off (and so free it): the timer is looked up when the release ends.
     struct Stop {
-      QTimer* timer;
+      TZxSpeedButton& button;
       ~Stop() {
-        if (timer) timer->stop();
+        if (button.repeatTimer_ != nullptr) button.repeatTimer_->stop();
       }
-    } stop{repeatTimer_};
+    } stop{*this};
     DoMouseUp(e->button(), e->position().toPoint());
   });
 }
@@ -389,6 +398,8 @@ void TZxSpeedButton::DoMouseUp(Qt::MouseButton button, const QPoint& p) {
 
 void TZxSpeedButton::mouseDoubleClickEvent(QMouseEvent* e) {
   if (menuTracking_) return;
+  // The second press of a double click presses the button again (its release clicks it again).
+  Press(e);
   if (e->button() == Qt::LeftButton && down_ && OnDblClick) forms::Guarded("", [this] { OnDblClick(this); });
 }
 
@@ -399,15 +410,19 @@ void TZxSpeedButton::TimerExpired() {
     try {
       Click();
     } catch (...) {
-      repeatTimer_->stop();
+      if (repeatTimer_ != nullptr) repeatTimer_->stop();
       forms::Guarded("", [] { throw; });
     }
   }
 }
 
 void TZxSpeedButton::Click() {
-  if (modalResult_ != 0)
-    if (auto* dialog = qobject_cast<QDialog*>(window()); dialog != nullptr) dialog->done(modalResult_);
+  if (modalResult_ != 0) {
+    if (auto* dialog = qobject_cast<QDialog*>(window()); dialog != nullptr)
+      dialog->done(modalResult_);
+    else
+      SetFormModalResult(window(), modalResult_);
+  }
   if (OnClick)
     OnClick(this);
   else if (!designing_)
@@ -455,7 +470,7 @@ void TZxSpeedButton::ActionChange(forms::TBasicAction* sender, bool checkDefault
 
 void TZxSpeedButton::UpdateTracking(const QPoint* p) {
   const QPoint at = p != nullptr ? *p : mapFromGlobal(QCursor::pos());
-  const bool inside = isEnabled() && isVisible() && rect().contains(at) && QApplication::activeModalWidget() == nullptr;
+  const bool inside = isEnabled() && isVisible() && rect().contains(at) && IsForegroundTask();
   if (inside == mouseInControl_) return;
   mouseInControl_ = inside;
   if (flat_) {
@@ -478,7 +493,7 @@ void TZxSpeedButton::MouseLeave() {
 }
 
 void TZxSpeedButton::enterEvent(QEnterEvent*) {
-  if (!mouseInControl_ && isEnabled()) {
+  if (!mouseInControl_ && isEnabled() && IsForegroundTask()) {
     mouseInControl_ = true;
     if (flat_) Repaint();
     MouseEnter();

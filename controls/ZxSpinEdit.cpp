@@ -297,25 +297,72 @@ void TZxSpinButton::changeEvent(QEvent* event) {
   QWidget::changeEvent(event);
 }
 
+namespace {
+
+// The built-in arrows: black on white, white being the see-through colour (the bottom-left pixel).
+QImage ArrowGlyph(const char* const* rows, int width, int height) {
+  QImage image(width, height, QImage::Format_RGB32);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) image.setPixel(x, y, rows[y][x] == '#' ? qRgb(0, 0, 0) : qRgb(255, 255, 255));
+  return image;
+}
+
+const QImage& BuiltInGlyph(TrSpinButtonStyle style, bool up) {
+  static const char* const diagonalUp[] = {"......", "..##..", ".####.", "######", "......", "......"};
+  static const char* const diagonalDown[] = {"......", "......", "######", ".####.", "..##..", "......"};
+  static const char* const classicUp[] = {"...#...", "..###..", ".#####.", "......."};
+  static const char* const classicDown[] = {".......", ".#####.", "..###..", "...#..."};
+  static const QImage glyphs[4] = {ArrowGlyph(diagonalUp, 6, 6), ArrowGlyph(diagonalDown, 6, 6),
+                                   ArrowGlyph(classicUp, 7, 4), ArrowGlyph(classicDown, 7, 4)};
+  return glyphs[(style == sbsClassic ? 2 : 0) + (up ? 0 : 1)];
+}
+
+// Draws the glyph at (x, y) without the pixels of its bottom-left colour, clipped to clip; a disabled
+// built-in arrow is drawn in the shadow colour.
+void DrawGlyph(QPainter& p, const QImage& glyph, int x, int y, const QRect& clip, const QColor* recolour) {
+  if (glyph.isNull()) return;
+  const QImage source = glyph.convertToFormat(QImage::Format_ARGB32);
+  const QRgb seeThrough = source.pixel(0, source.height() - 1) | 0xFF000000u;
+  QImage shown(source.size(), QImage::Format_ARGB32);
+  for (int gy = 0; gy < source.height(); ++gy)
+    for (int gx = 0; gx < source.width(); ++gx) {
+      const QRgb c = source.pixel(gx, gy) | 0xFF000000u;
+      shown.setPixel(gx, gy, c == seeThrough ? 0u : recolour != nullptr ? recolour->rgb() : c);
+    }
+  p.save();
+  p.setClipRect(clip);
+  p.drawImage(x, y, shown);
+  p.restore();
+}
+
+}  // namespace
+
+void TZxSpinButton::SetUpGlyph(const QImage& glyph) {
+  upGlyph_ = glyph;
+  update();
+}
+
+void TZxSpinButton::SetDownGlyph(const QImage& glyph) {
+  downGlyph_ = glyph;
+  update();
+}
+
+const QImage& TZxSpinButton::ShownGlyph(bool up) const {
+  const QImage& own = up ? upGlyph_ : downGlyph_;
+  return own.isNull() ? BuiltInGlyph(style_, up) : own;
+}
+
 void TZxSpinButton::paintEvent(QPaintEvent*) {
   QPainter p(this);
   const QPalette& pal = palette();
   const QColor face = pal.color(QPalette::Button), shadow = pal.color(QPalette::Dark),
                frame = pal.color(QPalette::Shadow), light = pal.color(QPalette::Light);
-  const QColor arrow = isEnabled() ? pal.color(QPalette::ButtonText) : shadow;
   p.fillRect(rect(), face);
-  auto drawArrow = [&](QPointF centre, bool up, double w, double h) {
-    QPolygonF tri;
-    if (up)
-      tri << QPointF(centre.x() - w / 2, centre.y() + h / 2) << QPointF(centre.x() + w / 2, centre.y() + h / 2)
-          << QPointF(centre.x(), centre.y() - h / 2);
-    else
-      tri << QPointF(centre.x() - w / 2, centre.y() - h / 2) << QPointF(centre.x() + w / 2, centre.y() - h / 2)
-          << QPointF(centre.x(), centre.y() + h / 2);
-    p.setPen(Qt::NoPen);
-    p.setBrush(arrow);
-    p.drawPolygon(tri);
-  };
+  const QImage& up = ShownGlyph(true);
+  const QImage& down = ShownGlyph(false);
+  // A disabled button greys its built-in arrows; glyphs of the user's own are drawn as they are.
+  const QColor* upColour = !isEnabled() && upGlyph_.isNull() ? &shadow : nullptr;
+  const QColor* downColour = !isEnabled() && downGlyph_.isNull() ? &shadow : nullptr;
   const int w = width(), h = height();
   if (style_ == sbsDefault) {
     // Upper-left sides belong to the upper half, lower-right to the lower: each sunken while pressed.
@@ -335,9 +382,15 @@ void TZxSpinButton::paintEvent(QPaintEvent*) {
     p.drawLine(r - 1, t, l, b - 1);
     p.setPen(c3);
     p.drawLine(l + 1, b - 1, r, t);
-    const double shiftUp = down_ == sbTopDown ? 2 : 1;
-    drawArrow(QPointF(w / 4.0 + shiftUp, h / 4.0 + shiftUp), true, 6, 4);
-    drawArrow(QPointF(3 * w / 4.0 - 1, 3 * h / 4.0 - 1), false, 6, 4);
+    // The up glyph centred on a quarter of the way, moved right and down (once more while pressed); the down
+    // glyph on three quarters, moved left and up.
+    const int shift = down_ == sbTopDown ? 2 : 1;
+    const int upX = static_cast<int>(std::lround(w / 4.0 - up.width() / 2.0)) + shift;
+    const int upY = static_cast<int>(std::lround(h / 4.0 - up.height() / 2.0)) + shift;
+    const int downX = static_cast<int>(std::lround(3 * w / 4.0 - down.width() / 2.0)) - 1;
+    const int downY = static_cast<int>(std::lround(3 * h / 4.0 - down.height() / 2.0)) - 1;
+    DrawGlyph(p, up, upX, upY, rect(), upColour);
+    DrawGlyph(p, down, downX, downY, rect(), downColour);
   } else {
     const int half = h / 2;
     auto frameRect = [&](QRect r, bool sunken) {
@@ -347,12 +400,22 @@ void TZxSpinButton::paintEvent(QPaintEvent*) {
       p.setPen(sunken ? light : shadow);
       p.drawLine(r.bottomLeft(), r.bottomRight());
       p.drawLine(r.topRight(), r.bottomRight());
+      return r.adjusted(1, 1, -1, -1);
     };
-    frameRect(QRect(0, 0, w, half + (down_ == sbTopDown ? 0 : 1)), down_ == sbTopDown);
-    frameRect(QRect(0, half + (down_ == sbTopDown ? 1 : 0), w, h - half - (down_ == sbTopDown ? 1 : 0)),
-              down_ == sbBottomDown);
-    drawArrow(QPointF(w / 2.0, half / 2.0), true, 7, 4);
-    drawArrow(QPointF(w / 2.0, half + (h - half) / 2.0), false, 7, 4);
+    const QRect upper = frameRect(QRect(0, 0, w, half + (down_ == sbTopDown ? 0 : 1)), down_ == sbTopDown);
+    QRect lower = frameRect(QRect(0, half, w, h - half), down_ == sbBottomDown);
+    if (down_ == sbTopDown) lower.translate(0, 1);
+    lower.setHeight(upper.height());
+    int upY = (half - up.height()) / 2;
+    if (up.height() > lower.height()) upY = upper.top();
+    DrawGlyph(p, up, (w - up.width()) / 2, upY, upper, upColour);
+    QRect downClip = lower;
+    int downY = lower.top() + (upper.height() - down.height()) / 2;
+    if (down.height() > upper.height()) {
+      downY = lower.bottom() + 1 - down.height();
+      downClip.setTop(downClip.top() - 1);
+    }
+    DrawGlyph(p, down, (w - down.width()) / 2, downY, downClip, downColour);
   }
 }
 
@@ -515,7 +578,9 @@ void TZxCustomSpinEdit::keyPressEvent(QKeyEvent* event) {
   }
   const QString typed = event->text();
   const bool control = event->modifiers() & (Qt::ControlModifier | Qt::MetaModifier);
-  if (!typed.isEmpty() && !control) {
+  // Delete types no character: X11 delivers it with the text U+007F, which is no character to check.
+  const bool deleteKey = event->key() == Qt::Key_Delete || typed == QString(QChar(0x7f));
+  if (!typed.isEmpty() && !control && !deleteKey) {
     const char32_t c = typed.toUcs4().value(0);
     const bool backspace = event->key() == Qt::Key_Backspace;
     if (backspace ? !IsValidChar(8) : !IsValidChar(c)) {
@@ -670,8 +735,15 @@ void TZxCustomSpinEdit::UpDownClick(int button) {
   button == 0 ? UpClick() : DownClick();
 }
 
+int TZxCustomSpinEdit::MinHeight() const { return fontMetrics().height() + 4 * kBorderHeight + 1; }
+
 void TZxCustomSpinEdit::resizeEvent(QResizeEvent* event) {
   QLineEdit::resizeEvent(event);
+  // Too low a field is made as high as its text needs (which sizes it again).
+  if (height() < MinHeight()) {
+    resize(width(), MinHeight());
+    return;
+  }
   ResizeButton();
 }
 
@@ -691,6 +763,7 @@ QSize TZxCustomSpinEdit::sizeHint() const {
 QSize TZxCustomSpinEdit::minimumSizeHint() const {
   QSize s = QLineEdit::minimumSizeHint();
   s.setWidth(fontMetrics().horizontalAdvance(QStringLiteral("000")) + 24);
+  s.setHeight(std::max(s.height(), MinHeight()));
   return s;
 }
 

@@ -5,6 +5,7 @@
 // not clamped until then: "25" in a field of 1 .. 18 reads 25 until the field is left.
 #pragma once
 
+#include <QImage>
 #include <QLineEdit>
 #include <QWidget>
 #include <functional>
@@ -71,6 +72,12 @@ public:
   QTimer* RepeatTimer() const { return repeat_; }
   // The half of a point: the lower one below the diagonal (or the middle line).
   TSpinButtonState HalfAt(int x, int y) const;
+  // The arrows; an empty image stands for the built-in one of the style. A glyph's bottom-left colour is
+  // see-through.
+  const QImage& UpGlyph() const { return upGlyph_; }
+  const QImage& DownGlyph() const { return downGlyph_; }
+  void SetUpGlyph(const QImage& glyph);
+  void SetDownGlyph(const QImage& glyph);
 
 protected:
   void mousePressEvent(QMouseEvent* event) override;
@@ -84,7 +91,10 @@ private:
   void BottomClick();
   void TimerExpired();
   void SetDown(TSpinButtonState state);
+  const QImage& ShownGlyph(bool up) const;
 
+  QImage upGlyph_;
+  QImage downGlyph_;
   TrSpinButtonStyle style_ = sbsDefault;
   TSpinButtonState down_ = sbNotDown;
   TSpinButtonState lastDown_ = sbNotDown;
@@ -159,6 +169,9 @@ public:
   TZxSpinButton* SpinButton() const { return spinButton_; }
   // The button's width, kept free of text at the right edge.
   int ButtonWidth() const;
+  // The lowest the field may be: its font's text height, four border heights and one pixel.
+  int MinHeight() const;
+  static constexpr int kBorderHeight = 1;
 
   QSize sizeHint() const override;
   QSize minimumSizeHint() const override;

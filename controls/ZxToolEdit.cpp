@@ -442,8 +442,10 @@ void TDirectoryEdit::ButtonClick() {
   if (isEnabled() && isVisible()) setFocus(Qt::OtherFocusReason);
   DoAfterDialog(temp, action);
   if (!action) return;
-  std::string rest = Text();
-  if (hasSelectedText()) rest.erase(selectionStart(), selectedText().toStdString().size());
+  // The selection is counted in the edit's own characters, not in bytes of the text.
+  QString remaining = text();
+  if (hasSelectedText()) remaining.remove(selectionStart(), selectedText().size());
+  const std::string rest = remaining.toStdString();
   if (MultipleDirs && !rest.empty()) SetText(rest + ";" + temp);
   else SetText(temp);
   setModified(true);

@@ -1,23 +1,27 @@
 #include "controls/Zxapputils.h"
 
+#include <sys/stat.h>
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDialog>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPointer>
 #include <QTableView>
 #include <QWidget>
 #include <climits>
 #include <cstdio>
 #include <map>
-#include <sys/stat.h>
+#include <memory>
 
 #include "controls/FormUtils.h"
 #include "controls/ZxFileUtil.h"
 #include "controls/ZxPlacement.h"
 #include "platform/forms/Application.h"
+#include "platform/forms/ModalResult.h"
 
 namespace controls {
 
@@ -212,17 +216,54 @@ QWidget* FindShowForm(const TFormClass& formClass, const std::string& caption) {
   return found;
 }
 
-bool ShowDialog(const TFormClass& formClass) {
-  QWidget* form = formClass.create();
-  bool accepted = false;
-  if (auto* dialog = qobject_cast<QDialog*>(form)) {
-    accepted = dialog->exec() == QDialog::Accepted;
-  } else {
-    form->setWindowModality(Qt::ApplicationModal);
-    form->show();
+namespace {
+
+// Ends the modal loop of a plain form when the form is hidden or goes.
+class TModalLoopEnd : public QObject {
+public:
+  explicit TModalLoopEnd(QEventLoop& loop) : loop_(loop) {}
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Hide || event->type() == QEvent::Close) loop_.quit();
+    return QObject::eventFilter(watched, event);
   }
-  delete form;
-  return accepted;
+
+private:
+  QEventLoop& loop_;
+};
+
+}  // namespace
+
+int FormModalResult(const QWidget* form) { return form ? form->property(kModalResultProperty).toInt() : 0; }
+
+void SetFormModalResult(QWidget* form, int result) {
+  if (!form) return;
+  form->setProperty(kModalResultProperty, result);
+  if (result != forms::mrNone && form->isModal() && form->isVisible()) form->close();
+}
+
+int ShowModalForm(QWidget* form) {
+  if (auto* dialog = qobject_cast<QDialog*>(form)) return dialog->exec();
+  QPointer<QWidget> guard(form);
+  form->setProperty(kModalResultProperty, forms::mrNone);
+  form->setWindowModality(Qt::ApplicationModal);
+  QEventLoop loop;
+  TModalLoopEnd end(loop);
+  form->installEventFilter(&end);
+  QObject::connect(form, &QObject::destroyed, &loop, &QEventLoop::quit);
+  form->show();
+  if (form->isVisible()) loop.exec(QEventLoop::DialogExec);
+  if (!guard) return forms::mrCancel;
+  form->removeEventFilter(&end);
+  form->setWindowModality(Qt::NonModal);
+  const int result = FormModalResult(form);
+  // A form closed from its window's close box (or hidden) without a result was cancelled.
+  return result == forms::mrNone ? forms::mrCancel : result;
+}
+
+bool ShowDialog(const TFormClass& formClass) {
+  std::unique_ptr<QWidget> form(formClass.create());
+  const int result = ShowModalForm(form.get());
+  return result == forms::mrOk || result == forms::mrYes;
 }
 
 QWidget* InstantiateForm(const TFormClass& formClass, QWidget*& reference) {

@@ -65,6 +65,14 @@ QWidget* FindForm(const QMetaObject* formClass);
 QWidget* FindShowForm(const TFormClass& formClass, const std::string& caption);
 // Makes the form, shows it modally, frees it; true when it was accepted (OK or Yes).
 bool ShowDialog(const TFormClass& formClass);
+// A form that is no QDialog keeps its modal result in this property; setting a result on a form shown
+// modally closes it.
+inline constexpr const char* kModalResultProperty = "ModalResult";
+int FormModalResult(const QWidget* form);
+void SetFormModalResult(QWidget* form, int result);
+// Shows the form modally and waits until it is closed: its modal result (a QDialog's exec result; for
+// another form the result set on it, or mrCancel when it was closed without one).
+int ShowModalForm(QWidget* form);
 QWidget* InstantiateForm(const TFormClass& formClass, QWidget*& reference);
 
 // --- texts for INI files ---

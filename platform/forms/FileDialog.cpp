@@ -61,30 +61,47 @@ std::string ApplyDefaultExt(const std::string& name, const std::string& ext) {
 }
 
 bool TOpenDialog::Execute(QWidget* parent) {
-  TFileDialogRequest request{IsSave(), Title, Filter, DefaultExt, FileName, InitialDir};
-  std::optional<std::string> chosen;
+  TFileDialogRequest request{IsSave(),    Title,       Filter,           DefaultExt,      FileName,    InitialDir,
+                             FilterIndex, HistoryList, AllowMultiSelect, OverwritePrompt, ComboBoxName};
+  std::vector<std::string> chosen;
   if (Script()) {
-    chosen = Script()(request);
+    if (const std::optional<std::string> answer = Script()(request)) {
+      for (const std::string& name : Split(*answer, '\n'))
+        if (!name.empty()) chosen.push_back(name);
+    }
   } else if (Application().IsInitialized()) {
     QFileDialog dialog(parent ? parent : Application().MainForm(), QString::fromStdString(Title),
                        QString::fromStdString(InitialDir));
     QStringList filters;
     for (const std::string& f : ConvertFilter(Filter)) filters << QString::fromStdString(f);
     if (!filters.isEmpty()) dialog.setNameFilters(filters);
+    if (FilterIndex >= 1 && FilterIndex <= filters.size()) dialog.selectNameFilter(filters[FilterIndex - 1]);
     // The program's descriptions name their patterns themselves ("MIDI Files (*.mid)"): the patterns Qt
     // reads from the end of each entry are not shown a second time.
     dialog.setOption(QFileDialog::HideNameFilterDetails);
     dialog.setAcceptMode(IsSave() ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
-    dialog.setFileMode(IsSave() || !FileMustExist ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    if (IsSave() || !FileMustExist)
+      dialog.setFileMode(QFileDialog::AnyFile);
+    else
+      dialog.setFileMode(AllowMultiSelect ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
     if (!DefaultExt.empty()) dialog.setDefaultSuffix(QString::fromStdString(DefaultExt));
     if (!OverwritePrompt) dialog.setOption(QFileDialog::DontConfirmOverwrite);
     dialog.setOption(QFileDialog::DontUseNativeDialog);
+    QStringList history;
+    for (const std::string& h : HistoryList) history << QString::fromStdString(h);
+    dialog.setHistory(history);
     if (!FileName.empty() && !IsPattern(FileName)) dialog.selectFile(QString::fromStdString(FileName));
-    if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
-      chosen = dialog.selectedFiles().front().toStdString();
+    if (dialog.exec() == QDialog::Accepted) {
+      for (const QString& name : dialog.selectedFiles()) chosen.push_back(name.toStdString());
+      const qsizetype shown = filters.indexOf(dialog.selectedNameFilter());
+      if (shown >= 0) FilterIndex = int(shown) + 1;
+    }
   }
-  if (!chosen || chosen->empty()) return false;
-  FileName = ApplyDefaultExt(*chosen, DefaultExt);
+  if (chosen.empty() || chosen.front().empty()) return false;
+  if (!AllowMultiSelect) chosen.resize(1);
+  Files.clear();
+  for (const std::string& name : chosen) Files.push_back(ApplyDefaultExt(name, DefaultExt));
+  FileName = Files.front();
   return true;
 }
 

@@ -20,9 +20,15 @@ struct TFileDialogRequest {
   std::string defaultExt;
   std::string fileName;
   std::string initialDir;
+  int filterIndex = 1;  // the filter shown first, counted from 1
+  std::vector<std::string> history;
+  bool multiSelect = false;
+  bool overwritePrompt = false;
+  bool comboBoxName = false;  // the file name edited in a combo box of the history
 };
 
-// Answers the chosen path, or nothing for a cancelled dialog.
+// Answers the chosen path, or nothing for a cancelled dialog. A dialog that picks several files is answered
+// with their paths, one a line.
 using TFileDialogScript = std::function<std::optional<std::string>(const TFileDialogRequest&)>;
 void SetFileDialogScript(TFileDialogScript script);
 
@@ -43,8 +49,18 @@ public:
   std::string InitialDir;
   bool FileMustExist = true;
   bool OverwritePrompt = false;
+  // Several files may be chosen: Files holds them all and FileName the first.
+  bool AllowMultiSelect = false;
+  // The filter in force, counted from 1: the one shown first, and after Execute the one the user left.
+  int FilterIndex = 1;
+  // Folders offered for a quick change.
+  std::vector<std::string> HistoryList;
+  // The file name is asked for in a combo box of earlier names (Qt's dialog has one kind of name field: the
+  // wish reaches the request that scripts answer).
+  bool ComboBoxName = false;
+  std::vector<std::string> Files;
 
-  // Shows the dialog modally; true and FileName set when a file was chosen.
+  // Shows the dialog modally; true and FileName (and Files) set when a file was chosen.
   bool Execute(QWidget* parent = nullptr);
 
 protected:

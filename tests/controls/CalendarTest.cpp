@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QTimer>
@@ -236,6 +237,64 @@ TEST_F(CalendarTest, TheDialogIsDrivenByKeysAndClicks) {
   });
   EXPECT_TRUE(SelectDateStr(nullptr, text, "", settings));
   EXPECT_EQ(text, "06.03.2004");
+}
+
+// A weekend column is in the weekend colour from its header down, except the selected day.
+TEST_F(CalendarTest, WeekendColumnsTakeTheWeekendColourHeaderIncluded) {
+  QWidget form;
+  TZxCalendar calendar(&form);
+  calendar.resize(222, 111);
+  calendar.SetWeekendColor(forms::TColor(0x00FF00));  // green
+  calendar.SetCalendarDate(D(2004, 3, 15));           // a Monday: the selected day is no weekend
+  const QImage image = calendar.PaintToImage();
+  auto hasLime = [&](int col, int row) {
+    const QRect r = calendar.CellRect(col, row);
+    for (int y = r.top(); y <= r.bottom(); ++y)
+      for (int x = r.left(); x <= r.right(); ++x)
+        if (qGreen(image.pixel(x, y)) > 200 && qRed(image.pixel(x, y)) < 100 && qBlue(image.pixel(x, y)) < 100)
+          return true;
+    return false;
+  };
+  // The week starts on Monday: Sunday is the last column.
+  EXPECT_TRUE(hasLime(6, 0));
+  EXPECT_TRUE(hasLime(6, 1));
+  EXPECT_FALSE(hasLime(0, 0));
+  EXPECT_FALSE(hasLime(0, 1));
+}
+
+// Counts the keys that reach an object past the filters installed before this one.
+class KeysReaching : public QObject {
+public:
+  std::vector<int> keys;
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::KeyPress) keys.push_back(static_cast<QKeyEvent*>(event)->key());
+    return false;
+  }
+};
+
+// The dialog moves the month at Tab, PageUp and PageDown (once each, though it watches every control) and
+// passes the keys on to the calendar; Enter and Escape close it.
+TEST_F(CalendarTest, TheDialogPassesItsNavigationKeysOn) {
+  TCalendarSettings settings;
+  TDateTime date = D(2004, 3, 15);
+  KeysReaching reaching;
+  WhenModal([&](TSelectDateDlg* dialog) {
+    ASSERT_NE(dialog, nullptr);
+    TZxCalendar* calendar = dialog->Calendar;
+    // The dialog's look at the keys first, then the watcher's.
+    calendar->removeEventFilter(dialog);
+    calendar->installEventFilter(&reaching);
+    calendar->installEventFilter(dialog);
+    controlstest::Key(calendar, Qt::Key_PageDown);
+    EXPECT_EQ(calendar->CalendarDate(), D(2004, 4, 15));
+    controlstest::Key(calendar, Qt::Key_Tab);
+    EXPECT_EQ(calendar->CalendarDate(), D(2004, 5, 15));
+    controlstest::Key(calendar, Qt::Key_PageUp);
+    EXPECT_EQ(calendar->CalendarDate(), D(2004, 4, 15));
+    controlstest::Key(calendar, Qt::Key_Escape);
+  });
+  EXPECT_FALSE(SelectDate(nullptr, date, "", settings));
+  EXPECT_EQ(reaching.keys, (std::vector<int>{Qt::Key_PageDown, Qt::Key_Tab, Qt::Key_PageUp}));
 }
 
 TEST_F(CalendarTest, PopupDateOpensUnderTheEditAndKeepsItsBounds) {

@@ -3,6 +3,8 @@
 // file and in the registry through a form storage, and the form's stream written and read back.
 #include <gtest/gtest.h>
 
+#include <QScrollBar>
+
 #include "controls/ZxCheckListBox.h"
 #include "tests/controls/OffscreenApplication.h"
 #include "tests/controls/UserInput.h"
@@ -68,6 +70,31 @@ TEST_F(CheckListBoxTest, ACheckBoxCyclesThroughItsThreeStates) {
     for (int x = r0.left; x < r0.left + box.CheckWidth(); ++x)
       if ((image.pixel(x, y) & 0xFFFFFF) == 0) black = true;
   EXPECT_TRUE(black);
+}
+
+// A standard box draws its text itself even with an OnDrawItem handler; painting leaves the sideways scroll
+// and extent where they were.
+TEST_F(CheckListBoxTest, PaintingAStandardBoxKeepsItsSidewaysScroll) {
+  QWidget form;
+  TZxCheckListBox box(&form);
+  box.resize(80, 120);
+  box.SetAutoScroll(true);
+  for (int i = 0; i < 5; ++i)
+    box.Items().Add("A long item " + std::to_string(i) + " that runs far past the right edge");
+  int handlerCalls = 0;
+  box.SetOnDrawItem([&](TZxCustomListBox*, QPainter&, int, forms::TRect, TOwnerDrawState) { ++handlerCalls; });
+  form.show();
+  const int extent = box.HorizontalExtent();
+  ASSERT_GT(extent, box.viewport()->width());
+  box.horizontalScrollBar()->setValue(40);
+  for (int paint = 0; paint < 2; ++paint) {
+    box.PaintToImage();
+    EXPECT_EQ(box.horizontalScrollBar()->value(), 40);
+    EXPECT_EQ(box.HorizontalExtent(), extent);
+  }
+  EXPECT_EQ(handlerCalls, 0);
+  // The handler is still the box's after the paints: detaching it now resets the extent's scroll.
+  EXPECT_TRUE(bool(box.OnDrawItem()));
 }
 
 TEST_F(CheckListBoxTest, ARadioListKeepsOneItemChecked) {

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QTimer>
 #include <algorithm>
+#include <functional>
 #include <set>
 
 #include "controls/DateEdit.h"
@@ -210,6 +211,50 @@ TEST_F(DateEditTest, KeysStepTheDateAndSetToday) {
   // "+" of the main keyboard is swallowed: the text stays.
   edit.SetDate(D(2004, 3, 5));
   controlstest::Key(&edit, Qt::Key_Plus, Qt::NoModifier, "+");
+  EXPECT_EQ(edit.Date(), D(2004, 3, 5));
+}
+
+// Each way of putting a new date into the field tells OnChange once; checking a typed date tells nothing more.
+TEST_F(DateEditTest, EveryNewDateIsReportedOnce) {
+  QWidget form;
+  TDateEdit edit(&form);
+  edit.resize(120, 21);
+  form.show();
+  edit.setFocus();
+  int changes = 0;
+  edit.OnChange = [&] { ++changes; };
+  auto answerDialog = [] {
+    QTimer::singleShot(0, [] {
+      controlstest::PumpUntil([] { return QApplication::activeModalWidget() != nullptr; });
+      auto* dialog = dynamic_cast<TSelectDateDlg*>(QApplication::activeModalWidget());
+      ASSERT_NE(dialog, nullptr);
+      controlstest::Key(dialog->Calendar, Qt::Key_Right);
+      controlstest::Key(dialog->Calendar, Qt::Key_Return);
+    });
+  };
+  const struct {
+    const char* way;
+    std::function<void()> act;
+    TDateTime expected;
+  } cases[] = {
+      {"by code", [&] { edit.SetDate(D(2004, 3, 5)); }, D(2004, 3, 5)},
+      {"keypad plus", [&] { controlstest::Key(&edit, Qt::Key_Plus, Qt::KeypadModifier, "+"); }, D(2004, 3, 6)},
+      {"keypad minus", [&] { controlstest::Key(&edit, Qt::Key_Minus, Qt::KeypadModifier, "-"); }, D(2004, 3, 5)},
+      {"the dialog", [&] { answerDialog(), edit.DoClick(); }, D(2004, 3, 6)},
+      {"today", [&] { controlstest::Key(&edit, Qt::Key_T, Qt::NoModifier, "t"); }, Date()},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.way);
+    changes = 0;
+    c.act();
+    EXPECT_EQ(edit.Date(), c.expected);
+    EXPECT_EQ(changes, 1);
+  }
+  // The check of a typed date rewrites it silently: the typing was reported as it happened.
+  edit.SetDate(D(2004, 3, 5));
+  changes = 0;
+  edit.CheckValidDate();
+  EXPECT_EQ(changes, 0);
   EXPECT_EQ(edit.Date(), D(2004, 3, 5));
 }
 

@@ -113,4 +113,43 @@ TEST_F(FileNameEditTest, TheButtonRunsTheDialog) {
   EXPECT_EQ(asked.size(), 2u);
 }
 
+// The edit's dialog settings reach the dialog: the filter shown, the history, the style of the name field,
+// several files at once and the overwrite question; the filter the user left and the files come back.
+TEST_F(FileNameEditTest, TheDialogTakesTheEditsSettings) {
+  rztest::TempDir dir;
+  QWidget form;
+  TFilenameEdit edit(&form);
+  form.show();
+  edit.SetFilter("Звук (*.wav)|*.wav|MIDI (*.mid)|*.mid|Все файлы (*.*)|*.*");
+  edit.SetFilterIndex(2);
+  edit.SetHistoryList({"/usr", "/tmp"});
+  edit.SetFileEditStyle(fsComboBox);
+  edit.SetDialogOptions(ofHideReadOnly | ofAllowMultiSelect | ofOverwritePrompt);
+  std::vector<forms::TFileDialogRequest> asked;
+  const std::string a = dir / "a.mid", b = dir / "b c.mid";
+  forms::SetFileDialogScript([&](const forms::TFileDialogRequest& r) -> std::optional<std::string> {
+    asked.push_back(r);
+    return a + "\n" + b;
+  });
+  edit.DoClick();
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_EQ(asked[0].filterIndex, 2);
+  EXPECT_EQ(asked[0].history, (std::vector<std::string>{"/usr", "/tmp"}));
+  EXPECT_TRUE(asked[0].comboBoxName);
+  EXPECT_TRUE(asked[0].multiSelect);
+  EXPECT_TRUE(asked[0].overwritePrompt);
+  EXPECT_EQ(edit.FileName(), a);
+  EXPECT_EQ(edit.GetDialogFiles(), (std::vector<std::string>{a, b}));
+  // Without the options: one file, no question, a plain name field.
+  edit.SetDialogOptions(ofHideReadOnly);
+  edit.SetFileEditStyle(fsEdit);
+  edit.DoClick();
+  ASSERT_EQ(asked.size(), 2u);
+  EXPECT_FALSE(asked[1].multiSelect);
+  EXPECT_FALSE(asked[1].overwritePrompt);
+  EXPECT_FALSE(asked[1].comboBoxName);
+  EXPECT_EQ(edit.FileName(), a);
+  EXPECT_TRUE(edit.GetDialogFiles().empty());
+}
+
 }  // namespace

@@ -143,11 +143,12 @@ TEST(FileRoutines, ClearingAFolderAndItsSubfolders) {
   EXPECT_TRUE(HasAttr(root, faDirectory));
   EXPECT_FALSE(HasAttr(root + "/a", faReadOnly));
   EXPECT_FALSE(HasAttr(root + "/none", 0));
-  // Without deleting the folder it stays, empty.
+  // Without deleting the folder it stays, and so do its subfolders, emptied of their files.
   EXPECT_TRUE(ClearDir(root, false));
   EXPECT_TRUE(DirExists(root));
-  EXPECT_TRUE(Names(root).empty());
-  ForceDirectories(root + "/sub");
+  EXPECT_EQ(Names(root), std::vector<std::string>{"sub"});
+  EXPECT_EQ(Names(root + "/sub"), std::vector<std::string>{"deeper"});
+  EXPECT_TRUE(Names(root + "/sub/deeper").empty());
   rztest::WriteFileText(root + "/sub/c", "x");
   EXPECT_TRUE(ClearDir(root + "/", true));
   EXPECT_FALSE(DirExists(root));

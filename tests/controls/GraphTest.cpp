@@ -9,6 +9,7 @@
 
 #include "controls/ZxGraph.h"
 #include "platform/forms/MessageBox.h"
+#include "platform/forms/SysColors.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -314,6 +315,44 @@ TEST(ZxGraph, GradientStoresItsValuesAndFillsInBands) {
   }
   const int expected[4] = {0, 85, 170, 255};
   for (int x = 0; x < 8; ++x) EXPECT_EQ(qRed(target.pixel(x, 1)), expected[x / 2]) << x;
+}
+
+// The gradient draws through the library's band fill: equal bands and the remainder in the end colour, one
+// colour for fewer than two steps, system colours resolved.
+TEST(ZxGraph, GradientDrawsEqualBandsWithTheRemainderAtTheEnd) {
+  const struct {
+    controls::TFillDirection direction;
+    uint8_t steps;
+    forms::TColor start, end;
+    std::vector<int> reds;  // along the fill, one per pixel of a 10 pixels long rectangle
+  } cases[] = {
+      {controls::fdLeftToRight, 4, forms::clBlack, forms::clWhite, {0, 0, 85, 85, 170, 170, 255, 255, 255, 255}},
+      {controls::fdRightToLeft, 4, forms::clBlack, forms::clWhite, {255, 255, 170, 170, 85, 85, 0, 0, 0, 0}},
+      {controls::fdLeftToRight, 1, forms::RGBColor(30, 0, 0), forms::clWhite, std::vector<int>(10, 30)},
+      {controls::fdLeftToRight,
+       2,
+       forms::clBtnShadow,
+       forms::clBtnFace,
+       {128, 128, 128, 128, 128, 192, 192, 192, 192, 192}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(int(c.steps));
+    controls::TZxGradient g;
+    g.SetStartColor(c.start);
+    g.SetEndColor(c.end);
+    g.SetDirection(c.direction);
+    g.SetStepCount(c.steps);
+    QImage target(10, 1, QImage::Format_RGB32);
+    target.fill(Qt::blue);
+    {
+      QPainter painter(&target);
+      forms::TCanvas canvas(painter);
+      g.Draw(canvas, TRect{0, 0, 10, 1});
+    }
+    std::vector<int> reds;
+    for (int x = 0; x < 10; ++x) reds.push_back(qRed(target.pixel(x, 0)));
+    EXPECT_EQ(reds, c.reds);
+  }
 }
 
 }  // namespace

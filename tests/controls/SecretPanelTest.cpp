@@ -59,6 +59,25 @@ TEST_F(SecretPanelTest, LeadingBlankLinesAreSkippedAndTrailingOnesScroll) {
             rows);
 }
 
+// The text is written in the colour of the panel's font.
+TEST_F(SecretPanelTest, TheTextTakesTheFontsColour) {
+  QWidget form;
+  TSecretPanel panel(&form);
+  panel.resize(200, 100);
+  panel.SetAsyncDrawing(false);
+  panel.SetLines({"Title"});
+  panel.SetFontColor(forms::clRed);
+  panel.Play();
+  for (int i = 0; i < 40; ++i) panel.TimerExpired();
+  EXPECT_FALSE(RowsWith(panel.MemoryImage(), qRgb(255, 0, 0)).empty());
+  EXPECT_TRUE(RowsWith(panel.MemoryImage(), qRgb(0, 0, 0)).empty());
+  // A change while playing shows in the next frame.
+  panel.SetFontColor(forms::clBlue);
+  panel.TimerExpired();
+  EXPECT_FALSE(RowsWith(panel.MemoryImage(), qRgb(0, 0, 255)).empty());
+  EXPECT_TRUE(RowsWith(panel.MemoryImage(), qRgb(255, 0, 0)).empty());
+}
+
 TEST_F(SecretPanelTest, WithoutCyclingThePanelStopsByItselfAndShowsItsChildren) {
   QWidget form;
   TSecretPanel panel(&form);

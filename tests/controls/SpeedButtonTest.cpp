@@ -3,6 +3,8 @@
 // drop-down menu's place and the click made by code.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QDialog>
 #include <QMenu>
 #include <QTimer>
 #include <QWidget>
@@ -291,6 +293,13 @@ TEST_F(SpeedButtonTest, AFlatButtonShowsTheGreyGlyphUntilTheMouseEnters) {
   // Glyph top, margin -1: the glyph is centred, spacing 1 with no caption counts as 0.
   const QPoint inGlyph(12, 12);
   EXPECT_EQ(b.PaintToImage().pixel(inGlyph) & 0xFFFFFF, qRgb(grey, grey, grey) & 0xFFFFFF);
+  // The mouse over a button of a program in the background lights nothing.
+  form.show();
+  QApplication::setActiveWindow(nullptr);
+  controlstest::Enter(&b);
+  EXPECT_FALSE(b.MouseInControl());
+  EXPECT_EQ(entered, 0);
+  QApplication::setActiveWindow(&form);
   controlstest::Enter(&b);
   EXPECT_TRUE(b.MouseInControl());
   EXPECT_EQ(entered, 1);
@@ -311,6 +320,86 @@ TEST_F(SpeedButtonTest, AFlatButtonShowsTheGreyGlyphUntilTheMouseEnters) {
   b.setEnabled(false);
   EXPECT_EQ(b.PaintToImage().pixel(inGlyph) & 0xFFFFFF, kGreen & 0xFFFFFF);
   EXPECT_EQ(b.FState(), rbsDisabled);
+}
+
+// A flat button in a modal dialog lights under the mouse like any other: the program is in the foreground.
+TEST_F(SpeedButtonTest, AFlatButtonInAModalDialogLightsUnderTheMouse) {
+  QDialog dialog;
+  TZxSpeedButton b(&dialog);
+  b.resize(24, 24);
+  b.SetGlyph(Strip(4, 16, {kRed, kGreen, kBlue, qRgb(200, 200, 0)}));
+  b.SetFlat(true);
+  bool lit = false;
+  QRgb shown = 0;
+  QTimer::singleShot(0, [&] {
+    controlstest::PumpUntil([&] { return QApplication::activeModalWidget() == &dialog; });
+    QApplication::setActiveWindow(&dialog);
+    controlstest::Enter(&b);
+    lit = b.MouseInControl();
+    shown = b.PaintToImage().pixel(12, 12) & 0xFFFFFF;
+    dialog.accept();
+  });
+  dialog.exec();
+  EXPECT_TRUE(lit);
+  EXPECT_EQ(shown, kRed & 0xFFFFFF);
+}
+
+// A quick double click is two clicks: its second press presses the button again, and the double-click
+// event fires for a button that is down.
+TEST_F(SpeedButtonTest, ADoubleClickPressesTheButtonAgain) {
+  const struct {
+    int group;
+    int clicks;
+    int doubleClicks;
+    bool downAfter;
+  } cases[] = {{0, 2, 0, false}, {1, 2, 1, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.group);
+    QWidget form;
+    TZxSpeedButton b(&form);
+    b.setGeometry(0, 0, 25, 25);
+    b.SetGroupIndex(c.group);
+    b.SetAllowAllUp(true);
+    int clicks = 0, doubleClicks = 0;
+    std::vector<TZxButtonState> pressed;
+    b.OnClick = [&](TZxSpeedButton*) { ++clicks; };
+    b.OnDblClick = [&](TZxSpeedButton*) { ++doubleClicks; };
+    controlstest::Click(&b, {5, 5});
+    controlstest::Mouse(&b, QEvent::MouseButtonDblClick, {5, 5});
+    pressed.push_back(b.FState());
+    controlstest::Release(&b, {5, 5});
+    EXPECT_EQ(clicks, c.clicks);
+    EXPECT_EQ(doubleClicks, c.doubleClicks);
+    EXPECT_EQ(b.Down(), c.downAfter);
+    EXPECT_TRUE(pressed[0] == rbsDown || pressed[0] == rbsExclusive);
+  }
+}
+
+// A click handler may switch the repeat timer off, from the release's click or from the timer's own tick;
+// the button lets the timer go safely (the address sanitizer build checks the release).
+TEST_F(SpeedButtonTest, AClickThatSwitchesTheRepeatOffEndsSafely) {
+  QWidget form;
+  TZxSpeedButton b(&form);
+  b.resize(25, 25);
+  b.SetAllowTimer(true);
+  int clicks = 0;
+  b.OnClick = [&](TZxSpeedButton* sender) {
+    ++clicks;
+    sender->SetAllowTimer(false);
+  };
+  controlstest::Click(&b, {5, 5});
+  EXPECT_EQ(clicks, 1);
+  EXPECT_EQ(b.RepeatTimer(), nullptr);
+  // Switched off from a repeated click: the tick ends, no further clicks come and the release clicks once.
+  b.SetAllowTimer(true);
+  b.SetInitPause(1);
+  controlstest::Press(&b, {5, 5});
+  ASSERT_TRUE(controlstest::PumpUntil([&] { return clicks == 2; }));
+  EXPECT_EQ(b.RepeatTimer(), nullptr);
+  for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
+  EXPECT_EQ(clicks, 2);
+  controlstest::Release(&b, {5, 5});
+  EXPECT_EQ(clicks, 3);
 }
 
 TEST_F(SpeedButtonTest, TheDropDownMenuOpensWhereItsAlignmentSays) {

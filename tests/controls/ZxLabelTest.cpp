@@ -140,6 +140,42 @@ TEST_F(ZxLabelTest, LayoutPutsTheTextAtTheTopCentreOrBottom) {
   EXPECT_EQ(centre.top() - top.top(), (60 - line) / 2);
 }
 
+// The focus rectangle goes around the text where the layout put it: one line high, at the top, centre or
+// bottom of a taller label.
+TEST_F(ZxLabelTest, TheFocusRectangleSurroundsTheTextInEveryLayout) {
+  QWidget form;
+  TZxLabel label(&form);
+  QLineEdit edit(&form);
+  form.show();
+  label.SetAutoSize(false);
+  label.SetShadowSize(0);
+  QFont font = label.font();
+  font.setStyleStrategy(QFont::NoAntialias);
+  label.setFont(font);
+  label.SetCaption("Wg");
+  label.resize(60, 60);
+  label.SetFontColor(forms::clRed);
+  label.SetFocusControl(&edit);
+  label.SetShowFocus(true);
+  edit.setFocus();
+  ASSERT_TRUE(controlstest::PumpUntil([&] { return label.Focused(); }));
+  const int line = QFontMetrics(label.font()).height();
+  const struct {
+    TTextLayout layout;
+    int top;
+  } cases[] = {{tlTop, 0}, {tlCenter, (60 - line) / 2}, {tlBottom, 60 - line}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.layout);
+    label.SetLayout(c.layout);
+    const QImage image = label.PaintToImage(forms::clWhite);
+    const QRect frame = Extent(image, qRgb(0, 0, 0));  // the dotted rectangle, in clWindowText
+    const QRect text = Extent(image, qRgb(255, 0, 0));
+    EXPECT_EQ(frame.top(), c.top);
+    EXPECT_EQ(frame.height(), c.layout == tlTop ? 60 : line);
+    EXPECT_TRUE(frame.contains(text));
+  }
+}
+
 TEST_F(ZxLabelTest, TheAcceleratorFocusesTheControlAndTheFocusIsShown) {
   QWidget form;
   TZxLabel label(&form);

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDialog>
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -279,7 +280,7 @@ TEST_F(SpinEditTest, KeysStepAndAnEditorThatIsOffTakesNoTyping) {
   beeps = 0;
   Type(edit, "9");
   Key(edit, Qt::Key_Backspace, QString(QChar(8)));
-  Key(edit, Qt::Key_Delete);
+  Key(edit, Qt::Key_Delete, QString(QChar(0x7f)));  // as X11 delivers it
   EXPECT_EQ(Text(), "4");
   EXPECT_EQ(beeps, 2);
   Key(edit, Qt::Key_Up);
@@ -290,6 +291,49 @@ TEST_F(SpinEditTest, KeysStepAndAnEditorThatIsOffTakesNoTyping) {
   edit->UpClick();
   EXPECT_EQ(Text(), "5");
   EXPECT_EQ(beeps, 1);
+}
+
+// Delete types no character: with the text U+007F that X11 gives it, and without, it takes the character
+// after the cursor and never beeps.
+TEST_F(SpinEditTest, DeleteTakesTheNextCharacterWithoutABeep) {
+  const struct {
+    TValueType type;
+    const char* text;
+    QString keyText;
+    const char* after;
+  } cases[] = {{vtInt, "123", QString(QChar(0x7f)), "523"},
+               {vtInt, "123", QString(), "523"},
+               {vtFloat, "1,50", QString(QChar(0x7f)), "5,50"},
+               {vtHex, "AF", QString(QChar(0x7f)), "5F"}};
+  Enter();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    edit->SetValueType(c.type);
+    edit->setText(c.text);
+    edit->deselect();
+    edit->setCursorPosition(0);
+    beeps = 0;
+    Key(edit, Qt::Key_Delete, c.keyText);
+    Type(edit, "5");
+    EXPECT_EQ(Text(), c.after);
+    EXPECT_EQ(beeps, 0);
+  }
+}
+
+// A field is never lower than its text needs: the font's height, four borders and one pixel.
+TEST_F(SpinEditTest, AFieldTooLowTakesItsMinimumHeight) {
+  const int minimum = QFontMetrics(edit->font()).height() + 4 + 1;
+  EXPECT_EQ(edit->MinHeight(), minimum);
+  edit->setMinimumHeight(0);
+  edit->resize(80, 5);
+  EXPECT_EQ(edit->height(), minimum);
+  edit->resize(80, minimum + 10);
+  EXPECT_EQ(edit->height(), minimum + 10);
+  QFont big = edit->font();
+  big.setPixelSize(40);
+  edit->setFont(big);
+  edit->resize(80, 6);
+  EXPECT_EQ(edit->height(), QFontMetrics(big).height() + 5);
 }
 
 TEST_F(SpinEditTest, EnterPressesTheDialogsDefaultButtonWithoutChangingTheField) {
@@ -381,6 +425,44 @@ TEST_F(SpinEditTest, TheDiagonalButtonStepsAtOnceThenRepeatsWhileThePressedHalfI
                          Qt::NoButton, Qt::NoModifier);
   QApplication::sendEvent(button, &releaseLow);
   EXPECT_EQ(button->Down(), sbNotDown);
+}
+
+// The spin button's arrows: built-in ones until glyphs of the user's own are given; a glyph is centred on its
+// quarter of the diagonal button (moved by one towards the middle) and drawn without its bottom-left colour.
+TEST_F(SpinEditTest, TheSpinButtonDrawsItsGlyphs) {
+  TZxSpinButton button(nullptr);
+  button.resize(20, 20);
+  auto extent = [&](QRgb colour) {
+    const QImage image = button.grab().toImage();
+    QRect r;
+    for (int y = 0; y < image.height(); ++y)
+      for (int x = 0; x < image.width(); ++x)
+        if ((image.pixel(x, y) & 0xFFFFFF) == (colour & 0xFFFFFF)) r |= QRect(x, y, 1, 1);
+    return r;
+  };
+  // Built in: black arrows in the upper-left and lower-right quarters.
+  const QRect arrows = extent(qRgb(0, 0, 0));
+  ASSERT_FALSE(arrows.isEmpty());
+  EXPECT_LT(arrows.top(), 10);
+  EXPECT_GT(arrows.bottom(), 10);
+  // The user's up glyph: 4 by 4 red, its bottom-left pixel green and so see-through.
+  QImage up(4, 4, QImage::Format_RGB32);
+  up.fill(qRgb(255, 0, 0));
+  up.setPixel(0, 3, qRgb(0, 255, 0));
+  button.SetUpGlyph(up);
+  EXPECT_EQ(extent(qRgb(255, 0, 0)), QRect(4, 4, 4, 4));  // round(20 / 4 - 4 / 2) + 1
+  EXPECT_TRUE(extent(qRgb(0, 255, 0)).isEmpty());
+  // Its down glyph in the classic style: centred across, in the lower half.
+  QImage down(7, 4, QImage::Format_RGB32);
+  down.fill(qRgb(0, 0, 255));
+  down.setPixel(0, 3, qRgb(255, 255, 255));
+  button.SetButtonStyle(sbsClassic);
+  button.SetDownGlyph(down);
+  const QRect blue = extent(qRgb(0, 0, 255));
+  EXPECT_EQ(blue.left(), (20 - 7) / 2);
+  EXPECT_EQ(blue.width(), 7);
+  EXPECT_GE(blue.top(), 10);
+  EXPECT_EQ(button.UpGlyph(), up);
 }
 
 }  // namespace

@@ -4,13 +4,16 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QFileDialog>
 #include <QKeyEvent>
+#include <QPushButton>
 #include <QWidget>
 #include <filesystem>
 #include <memory>
 
 #include "controls/ZxFileUtil.h"
 #include "controls/ZxToolEdit.h"
+#include "platform/forms/Application.h"
 #include "tests/controls/OffscreenApplication.h"
 #include "tests/support/TestSupport.h"
 
@@ -106,11 +109,62 @@ TEST_F(DirectoryEditTest, SeveralFoldersAreJoinedAndDroppedFilesGiveTheirFolder)
   edit->DoClick();
   EXPECT_EQ(edit->Text(), "/usr;/tmp");
   EXPECT_EQ(edit->GetLongName(), "/usr;/tmp");
+  // The selected folder gives way to the chosen one, also behind a name of letters beyond ASCII.
+  const std::string data = dir / "data";
+  std::filesystem::create_directories(data);
+  const std::string before = data + "/папка;";
+  edit->SetText(before + "/usr");
+  edit->setSelection(int(QString::fromStdString(before).size()), 4);
+  ASSERT_EQ(edit->selectedText().toStdString(), "/usr");
+  answer = data;
+  edit->DoClick();
+  EXPECT_EQ(edit->Text(), before + ";" + data);
   const std::string file = dir / "a.wav";
   rztest::WriteFileText(file, "x");
   edit->MultipleDirs = false;
   edit->DropFiles({file, "/etc"});
   EXPECT_EQ(edit->Text(), dir.path() + "/");
+}
+
+// The folder browser's own dialog: OnInitialized runs once it is shown, a help context gives it a Help button
+// that asks the application for that help, and each new selection fires OnSelChanged with its folder.
+TEST(FileUtil, TheFolderBrowserTellsItsDialogsEvents) {
+  controlstest::EnsureApplication();
+  rztest::TempDir dir;
+  const std::string sub = dir / "sub";
+  std::filesystem::create_directories(sub);
+  std::vector<intptr_t> helpAsked;
+  forms::Application().SetOnHelp([&](int, intptr_t data, bool&) {
+    helpAsked.push_back(data);
+    return true;
+  });
+  TBrowseFolderDlg browser;
+  browser.FolderName = dir.path();
+  browser.HelpContext = 10640;
+  bool shownAtInit = false;
+  std::string helpCaption;
+  std::vector<std::string> selections;
+  browser.OnSelChanged = [&] { selections.push_back(browser.SelectedName()); };
+  browser.OnInitialized = [&] {
+    auto* dialog = qobject_cast<QFileDialog*>(browser.Dialog());
+    ASSERT_NE(dialog, nullptr);
+    shownAtInit = dialog->isVisible();
+    if (auto* help = dialog->findChild<QPushButton*>("help")) {
+      helpCaption = help->text().toStdString();
+      help->click();
+    }
+    // The dialog reports new selections as the user moves in it.
+    emit dialog->currentChanged(QString::fromStdString(sub));
+    emit dialog->currentChanged(QString::fromStdString(dir / "no such folder"));
+    dialog->reject();
+  };
+  EXPECT_FALSE(browser.Execute());
+  forms::Application().SetOnHelp(nullptr);
+  EXPECT_TRUE(shownAtInit);
+  EXPECT_EQ(helpCaption, "&Help");
+  EXPECT_EQ(helpAsked, std::vector<intptr_t>{10640});
+  EXPECT_EQ(selections, (std::vector<std::string>{sub, ""}));
+  EXPECT_EQ(browser.Dialog(), nullptr);
 }
 
 TEST(FileUtil, PathRoutines) {

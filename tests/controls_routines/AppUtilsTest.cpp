@@ -2,15 +2,20 @@
 // class, the MDI children and a grid's columns saved and restored, unique file names, broadcasts.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QMainWindow>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QStandardItemModel>
 #include <QTableView>
+#include <QTimer>
 
+#include "controls/ZxSpeedButton.h"
 #include "controls/Zxapputils.h"
 #include "platform/forms/Application.h"
+#include "platform/forms/ModalResult.h"
 #include "tests/controls/OffscreenApplication.h"
+#include "tests/controls/UserInput.h"
 #include "tests/support/TestSupport.h"
 
 using namespace controls;
@@ -90,6 +95,45 @@ TEST_F(AppUtils, DefaultNames) {
   OnGetDefaultIniName = nullptr;
   GetDefaultIniData(edit, file, section, true);
   EXPECT_EQ(file, "Software\\test_controls_routines");
+}
+
+// A form that is no QDialog is shown modally too: ShowDialog waits until it closes and is true for OK and
+// Yes, whether the result comes from code, from a speed button with a modal result or the close box.
+TEST_F(AppUtils, ShowDialogWaitsForAPlainFormAndGivesItsResult) {
+  const struct {
+    const char* how;
+    int result;  // mrNone: the form is closed without one
+    bool byButton;
+    bool accepted;
+  } cases[] = {{"OK", forms::mrOk, false, true},       {"Yes", forms::mrYes, false, true},
+               {"No", forms::mrNo, false, false},      {"close box", forms::mrNone, false, false},
+               {"OK button", forms::mrOk, true, true}, {"Cancel button", forms::mrCancel, true, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.how);
+    TZxSpeedButton* button = nullptr;
+    const TFormClass formClass{&QWidget::staticMetaObject, [&] {
+                                 auto* form = new QWidget;
+                                 button = new TZxSpeedButton(form);
+                                 button->resize(25, 25);
+                                 button->SetModalResult(c.result);
+                                 return form;
+                               }};
+    bool shownModal = false;
+    QTimer::singleShot(0, [&] {
+      controlstest::PumpUntil([] { return QApplication::activeModalWidget() != nullptr; });
+      QWidget* form = QApplication::activeModalWidget();
+      shownModal = form != nullptr && form->isVisible();
+      if (form == nullptr) return;
+      if (c.byButton)
+        controlstest::Click(button, {5, 5});
+      else if (c.result != forms::mrNone)
+        SetFormModalResult(form, c.result);
+      else
+        form->close();
+    });
+    EXPECT_EQ(ShowDialog(formClass), c.accepted);
+    EXPECT_TRUE(shownModal);
+  }
 }
 
 TEST_F(AppUtils, SingleValuesInAnIniFile) {

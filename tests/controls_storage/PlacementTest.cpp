@@ -9,6 +9,7 @@
 
 #include "controls/ZxIniStore.h"
 #include "controls/ZxPlacement.h"
+#include "controls/Zxapputils.h"
 #include "platform/forms/Application.h"
 #include "platform/forms/Guard.h"
 #include "platform/registry/Registry.h"
@@ -501,6 +502,31 @@ TEST_F(Placement, SizeLimitsAndResizePrevention) {
   TFormPlacement orphan(nullptr);
   EXPECT_EQ(orphan.Options(), Opts());
   EXPECT_EQ(placement.Options(), Opts(TFormPlacement::fpState | TFormPlacement::fpPosition));
+}
+
+// A storage without a store name takes the application's default names: the registry key with the company
+// and, when asked, the application's title; the INI name from the application's own event.
+TEST_F(Placement, WithoutAStoreNameTheApplicationsDefaultNamesServe) {
+  FakeForm form(owner.get());
+  TFormPlacement placement(&form, owner.get());
+  const std::string title = forms::Application().Title();
+  forms::Application().SetTitle("RO-ZARU Pro 4.0");
+  DefCompanyName = "Rerarezaz";
+  RegUseAppTitle = true;
+  OnGetDefaultIniName = [] { return std::string("/tmp/own.ini"); };
+  placement.SetUseRegistry(true);
+  const std::string key = placement.GetIniFileName();
+  placement.SetUseRegistry(false);
+  const std::string ini = placement.GetIniFileName();
+  placement.IniFileName = "Software\\Own";
+  const std::string own = placement.GetIniFileName();
+  OnGetDefaultIniName = nullptr;
+  RegUseAppTitle = false;
+  DefCompanyName.clear();
+  forms::Application().SetTitle(title);
+  EXPECT_EQ(key, "Software\\Rerarezaz\\RO-ZARU Pro 4.0");
+  EXPECT_EQ(ini, "/tmp/own.ini");
+  EXPECT_EQ(own, "Software\\Own");
 }
 
 TEST(IniStores, TheIniFileKeepsOrderQuotesAndSections) {

@@ -4,6 +4,7 @@
 #include "controls/DateUtil.h"
 #include "controls/PickDate.h"
 #include "controls/ZxFileNameEdit.h"
+#include "controls/ZxFileUtil.h"
 #include "controls/Zxconst.h"
 #include "controls/Zxgconst.h"
 #include "platform/forms/GraphicTypes.h"
@@ -64,6 +65,7 @@ TTable ControlTexts() {
       {"date picker: next year", "Следующий год|", [] { return controls::kNextYearHint; }},
       {"file-name edit: filter", "Все файлы (*.*)|*.*", [] { return controls::kFileEditDefaultFilter; }},
       {"file-name edit: dialog title", "Список", [] { return controls::kFileEditDefaultTitle; }},
+      {"folder browser: help button", "&Help", [] { return controls::kBrowseHelpCaption; }},
       {"GIF clipboard name", "CompuServe GIF Image", [] { return controls::SGIFImage; }},
       {"streams: short read", "Stream read error", [] { return forms::kStreamReadErrorText; }},
       {"bitmaps: invalid", "Bitmap image is not valid", [] { return forms::kInvalidBitmapText; }},
