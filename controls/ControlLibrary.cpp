@@ -2,6 +2,7 @@
 
 #include "controls/Clipicon.h"
 #include "controls/ZxGIF.h"
+#include "controls/ZxInstance.h"
 #include "controls/Zxconst.h"
 
 namespace controls {
@@ -10,6 +11,7 @@ void InitializeControlLibrary() {
   InitializeZxConst();
   InitializeClipicon();
   InitializeZxGIF();
+  ListenForInstanceQueries();
 }
 
 }  // namespace controls

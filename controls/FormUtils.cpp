@@ -6,6 +6,7 @@
 #include <dlfcn.h>
 #include <sys/utsname.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -277,14 +278,39 @@ bool LoadAniCursor(const std::string& resource, QCursor& cursor) {
   }
 }
 
+bool LoadAniCursorFrames(const std::string& resource, std::vector<forms::TCursorFrame>& frames) {
+  std::vector<uint8_t> bytes;
+  if (!ReadResource(resource, bytes)) return false;
+  try {
+    TAnimatedCursorImage image;
+    image.LoadFromBytes(bytes);
+    std::vector<forms::TCursorFrame> steps;
+    for (int step = 0; step < image.GetIconCount(); ++step) {
+      const TIconFrame& frame = image.GetFrame(step);
+      // A step's time is in jiffies of 1/60 second; a step of none still shows for one.
+      const int ms = int(std::max<uint64_t>(frame.Jiffies(), 1) * 1000 / 60);
+      steps.push_back({QCursor(QPixmap::fromImage(frame.Icon()->Image()), frame.HotSpot().x, frame.HotSpot().y), ms});
+    }
+    if (steps.empty()) return false;
+    frames = std::move(steps);
+    return true;
+  } catch (const platform::Exception&) {
+    return false;
+  }
+}
+
 int DefineCursor(const std::string& resource) {
   std::vector<uint8_t> bytes;
   QCursor cursor;
-  const bool loaded = ReadResource(resource, bytes) && (CursorFromIconFile(bytes, cursor) || LoadAniCursor(resource, cursor));
-  if (!loaded) ResourceNotFound(resource);
+  std::vector<forms::TCursorFrame> frames;
+  if (ReadResource(resource, bytes) && CursorFromIconFile(bytes, cursor)) {
+    frames = {{cursor, 1}};
+  } else if (!LoadAniCursorFrames(resource, frames)) {
+    ResourceNotFound(resource);
+  }
   for (int number = 100; number <= 32767; ++number) {
     if (forms::IsDefaultCursorShape(number)) {
-      forms::SetCursorShape(number, cursor);
+      forms::SetAnimatedCursorShape(number, std::move(frames));
       return number;
     }
   }

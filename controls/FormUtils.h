@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/base/Exception.h"
+#include "platform/forms/Cursor.h"
 #include "platform/forms/ModalResult.h"
 
 namespace controls {
@@ -90,12 +91,14 @@ inline std::string ResStr(const std::string& s) { return s; }
 
 // The cursor shown while the program waits (the hourglass).
 extern int WaitCursor;
-// A cursor from the program's resources: a Qt resource path (":/cursors/x.ani" or ".cur"). An animated
-// cursor shows its first frame with its hot spot: the display's cursors do not animate here. False when
-// there is no such resource or it is no cursor.
+// An animated cursor from the program's resources (a Qt resource path, ":/cursors/x.ani"): its first frame
+// with its hot spot. False when there is no such resource or it is no animated cursor.
 bool LoadAniCursor(const std::string& resource, QCursor& cursor);
-// Makes a cursor of the program's resources a new screen cursor and gives its number (100 to 32767);
-// raises EResNotFound when the resource is missing or no cursor, EOutOfResources when every number is taken.
+// The same cursor as a cursor that animates: one frame for each step of the animation, with the step's time.
+bool LoadAniCursorFrames(const std::string& resource, std::vector<forms::TCursorFrame>& frames);
+// Makes a cursor of the program's resources (".cur" or ".ani") a new screen cursor and gives its number
+// (100 to 32767); an animated one animates while it is the screen cursor. Raises EResNotFound when the
+// resource is missing or no cursor, EOutOfResources when every number is taken.
 int DefineCursor(const std::string& resource);
 void StartWait();
 void StopWait();

@@ -17,6 +17,7 @@
 #include <ctime>
 
 #include "controls/DateUtil.h"
+#include "controls/ZxFileOperator.h"
 #include "controls/Zxprgrss.h"
 #include "platform/base/RegularFile.h"
 #include "platform/base/SaveTemporary.h"
@@ -266,8 +267,9 @@ double FileDateTime(const std::string& name) {
          EncodeTime(local.tm_hour, local.tm_min, local.tm_sec, 0);
 }
 
-void CopyFileEx(const std::string& fileName, const std::string& destName, bool overwriteReadOnly, bool,
+void CopyFileEx(const std::string& fileName, const std::string& destName, bool overwriteReadOnly, bool shellDialog,
                 QObject* progress) {
+  if (shellDialog) return ShellCopyOrMove(fileName, destName, false, !overwriteReadOnly);
   std::string dest = destName;
   if (DirExists(dest)) dest = NormalDir(dest) + FileNameOf(fileName);
   struct stat source {};
@@ -345,7 +347,10 @@ void MoveFile(const std::string& fileName, const std::string& destName) {
   unlink(fileName.c_str());
 }
 
-void MoveFileEx(const std::string& fileName, const std::string& destName, bool) { MoveFile(fileName, destName); }
+void MoveFileEx(const std::string& fileName, const std::string& destName, bool shellDialog) {
+  if (shellDialog) return ShellCopyOrMove(fileName, destName, true, false);
+  MoveFile(fileName, destName);
+}
 
 bool DeleteFiles(const std::string& fileMask) {
   const std::string dir = DirOf(fileMask), pattern = FileNameOf(fileMask);

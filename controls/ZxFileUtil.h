@@ -103,12 +103,15 @@ double FileDateTime(const std::string& name);
 // The copy is written beside the destination and takes its place only when complete, so a failed copy
 // leaves what was there. With a progress control (any the progress routines drive) its value follows the
 // bytes copied. Raises EFOpenError, EFCreateError, EReadError or EWriteError with the file's name.
-// There is no shell file operation here: shellDialog changes nothing.
+// With shellDialog the file operator copies it with its progress dialog, asking before a file is replaced
+// unless overwriteReadOnly is set, and a failure or a "no" raises the silent EAbort.
 void CopyFileEx(const std::string& fileName, const std::string& destName, bool overwriteReadOnly,
                 bool shellDialog, QObject* progressControl = nullptr);
 void CopyFile(const std::string& fileName, const std::string& destName, QObject* progressControl = nullptr);
 // Renames the file to the (expanded) destination; across file systems it is copied and then deleted.
 void MoveFile(const std::string& fileName, const std::string& destName);
+// With shellDialog the file operator moves it (a rename within one folder) with its progress dialog,
+// replacing without asking; a failure raises the silent EAbort.
 void MoveFileEx(const std::string& fileName, const std::string& destName, bool shellDialog);
 // Deletes every file that matches the mask ("*" and "?" in its last component; directories skipped);
 // false at the first file that cannot be deleted, or when nothing matches.

@@ -2,6 +2,7 @@
 // them into RIFF "ACON" files; the GIF made of a cursor is read back by ImageMagick.
 #include <gtest/gtest.h>
 
+#include <QGuiApplication>
 #include <QImage>
 #include <QMimeData>
 #include <QResource>
@@ -11,6 +12,7 @@
 #include "controls/FormUtils.h"
 #include "controls/IcoList.h"
 #include "controls/ZxGIF.h"
+#include "platform/base/Clock.h"
 #include "platform/forms/Cursor.h"
 #include "platform/forms/MessageBox.h"
 #include "tests/controls/OffscreenApplication.h"
@@ -293,6 +295,59 @@ TEST_F(AniFile, AnAnimatedCursorFromTheProgramsResourcesBecomesAScreenCursor) {
   const int number = DefineCursor(":/cursors/busy.ani");  // not a still cursor: read as an animated one
   EXPECT_EQ(forms::GetCursorShape(number).hotSpot(), QPoint(3, 5));
   QResource::unregisterResource(QString::fromStdString(dir / "r.rcc"));
+}
+
+TEST_F(AniFile, AnAnimatedScreenCursorShowsItsStepsForTheirTimesOnTheProgramsClock) {
+  rztest::TempDir dir;
+  // Three pictures in four steps (the second shown twice) of 6, 12, 3 and 9 jiffies: 100, 200, 50, 150 ms.
+  rztest::WriteFileBytes(dir / "steps.ani",
+                         MakeAni("dict(icons=[('red',16,'cur'),('lime',16,'cur'),('blue',16,'cur')], "
+                                 "header=dict(steps=4), rate=[6,12,3,9], seq=[0,1,2,1])"));
+  ASSERT_EQ(rztest::Run("cd " + ShellQuote(dir.path()) +
+                        " && printf '%s' '<RCC><qresource prefix=\"/\"><file alias=\"cursors/steps.ani\">steps.ani"
+                        "</file></qresource></RCC>' > r.qrc && /usr/lib/qt6/libexec/rcc -binary r.qrc -o r.rcc")
+                .status,
+            0);
+  ASSERT_TRUE(QResource::registerResource(QString::fromStdString(dir / "r.rcc")));
+  std::vector<forms::TCursorFrame> frames;
+  ASSERT_TRUE(LoadAniCursorFrames(":/cursors/steps.ani", frames));
+  ASSERT_EQ(frames.size(), 4u);
+  const int number = DefineCursor(":/cursors/steps.ani");
+  QResource::unregisterResource(QString::fromStdString(dir / "r.rcc"));
+
+  platform::VirtualClock clock(5000);
+  platform::ScopedClock scoped(clock);
+  const QRgb red = qRgb(255, 0, 0), lime = qRgb(0, 255, 0), blue = qRgb(0, 0, 255);
+  const auto shown = [] {
+    const QCursor* c = QGuiApplication::overrideCursor();
+    return c == nullptr ? QRgb(0) : c->pixmap().toImage().pixel(8, 8);
+  };
+  forms::SetScreenCursor(static_cast<forms::TCursor>(number));
+  // After each move of the clock the timer's step shows the frame reached and waits for the rest of it.
+  const struct {
+    uint64_t advance;
+    QRgb colour;
+    int frame, stepMs;
+  } steps[] = {
+      {0, red, 0, 100},    {100, lime, 1, 200}, {150, lime, 1, 50}, {50, blue, 2, 50},
+      {50, lime, 3, 150},  {150, red, 0, 100},  {320, blue, 2, 30},  // a late timer passes over a frame
+      {580, lime, 3, 100},                                           // and over a whole turn
+  };
+  for (const auto& s : steps) {
+    clock.Advance(s.advance);
+    forms::StepCursorAnimation();
+    EXPECT_EQ(shown(), s.colour) << "after " << s.advance;
+    EXPECT_EQ(forms::ScreenCursorFrame(), s.frame) << "after " << s.advance;
+    EXPECT_EQ(forms::ScreenCursorStepMs(), s.stepMs) << "after " << s.advance;
+  }
+  EXPECT_EQ(QGuiApplication::overrideCursor()->hotSpot(), QPoint(3, 5));
+  // A still cursor does not animate; the default one takes the program's cursor away.
+  forms::SetScreenCursor(forms::crHourGlass);
+  EXPECT_EQ(forms::ScreenCursorStepMs(), -1);
+  EXPECT_EQ(QGuiApplication::overrideCursor()->shape(), Qt::WaitCursor);
+  forms::SetScreenCursor(forms::crDefault);
+  EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+  EXPECT_EQ(forms::ScreenCursorFrame(), -1);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "controls/DateUtil.h"
 #include "controls/PickDate.h"
 #include "controls/ZxFileNameEdit.h"
+#include "controls/ZxFileOperator.h"
 #include "controls/ZxFileUtil.h"
 #include "controls/Zxconst.h"
 #include "controls/Zxgconst.h"
@@ -90,6 +91,46 @@ TTable ControlTexts() {
       {"message box button: no to all", "Н&ет для всех", [] { return forms::ButtonCaption(forms::mbNoToAll); }},
       {"message box button: yes to all", "Да для &всех", [] { return forms::ButtonCaption(forms::mbYesToAll); }},
       {"message box button: help", "&Справка", [] { return forms::ButtonCaption(forms::mbHelp); }},
+      {"file operation progress: copy", "Копирование", [] { return controls::kFileOpCopying; }},
+      {"file operation progress: move", "Перемещение", [] { return controls::kFileOpMoving; }},
+      {"file operation progress: delete", "Удаление", [] { return controls::kFileOpDeleting; }},
+      {"file operation progress: rename", "Переименование", [] { return controls::kFileOpRenaming; }},
+      {"file operation progress: folders", "Из «%s» в «%s»", [] { return controls::kFileOpFromTo; }},
+      {"file operation progress: folder", "Из «%s»", [] { return controls::kFileOpFrom; }},
+      {"file operation: replace caption", "Подтверждение замены файла",
+       [] { return controls::kFileOpConfirmReplaceCaption; }},
+      {"file operation: replace", "В папке «%s» уже есть файл «%s».\nЗаменить его?",
+       [] { return controls::kFileOpConfirmReplace; }},
+      {"file operation: new folder caption", "Подтверждение создания папки",
+       [] { return controls::kFileOpConfirmMkDirCaption; }},
+      {"file operation: new folder", "Папки «%s» нет.\nСоздать её?", [] { return controls::kFileOpConfirmMkDir; }},
+      {"file operation: delete caption", "Подтверждение удаления",
+       [] { return controls::kFileOpConfirmDeleteCaption; }},
+      {"file operation: to the trash", "Переместить «%s» в корзину?", [] { return controls::kFileOpConfirmTrashOne; }},
+      {"file operation: many to the trash", "Переместить эти объекты (%d) в корзину?",
+       [] { return controls::kFileOpConfirmTrashMany; }},
+      {"file operation: delete", "Удалить «%s» безвозвратно?", [] { return controls::kFileOpConfirmDeleteOne; }},
+      {"file operation: delete many", "Удалить эти объекты (%d) безвозвратно?",
+       [] { return controls::kFileOpConfirmDeleteMany; }},
+      {"file operation: copy error caption", "Ошибка копирования", [] { return controls::kFileOpCopyError; }},
+      {"file operation: move error caption", "Ошибка перемещения", [] { return controls::kFileOpMoveError; }},
+      {"file operation: delete error caption", "Ошибка удаления", [] { return controls::kFileOpDeleteError; }},
+      {"file operation: rename error caption", "Ошибка переименования", [] { return controls::kFileOpRenameError; }},
+      {"file operation: not found", "Не удаётся найти «%s».", [] { return controls::kFileOpNotFound; }},
+      {"file operation: cannot copy", "Не удаётся скопировать «%s» в «%s».",
+       [] { return controls::kFileOpCannotCopy; }},
+      {"file operation: cannot move", "Не удаётся переместить «%s» в «%s».",
+       [] { return controls::kFileOpCannotMove; }},
+      {"file operation: cannot delete", "Не удаётся удалить «%s».", [] { return controls::kFileOpCannotDelete; }},
+      {"file operation: cannot trash", "Не удаётся переместить «%s» в корзину.",
+       [] { return controls::kFileOpCannotTrash; }},
+      {"file operation: cannot rename", "Не удаётся переименовать «%s» в «%s».",
+       [] { return controls::kFileOpCannotRename; }},
+      {"file operation: into itself", "Не удаётся скопировать «%s» в саму себя.",
+       [] { return controls::kFileOpIntoItself; }},
+      {"file operation: no destination", "Не указано, куда.", [] { return controls::kFileOpNoDestination; }},
+      {"file operation: copy name", "Копия %s", [] { return controls::kFileOpCopyOf; }},
+      {"file operation: further copy name", "Копия (%d) %s", [] { return controls::kFileOpCopyNOf; }},
   };
   t.insert(t.end(), named.begin(), named.end());
   return t;
