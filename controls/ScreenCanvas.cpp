@@ -1,5 +1,6 @@
 #include "controls/ScreenCanvas.h"
 
+#include <QApplication>
 #include <QBitmap>
 #include <QGuiApplication>
 #include <QPaintEvent>
@@ -129,7 +130,8 @@ ScreenOverlay*& OverlayPointer() {
 
 ScreenOverlay* Overlay() {
   ScreenOverlay*& overlay = OverlayPointer();
-  if (overlay == nullptr && QGuiApplication::instance() != nullptr) {
+  // Only an application with widgets can show the overlay.
+  if (overlay == nullptr && qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr) {
     overlay = new ScreenOverlay();
     QObject::connect(QCoreApplication::instance(), &QObject::destroyed, [] { OverlayPointer() = nullptr; });
     QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, [] {
