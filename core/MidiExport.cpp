@@ -148,8 +148,8 @@ void ExportNotesToMid(const TNotes& notes, hmid& out) {
 
   std::vector<WrittenEvent> written;
   written.reserve(notes.events.size());
-  for (size_t i = 0; i < notes.events.size(); ++i) {
-    const TNoteEvent& event = *notes.events[i];
+  for (const TNoteEvent* e : notes.events) {
+    const TNoteEvent& event = *e;
     const TNote& note = *event.note;
     if (!note.IsPlayable()) continue;
     if (note.channel < 1 || note.channel > 16) continue;

@@ -53,6 +53,7 @@ public:
   TNote* note = nullptr;
 
   // Event order: by time; at equal times an end before a start; then by the address of the note.
+  static int32_t SortTime(const TNoteEvent& e) { return e.time; }
   static int Compare(const TNoteEvent& a, const TNoteEvent& b) {
     if (a.time != b.time) return a.time < b.time ? -1 : 1;
     if (a.kind != b.kind) return a.kind < b.kind ? -1 : 1;
@@ -107,6 +108,7 @@ public:
   void Assign(const TNote& source);
 
   // Note order: by start, then by address.
+  static int32_t SortTime(const TNote& n) { return n.start.time; }
   static int Compare(const TNote& a, const TNote& b) {
     if (a.start.time != b.start.time) return a.start.time < b.start.time ? -1 : 1;
     if (&a == &b) return 0;

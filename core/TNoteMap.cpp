@@ -50,13 +50,14 @@ int TNoteMap::CheckpointAtOrBefore(int index) const {
   if (last + std::max<int>(kCheckpointGap, static_cast<int>(held)) <= index) {
     // Sweep on from the last checkpoint, placing one after as many events as the one before holds notes.
     std::vector<TNote*> set(pool_.end() - static_cast<std::ptrdiff_t>(held), pool_.end()), started, ended, next;
-    TNoteEvent* const* e = events.data();
+    auto e = events.begin() + (last + 1);
     for (;;) {
       const int at = last + std::max<int>(kCheckpointGap, static_cast<int>(set.size()));
       if (at > index) break;
       started.clear();
       ended.clear();
-      for (int m = last + 1; m <= at; ++m) (e[m]->kind == TNoteEvent::kStart ? started : ended).push_back(e[m]->note);
+      for (int m = last + 1; m <= at; ++m, ++e)
+        ((*e)->kind == TNoteEvent::kStart ? started : ended).push_back((*e)->note);
       Apply(set.data(), set.size(), started, ended, next);
       set.swap(next);
       checkpoints_.push_back({at, pool_.size()});
@@ -85,29 +86,34 @@ std::vector<TNote*> TNoteMap::SoundingAfter(int index) const {
     count = end - checkpoint.first;
   }
   std::vector<TNote*> started, ended;
-  TNoteEvent* const* e = events.data();
-  for (int m = from + 1; m <= index; ++m) (e[m]->kind == TNoteEvent::kStart ? started : ended).push_back(e[m]->note);
+  auto e = events.begin() + (from + 1);
+  for (int m = from + 1; m <= index; ++m, ++e)
+    ((*e)->kind == TNoteEvent::kStart ? started : ended).push_back((*e)->note);
   Apply(base, count, started, ended, out);
   return out;
 }
 
 void TNoteMap::Insert(TNote* note) {
-  // Both events go in with one shift of the events after the end (a note inserted out of order moves the
-  // whole tail of the list: once is enough).
+  // Each insert shifts only the rest of one block of its array. A failure takes back what went in.
   TNoteEvent* start = &note->start;
   TNoteEvent* end = &note->end;
-  const auto at = [&](TNoteEvent* e) {
-    return static_cast<size_t>(std::lower_bound(events.begin(), events.end(), e, EventBefore) - events.begin());
-  };
-  const size_t i = at(start), j = at(end), count = events.size();
-  events.resize(count + 2);
-  TNoteEvent** e = events.data();
-  std::copy_backward(e + j, e + count, e + count + 2);
-  std::copy_backward(e + i, e + j, e + j + 1);
-  e[i] = start;
-  e[j + 1] = end;
-  notes.Insert(note);
-  Invalidate(static_cast<int>(i));
+  const int i = events.Insert(start);
+  int j;
+  try {
+    j = events.Insert(end);
+  } catch (...) {
+    events.RemoveAt(events.Find(start));
+    throw;
+  }
+  try {
+    notes.Insert(note);
+  } catch (...) {
+    events.RemoveAt(events.Find(end));
+    events.RemoveAt(events.Find(start));
+    throw;
+  }
+  // The end normally follows the start; an end placed before it moved the start up by one.
+  Invalidate(std::min(i, j));
 }
 
 TNoteMap::TPreparedInsert TNoteMap::PrepareInsert(std::vector<TNote*> batch) const {
@@ -119,8 +125,11 @@ TNoteMap::TPreparedInsert TNoteMap::PrepareInsert(std::vector<TNote*> batch) con
     return out;
   }
   std::sort(batch.begin(), batch.end(), NoteBefore);
-  out.notes.reserve(notes.size() + batch.size());
-  std::merge(notes.begin(), notes.end(), batch.begin(), batch.end(), std::back_inserter(out.notes), NoteBefore);
+  std::vector<TNote*> mergedNotes;
+  mergedNotes.reserve(notes.size() + batch.size());
+  std::merge(notes.begin(), notes.end(), batch.begin(), batch.end(), std::back_inserter(mergedNotes), NoteBefore);
+  out.notes.Assign(mergedNotes.begin(), mergedNotes.end());
+  std::vector<TNote*>().swap(mergedNotes);
 
   std::vector<TNoteEvent*> added;
   added.reserve(2 * batch.size());
@@ -129,10 +138,11 @@ TNoteMap::TPreparedInsert TNoteMap::PrepareInsert(std::vector<TNote*> batch) con
     added.push_back(&note->end);
   }
   std::sort(added.begin(), added.end(), EventBefore);
-  out.events.reserve(events.size() + added.size());
-  std::merge(events.begin(), events.end(), added.begin(), added.end(), std::back_inserter(out.events), EventBefore);
-  out.firstEvent =
-      static_cast<int>(std::lower_bound(events.begin(), events.end(), added.front(), EventBefore) - events.begin());
+  std::vector<TNoteEvent*> mergedEvents;
+  mergedEvents.reserve(events.size() + added.size());
+  std::merge(events.begin(), events.end(), added.begin(), added.end(), std::back_inserter(mergedEvents), EventBefore);
+  out.events.Assign(mergedEvents.begin(), mergedEvents.end());
+  out.firstEvent = static_cast<int>(events.LowerBound(added.front()));
   return out;
 }
 
@@ -155,12 +165,9 @@ void TNoteMap::RemoveMany(const std::vector<TNote*>& byAddress) noexcept {
   const auto removed = [&](const TNote* note) {
     return std::binary_search(byAddress.begin(), byAddress.end(), note, std::less<const TNote*>());
   };
-  const auto firstEvent = std::find_if(events.begin(), events.end(), [&](const TNoteEvent* e) { return removed(e->note); });
-  const int from = static_cast<int>(firstEvent - events.begin());
-  events.erase(std::remove_if(firstEvent, events.end(), [&](const TNoteEvent* e) { return removed(e->note); }),
-               events.end());
-  notes.erase(std::remove_if(notes.begin(), notes.end(), removed), notes.end());
-  Invalidate(from);
+  const size_t from = events.RemoveIf([&](const TNoteEvent* e) { return removed(e->note); });
+  notes.RemoveIf(removed);
+  Invalidate(static_cast<int>(from));
 }
 
 // Each move finds the note and the event by their old times, then gives the event its new time and puts
@@ -203,7 +210,7 @@ void TNoteMap::GetNotesInRange(std::vector<TNote*>& out, int32_t t1, int32_t t2)
     out.insert(out.end(), atA.begin(), atA.end());
   }
   // The notes starting after a and at or before b, in note order.
-  const auto first = std::upper_bound(notes.begin(), notes.end(), a,
-                                      [](int32_t time, const TNote* n) { return time < n->start.time; });
-  for (auto n = first; n != notes.end() && (*n)->start.time <= b; ++n) out.push_back(*n);
+  const size_t first = notes.PartitionPoint([a](const TNote* n) { return n->start.time <= a; });
+  for (auto n = notes.begin() + static_cast<std::ptrdiff_t>(first); n != notes.end() && (*n)->start.time <= b; ++n)
+    out.push_back(*n);
 }

@@ -187,6 +187,7 @@ int main(int argc, char** argv) {
   BuildOneByOne(shuffled, random, randomBytes, randomAsked);
   Row("100k notes made one by one, start order", inOrder * 1000, 0, "ms");
   Row("100k notes made one by one, random order", random * 1000, 0, "ms");
+  std::printf("  random order / start order: %.2f\n", random / inOrder);
   Row("  bytes per note (start order)", double(inOrderBytes) / kNotes, 0, "B ");
   Row("  bytes per note, every index asked", double(inOrderAsked) / kNotes, 0, "B ");
   CompareOpen("MIDI file of the 100k notes", WriteFile(specs, "100k.mid"), kNotes);

@@ -17,6 +17,7 @@ namespace {
 struct Item {
   int key = 0;
   int32_t time = 0;
+  static int32_t SortTime(const Item& i) { return i.key; }
   static int Compare(const Item& a, const Item& b) {
     if (a.key != b.key) return a.key < b.key ? -1 : 1;
     if (&a == &b) return 0;
@@ -93,6 +94,121 @@ TEST(IndexedArray, FindLastAtOrBefore) {
   } cases[] = {{9, -1}, {10, 0}, {19, 0}, {20, 3}, {29, 3}, {30, 4}, {1000, 4}, {INT32_MIN, -1}};
   for (const auto& c : cases) EXPECT_EQ(a.FindLastAtOrBefore(c.t), c.expected) << c.t;
   EXPECT_EQ(TIndexedArray<Item>().FindLastAtOrBefore(5), -1);
+}
+
+// Blocks of four, so that a few thousand items make hundreds of blocks that split, empty and join: every
+// operation against a plain sorted vector, with the contents compared whole after each step.
+TEST(IndexedArray, ManyBlocksMatchASortedVector) {
+  using Array = TIndexedArray<Item, 4>;
+  std::mt19937 random(4711);
+  auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(random); };
+  std::vector<Item> items(3000);
+  for (Item& item : items) item.key = item.time = pick(0, 500);  // many equal keys: the address decides
+  const auto less = [](const Item* a, const Item* b) { return Item::Compare(*a, *b) < 0; };
+  Array a;
+  std::vector<Item*> model;
+  const auto same = [&] {
+    if (a.size() != model.size()) return ::testing::AssertionFailure() << a.size() << " vs " << model.size();
+    if (!std::equal(a.begin(), a.end(), model.begin(), model.end())) return ::testing::AssertionFailure() << "forward";
+    size_t i = model.size();
+    for (auto it = a.end(); it != a.begin();)
+      if (*--it != model[--i]) return ::testing::AssertionFailure() << "backward at " << i;
+    return ::testing::AssertionSuccess();
+  };
+  for (int step = 0; step < 6000; ++step) {
+    SCOPED_TRACE(step);
+    // Grows to about 1500 items, then shrinks, then grows again.
+    const bool grow = (step / 2000) % 2 == 0;
+    const int op = model.empty() ? 0 : pick(0, 9);
+    switch (op) {
+      case 0:
+      case 1:
+      case 2: {
+        Item* p = &items[static_cast<size_t>(pick(0, 2999))];
+        const auto at = std::lower_bound(model.begin(), model.end(), p, less);
+        const int expected = static_cast<int>(at - model.begin());
+        if (at == model.end() || *at != p) {
+          if (!grow && op != 0) break;
+          model.insert(at, p);
+        }
+        ASSERT_EQ(a.Insert(p), expected);
+        break;
+      }
+      case 3:
+      case 4: {
+        if (grow && op == 4) break;
+        const int k = pick(0, static_cast<int>(model.size()) - 1);
+        a.RemoveAt(k);
+        model.erase(model.begin() + k);
+        break;
+      }
+      case 5: {  // a new key, then back to the one place
+        const int k = pick(0, static_cast<int>(model.size()) - 1);
+        Item* x = model[static_cast<size_t>(k)];
+        x->key = pick(0, 500);
+        model.erase(model.begin() + k);
+        const auto at = std::lower_bound(model.begin(), model.end(), x, less);
+        const int expected = static_cast<int>(at - model.begin());
+        model.insert(at, x);
+        ASSERT_EQ(a.Resort(k), expected);
+        break;
+      }
+      case 6: {  // Find, for items in and out
+        Item* p = &items[static_cast<size_t>(pick(0, 2999))];
+        const auto at = std::lower_bound(model.begin(), model.end(), p, less);
+        ASSERT_EQ(a.Find(p), at != model.end() && *at == p ? static_cast<int>(at - model.begin()) : -1);
+        ASSERT_EQ(a.LowerBound(p), static_cast<size_t>(at - model.begin()));
+        break;
+      }
+      case 7: {  // a range of keys out at once, now and then
+        if (pick(0, 20) != 0) break;
+        const int lo = pick(0, 500), hi = lo + pick(0, 30);
+        const auto out = [&](const Item* x) { return x->key >= lo && x->key <= hi; };
+        const auto first = std::find_if(model.begin(), model.end(), out);
+        const size_t expected = static_cast<size_t>(first - model.begin());
+        model.erase(std::remove_if(model.begin(), model.end(), out), model.end());
+        ASSERT_EQ(a.RemoveIf(out), expected);
+        break;
+      }
+      case 8: {  // element access, jumps of the iterator, and a search through the iterators
+        const int k = pick(0, static_cast<int>(model.size()) - 1);
+        ASSERT_EQ(a[static_cast<size_t>(k)], model[static_cast<size_t>(k)]);
+        const auto it = a.begin() + k;
+        ASSERT_EQ(*it, model[static_cast<size_t>(k)]);
+        ASSERT_EQ(it - a.begin(), k);
+        ASSERT_EQ(*(a.end() - (static_cast<int>(model.size()) - k)), model[static_cast<size_t>(k)]);
+        const int j = pick(0, static_cast<int>(model.size()) - 1);
+        ASSERT_EQ(*(it + (j - k)), model[static_cast<size_t>(j)]);
+        ASSERT_EQ(it[j - k], model[static_cast<size_t>(j)]);
+        Item probe;
+        probe.key = pick(-1, 501);
+        const auto found = std::lower_bound(a.begin(), a.end(), &probe, less);
+        ASSERT_EQ(found - a.begin(), std::lower_bound(model.begin(), model.end(), &probe, less) - model.begin());
+        ASSERT_EQ(a.front(), model.front());
+        ASSERT_EQ(a.back(), model.back());
+        break;
+      }
+      default: {  // a partition by key
+        const int t = pick(-1, 501);
+        const auto below = [t](const Item* x) { return x->key < t; };
+        ASSERT_EQ(a.PartitionPoint(below),
+                  static_cast<size_t>(std::partition_point(model.begin(), model.end(), below) - model.begin()));
+        break;
+      }
+    }
+    ASSERT_TRUE(same());
+  }
+  // Built whole from a sorted list, copied, swapped, emptied.
+  Array built(model);
+  ASSERT_TRUE(std::equal(built.begin(), built.end(), model.begin(), model.end()));
+  Array copy = built;
+  Array empty;
+  copy.swap(empty);
+  EXPECT_TRUE(copy.empty());
+  EXPECT_TRUE(std::equal(empty.begin(), empty.end(), model.begin(), model.end()));
+  empty.clear();
+  EXPECT_EQ(empty.begin(), empty.end());
+  EXPECT_THROW(empty.RemoveAt(0), std::out_of_range);
 }
 
 TEST(NoteOrder, EndsBeforeStartsAndAddressTies) {
