@@ -267,6 +267,7 @@ public:
                                  Fill(kFileOpConfirmReplace, {FolderOf(target), NameOf(target)}), true, yesToAll_);
         if (a == Answer::Cancel) return false;
         if (a == Answer::No) {
+          ++kept_;
           Progress(BytesUnder(source));
           return true;
         }
@@ -281,14 +282,12 @@ public:
       }
       if (!IsFolder(target) && !QDir().mkpath(QString::fromStdString(target)))
         return Fail(Fill(move ? kFileOpCannotMove : kFileOpCannotCopy, {source, target}));
-      bool kept = false;
-      for (const std::string& n : Entries(source)) {
-        const bool before = op_.aborted_;
+      const int keptBefore = kept_;
+      for (const std::string& n : Entries(source))
         if (!Transfer(Join(source, n), Join(target, n), move)) return false;
-        kept = kept || (op_.aborted_ && !before);
-      }
       // A moved folder goes when everything in it went.
-      if (move && !kept && ::rmdir(source.c_str()) != 0) return Fail(Fill(kFileOpCannotMove, {source, target}));
+      if (move && kept_ == keptBefore && ::rmdir(source.c_str()) != 0)
+        return Fail(Fill(kFileOpCannotMove, {source, target}));
       return true;
     }
     if (move) {
@@ -347,6 +346,7 @@ public:
   std::unique_ptr<ProgressDialog> dialog_;
   bool cancelled_ = false;
   bool yesToAll_ = false;
+  int kept_ = 0;  // files the user kept from being replaced
   int64_t done_ = 0, total_ = 0;
 };
 

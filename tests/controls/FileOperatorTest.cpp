@@ -192,6 +192,29 @@ TEST(FileOperator, AskedBeforeReplacingAFileEachAnswerDoesItsPart) {
   }
 }
 
+TEST(FileOperator, AMovedFolderStaysWhereTheUserKeptAFileOfIt) {
+  Folder f;
+  f.Put("src/a", "new a");
+  f.Put("src/d/b", "new b");
+  f.Put("src/d/c", "new c");
+  f.Put("dst/a", "old a");
+  f.Put("dst/d/b", "old b");
+  User user({forms::mbNo, forms::mbNo});  // "a" and then "d/b" stay as they were
+  TZxFileOperator op;
+  op.Operation = foMove;
+  op.Options = flSilent;
+  op.Source = f.dir / "src/a;" + f.dir / "src/d";
+  op.Destination = f.dir / "dst";
+  EXPECT_TRUE(op.Execute());
+  EXPECT_TRUE(op.Aborted());
+  EXPECT_EQ(user.boxes.size(), 2u);  // the two questions, and no failure
+  EXPECT_EQ(f.Read("dst/a"), "old a");
+  EXPECT_EQ(f.Read("dst/d/b"), "old b");
+  EXPECT_EQ(f.Read("dst/d/c"), "new c");
+  EXPECT_EQ(f.Read("src/d/b"), "new b");  // the folder keeps what was not moved
+  EXPECT_EQ(f.Read("src/d/c"), "<none>");
+}
+
 TEST(FileOperator, ACollisionOrACopyOntoItselfGivesTheCopyAnotherName) {
   Folder f;
   f.Put("d/take.wav", "one");

@@ -3,6 +3,8 @@
 // of copies that died are swept away.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
@@ -118,6 +120,32 @@ TEST(PrevInstance, TheSocketOfACopyThatDiedIsSweptAway) {
   EXPECT_TRUE(QFile::exists(socket));
   EXPECT_FALSE(FindPrevInstance("TMainForm", ""));
   EXPECT_FALSE(QFile::exists(socket));
+}
+
+TEST(PrevInstance, OnlyAFolderOfTheUsersOwnThatNobodyElseEntersHoldsTheSockets) {
+  controlstest::EnsureApplication();
+  rztest::TempDir dir;
+  controlstest::ScopedEnvironment env;
+  env.Set("XDG_RUNTIME_DIR", dir.path());
+  const std::string folder = dir / "ro-zaru-instances";
+  // The user's own folder, open to others: it is closed, then used.
+  ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+  EXPECT_EQ(InstanceSocketFolder(), folder);
+  struct stat st {};
+  ASSERT_EQ(stat(folder.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+  // A link in its place, or a folder of another user, is not used: nothing is looked for or listened on.
+  ASSERT_EQ(rmdir(folder.c_str()), 0);
+  ASSERT_EQ(mkdir((dir / "elsewhere").c_str(), 0700), 0);
+  ASSERT_EQ(symlink((dir / "elsewhere").c_str(), folder.c_str()), 0);
+  EXPECT_EQ(InstanceSocketFolder(), "");
+  EXPECT_FALSE(FindPrevInstance("TMainForm", ""));
+  if (getuid() == 0) {
+    ASSERT_EQ(unlink(folder.c_str()), 0);
+    ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+    ASSERT_EQ(chown(folder.c_str(), 65534, 65534), 0);
+    EXPECT_EQ(InstanceSocketFolder(), "");
+  }
 }
 
 TEST(PrevInstance, AWindowOfThisProgramIsRestoredAndActivatedInPlace) {

@@ -4,9 +4,13 @@
 
 extern "C" {
 
-// Fontconfig keeps its configuration cache for the life of the process (Qt's font database loads it).
+// Fontconfig keeps its configuration cache for the life of the process (Qt's font database loads it); on an
+// X server Qt's platform opens a D-Bus session whose buffers libdbus keeps to the end.
 // Weak: a suite with a list of its own (the allocation-failure suite) gives its own instead.
-__attribute__((weak)) const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+__attribute__((weak)) const char* __lsan_default_suppressions() {
+  return "leak:libfontconfig.so\n"
+         "leak:libdbus-1.so\n";
+}
 
 // Qt is not built with ThreadSanitizer, nor is GLib, on which Qt's event loops run: their threads (the
 // pool that converts and draws images, the one that loads fonts) hand work over through atomics that
