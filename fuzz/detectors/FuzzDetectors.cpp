@@ -82,15 +82,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // The work per input is bounded, so that the fuzzer tries hundreds of inputs a second: about 2^14 sample
   // updates (a sample costs a resonator per band, or the correlators' oversampling), yet at least two frames.
   const size_t frame = static_cast<size_t>(std::max(1, detector->FrameLength()));
-  const size_t perSample = kind == 0 ? static_cast<size_t>(detector->BandCount())
-                                     : kind == 1 ? static_cast<size_t>(std::max(1, (44000 + rate - 1) / rate)) * 12
-                                                 : 1;
+  const size_t perSample = kind == 0   ? static_cast<size_t>(detector->BandCount())
+                           : kind == 1 ? static_cast<size_t>(std::max(1, (44000 + rate - 1) / rate)) * 12
+                                       : 1;
   const size_t limit = std::max(2 * frame, (size_t(1) << 14) / perSample);
   std::vector<short> samples(std::min((size - 6) / 2, limit));
-  for (size_t i = 0; i < samples.size(); ++i)
-    samples[i] = static_cast<short>(data[6 + 2 * i] | data[7 + 2 * i] << 8);
-  // Short inputs are repeated so that every frame length sees several frames.
-  const size_t total = std::min(std::max(samples.size(), frame * 8), std::max(samples.size(), limit));
+  for (size_t i = 0; i < samples.size(); ++i) samples[i] = static_cast<short>(data[6 + 2 * i] | data[7 + 2 * i] << 8);
+  // Short inputs are repeated so that every frame length sees three frames (each frame's flush of the
+  // correlators costs as much as a thousand samples).
+  const size_t total = std::min(std::max(samples.size(), frame * 3), std::max(samples.size(), limit));
   std::vector<short> signal(total);
   for (size_t i = 0; i < total && !samples.empty(); ++i) signal[i] = samples[i % samples.size()];
   for (size_t at = 0; at < signal.size(); at += static_cast<size_t>(chunk)) {

@@ -3,7 +3,9 @@
 // agree (a device slot and a timer period exactly while paused or playing, no sounding mark unless
 // playing), and the device must have been silenced before every close: no key is left sounding.
 //
-// Input: a count byte and that many 8-byte notes, then 3-byte operations (code, 16-bit argument).
+// Input: a count byte and that many 8-byte notes, then 3-byte operations (code, 16-bit argument); at most
+// 64 operations and 250 milliseconds stepped one by one count, so that an input costs about a millisecond.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -71,9 +73,7 @@ void CheckLog() {
         if (!keys.empty()) Fail("closed with a key sounding");
         open[e.device] = false;
         break;
-      case platform::MidiLogEntry::Reset:
-        keys.clear();
-        break;
+      case platform::MidiLogEntry::Reset: keys.clear(); break;
       case platform::MidiLogEntry::Message: {
         if (!open[e.device]) Fail("a message to a closed device");
         const uint32_t status = e.message & 0xFF, channel = status & 0x0F, key = (e.message >> 8) & 0x7F;
@@ -101,8 +101,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const uint8_t* p = data + at;
     const int32_t start = int32_t(p[0] | p[1] << 8) * 20 - 1000;  // a few before time 0
     const int32_t end = start + 1 + p[2] * 40;
-    static const uint32_t kFlags[] = {nfAudible, nfAudible, nfAudible, 0, nfAudible | nfProvisional,
-                                      nfAudible | nfExcluded, nfAudible | nfReserved, nfAudible};
+    static const uint32_t kFlags[] = {
+        nfAudible, nfAudible, nfAudible, 0, nfAudible | nfProvisional, nfAudible | nfExcluded, nfAudible | nfReserved,
+        nfAudible};
     TNote* n = notes->NewNote(start, end, p[3], int8_t(p[4]) * 40, int8_t(p[5]), 1, p[6] % 18);
     n->flags.store(kFlags[p[7] % 8]);
   }
@@ -110,7 +111,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   {
     TNotesPlayer player;
     player.Load(notes, 22050);
-    for (; at + 3 <= size; at += 3) {
+    // The milliseconds stepped one by one (each a hand-over to the timer thread) and the operations per
+    // input: enough for every timer path, few enough for a thousand inputs a second.
+    uint32_t steps = 250;
+    const size_t end = std::min(size, at + 3 * 64);
+    for (; at + 3 <= end; at += 3) {
       const uint32_t arg = data[at + 1] | data[at + 2] << 8;
       const uint32_t units = arg * 50;
       switch (data[at] % 13) {
@@ -122,7 +127,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         case 5: player.SetLoopEnd(units, units * 1000ull / player.GetClock()); break;
         case 6: player.SetTempo(arg % 400); break;
         case 7:
-          for (uint32_t ms = 0; ms < arg % 200; ++ms) {
+          for (uint32_t ms = 0; ms < arg % 200 && steps > 0; ++ms, --steps) {
             Clock().Advance(1);
             Settle(player);
           }

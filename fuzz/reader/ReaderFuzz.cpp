@@ -2,12 +2,12 @@
 // class: WAV, MPEG, or the Audio File Library's formats), the second the output format; the rest is the
 // file. The reader identifies it, opens it in that format and in its own, and reads a bounded amount with
 // seeks back and forth; then the sample window opens it and reads across its ends.
+#include <unistd.h>
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include "audio/WaveReader.h"
@@ -32,14 +32,14 @@ std::string ScratchPath(const char* extension) {
   return base + extension;
 }
 
-// Reads at most 512 KB of output in eight blocks of at most 4096 frames (fewer when a frame is large: the work of
-// an input stays bounded whatever its channel count).
+// Reads at most 64 KB of output in four blocks of at most 1024 frames (fewer when a frame is large: the work
+// of an input stays bounded whatever its channel count, at about a millisecond).
 void ReadSome(TWaveReader& reader) {
   const uint32_t block = std::max<uint32_t>(1, reader.OutputFormat().blockAlign);
-  const uint32_t frames = std::clamp<uint32_t>(65536 / block, 1, 4096);
+  const uint32_t frames = std::clamp<uint32_t>(16384 / block, 1, 1024);
   std::vector<uint8_t> buffer(size_t(frames) * block);
   uint32_t total = 0;
-  for (int i = 0; i < 8; ++i) {
+  for (int i = 0; i < 4; ++i) {
     const uint32_t n = reader.Read(buffer.data(), frames);
     if (n > frames) std::abort();
     if (n == 0) break;
@@ -69,15 +69,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   } else {
     return 0;
   }
+  // The sample window decodes up to a whole window (131072 samples) when it opens: a few kilobytes of
+  // low-rate MPEG make seconds of sound, milliseconds of work. Long sounds go through the window in one
+  // input of sixteen (the ones whose second byte has its top four bits set), short ones always.
+  bool throughWindow = (data[1] & 0xF0) == 0xF0;
   {
     TWaveReader reader;
     if (reader.Identify(path)) {
+      const TWaveReader::TFileFormat& format = reader.FileFormat();
+      throughWindow = throughWindow ||
+                      uint64_t(format.frames) * 22050 <= (uint64_t(1) << 15) * std::max<uint32_t>(format.rate, 1);
       if (reader.OpenStream(output.rate, output.channels, output.bits)) ReadSome(reader);
       reader.CloseStream();
       if (reader.OpenStreamNative()) ReadSome(reader);
     }
   }
-  {
+  if (throughWindow) {
     TPtr<hfile> file = MakeFilePtr(path);
     hwav window;
     if (window.Open(file) == hwav::hwOk) {
