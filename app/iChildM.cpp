@@ -222,7 +222,7 @@ void TMIDIChild::SyncPlay() {
     TMidData* document = MidDocument();
     const TPtr<TGSData> gs = document ? document->source : TPtr<TGSData>();
     TWaveChild* wave = FindSourceWaveWindow(gs);
-    if (!wave) throw std::runtime_error(kNoSourceFileText);
+    if (!wave) throw std::runtime_error(kMidiSourceMissingText);
     if (gs && gs->source) {
       wave->SelectAndCue(gs->begin, gs->end);
     } else {

@@ -25,7 +25,7 @@ class TNotes;
 inline constexpr const char* kMidiWriteErrorCaption = "Ошибка записи MIDI-файла";
 inline constexpr const char* kMidiPlayErrorCaption = "Ошибка проигрывания MIDI";
 inline constexpr const char* kMidiSyncPlayErrorCaption = "Ошибка синхронного проигрывания";
-inline constexpr const char* kNoSourceFileText = "Не удается найти соответствующий исходный файл";
+inline constexpr const char* kMidiSourceMissingText = "Не удается найти соответствующий исходный файл";
 inline constexpr const char* kNoteEditorOpenErrorCaption = "Редактор Radedeza - Ошибка";
 inline constexpr const char* kMidiTooShortText = "MIDI-файл слишком короткий";
 // The shortest notes a window is opened for, in milliseconds.

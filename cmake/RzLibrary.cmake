@@ -17,14 +17,80 @@ function(rz_library target)
   target_link_libraries(${target} PUBLIC ${ARG_DEPS})
 endfunction()
 
-# rz_test_suite(<name> DEPS <libs...>): one GoogleTest executable of every .cpp in the calling folder
-# (not recursive), registered with CTest test by test.
+# rz_unity_batches(<out_var> <target> <batch size> SOURCES <files...> [ALONE <names...>]): the sources
+# grouped into translation units of up to <batch size> files each, so that the headers they share
+# (GoogleTest, Qt, the libraries') are parsed and their inline code compiled once per batch instead of once
+# per file. Each batch is a file generated under the build folder that includes its members by their path
+# from the top of the tree (never an absolute path, so that ccache hits across checkouts in different
+# folders). A file named in ALONE, and a file that declares Qt objects (moc includes its output into it),
+# stays a translation unit of its own. The members stay in the target as sources that are not compiled, for
+# editors. A batch size of 1 or less compiles every file alone.
+function(rz_unity_batches out_var target batch)
+  cmake_parse_arguments(ARG "" "" "SOURCES;ALONE" ${ARGN})
+  set(sources ${ARG_SOURCES})
+  if(batch LESS_EQUAL 1)
+    set(${out_var} ${sources} PARENT_SCOPE)
+    return()
+  endif()
+  list(SORT sources)
+  set(alone)
+  set(members)
+  foreach(source ${sources})
+    get_filename_component(name ${source} NAME)
+    file(STRINGS ${source} qt_object REGEX "Q_OBJECT|Q_GADGET")
+    if(qt_object OR name IN_LIST ARG_ALONE)
+      list(APPEND alone ${source})
+    else()
+      list(APPEND members ${source})
+    endif()
+  endforeach()
+  list(LENGTH members count)
+  if(count LESS 2)
+    set(${out_var} ${sources} PARENT_SCOPE)
+    return()
+  endif()
+  set(batches)
+  set(index 0)
+  set(in_batch 0)
+  set(content "")
+  foreach(source ${members})
+    file(RELATIVE_PATH relative ${CMAKE_SOURCE_DIR} ${source})
+    string(APPEND content "#include \"${relative}\"\n")
+    math(EXPR in_batch "${in_batch} + 1")
+    math(EXPR count "${count} - 1")
+    if(in_batch EQUAL batch OR count EQUAL 0)
+      set(unity ${CMAKE_CURRENT_BINARY_DIR}/${target}_unity/batch_${index}.cpp)
+      file(GENERATE OUTPUT ${unity} CONTENT "// Generated: one translation unit of ${target}.\n${content}")
+      list(APPEND batches ${unity})
+      math(EXPR index "${index} + 1")
+      set(in_batch 0)
+      set(content "")
+    endif()
+  endforeach()
+  set_source_files_properties(${members} PROPERTIES HEADER_FILE_ONLY ON)
+  # GCC warns of a class whose base lives in an unnamed namespace (a fixture of TEST_F) when the class is
+  # defined in an included file, never in the file it compiles; in a batch every member is included.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    set_source_files_properties(${batches} PROPERTIES COMPILE_OPTIONS -Wno-subobject-linkage)
+  endif()
+  set(${out_var} ${alone} ${batches} ${members} PARENT_SCOPE)
+endfunction()
+
+# How many test files one translation unit of a suite holds (1: every file alone).
+set(RZ_TEST_UNITY_BATCH 8 CACHE STRING "Test files compiled together in one translation unit (1: each alone)")
+
+# rz_test_suite(<name> DEPS <libs...> [LABELS <labels...>] [ALONE <files...>]): one GoogleTest executable
+# of every .cpp in the calling folder (not recursive), registered with CTest test by test. The files compile
+# in batches (rz_unity_batches), so names at file scope (helpers in an unnamed namespace, static functions,
+# fixtures, using-directives) must not clash between the files of one suite; a file whose names do is
+# listed in ALONE and compiles by itself.
 function(rz_test_suite name)
-  cmake_parse_arguments(ARG "" "" "DEPS;LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DEPS;LABELS;ALONE" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   if(NOT sources)
     return()
   endif()
+  rz_unity_batches(sources ${name} ${RZ_TEST_UNITY_BATCH} SOURCES ${sources} ALONE ${ARG_ALONE})
   add_executable(${name} ${sources})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} test_support GTest::gtest GTest::gmock GTest::gtest_main)
   # sox dithers every 16-bit file it writes with noise from a random seed, so a test input made by sox
@@ -81,3 +147,4 @@ function(rz_give_every_program_the_sanitizer_settings)
     endforeach()
   endwhile()
 endfunction()
+

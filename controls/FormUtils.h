@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "controls/OutOfResources.h"
 #include "platform/base/Exception.h"
 #include "platform/forms/Cursor.h"
 #include "platform/forms/ModalResult.h"
@@ -28,11 +29,6 @@ class EOSError : public platform::Exception {
 public:
   EOSError(const std::string& message, int code) : Exception(message), ErrorCode(code) {}
   int ErrorCode = 0;
-};
-// The screen's table of cursors is full ("Out of system resources").
-class EOutOfResources : public platform::Exception {
-public:
-  using Exception::Exception;
 };
 
 // --- messages ---

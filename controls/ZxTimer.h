@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "controls/OutOfResources.h"
 #include "platform/base/Exception.h"
 
 namespace forms {
@@ -22,12 +23,6 @@ enum TThreadPriority { tpIdle, tpLowest, tpLower, tpNormal, tpHigher, tpHighest,
 
 // The timer message of the utility window.
 inline constexpr uint32_t WM_TIMER = 0x0113;
-
-// Refusal of a system resource ("Not enough timers available").
-class EOutOfResources : public platform::Exception {
-public:
-  using platform::Exception::Exception;
-};
 
 // The application's exception event for handlers that fail on a timer thread or in the window timer:
 // sender is the thread or the timer. Without one the failure is shown as the application shows errors

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Configures (once) and builds one CMake preset: scripts/build.sh <preset>
+# Configures (once) and builds one CMake preset, whole or the targets named:
+#   scripts/build.sh <preset> [target...]
 set -euo pipefail
 preset=${1:-release}
+[ $# -gt 0 ] && shift
 cd "$(dirname "$0")/.."
 # The compiler cache lets a fresh checkout take what an earlier build compiled. Paths are cached relative
 # to the checkout, so that checkouts in different folders share it.
@@ -13,4 +15,8 @@ fi
 if [ ! -f "build/$preset/build.ninja" ] || [ CMakePresets.json -nt "build/$preset/CMakeCache.txt" ]; then
   cmake --preset "$preset" >/dev/null
 fi
-cmake --build --preset "$preset"
+if [ $# -gt 0 ]; then
+  cmake --build --preset "$preset" --target "$@"
+else
+  cmake --build --preset "$preset"
+fi

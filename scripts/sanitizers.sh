@@ -20,6 +20,13 @@ scripts/deps.sh
 # rows, method 2's bands, method 3's stages and their queue, in the library and through rz-transcribe).
 threaded_elsewhere='Thread|Concurren|SettersRace|^(ExpansionTask|LongTask|ProcessorPlugin|RunFftOctaves|RzTranscribe|RunDetectorKV107|SensorStages|StageQueue|RunFilterBank)\.'
 
+# ThreadSanitizer builds only what its tests run: the test suites (but those below, which hold no threaded
+# test: move a suite out of this list when one of its tests starts a thread), the race canary and the tools
+# that tests start. The others it would compile only to leave unrun.
+unthreaded_suites='test_appmodel test_audio_alloc test_controls_hook test_controls_images test_controls_routines
+  test_controls_storage test_core test_documents test_midi test_noteeditor test_platform_acm
+  test_platform_registry test_platform_scsi test_recognition_slow test_texts'
+
 status=0
 for preset in "${presets[@]}"; do
   logs="build/$preset/sanitizer-reports"
@@ -37,7 +44,14 @@ for preset in "${presets[@]}"; do
     *) echo "unknown preset $preset" >&2; exit 2 ;;
   esac
   run=0
-  scripts/build.sh "$preset" || run=$?
+  if [ "$preset" = tsan ]; then
+    scripts/build.sh tsan race_canary all_tools || run=$?
+    suites=$(ninja -C build/tsan -t targets all | sed -n 's|^tests/[^:]*/\(test_[a-z0-9_]*\): CXX_EXECUTABLE_LINKER.*|\1|p' |
+               grep -vxF -f <(tr -s ' \n' '\n' <<<"$unthreaded_suites") || true)
+    [ $run -ne 0 ] || scripts/build.sh tsan $suites || run=$?
+  else
+    scripts/build.sh "$preset" || run=$?
+  fi
   if [ $run -eq 0 ] && [ "$preset" = tsan ]; then
     # The threaded suites without their comparisons against outside tools, which start no thread, and
     # the threaded tests of the other suites.

@@ -412,7 +412,7 @@ TEST_F(MidiSyncPlayTest, WithoutAnAudioWindowNothingPlaysAndTheFailureIsShown) {
   w->SyncPlayBtn->click();
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].caption, kMidiSyncPlayErrorCaption);
-  EXPECT_EQ(boxes[0].text, kNoSourceFileText);
+  EXPECT_EQ(boxes[0].text, kMidiSourceMissingText);
   EXPECT_FALSE(w->IsPlaying());
   EXPECT_FALSE(w->IsCued());
   EXPECT_TRUE(platform::VirtualMidiLog().empty());

@@ -20,7 +20,7 @@ class PlaybackOracleTest : public MidiFixture {};
 
 // The expected messages for a new random file at path.
 Lines MakeFileAndExpectation(const std::string& path, int seed) {
-  const std::string script = std::string(RZ_SOURCE_DIR) + "/tests/audio_midi/playback_oracle.py";
+  const std::string script = rztest::SourcePath("tests/audio_midi/playback_oracle.py");
   const rztest::RunResult run = rztest::Run(std::string(rztest::Python()) + " " + rztest::ShellQuote(script) +
                                             " make " + rztest::ShellQuote(path) + " " + std::to_string(seed));
   EXPECT_EQ(run.status, 0) << run.output;

@@ -10,6 +10,7 @@
 #include "core/MidiVelocity.h"
 #include "documents/TMidData.h"
 #include "tests/documents/DocumentTestUtil.h"
+#include "tests/support/TestSupport.h"
 
 using namespace doctest;
 
@@ -43,7 +44,7 @@ MidoFile ParseNotes(const std::string& output) {
 }
 
 MidoFile RunMido(const std::string& args) {
-  const std::string script = std::string(RZ_SOURCE_DIR) + "/tests/documents/midi_notes.py";
+  const std::string script = rztest::SourcePath("tests/documents/midi_notes.py");
   const rztest::RunResult r = rztest::Run(std::string(rztest::Python()) + " " + rztest::ShellQuote(script) + " " + args);
   EXPECT_EQ(r.status, 0) << r.output;
   return ParseNotes(r.output);

@@ -15,7 +15,7 @@ std::string MustRun(const std::string& command) {
 }
 
 std::vector<std::string> Oracle(const std::string& args) {
-  const std::string script = std::string(RZ_SOURCE_DIR) + "/tests/midi/midi_oracle.py";
+  const std::string script = rztest::SourcePath("tests/midi/midi_oracle.py");
   // The tool's warnings would mix with its answer: keep stderr apart.
   const rztest::RunResult run =
       rztest::Run(std::string(rztest::Python()) + " " + rztest::ShellQuote(script) + " " + args + " 2>/dev/null");

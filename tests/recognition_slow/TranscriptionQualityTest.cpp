@@ -28,7 +28,7 @@ struct TScore {
   int reference = 0, estimated = 0;
 };
 
-std::string Material() { return std::string(RZ_SOURCE_DIR) + "/tests/recognition_slow/transcription_material.py"; }
+std::string Material() { return rztest::SourcePath("tests/recognition_slow/transcription_material.py"); }
 
 void Make(const std::string& kind, const TempDir& dir) {
   const RunResult r = Run(std::string(rztest::Python()) + " " + ShellQuote(Material()) + " make " + kind + " " +

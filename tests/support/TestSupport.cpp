@@ -49,6 +49,8 @@ std::string ShellQuote(const std::string& s) {
 
 std::string ToolPath(const std::string& name) { return std::string(RZ_TOOLS_DIR) + "/" + name; }
 
+std::string SourcePath(const std::string& relative) { return std::string(RZ_SOURCE_DIR) + "/" + relative; }
+
 std::vector<uint8_t> ReadFileBytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) throw std::runtime_error("cannot read " + path);

@@ -39,6 +39,9 @@ inline const char* Python() { return "/usr/bin/python3"; }
 // A developer tool built with the tree (rz-decode, rz-midi, ...).
 std::string ToolPath(const std::string& name);
 
+// A file of the source tree, named from its top ("tests/midi/midi_oracle.py").
+std::string SourcePath(const std::string& relative);
+
 std::vector<uint8_t> ReadFileBytes(const std::string& path);
 std::string ReadFileText(const std::string& path);
 void WriteFileBytes(const std::string& path, const std::vector<uint8_t>& bytes);

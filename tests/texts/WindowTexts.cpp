@@ -297,7 +297,7 @@ TTable ShellTexts() {
       {"MIDI window: save caption", "Ошибка записи MIDI-файла", [] { return kMidiWriteErrorCaption; }},
       {"MIDI window: play caption", "Ошибка проигрывания MIDI", [] { return kMidiPlayErrorCaption; }},
       {"MIDI window: synchronous caption", "Ошибка синхронного проигрывания", [] { return kMidiSyncPlayErrorCaption; }},
-      {"MIDI window: no source", "Не удается найти соответствующий исходный файл", [] { return kNoSourceFileText; }},
+      {"MIDI window: no source", "Не удается найти соответствующий исходный файл", [] { return kMidiSourceMissingText; }},
       {"MIDI window: note editor caption", "Редактор Radedeza - Ошибка", [] { return kNoteEditorOpenErrorCaption; }},
       {"MIDI window: too short", "MIDI-файл слишком короткий", [] { return kMidiTooShortText; }},
       {"GS window: save caption", "Ошибка записи файла GS", [] { return kGSWriteErrorCaption; }},
