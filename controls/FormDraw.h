@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "controls/ShowCommands.h"
 #include "platform/base/Message.h"
 #include "platform/forms/Graphics.h"
 #include "platform/forms/Icon.h"
@@ -116,9 +117,6 @@ void MergeForm(QWidget* container, QWidget* form, Qt::Alignment align, bool show
 void ShowMDIClientEdge(QWidget* clientWindow, bool show);
 QRect ScreenWorkArea();
 std::string WindowClassName(const QWidget* window);
-// Show commands.
-inline constexpr int SW_HIDE = 0, SW_SHOWNORMAL = 1, SW_SHOWMINIMIZED = 2, SW_SHOWMAXIMIZED = 3,
-                     SW_SHOWNOACTIVATE = 4, SW_SHOW = 5, SW_MINIMIZE = 6, SW_RESTORE = 9;
 void ShowWinNoAnimate(QWidget* window, int cmdShow);
 void SwitchToWindow(QWidget* window, bool restore);
 void ActivateWindow(QWidget* window);

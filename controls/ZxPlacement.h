@@ -26,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "controls/ShowCommands.h"
 #include "controls/ZxIniStore.h"
 #include "controls/Zxstrutils.h"
 #include "controls/ZxPropStorage.h"
@@ -46,7 +47,6 @@ struct TWindowPlacement {
 };
 
 inline constexpr unsigned WPF_SETMINPOSITION = 1;
-inline constexpr int SW_HIDE = 0, SW_SHOWNORMAL = 1, SW_SHOWMINIMIZED = 2, SW_SHOWMAXIMIZED = 3;
 
 enum class TFormStyle { fsNormal, fsMDIChild, fsMDIForm, fsStayOnTop };
 enum class TFormBorderStyle { bsNone, bsSingle, bsSizeable, bsDialog, bsToolWindow, bsSizeToolWin };
