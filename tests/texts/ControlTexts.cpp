@@ -45,7 +45,7 @@ TTable ControlTexts() {
       {61264, "Список"},
   };
   for (auto [id, text] : table)
-    t.push_back({"string table " + std::to_string(id), text, [id] { return controls::LoadStr(id); }});
+    t.push_back({"string table " + std::to_string(id), text, [i = id] { return controls::LoadStr(i); }});
 
   const TTable named = {
       {"date edit: above the maximum", "\"%s\" - неверная дата. Значение должно быть не больше \"%s\"",

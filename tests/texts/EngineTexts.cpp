@@ -261,9 +261,9 @@ TTable AudioTexts() {
       {999, "Неизвестный код ошибки устройства (999)."},
   };
   for (auto [code, text] : common) {
-    t.push_back({"wave out: code " + std::to_string(code), text, [code] { return platform::WaveOutGetErrorText(code); }});
-    t.push_back({"wave in: code " + std::to_string(code), text, [code] { return platform::WaveInGetErrorText(code); }});
-    t.push_back({"MIDI out: code " + std::to_string(code), text, [code] { return platform::MidiOutGetErrorText(code); }});
+    t.push_back({"wave out: code " + std::to_string(code), text, [c = code] { return platform::WaveOutGetErrorText(c); }});
+    t.push_back({"wave in: code " + std::to_string(code), text, [c = code] { return platform::WaveInGetErrorText(c); }});
+    t.push_back({"MIDI out: code " + std::to_string(code), text, [c = code] { return platform::MidiOutGetErrorText(c); }});
   }
   const std::pair<MMRESULT, const char*> wave[] = {
       {platform::WAVERR_BADFORMAT, "Устройство не поддерживает этот формат звука."},
@@ -271,8 +271,8 @@ TTable AudioTexts() {
       {platform::WAVERR_UNPREPARED, "Буфер не подготовлен."},
   };
   for (auto [code, text] : wave) {
-    t.push_back({"wave out: code " + std::to_string(code), text, [code] { return platform::WaveOutGetErrorText(code); }});
-    t.push_back({"wave in: code " + std::to_string(code), text, [code] { return platform::WaveInGetErrorText(code); }});
+    t.push_back({"wave out: code " + std::to_string(code), text, [c = code] { return platform::WaveOutGetErrorText(c); }});
+    t.push_back({"wave in: code " + std::to_string(code), text, [c = code] { return platform::WaveInGetErrorText(c); }});
   }
   t.push_back({"MIDI out: device busy", "Устройство MIDI занято.",
                [] { return platform::MidiOutGetErrorText(platform::MIDIERR_NOTREADY); }});
