@@ -1,6 +1,7 @@
 #include "app/ShellCommands.h"
 
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
 #include <chrono>
@@ -9,6 +10,7 @@
 #include <unistd.h>
 
 #include "app/Ierrors.h"
+#include "platform/forms/Application.h"
 
 namespace {
 
@@ -48,7 +50,8 @@ constexpr std::chrono::seconds kOpenerAnswerTime{20};
 
 // Runs xdg-open on the target; a failure is told in a box once it has ended. Its output goes nowhere, so
 // that nothing it starts is left writing into a pipe nobody reads.
-void RunOpener(const std::string& target, const std::string& what, const std::string& caption) {
+void RunOpener(const std::string& target, const std::string& what, const std::string& caption,
+               const std::string& advice = {}) {
   auto* process = new QProcess;
   process->setStandardOutputFile(QProcess::nullDevice());
   process->setStandardErrorFile(QProcess::nullDevice());
@@ -56,9 +59,10 @@ void RunOpener(const std::string& target, const std::string& what, const std::st
   // A failure is the opener's answer, given at once; a browser that xdg-open ran in the foreground and that
   // ends badly minutes later is not one.
   const auto started = std::chrono::steady_clock::now();
-  auto report = [what, caption, started](int code) {
+  auto report = [what, caption, advice, started](int code) {
     if (std::chrono::steady_clock::now() - started > kOpenerAnswerTime) return;
-    ShowErrorBox(caption, "Не удалось открыть " + what + ".\n" + OpenerFailureReason(code));
+    ShowErrorBox(caption, "Не удалось открыть " + what + ".\n" + OpenerFailureReason(code) +
+                              (advice.empty() ? "" : "\n" + advice));
   };
   auto forget = [process] {
     std::vector<QProcess*>& running = RunningOpeners();
@@ -78,12 +82,92 @@ void RunOpener(const std::string& target, const std::string& what, const std::st
   process->start(QStringLiteral("xdg-open"), {QString::fromStdString(target)});
 }
 
+std::string gHelpFile;
+
+// The one help viewer of the session. xchm takes the topic on its command line only and keeps no single
+// instance, so a new request ends the viewer that shows the last one and starts another at the new topic:
+// there is never more than one help window of this program.
+class THelpViewer {
+public:
+  void Show(const std::string& file, int context) {
+    struct stat info {};
+    if (stat(file.c_str(), &info) != 0) {
+      ShowErrorBox(kHelpErrorCaption, "Не удалось открыть помощь.\nФайл помощи " + file + " не найден.");
+      return;
+    }
+    if (!IsExecutableIn(SearchPath(), kHelpViewer)) {
+      // The desktop's handler for the file shows it from its start.
+      RunOpener(file, "файл помощи " + file, kHelpErrorCaption, kHelpViewerAdvice);
+      return;
+    }
+    Close();
+    auto* process = new QProcess;
+    process->setStandardOutputFile(QProcess::nullDevice());
+    process->setStandardErrorFile(QProcess::nullDevice());
+    // xchm asks wxWidgets for the type of each page by its extension; the desktop's MIME database also
+    // maps ".htm" to XHTML, which xchm then shows as source text. Its built-in table knows HTML pages.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("wx_filesys_no_mimetypesmanager"), QStringLiteral("1"));
+    process->setProcessEnvironment(environment);
+    running_ = process;
+    const auto started = std::chrono::steady_clock::now();
+    auto report = [started](const std::string& why) {
+      if (std::chrono::steady_clock::now() - started > kOpenerAnswerTime) return;
+      ShowErrorBox(kHelpErrorCaption, "Не удалось открыть помощь.\n" + why);
+    };
+    QObject::connect(process, &QProcess::finished, process,
+                     [this, process, report](int code, QProcess::ExitStatus status) {
+                       Forget(process);
+                       if (status == QProcess::CrashExit) report(HelpViewerFailureReason(-2));
+                       else if (code != 0) report(HelpViewerFailureReason(code));
+                     });
+    QObject::connect(process, &QProcess::errorOccurred, process, [this, process, report](QProcess::ProcessError error) {
+      if (error != QProcess::FailedToStart) return;
+      Forget(process);
+      report(HelpViewerFailureReason(-1));
+    });
+    process->start(QString::fromLatin1(kHelpViewer), ToQt(HelpViewerArguments(file, context)));
+  }
+
+  // Ends the viewer this program runs, without a word about it.
+  void Close() {
+    QProcess* process = running_;
+    if (!process) return;
+    running_ = nullptr;
+    QObject::disconnect(process, nullptr, nullptr, nullptr);
+    if (process->state() != QProcess::NotRunning) {
+      process->terminate();
+      if (!process->waitForFinished(2000)) {
+        process->kill();
+        process->waitForFinished(2000);
+      }
+    }
+    process->deleteLater();
+  }
+
+  long long ProcessId() const {
+    return running_ && running_->state() != QProcess::NotRunning ? running_->processId() : 0;
+  }
+
+private:
+  void Forget(QProcess* process) {
+    if (running_ == process) running_ = nullptr;
+    process->deleteLater();
+  }
+
+  QProcess* running_ = nullptr;
+};
+
+THelpViewer& HelpViewer() {
+  static auto* viewer = new THelpViewer;  // outlives the application object: never destroyed
+  return *viewer;
+}
+
 class TDesktop final : public IDesktopServices {
 public:
-  // The help file is opened by the desktop's viewer for its kind; a topic is shown as the file itself.
-  void ShowHelpContext(const std::string& helpFile, int) override { OpenHelp(helpFile); }
-  void ShowHelpContents(const std::string& helpFile) override { OpenHelp(helpFile); }
-  void CloseAllHelp() override {}
+  void ShowHelpContext(const std::string& helpFile, int context) override { HelpViewer().Show(helpFile, context); }
+  void ShowHelpContents(const std::string& helpFile) override { HelpViewer().Show(helpFile, 0); }
+  void CloseAllHelp() override { HelpViewer().Close(); }
   void ShellOpen(const std::string& target) override {
     RunOpener(target, "адрес " + target, kShellOpenErrorCaption);
   }
@@ -99,16 +183,6 @@ public:
     if (!QProcess::startDetached(QString::fromStdString(mixer.program), ToQt(mixer.arguments)))
       ShowErrorBox(kMixerErrorCaption, "Не удалось запустить микшер " + mixer.name + ".\nПрограмма " +
                                            mixer.program + " не запускается.");
-  }
-
-private:
-  static void OpenHelp(const std::string& file) {
-    struct stat info {};
-    if (stat(file.c_str(), &info) != 0) {
-      ShowErrorBox(kHelpErrorCaption, "Не удалось открыть помощь.\nФайл помощи " + file + " не найден.");
-      return;
-    }
-    RunOpener(file, "файл помощи " + file, kHelpErrorCaption);
   }
 };
 
@@ -126,6 +200,26 @@ IDesktopServices& LinuxDesktop() {
 IDesktopServices& DesktopServices() { return gServices ? *gServices : LinuxDesktop(); }
 
 void RunShellOpen(const std::string& target) { DesktopServices().ShellOpen(target); }
+
+std::string HelpFilePath() {
+  return gHelpFile.empty() ? forms::ExecutableDirectory() + kHelpFileName : gHelpFile;
+}
+
+void SetHelpFilePath(const std::string& path) { gHelpFile = path; }
+
+long long HelpViewerProcessId() { return HelpViewer().ProcessId(); }
+
+std::vector<std::string> HelpViewerArguments(const std::string& helpFile, int context) {
+  if (context == 0) return {helpFile};
+  return {"-c", std::to_string(context), helpFile};
+}
+
+std::string HelpViewerFailureReason(int exitCode) {
+  const std::string viewer = std::string("Программа просмотра помощи ") + kHelpViewer;
+  if (exitCode == -1) return viewer + " не запускается.";
+  if (exitCode == -2) return viewer + " завершилась аварийно.";
+  return viewer + " завершилась с кодом " + std::to_string(exitCode) + ".";
+}
 
 int RunningOpenerCount() { return static_cast<int>(RunningOpeners().size()); }
 

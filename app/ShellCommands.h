@@ -9,8 +9,12 @@ class IDesktopServices {
 public:
   // Each operation tells the user in a box what could not be opened and why (at once, or when the desktop's
   // opener has ended with a failure).
+  // The help is shown by the CHM viewer xchm, at the topic of the context number or at its table of
+  // contents; one viewer serves the session: a new request ends the viewer of the one before. Without
+  // xchm the desktop's handler for the file shows it (from its start: a handler takes no topic).
   virtual void ShowHelpContext(const std::string& helpFile, int context) = 0;
   virtual void ShowHelpContents(const std::string& helpFile) = 0;
+  // Ends the help viewer that this program started.
   virtual void CloseAllHelp() = 0;
   // Opens a target (a web or "mailto:" address, a file) with the desktop's handler.
   virtual void ShellOpen(const std::string& target) = 0;
@@ -28,6 +32,15 @@ IDesktopServices& DesktopServices();
 IDesktopServices& LinuxDesktop();
 
 void RunShellOpen(const std::string& target);
+// The help file: "ro-zaru.chm" beside the program; a test may name another one (empty: beside the program).
+std::string HelpFilePath();
+void SetHelpFilePath(const std::string& path);
+// The process id of the help viewer this program runs, 0 when none runs.
+long long HelpViewerProcessId();
+// The command line of the help viewer for a context number (0: the table of contents).
+std::vector<std::string> HelpViewerArguments(const std::string& helpFile, int context);
+// Why the help viewer failed: -1 it could not be started, -2 it crashed, else its exit code.
+std::string HelpViewerFailureReason(int exitCode);
 // The desktop's openers started and not yet ended (tests wait for them).
 int RunningOpenerCount();
 
@@ -49,5 +62,8 @@ std::string OpenerFailureReason(int exitCode);
 inline constexpr const char* kHelpFileName = "ro-zaru.chm";
 inline constexpr const char* kProductWebPage = "https://ro-zaru.example.org/";
 inline constexpr const char* kHelpErrorCaption = "Ошибка открытия помощи";
+inline constexpr const char* kHelpViewer = "xchm";
+// What the help box adds when the desktop has no program for the help file.
+inline constexpr const char* kHelpViewerAdvice = "Установите программу просмотра помощи xchm (пакет xchm).";
 inline constexpr const char* kShellOpenErrorCaption = "Ошибка открытия адреса";
 inline constexpr const char* kMixerErrorCaption = "Ошибка запуска микшера";

@@ -53,7 +53,11 @@ public:
 
 protected:
   void closeEvent(QCloseEvent* event) override;
-  void SetHelpContext(int context) { helpContext_ = context; }
+  // The window's help topic: its save question's Help button and F1 anywhere in the window show it.
+  void SetHelpContext(int context) {
+    helpContext_ = context;
+    setProperty("helpContext", context);
+  }
 
 private:
   TPtr<TWinData> document_;

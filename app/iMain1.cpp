@@ -473,7 +473,7 @@ void TMainForm::DisplayHint() {
 }
 
 bool TMainForm::HelpHandler(int command, intptr_t context, bool& callHelp) {
-  const std::string file = forms::ExecutableDirectory() + kHelpFileName;
+  const std::string file = HelpFilePath();
   if (command == forms::HELP_CONTEXT)
     DesktopServices().ShowHelpContext(file, static_cast<int>(context));
   else if (command == forms::HELP_CONTENTS)

@@ -106,6 +106,7 @@ TEquaForm::TEquaForm(QWidget* parent, eq::TEqualizerModel& model)
       formWindow_([](const platform::Message&) {}) {
   setObjectName("EquaForm");
   setWindowTitle(Q("Эквалайзер"));
+  setProperty("helpContext", kEqualizerHelpContext);  // F1 anywhere in the window shows its topic
   setModal(false);
   bars_.fill(Qt::white);
   smallImage_.fill(palette().color(QPalette::Button));

@@ -50,6 +50,8 @@ std::optional<std::string> RunFolderDialog(QWidget* parent, const TFolderBrowseR
   QFileDialog dialog(parent ? parent : forms::Application().MainForm(), QString::fromStdString(request.title),
                      QString::fromStdString(request.folder));
   if (request.helpContext != 0 && !request.platformDialog) {
+    // F1 anywhere in the dialog shows the caller's help context (the help routing reads the property).
+    dialog.setProperty("helpContext", request.helpContext);
     // A Help button beside the dialog's own, which shows the help context through the application.
     if (auto* box = dialog.findChild<QDialogButtonBox*>()) {
       QPushButton* help = box->addButton(QString::fromUtf8(kBrowseHelpCaption), QDialogButtonBox::HelpRole);

@@ -117,7 +117,7 @@ TEST_F(DesktopTest, HelpWithoutItsFileOrWithoutAViewerSaysSo) {
     EXPECT_EQ(box.caption, kHelpErrorCaption);
     EXPECT_EQ(box.text, "Не удалось открыть помощь.\nФайл помощи " + helpFile + " не найден.");
   }
-  // A help file that no program of the desktop shows.
+  // A help file that no program of the desktop shows, xchm missing too: the box says what to install.
   boxes.clear();
   const std::string present = dir / kHelpFileName;
   rztest::WriteFileText(present, "ITSF");
@@ -126,7 +126,8 @@ TEST_F(DesktopTest, HelpWithoutItsFileOrWithoutAViewerSaysSo) {
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].caption, kHelpErrorCaption);
   EXPECT_EQ(boxes[0].text, "Не удалось открыть файл помощи " + present +
-                               ".\nНа этой системе нет программы, которая открывает такие файлы или адреса.");
+                               ".\nНа этой системе нет программы, которая открывает такие файлы или адреса.\n" +
+                               kHelpViewerAdvice);
 }
 
 TEST_F(DesktopTest, TheMixerIsTheFirstOneFoundAndItsHintNamesIt) {

@@ -1,0 +1,123 @@
+#!/usr/bin/env bash
+# The help as a user meets it, on a private Xvfb display with the real xchm: ro-zaru starts for the first
+# time with a MIDI file, the welcome box's OK opens the quick start; then the MIDI window opens the note
+# editor (Ctrl+Enter) and F1 in it shows the note editor's topic in place of the quick start. Checks the
+# viewer's exact command line, that one viewer runs at a time, and draws each viewer window to a PNG file
+# (help-quickstart.png, help-note-editor.png in the folder given) for a person to look at; the pictures
+# must hold more than a blank page.
+#   help_viewer_screenshot.sh RO-ZARU OUTPUT-FOLDER
+set -euo pipefail
+program=$1
+shots=$2
+help_file=$(realpath "$(dirname "$program")/ro-zaru.chm")
+work=$(mktemp -d)
+xvfb=""
+app=""
+cleanup() {
+  # The viewer is the program's child; it is ended with the program it belongs to.
+  if [ -n "$app" ]; then
+    for viewer in $(pgrep -P "$app" -x xchm || true); do kill "$viewer" 2>/dev/null || true; done
+    kill "$app" 2>/dev/null || true
+  fi
+  [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null || true
+  wait 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+fail() {
+  echo "FAIL: $*"
+  [ -n "${DISPLAY:-}" ] && [ -d "$shots" ] && import -window root "$shots/help-failure.png" 2>/dev/null || true
+  exit 1
+}
+
+[ -f "$help_file" ] || fail "no help file $help_file"
+mkdir -p "$shots"
+export HOME=$work/home XDG_CONFIG_HOME=$work/config XDG_CACHE_HOME=$work/cache XDG_RUNTIME_DIR=$work/run
+mkdir -p "$HOME" "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
+unset QT_QPA_PLATFORM
+
+: >"$work/display"
+Xvfb -displayfd 3 -screen 0 1600x900x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+xvfb=$!
+for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+[ -s "$work/display" ] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
+export DISPLAY=:$(head -n1 "$work/display")
+for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+
+/usr/bin/python3 - "$work/song.mid" <<'PY'
+import sys, mido
+m = mido.MidiFile(ticks_per_beat=120); t = mido.MidiTrack(); m.tracks.append(t)
+for k in (60, 64, 67, 72):
+    t.append(mido.Message('note_on', note=k, velocity=100, time=0))
+    t.append(mido.Message('note_off', note=k, velocity=0, time=120))
+m.save(sys.argv[1])
+PY
+
+# Waits for a visible window whose name matches; prints its id.
+wait_window() {
+  for _ in $(seq 150); do
+    id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n1 || true)
+    [ -n "$id" ] && { echo "$id"; return 0; }
+    kill -0 "$app" 2>/dev/null || fail "ro-zaru ended: $(cat "$work/app.log")"
+    sleep 0.1
+  done
+  return 1
+}
+# The arguments of the viewers the program runs, one viewer to a line.
+viewers() {
+  for pid in $(pgrep -P "$app" -x xchm || true); do tail -n +2 <(tr '\0' '\n' <"/proc/$pid/cmdline") | tr '\n' ' '; echo; done
+}
+# Waits (up to $2 tenths of a second) until the one viewer runs with the given arguments.
+viewer_is() {
+  local want="$1 "
+  for _ in $(seq "${2:-150}"); do
+    [ "$(viewers)" = "$want" ] && return 0
+    sleep 0.1
+  done
+  return 1
+}
+wait_viewer() {
+  viewer_is "$1" || fail "expected the one viewer \"$1\", running: $(viewers | sed 's/$/;/' | tr -d '\n')"
+}
+# Puts the viewer window at the right, draws it to a PNG and checks that it shows a page: many colours.
+shoot_viewer() {
+  local id out=$shots/$1
+  id=$(wait_window "^xCHM") || fail "no viewer window"
+  xdotool windowmove "$id" 600 0 windowsize "$id" 1000 880
+  sleep 2
+  import -window "$id" "$out"
+  colours=$(convert "$out" -format '%k' info:)
+  [ "$colours" -gt 50 ] || fail "$out shows only $colours colours: an empty page"
+  echo "$out: $(identify -format '%wx%h' "$out"), $colours colours"
+}
+
+"$program" "$work/song.mid" >"$work/app.log" 2>&1 &
+app=$!
+main=$(wait_window "^RO-ZARU Pro$") || fail "no main window"
+
+# A first run greets the user; OK opens the quick start.
+box=$(wait_window "^Информация$") || fail "no welcome box"
+eval "$(xdotool getwindowgeometry --shell "$box")"
+xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2))
+sleep 0.3
+xdotool key Return
+wait_viewer "-c 10200 $help_file"
+shoot_viewer help-quickstart.png
+
+# The MIDI window (the only document window, at the top left of the frame) opens the note editor; F1 in
+# the editor shows its topic in place of the quick start. On a busy machine the keys may come before the
+# window has the focus or the editor is there; the user would press them again, and so does the test.
+eval "$(xdotool getwindowgeometry --shell "$main")"
+shown=""
+for _ in 1 2 3; do
+  xdotool mousemove $((X + 200)) $((Y + 93)) click 1
+  sleep 0.5
+  xdotool key ctrl+Return
+  sleep 1.5
+  xdotool mousemove $((X + 400)) $((Y + 350)) click 1
+  sleep 0.5
+  xdotool key F1
+  if viewer_is "-c 20000 $help_file" 50; then shown=1; break; fi
+done
+[ -n "$shown" ] || wait_viewer "-c 20000 $help_file"
+shoot_viewer help-note-editor.png
