@@ -118,8 +118,10 @@ public:
     QObject::connect(process, &QProcess::finished, process,
                      [this, process, report](int code, QProcess::ExitStatus status) {
                        Forget(process);
-                       if (status == QProcess::CrashExit) report(HelpViewerFailureReason(-2));
-                       else if (code != 0) report(HelpViewerFailureReason(code));
+                       if (status == QProcess::CrashExit)
+                         report(HelpViewerFailureReason(-2));
+                       else if (code != 0)
+                         report(HelpViewerFailureReason(code));
                      });
     QObject::connect(process, &QProcess::errorOccurred, process, [this, process, report](QProcess::ProcessError error) {
       if (error != QProcess::FailedToStart) return;
@@ -201,9 +203,7 @@ IDesktopServices& DesktopServices() { return gServices ? *gServices : LinuxDeskt
 
 void RunShellOpen(const std::string& target) { DesktopServices().ShellOpen(target); }
 
-std::string HelpFilePath() {
-  return gHelpFile.empty() ? forms::ExecutableDirectory() + kHelpFileName : gHelpFile;
-}
+std::string HelpFilePath() { return gHelpFile.empty() ? forms::ExecutableDirectory() + kHelpFileName : gHelpFile; }
 
 void SetHelpFilePath(const std::string& path) { gHelpFile = path; }
 

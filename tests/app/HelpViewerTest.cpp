@@ -3,6 +3,7 @@
 // under the name xchm; it writes its command line to a log, and the test compares the exact command.
 // Also: one viewer at a time (a new request ends the last viewer), the viewer ends with the main window,
 // and without xchm the desktop's handler is asked and a failure names the package to install.
+#include <sys/stat.h>
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QFileDialog>
@@ -15,7 +16,6 @@
 #include <csignal>
 #include <functional>
 #include <sstream>
-#include <sys/stat.h>
 #include <thread>
 
 #include "app/OpenDocument.h"
@@ -76,8 +76,10 @@ protected:
     log_ = dir / "viewer.log";
     // The stand-in writes its arguments, each ended by '|', one run to a line; then it stays, as a viewer
     // does, until it is ended.
-    WriteProgram("xchm", "{ for a in \"$@\"; do printf '%s|' \"$a\"; done; echo; } >> '" + log_ + "'\n"
-                         "echo $$ > '" + dir / "viewer.pid" + "'\nexec sleep 60");
+    WriteProgram("xchm", "{ for a in \"$@\"; do printf '%s|' \"$a\"; done; echo; } >> '" + log_ +
+                             "'\n"
+                             "echo $$ > '" +
+                             dir / "viewer.pid" + "'\nexec sleep 60");
     setenv("PATH", (bin_ + ":" + savedPath_).c_str(), 1);
     helpFile_ = dir / "ro-zaru.chm";
     rztest::WriteFileText(helpFile_, "ITSF");
@@ -155,35 +157,62 @@ TEST_F(HelpViewerTest, TheMainWindowsCommandsAndItsDialogsShowTheirTopics) {
     if (a->text() == QString::fromUtf8("Возможности")) features = a;
   ASSERT_NE(features, nullptr);
   const std::vector<Ask> asks = {
-      {"F1 in the main window (its shortcut)", [&] { QTest::keyClick(main, Qt::Key_F1); Asked(); }, {Contents()}},
-      {"Содержание помощи", [&] { main->doHelpShow->trigger(); Asked(); }, {Contents()}},
-      {"Быстрый старт", [&] { main->doHelpQuickstart->trigger(); Asked(); }, {Topic(10200)}},
-      {"Возможности", [&] { features->trigger(); Asked(); }, {Topic(10250)}},
+      {"F1 in the main window (its shortcut)",
+       [&] {
+         QTest::keyClick(main, Qt::Key_F1);
+         Asked();
+       },
+       {Contents()}},
+      {"Содержание помощи",
+       [&] {
+         main->doHelpShow->trigger();
+         Asked();
+       },
+       {Contents()}},
+      {"Быстрый старт",
+       [&] {
+         main->doHelpQuickstart->trigger();
+         Asked();
+       },
+       {Topic(10200)}},
+      {"Возможности",
+       [&] {
+         features->trigger();
+         Asked();
+       },
+       {Topic(10250)}},
       {"about box: F1",
        [&] {
-         WhenShown<TAboutBox>([this](TAboutBox& box) { PressF1(box.Label7); Asked(); });
+         WhenShown<TAboutBox>([this](TAboutBox& box) {
+           PressF1(box.Label7);
+           Asked();
+         });
          main->About1->trigger();
        },
        {Topic(10000)}},
       {"splash: F1",
        [&] {
          auto* splash = new TLogoForm(main);
-         PressF1(splash); Asked();
+         PressF1(splash);
+         Asked();
          splash->close();
        },
        {Topic(10200)}},
       {"general options: F1, Help, the folder browser's F1 and Help",
        [&] {
          WhenShown<TOptions>([this](TOptions& form) {
-           PressF1(form.EditTempDir); Asked();
-           form.HelpBtn->click(); Asked();
+           PressF1(form.EditTempDir);
+           Asked();
+           form.HelpBtn->click();
+           Asked();
            QTimer::singleShot(0, [this] {
              auto* browser = dynamic_cast<QFileDialog*>(QApplication::activeModalWidget());
              if (!browser) {
                ADD_FAILURE() << "no folder browser";
                return;
              }
-             PressF1(browser); Asked();
+             PressF1(browser);
+             Asked();
              auto* help = browser->findChild<QPushButton*>("help");
              if (help) {
                help->click();
@@ -201,8 +230,10 @@ TEST_F(HelpViewerTest, TheMainWindowsCommandsAndItsDialogsShowTheirTopics) {
       {"recognition settings: F1 and Help",
        [&] {
          WhenShown<TSettings>([this](TSettings& form) {
-           PressF1(form.OKBtn); Asked();
-           form.HelpBtn->click(); Asked();
+           PressF1(form.OKBtn);
+           Asked();
+           form.HelpBtn->click();
+           Asked();
          });
          main->doRecognitionSettings->trigger();
        },
@@ -212,16 +243,20 @@ TEST_F(HelpViewerTest, TheMainWindowsCommandsAndItsDialogsShowTheirTopics) {
          main->doShowEqualizer->trigger();
          TEquaForm* form = GetEqualizerPlugin()->Form();
          ASSERT_NE(form, nullptr);
-         PressF1(form->AllToMax); Asked();
-         form->Help->click(); Asked();
+         PressF1(form->AllToMax);
+         Asked();
+         form->Help->click();
+         Asked();
          form->close();
        },
        {Topic(10670), Topic(10670)}},
       {"sound recording: F1 and Help",
        [&] {
          WhenShown<TWaveRecForm>([this](TWaveRecForm& form) {
-           PressF1(&form); Asked();
-           form.HelpBtn->click(); Asked();
+           PressF1(&form);
+           Asked();
+           form.HelpBtn->click();
+           Asked();
          });
          main->RecordWave();
        },
@@ -229,8 +264,10 @@ TEST_F(HelpViewerTest, TheMainWindowsCommandsAndItsDialogsShowTheirTopics) {
       {"real time: F1 and Help",
        [&] {
          WhenShown<TFormRealTime>([this](TFormRealTime& form) {
-           PressF1(&form); Asked();
-           form.HelpBtn->click(); Asked();
+           PressF1(&form);
+           Asked();
+           form.HelpBtn->click();
+           Asked();
          });
          main->StartRealTime();
        },
@@ -239,7 +276,8 @@ TEST_F(HelpViewerTest, TheMainWindowsCommandsAndItsDialogsShowTheirTopics) {
        [&] {
          TiLongOperationForm progress(main);
          progress.show();
-         PressF1(&progress); Asked();
+         PressF1(&progress);
+         Asked();
        },
        {Topic(10680)}},
   };
@@ -270,15 +308,37 @@ TEST_F(HelpViewerTest, DocumentWindowsTheirDialogsAndQuestionsShowTheirTopics) {
   ASSERT_NE(editor, nullptr);
   TNote note;
   const std::vector<Ask> asks = {
-      {"audio window: F1", [&] { PressF1(audio->findChild<QWidget*>()); Asked(); }, {Topic(10650)}},
-      {"MIDI window: F1", [&] { PressF1(midi); Asked(); }, {Topic(10660)}},
-      {"GS window: F1", [&] { PressF1(dynamic_cast<QWidget*>(gsDocument->window)); Asked(); }, {Topic(10673)}},
-      {"note editor: F1", [&] { PressF1(editor->MainPaintBox); Asked(); }, {Topic(20000)}},
+      {"audio window: F1",
+       [&] {
+         PressF1(audio->findChild<QWidget*>());
+         Asked();
+       },
+       {Topic(10650)}},
+      {"MIDI window: F1",
+       [&] {
+         PressF1(midi);
+         Asked();
+       },
+       {Topic(10660)}},
+      {"GS window: F1",
+       [&] {
+         PressF1(dynamic_cast<QWidget*>(gsDocument->window));
+         Asked();
+       },
+       {Topic(10673)}},
+      {"note editor: F1",
+       [&] {
+         PressF1(editor->MainPaintBox);
+         Asked();
+       },
+       {Topic(20000)}},
       {"MIDI properties: F1 and Help",
        [&] {
          WhenShown<TMidiPropertyForm>([this](TMidiPropertyForm& form) {
-           PressF1(form.CopyrightEdit); Asked();
-           form.HelpBtn->click(); Asked();
+           PressF1(form.CopyrightEdit);
+           Asked();
+           form.HelpBtn->click();
+           Asked();
          });
          EditMidiProperties(notes, "Notes");
        },
@@ -286,8 +346,10 @@ TEST_F(HelpViewerTest, DocumentWindowsTheirDialogsAndQuestionsShowTheirTopics) {
       {"new note attributes: F1 and Help",
        [&] {
          WhenShown<TNEDefNoteAttributesForm>([this](TNEDefNoteAttributesForm& form) {
-           PressF1(&form); Asked();
-           form.HelpBtn->click(); Asked();
+           PressF1(&form);
+           Asked();
+           form.HelpBtn->click();
+           Asked();
          });
          EditDefaultNoteAttributes();
        },
@@ -295,8 +357,10 @@ TEST_F(HelpViewerTest, DocumentWindowsTheirDialogsAndQuestionsShowTheirTopics) {
       {"note attributes: F1 and Help",
        [&] {
          WhenShown<TNENoteAttributesForm>([this](TNENoteAttributesForm& form) {
-           PressF1(&form); Asked();
-           form.HelpBtn->click(); Asked();
+           PressF1(&form);
+           Asked();
+           form.HelpBtn->click();
+           Asked();
          });
          EditNoteAttributes(&note);
        },
@@ -304,8 +368,10 @@ TEST_F(HelpViewerTest, DocumentWindowsTheirDialogsAndQuestionsShowTheirTopics) {
       {"note editor colours: F1 and Help",
        [&] {
          WhenShown<TNEColors>([this](TNEColors& form) {
-           PressF1(&form); Asked();
-           form.HelpBtn->click(); Asked();
+           PressF1(&form);
+           Asked();
+           form.HelpBtn->click();
+           Asked();
          });
          EditNEColors(true);
        },
@@ -393,8 +459,8 @@ TEST_F(HelpViewerTest, WithoutTheViewerTheDesktopsHandlerOpensTheFileOrTheBoxNam
     }
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].caption, kHelpErrorCaption);
-    EXPECT_EQ(boxes[0].text, "Не удалось открыть файл помощи " + helpFile_ + ".\n" + c.reason + "\n" +
-                                 kHelpViewerAdvice);
+    EXPECT_EQ(boxes[0].text,
+              "Не удалось открыть файл помощи " + helpFile_ + ".\n" + c.reason + "\n" + kHelpViewerAdvice);
   }
   EXPECT_TRUE(Runs().empty());
 }
