@@ -45,6 +45,8 @@ TModalResult ShowReal(const TMessageRequest& request) {
   if (!Application().IsInitialized()) return mrCancel;
   QMessageBox box(Icon(request.type), QString::fromStdString(request.caption),
                   QString::fromStdString(request.text), QMessageBox::NoButton, Application().MainForm());
+  // F1 in the box shows its help context, as its Help button does (the shell's help routing reads it).
+  if (request.helpContext != 0) box.setProperty("helpContext", request.helpContext);
   std::vector<std::pair<QAbstractButton*, TMsgDlgBtn>> buttons;
   QAbstractButton* escape = nullptr;
   for (TMsgDlgBtn b : kButtonOrder) {

@@ -376,7 +376,7 @@ TEST_F(HelpViewerTest, DocumentWindowsTheirDialogsAndQuestionsShowTheirTopics) {
          EditNEColors(true);
        },
        {Topic(20300), Topic(20300)}},
-      {"the one-source question: Help, then No",
+      {"the one-source question: F1, Help, then No",
        [&] {
          forms::SetMessageScript(nullptr);  // the real box, its Help button pressed as the user does
          QTimer::singleShot(0, [this] {
@@ -392,6 +392,8 @@ TEST_F(HelpViewerTest, DocumentWindowsTheirDialogsAndQuestionsShowTheirTopics) {
              if (box) box->close();
              return;
            }
+           PressF1(help);
+           Asked();
            // The box ends its loop, shows the topic and shows itself again, where No is pressed.
            help->click();
            QTimer::singleShot(0, [this, no] {
@@ -401,7 +403,7 @@ TEST_F(HelpViewerTest, DocumentWindowsTheirDialogsAndQuestionsShowTheirTopics) {
          });
          OpenFile(dir / "b.wav");
        },
-       {Topic(10650)}},
+       {Topic(10650), Topic(10650)}},
   };
   Check(asks);
 }
