@@ -38,6 +38,9 @@ constexpr uint8_t kImageIntro = ',';
 constexpr uint8_t kTrailer = ';';
 
 [[noreturn]] void ReadError() { throw EReadError(forms::kStreamReadErrorText); }
+// The reader's own refusal of what it read, in the stream's words: a corrupted frame that may not be loaded,
+// an unexpected block byte after extensions.
+[[noreturn]] void ReadRefused() { throw forms::EInvalidGraphicOperation(forms::kStreamReadErrorText); }
 
 uint8_t ReadByte(const std::vector<uint8_t>& data, size_t& pos) {
   if (pos >= data.size()) ReadError();
@@ -354,7 +357,7 @@ void TGIFFrame::LoadFromBytes(const std::vector<uint8_t>& data, size_t& pos) {
       enc.insert(enc.end(), data.begin() + std::ptrdiff_t(pos), data.begin() + std::ptrdiff_t(pos + 1 + n));
       pos += 1 + size_t(n);
     }
-    if (corrupted_ && !GIFLoadCorrupted) ReadError();
+    if (corrupted_ && !GIFLoadCorrupted) ReadRefused();
     if (width == 0) width = owner_ ? owner_->screenWidth_ : 0;
     if (height == 0) height = owner_ ? owner_->screenHeight_ : 0;
     topLeft_ = TPoint{left, top};
@@ -413,8 +416,13 @@ void TGIFFrame::Assign(const TGIFFrame* source) {
     disposal_ = source->disposal_;
     grayscale_ = source->grayscale_;
     corrupted_ = source->corrupted_;
+    // Of the source's extensions only its comment comes along, when it has one; the frame keeps its others.
     if (source->extensions_) {
-      extensions_ = std::make_unique<std::vector<TExtension>>(*source->extensions_);
+      for (auto it = source->extensions_->rbegin(); it != source->extensions_->rend(); ++it) {
+        if (it->kind != ekComment) continue;
+        if (it->data && !it->data->empty()) SetComment(*it->data);
+        break;
+      }
     }
     localColors_ = (owner_ == source->owner_) ? source->localColors_ : true;
   }
@@ -763,7 +771,7 @@ void TGIFImage::ReadBytes(const std::vector<uint8_t>& bytes, bool forceDecode) {
           first = false;
         }
       } else if (block != 0 && block != kTrailer) {
-        ReadError();
+        ReadRefused();
       }
     }
 

@@ -395,6 +395,67 @@ TEST(GifImage, AssignedImagesShareTheirDataUntilOneChangesIt) {
   EXPECT_TRUE(single.GetEmpty());
 }
 
+// A frame assigned from another takes the source's comment, not its other extensions, and keeps its own.
+TEST(GifImage, AFrameTakesTheCommentOfTheFrameItIsAssignedFrom) {
+  TBuilder t;
+  t.Header().Screen(4, 3, 2).Gce(0x01 | (2 << 2), 30, 1).Comment({"from the source"});
+  t.Image(0, 0, 4, 3, Pattern(4, 3, 4), 0, false, 2);
+  t.Image(0, 0, 4, 3, Pattern(4, 3, 4), 0, false, 2).Trailer();
+  auto image = Load(t.b);
+  ASSERT_EQ(image->GetCount(), 2);
+  auto kinds = [](const controls::TGIFFrame* frame) {
+    std::vector<controls::TExtensionKind> k;
+    if (frame->Extensions() != nullptr)
+      for (const controls::TExtension& e : *frame->Extensions()) k.push_back(e.kind);
+    return k;
+  };
+  ASSERT_EQ(kinds(image->GetFrame(0)),
+            (std::vector<controls::TExtensionKind>{controls::ekGraphicControl, controls::ekComment}));
+  controls::TGIFFrame* target = image->GetFrame(1);
+  const auto ownKinds = kinds(target);
+  target->Assign(image->GetFrame(0));
+  std::vector<controls::TExtensionKind> expected = ownKinds;
+  expected.push_back(controls::ekComment);
+  EXPECT_EQ(kinds(target), expected);
+  EXPECT_EQ(target->GetComment(), std::vector<std::string>{"from the source"});
+  EXPECT_EQ(target->GetAnimateInterval(), 300);  // the control block's values come as the frame's own
+  // A source without a comment leaves the frame's own.
+  target->SetComment({"own"});
+  image->GetFrame(0)->SetComment({});
+  target->Assign(image->GetFrame(0));
+  EXPECT_EQ(target->GetComment(), std::vector<std::string>{"own"});
+}
+
+// The reader's own refusals raise EInvalidGraphicOperation with the stream's text; a stream that ends early
+// raises EReadError.
+TEST(GifRead, RefusalsOfTheReaderAndShortStreamsRaiseTheirOwnClasses) {
+  auto frame = [](TBuilder& b) -> TBuilder& { return b.Image(0, 0, 4, 3, Pattern(4, 3, 4), 0, false, 2); };
+  TBuilder afterExtension;
+  afterExtension.Header().Screen(4, 3, 2).Gce(0, 5, 0).Raw({'X'});
+  frame(afterExtension).Trailer();
+  TBuilder cut;
+  cut.Header().Screen(40, 30, 8).Image(0, 0, 40, 30, Pattern(40, 30, 256));
+  cut.b.resize(cut.b.size() - 20);
+  const std::vector<uint8_t> shortHeader = {'G', 'I', 'F', '8'};
+  auto classOf = [](const std::vector<uint8_t>& bytes) -> std::string {
+    TGIFImage image;
+    try {
+      image.LoadFromBytes(bytes, true);
+    } catch (const forms::EInvalidGraphicOperation& e) {
+      return "EInvalidGraphicOperation: " + e.Message();
+    } catch (const forms::EReadError& e) {
+      return "EReadError: " + e.Message();
+    }
+    return "";
+  };
+  controls::GIFLoadCorrupted = false;
+  const std::string corrupted = classOf(cut.b);
+  controls::GIFLoadCorrupted = true;
+  EXPECT_EQ(classOf(afterExtension.b), "EInvalidGraphicOperation: Stream read error");
+  EXPECT_EQ(corrupted, "EInvalidGraphicOperation: Stream read error");
+  EXPECT_EQ(classOf(shortHeader), "EReadError: Stream read error");
+}
+
 TEST(GifImage, BitmapsBecomeFramesAndFramesBecomeBitmaps) {
   QImage img(3, 2, QImage::Format_Indexed8);
   img.setColorTable({qRgb(1, 1, 1), qRgb(9, 9, 9)});
