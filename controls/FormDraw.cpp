@@ -4,6 +4,8 @@
 #include <QFile>
 #include <QFontMetrics>
 #include <QFrame>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPalette>
@@ -14,6 +16,7 @@
 
 #include "controls/ZxButtonGlyph.h"
 #include "platform/base/ThreadQueue.h"
+#include "platform/forms/Application.h"
 #include "platform/forms/SysColors.h"
 
 namespace controls {
@@ -211,14 +214,29 @@ void StretchBitmapRectTransparent(TCanvas& dest, int x, int y, int w, int h, TRe
   if (h < 1) h = bitmap.GetHeight();
   if (srcRect.Width() < 1 || srcRect.Height() < 1) srcRect = forms::Bounds(0, 0, bitmap.GetWidth(), bitmap.GetHeight());
   std::lock_guard<forms::TCanvasLock> lock(bitmap.Canvas());
-  const QImage part = bitmap.Image().copy(Q(srcRect));
   if (transparentColor == forms::clNone) {
-    dest.Painter().drawImage(QRect(x, y, w, h), part);
+    dest.Painter().drawImage(QRect(x, y, w, h), bitmap.Image().copy(Q(srcRect)));
     return;
   }
   TColor key = transparentColor == forms::clDefault ? bitmap.Pixel(0, bitmap.GetHeight() - 1) : ColorToRGB(transparentColor);
   if (bitmap.Monochrome() || bitmap.PixelFormat() == forms::TPixelFormat::pf1bit) key = forms::clWhite;
-  dest.Painter().drawImage(QRect(x, y, w, h), WithoutColor(part, key));
+  StretchBltTransparent(dest.Painter(), x, y, w, h, bitmap.Image(), srcRect.left, srcRect.top, srcRect.Width(),
+                        srcRect.Height(), key);
+}
+
+void StretchBltTransparent(QPainter& dest, int x, int y, int w, int h, const QImage& source, int sx, int sy, int sw,
+                           int sh, TColor transparentColor) {
+  if (source.isNull() || w == 0 || h == 0 || sw <= 0 || sh <= 0) return;
+  // The source's pixels of the colour become see-through; the rest is stretched over what the destination
+  // shows.
+  dest.drawImage(QRect(x, y, w, h), WithoutColor(source.copy(sx, sy, sw, sh), transparentColor & 0x00FFFFFF));
+}
+
+void DrawTransparentBitmap(QPainter& dest, const TBitmap& bitmap, int x, int y, TColor transparentColor) {
+  if (bitmap.GetEmpty()) return;
+  std::lock_guard<forms::TCanvasLock> lock(bitmap.Canvas());
+  StretchBltTransparent(dest, x, y, bitmap.GetWidth(), bitmap.GetHeight(), bitmap.Image(), 0, 0, bitmap.GetWidth(),
+                        bitmap.GetHeight(), transparentColor);
 }
 
 void DrawBitmapRectTransparent(TCanvas& dest, int x, int y, TRect srcRect, const TBitmap& bitmap, TColor transparentColor) {
@@ -381,22 +399,34 @@ void CopyParentImage(QWidget* control, QPainter& dest) {
 
 void CenterControl(QWidget* control) {
   if (!control) return;
+  // An MDI child form moves its frame window in the MDI area of the main form (while there is one).
+  QWidget* moved = control;
   QRect area;
-  if (control->parentWidget()) area = QRect(QPoint(0, 0), control->parentWidget()->size());
-  else area = ScreenWorkArea();
-  const int x = std::max(0, area.left() + (area.width() - control->width()) / 2);
-  const int y = std::max(0, area.top() + (area.height() - control->height()) / 2);
-  control->move(x, y);
+  auto* sub = qobject_cast<QMdiSubWindow*>(control->parentWidget());
+  QMdiArea* mdi = sub != nullptr ? sub->mdiArea() : nullptr;
+  if (mdi != nullptr && forms::Application().MainForm() != nullptr) {
+    moved = sub;
+    area = QRect(QPoint(0, 0), mdi->viewport()->size());
+  } else if (control->parentWidget()) {
+    area = QRect(QPoint(0, 0), control->parentWidget()->size());
+  } else {
+    area = ScreenWorkArea();
+  }
+  const int x = std::max(0, area.left() + (area.width() - moved->width()) / 2);
+  const int y = std::max(0, area.top() + (area.height() - moved->height()) / 2);
+  moved->move(x, y);
+}
+
+QPoint CenteredOrigin(QSize size, const QRect& screen) {
+  const int x = size.width() > screen.width() ? 0 : (screen.width() - size.width()) / 2;
+  const int y = size.height() > screen.height() ? 0 : (screen.height() - size.height()) / 2;
+  return screen.topLeft() + QPoint(x, y);
 }
 
 void CenterWindow(QWidget* window) {
   if (!window) return;
   const QScreen* screen = QGuiApplication::primaryScreen();
-  const QRect s = screen ? screen->geometry() : QRect(0, 0, 640, 480);
-  const QSize size = window->frameGeometry().size();
-  const int x = size.width() > s.width() ? 0 : (s.width() - size.width()) / 2;
-  const int y = size.height() > s.height() ? 0 : (s.height() - size.height()) / 2;
-  window->move(x, y);
+  window->move(CenteredOrigin(window->frameGeometry().size(), screen ? screen->geometry() : QRect(0, 0, 640, 480)));
 }
 
 void MergeForm(QWidget* container, QWidget* form, Qt::Alignment align, bool show) {

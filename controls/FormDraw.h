@@ -7,6 +7,7 @@
 #include <QFont>
 #include <QPoint>
 #include <QRect>
+#include <QSize>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "platform/forms/Icon.h"
 #include "platform/forms/ImageList.h"
 
+class QPainter;
 class QWidget;
 
 namespace controls {
@@ -68,6 +70,13 @@ void DrawBitmapRectTransparent(forms::TCanvas& dest, int x, int y, forms::TRect 
                                forms::TColor transparentColor);
 void DrawBitmapTransparent(forms::TCanvas& dest, int x, int y, const forms::TBitmap& bitmap,
                            forms::TColor transparentColor);
+// The source rectangle (sx, sy, sw, sh) of a picture stretched into (x, y, w, h) of the destination without
+// the source's pixels of the transparent colour (an RGB value), which leave the destination as it was. The
+// display is true colour: no palette to realise.
+void StretchBltTransparent(QPainter& dest, int x, int y, int w, int h, const QImage& source, int sx, int sy, int sw,
+                           int sh, forms::TColor transparentColor);
+// The whole bitmap at (x, y) without the pixels of the transparent colour.
+void DrawTransparentBitmap(QPainter& dest, const forms::TBitmap& bitmap, int x, int y, forms::TColor transparentColor);
 
 // --- rectangles, colours, text ---
 
@@ -109,8 +118,14 @@ void CopyParentImage(QWidget* control, QPainter& dest);
 
 // --- windows and screen ---
 
+// Centres a control in its parent, an MDI child form (while there is a main form) in the MDI area, any other
+// form on the screen's work area; a negative place becomes 0.
 void CenterControl(QWidget* control);
-// Centres the window on the primary screen without resizing it; a window larger than the screen goes to 0.
+// The top-left corner that centres a size on a screen (halves toward zero); in a direction where the size is
+// larger than the screen, the screen's own edge.
+QPoint CenteredOrigin(QSize size, const QRect& screen);
+// Centres the window on the primary screen without resizing it; a window larger than the screen goes to the
+// screen's edge.
 void CenterWindow(QWidget* window);
 // Puts a form into a container as a borderless child, aligned or moved to the container's client origin.
 void MergeForm(QWidget* container, QWidget* form, Qt::Alignment align, bool show);

@@ -307,6 +307,7 @@ QImage TZxSpeedButton::PaintToImage() {
   QPainter painter(&image);
   painter.setFont(font());
   Paint(painter);
+  PaintOver(painter);
   return image;
 }
 

@@ -100,6 +100,8 @@ public:
   virtual void Click();
   // The content of the face; subclasses may draw it differently.
   virtual void PaintGlyph(QPainter& painter, const forms::TRect& rect, TZxButtonState state, bool drawMark);
+  // Drawn over the finished face (nothing here).
+  virtual void PaintOver(QPainter& painter) { (void)painter; }
   // The face into an image of the button's size, as the next paint shows it.
   QImage PaintToImage();
   // Called after the form has been loaded: builds the image of the current look.

@@ -5,6 +5,7 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFocusEvent>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMenu>
@@ -17,6 +18,7 @@
 #include <algorithm>
 
 #include "platform/forms/Guard.h"
+#include "platform/forms/SysColors.h"
 
 namespace controls {
 
@@ -67,25 +69,30 @@ QPixmap DropDownGlyph(QWidget* w) {
 
 // ---- The button ----
 
-TEditButton::TEditButton(QWidget* parent) : QToolButton(parent) {
+TEditButton::TEditButton(QWidget* parent) : TZxSpeedButton(parent) {
   setFocusPolicy(Qt::NoFocus);
-  setAutoRaise(false);
   setCursor(Qt::ArrowCursor);
 }
 
 void TEditButton::mousePressEvent(QMouseEvent* event) {
-  if (event->button() == Qt::LeftButton && OnButtonPress) OnButtonPress();
-  QToolButton::mousePressEvent(event);
+  if (event->button() == Qt::LeftButton && isEnabled() && OnButtonPress) OnButtonPress();
+  TZxSpeedButton::mousePressEvent(event);
 }
 
-void TEditButton::paintEvent(QPaintEvent* event) {
-  QToolButton::paintEvent(event);
-  if (isDown()) return;
-  QPainter p(this);
-  p.setPen(palette().color(QPalette::Button));
-  p.drawLine(0, 0, 0, height() - 1);
-  p.setPen(palette().color(QPalette::Light));
-  p.drawLine(1, 1, 1, height() - 2);
+void TEditButton::Click() {
+  if (NoAction) {
+    NoAction = false;  // the press closed the popup
+    return;
+  }
+  TZxSpeedButton::Click();
+}
+
+void TEditButton::PaintOver(QPainter& painter) {
+  if (FState() == rbsDown || FState() == rbsExclusive) return;
+  painter.setPen(QColor(forms::ColorToQRgb(forms::clBtnFace)));
+  painter.drawLine(0, 0, 0, height() - 1);
+  painter.setPen(QColor(forms::ColorToQRgb(forms::clBtnHighlight)));
+  painter.drawLine(1, 1, 1, height() - 2);
 }
 
 // ---- The popup ----
@@ -123,20 +130,18 @@ TCustomComboEdit::TCustomComboEdit(QWidget* parent) : QLineEdit(parent) {
   buttonWindow_->resize(21, 17);
   button_ = new TEditButton(buttonWindow_);
   button_->OnButtonPress = [this] { ButtonPressed(); };
-  QObject::connect(button_, &QToolButton::clicked, this, [this] {
-    if (button_->NoAction) {
-      button_->NoAction = false;  // the press closed the popup
-      return;
-    }
-    forms::Guarded("", [this] { EditButtonClick(); });
-  });
+  button_->OnClick = [this](TZxSpeedButton*) { EditButtonClick(); };
   QObject::connect(this, &QLineEdit::textChanged, this, [this] { TextChanged(); });
   setAcceptDrops(false);
   resize(width(), 21);
   ResizeButton();
 }
 
-TCustomComboEdit::~TCustomComboEdit() { QObject::disconnect(button_, nullptr, this, nullptr); }
+TCustomComboEdit::~TCustomComboEdit() {
+  WatchCancelMode(false);
+  button_->OnClick = nullptr;
+  button_->OnButtonPress = nullptr;
+}
 
 void TCustomComboEdit::SetReadOnly(bool value) {
   readOnly_ = value;
@@ -190,11 +195,22 @@ void TCustomComboEdit::RecreateGlyph() {
     case gkCustom:
       break;
   }
-  // A glyph of several pictures side by side shows its first (the enabled one).
-  QPixmap shown = glyph_;
-  if (!shown.isNull() && numGlyphs_ > 1) shown = glyph_.copy(0, 0, glyph_.width() / numGlyphs_, glyph_.height());
-  button_->setIcon(shown.isNull() ? QIcon() : QIcon(shown));
-  if (!shown.isNull()) button_->setIconSize(shown.size());
+  // The speed button takes a strip of pictures whose see-through colour is its bottom-left pixel: fuchsia
+  // stands behind the glyph's transparent pixels.
+  forms::TBitmap strip;
+  if (!glyph_.isNull()) {
+    QImage image(glyph_.size(), QImage::Format_RGB32);
+    image.fill(forms::ColorToQRgb(forms::clFuchsia));
+    {
+      QPainter painter(&image);
+      painter.drawPixmap(0, 0, glyph_);
+    }
+    image.setPixel(0, image.height() - 1, forms::ColorToQRgb(forms::clFuchsia));
+    strip.SetImage(image);
+    strip.SetTransparentColor(forms::clFuchsia);
+  }
+  button_->SetGlyph(strip);
+  button_->SetNumGlyphs(std::max(1, numGlyphs_));
 }
 
 void TCustomComboEdit::SetButtonWidth(int width) {
@@ -218,8 +234,17 @@ void TCustomComboEdit::ResizeButton() {
   setTextMargins(0, 0, buttonWindow_->isVisibleTo(this) || bw > 1 ? bw : 0, 0);
 }
 
+int TCustomComboEdit::MinHeight() const {
+  const int text = std::min(QFontMetrics(QApplication::font()).height(), fontMetrics().height());
+  return text + 4 * 1 + 1;  // the border height is one pixel
+}
+
 void TCustomComboEdit::resizeEvent(QResizeEvent* event) {
   QLineEdit::resizeEvent(event);
+  if (height() < MinHeight()) {
+    resize(QLineEdit::width(), MinHeight());  // sizes again
+    return;
+  }
   ResizeButton();
 }
 
@@ -359,11 +384,35 @@ void TCustomComboEdit::PopupDropDown(bool disableEdit) {
   if (!hasFocus()) setFocus(Qt::OtherFocusReason);
   ShowPopup(QPoint(x, y));
   popupVisible_ = true;
+  WatchCancelMode(true);
   if (disableEdit) QLineEdit::setReadOnly(true);
+}
+
+void TCustomComboEdit::WatchCancelMode(bool on) {
+  if (on)
+    qApp->installEventFilter(this);
+  else if (QCoreApplication::instance() != nullptr)
+    qApp->removeEventFilter(this);
+}
+
+bool TCustomComboEdit::InsidePopupFamily(const QObject* object) const {
+  for (const QObject* o = object; o != nullptr; o = o->parent())
+    if (o == this || o == popup_ || o == button_) return true;
+  return false;
+}
+
+bool TCustomComboEdit::eventFilter(QObject* watched, QEvent* event) {
+  // A press on a control that is not the edit, its button, its popup or inside the popup: the popup goes
+  // without accepting, also when that control takes no focus.
+  if (popupVisible_ && event->type() == QEvent::MouseButtonPress && watched->isWidgetType() &&
+      !InsidePopupFamily(watched))
+    forms::Guarded("", [this] { PopupCloseUp(false); });
+  return QLineEdit::eventFilter(watched, event);
 }
 
 void TCustomComboEdit::PopupCloseUp(bool accept) {
   if (!popupVisible_) return;
+  WatchCancelMode(false);
   if (QWidget* grabber = QWidget::mouseGrabber()) grabber->releaseMouse();
   QVariant value = GetPopupValue();
   HidePopup();
@@ -386,6 +435,39 @@ void TCustomComboEdit::AcceptValue(const QVariant& value) {
     setModified(true);
     popupVisible_ = wasVisible;
   }
+}
+
+// ---- Painting routines for edits that draw their own text ----
+
+QPoint EditorTextMargins(const TCustomComboEdit* editor) {
+  if (editor == nullptr) return {};
+  const int i = editor->hasFrame() ? 1 : 0;
+  return {i + editor->textMargins().left(), i};
+}
+
+bool PaintComboEdit(TCustomComboEdit* editor, const std::string& text, Qt::Alignment alignment, bool selfPainting,
+                    QPainter& painter) {
+  if (editor == nullptr || selfPainting) return false;
+  const QRect client = editor->rect();
+  painter.save();
+  painter.fillRect(client, editor->palette().color(QPalette::Base));
+  painter.setFont(editor->font());
+  painter.setPen(editor->isEnabled() ? editor->palette().color(QPalette::Text)
+                                     : QColor(forms::ColorToQRgb(forms::clGrayText)));
+  const QPoint margins = EditorTextMargins(editor);
+  const QString shown = QString::fromStdString(text);
+  const int textWidth = painter.fontMetrics().horizontalAdvance(shown);
+  const int buttonWidth = editor->ButtonWindow()->isVisible() ? editor->ButtonWindow()->width() : 0;
+  int x = margins.x();
+  if (!editor->PopupVisible()) {
+    if (alignment & Qt::AlignRight)
+      x = client.width() - buttonWidth - (textWidth + (buttonWidth > 0 ? 1 : 0)) - margins.x();
+    else if (alignment & Qt::AlignHCenter)
+      x = (client.width() - buttonWidth - textWidth) / 2;
+  }
+  painter.drawText(QPoint(x, margins.y() + painter.fontMetrics().ascent()), shown);
+  painter.restore();
+  return true;
 }
 
 // ---- Files and folders ----

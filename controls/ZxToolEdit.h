@@ -6,13 +6,13 @@
 #include <QFrame>
 #include <QLineEdit>
 #include <QPixmap>
-#include <QToolButton>
 #include <QVariant>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "controls/ZxFileUtil.h"
+#include "controls/ZxSpeedButton.h"
 
 namespace controls {
 
@@ -25,16 +25,18 @@ using TExecOpenDialogEvent = std::function<void(std::string& name, bool& action)
 
 class TCustomComboEdit;
 
-// The button inside the edit. A press that closed the popup does not open it again.
-class TEditButton : public QToolButton {
+// The button inside the edit: the library's speed button. A press that closed the popup does not open it
+// again (its click is swallowed once).
+class TEditButton : public TZxSpeedButton {
 public:
   explicit TEditButton(QWidget* parent);
   bool NoAction = false;
   std::function<void()> OnButtonPress;  // the edit's handling of a left-button press
+  void Click() override;
+  void PaintOver(QPainter& painter) override;
 
 protected:
   void mousePressEvent(QMouseEvent* event) override;
-  void paintEvent(QPaintEvent* event) override;
 };
 
 // The base of drop-down windows: a frameless tool window that does not take the activation; a left-button
@@ -112,6 +114,9 @@ public:
   virtual void ButtonClick();
 
   QSize sizeHint() const override;
+  // The lowest the edit may be: the smaller of the application font's and its own font's text height, four
+  // border heights and one pixel.
+  int MinHeight() const;
 
 protected:
   // The bitmap of gkDefault (none here).
@@ -130,9 +135,13 @@ protected:
   void resizeEvent(QResizeEvent* event) override;
   void changeEvent(QEvent* event) override;
   void contextMenuEvent(QContextMenuEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
   void ResizeButton();
+  // While the popup is shown, a press on any other control of the program closes it (the cancel mode).
+  void WatchCancelMode(bool on);
+  bool InsidePopupFamily(const QObject* object) const;
   void TextChanged();
   void ButtonPressed();
 
@@ -147,6 +156,14 @@ private:
   int numGlyphs_ = 1;
   int buttonWidth_ = 21;
 };
+
+// For edits that draw their own text: the text's left and top margins, (1 + left margin, 1) in a framed
+// edit and (left margin, 0) in one without a frame.
+QPoint EditorTextMargins(const TCustomComboEdit* editor);
+// Paints the text of a combo edit by its alignment (left while the popup shows) into the painter: the edit's
+// colour behind, its font, grey when disabled. An edit that paints itself is left alone (false).
+bool PaintComboEdit(TCustomComboEdit* editor, const std::string& text, Qt::Alignment alignment, bool selfPainting,
+                    QPainter& painter);
 
 class TComboEdit : public TCustomComboEdit {
 public:

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QTimer>
+#include <QToolButton>
 #include <algorithm>
 #include <functional>
 #include <set>
@@ -323,6 +324,31 @@ TEST_F(DateEditTest, TheButtonOpensTheDialogAndThePopupCalendar) {
   controlstest::Key(&edit, Qt::Key_PageUp, Qt::ControlModifier);
   controlstest::Key(&edit, Qt::Key_Escape);
   EXPECT_EQ(edit.Date(), D(2004, 4, 20));
+}
+
+// A press on a control that takes no focus closes the drop-down calendar without taking its date; a press
+// inside the calendar does not close it.
+TEST_F(DateEditTest, APressElsewhereClosesTheDropDownCalendar) {
+  QWidget form;
+  TDateEdit edit(&form);
+  edit.resize(120, 21);
+  QToolButton elsewhere(&form);
+  elsewhere.setFocusPolicy(Qt::NoFocus);
+  elsewhere.setGeometry(150, 0, 30, 21);
+  form.show();
+  edit.SetCalendarStyle(csPopup);
+  edit.SetDate(D(2004, 3, 5));
+  edit.setFocus();
+  controlstest::Key(&edit, Qt::Key_Down, Qt::AltModifier);
+  ASSERT_TRUE(edit.PopupVisible());
+  auto* popup = dynamic_cast<TPopupCalendar*>(edit.Popup());
+  ASSERT_NE(popup, nullptr);
+  controlstest::Key(&edit, Qt::Key_Right);
+  controlstest::Press(popup->Calendar, {2, 2});  // the header row: no day, nothing taken
+  EXPECT_TRUE(edit.PopupVisible());
+  controlstest::Press(&elsewhere, {5, 5});
+  EXPECT_FALSE(edit.PopupVisible());
+  EXPECT_EQ(edit.Date(), D(2004, 3, 5));
 }
 
 TEST_F(DateEditTest, TheDropDownCalendarTakesThePopupsColourAndEngravesDaysOutOfRange) {

@@ -5,7 +5,9 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QFileDialog>
+#include <QFontMetrics>
 #include <QKeyEvent>
+#include <QPainter>
 #include <QPushButton>
 #include <QWidget>
 #include <filesystem>
@@ -14,7 +16,9 @@
 #include "controls/ZxFileUtil.h"
 #include "controls/ZxToolEdit.h"
 #include "platform/forms/Application.h"
+#include "platform/forms/SysColors.h"
 #include "tests/controls/OffscreenApplication.h"
+#include "tests/controls/UserInput.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -72,7 +76,7 @@ TEST_F(DirectoryEditTest, WithoutDirectInputOnlyCodeAndTheBrowserChangeTheText) 
   std::filesystem::create_directories(chosen);
   answer = chosen + "/";
   changes = 0;
-  edit->Button()->click();
+  edit->Button()->ButtonClick();
   ASSERT_EQ(requests.size(), 1u);
   EXPECT_EQ(requests[0].folder, "/tmp");
   EXPECT_EQ(requests[0].title, "Указать директорию для временных файлов");
@@ -128,6 +132,67 @@ TEST_F(DirectoryEditTest, SeveralFoldersAreJoinedAndDroppedFilesGiveTheirFolder)
 
 // The folder browser's own dialog: OnInitialized runs once it is shown, a help context gives it a Help button
 // that asks the application for that help, and each new selection fires OnSelChanged with its folder.
+// The edit's button is the library's speed button: it draws the folder glyph with its two left lines while up
+// and clicks the edit's action when the mouse is released on it.
+TEST_F(DirectoryEditTest, TheButtonIsASpeedButtonWithTheEditsGlyph) {
+  TEditButton* button = edit->Button();
+  ASSERT_EQ(button->width(), 25);
+  const QImage up = button->PaintToImage();
+  EXPECT_EQ(up.pixel(0, 5) & 0xFFFFFF, forms::ColorToQRgb(forms::clBtnFace) & 0xFFFFFF);
+  EXPECT_EQ(up.pixel(1, 5) & 0xFFFFFF, forms::ColorToQRgb(forms::clBtnHighlight) & 0xFFFFFF);
+  int yellow = 0;  // the folder's body
+  for (int y = 0; y < up.height(); ++y)
+    for (int x = 0; x < up.width(); ++x) yellow += (up.pixel(x, y) & 0xFFFFFF) == (qRgb(255, 255, 128) & 0xFFFFFF);
+  EXPECT_GT(yellow, 50);
+  answer.reset();
+  controlstest::Press(button, {10, 10});
+  EXPECT_EQ(button->FState(), rbsDown);
+  const QImage pressed = button->PaintToImage();
+  EXPECT_NE(pressed.pixel(1, 5) & 0xFFFFFF, forms::ColorToQRgb(forms::clBtnHighlight) & 0xFFFFFF);
+  EXPECT_TRUE(requests.empty());
+  controlstest::Release(button, {10, 10});
+  EXPECT_EQ(requests.size(), 1u);
+}
+
+// An edit made too low takes the height its text needs.
+TEST_F(DirectoryEditTest, AnEditTooLowTakesItsMinimumHeight) {
+  const int minimum = std::min(QFontMetrics(QApplication::font()).height(), QFontMetrics(edit->font()).height()) + 5;
+  EXPECT_EQ(edit->MinHeight(), minimum);
+  edit->resize(300, 4);
+  EXPECT_EQ(edit->height(), minimum);
+}
+
+// The painting routine puts the text where its alignment says, left of the button when right-aligned.
+TEST_F(DirectoryEditTest, PaintComboEditPlacesTheTextByItsAlignment) {
+  EXPECT_EQ(EditorTextMargins(edit), QPoint(1 + edit->textMargins().left(), 1));
+  QImage image(edit->size(), QImage::Format_RGB32);
+  auto inkColumns = [&](Qt::Alignment alignment) {
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    EXPECT_TRUE(PaintComboEdit(edit, "/tmp", alignment, false, painter));
+    painter.end();
+    int first = -1, last = -1;
+    for (int x = 0; x < image.width(); ++x)
+      for (int y = 0; y < image.height(); ++y)
+        if (qGray(image.pixel(x, y)) < 128) {
+          if (first < 0) first = x;
+          last = x;
+          break;
+        }
+    return std::pair{first, last};
+  };
+  const auto left = inkColumns(Qt::AlignLeft);
+  const auto right = inkColumns(Qt::AlignRight);
+  const auto centre = inkColumns(Qt::AlignHCenter);
+  EXPECT_LE(left.first, EditorTextMargins(edit).x() + 2);
+  EXPECT_LT(right.second, 300 - 25);
+  EXPECT_GT(right.second, 300 - 25 - 1 - EditorTextMargins(edit).x() - 4);
+  EXPECT_GT(centre.first, left.first + 50);
+  EXPECT_LT(centre.second, right.second - 50);
+  QPainter painter(&image);
+  EXPECT_FALSE(PaintComboEdit(edit, "/tmp", Qt::AlignLeft, true, painter));
+}
+
 TEST(FileUtil, TheFolderBrowserTellsItsDialogsEvents) {
   controlstest::EnsureApplication();
   rztest::TempDir dir;

@@ -4,6 +4,9 @@
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QImage>
+#include <QMainWindow>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPainter>
 #include <QScreen>
 #include <QWidget>
@@ -12,6 +15,7 @@
 #include "controls/ZxButtonGlyph.h"
 #include "platform/base/ThreadQueue.h"
 #include "platform/base/Window.h"
+#include "platform/forms/Application.h"
 #include "tests/controls/OffscreenApplication.h"
 
 using namespace controls;
@@ -197,6 +201,62 @@ TEST_F(FormDraw, ShortenedCaptions) {
   EXPECT_EQ(ave.y(), fm.height());
   EXPECT_EQ(PixelsToDialogUnitsX(DialogUnitsToPixelsX(400)), 400 - (400 % 1));
   EXPECT_GT(DialogUnitsToPixelsY(8), 0);
+}
+
+// The transparent stretch on pictures: the source rectangle stretched, its pixels of the colour left out; the
+// bitmap drawn whole at its place.
+TEST_F(FormDraw, TheTransparentStretchAndTheWholeBitmap) {
+  QImage source(3, 2, QImage::Format_RGB32);
+  source.fill(qRgb(0, 255, 0));
+  source.setPixel(1, 0, qRgb(200, 10, 10));
+  source.setPixel(2, 1, qRgb(200, 10, 10));
+  QImage dest(8, 8, QImage::Format_RGB32);
+  dest.fill(qRgb(1, 2, 3));
+  {
+    QPainter p(&dest);
+    // The right two columns of the source, doubled, at (2, 2); green is see-through.
+    StretchBltTransparent(p, 2, 2, 4, 4, source, 1, 0, 2, 2, forms::RGBColor(0, 255, 0));
+  }
+  const QRgb red = qRgb(200, 10, 10), back = qRgb(1, 2, 3);
+  const QRgb expected[4][4] = {
+      {red, red, back, back}, {red, red, back, back}, {back, back, red, red}, {back, back, red, red}};
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 4; ++x) EXPECT_EQ(dest.pixel(2 + x, 2 + y), expected[y][x]) << x << "," << y;
+  EXPECT_EQ(dest.pixel(1, 1), back);
+  forms::TBitmap bitmap;
+  bitmap.SetImage(source);
+  dest.fill(qRgb(1, 2, 3));
+  {
+    QPainter p(&dest);
+    DrawTransparentBitmap(p, bitmap, 5, 6, forms::RGBColor(0, 255, 0));
+  }
+  EXPECT_EQ(dest.pixel(5, 6), back);
+  EXPECT_EQ(dest.pixel(6, 6), red);
+  EXPECT_EQ(dest.pixel(7, 7), red);
+  EXPECT_EQ(dest.pixel(6, 7), back);
+}
+
+// Centring on a screen counts from the screen's own origin; an MDI child form is centred in the main form's
+// MDI area.
+TEST_F(FormDraw, CentringFollowsTheScreensOriginAndTheMdiArea) {
+  EXPECT_EQ(CenteredOrigin(QSize(200, 100), QRect(1280, 0, 1024, 768)), QPoint(1280 + 412, 334));
+  EXPECT_EQ(CenteredOrigin(QSize(2000, 100), QRect(-1024, 50, 1024, 768)), QPoint(-1024, 50 + 334));
+  EXPECT_EQ(CenteredOrigin(QSize(201, 101), QRect(0, 0, 1024, 768)), QPoint(411, 333));
+  QMainWindow main;
+  auto* area = new QMdiArea(&main);
+  main.setCentralWidget(area);
+  main.resize(800, 600);
+  main.show();
+  forms::Application().SetMainForm(&main);
+  auto* child = new QWidget;
+  QMdiSubWindow* frame = area->addSubWindow(child);
+  frame->resize(200, 100);
+  frame->show();
+  frame->move(0, 0);
+  CenterControl(child);
+  forms::Application().SetMainForm(nullptr);
+  const QSize client = area->viewport()->size();
+  EXPECT_EQ(frame->pos(), QPoint((client.width() - 200) / 2, (client.height() - 100) / 2));
 }
 
 TEST_F(FormDraw, WindowsCentredAndMerged) {

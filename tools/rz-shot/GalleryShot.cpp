@@ -9,10 +9,12 @@
 #include "controls/PopupCalendar.h"
 #include "controls/SecretPanel.h"
 #include "controls/ZxCheckListBox.h"
+#include "controls/ZxFileNameEdit.h"
 #include "controls/ZxLabel.h"
 #include "controls/ZxListBox.h"
-#include "controls/ZxFileNameEdit.h"
 #include "controls/ZxSpeedButton.h"
+#include "controls/ZxSpinEdit.h"
+#include "controls/ZxToolEdit.h"
 #include "platform/forms/Action.h"
 #include "platform/forms/ImageList.h"
 #include "tools/rz-shot/ShotRegistry.h"
@@ -38,7 +40,7 @@ forms::TBitmap GlyphStrip() {
 QWidget* Gallery() {
   auto* form = new QWidget;
   form->setWindowTitle("Галерея элементов");
-  form->resize(560, 380);
+  form->resize(560, 420);
   QPalette p = form->palette();
   p.setColor(QPalette::Window, QColor(192, 192, 192));
   form->setPalette(p);
@@ -133,10 +135,27 @@ QWidget* Gallery() {
   dateEdit->SetDate(EncodeDate(2004, 2, 17));
   dateEdit->setCursorPosition(0);
 
-  auto* caption = new QLabel("TZxSpeedButton, TZxLabel, TTextListBox, TZxCheckListBox, TSecretPanel,\n"
-                             "TFilenameEdit, TAnimatedImage, TDateEdit, TZxCalendar;\n"
-                             "a button following an action, a check list box read right to left", form);
-  caption->setGeometry(10, 338, 540, 42);
+  // Number fields with the two drawn buttons (their built-in arrows) and a folder field with its speed button.
+  auto* diagonal = new TZxSpinEdit(form);
+  diagonal->setGeometry(10, 342, 90, 24);
+  diagonal->SetValue(42);
+  auto* classic = new TZxSpinEdit(form);
+  classic->setGeometry(110, 342, 90, 24);
+  classic->SetButtonKind(bkClassic);
+  classic->SetValueType(vtFloat);
+  classic->SetValue(2.5L);
+  auto* folder = new TDirectoryEdit(form);
+  folder->setGeometry(210, 342, 340, 24);
+  folder->SetButtonWidth(25);
+  folder->SetText("/home/user/Мои записи");
+  folder->setCursorPosition(0);
+
+  auto* caption = new QLabel(
+      "TZxSpeedButton, TZxLabel, TTextListBox, TZxCheckListBox, TSecretPanel,\n"
+      "TFilenameEdit, TAnimatedImage, TDateEdit, TZxCalendar, TZxSpinEdit, TDirectoryEdit;\n"
+      "a button following an action, a check list box read right to left",
+      form);
+  caption->setGeometry(10, 374, 540, 42);
   return form;
 }
 
