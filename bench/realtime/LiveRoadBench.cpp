@@ -7,8 +7,10 @@
 // CPU share of one core the live road takes. A stress run repeats the live runs with busy-loop processes on
 // the benchmark's own cores and counts lost input. Peer in the same run: aubionotes on the same file.
 //
-// usage: bench_live_road [--seconds S] [--stress N] [--folder DIR]
-//   run it under taskset on the cores it may use; --stress N starts N busy loops on those cores.
+// usage: bench_live_road [--seconds S] [--stress N] [--rt PRIORITY] [--folder DIR]
+//   run it under taskset on the cores it may use; --stress N starts N busy loops on those cores; --rt puts
+//   the threads the input's start makes (the device's and the capture thread) under SCHED_FIFO at that
+//   priority (root, or an RLIMIT_RTPRIO that allows it), to tell the scheduler's share of the delays.
 #include <sched.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -17,6 +19,7 @@
 
 #include <dirent.h>
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -280,7 +283,7 @@ struct LiveResult {
   uint64_t spanLowBytes = 0;  // what the input produced between the start's return and the stop's call
 };
 
-LiveResult RunLive(Mode mode, TRealTimeAlgorithm algorithm, const std::string& wav, double seconds) {
+LiveResult RunLive(Mode mode, TRealTimeAlgorithm algorithm, const std::string& wav, double seconds, int rt) {
   platform::DeviceSettings settings;
   settings.alsa = false;
   settings.virtualDevices = true;
@@ -304,6 +307,7 @@ LiveResult RunLive(Mode mode, TRealTimeAlgorithm algorithm, const std::string& w
     std::exit(1);
   }
   const int rate = engine->CaptureRate();
+  const std::map<int, long> threadsBefore = ThreadTicks();
   const uint64_t captured0 = platform::GetVirtualStatus().waveInCapturedBytes;
   const double cpu0 = CpuSeconds();
   const double wall0 = WallSeconds();
@@ -316,6 +320,13 @@ LiveResult RunLive(Mode mode, TRealTimeAlgorithm algorithm, const std::string& w
   const uint64_t after = platform::CurrentClock().NowMs();
   // Threads' CPU from just after the start to just before the stop.
   const std::map<int, long> ticks0 = ThreadTicks();
+  if (rt > 0) {
+    sched_param param{};
+    param.sched_priority = rt;
+    for (const auto& [tid, t] : ticks0)
+      if (!threadsBefore.count(tid) && sched_setscheduler(tid, SCHED_FIFO, &param) != 0)
+        std::fprintf(stderr, "thread %d stays under the normal scheduler: %s\n", tid, std::strerror(errno));
+  }
   std::this_thread::sleep_for(std::chrono::duration<double>(seconds + 0.3));
   const std::map<int, long> ticks1 = ThreadTicks();
   const uint64_t stopAt = platform::CurrentClock().NowMs();
@@ -429,11 +440,14 @@ void StopBusyLoops(const std::vector<pid_t>& children) {
 int main(int argc, char** argv) {
   double seconds = 30;
   int stress = 0;
+  int rt = 0;
   std::string folder;
   for (int i = 1; i + 1 < argc; i += 2) {
     const std::string option = argv[i];
     if (option == "--seconds")
       seconds = std::atof(argv[i + 1]);
+    else if (option == "--rt")
+      rt = std::atoi(argv[i + 1]);
     else if (option == "--stress")
       stress = std::atoi(argv[i + 1]);
     else if (option == "--folder")
@@ -461,6 +475,7 @@ int main(int argc, char** argv) {
   std::string load;
   std::getline(std::ifstream("/proc/loadavg"), load);
   std::printf("load average at start: %s\n", load.c_str());
+  if (rt > 0) std::printf("the input's threads run under SCHED_FIFO at priority %d\n", rt);
   std::printf("input: %zu keys in %zu strikes (%zu chords), %.1f s; %d cores allowed; capture buffers of 10 ms\n",
               onsets.size(), strikes.size(), onsets.size() - strikes.size(), length, CPU_COUNT(&cpus));
   std::printf(
@@ -480,7 +495,7 @@ int main(int argc, char** argv) {
       const bool anyKey = m.mode == Mode::Rhythm;
       const std::vector<Onset>& reference = anyKey ? strikes : onsets;
       const OfflineResult offline = RunOffline(m.mode, samples[rate]);
-      const LiveResult live = RunLive(m.mode, m.algorithm, wav[rate], length);
+      const LiveResult live = RunLive(m.mode, m.algorithm, wav[rate], length, rt);
       const std::vector<double> own = Delays(reference, offline.ons, anyKey);
       const std::vector<double> road = Delays(reference, live.ons, anyKey);
       // Where the road's time goes. The frame that sounded the note ends at a sample; the capture buffer
