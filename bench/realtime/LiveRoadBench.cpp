@@ -25,6 +25,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -453,7 +454,9 @@ int main(int argc, char** argv) {
     else if (option == "--folder")
       folder = argv[i + 1];
   }
-  if (folder.empty()) {
+  // A folder of our own making (about 10 MB for 30 s) goes at the end; a given one stays for a look.
+  const bool ownFolder = folder.empty();
+  if (ownFolder) {
     char pattern[] = "/tmp/rz-live-road-XXXXXX";
     if (!mkdtemp(pattern)) return 1;
     folder = pattern;
@@ -533,6 +536,7 @@ int main(int argc, char** argv) {
     StopBusyLoops(loops);
   }
   RunPeer(wav[44100], onsets, length);
+  if (ownFolder) std::filesystem::remove_all(folder);
   std::printf(
       "\nfound: onsets found offline / live / in all. lost in: input the device produced while no "
       "capture buffer was queued.\n");
