@@ -201,6 +201,9 @@ TEST_F(ZxLabelTest, TheAcceleratorFocusesTheControlAndTheFocusIsShown) {
   controlstest::Release(&label, {200, 200});
   EXPECT_EQ(enter, 1);
   EXPECT_EQ(leave, 1);
+  // The counters go before the widgets, whose destruction moves the mouse over the label again.
+  label.OnMouseEnter = nullptr;
+  label.OnMouseLeave = nullptr;
 }
 
 }  // namespace
