@@ -145,7 +145,8 @@ bool TWavePlayer::Prepare() {
   if (!OpenDevice()) {
     device_ = HWAVEOUT{};
     CloseDevice();
-    errorText_.clear();  // the device's own text tells why
+    // The device's own text tells why, naming an ALSA device by its ALSA name.
+    errorText_ = WaveOutOpenErrorText(deviceId_, GetErrorCode());
     return false;
   }
   if (!reader_.OpenStream(format_.samplesPerSec, format_.channels, format_.bitsPerSample)) {

@@ -113,6 +113,7 @@ bool TWaveRecorder::Start() {
   HWAVEIN device;
   MMRESULT result = WaveInOpen(&device, deviceId_, f, thread_->Id());
   errorCode_ = result;
+  openFailed_ = result != MMSYSERR_NOERROR;
   if (result != MMSYSERR_NOERROR) return fail(nullptr, result);
 
   const uint64_t frames = std::max<uint64_t>(1, static_cast<uint64_t>(bufferMs_) * rate_ / 1000);
@@ -144,6 +145,7 @@ bool TWaveRecorder::Start() {
     Stop();
     errorText_ = nullptr;
     errorCode_ = result;
+    openFailed_ = false;
     return false;
   }
   return true;
@@ -214,6 +216,7 @@ void TWaveRecorder::ThreadLoop() {
 bool TWaveRecorder::SetDevice(unsigned choice) {
   errorText_ = nullptr;
   errorCode_ = 0;
+  openFailed_ = false;
   if (choice >= GetWaveInDeviceCount()) {
     errorText_ = kBadDevice;
     return false;
@@ -236,6 +239,7 @@ unsigned TWaveRecorder::GetErrorCode() const {
 std::string TWaveRecorder::GetErrorText() const {
   if (errorText_) return errorText_;
   const unsigned code = GetErrorCode();
+  if (code && openFailed_) return WaveInOpenErrorText(deviceId_, code);
   return code ? WaveInGetErrorText(code) : std::string();
 }
 

@@ -58,6 +58,7 @@ private:
 
   const char* errorText_ = nullptr;
   std::atomic<unsigned> errorCode_{0};
+  std::atomic<bool> openFailed_{false};  // the code is that of the device's open
   int deviceId_ = platform::WAVE_MAPPER;
   std::unique_ptr<platform::Thread> thread_;
   platform::HWAVEIN device_;

@@ -44,7 +44,8 @@ MMRESULT AlsaOpenError(int error) {
 namespace {
 
 // Opens a PCM in exactly the format asked for (the device or its plug-in may convert), non-blocking.
-snd_pcm_t* OpenPcm(const std::string& name, snd_pcm_stream_t stream, const WaveFormat& f, MMRESULT& result) {
+snd_pcm_t* OpenPcm(const std::string& name, snd_pcm_stream_t stream, const WaveFormat& f, MMRESULT& result,
+                   const PcmLatency& latency = PcmLatency()) {
   QuietAlsa();
   snd_pcm_t* pcm = nullptr;
   int err = snd_pcm_open(&pcm, name.c_str(), stream, SND_PCM_NONBLOCK);
@@ -54,7 +55,7 @@ snd_pcm_t* OpenPcm(const std::string& name, snd_pcm_stream_t stream, const WaveF
   }
   snd_pcm_hw_params_t* hw;
   snd_pcm_hw_params_alloca(&hw);
-  unsigned bufferUs = 200000, periodUs = 20000;
+  unsigned bufferUs = latency.bufferUs, periodUs = latency.periodUs;
   bool ok = snd_pcm_hw_params_any(pcm, hw) >= 0 &&
             snd_pcm_hw_params_set_access(pcm, hw, SND_PCM_ACCESS_RW_INTERLEAVED) >= 0 &&
             snd_pcm_hw_params_set_format(pcm, hw, f.bitsPerSample == 8 ? SND_PCM_FORMAT_U8 : SND_PCM_FORMAT_S16_LE) >= 0 &&
@@ -128,7 +129,8 @@ protected:
 
 class AlsaWaveOut final : public WaveOutDevice, private PcmThread {
 public:
-  AlsaWaveOut(snd_pcm_t* pcm, const WaveFormat& f, Event* event) : pcm_(pcm), format_(f), event_(event) {
+  AlsaWaveOut(snd_pcm_t* pcm, const WaveFormat& f, Event* event, int pollMs)
+      : pcm_(pcm), format_(f), event_(event), pollMs_(pollMs) {
     snd_pcm_hw_params_t* hw;
     snd_pcm_hw_params_alloca(&hw);
     canPause_ = snd_pcm_hw_params_current(pcm_, hw) >= 0 && snd_pcm_hw_params_can_pause(hw);
@@ -282,13 +284,14 @@ private:
         if (snd_pcm_state(pcm_) == SND_PCM_STATE_XRUN) snd_pcm_prepare(pcm_);
       }
       const bool waitingForPlay = !paused_ && !queue_.empty();
-      WaitPoll(lock, pcm_, moreToWrite, waitingForPlay ? 10 : -1);
+      WaitPoll(lock, pcm_, moreToWrite, waitingForPlay ? pollMs_ : -1);
     }
   }
 
   snd_pcm_t* const pcm_;
   const WaveFormat format_;
   Event* const event_;
+  const int pollMs_;  // how often played buffers are looked for while everything is written
   bool canPause_ = false;
   bool paused_ = false;
   bool closed_ = false;
@@ -451,10 +454,11 @@ std::vector<DeviceEntry> AlsaPcmDevices(bool capture) {
 }
 
 std::unique_ptr<WaveOutDevice> OpenAlsaWaveOut(const std::string& name, const WaveFormat& format, Event* event,
-                                               MMRESULT& result) {
-  snd_pcm_t* pcm = OpenPcm(name, SND_PCM_STREAM_PLAYBACK, format, result);
+                                               MMRESULT& result, const PcmLatency& latency) {
+  snd_pcm_t* pcm = OpenPcm(name, SND_PCM_STREAM_PLAYBACK, format, result, latency);
   if (!pcm) return nullptr;
-  return std::make_unique<AlsaWaveOut>(pcm, format, event);
+  // Half a period, at least a millisecond: the default period of 20 ms is looked at every 10 ms.
+  return std::make_unique<AlsaWaveOut>(pcm, format, event, std::max(1, static_cast<int>(latency.periodUs / 2000)));
 }
 
 std::unique_ptr<WaveInDevice> OpenAlsaWaveIn(const std::string& name, const WaveFormat& format, uint32_t handle,

@@ -74,6 +74,13 @@ struct DeviceEntry {
   bool isVirtual = false;
   std::string alsaName;  // PCM name, or "client:port" of a sequencer port
   int virtualIndex = 0;
+  bool isSynth = false;  // the embedded synthesizer (MIDI output)
+};
+
+// The ring of an ALSA output: its length and its period (how often the device thread looks at it).
+struct PcmLatency {
+  unsigned bufferUs = 200000;
+  unsigned periodUs = 20000;
 };
 
 // The lists in order (the mapper is not among them).
@@ -84,12 +91,19 @@ std::vector<DeviceEntry> ListMidiOut();
 bool WaveOutMapper(DeviceEntry& entry);
 bool WaveInMapper(DeviceEntry& entry);
 bool MidiOutMapper(DeviceEntry& entry);
+// The mapper's choice among the MIDI outputs listed: the first that sounds (a virtual device, a sequencer
+// port other than "Midi Through", or the embedded synthesizer); false for an empty list.
+bool ChooseMidiMapper(const std::vector<DeviceEntry>& list, DeviceEntry& entry);
+
+// The ALSA name of a wave device id (WAVE_MAPPER included) of the list; false for a virtual device or an id
+// that names none.
+bool AlsaNameOf(const std::vector<DeviceEntry>& list, int deviceId, bool capture, std::string& alsaName);
 
 // A PCM format the devices can take: 8 or 16 bits, 1 to 8 channels, consistent sizes.
 bool IsValidPcm(const WaveFormat& format);
 
 std::unique_ptr<WaveOutDevice> OpenAlsaWaveOut(const std::string& pcm, const WaveFormat& format, Event* event,
-                                               MMRESULT& result);
+                                               MMRESULT& result, const PcmLatency& latency = PcmLatency());
 std::unique_ptr<WaveInDevice> OpenAlsaWaveIn(const std::string& pcm, const WaveFormat& format, uint32_t handle,
                                              ThreadId callbackThread, MMRESULT& result);
 std::unique_ptr<MidiOutDevice> OpenAlsaMidiOut(const std::string& port, MMRESULT& result);
@@ -104,6 +118,13 @@ std::unique_ptr<MidiOutDevice> OpenVirtualMidiOut(int index, MMRESULT& result);
 std::vector<DeviceEntry> VirtualWaveOutDevices();
 std::vector<DeviceEntry> VirtualWaveInDevices();
 std::vector<DeviceEntry> VirtualMidiDevices();
+
+// The embedded synthesizer (platform/mm/Synth.h): its list entry, its device (MIDIERR_NOSOUNDFONT without a
+// soundfont, MIDIERR_SYNTHOUTPUT when its wave output does not open), and the text of the last such failure,
+// which names the wave output.
+std::vector<DeviceEntry> SynthDevices();
+std::unique_ptr<MidiOutDevice> OpenSynthMidiOut(MMRESULT& result);
+std::string SynthOutputErrorText();
 
 // Handles to devices: values are never reused, so a stale handle finds nothing.
 template <class Device>

@@ -46,6 +46,8 @@ DeviceSettings DeviceSettingsFromEnvironment() {
   }
   s.midiLogFile = Env("RZ_MIDI_LOG");
   s.pcSpeakerFile = Env("RZ_PC_SPEAKER");
+  s.soundFont = Env("RZ_SOUNDFONT");
+  if (!Env("RZ_SYNTH_PCM").empty()) s.synthPcm = Env("RZ_SYNTH_PCM");
   return s;
 }
 
@@ -87,10 +89,13 @@ std::vector<DeviceEntry> ListWaveIn() {
               s.virtualDevices ? VirtualWaveInDevices() : std::vector<DeviceEntry>{});
 }
 
+// The embedded synthesizer comes last, so that the numbers of the other devices stay as they were.
 std::vector<DeviceEntry> ListMidiOut() {
   DeviceSettings s = GetDeviceSettings();
-  return Join(s.alsa ? AlsaMidiPorts() : std::vector<DeviceEntry>{},
-              s.virtualDevices ? VirtualMidiDevices() : std::vector<DeviceEntry>{});
+  std::vector<DeviceEntry> list = Join(s.alsa ? AlsaMidiPorts() : std::vector<DeviceEntry>{},
+                                       s.virtualDevices ? VirtualMidiDevices() : std::vector<DeviceEntry>{});
+  if (s.alsa || s.virtualDevices) list = Join(std::move(list), SynthDevices());
+  return list;
 }
 
 namespace {
@@ -114,17 +119,33 @@ bool PcmMapper(DeviceEntry& entry, bool capture) {
 bool WaveOutMapper(DeviceEntry& entry) { return PcmMapper(entry, false); }
 bool WaveInMapper(DeviceEntry& entry) { return PcmMapper(entry, true); }
 
-bool MidiOutMapper(DeviceEntry& entry) {
-  std::vector<DeviceEntry> list = ListMidiOut();
+bool MidiOutMapper(DeviceEntry& entry) { return ChooseMidiMapper(ListMidiOut(), entry); }
+
+bool ChooseMidiMapper(const std::vector<DeviceEntry>& list, DeviceEntry& entry) {
   if (list.empty()) return false;
-  // A port that only passes events on ("Midi Through") sounds nowhere: any other port is preferred.
+  // A port that only passes events on ("Midi Through") sounds nowhere: any other port is preferred, and
+  // where there is none the embedded synthesizer (last in the list) plays.
   for (const DeviceEntry& e : list) {
-    if (e.isVirtual || e.name.find("Midi Through") == std::string::npos) {
+    if (e.isVirtual || e.isSynth || e.name.find("Midi Through") == std::string::npos) {
       entry = e;
       return true;
     }
   }
   entry = list.front();
+  return true;
+}
+
+bool AlsaNameOf(const std::vector<DeviceEntry>& list, int deviceId, bool capture, std::string& alsaName) {
+  DeviceEntry entry;
+  if (deviceId == WAVE_MAPPER) {
+    if (!PcmMapper(entry, capture)) return false;
+  } else if (deviceId >= 0 && static_cast<size_t>(deviceId) < list.size()) {
+    entry = list[deviceId];
+  } else {
+    return false;
+  }
+  if (entry.isVirtual) return false;
+  alsaName = entry.alsaName;
   return true;
 }
 

@@ -7,6 +7,8 @@
 //   RZ_SINE_HZ      the frequency of the "Virtual Sine" input (440 by default)
 //   RZ_MIDI_LOG     a text file the virtual MIDI devices append "<ms> <device> <event> <message>" lines to
 //   RZ_PC_SPEAKER   the file the PC speaker opens in place of the kernel's device (platform/mm/PcSpeaker.h)
+//   RZ_SOUNDFONT    the soundfont of the embedded synthesizer (platform/mm/Synth.h) instead of the one found
+//   RZ_SYNTH_PCM    the ALSA PCM the embedded synthesizer plays into ("default" when unset)
 // Virtual devices follow the process-wide clock: a virtual clock in tests moves them exactly.
 #pragma once
 
@@ -29,6 +31,8 @@ struct DeviceSettings {
   double sineAmplitude = 0.5;  // of full scale
   std::string midiLogFile;
   std::string pcSpeakerFile;  // empty: the kernel's PC-speaker device
+  std::string soundFont;      // empty: the first General MIDI soundfont installed
+  std::string synthPcm = "default";
   // When set, the virtual wave outputs refuse every format it rejects (tests of format choice).
   std::function<bool(const WaveFormat&)> acceptOutputFormat;
 };

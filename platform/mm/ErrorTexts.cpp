@@ -1,5 +1,6 @@
 // The texts of the result codes. They are this system's own wording; the players and the recorder show
 // them when a device call fails.
+#include "platform/mm/DeviceBackends.h"
 #include "platform/mm/MmSystem.h"
 
 namespace platform {
@@ -35,6 +36,7 @@ const char* WaveText(MMRESULT code) {
 const char* MidiText(MMRESULT code) {
   switch (code) {
     case MIDIERR_NOTREADY: return "Устройство MIDI занято.";
+    case MIDIERR_NOSOUNDFONT: return kNoSoundFontText;
     default: return CommonText(code);
   }
 }
@@ -48,6 +50,9 @@ std::string OrUnknown(const char* text, MMRESULT code) {
 
 std::string WaveOutGetErrorText(MMRESULT code) { return OrUnknown(WaveText(code), code); }
 std::string WaveInGetErrorText(MMRESULT code) { return OrUnknown(WaveText(code), code); }
-std::string MidiOutGetErrorText(MMRESULT code) { return OrUnknown(MidiText(code), code); }
+std::string MidiOutGetErrorText(MMRESULT code) {
+  if (code == MIDIERR_SYNTHOUTPUT) return mmdetail::SynthOutputErrorText();
+  return OrUnknown(MidiText(code), code);
+}
 
 }  // namespace platform

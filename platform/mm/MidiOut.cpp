@@ -25,6 +25,7 @@ std::set<std::string>& OpenDevices() {
 }
 
 std::string Key(const DeviceEntry& e) {
+  if (e.isSynth) return "synth";
   return e.isVirtual ? "virtual:" + std::to_string(e.virtualIndex) : "alsa:" + e.alsaName;
 }
 
@@ -86,8 +87,9 @@ MMRESULT MidiOutOpen(HMIDIOUT* out, int deviceId) {
     if (!OpenDevices().insert(key).second) return MMSYSERR_ALLOCATED;
   }
   MMRESULT result = MMSYSERR_NOERROR;
-  std::unique_ptr<MidiOutDevice> device = entry.isVirtual ? mmdetail::OpenVirtualMidiOut(entry.virtualIndex, result)
-                                                          : mmdetail::OpenAlsaMidiOut(entry.alsaName, result);
+  std::unique_ptr<MidiOutDevice> device = entry.isSynth     ? mmdetail::OpenSynthMidiOut(result)
+                                          : entry.isVirtual ? mmdetail::OpenVirtualMidiOut(entry.virtualIndex, result)
+                                                            : mmdetail::OpenAlsaMidiOut(entry.alsaName, result);
   if (!device) {
     std::lock_guard<std::mutex> lock(g_openMutex);
     OpenDevices().erase(key);

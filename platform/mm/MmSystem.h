@@ -26,6 +26,10 @@ constexpr MMRESULT WAVERR_BADFORMAT = 32;
 constexpr MMRESULT WAVERR_STILLPLAYING = 33;
 constexpr MMRESULT WAVERR_UNPREPARED = 34;
 constexpr MMRESULT MIDIERR_NOTREADY = 67;
+// This system's own codes, beyond the platform's: the embedded synthesizer found no soundfont, or could not
+// open its wave output (the text names that device).
+constexpr MMRESULT MIDIERR_NOSOUNDFONT = 0x200;
+constexpr MMRESULT MIDIERR_SYNTHOUTPUT = 0x201;
 constexpr MMRESULT TIMERR_NOERROR = 0;
 constexpr MMRESULT TIMERR_NOCANDO = 97;
 
@@ -83,6 +87,12 @@ struct MMTime {
   TimeFormat type = TimeFormat::Bytes;
   uint32_t value = 0;
 };
+
+// The text of MIDIERR_NOSOUNDFONT: what to install for the MIDI output to sound.
+inline const char* const kNoSoundFontText =
+    "Для вывода MIDI нет синтезатора: встроенному синтезатору FluidSynth не найден звуковой шрифт General MIDI. "
+    "Установите пакет fluid-soundfont-gm (или timgm6mb-soundfont), укажите файл .sf2 в переменной окружения "
+    "RZ_SOUNDFONT или запустите синтезатор с портом секвенсора ALSA (fluidsynth, timidity).";
 
 // The texts that describe a result code, as the device dialogs and players show them.
 std::string WaveOutGetErrorText(MMRESULT code);

@@ -49,6 +49,13 @@ MMRESULT WaveInOpen(HWAVEIN* out, int deviceId, const WaveFormat& format, Thread
   return MMSYSERR_NOERROR;
 }
 
+std::string WaveInOpenErrorText(int deviceId, MMRESULT code) {
+  std::string alsaName;
+  if (mmdetail::AlsaNameOf(mmdetail::ListWaveIn(), deviceId, true, alsaName))
+    return "Устройство записи звука ALSA «" + alsaName + "» не открывается: " + WaveInGetErrorText(code);
+  return WaveInGetErrorText(code);
+}
+
 MMRESULT WaveInClose(HWAVEIN handle) { return mmdetail::CloseHandle(Handles(), handle.value); }
 
 MMRESULT WaveInPrepareHeader(HWAVEIN handle, WaveHeader* header) {

@@ -21,6 +21,9 @@ MMRESULT WaveInGetDevName(unsigned id, std::string& name);
 MMRESULT WaveInOpen(HWAVEIN* out, int deviceId, const WaveFormat& format, ThreadId callbackThread);
 // Fails with WAVERR_STILLPLAYING while buffers are queued (reset first).
 MMRESULT WaveInClose(HWAVEIN device);
+// The text of a failed open of the device: an ALSA device is named by its ALSA name before the code's text
+// ("Устройство записи звука ALSA «default» не открывается: ..."); other devices give the code's text alone.
+std::string WaveInOpenErrorText(int deviceId, MMRESULT code);
 
 MMRESULT WaveInPrepareHeader(HWAVEIN device, WaveHeader* header);
 MMRESULT WaveInUnprepareHeader(HWAVEIN device, WaveHeader* header);

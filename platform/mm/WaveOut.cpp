@@ -48,6 +48,13 @@ MMRESULT WaveOutOpen(HWAVEOUT* out, int deviceId, const WaveFormat& format, Even
   return MMSYSERR_NOERROR;
 }
 
+std::string WaveOutOpenErrorText(int deviceId, MMRESULT code) {
+  std::string alsaName;
+  if (mmdetail::AlsaNameOf(mmdetail::ListWaveOut(), deviceId, false, alsaName))
+    return "Устройство вывода звука ALSA «" + alsaName + "» не открывается: " + WaveOutGetErrorText(code);
+  return WaveOutGetErrorText(code);
+}
+
 MMRESULT WaveOutClose(HWAVEOUT handle) { return mmdetail::CloseHandle(Handles(), handle.value); }
 
 MMRESULT WaveOutPrepareHeader(HWAVEOUT handle, WaveHeader* header) {

@@ -25,6 +25,9 @@ MMRESULT WaveOutGetDevName(unsigned id, std::string& name);
 MMRESULT WaveOutOpen(HWAVEOUT* out, int deviceId, const WaveFormat& format, Event* event);
 // Fails with WAVERR_STILLPLAYING while buffers are queued (reset first).
 MMRESULT WaveOutClose(HWAVEOUT device);
+// The text of a failed open of the device: an ALSA device is named by its ALSA name before the code's text
+// ("Устройство вывода звука ALSA «default» не открывается: ..."); other devices give the code's text alone.
+std::string WaveOutOpenErrorText(int deviceId, MMRESULT code);
 
 MMRESULT WaveOutPrepareHeader(HWAVEOUT device, WaveHeader* header);
 // WAVERR_STILLPLAYING while the device still holds the buffer.

@@ -1,5 +1,6 @@
 // The MIDI-out device table over the two virtual MIDI devices: choice 0 is the mapper (the first virtual
-// device), choices 1 and 2 are "Virtual MIDI Log 1" and "Virtual MIDI Log 2" (log devices 0 and 1).
+// device), choices 1 and 2 are "Virtual MIDI Log 1" and "Virtual MIDI Log 2" (log devices 0 and 1); choice 3
+// is the embedded synthesizer, listed last.
 #include "audio/MidiOutTable.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@
 #include <thread>
 #include <unistd.h>
 
+#include "platform/mm/Synth.h"
 #include "tests/audio_midi/MidiTestSupport.h"
 #include "tests/support/TestSupport.h"
 
@@ -57,14 +59,15 @@ protected:
 using Strings = std::vector<std::string>;
 
 TEST_F(MidiOutTableTest, ListsTheMapperAndEveryDevice) {
-  ASSERT_EQ(GetMidiOutDeviceCount(), 3u);
+  ASSERT_EQ(GetMidiOutDeviceCount(), 4u);
   EXPECT_EQ(GetMidiOutDeviceName(0), "MIDI Mapper");
   EXPECT_EQ(GetMidiOutDeviceName(1), platform::kVirtualMidiLog1);
   EXPECT_EQ(GetMidiOutDeviceName(2), platform::kVirtualMidiLog2);
-  EXPECT_EQ(GetMidiOutDeviceName(3), "");
+  EXPECT_EQ(GetMidiOutDeviceName(3), platform::kSynthName);
+  EXPECT_EQ(GetMidiOutDeviceName(4), "");
   EXPECT_EQ(GetMidiOutDeviceName(0xFFFFFFFFu), "");
   // The out-parameter form gives the same names and empties what it was given for a name it cannot read.
-  for (uint32_t choice : {0u, 1u, 2u, 3u}) {
+  for (uint32_t choice : {0u, 1u, 2u, 3u, 4u}) {
     std::string out = "stale";
     GetMidiOutDeviceName(out, choice);
     EXPECT_EQ(out, GetMidiOutDeviceName(choice)) << choice;
@@ -74,8 +77,8 @@ TEST_F(MidiOutTableTest, ListsTheMapperAndEveryDevice) {
     const char* name;
     uint32_t choice;
   } cases[] = {
-      {"Virtual MIDI Log 2", 2}, {"Virtual MIDI Log 1", 1}, {"MIDI Mapper", 0},
-      {"midi mapper", 0},        // case matters; no match is the mapper anyway
+      {"Virtual MIDI Log 2", 2}, {"Virtual MIDI Log 1", 1},  {"MIDI Mapper", 0},      {"FluidSynth", 3},
+      {"midi mapper", 0},  // case matters; no match is the mapper anyway
       {"virtual midi log 2", 0}, {"Virtual MIDI Log 2 ", 0}, {"Virtual MIDI Log", 0}, {"", 0},
   };
   for (const auto& c : cases) EXPECT_EQ(FindMidiOutDevice(c.name), c.choice) << '"' << c.name << '"';
@@ -180,7 +183,7 @@ TEST_F(MidiOutTableTest, AFailedOpenLeavesTheTableAsItWas) {
   } cases[] = {
       {1, platform::MMSYSERR_NOMEM, platform::MMSYSERR_NOMEM},
       {1, platform::MMSYSERR_ALLOCATED, platform::MMSYSERR_ALLOCATED},
-      {3, 0, platform::MMSYSERR_BADDEVICEID},
+      {4, 0, platform::MMSYSERR_BADDEVICEID},
       {0xFFFFFFFFu, 0, platform::MMSYSERR_BADDEVICEID},
   };
   for (const auto& c : cases) {

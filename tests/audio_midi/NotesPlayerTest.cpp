@@ -429,7 +429,7 @@ TEST_F(NotesPlayerTest, ALaterTimerEventThatCannotBeArmedEndsPlaybackWithoutAnEr
 }
 
 TEST_F(NotesPlayerTest, SetDeviceMovesARunningPlaybackToTheNewDevice) {
-  EXPECT_FALSE(player.SetDevice(3)) << "3 choices: the mapper and two devices";
+  EXPECT_FALSE(player.SetDevice(4)) << "4 choices: the mapper, two devices and the synthesizer";
   EXPECT_EQ(player.GetErrorText(), "");
   EXPECT_TRUE(player.SetDevice(0));
   EXPECT_TRUE(player.SetDeviceByName("no such device"));

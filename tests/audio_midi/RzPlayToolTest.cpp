@@ -4,6 +4,7 @@
 
 #include <sstream>
 
+#include "platform/mm/MmSystem.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -43,6 +44,39 @@ TEST(RzPlayToolTest, PlaysAFileIntoTheChosenDevice) {
                                               "msg 004082", "reset 000000", "close 000000"}));
 }
 
+// The embedded synthesizer is chosen by its name ("--list" shows it last); it renders into the
+// virtual file sink, and without a soundfont the player says what to install.
+TEST(RzPlayToolTest, TheEmbeddedSynthesizerIsChosenByNameAndSaysWhatIsMissing) {
+  rztest::TempDir dir;
+  const std::string midi = dir / "a.mid", wav = dir / "a.wav";
+  const rztest::RunResult made =
+      rztest::Run(std::string(rztest::Python()) + " -c " +
+                  Quote("import mido, sys\n"
+                        "f = mido.MidiFile(ticks_per_beat=480); t = mido.MidiTrack(); f.tracks.append(t)\n"
+                        "t.append(mido.Message('program_change', channel=0, program=80, time=0))\n"
+                        "t.append(mido.Message('note_on', channel=0, note=69, velocity=100, time=0))\n"
+                        "t.append(mido.Message('note_off', channel=0, note=69, velocity=0, time=480))\n"
+                        "f.save(sys.argv[1])\n") +
+                  " " + Quote(midi));
+  ASSERT_EQ(made.status, 0) << made.output;
+  const std::string tool = Quote(rztest::ToolPath("rz-play"));
+
+  const rztest::RunResult missing =
+      rztest::Run("RZ_DEVICES=virtual RZ_SOUNDFONT=/nonexistent.sf2 " + tool + " --device FluidSynth " + Quote(midi));
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_EQ(missing.output, std::string("Ошибка проигрывания MIDI: ") + platform::kNoSoundFontText + "\n");
+
+  const rztest::RunResult played = rztest::Run("RZ_DEVICES=virtual RZ_SINK_FILE=" + Quote(wav) + " " + tool +
+                                               " --device FluidSynth " + Quote(midi));
+  if (played.output.find(platform::kNoSoundFontText) != std::string::npos) GTEST_SKIP() << "no soundfont installed";
+  ASSERT_EQ(played.status, 0) << played.output;
+  const std::string script = rztest::SourcePath("tests/audio_midi/synth_listen.py");
+  const rztest::RunResult pitch =
+      rztest::Run(std::string(rztest::Python()) + " " + Quote(script) + " " + Quote(wav) + " pitches 100 200 1");
+  ASSERT_EQ(pitch.status, 0) << pitch.output;
+  EXPECT_NEAR(std::stod(pitch.output), 440.0, 440.0 * 0.0175) << "A4 within 30 cents";
+}
+
 TEST(RzPlayToolTest, WrongUseAndBadFilesEndWithTheirMessages) {
   rztest::TempDir dir;
   rztest::WriteFileText(dir / "bad.mid", "not a MIDI file");
@@ -54,7 +88,7 @@ TEST(RzPlayToolTest, WrongUseAndBadFilesEndWithTheirMessages) {
       {"", 2, "usage: rz-play [--device NAME] [--speed PERCENT] FILE.mid | rz-play --list\n"},
       {"--speed 0 x.mid", 2, "usage: rz-play [--device NAME] [--speed PERCENT] FILE.mid | rz-play --list\n"},
       {Quote(dir / "bad.mid"), 1, "Ошибка чтения MIDI-файла: " + dir / "bad.mid" + "\n"},
-      {"--list", 0, "0 MIDI Mapper\n1 Virtual MIDI Log 1\n2 Virtual MIDI Log 2\n"},
+      {"--list", 0, "0 MIDI Mapper\n1 Virtual MIDI Log 1\n2 Virtual MIDI Log 2\n3 FluidSynth\n"},
   };
   for (const auto& c : cases) {
     const rztest::RunResult run = rztest::Run("RZ_DEVICES=virtual " + Quote(rztest::ToolPath("rz-play")) + " " + c.args);

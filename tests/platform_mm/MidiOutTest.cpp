@@ -5,6 +5,7 @@
 #include <set>
 #include <thread>
 
+#include "platform/mm/Synth.h"
 #include "platform/mm/Timer.h"
 #include "tests/platform_mm/MmTestSupport.h"
 
@@ -21,13 +22,15 @@ protected:
 };
 
 TEST_F(MidiOutTest, ListsTheVirtualDevicesByName) {
-  ASSERT_EQ(MidiOutGetNumDevs(), 2u);
+  ASSERT_EQ(MidiOutGetNumDevs(), 3u);
   std::string name;
   ASSERT_EQ(MidiOutGetDevName(0, name), MMSYSERR_NOERROR);
   EXPECT_EQ(name, kVirtualMidiLog1);
   ASSERT_EQ(MidiOutGetDevName(1, name), MMSYSERR_NOERROR);
   EXPECT_EQ(name, kVirtualMidiLog2);
-  EXPECT_EQ(MidiOutGetDevName(2, name), MMSYSERR_BADDEVICEID);
+  ASSERT_EQ(MidiOutGetDevName(2, name), MMSYSERR_NOERROR);
+  EXPECT_EQ(name, kSynthName) << "the embedded synthesizer comes last";
+  EXPECT_EQ(MidiOutGetDevName(3, name), MMSYSERR_BADDEVICEID);
 }
 
 TEST_F(MidiOutTest, LogsEveryMessageWithTheTimerTime) {
@@ -69,7 +72,7 @@ TEST_F(MidiOutTest, ADeviceIsOpenForOneUserAtATime) {
 
 TEST_F(MidiOutTest, StaleAndBadHandlesAndIdsAreRefused) {
   HMIDIOUT out;
-  EXPECT_EQ(MidiOutOpen(&out, 2), MMSYSERR_BADDEVICEID);
+  EXPECT_EQ(MidiOutOpen(&out, 3), MMSYSERR_BADDEVICEID);
   EXPECT_EQ(MidiOutOpen(&out, -5), MMSYSERR_BADDEVICEID);
   ASSERT_EQ(MidiOutOpen(&out, 0), MMSYSERR_NOERROR);
   ASSERT_EQ(MidiOutClose(out), MMSYSERR_NOERROR);

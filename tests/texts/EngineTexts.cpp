@@ -22,7 +22,11 @@
 #include "documents/TWinData.h"
 #include "documents/hNEData.h"
 #include "documents/hNTData.h"
+#include "platform/mm/Devices.h"
 #include "platform/mm/MmSystem.h"
+#include "platform/mm/Synth.h"
+#include "platform/mm/WaveIn.h"
+#include "platform/mm/WaveOut.h"
 #include "recognition/AnalyzeAudio.h"
 #include "recognition/NoteSearch.h"
 #include "recognition/Stages.h"
@@ -276,6 +280,37 @@ TTable AudioTexts() {
   }
   t.push_back({"MIDI out: device busy", "Устройство MIDI занято.",
                [] { return platform::MidiOutGetErrorText(platform::MIDIERR_NOTREADY); }});
+  t.push_back({"MIDI out: the embedded synthesizer in the device lists", "FluidSynth",
+               [] { return std::string(platform::kSynthName); }});
+  t.push_back({"MIDI out: no synthesizer and no soundfont",
+               "Для вывода MIDI нет синтезатора: встроенному синтезатору FluidSynth не найден звуковой шрифт General "
+               "MIDI. Установите пакет fluid-soundfont-gm (или timgm6mb-soundfont), укажите файл .sf2 в переменной "
+               "окружения RZ_SOUNDFONT или запустите синтезатор с портом секвенсора ALSA (fluidsynth, timidity).",
+               [] { return platform::MidiOutGetErrorText(platform::MIDIERR_NOSOUNDFONT); }});
+  t.push_back({"MIDI out: the synthesizer's output does not open",
+               "Синтезатор FluidSynth не может открыть устройство вывода звука ALSA «default»: Устройство уже занято "
+               "другой программой.",
+               [] { return platform::SynthOutputErrorText("ALSA «default»", platform::MMSYSERR_ALLOCATED); }});
+  // A device that does not open is named by its ALSA name (here the mapper, ALSA's "default").
+  const auto withAlsa = [](auto text) {
+    return [text] {
+      const platform::DeviceSettings previous = platform::GetDeviceSettings();
+      platform::DeviceSettings alsa;
+      alsa.alsa = true;
+      platform::SetDeviceSettings(alsa);
+      const std::string shown = text();
+      platform::SetDeviceSettings(previous);
+      return shown;
+    };
+  };
+  t.push_back(
+      {"wave out: an ALSA device does not open",
+       "Устройство вывода звука ALSA «default» не открывается: Устройство уже занято другой программой.",
+       withAlsa([] { return platform::WaveOutOpenErrorText(platform::WAVE_MAPPER, platform::MMSYSERR_ALLOCATED); })});
+  t.push_back(
+      {"wave in: an ALSA device does not open",
+       "Устройство записи звука ALSA «default» не открывается: Устройство с таким номером не найдено.",
+       withAlsa([] { return platform::WaveInOpenErrorText(platform::WAVE_MAPPER, platform::MMSYSERR_BADDEVICEID); })});
   return t;
 }
 

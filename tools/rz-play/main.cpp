@@ -1,7 +1,9 @@
 // rz-play [--device NAME] [--speed PERCENT] FILE.mid: plays a MIDI file on a MIDI output device through the
 // program's global MIDI player, as the MIDI window would, and returns when it has ended.
 // rz-play --list: the device choices, one a line ("0 MIDI Mapper" first).
-// The devices are ALSA's sequencer ports; RZ_DEVICES=virtual (with RZ_MIDI_LOG=FILE) plays into a log.
+// The devices are ALSA's sequencer ports and the embedded synthesizer "FluidSynth" (which the mapper plays
+// through where no port sounds); RZ_DEVICES=virtual (with RZ_MIDI_LOG=FILE) plays into a log, and the
+// synthesizer then into the WAV file RZ_SINK_FILE.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
