@@ -19,10 +19,12 @@
 
 #include "app/Ibackgnd.h"
 #include "app/ShellCommands.h"
+#include "app/iChildM.h"
 #include "app/iGenOptions.h"
 #include "app/iRecordWave.h"
 #include "app/iSettings.h"
 #include "app/iequaliz.h"
+#include "audio/ZuziMidiOut.h"
 #include "core/MidiExport.h"
 #include "core/TBaseStream.h"
 #include "core/halgdat.h"
@@ -421,8 +423,7 @@ void TFormRealTime::CheckBoxWaveInClick() {
   if (engine_->InputRunning()) {
     engine_->StopSoundInput();
   } else if (!engine_->StartSoundInput()) {
-    forms::ShowMessageBox(engine_->ErrorText(), "Распознавание в реальном времени", forms::mbOK,
-                          forms::TMsgDlgType::mtError);
+    forms::ShowMessageBox(engine_->ErrorText(), kRealTimeBoxCaption, forms::mbOK, forms::TMsgDlgType::mtError);
   }
   UpdateButtons();
 }
@@ -432,8 +433,7 @@ void TFormRealTime::CheckBoxMidiOutClick() {
   if (engine_->MidiOutOpen()) {
     engine_->CloseMidiOut();
   } else if (!engine_->OpenMidiOut()) {
-    forms::ShowMessageBox(engine_->ErrorText(), "Распознавание в реальном времени", forms::mbOK,
-                          forms::TMsgDlgType::mtError);
+    forms::ShowMessageBox(engine_->ErrorText(), kRealTimeBoxCaption, forms::mbOK, forms::TMsgDlgType::mtError);
   }
   UpdateButtons();
 }
@@ -460,8 +460,7 @@ void TFormRealTime::StartRecording(bool autoStart) {
   TNoteRecorder& recorder = engine_->Recorder();
   if (recorder.Recording()) return;
   if (!engine_->InputRunning() && !engine_->StartSoundInput()) {
-    forms::ShowMessageBox(engine_->ErrorText(), "Распознавание в реальном времени", forms::mbOK,
-                          forms::TMsgDlgType::mtError);
+    forms::ShowMessageBox(engine_->ErrorText(), kRealTimeBoxCaption, forms::mbOK, forms::TMsgDlgType::mtError);
     return;
   }
   recorder.MessageArray.clear();
@@ -485,8 +484,22 @@ void TFormRealTime::StopRecording() {
 
 void TFormRealTime::DoneBtnClick() {
   if (engine_->Recorder().Recording()) StopRecording();
-  if (notes_ && !notes_->notes.empty()) done(kResultReady);
-  else reject();
+  if (RecordedSomething()) {
+    done(kResultReady);
+    return;
+  }
+  // A recording that holds nothing a MIDI window could show: the user is told so rather than left with no
+  // window and no word (or with the window's own refusal of a document too short). Without a recording
+  // the dialog just closes.
+  if (notes_)
+    forms::ShowMessageBox(kNoNotesRecognisedText, kRealTimeBoxCaption, forms::mbOK, forms::TMsgDlgType::mtInformation);
+  reject();
+}
+
+bool TFormRealTime::RecordedSomething() const {
+  if (!notes_ || notes_->notes.empty()) return false;
+  const int64_t last = notes_->GetLastTime();
+  return last > 0 && last * 1000 / ZuziMidiOut::kNotesRate >= kMinMidiLengthMs;
 }
 
 void TFormRealTime::MixerBtnClick() { DesktopServices().StartMixer(); }
@@ -498,6 +511,9 @@ void TFormRealTime::BitBtnOptionsClick() {
 }
 
 void TFormRealTime::BitBtnSettingsClick() {
+  // The state applied on OK must be what the dialog shows now, not what it opened with (the options
+  // dialog collects it itself when it takes its snapshot).
+  GetRealTimePlugin()->CollectState();
   if (SettingsForm()->ExecuteOnPage(2) == QDialog::Accepted) GetRealTimePlugin()->ApplyState();
 }
 

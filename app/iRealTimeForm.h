@@ -29,6 +29,10 @@ class QToolButton;
 
 inline constexpr const char* kRealTimeCaption = "Модуль распознавания в реальном времени";
 inline constexpr int kRealTimeHelpContext = 40000;
+// The caption of the dialog's message boxes, and the words of a recording in which nothing was recognised.
+inline constexpr const char* kRealTimeBoxCaption = "Распознавание в реальном времени";
+inline constexpr const char* kNoNotesRecognisedText =
+    "Ни одной ноты не распознано. Проверьте уровень сигнала и порог шума или выберите другой алгоритм.";
 // The four algorithms, in list order.
 extern const char* const kRealTimeAlgorithmNames[4];
 
@@ -121,6 +125,8 @@ protected:
 
 private:
   void Dispatch(const platform::Message& message);
+  // The last recording holds notes that a MIDI window can show (at least its shortest length).
+  bool RecordedSomething() const;
   int SelectedAlgorithm() const;
 
   std::unique_ptr<TRealTimeZuziExt> engine_;

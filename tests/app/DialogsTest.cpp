@@ -26,6 +26,7 @@
 #include "app/iGenOptions.h"
 #include "app/iRealTimeForm.h"
 #include "app/iRecordWave.h"
+#include "app/iSettings.h"
 #include "app/iequaliz.h"
 #include "controls/ZxFileUtil.h"
 #include "controls/ZxToolEdit.h"
@@ -612,6 +613,96 @@ TEST_F(RealTimeDialogTest, DoneWithoutARecordedNoteClosesWithoutAResult) {
   }));
   Pump();
   EXPECT_TRUE(main->DocumentWindows().empty());
+}
+
+// A steady pure sine under the polyphonic sensors' default gate keeps no note, or only the short ones of
+// the resonators settling: either way every try ends in the same box and never in a window or its
+// refusal of a document too short.
+TEST_F(RealTimeDialogTest, ASineRecognisedAsNothingEndsInTheSameBoxOnEveryTry) {
+  UseVirtualDevices();
+  GetGenData()->WaveInDevice = platform::kVirtualSine;
+  GetGenData()->AskMIDI = false;
+  StartMain();
+  GetRealTimePlugin()->StateRecord() = TRealTimeState();
+  platform::ScopedClock scoped(clock);
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    SCOPED_TRACE(attempt);
+    boxes.clear();
+    ASSERT_TRUE(WithModal<TFormRealTime>([&] { main->StartRealTime(); },
+                                         [&](TFormRealTime* d) {
+                                           ASSERT_TRUE(d->Engine().InputRunning());
+                                           ClickWaiting(d->RecordBtn, d);
+                                           Drive(1000, d);
+                                           ClickWaiting(d->DoneBtn, d);
+                                         }));
+    Pump();
+    EXPECT_TRUE(main->DocumentWindows().empty());
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].caption, kRealTimeBoxCaption);
+    EXPECT_EQ(boxes[0].text, kNoNotesRecognisedText);
+  }
+}
+
+// The dialog's own choices (an algorithm, its gate, the noise gate) survive each of its buttons that opens
+// something else, whether that ends with OK or not.
+TEST_F(RealTimeDialogTest, TheChoicesMadeInTheDialogSurviveItsOtherButtons) {
+  UseVirtualDevices();
+  GetGenData()->WaveInDevice = platform::kVirtualSine;
+  StartMain();
+  TRealTimeState& state = GetRealTimePlugin()->StateRecord();
+  state = TRealTimeState();
+  ASSERT_TRUE(WithModal<TFormRealTime>(
+      [&] { main->StartRealTime(); },
+      [&](TFormRealTime* d) {
+        d->AlgorithmListBox->setCurrentRow(2);
+        d->TrackBarRelGate2->setValue(96);
+        d->TrackBarAbsGate->setValue(72);
+        auto expectKept = [&](const char* after) {
+          SCOPED_TRACE(after);
+          EXPECT_EQ(d->AlgorithmListBox->currentRow(), 2);
+          EXPECT_EQ(d->TrackBarRelGate2->value(), 96);
+          EXPECT_EQ(d->TrackBarAbsGate->value(), 72);
+          auto* sensors = dynamic_cast<TRealTimeKV107*>(d->Engine().Detector());
+          ASSERT_NE(sensors, nullptr);
+          EXPECT_TRUE(sensors->GetMono());
+          EXPECT_FLOAT_EQ(sensors->GetRelativeThreshold(), (240 - 96) / 240.0f);
+          EXPECT_FLOAT_EQ(sensors->GetGate(), -12.0f);
+          EXPECT_TRUE(d->GBPanel2->isVisibleTo(d));
+        };
+        const struct {
+          const char* what;
+          QAbstractButton* button;
+          bool ok;
+        } modal[] = {{"settings, OK", d->BitBtnSettings, true},
+                     {"settings, cancel", d->BitBtnSettings, false},
+                     {"options, OK", d->BitBtnOptions, true},
+                     {"options, cancel", d->BitBtnOptions, false}};
+        for (const auto& m : modal) {
+          bool opened = false;
+          if (m.button == d->BitBtnSettings) {
+            opened = WithModal<TSettings>([&] { m.button->click(); },
+                                          [&](TSettings* s) { (m.ok ? s->OKBtn : s->CancelBtn)->click(); });
+          } else {
+            opened = WithModal<TOptions>([&] { m.button->click(); },
+                                         [&](TOptions* o) { (m.ok ? o->OKBtn : o->CancelBtn)->click(); });
+          }
+          EXPECT_TRUE(opened) << m.what;
+          expectKept(m.what);
+        }
+        d->BitBtnEqualizer->click();
+        expectKept("equalizer");
+        GetEqualizerPlugin()->Hide();
+        d->MixerBtn->click();
+        ASSERT_FALSE(desktop.calls.empty());
+        EXPECT_EQ(desktop.calls.back().what, "mixer");
+        expectKept("mixer");
+        d->CancelBtn->click();
+      }));
+  Pump();
+  EXPECT_EQ(state.algorithm, kRealTimeAlgorithmNames[2]);
+  EXPECT_EQ(state.RelGate2, 96u);
+  EXPECT_EQ(state.AbsGate, 72u);
+  EXPECT_TRUE(boxes.empty()) << boxes.front().caption << ": " << boxes.front().text;
 }
 
 

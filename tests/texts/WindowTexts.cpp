@@ -316,6 +316,11 @@ TTable ShellTexts() {
       {"recognition settings: bad value", "Неправильное значение в диалоге", [] { return kBadDialogValueText; }},
       {"MIDI properties: caption", "Notes - свойства", [] { return std::string("Notes") + kMidiPropertiesCaptionSuffix; }},
       {"real-time dialog: caption", "Модуль распознавания в реальном времени", [] { return kRealTimeCaption; }},
+      {"real-time dialog: caption of its boxes", "Распознавание в реальном времени",
+       [] { return kRealTimeBoxCaption; }},
+      {"real-time dialog: nothing recognised",
+       "Ни одной ноты не распознано. Проверьте уровень сигнала и порог шума или выберите другой алгоритм.",
+       [] { return kNoNotesRecognisedText; }},
       {"recording dialog: caption", "Запись звука", [] { return kWaveRecCaption; }},
   };
   const char* const algorithms[4] = {"Полифонический - Сенсоры", "Одноголосье - Корреляторы", "Одноголосье - Сенсоры",
