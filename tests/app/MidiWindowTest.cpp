@@ -14,6 +14,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <thread>
@@ -34,8 +35,10 @@
 #include "platform/base/Clock.h"
 #include "platform/base/Window.h"
 #include "platform/mm/Devices.h"
+#include "platform/mm/Synth.h"
 #include "tests/app/PlaybackTestSupport.h"
 #include "tests/app/ShellTestSupport.h"
+#include "tests/support/TestSupport.h"
 
 namespace {
 
@@ -405,6 +408,66 @@ TEST_F(MidiSyncPlayTest, NotesWithoutSourcePlayWithTheOpenAudioWindowsOwnSelecti
   EXPECT_TRUE(w->IsPlaying());
   EXPECT_GE(FirstNoteOnAfter(start), 700);
   wave->Stop();
+}
+
+// Through the embedded synthesizer the notes sound when the audio starts, at most the synthesizer's queue
+// and a period later. Playing opens the synthesizer afresh (the cue's device is let go), so the file it
+// renders into begins at the lead's end; from there the clock moves only once the synthesizer has about
+// refilled what its output played, so the sound never runs dry and the file's length is the time it played.
+TEST_F(MidiSyncPlayTest, ThroughTheSynthesizerTheNotesSoundWhenTheAudioStarts) {
+  if (platform::FindSynthSoundFont().empty()) GTEST_SKIP() << "no General MIDI soundfont is installed";
+  const std::string wav = dir / "synth.wav";
+  platform::DeviceSettings settings = platform::GetDeviceSettings();
+  settings.sinkFile = wav;
+  platform::SetDeviceSettings(settings);
+  TWaveChild* wave = OpenAudio(dir / "tone.wav");
+  ASSERT_NE(wave, nullptr);
+  wave->SetSelection(11025, 33075);
+  TMIDIChild* w = Open(Notes({{0, 2000, 60}}), "Synth");
+
+  const uint64_t playMs = clock_.NowMs() + kSyncPlayLeadMs;
+  std::atomic<int64_t> renderedSincePlay{0};
+  struct Restore {  // the global player and the hook outlive the test
+    ~Restore() {
+      platform::SetSynthRenderHook(nullptr);
+      GetZuziMidiOut().SetDevice("MIDI Mapper");
+    }
+  } restore;
+  GetZuziMidiOut().SetDevice(platform::kSynthName);
+  platform::SetSynthRenderHook([&](const int16_t*, uint32_t) {
+    if (clock_.NowMs() >= playMs) ++renderedSincePlay;
+  });
+  const uint64_t start = SyncPlay(w);
+  ASSERT_TRUE(boxes.empty()) << boxes[0].caption << ": " << boxes[0].text;
+  ASSERT_EQ(clock_.NowMs(), playMs);
+  EXPECT_TRUE(wave->PlayFlags().playing);
+  EXPECT_TRUE(w->IsPlaying());
+  for (int ms = 0; ms < 200; ++ms) {
+    const int64_t played =
+        static_cast<int64_t>(clock_.NowMs() - playMs) * platform::kSynthRate / 1000 / platform::kSynthPeriodFrames;
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (renderedSincePlay < platform::kSynthBuffers - 2 + played && std::chrono::steady_clock::now() < giveUp)
+      std::this_thread::yield();
+    clock_.Advance(1);
+  }
+  const uint64_t endMs = clock_.NowMs();
+  GetZuziMidiOut().ReleaseOwner(platform::WindowHandle());  // closes the synthesizer: the file is complete
+  wave->Stop();
+
+  const auto ask = [&](const std::string& question) {
+    const rztest::RunResult run =
+        rztest::Run(std::string(rztest::Python()) + " " +
+                    rztest::ShellQuote(rztest::SourcePath("tests/audio_midi/synth_listen.py")) + " " +
+                    rztest::ShellQuote(wav) + " " + question);
+    EXPECT_EQ(run.status, 0) << run.output;
+    return run.status == 0 ? std::stod(run.output) : -1000.0;
+  };
+  const double fileBeganMs = static_cast<double>(endMs) - ask("length");
+  EXPECT_NEAR(fileBeganMs, static_cast<double>(playMs), 1.0) << "the file covers the playing without a gap";
+  const double soundsAfterStart = fileBeganMs + ask("onset 20") - static_cast<double>(start);
+  EXPECT_GE(soundsAfterStart, kSyncPlayLeadMs);
+  EXPECT_LE(soundsAfterStart,
+            kSyncPlayLeadMs + (platform::kSynthBuffers + 1) * platform::kSynthPeriodFrames * 1000.0 / platform::kSynthRate + 1);
 }
 
 TEST_F(MidiSyncPlayTest, WithoutAnAudioWindowNothingPlaysAndTheFailureIsShown) {
