@@ -1,12 +1,14 @@
 #include "app/OpenDocument.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <QMdiSubWindow>
 #include <QWidget>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <stdexcept>
-#include <unistd.h>
 
 #include "app/DocumentShell.h"
 #include "app/Ierrors.h"
@@ -52,7 +54,27 @@ std::string Normalize(const std::string& absolute) {
   return out.empty() ? "/" : out;
 }
 
+// A file that is there but cannot be read (no permission, a folder on the way that may not be entered) is
+// refused as such, before its type is guessed from contents that could not be read.
+void RequireReadableFile(const std::string& path) {
+  struct stat st;
+  if (lstat(path.c_str(), &st) != 0 && (errno == ENOENT || errno == ENOTDIR))
+    throw std::runtime_error(kFileDoesNotExistText);
+  // Without waiting: a named pipe would hold the open until a writer came; what is no file is refused later.
+  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) throw std::runtime_error(CannotOpenForReadingText(path));
+  close(fd);
+}
+
 }  // namespace
+
+std::string UnknownFileTypeText(const std::string& path) {
+  return std::string(kUnknownFileTypeText) + " <" + path + ">";
+}
+
+std::string CannotOpenForReadingText(const std::string& path) {
+  return "Не удается открыть файл <" + path + "> для чтения.";
+}
 
 void SetNoteEditorOpener(TNoteEditorOpener opener) { gNoteEditorOpener = opener; }
 
@@ -99,8 +121,10 @@ void OpenFile(const std::string& path) {
       }
     }
     TPtr<hfile> file = MakeFilePtr(p);
-    if (!file->Exists()) throw std::runtime_error(kFileDoesNotExistText);
+    RequireReadableFile(p);
     const hFileInfo info(*file);
+    // The file's name goes with the refusal, as the readers' own failures name it.
+    const std::string unknownType = UnknownFileTypeText(p);
     TPtr<TWinData> document;
     switch (info.kind) {
       case hFileInfo::fkMidi: {
@@ -132,10 +156,9 @@ void OpenFile(const std::string& path) {
       }
       case hFileInfo::fkMap:
       case hFileInfo::fkSce:
-      case hFileInfo::fkUnknown:
-        throw std::runtime_error(kUnknownFileTypeText);
+      case hFileInfo::fkUnknown: throw std::runtime_error(unknownType);
     }
-    if (!document) throw std::runtime_error(kUnknownFileTypeText);
+    if (!document) throw std::runtime_error(unknownType);
     OpenDocumentWindow(document);
   });
 }

@@ -24,6 +24,11 @@ inline constexpr const char* kOtherWindowHasFileText =
 inline constexpr const char* kSingleSourceText =
     "Одновременно можно открыть только один исходный файл.\nЗакрыть предыдущий исходный файл?";
 
+// The refusals of a file that the open road cannot take, with the file's name: of a type it does not know
+// ("Неизвестный тип файла <path>") and of one it may not read ("Не удается открыть файл <path> для чтения.").
+std::string UnknownFileTypeText(const std::string& path);
+std::string CannotOpenForReadingText(const std::string& path);
+
 // Opens a file by name into its window; reports every failure itself under "Ошибка открытия файла".
 void OpenFile(const std::string& path);
 // Makes the window of a document that has none; raises on failure.

@@ -3,8 +3,71 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
+#include <QToolButton>
+#include <cmath>
 
 namespace {
+
+// The pale blue of a selected stretch of a recording.
+const QColor kSelection(200, 220, 245);
+
+void DrawPlayTriangle(QPainter& p, const QRectF& r) {
+  p.setPen(QPen(QColor(10, 90, 30), 1.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+  p.setBrush(QColor(40, 170, 70));
+  p.drawPolygon(QPolygonF({r.topLeft(), QPointF(r.right(), r.center().y()), r.bottomLeft()}));
+}
+
+void DrawArrow(QPainter& p, QPointF from, QPointF to) {
+  p.setPen(QPen(QColor(40, 40, 60), 1.8, Qt::SolidLine, Qt::RoundCap));
+  p.drawLine(from, to);
+  p.setPen(Qt::NoPen);
+  p.setBrush(QColor(40, 40, 60));
+  p.drawPolygon(
+      QPolygonF({QPointF(to.x() + 3, to.y()), QPointF(to.x() - 1, to.y() - 3.5), QPointF(to.x() - 1, to.y() + 3.5)}));
+}
+
+// An eighth note whose head's centre is at head.
+void DrawNote(QPainter& p, QPointF head, const QColor& colour) {
+  p.setPen(Qt::NoPen);
+  p.setBrush(colour);
+  p.save();
+  p.translate(head);
+  p.rotate(-20);
+  p.drawEllipse(QPointF(0, 0), 4.5, 3.3);
+  p.restore();
+  p.fillRect(QRectF(head.x() + 2.6, head.y() - 19, 2, 19), colour);
+  QPainterPath flag;
+  flag.moveTo(head.x() + 4.6, head.y() - 19);
+  flag.cubicTo(head.x() + 5.5, head.y() - 13, head.x() + 10, head.y() - 12, head.x() + 8, head.y() - 6);
+  flag.cubicTo(head.x() + 8, head.y() - 10, head.x() + 6, head.y() - 12, head.x() + 4.6, head.y() - 13);
+  p.drawPath(flag);
+}
+
+// A piano roll: three note bars over a pale field, as the note editor shows them.
+void DrawRoll(QPainter& p) {
+  p.setPen(QPen(QColor(120, 125, 140), 1));
+  p.setBrush(QColor(245, 246, 250));
+  p.drawRect(QRectF(1.5, 3.5, 29, 25));
+  p.setPen(Qt::NoPen);
+  p.setBrush(QColor(230, 120, 40));
+  p.drawRect(QRectF(4, 7, 10, 4));
+  p.drawRect(QRectF(11, 14, 12, 4));
+  p.drawRect(QRectF(6, 21, 8, 4));
+}
+
+void DrawPencil(QPainter& p) {
+  p.save();
+  p.translate(19, 15);
+  p.rotate(45);
+  p.setPen(QPen(QColor(40, 40, 60), 1.2));
+  p.setBrush(QColor(240, 200, 50));
+  p.drawRect(QRectF(-3.5, -13, 7, 18));
+  p.setBrush(QColor(240, 150, 170));
+  p.drawRect(QRectF(-3.5, -16, 7, 3));
+  p.setBrush(QColor(235, 215, 175));
+  p.drawPolygon(QPolygonF({QPointF(-3.5, 5), QPointF(3.5, 5), QPointF(0, 12)}));
+  p.restore();
+}
 
 // Every glyph is drawn on a 32 x 32 plan and scaled to the size asked.
 void DrawGlyph(QPainter& p, TToolGlyph glyph) {
@@ -125,6 +188,195 @@ void DrawGlyph(QPainter& p, TToolGlyph glyph) {
       }
       break;
     }
+    case TToolGlyph::PlayAll:
+      p.setPen(QPen(QColor(40, 40, 60), 2));
+      p.setBrush(Qt::NoBrush);
+      p.drawLine(QPointF(3, 4), QPointF(3, 28));
+      p.drawLine(QPointF(29, 4), QPointF(29, 28));
+      DrawPlayTriangle(p, QRectF(8, 6, 17, 20));
+      break;
+    case TToolGlyph::PlaySelection:
+      p.fillRect(QRectF(6, 3, 20, 26), kSelection);
+      p.setPen(QPen(QColor(40, 40, 60), 1.6));
+      p.drawLine(QPointF(6, 3), QPointF(6, 29));
+      p.drawLine(QPointF(26, 3), QPointF(26, 29));
+      DrawPlayTriangle(p, QRectF(10, 8, 13, 16));
+      break;
+    case TToolGlyph::Play: DrawPlayTriangle(p, QRectF(7, 4, 20, 24)); break;
+    case TToolGlyph::Pause:
+      p.setPen(outline);
+      p.setBrush(QColor(50, 90, 170));
+      p.drawRoundedRect(QRectF(7, 5, 7, 22), 1.5, 1.5);
+      p.drawRoundedRect(QRectF(18, 5, 7, 22), 1.5, 1.5);
+      break;
+    case TToolGlyph::Stop:
+      p.setPen(outline);
+      p.setBrush(QColor(60, 60, 75));
+      p.drawRoundedRect(QRectF(6, 6, 20, 20), 2, 2);
+      break;
+    case TToolGlyph::Transcribe: {
+      p.setPen(QPen(QColor(30, 140, 60), 2.2, Qt::SolidLine, Qt::RoundCap));
+      QPainterPath wave;
+      wave.moveTo(1, 17);
+      wave.quadTo(3.5, 5, 6, 17);
+      wave.quadTo(8.5, 29, 11, 17);
+      wave.quadTo(12.5, 11, 14, 17);
+      p.drawPath(wave);
+      DrawArrow(p, QPointF(14.5, 17), QPointF(19.5, 17));
+      DrawNote(p, QPointF(24, 24), QColor(40, 40, 60));
+      break;
+    }
+    case TToolGlyph::SelectFromStart:
+    case TToolGlyph::SelectToEnd: {
+      const bool start = glyph == TToolGlyph::SelectFromStart;
+      p.save();
+      if (!start) {
+        p.translate(32, 0);
+        p.scale(-1, 1);
+      }
+      p.fillRect(QRectF(6, 7, 23, 18), kSelection);
+      p.setPen(QPen(QColor(40, 40, 60), 2.4));
+      p.drawLine(QPointF(5, 3), QPointF(5, 29));
+      p.setPen(Qt::NoPen);
+      p.setBrush(QColor(50, 90, 170));
+      p.drawPolygon(QPolygonF({QPointF(9, 16), QPointF(19, 9), QPointF(19, 23)}));
+      p.fillRect(QRectF(18, 14, 10, 4), QColor(50, 90, 170));
+      p.restore();
+      break;
+    }
+    case TToolGlyph::SyncPlay: {
+      p.setPen(QPen(QColor(30, 140, 60), 2, Qt::SolidLine, Qt::RoundCap));
+      QPainterPath wave;
+      wave.moveTo(1, 27);
+      for (int x = 1; x < 31; x += 6) {
+        wave.quadTo(x + 1.5, 23, x + 3, 27);
+        wave.quadTo(x + 4.5, 31, x + 6, 27);
+      }
+      p.drawPath(wave);
+      p.setPen(Qt::NoPen);
+      p.setBrush(QColor(40, 40, 60));
+      p.drawEllipse(QPointF(9, 19), 4, 3);
+      p.drawEllipse(QPointF(23, 17), 4, 3);
+      p.fillRect(QRectF(11.5, 4, 2, 15), QColor(40, 40, 60));
+      p.fillRect(QRectF(25.5, 2, 2, 15), QColor(40, 40, 60));
+      p.drawPolygon(QPolygonF({QPointF(11.5, 4), QPointF(27.5, 2), QPointF(27.5, 6), QPointF(11.5, 8)}));
+      break;
+    }
+    case TToolGlyph::NoteEditor: {
+      DrawRoll(p);
+      DrawPencil(p);
+      break;
+    }
+    case TToolGlyph::Properties: {
+      p.setPen(outline);
+      p.setBrush(Qt::white);
+      p.drawRect(QRectF(5, 2, 20, 27));
+      p.setPen(QPen(QColor(40, 40, 60), 1.6));
+      for (int i = 0; i < 4; ++i) p.drawLine(QPointF(12, 8 + i * 5.5), QPointF(22, 8 + i * 5.5));
+      p.setPen(Qt::NoPen);
+      p.setBrush(QColor(40, 120, 200));
+      for (int i = 0; i < 4; ++i) p.drawEllipse(QPointF(9, 8 + i * 5.5), 1.6, 1.6);
+      break;
+    }
+    case TToolGlyph::ZoomIn:
+    case TToolGlyph::ZoomOut:
+      p.setPen(QPen(QColor(90, 70, 40), 5, Qt::SolidLine, Qt::RoundCap));
+      p.drawLine(QPointF(20, 20), QPointF(28, 28));
+      p.setPen(QPen(QColor(40, 40, 60), 2.2));
+      p.setBrush(QColor(225, 238, 250));
+      p.drawEllipse(QPointF(13, 13), 10, 10);
+      p.setPen(QPen(QColor(40, 40, 60), 2.6));
+      p.drawLine(QPointF(8, 13), QPointF(18, 13));
+      if (glyph == TToolGlyph::ZoomIn) p.drawLine(QPointF(13, 8), QPointF(13, 18));
+      break;
+    case TToolGlyph::Colours: {
+      p.setPen(outline);
+      p.setBrush(QColor(235, 215, 175));
+      QPainterPath palette;
+      palette.addEllipse(QRectF(2, 4, 28, 24));
+      QPainterPath hole;
+      hole.addEllipse(QPointF(20, 21), 3, 3);
+      p.drawPath(palette.subtracted(hole));
+      p.setPen(Qt::NoPen);
+      const QColor paints[] = {QColor(210, 30, 30), QColor(240, 200, 30), QColor(30, 150, 60), QColor(40, 90, 210)};
+      const QPointF at[] = {QPointF(9, 12), QPointF(16, 9), QPointF(23, 12), QPointF(9, 20)};
+      for (int i = 0; i < 4; ++i) {
+        p.setBrush(paints[i]);
+        p.drawEllipse(at[i], 3, 3);
+      }
+      break;
+    }
+    case TToolGlyph::MakeMidi: {
+      // A MIDI plug: five pins in a half circle and the key notch.
+      p.setPen(outline);
+      p.setBrush(QColor(60, 60, 75));
+      p.drawEllipse(QPointF(16, 16), 14, 14);
+      p.setBrush(QColor(215, 215, 225));
+      p.drawEllipse(QPointF(16, 16), 10.5, 10.5);
+      p.setPen(Qt::NoPen);
+      p.setBrush(QColor(40, 40, 60));
+      for (int i = 0; i < 5; ++i) {
+        const double angle = (180 + i * 45) * 3.14159265358979 / 180;
+        p.drawEllipse(QPointF(16 + 6.5 * std::cos(angle), 17 + 6.5 * std::sin(angle)), 1.8, 1.8);
+      }
+      p.fillRect(QRectF(14.5, 24, 3, 4), QColor(40, 40, 60));
+      break;
+    }
+    case TToolGlyph::Undo: {
+      p.setPen(QPen(QColor(50, 90, 170), 3.2, Qt::SolidLine, Qt::RoundCap));
+      p.setBrush(Qt::NoBrush);
+      QPainterPath arc;
+      arc.moveTo(9, 12);
+      arc.cubicTo(20, 4, 32, 12, 26, 22);
+      arc.lineTo(20, 27);
+      p.drawPath(arc);
+      p.setPen(Qt::NoPen);
+      p.setBrush(QColor(50, 90, 170));
+      p.drawPolygon(QPolygonF({QPointF(2, 13), QPointF(13, 5), QPointF(13, 19)}));
+      break;
+    }
+    case TToolGlyph::EditMode: {
+      DrawRoll(p);
+      p.setPen(QPen(QColor(20, 20, 30), 1.4));
+      p.setBrush(Qt::white);
+      p.drawPolygon(QPolygonF({QPointF(12, 6), QPointF(12, 28), QPointF(17, 23), QPointF(21, 31), QPointF(25, 29),
+                               QPointF(21, 21), QPointF(28, 21)}));
+      break;
+    }
+    case TToolGlyph::EraseMode: {
+      DrawRoll(p);
+      p.save();
+      p.translate(17, 17);
+      p.rotate(-35);
+      p.setPen(outline);
+      p.setBrush(QColor(240, 150, 170));
+      p.drawRoundedRect(QRectF(-12, -6, 16, 12), 2, 2);
+      p.setBrush(QColor(90, 120, 200));
+      p.drawRoundedRect(QRectF(4, -6, 9, 12), 2, 2);
+      p.restore();
+      break;
+    }
+    case TToolGlyph::NoteAttributes: {
+      DrawNote(p, QPointF(9, 22), QColor(40, 40, 60));
+      p.setPen(QPen(QColor(40, 40, 60), 1.6));
+      for (int i = 0; i < 3; ++i) p.drawLine(QPointF(17, 7 + i * 9), QPointF(30, 7 + i * 9));
+      p.setPen(outline);
+      p.setBrush(QColor(40, 120, 200));
+      const int at[] = {21, 27, 24};
+      for (int i = 0; i < 3; ++i) p.drawRoundedRect(QRectF(at[i] - 2, 3 + i * 9, 4, 8), 1, 1);
+      break;
+    }
+    case TToolGlyph::PlayMode:
+      DrawRoll(p);
+      p.fillRect(QRectF(22, 1, 2.5, 30), QColor(220, 30, 30));
+      DrawPlayTriangle(p, QRectF(4, 8, 13, 16));
+      break;
+    case TToolGlyph::Plus:
+    case TToolGlyph::Minus:
+      p.setPen(QPen(QColor(40, 40, 60), 5, Qt::SolidLine, Qt::RoundCap));
+      p.drawLine(QPointF(7, 16), QPointF(25, 16));
+      if (glyph == TToolGlyph::Plus) p.drawLine(QPointF(16, 7), QPointF(16, 25));
+      break;
   }
 }
 
@@ -154,7 +406,7 @@ QImage DisabledGlyph(const QImage& picture) {
 
 QIcon ToolBarIcon(TToolGlyph glyph) {
   QIcon icon;
-  for (int size : {14, 16, 20, 22, 24, 32, 33, 40, 48, 64}) {
+  for (int size : {12, 14, 16, 18, 20, 22, 24, 32, 33, 40, 48, 64}) {
     const QImage picture = DrawnPicture(glyph, size);
     icon.addPixmap(QPixmap::fromImage(picture), QIcon::Normal);
     icon.addPixmap(QPixmap::fromImage(DisabledGlyph(picture)), QIcon::Disabled);
@@ -183,4 +435,10 @@ QIcon ProgramIcon() {
     icon.addPixmap(QPixmap::fromImage(picture));
   }
   return icon;
+}
+
+void ShowGlyph(QToolButton* button, TToolGlyph glyph, int size) {
+  button->setIcon(ToolBarIcon(glyph));
+  button->setIconSize(QSize(size, size));
+  button->setToolButtonStyle(Qt::ToolButtonIconOnly);
 }

@@ -1,9 +1,12 @@
-// The glyphs of the main window's tool bars, drawn at start (no picture is kept in the sources). Each
-// glyph is drawn for every size a tool bar asks, so the ten buttons show glyphs of one size, and comes
-// with a disabled look of its own: grey, pale and flat, as a command that cannot run now.
+// The glyphs of the tool bars, the main window's and the document windows', drawn at start (no picture is
+// kept in the sources). Each glyph is drawn for every size a tool bar asks, so the buttons of a bar show
+// glyphs of one size, and comes with a disabled look of its own: grey, pale and flat, as a command that
+// cannot run now.
 #pragma once
 
 #include <QIcon>
+
+class QToolButton;
 
 enum class TToolGlyph {
   Open,
@@ -16,6 +19,29 @@ enum class TToolGlyph {
   Equalizer,
   Mixer,
   Arrange,
+  // The document windows' buttons.
+  PlayAll,        // the whole recording
+  PlaySelection,  // the selected stretch
+  Play,
+  Pause,
+  Stop,
+  Transcribe,  // a recording becomes notes
+  SelectFromStart,
+  SelectToEnd,
+  SyncPlay,  // notes with their recording
+  NoteEditor,
+  Properties,
+  ZoomIn,
+  ZoomOut,
+  Colours,
+  MakeMidi,
+  Undo,
+  EditMode,
+  EraseMode,
+  NoteAttributes,
+  PlayMode,
+  Plus,
+  Minus,
 };
 
 QIcon ToolBarIcon(TToolGlyph glyph);
@@ -23,3 +49,7 @@ QIcon ToolBarIcon(TToolGlyph glyph);
 QIcon ProgramIcon();
 // The disabled look of a glyph's picture: its grey, pale and at reduced opacity.
 QImage DisabledGlyph(const QImage& picture);
+
+// A document window's tool button shows the glyph (size pixels square) in place of its text, which stays
+// its accessible name; the hint is the button's own.
+void ShowGlyph(QToolButton* button, TToolGlyph glyph, int size = 16);

@@ -16,6 +16,7 @@
 
 #include "app/DocumentWindowSupport.h"
 #include "app/Ierrors.h"
+#include "app/ToolBarGlyphs.h"
 #include "app/iChildW.h"
 #include "appmodel/GSPicture.h"
 #include "core/wGenData.h"
@@ -90,6 +91,8 @@ TGSChild::TGSChild(const TPtr<TWinData>& document) : TMDIChild(document) {
   GoBtn->setText(QStringLiteral("MIDI"));
   GoBtn->setToolTip(QStringLiteral("Создать MIDI-файл"));
   GoBtn->setFocusPolicy(Qt::NoFocus);
+  ShowGlyph(GoBtn, TToolGlyph::Transcribe);
+  GoBtn->setAutoRaise(true);
   QObject::connect(GoBtn, &QToolButton::clicked, this,
                    [this] { forms::Guarded("", [this] { doTranscribeExecute(); }); });
   bar->addWidget(GoBtn);

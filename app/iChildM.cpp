@@ -5,6 +5,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QSlider>
@@ -18,6 +19,7 @@
 #include "app/DocumentWindowSupport.h"
 #include "app/Ierrors.h"
 #include "app/OpenDocument.h"
+#include "app/ToolBarGlyphs.h"
 #include "app/iChildW.h"
 #include "app/iMidiProp.h"
 #include "audio/NotesPlayer.h"
@@ -26,8 +28,8 @@
 #include "core/wGenData.h"
 #include "documents/TGSData.h"
 #include "documents/TMidData.h"
-#include "platform/base/Clock.h"
 #include "documents/hNEData.h"
+#include "platform/base/Clock.h"
 #include "platform/forms/Guard.h"
 
 namespace {
@@ -87,6 +89,14 @@ TMIDIChild::TMIDIChild(const TPtr<TWinData>& document)
   EditButton = MakeButton(this, bar, "EditButton", "✎", "Открыть нотный редактор", [this] { doEditMidiExecute(); });
   PropertyButton =
       MakeButton(this, bar, "PropertyButton", "…", "Изменить свойства MIDI-файла", [this] { PropertyButtonClick(); });
+  const std::pair<QToolButton*, TToolGlyph> glyphs[] = {
+      {PlayButton, TToolGlyph::Play},       {PauseButton, TToolGlyph::Pause},
+      {StopButton, TToolGlyph::Stop},       {SyncPlayBtn, TToolGlyph::SyncPlay},
+      {EditButton, TToolGlyph::NoteEditor}, {PropertyButton, TToolGlyph::Properties}};
+  for (const auto& [button, glyph] : glyphs) {
+    ShowGlyph(button, glyph);
+    button->setAutoRaise(true);
+  }
   PosLabel = new QLabel(QString::fromUtf8(PositionText(0).c_str()), this);
   PosLabel->setObjectName("PosLabel");
   PosLabel->setMinimumWidth(60);
@@ -304,6 +314,8 @@ void TMIDIChild::closeEvent(QCloseEvent* event) {
   if (!event->isAccepted()) return;
   StopPlayer();
   playing_ = cued_ = false;
+  // A minimised window is restored as it goes, as the audio and GS windows are.
+  if (QMdiSubWindow* sub = SubWindow(); sub && sub->isMinimized()) sub->showNormal();
 }
 
 void TMIDIChild::PropertyButtonClick() {

@@ -22,6 +22,7 @@
 #include "app/DocumentWindowSupport.h"
 #include "app/Ierrors.h"
 #include "app/OpenDocument.h"
+#include "app/ToolBarGlyphs.h"
 #include "audio/PlayMessages.h"
 #include "audio/hwav.h"
 #include "controls/ZxSpinEdit.h"
@@ -179,6 +180,12 @@ TWaveChild::TWaveChild(const TPtr<TWinData>& document)
   EndPosSpin->setToolTip(QStringLiteral("Установить конец выделения"));
   bar->addWidget(EndPosSpin);
   SelEndBtn = MakeButton(this, bar, ">|", "Выделить до конца");
+  const std::pair<QToolButton*, TToolGlyph> glyphs[] = {
+      {PlayAllButton, TToolGlyph::PlayAll}, {PlayButton, TToolGlyph::PlaySelection},
+      {PauseButton, TToolGlyph::Pause},     {StopButton, TToolGlyph::Stop},
+      {GoBtn, TToolGlyph::Transcribe},      {SelStartBtn, TToolGlyph::SelectFromStart},
+      {SelEndBtn, TToolGlyph::SelectToEnd}};
+  for (const auto& [button, glyph] : glyphs) ShowGlyph(button, glyph);
   bar->addStretch(1);
 
   PaintBox1 = new TWavePaintBox(this, this);

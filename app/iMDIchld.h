@@ -31,6 +31,8 @@ public:
   // Base: the document takes the path, the caption follows, the path enters the recent files.
   virtual bool WriteTo(const std::string& path);
   virtual bool AskToSave() { return false; }
+  // The least size of the window (not its frame) that the arrangement leaves it; empty for none.
+  virtual QSize LeastArrangedSize() const { return {}; }
 
   // The close protocol: true when the window may close (after the save question, when it asks one).
   bool QueryClose();

@@ -84,8 +84,9 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent), mdiArea_(new QMdiAr
 
   BuildActions();
   BuildMenus();
-  SpeedPanel = BuildToolBar("SpeedPanel", kBigToolBarHeight, 50, ZxGIFAnimator1, LogoPic);
-  SpeedPanelS = BuildToolBar("SpeedPanelS", kSmallToolBarHeight, 22, ZxGIFAnimator1S, LogoPicS);
+  // The large bar's buttons are 50 wide; the small bar's about 28 x 29.
+  SpeedPanel = BuildToolBar("SpeedPanel", kBigToolBarHeight, QSize(50, kBigToolBarHeight - 4), ZxGIFAnimator1, LogoPic);
+  SpeedPanelS = BuildToolBar("SpeedPanelS", kSmallToolBarHeight, QSize(28, 29), ZxGIFAnimator1S, LogoPicS);
 
   StatusPanel = new QStatusBar(this);
   StatusPanel->setFixedHeight(kStatusHeight);
@@ -294,19 +295,19 @@ void TMainForm::FillWindowMenu() {
   }
 }
 
-QToolBar* TMainForm::BuildToolBar(const char* name, int height, int icon, controls::TZxGIFAnimator*& animator,
+QToolBar* TMainForm::BuildToolBar(const char* name, int height, QSize button, controls::TZxGIFAnimator*& animator,
                                   TClickablePicture*& still) {
   auto* bar = new QToolBar(Q(name), this);
   bar->setObjectName(Q(name));
   bar->setMovable(false);
   bar->setFloatable(false);
   bar->setFixedHeight(height);
-  bar->setIconSize(QSize(icon * 2 / 3, icon * 2 / 3));
+  bar->setIconSize(QSize(button.width() * 2 / 3, button.width() * 2 / 3));
   bar->toggleViewAction()->setVisible(false);
   bar->addActions({doOpenFile, doCloseFile, doSave, doRecordWave, doStartRealtime, doGeneralOptions,
                    doRecognitionSettings, doShowEqualizer, doShowMixer, doCustomArrange});
   for (QAction* a : bar->actions())
-    if (QWidget* button = bar->widgetForAction(a)) button->setFixedSize(icon, height - 4);
+    if (QWidget* widget = bar->widgetForAction(a)) widget->setFixedSize(button);
   auto* spacer = new QWidget(bar);
   spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
   bar->addWidget(spacer);
@@ -584,6 +585,13 @@ void TMainForm::CustomArrange() {
     QMdiSubWindow* sub = w->SubWindow();
     described.push_back({GetDocumentKind(w), sub && sub->isMinimized(), sub && sub->isMaximized(), w == source,
                          sub ? sub->width() : w->width(), sub ? sub->height() : w->height()});
+    // The least size is the window's; its frame comes on top.
+    const QSize least = w->LeastArrangedSize();
+    if (!least.isEmpty()) {
+      const QSize frameSize = sub ? sub->size() - w->size() : QSize();
+      described.back().leastWidth = least.width() + frameSize.width();
+      described.back().leastHeight = least.height() + frameSize.height();
+    }
   }
   const bool big = SpeedPanel->isVisible() || (!SpeedPanelS->isVisible() && GetGenData()->BigIcons);
   TArrangeFrame frame;
@@ -596,8 +604,20 @@ void TMainForm::CustomArrange() {
     if (!sub) continue;
     if (p.normal && (sub->isMaximized() || sub->isMinimized())) sub->showNormal();
     if (p.move) sub->setGeometry(p.left, p.top, p.width, p.height);
+    KeepWithinWorkspace(sub);
   }
   WindowArrangeItemClick();
+}
+
+QSize TMainForm::Workspace() const { return mdiArea_->contentsRect().size(); }
+
+void TMainForm::KeepWithinWorkspace(QMdiSubWindow* sub) {
+  if (!sub || sub->isMinimized() || sub->isMaximized()) return;
+  const QRect now = sub->geometry();
+  const QSize area = Workspace();
+  const TWindowRect fitted = FitInside({now.x(), now.y(), now.width(), now.height()}, area.width(), area.height());
+  const QRect wanted(fitted.left, fitted.top, fitted.width, fitted.height);
+  if (wanted != now) sub->setGeometry(wanted);
 }
 
 void TMainForm::AddDocumentWindow(TMDIChild* window) {
@@ -617,6 +637,8 @@ void TMainForm::AddDocumentWindow(TMDIChild* window) {
   }
   sub->resize(window->size());
   sub->show();
+  // The frame places a new window where it sees room, which may run past the workspace's edge.
+  KeepWithinWorkspace(sub);
   mdiArea_->setActiveSubWindow(sub);
   UpdateMenuItems();
 }

@@ -18,6 +18,7 @@
 class QAction;
 class QLabel;
 class QMdiArea;
+class QMdiSubWindow;
 class QMenu;
 class QStatusBar;
 class QTimer;
@@ -159,6 +160,11 @@ public:
   TClickablePicture* SmallEQImage;
   QTimer* Timer1;
 
+  // The size of the document windows' workspace, and a normal window moved, and shrunk where it is too
+  // large, so that the whole of it lies inside it.
+  QSize Workspace() const;
+  void KeepWithinWorkspace(QMdiSubWindow* sub);
+
 protected:
   void showEvent(QShowEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
@@ -167,8 +173,8 @@ private:
   QAction* MakeAction(const char* caption, const char* category, const char* hint, void (TMainForm::*handler)());
   void BuildActions();
   void BuildMenus();
-  QToolBar* BuildToolBar(const char* name, int height, int icon, controls::TZxGIFAnimator*& animator,
-                        TClickablePicture*& still);
+  QToolBar* BuildToolBar(const char* name, int height, QSize button, controls::TZxGIFAnimator*& animator,
+                         TClickablePicture*& still);
   void FillWindowMenu();
   // Tiles or cascades the windows that are not minimized inside the frame's visible area.
   void PlaceOpenWindows(bool tile);

@@ -71,8 +71,9 @@ std::vector<TArrangePlacement> ArrangeWindows(const TArrangeFrame& frame, const 
     }
     TArrangePlacement p{static_cast<int>(i), cellW * c + rowShift * r, top + rowStep * r, w.width, w.height, true};
     if (w.kind == dkNoteEditor) {
-      p.width = state.cellWidth;
-      p.height = state.cellHeight;
+      // A cell of a MIDI window would leave the editor a few pixels of its rows.
+      p.width = std::max(state.cellWidth, w.leastWidth);
+      p.height = std::max(state.cellHeight, w.leastHeight);
     }
     placed.push_back(p);
     if (++c == columns) {
@@ -119,5 +120,14 @@ std::vector<TWindowRect> CascadeWindows(int areaWidth, int areaHeight, int count
     const int at = (i % places) * step;
     out.push_back({at, at, width, height});
   }
+  return out;
+}
+
+TWindowRect FitInside(const TWindowRect& window, int areaWidth, int areaHeight) {
+  TWindowRect out = window;
+  out.width = std::clamp(window.width, 1, std::max(areaWidth, 1));
+  out.height = std::clamp(window.height, 1, std::max(areaHeight, 1));
+  out.left = std::clamp(window.left, 0, std::max(areaWidth - out.width, 0));
+  out.top = std::clamp(window.top, 0, std::max(areaHeight - out.height, 0));
   return out;
 }

@@ -20,6 +20,10 @@ struct TArrangeWindow {
   bool isSource = false;  // the source audio window
   int width = 0;
   int height = 0;
+  // The least size the arrangement gives the window (a note editor: its whole tool bar, the keyboard and
+  // two octaves); 0: none.
+  int leastWidth = 0;
+  int leastHeight = 0;
 };
 
 struct TArrangePlacement {
@@ -51,6 +55,10 @@ struct TWindowRect {
   int width = 0;
   int height = 0;
 };
+
+// The window moved, and shrunk where it is larger, so that the whole of it lies inside the area (the
+// workspace) whose top left corner is (0, 0): no window opens or is arranged out of reach.
+TWindowRect FitInside(const TWindowRect& window, int areaWidth, int areaHeight);
 
 // "Плиткой": count windows side by side over an area, filling it without overlap: floor(sqrt(count))
 // columns, the later columns taking one window more when the count does not divide; the last column and

@@ -105,10 +105,20 @@ int32_t ExpandAudioFile(TPtr<hfile>& out, const std::string& sourceName, bool to
   return task.Length();
 }
 
+std::string CannotWriteTargetText(const std::string& targetName) {
+  return "Не удается открыть файл <" + targetName + "> для записи.";
+}
+
 int32_t SaveAudioFile(TPtr<hfile>& out, const std::string& sourceName, const std::string& targetName,
                       bool toAnalysisFormat) {
   TWaveExpansionTask task(sourceName, targetName, toAnalysisFormat);
-  RunLongTask(&task, kSaveAudioCaption, targetName);
+  try {
+    RunLongTask(&task, kSaveAudioCaption, targetName);
+  } catch (const std::runtime_error& e) {
+    // The writer's refusal names no file; a save names the one it could not write, as the other saves do.
+    if (std::string(e.what()) == kCannotWriteText) throw std::runtime_error(CannotWriteTargetText(targetName));
+    throw;
+  }
   out = MakeFilePtr(targetName);
   return task.Length();
 }

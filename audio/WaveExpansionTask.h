@@ -59,7 +59,9 @@ private:
 // out is then unchanged and no file is left behind.
 int32_t ExpandAudioFile(TPtr<hfile>& out, const std::string& sourceName, bool toAnalysisFormat);
 // Writes the source under the target name; out := a reference to the target. A failure or cancellation
-// throws as above and leaves whatever the target held before untouched. The target may be the source
+// throws as above and leaves whatever the target held before untouched; a target that cannot be written
+// is named: "Не удается открыть файл <target> для записи." (CannotWriteTargetText). The target may be the source
 // itself: the new file is written beside it and put in place only when complete.
+std::string CannotWriteTargetText(const std::string& targetName);
 int32_t SaveAudioFile(TPtr<hfile>& out, const std::string& sourceName, const std::string& targetName,
                       bool toAnalysisFormat);

@@ -9,16 +9,18 @@
 #include <QMenuBar>
 #include <QScrollBar>
 #include <QShowEvent>
-#include <QToolBar>
 #include <QTimer>
+#include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <stdexcept>
 
 #include "app/DocumentShell.h"
 #include "app/DocumentWindowSupport.h"
 #include "app/Ierrors.h"
 #include "app/OpenDocument.h"
+#include "app/ToolBarGlyphs.h"
 #include "app/iMidiProp.h"
 #include "audio/NotesPlayer.h"
 #include "audio/ZuziMidiOut.h"
@@ -140,6 +142,13 @@ void TNoteEditor::BuildForm() {
   CheckBox2->setObjectName("CheckBox2");
   CheckBox2->setFocusPolicy(Qt::NoFocus);
   PlayModeBtn = MakeToolButton(ToolBar1, "PlayModeBtn", "Играть", "Режим проигрывания");
+  const std::pair<QToolButton*, TToolGlyph> glyphs[] = {
+      {ZoomInBtn, TToolGlyph::ZoomIn},       {ZoomOutBtn, TToolGlyph::ZoomOut},
+      {ColorSetupBtn, TToolGlyph::Colours},  {SaveMIDIBtn, TToolGlyph::MakeMidi},
+      {UndoBtn, TToolGlyph::Undo},           {EditModeBtn, TToolGlyph::EditMode},
+      {EraseModeBtn, TToolGlyph::EraseMode}, {NewNoteAttrBtn, TToolGlyph::NoteAttributes},
+      {PlayModeBtn, TToolGlyph::PlayMode}};
+  for (const auto& [button, glyph] : glyphs) ShowGlyph(button, glyph);
   for (QWidget* w : std::initializer_list<QWidget*>{ZoomInBtn, ZoomOutBtn, ColorSetupBtn, SaveMIDIBtn, UndoBtn})
     ToolBar1->addWidget(w);
   ToolBar1->addSeparator();
@@ -226,6 +235,8 @@ void TNoteEditor::BuildForm() {
   ZoomYOutBtn = MakeToolButton(RightPanel, "ZoomYOutBtn", "-", "Уменьшить высоту нот");
   ZoomYInBtn = MakeToolButton(RightPanel, "ZoomYInBtn", "+", "Увеличить высоту нот");
   for (QToolButton* b : {ZoomYOutBtn, ZoomYInBtn}) b->setFixedSize(18, 18);
+  ShowGlyph(ZoomYOutBtn, TToolGlyph::Minus, 12);
+  ShowGlyph(ZoomYInBtn, TToolGlyph::Plus, 12);
   // A hidden bar keeps its place, so that the zoom buttons stay at the panel's end.
   KeepPlaceWhenHidden(ScrollBarY);
   rightLayout->addWidget(ScrollBarY, 1);
@@ -243,6 +254,8 @@ void TNoteEditor::BuildForm() {
   ZoomXInBtn = MakeToolButton(bottom, "ZoomXInBtn", "+", "Растянуть по времени");
   ZoomXOutBtn = MakeToolButton(bottom, "ZoomXOutBtn", "-", "Сжать по времени");
   for (QToolButton* b : {ZoomXInBtn, ZoomXOutBtn}) b->setFixedSize(18, 18);
+  ShowGlyph(ZoomXInBtn, TToolGlyph::Plus, 12);
+  ShowGlyph(ZoomXOutBtn, TToolGlyph::Minus, 12);
   KeepPlaceWhenHidden(ScrollBarX);
   bottomLayout->addWidget(ScrollBarX, 1);
   bottomLayout->addWidget(ZoomXInBtn);
@@ -306,9 +319,28 @@ void TNoteEditor::Setup() {
   cursorKind_ = -1;
   BuildSpectrumPalette();
   view_.Setup(MainPaintBox->width(), MainPaintBox->height());
+  // The notes are in view from the start: the view keeps the middle of the keys they use in its middle
+  // (the top octaves are seldom where a melody lies).
+  if (hNEData* neData = Data(); neData && neData->notes) {
+    int low = -1, high = -1;
+    for (int key = 0; key < noteview::kRows; ++key) {
+      if (neData->notes->keyMaps[key].notes.empty()) continue;
+      if (low < 0) low = key;
+      high = key;
+    }
+    if (low >= 0) view_.SetHomeKey((low + high) / 2);
+  }
   setUp_ = true;
   ApplyColors();
   UpdateLayout();
+}
+
+QSize TNoteEditor::LeastArrangedSize() const {
+  const int rows = 24 * view_.RowHeight();
+  const int width = ToolBar1->sizeHint().width();
+  const int height = MenuBar->sizeHint().height() + ToolBar1->sizeHint().height() + TimeLinePaintBox->height() + rows +
+                     ScrollBarX->parentWidget()->height() + StatusLine->height();
+  return QSize(width, height);
 }
 
 bool TNoteEditor::WriteTo(const std::string& path) {

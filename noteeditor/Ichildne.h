@@ -72,6 +72,9 @@ public:
   bool WriteTo(const std::string& path) override;
   bool CanTranscribe() override { return false; }
   bool AskToSave() override { return true; }
+  // The whole tool bar, the keyboard with the rows of two octaves, the time line, the scroll bar and the
+  // status line.
+  QSize LeastArrangedSize() const override;
 
   hNEData* Data() const;
   noteview::TNoteView& View() { return view_; }

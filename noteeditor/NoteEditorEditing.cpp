@@ -508,7 +508,9 @@ void TNoteEditor::OnPlayTick() {
 void TNoteEditor::ShowPlayPosition() {
   if (tool_ == ntPlay && usedPlayer_) {
     const int x = std::clamp(view_.SampleToX(PlayPositionSamples()), -10, MainPaintBox->width() + 10);
-    PlayPositionShape->setGeometry(x, 0, 2, MainPaintBox->height());
+    // The line ends with the lowest row, above whatever of the paint box lies below the rows.
+    const int rowsBottom = std::clamp(view_.KeyToY(0) + view_.RowHeight(), 0, MainPaintBox->height());
+    PlayPositionShape->setGeometry(x, 0, 2, rowsBottom);
     PlayPositionShape->show();
     PlayPositionShape->raise();
   } else {

@@ -1,6 +1,7 @@
 #include "noteeditor/StatusLine.h"
 
 #include <QStandardItemModel>
+#include <QStyle>
 #include <algorithm>
 
 TStatusLine::TStatusLine(QWidget* parent)
@@ -18,7 +19,16 @@ TStatusLine::TStatusLine(QWidget* parent)
   // The user's drag of a section's edge is the section's width, which the storage keeps.
   connect(this, &QHeaderView::sectionResized, this, [this](int index, int, int size) {
     if (applying_) return;
-    if (THeaderSection* s = Section(index)) s->width = size;
+    THeaderSection* s = Section(index);
+    if (!s) return;
+    s->width = size;
+    const int least = std::max({s->minWidth, s->fitWidth, 0});
+    if (size < least) {
+      s->width = least;
+      applying_ = true;
+      resizeSection(index, least);
+      applying_ = false;
+    }
   });
 }
 
@@ -31,6 +41,9 @@ void TStatusLine::AddSection(const QString& text, int width) {
   auto* s = static_cast<THeaderSection*>(sections_->Add());
   s->text = text;
   s->width = width;
+  // The given widths were chosen for a smaller font than the desktop's: a text keeps its whole width.
+  s->fitWidth = fontMetrics().horizontalAdvance(text) +
+                2 * style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, this) + 2;
   ApplySections();
 }
 
@@ -45,7 +58,8 @@ void TStatusLine::ApplySections() {
     if (s->alignment == THeaderSection::taRightJustify) align = Qt::AlignRight;
     if (s->alignment == THeaderSection::taCenter) align = Qt::AlignHCenter;
     model_->setHeaderData(i, Qt::Horizontal, QVariant::fromValue(int(align | Qt::AlignVCenter)), Qt::TextAlignmentRole);
-    resizeSection(i, std::clamp(s->width, std::max(s->minWidth, 0), std::max(s->maxWidth, std::max(s->minWidth, 0))));
+    const int least = std::max({s->minWidth, s->fitWidth, 0});
+    resizeSection(i, std::clamp(s->width, least, std::max(s->maxWidth, least)));
   }
   applying_ = false;
 }

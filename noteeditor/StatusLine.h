@@ -47,6 +47,8 @@ public:
   THeaderSectionStyle style = hsText;
   QString text;
   int width = 50;
+  // The width its first text needs in the header's font: no stored or dragged width makes it narrower.
+  int fitWidth = 0;
 };
 
 class TStatusLine : public QHeaderView {
@@ -57,7 +59,7 @@ public:
 
   controls::TCollection* Sections() const { return sections_; }
   THeaderSection* Section(int index) const;
-  // A section with this text and width at the end.
+  // A section with this text and width at the end; it is never narrower than the text needs.
   void AddSection(const QString& text, int width);
   // The header shows the sections as they now are (after the storage read them back).
   void ApplySections();

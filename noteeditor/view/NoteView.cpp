@@ -83,6 +83,7 @@ void TNoteView::Setup(int width, int height) {
   height_ = std::max(height, 0);
   firstColumn_ = 0;
   scrollY_ = 0;
+  homeKey_ = -1;
   zoomX_ = 4;
   rowHeight_ = 8;
   renderedColumns_ = 0;
@@ -173,7 +174,11 @@ void TNoteView::UpdateLayout() {
   // Vertical.
   const int rowsHeight = rowHeight_ * kRows;
   if (height_ < rowsHeight) {
-    if (!barY_.visible) {
+    if (homeKey_ >= 0) {
+      const int middle = (kRows - 1 - homeKey_) * rowHeight_ + rowHeight_ / 2;
+      barY_.visible = true;
+      barY_.position = std::clamp(middle - height_ / 2, 0, rowsHeight - height_);
+    } else if (!barY_.visible) {
       barY_.visible = true;
       barY_.position = 0;
     } else {
@@ -200,6 +205,7 @@ void TNoteView::SetBarXPosition(int position) {
 }
 
 void TNoteView::SetBarYPosition(int position) {
+  homeKey_ = -1;
   position = std::clamp(position, 0, barY_.LastPosition());
   if (position == barY_.position) return;
   barY_.position = position;
@@ -225,6 +231,7 @@ bool TNoteView::ZoomXOut() {
 }
 
 bool TNoteView::ZoomYIn() {
+  homeKey_ = -1;
   if (rowHeight_ >= kMaxRowHeight) return false;
   const int position = barY_.position, page = barY_.page;
   rowHeight_ *= 2;
@@ -234,6 +241,7 @@ bool TNoteView::ZoomYIn() {
 }
 
 bool TNoteView::ZoomYOut() {
+  homeKey_ = -1;
   if (rowHeight_ < 3) return false;
   const int position = barY_.position, page = barY_.page;
   rowHeight_ /= 2;
@@ -271,6 +279,11 @@ void TNoteView::MakeVisible(int64_t t, int key) {
 }
 
 void TNoteView::ScrollToTime(int64_t t) { SetBarXPosition(Clamp32(t / step_)); }
+
+void TNoteView::SetHomeKey(int key) {
+  homeKey_ = key >= 0 && key < kRows ? key : -1;
+  UpdateLayout();
+}
 
 bool TNoteView::IsScrolledToEnd() const { return !barX_.visible || barX_.position + barX_.page == barX_.max; }
 

@@ -126,6 +126,10 @@ public:
   void MakeVisible(int64_t t, int key);
   // The first visible column becomes the one of time t.
   void ScrollToTime(int64_t t);
+  // The key whose row the vertical scroll keeps in the middle of the view, whatever size the view takes,
+  // until the view is scrolled or zoomed vertically (-1: none, the scroll starts at the top).
+  void SetHomeKey(int key);
+  int HomeKey() const { return homeKey_; }
   bool IsScrolledToEnd() const;
 
   // The spectrum bitmap: kRows rows (row 0 is key 83) of BitmapWidth() pixel words; column c holds analysis
@@ -157,6 +161,7 @@ private:
   int zoomX_ = 4;
   int rowHeight_ = 8;
   int scrollY_ = 0;
+  int homeKey_ = -1;
   int firstColumn_ = 0;
   int visibleColumns_ = 0;
   int renderedColumns_ = 0;

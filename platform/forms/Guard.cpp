@@ -39,7 +39,9 @@ void Guarded(const std::string& caption, const std::function<void()>& work) noex
   } catch (const std::exception& e) {
     Report(caption, e.what());
   } catch (const platform::Exception& e) {
-    Report(caption, e.Message());
+    // A handler that names its operation shows only standard failures by their text; the library's own
+    // exceptions reach it as unknown. The application's catch-all (no caption) shows their message.
+    Report(caption, caption.empty() ? e.Message() : std::string(kUnknownErrorText));
   } catch (...) {
     Report(caption, kUnknownErrorText);
   }

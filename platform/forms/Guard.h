@@ -15,8 +15,9 @@ using TErrorReporter = std::function<void(const std::string& caption, const std:
 // Null returns to the default.
 void SetErrorReporter(TErrorReporter reporter);
 
-// Runs work; a standard exception is reported with its message, the form library's own exceptions with
-// theirs, anything else as "Неизвестная ошибка". Never throws.
+// Runs work; a standard exception is reported with its message, anything else as "Неизвестная ошибка".
+// Without a caption (the application's catch-all for every event handler) the form library's own
+// exceptions are reported with their message too. Never throws.
 void Guarded(const std::string& caption, const std::function<void()>& work) noexcept;
 
 }  // namespace forms

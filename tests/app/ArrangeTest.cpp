@@ -84,6 +84,43 @@ TEST(ArrangeWindows, OneWindowMovesOnlyTheAudioWindowAndMinimizedWindowsKeepThei
   EXPECT_GE(placed[0].height, 0);
 }
 
+TEST(ArrangeWindows, ANoteEditorNeverGetsLessThanItsLeastSize) {
+  const TArrangeFrame frame{1000, 700, 25, 34};
+  TArrangeState state;
+  TArrangeWindow editor{dkNoteEditor, false, false, false, 760, 520};
+  editor.leastWidth = 520;
+  editor.leastHeight = 330;
+  TArrangeWindow small = editor;
+  small.leastWidth = 200;
+  small.leastHeight = 100;
+  const auto placed = ArrangeWindows(frame, {{dkMidi, false, false, false, 369, 134}, editor, small}, state);
+  ASSERT_EQ(placed.size(), 3u);
+  EXPECT_EQ(std::make_pair(placed[1].width, placed[1].height), std::make_pair(520, 330)) << "the least size wins";
+  EXPECT_EQ(std::make_pair(placed[2].width, placed[2].height), std::make_pair(370, 135)) << "the cell wins";
+}
+
+TEST(FitInside, AWindowIsMovedAndShrunkIntoTheArea) {
+  struct Case {
+    TWindowRect window;
+    TWindowRect fitted;  // in an area of 800 x 500
+  } cases[] = {
+      {{10, 20, 300, 200}, {10, 20, 300, 200}},    // inside: untouched
+      {{600, 20, 300, 200}, {500, 20, 300, 200}},  // past the right edge
+      {{10, 400, 300, 200}, {10, 300, 300, 200}},  // past the bottom
+      {{-40, -5, 300, 200}, {0, 0, 300, 200}},     // above and left of the area
+      {{100, 100, 900, 620}, {0, 0, 800, 500}},    // larger than the area
+      {{700, 50, 900, 100}, {0, 50, 800, 100}},    // wider only
+  };
+  for (const Case& c : cases) {
+    const TWindowRect r = FitInside(c.window, 800, 500);
+    EXPECT_EQ(std::make_tuple(r.left, r.top, r.width, r.height),
+              std::make_tuple(c.fitted.left, c.fitted.top, c.fitted.width, c.fitted.height))
+        << c.window.left << "," << c.window.top << " " << c.window.width << "x" << c.window.height;
+  }
+  const TWindowRect none = FitInside({5, 5, 10, 10}, 0, 0);  // no area: a pixel at the corner
+  EXPECT_EQ(std::make_tuple(none.left, none.top, none.width, none.height), std::make_tuple(0, 0, 1, 1));
+}
+
 TEST(TileWindows, ColumnsOfWindowsFillTheAreaWithoutOverlap) {
   struct Case {
     int count;

@@ -7,10 +7,10 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiSubWindow>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
-#include "controls/ZxSpinEdit.h"
 #include <QTimer>
 #include <QToolButton>
 #include <atomic>
@@ -18,6 +18,7 @@
 #include <functional>
 #include <memory>
 #include <thread>
+#include "controls/ZxSpinEdit.h"
 
 #include "app/OpenDocument.h"
 #include "app/iChildM.h"
@@ -311,6 +312,23 @@ TEST_F(MidiWindowTest, ClosingAPlayingWindowSilencesThePlayer) {
   const std::vector<platform::MidiLogEntry> log = platform::VirtualMidiLog();
   ASSERT_FALSE(log.empty());
   EXPECT_EQ(log.back().kind, platform::MidiLogEntry::Close) << "the device is let go";
+}
+
+TEST_F(MidiWindowTest, AMinimisedWindowIsRestoredAsItCloses) {
+  TMIDIChild* w = Open(Notes({{0, 500, 60}}));
+  QMdiSubWindow* sub = w->SubWindow();
+  ASSERT_NE(sub, nullptr);
+  sub->showMinimized();
+  Pump();
+  ASSERT_TRUE(sub->isMinimized());
+  std::vector<Qt::WindowStates> states;
+  QObject::connect(sub, &QMdiSubWindow::windowStateChanged,
+                   [&](Qt::WindowStates, Qt::WindowStates now) { states.push_back(now); });
+  EXPECT_TRUE(w->Close());
+  Pump();
+  EXPECT_TRUE(main->DocumentWindows().empty());
+  ASSERT_FALSE(states.empty()) << "the window went while still minimised";
+  EXPECT_FALSE(states.back() & Qt::WindowMinimized);
 }
 
 TEST_F(MidiWindowTest, SavingWritesAStandardMidiFile) {

@@ -16,18 +16,19 @@
 #include <thread>
 
 #include "app/OpenDocument.h"
+#include "app/iChildM.h"
 #include "app/iChildW.h"
 #include "app/iplay.h"
 #include "audio/NotesPlayer.h"
 #include "audio/ZuziMidiOut.h"
-#include "documents/TMidData.h"
-#include "documents/TWavData.h"
-#include "documents/TNEState.h"
-#include "documents/hNEData.h"
-#include "app/iChildM.h"
 #include "controls/ZxSpinEdit.h"
-#include "noteeditor/NEDialogs.h"
+#include "documents/TGSData.h"
+#include "documents/TMidData.h"
+#include "documents/TNEState.h"
+#include "documents/TWavData.h"
+#include "documents/hNEData.h"
 #include "noteeditor/Ichildne.h"
+#include "noteeditor/NEDialogs.h"
 #include "noteeditor/PaintBox.h"
 #include "platform/base/Clock.h"
 #include "platform/mm/Devices.h"
@@ -411,6 +412,60 @@ TEST_F(NoteEditorPlayTest, SyncPlayOverSourceAudioThatCannotOpenPlaysNothing) {
   EXPECT_EQ(e->Tool(), ntEdit);
   EXPECT_FALSE(e->IsSynchronous());
   EXPECT_NE(Player().GetState(), TNotesPlayer::npPlaying);
+}
+
+// A ".wne" file opened again has its source audio on disk but no audio window: the first Ctrl+Space opens
+// that window inside the workspace, leaves the editor in front and plays both at once.
+TEST_F(NoteEditorPlayTest, TheFirstSyncPlayAfterReopeningOpensTheSourceWithinReachAndPlays) {
+  const std::string wav = dir / "song.wav", gsPath = dir / "song.gs", wne = dir / "song.wne";
+  MakeTone(wav, 4.0);
+  const rztest::RunResult r = rztest::Run(rztest::ShellQuote(rztest::ToolPath("rz-transcribe")) + " " +
+                                          rztest::ShellQuote(wav) + " " + rztest::ShellQuote(dir / "song.mid") +
+                                          " --gs " + rztest::ShellQuote(gsPath));
+  ASSERT_EQ(r.status, 0) << r.output;
+  {
+    TPtr<TGSData> gs;
+    LoadGSFile(gsPath, gs);
+    ASSERT_TRUE(gs && gs->source);
+    TPtr<TNotes> notes = TPtr<TNotes>::New();
+    notes->NewNote(U(100), U(3900), 45, 0, 0, 1, 1);
+    MakeNoteEditorData(gs, notes, "song")->WriteFile(wne);
+  }
+  UseRealClock();
+  OpenFile(wne);
+  Pump();
+  UseVirtualClock();
+  ASSERT_EQ(main->DocumentWindows().size(), 1u);
+  auto* e = dynamic_cast<TNoteEditor*>(main->DocumentWindows()[0]);
+  ASSERT_NE(e, nullptr);
+
+  const uint64_t start = SyncPlay(e);
+  ASSERT_TRUE(boxes.empty()) << boxes[0].caption << ": " << boxes[0].text;
+  TWaveChild* wave = nullptr;
+  for (TMDIChild* w : main->DocumentWindows())
+    if (auto* audio = dynamic_cast<TWaveChild*>(w)) wave = audio;
+  ASSERT_NE(wave, nullptr) << "the source audio window opened";
+  const QRect workspace(QPoint(0, 0), main->Workspace());
+  EXPECT_TRUE(workspace.contains(wave->SubWindow()->geometry()))
+      << "audio window at " << wave->SubWindow()->geometry().x() << "," << wave->SubWindow()->geometry().y() << " "
+      << wave->SubWindow()->width() << "x" << wave->SubWindow()->height();
+  EXPECT_EQ(main->ActiveDocumentWindow(), e);
+  EXPECT_EQ(e->Tool(), ntPlay);
+  EXPECT_TRUE(e->IsSynchronous());
+  EXPECT_TRUE(wave->PlayFlags().playing);
+  // Two seconds on, or nearly to the end of the screen's stretch when that is shorter.
+  const noteview::TNoteView& v = e->View();
+  const int64_t screenMs = int64_t(v.XToSample(e->MainPaintBox->width()) - v.XToSample(0)) * 1000 / 22050;
+  ASSERT_GT(screenMs, 600);
+  Advance(static_cast<uint64_t>(std::min<int64_t>(2000, screenMs - 300)));
+  EXPECT_EQ(e->Tool(), ntPlay) << "still playing";
+  EXPECT_EQ(Player().GetState(), TNotesPlayer::npPlaying);
+  EXPECT_TRUE(wave->PlayFlags().playing);
+  const auto ons = NoteOns(static_cast<uint32_t>(start));
+  ASSERT_EQ(ons.size(), 1u);
+  EXPECT_EQ(ons[0].first, 45 + 24);
+  e->doPlayScreen->trigger();
+  EXPECT_FALSE(wave->PlayFlags().playing);
 }
 
 TEST_F(NoteEditorPlayTest, SyncPlayWithoutAnAudioWindowDoesNothing) {

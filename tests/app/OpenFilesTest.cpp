@@ -1,8 +1,9 @@
 // Opening files into their windows: from the command line, the open action and the recent files; the
 // one-source rule; the failures each kind of bad file gets.
+#include <sys/stat.h>
+#include <unistd.h>
 #include <QMdiArea>
 #include <QMdiSubWindow>
-#include <unistd.h>
 
 #include "app/OpenDocument.h"
 #include "app/iMDIchld.h"
@@ -150,6 +151,73 @@ TEST_F(OpenFilesTest, BadFilesGetTheirTextUnderTheOpeningCaptionAndOpenNothing) 
   OpenFile(dir / "never-made.mid");
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].text, "Файл не существует");
+}
+
+TEST_F(OpenFilesTest, AFileOfNoKnownTypeIsRefusedWithItsName) {
+  const struct {
+    const char* file;
+    const char* contents;
+  } cases[] = {
+      {"notes.wav", "These are notes, not sound.\n"},  // a text file renamed
+      {"song.nt", "\x01\x02\x03"},
+      {"data.xyz", "RIFF"},
+  };
+  StartMain();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    rztest::WriteFileText(dir / c.file, c.contents);
+    boxes.clear();
+    OpenFile(dir / c.file);
+    Pump();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].caption, "Ошибка открытия файла");
+    EXPECT_EQ(boxes[0].text, "Неизвестный тип файла <" + Canonical(dir / c.file) + ">");
+    EXPECT_TRUE(main->DocumentWindows().empty());
+  }
+}
+
+// Root reads every file, whatever its mode: the opens run with the rights of the unprivileged user "nobody"
+// when the test runs as root (the saved user id takes root's back afterwards).
+class AsNobody {
+public:
+  AsNobody() : switched_(geteuid() == 0 && seteuid(65534) == 0) {}
+  ~AsNobody() {
+    if (switched_) {
+      EXPECT_EQ(seteuid(0), 0);
+    }
+  }
+
+private:
+  bool switched_;
+};
+
+TEST_F(OpenFilesTest, AFileThatMayNotBeReadIsRefusedAsSuchWithItsName) {
+  ASSERT_EQ(chmod(dir.path().c_str(), 0711), 0);
+  MakeTone(dir / "locked.wav");
+  MakeMidi(dir / "locked.mid", {60});
+  ASSERT_EQ(mkdir((dir / "closed").c_str(), 0700), 0);
+  MakeMidi(dir / "closed/inside.mid", {62});
+  ASSERT_EQ(chmod((dir / "locked.wav").c_str(), 0), 0);
+  ASSERT_EQ(chmod((dir / "locked.mid").c_str(), 0), 0);
+  if (geteuid() != 0) {
+    ASSERT_EQ(chmod((dir / "closed").c_str(), 0), 0);
+  }
+  StartMain();
+  for (const char* file : {"locked.wav", "locked.mid", "closed/inside.mid"}) {
+    SCOPED_TRACE(file);
+    const std::string path = dir / file;
+    boxes.clear();
+    {
+      AsNobody nobody;
+      OpenFile(path);
+      Pump();
+    }
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].caption, "Ошибка открытия файла");
+    EXPECT_EQ(boxes[0].text, "Не удается открыть файл <" + Canonical(path) + "> для чтения.");
+    EXPECT_TRUE(main->DocumentWindows().empty());
+  }
+  ASSERT_EQ(chmod((dir / "closed").c_str(), 0700), 0);
 }
 
 TEST_F(OpenFilesTest, AFileAlreadyOpenIsActivatedUnderAnyOfItsNames) {

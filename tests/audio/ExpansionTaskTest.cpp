@@ -354,7 +354,7 @@ TEST_F(ExpansionTask, FailuresCarryTheirTexts) {
       {"unknown kind", [&](TPtr<hfile>& o) { ExpandAudioFile(o, dir_ / "song.ogg", true); },
        "Неизвестное расширение аудио-файла."},
       {"target folder missing", [&](TPtr<hfile>& o) { SaveAudioFile(o, good, dir_ / "no/such/dir.wav", false); },
-       "Не удается открыть файл для записи."},
+       "Не удается открыть файл <" + (dir_ / "no/such/dir.wav") + "> для записи."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

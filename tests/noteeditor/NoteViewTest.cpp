@@ -294,6 +294,42 @@ TEST(NoteView, ZoomKeepsTheCentreAndShowingAPointCentresIt) {
   EXPECT_EQ(f.view.FirstColumn() + f.view.BarX().page, f.view.BarX().max);
 }
 
+// The home key's row stays in the middle of the view through every resize, held at the ends of the rows,
+// until the user scrolls or zooms vertically; without a home key the view starts at the top.
+TEST(NoteView, TheHomeKeyStaysInTheMiddleUntilTheViewIsScrolledOrZoomed) {
+  Fixture f;
+  f.notes->NewNote(0, 22050, 30, 0, 0, 1, 1);
+  f.view.ComputeExtent(nullptr);
+  f.view.Setup(400, 200);  // 8 px rows: 672 px of rows
+  EXPECT_EQ(f.view.ScrollY(), 0);
+  const auto middleOf = [&](int key) { return f.view.KeyToY(key) + f.view.RowHeight() / 2; };
+  const struct {
+    int key;
+    int height;
+    int middle;  // where the key's row middle lands
+  } cases[] = {{30, 200, 100},       {30, 151, 75},         {30, 400, 200},
+               {80, 200, 8 * 3 + 4}, {1, 300, 300 - 8 - 4}, {41, 700, 8 * 42 + 4}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "key " << c.key << ", height " << c.height);
+    f.view.SetHomeKey(c.key);
+    f.view.Resize(400, c.height);
+    EXPECT_EQ(middleOf(c.key), c.middle);
+    EXPECT_EQ(f.view.ScrollY(), f.view.BarY().position);
+  }
+  f.view.SetHomeKey(30);
+  f.view.Resize(400, 200);
+  f.view.SetBarYPosition(0);  // the user scrolls to the top
+  f.view.Resize(400, 180);
+  EXPECT_EQ(f.view.ScrollY(), 0) << "a scrolled view is not pulled back";
+  f.view.SetHomeKey(30);
+  f.view.ZoomYIn();
+  f.view.Resize(400, 190);
+  EXPECT_EQ(f.view.HomeKey(), -1);
+  f.view.SetHomeKey(30);
+  f.view.Setup(400, 200);
+  EXPECT_EQ(f.view.ScrollY(), 0) << "a new view starts at the top again";
+}
+
 TEST(NoteView, TheSpectrumIsRenderedThroughThePaletteAndTheBackgroundBeyondIt) {
   Fixture f;
   hfguess s = MakeSpectrum(300, 220.0);

@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <cstdlib>
+#include <stdexcept>
 #include <thread>
 
 #include "platform/base/ThreadQueue.h"
@@ -131,9 +132,17 @@ TEST(Guarded, TheSilentAbortShowsNothingAndOtherFailuresAreReported) {
   std::vector<std::string> reports;
   forms::SetErrorReporter([&](const std::string& caption, const std::string& text) { reports.push_back(caption + ": " + text); });
   forms::Guarded("Ошибка", [] { throw forms::EAbort(""); });
-  forms::Guarded("Ошибка", [] { throw forms::EReadError("Stream read error"); });
+  forms::Guarded("", [] { throw forms::EAbort(""); });
+  // The application's catch-all shows the library's exceptions by their message; a handler that names its
+  // operation shows only standard exceptions so, anything else as unknown.
+  forms::Guarded("", [] { throw forms::EReadError("Stream read error"); });
+  forms::Guarded("Ошибка окна MIDI", [] { throw forms::EReadError("Stream read error"); });
+  forms::Guarded("Ошибка окна MIDI", [] { throw std::runtime_error("Нет памяти."); });
+  forms::Guarded("Ошибка окна MIDI", [] { throw 7; });
   forms::SetErrorReporter(nullptr);
-  EXPECT_EQ(reports, (std::vector<std::string>{"Ошибка: Stream read error"}));
+  EXPECT_EQ(reports,
+            (std::vector<std::string>{"Ошибка: Stream read error", "Ошибка окна MIDI: Неизвестная ошибка",
+                                      "Ошибка окна MIDI: Нет памяти.", "Ошибка окна MIDI: Неизвестная ошибка"}));
 }
 
 TEST(WindowProcedures, ASubclassSeesDispatchedAndSentMessagesAndTheDestroy) {

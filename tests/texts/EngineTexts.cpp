@@ -229,6 +229,8 @@ TTable AudioTexts() {
       {"WAV writer: cannot create", "Не удается открыть файл для записи.", [] { return WriterError(22050, 1, 16); }},
       {"audio expansion: caption", "Развертывание исходных данных...", [] { return kExpandCaption; }},
       {"audio saving: caption", "Сохранение аудио-файла в...", [] { return kSaveAudioCaption; }},
+      {"audio saving: cannot write the target", "Не удается открыть файл </music/read-only/a.wav> для записи.",
+       [] { return CannotWriteTargetText("/music/read-only/a.wav"); }},
       {"compressed WAV: codec", "Системе не удается открыть драйвер ACM. Возможно он занят.",
        [] { return TAudioStreamACM::kOpenFailedText; }},
   };
