@@ -177,6 +177,9 @@ TEST_F(ZxLabelTest, TheFocusRectangleSurroundsTheTextInEveryLayout) {
 }
 
 TEST_F(ZxLabelTest, TheAcceleratorFocusesTheControlAndTheFocusIsShown) {
+  // Counted by the mouse handlers, which the widgets' ends still call (Qt sends a leave as the form goes):
+  // they outlive the widgets.
+  int enter = 0, leave = 0;
   QWidget form;
   TZxLabel label(&form);
   QLineEdit edit(&form);
@@ -191,7 +194,6 @@ TEST_F(ZxLabelTest, TheAcceleratorFocusesTheControlAndTheFocusIsShown) {
   label.SetShowAccelChar(false);
   EXPECT_FALSE(label.DialogChar(U'n'));
   // The mouse: entering and leaving; a held button keeps it inside.
-  int enter = 0, leave = 0;
   label.OnMouseEnter = [&](TZxCustomLabel*) { ++enter; };
   label.OnMouseLeave = [&](TZxCustomLabel*) { ++leave; };
   controlstest::Enter(&label);
