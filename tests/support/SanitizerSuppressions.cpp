@@ -14,7 +14,7 @@ __attribute__((weak)) const char* __lsan_default_suppressions() {
 
 // Qt is not built with ThreadSanitizer, nor is GLib, on which Qt's event loops run: their threads (the
 // pool that converts and draws images, the one that loads fonts) hand work over through atomics that
-// ThreadSanitizer cannot see. So the memory and lock calls made from the code of these libraries are left
+// ThreadSanitizer cannot see; nor are FluidSynth and the libraries it loads soundfonts with. So the memory and lock calls made from the code of these libraries are left
 // unchecked, and nothing else: every access of the program's own code is checked on whatever thread it
 // runs (a Qt thread included), and so are the calls of every other library.
 const char* __tsan_default_suppressions() {
@@ -24,7 +24,13 @@ const char* __tsan_default_suppressions() {
          "called_from_lib:libQt6Test.so\n"
          "called_from_lib:libqoffscreen.so\n"
          // the event loop of Qt's threads
-         "called_from_lib:libglib-2.0.so\n";
+         "called_from_lib:libglib-2.0.so\n"
+         // FluidSynth, the embedded synthesizer: its soundfont loader (libinstpatch, whose locks and types are GLib's)
+         // and the OpenMP threads it loads samples on hand memory over in ways the sanitizer cannot see
+         "called_from_lib:libfluidsynth.so\n"
+         "called_from_lib:libinstpatch-1.0.so\n"
+         "called_from_lib:libgobject-2.0.so\n"
+         "called_from_lib:libgomp.so\n";
 }
 
 }
