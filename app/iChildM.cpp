@@ -167,10 +167,19 @@ void TMIDIChild::Play(bool cueOnly) {
       if (cueOnly) Pause();
     } else {
       if (cued_ && cueOnly) return;
+      ZuziMidiOut& player = GetZuziMidiOut();
+      if (cued_ && usedPlayer_ && player.GetOwner() == Handle()) {
+        // The cue holds the notes and the device: playing goes on from there. Loading them again would
+        // close the device and open it anew, and a synthesizer restarts its output with a gap.
+        player.Resume(Handle());
+        playing_ = true;
+        cued_ = false;
+        UpdateButtons();
+        return;
+      }
       TMidData* document = MidDocument();
       if (!document) throw std::runtime_error(kNoDataText);
       usedPlayer_ = true;
-      ZuziMidiOut& player = GetZuziMidiOut();
       player.Play(Handle(), document->notes, true);
       playing_ = false;
       cued_ = true;

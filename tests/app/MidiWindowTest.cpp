@@ -429,9 +429,10 @@ TEST_F(MidiSyncPlayTest, NotesWithoutSourcePlayWithTheOpenAudioWindowsOwnSelecti
 }
 
 // Through the embedded synthesizer the notes sound when the audio starts, at most the synthesizer's queue
-// and a period later. Playing opens the synthesizer afresh (the cue's device is let go), so the file it
-// renders into begins at the lead's end; from there the clock moves only once the synthesizer has about
-// refilled what its output played, so the sound never runs dry and the file's length is the time it played.
+// and a period later. The cue opens the synthesizer and playing keeps it, so the file it renders into
+// begins at the cue and runs through the lead and the playing without a gap. The clock moves only once the
+// synthesizer has about refilled what its output played, so the sound never runs dry and the file's length
+// is the time since the cue; a device opened afresh to play would start a new file at the lead's end.
 TEST_F(MidiSyncPlayTest, ThroughTheSynthesizerTheNotesSoundWhenTheAudioStarts) {
   if (platform::FindSynthSoundFont().empty()) GTEST_SKIP() << "no General MIDI soundfont is installed";
   const std::string wav = dir / "synth.wav";
@@ -443,8 +444,9 @@ TEST_F(MidiSyncPlayTest, ThroughTheSynthesizerTheNotesSoundWhenTheAudioStarts) {
   wave->SetSelection(11025, 33075);
   TMIDIChild* w = Open(Notes({{0, 2000, 60}}), "Synth");
 
-  const uint64_t playMs = clock_.NowMs() + kSyncPlayLeadMs;
-  std::atomic<int64_t> renderedSincePlay{0};
+  const uint64_t cueMs = clock_.NowMs();
+  const uint64_t playMs = cueMs + kSyncPlayLeadMs;
+  std::atomic<int64_t> rendered{0};
   struct Restore {  // the global player and the hook outlive the test
     ~Restore() {
       platform::SetSynthRenderHook(nullptr);
@@ -452,20 +454,22 @@ TEST_F(MidiSyncPlayTest, ThroughTheSynthesizerTheNotesSoundWhenTheAudioStarts) {
     }
   } restore;
   GetZuziMidiOut().SetDevice(platform::kSynthName);
-  platform::SetSynthRenderHook([&](const int16_t*, uint32_t) {
-    if (clock_.NowMs() >= playMs) ++renderedSincePlay;
-  });
-  const uint64_t start = SyncPlay(w);
+  platform::SetSynthRenderHook([&](const int16_t*, uint32_t) { ++rendered; });
+  // The synthesizer keeps all but two periods of its queue filled for the time its output has played.
+  const auto keptUp = [&] {
+    const int64_t played = static_cast<int64_t>(clock_.NowMs() - cueMs) * platform::kSynthRate / 1000 /
+                           platform::kSynthPeriodFrames;
+    return rendered >= platform::kSynthBuffers - 2 + played;
+  };
+  const uint64_t start = SyncPlayWith([w] { w->SyncPlayBtn->click(); }, keptUp);
+  ASSERT_EQ(start, cueMs);
   ASSERT_TRUE(boxes.empty()) << boxes[0].caption << ": " << boxes[0].text;
   ASSERT_EQ(clock_.NowMs(), playMs);
   EXPECT_TRUE(wave->PlayFlags().playing);
   EXPECT_TRUE(w->IsPlaying());
   for (int ms = 0; ms < 200; ++ms) {
-    const int64_t played =
-        static_cast<int64_t>(clock_.NowMs() - playMs) * platform::kSynthRate / 1000 / platform::kSynthPeriodFrames;
     const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (renderedSincePlay < platform::kSynthBuffers - 2 + played && std::chrono::steady_clock::now() < giveUp)
-      std::this_thread::yield();
+    while (!keptUp() && std::chrono::steady_clock::now() < giveUp) std::this_thread::yield();
     clock_.Advance(1);
   }
   const uint64_t endMs = clock_.NowMs();
@@ -481,11 +485,16 @@ TEST_F(MidiSyncPlayTest, ThroughTheSynthesizerTheNotesSoundWhenTheAudioStarts) {
     return run.status == 0 ? std::stod(run.output) : -1000.0;
   };
   const double fileBeganMs = static_cast<double>(endMs) - ask("length");
-  EXPECT_NEAR(fileBeganMs, static_cast<double>(playMs), 1.0) << "the file covers the playing without a gap";
-  const double soundsAfterStart = fileBeganMs + ask("onset 20") - static_cast<double>(start);
+  EXPECT_NEAR(fileBeganMs, static_cast<double>(cueMs), 1.0) << "the file covers the playing without a gap";
+  const double soundsAfterStart = fileBeganMs + ask("onset " + std::to_string(kSyncPlayLeadMs + 20)) -
+                                  static_cast<double>(start);
   EXPECT_GE(soundsAfterStart, kSyncPlayLeadMs);
+  // The note-on waits behind a full queue and lands within the next period, at most its length after that
+  // period's start; its sound takes about 2 ms to rise to a quarter of its peak, read to the millisecond.
+  constexpr double kRiseMs = 3;
   EXPECT_LE(soundsAfterStart,
-            kSyncPlayLeadMs + (platform::kSynthBuffers + 1) * platform::kSynthPeriodFrames * 1000.0 / platform::kSynthRate + 1);
+            kSyncPlayLeadMs +
+                (platform::kSynthBuffers + 1) * platform::kSynthPeriodFrames * 1000.0 / platform::kSynthRate + kRiseMs);
 }
 
 TEST_F(MidiSyncPlayTest, WithoutAnAudioWindowNothingPlaysAndTheFailureIsShown) {

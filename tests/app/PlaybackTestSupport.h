@@ -80,15 +80,23 @@ protected:
   // Runs a synchronous play while another thread moves the clock whenever a thread pauses on it with a
   // plain sleep (the head start of the notes); the clock's time when it began. The player's timer thread
   // waits on the clock too, but time must not pass for it while the GUI thread is busy cueing the audio,
-  // or the notes would start later by however long that took.
+  // or the notes would start later by however long that took. With ready, each step also waits until
+  // ready() holds (an output that must keep up with the clock).
   template <class Start>
   uint64_t SyncPlayWith(Start start) {
+    return SyncPlayWith(start, [] { return true; });
+  }
+  template <class Start, class Ready>
+  uint64_t SyncPlayWith(Start start, Ready ready) {
     const uint64_t began = clock_.NowMs();
     platform::ClearVirtualMidiLog();
     std::atomic<bool> done{false};
     std::thread advancer([&] {
       while (!done) {
-        if (clock_.WaitForSleepers(1, 1)) clock_.Advance(1);
+        if (clock_.WaitForSleepers(1, 1) && ready())
+          clock_.Advance(1);
+        else
+          std::this_thread::yield();
       }
     });
     start();
