@@ -37,6 +37,9 @@ public:
     drawn_.fill(Qt::transparent);
     inverted_ = QImage(desktop_.size(), QImage::Format_ARGB32);
     inverted_.fill(Qt::transparent);
+    // Without a window manager nothing keeps a window above the others: a window of the program raised or
+    // shown later would cover the frames. The overlay goes back on top whenever that happens.
+    qApp->installEventFilter(this);
   }
 
   QImage& Drawn() { return drawn_; }
@@ -98,6 +101,15 @@ public:
   }
 
 protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    const QEvent::Type type = event->type();
+    if ((type == QEvent::ZOrderChange || type == QEvent::Show || type == QEvent::WindowActivate) && isVisible()) {
+      auto* window = qobject_cast<QWidget*>(watched);
+      if (window != nullptr && window != this && window->isWindow()) raise();
+    }
+    return false;
+  }
+
   void paintEvent(QPaintEvent* e) override {
     QPainter p(this);
     p.setCompositionMode(QPainter::CompositionMode_Source);
