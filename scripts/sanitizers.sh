@@ -53,9 +53,12 @@ for preset in "${presets[@]}"; do
     scripts/build.sh "$preset" || run=$?
   fi
   if [ $run -eq 0 ] && [ "$preset" = tsan ]; then
-    # The threaded suites without their comparisons against outside tools, which start no thread, and
-    # the threaded tests of the other suites.
-    ctest --test-dir "build/$preset" --output-on-failure -j "$(nproc)" -L threads -E Oracle "$@" || run=$?
+    # The threaded suites without their comparisons against outside tools, which start no thread, nor the
+    # shell's hundred rounds of opening and closing every kind of file (a memory check on one thread, which
+    # takes minutes under this sanitizer and runs under the others), and the threaded tests of the other
+    # suites.
+    ctest --test-dir "build/$preset" --output-on-failure -j "$(nproc)" -L threads \
+      -E 'Oracle|OpeningAndClosingAgainAndAgainHoldsNothing' "$@" || run=$?
     ctest --test-dir "build/$preset" --output-on-failure -j "$(nproc)" -LE threads \
       -R "$threaded_elsewhere" "$@" || { [ $run -ne 0 ] || run=$?; }
   elif [ $run -eq 0 ]; then
