@@ -39,7 +39,10 @@ for preset in "${presets[@]}"; do
       export LSAN_OPTIONS="print_suppressions=0"
       ;;
     tsan)
-      export TSAN_OPTIONS="log_path=$logs/report:log_exe_name=1:exitcode=86"
+      # Qt starts programs (the help viewer, the desktop's opener) with a fork that shares the parent's
+      # memory until the child execs; the sanitizer's note that a fork happened then lands in the parent,
+      # which dies at its next new thread. The child execs at once and starts no thread of its own.
+      export TSAN_OPTIONS="log_path=$logs/report:log_exe_name=1:exitcode=86:die_after_fork=0"
       ;;
     *) echo "unknown preset $preset" >&2; exit 2 ;;
   esac
