@@ -12,7 +12,7 @@
 #include "documents/TWinData.h"
 #include "documents/hNEData.h"
 #include "tests/app/ShellTestSupport.h"
-#include "tests/support/SpecialFiles.h"
+#include "tests/support/NonRegularFiles.h"
 
 namespace {
 

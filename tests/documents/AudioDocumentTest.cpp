@@ -16,7 +16,7 @@
 #include "documents/hNEData.h"
 #include "tests/documents/DocumentTestUtil.h"
 #include "tests/documents/ScriptedShell.h"
-#include "tests/support/SpecialFiles.h"
+#include "tests/support/NonRegularFiles.h"
 
 using namespace doctest;
 using rztest::ShellQuote;

@@ -14,7 +14,7 @@
 #include <cerrno>
 #include <string>
 
-#include "tests/support/SpecialFiles.h"
+#include "tests/support/NonRegularFiles.h"
 #include "tests/support/TestSupport.h"
 
 namespace {

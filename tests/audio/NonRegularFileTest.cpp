@@ -8,7 +8,7 @@
 #include "audio/hwav.h"
 #include "core/hFileInfo.h"
 #include "core/hfile.h"
-#include "tests/support/SpecialFiles.h"
+#include "tests/support/NonRegularFiles.h"
 #include "tests/support/TestSupport.h"
 
 using rztest::ShellQuote;
