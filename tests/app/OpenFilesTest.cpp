@@ -47,11 +47,8 @@ const KindCase kKinds[] = {
     {"NoteEditor", "notes.wne", "", dkNoteEditor},
 };
 
-class OpenKindTest : public OpenFilesTest, public ::testing::WithParamInterface<KindCase> {};
-
-TEST_P(OpenKindTest, TheCommandLineOpensTheFileIntoItsWindow) {
-  const KindCase& c = GetParam();
-  const std::string path = dir / c.file;
+// Makes the file of a kind at path, in the folder dir; fails the test when a tool does.
+void MakeKindFile(const KindCase& c, const rztest::TempDir& dir, const std::string& path) {
   if (std::string(c.make).size()) {
     std::string cmd = c.make;
     cmd.replace(cmd.find("$F"), 2, ShellQuote(path));
@@ -65,10 +62,18 @@ TEST_P(OpenKindTest, TheCommandLineOpensTheFileIntoItsWindow) {
                                     " " + ShellQuote(dir / "out.mid") + " --gs " + ShellQuote(path));
     ASSERT_EQ(r.status, 0) << r.output;
   } else {
-    MakeMidi(dir / "for-editor.mid", {72});
     TPtr<hNEData> document = MakeNoteEditorData(TPtr<TGSData>(), TPtr<TNotes>::New(), "notes");
     document->WriteFile(path);
   }
+}
+
+class OpenKindTest : public OpenFilesTest, public ::testing::WithParamInterface<KindCase> {};
+
+TEST_P(OpenKindTest, TheCommandLineOpensTheFileIntoItsWindow) {
+  const KindCase& c = GetParam();
+  const std::string path = dir / c.file;
+  ASSERT_NO_FATAL_FAILURE(MakeKindFile(c, dir, path));
+  if (c.kind == dkNoteEditor) MakeMidi(dir / "for-editor.mid", {72});
   // Named relative to the current directory, as a user types it.
   ASSERT_EQ(chdir(dir.path().c_str()), 0);
   StartMain({c.file});
@@ -367,23 +372,7 @@ TEST_F(OpenFilesTest, OpeningAndClosingAgainAndAgainHoldsNothing) {
   std::vector<std::string> files;
   for (const KindCase& c : kKinds) {
     const std::string path = dir / c.file;
-    if (std::string(c.make).size()) {
-      std::string cmd = c.make;
-      cmd.replace(cmd.find("$F"), 2, ShellQuote(path));
-      const rztest::RunResult r = rztest::Run(cmd);
-      ASSERT_EQ(r.status, 0) << r.output;
-    } else if (c.kind == dkMidi) {
-      MakeMidi(path, {60, 64, 67});
-    } else if (c.kind == dkGS) {
-      MakeTone(dir / "source.wav", 1.0);
-      const rztest::RunResult r = rztest::Run(ShellQuote(rztest::ToolPath("rz-transcribe")) + " " +
-                                              ShellQuote(dir / "source.wav") + " " + ShellQuote(dir / "out.mid") +
-                                              " --gs " + ShellQuote(path));
-      ASSERT_EQ(r.status, 0) << r.output;
-    } else {
-      TPtr<hNEData> document = MakeNoteEditorData(TPtr<TGSData>(), TPtr<TNotes>::New(), "notes");
-      document->WriteFile(path);
-    }
+    ASSERT_NO_FATAL_FAILURE(MakeKindFile(c, dir, path));
     files.push_back(path);
   }
   // Damaged files: a forged AU header and cut documents of each kind.
