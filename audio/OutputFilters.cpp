@@ -3,6 +3,8 @@
 #include <bit>
 #include <cstring>
 
+#include "audio/ChainMath.h"
+
 static_assert(std::endian::native == std::endian::little, "the output stage writes host-order samples");
 
 IWaveConverter::IWaveConverter(std::unique_ptr<ISampleStream> source)
@@ -66,6 +68,26 @@ template class TFinalFilter<sf32bits, IFinalFilterMono>;
 template class TFinalFilter<sf8bits, IFinalFilterMulti>;
 template class TFinalFilter<sf16bits, IFinalFilterMulti>;
 template class TFinalFilter<sf32bits, IFinalFilterMulti>;
+
+uint32_t TPassThroughReader::GetLength() const { return stream_->GetSize() / sampleBytes_ / channels_; }
+
+bool TPassThroughReader::Seek(uint32_t frame) {
+  return stream_->Seek(SaturatingMul(SaturatingMul(frame, channels_), sampleBytes_));
+}
+
+// As the output stage over the full chain: reads go on until the count is reached or a read brings no
+// whole frame, and the partial frame a short read leaves is written over by the next read.
+uint32_t TPassThroughReader::Read(void* destination, uint32_t count) {
+  count = MaxFramesFor(count, frameBytes_);
+  auto* out = static_cast<uint8_t*>(destination);
+  uint32_t done = 0;
+  while (done < count) {
+    const uint32_t got = stream_->Read(out + size_t(done) * frameBytes_, (count - done) * frameBytes_) / frameBytes_;
+    if (got == 0) break;
+    done += got;
+  }
+  return done;
+}
 
 namespace {
 

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "audio/IAudioReader.h"
+#include "audio/IAudioStream.h"
 #include "audio/SampleStream.h"
 
 class IWaveConverter : public IAudioReader {
@@ -66,6 +67,26 @@ RZ_FINAL_FILTER(TFinalFilterMultiCopy_16bits, sf16bits, IFinalFilterMulti)
 RZ_FINAL_FILTER(TFinalFilterMultiCopy_32bits, sf32bits, IFinalFilterMulti)
 
 #undef RZ_FINAL_FILTER
+
+// The whole chain when the decoded stream already is the output format (the same rate and channel count,
+// 8-bit data to 8 bits or 16-bit data to 16 bits): every stage would give back the bytes it read, so the
+// stream's bytes go straight to the destination. Frames, length and seeks are those of the full chain: a
+// trailing partial frame is written but not counted, and a seek goes to the frame's first byte (saturated
+// to the 32-bit range). Does not own the stream.
+class TPassThroughReader final : public IAudioReader {
+public:
+  TPassThroughReader(IAudioStream* stream, uint32_t channels, uint32_t bytesPerSample)
+      : stream_(stream), channels_(channels), sampleBytes_(bytesPerSample), frameBytes_(channels * bytesPerSample) {}
+  uint32_t GetLength() const override;
+  bool Seek(uint32_t frame) override;
+  uint32_t Read(void* destination, uint32_t count) override;
+
+private:
+  IAudioStream* stream_;
+  uint32_t channels_;
+  uint32_t sampleBytes_;
+  uint32_t frameBytes_;
+};
 
 // The output stage for a source and K output channels in the width that bits selects (8, 16, other 32).
 std::unique_ptr<IAudioReader> MakeFinalFilter(std::unique_ptr<ISampleStream> source, uint32_t outputs,

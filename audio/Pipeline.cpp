@@ -11,6 +11,11 @@ namespace {
 
 std::unique_ptr<IAudioReader> Build(IAudioStream* stream, uint32_t sr, uint32_t sc, uint32_t sb, uint32_t dr,
                                     uint32_t dc, uint32_t db) {
+  // 8-bit data is read as 8 bits, every other width as 16.
+  const uint32_t sourceBytes = sb == 8 ? 1 : 2;
+  if (dr == sr && dc == sc && sourceBytes == BytesPerSample(SampleFormatFromBits(db)))
+    return std::make_unique<TPassThroughReader>(stream, sc, sourceBytes);
+
   auto longStream = MakeLongStream(stream, sb);
 
   // The integer ratio: 0 when the target is faster or not a divisor of the source rate.

@@ -8,9 +8,12 @@
 
 #include "platform/acm/Codecs.h"
 
-extern "C" {
-#include <libavutil/frame.h>
-}
+namespace {
+
+// The codec library's functions where a decoder has been opened, so that they are loaded.
+const LibavFunctions& Av() { return *Libav(); }
+
+}  // namespace
 
 struct AcmStream {
   CodecFormat format;
@@ -25,10 +28,10 @@ struct AcmStream {
   std::vector<uint8_t> scratch;            // one packet with the padding the decoders may read past its end
 
   ~AcmStream() {
-    if (parser) av_parser_close(parser);
-    av_frame_free(&frame);
-    av_packet_free(&packet);
-    avcodec_free_context(&ctx);
+    if (parser) Av().av_parser_close(parser);
+    Av().av_frame_free(&frame);
+    Av().av_packet_free(&packet);
+    Av().avcodec_free_context(&ctx);
   }
 };
 
@@ -45,13 +48,13 @@ bool TargetMatches(const CodecFormat& f, const WAVEFORMATEX* t) {
 // One decoded sample at 16-bit scale from sample i of channel c of a frame in any of libavcodec's formats.
 int32_t SampleAt(const AVFrame* frame, int i, int c, int channels) {
   const auto fmt = AVSampleFormat(frame->format);
-  const bool planar = av_sample_fmt_is_planar(fmt);
+  const bool planar = Av().av_sample_fmt_is_planar(fmt);
   const uint8_t* base = frame->extended_data[planar ? c : 0];
   const size_t index = planar ? size_t(i) : size_t(i) * channels + c;
   auto fromFloat = [](double v) {
     return int32_t(std::clamp<double>(std::lrint(v * 32768.0), -32768.0, 32767.0));
   };
-  switch (av_get_packed_sample_fmt(fmt)) {
+  switch (Av().av_get_packed_sample_fmt(fmt)) {
     case AV_SAMPLE_FMT_U8: return (int32_t(base[index]) - 128) * 256;
     case AV_SAMPLE_FMT_S16: return reinterpret_cast<const int16_t*>(base)[index];
     case AV_SAMPLE_FMT_S32: return reinterpret_cast<const int32_t*>(base)[index] >> 16;
@@ -83,9 +86,9 @@ void AppendFrame(AcmStream* s, const AVFrame* frame) {
 }
 
 void ReceiveFrames(AcmStream* s) {
-  while (avcodec_receive_frame(s->ctx, s->frame) == 0) {
+  while (Av().avcodec_receive_frame(s->ctx, s->frame) == 0) {
     AppendFrame(s, s->frame);
-    av_frame_unref(s->frame);
+    Av().av_frame_unref(s->frame);
   }
 }
 
@@ -96,7 +99,7 @@ void DecodePacket(AcmStream* s, const uint8_t* data, uint32_t size) {
   s->packet->data = s->scratch.data();
   s->packet->size = int(size);
   for (int attempt = 0; attempt < 2; ++attempt) {
-    const int r = avcodec_send_packet(s->ctx, s->packet);
+    const int r = Av().avcodec_send_packet(s->ctx, s->packet);
     if (r == AVERROR(EAGAIN)) {
       ReceiveFrames(s);
       continue;
@@ -111,19 +114,19 @@ void Drain(AcmStream* s) {
   if (s->parser) {  // the parser holds the last frame until told the data ended
     uint8_t* out = nullptr;
     int outSize = 0;
-    av_parser_parse2(s->parser, s->ctx, &out, &outSize, nullptr, 0, AV_NOPTS_VALUE, AV_NOPTS_VALUE, 0);
+    Av().av_parser_parse2(s->parser, s->ctx, &out, &outSize, nullptr, 0, AV_NOPTS_VALUE, AV_NOPTS_VALUE, 0);
     if (outSize > 0) DecodePacket(s, out, uint32_t(outSize));
   }
-  avcodec_send_packet(s->ctx, nullptr);
+  Av().avcodec_send_packet(s->ctx, nullptr);
   ReceiveFrames(s);
   s->drained = true;
 }
 
 void Restart(AcmStream* s) {
-  avcodec_flush_buffers(s->ctx);
+  Av().avcodec_flush_buffers(s->ctx);
   if (s->parser) {
-    av_parser_close(s->parser);
-    s->parser = av_parser_init(s->format.codec);
+    Av().av_parser_close(s->parser);
+    s->parser = Av().av_parser_init(s->format.codec);
   }
   s->drained = false;
   s->pending.clear();
@@ -164,7 +167,7 @@ MMRESULT acmFormatSuggest(HACMDRIVER, const uint8_t* source, uint32_t sourceSize
     return ACMERR_NOTPOSSIBLE;
   AVCodecContext* probe = OpenDecoder(f);
   if (!probe) return ACMERR_NOTPOSSIBLE;
-  avcodec_free_context(&probe);
+  Av().avcodec_free_context(&probe);
   WAVEFORMATEX t;
   t.wFormatTag = WAVE_FORMAT_PCM;
   t.nChannels = f.header.nChannels;
@@ -193,20 +196,20 @@ MMRESULT acmStreamOpen(HACMSTREAM* stream, HACMDRIVER, const uint8_t* source, ui
   f.extra = nullptr;  // the decoder keeps its own copy; the caller's block may go away
   f.extraSize = 0;
   if (query) {
-    avcodec_free_context(&ctx);
+    Av().avcodec_free_context(&ctx);
     return MMSYSERR_NOERROR;
   }
   auto* s = new (std::nothrow) AcmStream;
   if (!s) {
-    avcodec_free_context(&ctx);
+    Av().avcodec_free_context(&ctx);
     return MMSYSERR_NOMEM;
   }
   s->format = f;
   s->targetBits = target->wBitsPerSample;
   s->ctx = ctx;
-  s->packet = av_packet_alloc();
-  s->frame = av_frame_alloc();
-  if (f.samplesPerBlock == 0) s->parser = av_parser_init(f.codec);
+  s->packet = Av().av_packet_alloc();
+  s->frame = Av().av_frame_alloc();
+  if (f.samplesPerBlock == 0) s->parser = Av().av_parser_init(f.codec);
   if (!s->packet || !s->frame || (f.samplesPerBlock == 0 && !s->parser)) {
     delete s;
     return MMSYSERR_NOMEM;
@@ -275,9 +278,9 @@ void Convert(AcmStream* s, ACMSTREAMHEADER* h, uint32_t flags) {
       if (remaining == 0) break;
       uint8_t* packet = nullptr;
       int packetSize = 0;
-      const int consumed = av_parser_parse2(s->parser, s->ctx, &packet, &packetSize, h->pbSrc + used,
-                                            int(std::min<uint32_t>(remaining, INT32_MAX)), AV_NOPTS_VALUE,
-                                            AV_NOPTS_VALUE, 0);
+      const int consumed = Av().av_parser_parse2(s->parser, s->ctx, &packet, &packetSize, h->pbSrc + used,
+                                                 int(std::min<uint32_t>(remaining, INT32_MAX)), AV_NOPTS_VALUE,
+                                                 AV_NOPTS_VALUE, 0);
       if (consumed <= 0 && packetSize == 0) break;
       used += uint32_t(std::max(consumed, 0));
       if (packetSize > 0) DecodePacket(s, packet, uint32_t(packetSize));

@@ -2,13 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <mutex>
-
-extern "C" {
-#include <libavutil/channel_layout.h>
-#include <libavutil/log.h>
-#include <libavutil/mem.h>
-}
 
 #include "platform/base/ByteReader.h"
 
@@ -50,11 +43,6 @@ AVCodecID PcmCodec(uint16_t bits) {
 
 AVCodecID FloatCodec(uint16_t bits) {
   return bits == 32 ? AV_CODEC_ID_PCM_F32LE : bits == 64 ? AV_CODEC_ID_PCM_F64LE : AV_CODEC_ID_NONE;
-}
-
-void QuietLibav() {
-  static std::once_flag once;
-  std::call_once(once, [] { av_log_set_level(AV_LOG_QUIET); });
 }
 
 }  // namespace
@@ -155,33 +143,35 @@ bool DescribeCodecFormat(const uint8_t* block, uint32_t size, CodecFormat* out) 
     default:
       return false;
   }
-  if (!avcodec_find_decoder(f.codec)) return false;
+  const LibavFunctions* const av = Libav();
+  if (!av || !av->avcodec_find_decoder(f.codec)) return false;
   *out = f;
   return true;
 }
 
 AVCodecContext* OpenDecoder(const CodecFormat& f) {
-  QuietLibav();
-  const AVCodec* codec = avcodec_find_decoder(f.codec);
+  const LibavFunctions* const av = Libav();
+  if (!av) return nullptr;
+  const AVCodec* codec = av->avcodec_find_decoder(f.codec);
   if (!codec) return nullptr;
-  AVCodecContext* ctx = avcodec_alloc_context3(codec);
+  AVCodecContext* ctx = av->avcodec_alloc_context3(codec);
   if (!ctx) return nullptr;
   ctx->sample_rate = int(std::min<uint32_t>(f.header.nSamplesPerSec, INT32_MAX));
-  av_channel_layout_default(&ctx->ch_layout, f.header.nChannels);
+  av->av_channel_layout_default(&ctx->ch_layout, f.header.nChannels);
   ctx->block_align = f.header.nBlockAlign;
   ctx->bits_per_coded_sample = f.bitsPerCodedSample;
   ctx->bit_rate = int64_t(f.header.nAvgBytesPerSec) * 8;
   if (f.extraSize > 0) {
-    ctx->extradata = static_cast<uint8_t*>(av_mallocz(f.extraSize + AV_INPUT_BUFFER_PADDING_SIZE));
+    ctx->extradata = static_cast<uint8_t*>(av->av_mallocz(f.extraSize + AV_INPUT_BUFFER_PADDING_SIZE));
     if (!ctx->extradata) {
-      avcodec_free_context(&ctx);
+      av->avcodec_free_context(&ctx);
       return nullptr;
     }
     std::memcpy(ctx->extradata, f.extra, f.extraSize);
     ctx->extradata_size = int(f.extraSize);
   }
-  if (avcodec_open2(ctx, codec, nullptr) < 0) {
-    avcodec_free_context(&ctx);
+  if (av->avcodec_open2(ctx, codec, nullptr) < 0) {
+    av->avcodec_free_context(&ctx);
     return nullptr;
   }
   return ctx;

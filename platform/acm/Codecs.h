@@ -3,11 +3,8 @@
 
 #include <cstdint>
 
-extern "C" {
-#include <libavcodec/avcodec.h>
-}
-
 #include "platform/acm/Acm.h"
+#include "platform/acm/Libav.h"
 
 // A compressed WAV format as the codec layer understands it.
 struct CodecFormat {
@@ -28,7 +25,8 @@ struct CodecFormat {
 };
 
 // Reads a stored format block and finds its decoder; false when the tag is not served, the block is
-// inconsistent (no rate, channels or block size) or the decoder is missing from libavcodec.
+// inconsistent (no rate, channels or block size) or the decoder is missing (libavcodec could not be loaded
+// or has none for it).
 bool DescribeCodecFormat(const uint8_t* block, uint32_t size, CodecFormat* format);
 
 // A decoder context opened for the format, or null.

@@ -196,16 +196,18 @@ TEST(Chain, ASeekDiscardsSamplesReadAhead) {
   EXPECT_EQ(out[2], (210 + 220 + 230) / 3);
 }
 
-// Random formats, data, read sizes and seeks: the chain must deliver exactly what the model computes.
+// Random formats, data, read sizes and seeks: the chain must deliver exactly what the model computes. The
+// last hundred rounds ask for the source's own format, where the chain is a plain copy of the stream.
 TEST(Chain, EqualsTheBruteForceModel) {
   std::mt19937 rng(20240611);
   const std::vector<uint32_t> rates = {1,     2,     3,     7,     8000,  11025, 12000, 14700, 16000, 22049,
                                        22050, 24000, 32000, 33075, 44100, 48000, 88200, 88201, 96000, 200001};
   auto pick = [&](uint32_t n) { return uint32_t(rng() % n); };
-  for (int round = 0; round < 400; ++round) {
+  for (int round = 0; round < 500; ++round) {
     chainref::Format src{rates[pick(rates.size())], 1 + pick(6), pick(2) ? 16u : 8u};
     chainref::Format dst{rates[pick(rates.size())], 1 + pick(6), std::vector<uint32_t>{8, 16, 32}[pick(3)]};
     if (round % 5 == 0) src.rate = 1 + pick(100000), dst.rate = 1 + pick(100000);
+    if (round >= 400) dst = src;
     // Keep the output small where the ratio is large.
     const double ratio = double(dst.rate) / src.rate;
     const uint32_t maxFrames = uint32_t(std::min(3000.0, 6000.0 / std::max(ratio, 1e-9) + 2));
@@ -255,5 +257,35 @@ TEST(Chain, EqualsTheBruteForceModel) {
       const size_t from = std::min<size_t>(f, expected.frames) * frameBytes;
       ASSERT_TRUE(rest == std::vector<uint8_t>(expected.bytes.begin() + from, expected.bytes.end())) << "seek " << f;
     }
+  }
+}
+
+// The chain to the stream's own format copies the stream's bytes: whole frames only (an odd byte and a
+// partial frame at the end are not delivered), reads that go on over a stream that hands out a few frames
+// at a time, and seeks past the 32-bit byte range that fail as the full chain's do.
+TEST(Chain, TheSameFormatIsCopiedFrameByFrame) {
+  std::vector<uint8_t> bytes(3 * 6 * 10 + 5);
+  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = uint8_t(i * 37 + 11);
+  struct Case {
+    uint16_t channels, bits;
+    uint32_t maxRead;
+  };
+  for (const Case& c : std::vector<Case>{{3, 16, UINT32_MAX}, {3, 16, 12}, {2, 8, 4}, {1, 16, 2}, {6, 8, 6}}) {
+    SCOPED_TRACE(testing::Message() << c.channels << " x " << c.bits << " bits, reads of " << c.maxRead);
+    const uint32_t frameBytes = c.channels * c.bits / 8, frames = uint32_t(bytes.size()) / frameBytes;
+    MemoryAudioStream stream(bytes, c.maxRead);
+    auto chain = BuildPipeline(&stream, 44100, c.channels, c.bits, 44100, c.channels, c.bits);
+    ASSERT_TRUE(chain);
+    EXPECT_EQ(chain->GetLength(), frames);
+    std::vector<uint8_t> out(bytes.size() + 64, 0xCC);
+    ASSERT_EQ(chain->Read(out.data(), frames + 10), frames);
+    EXPECT_TRUE(std::equal(out.begin(), out.begin() + frames * frameBytes, bytes.begin()));
+    EXPECT_EQ(chain->Read(out.data(), 1), 0u);
+
+    ASSERT_TRUE(chain->Seek(frames - 2));
+    ASSERT_EQ(chain->Read(out.data(), 5), 2u);
+    EXPECT_TRUE(std::equal(out.begin(), out.begin() + 2 * frameBytes, bytes.begin() + (frames - 2) * frameBytes));
+    EXPECT_FALSE(chain->Seek(UINT32_MAX / 2));
+    EXPECT_EQ(chain->Read(out.data(), 1), 0u);
   }
 }

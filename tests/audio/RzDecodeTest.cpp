@@ -121,3 +121,23 @@ TEST(RzDecode, AudioFileLibraryFailuresSpeakTheProgramsWords) {
     EXPECT_EQ(run.output, std::string(c.text) + "\n");
   }
 }
+
+// The codec library (and the ninety libraries it brings) is loaded only for a file that needs a codec:
+// a PCM WAV or an MPEG file is decoded without it, an IMA ADPCM WAV through it.
+TEST(RzDecode, TheCodecLibraryIsLoadedOnlyForCompressedWavFiles) {
+  rztest::TempDir dir;
+  const std::string pcm = dir / "pcm.wav", adpcm = dir / "adpcm.wav", mp2 = dir / "in.mp2";
+  auto made = rztest::Run("sox -D -n -r 22050 -c 1 -b 16 " + ShellQuote(pcm) + " synth 0.3 sine 300 && sox -D " +
+                          ShellQuote(pcm) + " -e ima-adpcm " + ShellQuote(adpcm) + " && twolame --quiet " +
+                          ShellQuote(pcm) + " " + ShellQuote(mp2) + " 2>&1");
+  ASSERT_EQ(made.status, 0) << made.output;
+  for (const auto& [input, loaded] :
+       std::vector<std::pair<std::string, bool>>{{pcm, false}, {mp2, false}, {adpcm, true}}) {
+    SCOPED_TRACE(input);
+    // The dynamic loader names every library it opens; rz-decode itself prints nothing on success.
+    auto run = rztest::Run("LD_DEBUG=files " + ShellQuote(rztest::ToolPath("rz-decode")) + " " + ShellQuote(input) +
+                           " " + ShellQuote(dir / "out.wav") + " 2>&1");
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(run.output.find("file=libavcodec.so") != std::string::npos, loaded);
+  }
+}

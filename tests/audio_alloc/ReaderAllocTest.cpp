@@ -37,6 +37,13 @@ TEST(ReaderAllocation, EveryFailedAllocationIsAnOrderlyFailure) {
   MustRun("sox -D " + ShellQuote(source) + " -e ima-adpcm " + ShellQuote(dir / "ima.wav"));
   MustRun("sox -D " + ShellQuote(source) + " -b 16 " + ShellQuote(dir / "pcm.aiff"));
   MustRun("twolame --quiet " + ShellQuote(source) + " " + ShellQuote(dir / "l2.mp2"));
+  // The codec library is loaded by the first compressed file, and the C++ libraries it brings run their
+  // start-up code then, which does not survive a failed allocation (as at a program's start, where it ran
+  // when the codec library was linked in): one open before the sweep loads it.
+  {
+    TWaveReader warmUp;
+    ASSERT_TRUE(warmUp.Open(dir / "ima.wav", 22050, 1, 16)) << warmUp.LastError();
+  }
   // A codec whose setup fails says so in its own words.
   const std::set<std::string> allowed = {TWaveReader::ErrorText(TWaveReader::reNoMemory),
                                          TWaveReader::ErrorText(TWaveReader::reOpenFailed),
