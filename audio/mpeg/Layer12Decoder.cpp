@@ -65,10 +65,9 @@ bool DecodeLayer12Frame(THeaderMPEG& header, unsigned selector, SynthesisFilter&
       reader.ReadGranule(header, granule >> 2, inputs);
       for (unsigned sample = 0; sample < 3; ++sample) {
         if (pairs) {
-          alignas(32) int16_t a[32], b[32];
-          first.CalculatePcmSamples(inputs[0][sample], a);
-          second->CalculatePcmSamples(inputs[1][sample], b);
-          out.AppendPairs(a, b, 32);
+          alignas(32) int16_t pcm[64];
+          SynthesisFilter::CalculatePcmPair(first, inputs[0][sample], *second, inputs[1][sample], pcm);
+          out.AppendInterleaved(pcm, 32);
         } else {
           first.CalculatePcmSamples(inputs[0][sample], out);
           if (second) second->CalculatePcmSamples(inputs[1][sample], out);

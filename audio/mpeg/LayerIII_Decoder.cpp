@@ -1,6 +1,7 @@
 #include "audio/mpeg/LayerIII_Decoder.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "audio/mpeg/LayerIIITables.h"
 #include "audio/mpeg/SynthesisFilter.h"
@@ -35,8 +36,9 @@ bool LayerIII_Decoder::Decode() {
   return decoded;
 }
 
-// With two filters feeding the two output channels, the first channel's runs of a granule wait in pending_
-// until the second channel's come, and the two are interleaved a run at a time.
+// With two filters feeding the two output channels, the first channel's rows of a granule wait in
+// pendingRows_ until the second channel's come, and the two filters run side by side, their samples
+// interleaved a run at a time.
 void LayerIII_Decoder::PutGranule(int outputChannel, const float (&rows)[18][32]) {
   const bool pairs = second_ && out_.Channels() == 2 && first_.Channel() == 0 && second_->Channel() == 1;
   if (!pairs) {
@@ -46,7 +48,7 @@ void LayerIII_Decoder::PutGranule(int outputChannel, const float (&rows)[18][32]
   }
   if (outputChannel != 1) {
     FlushPending();
-    for (unsigned r = 0; r < 18; ++r) first_.CalculatePcmSamples(rows[r], pending_[r]);
+    std::memcpy(pendingRows_, rows, sizeof pendingRows_);
     hasPending_ = true;
     return;
   }
@@ -55,16 +57,16 @@ void LayerIII_Decoder::PutGranule(int outputChannel, const float (&rows)[18][32]
       second_->CalculatePcmSamples(rows[r], out_);
       continue;
     }
-    alignas(32) int16_t pcm[32];
-    second_->CalculatePcmSamples(rows[r], pcm);
-    out_.AppendPairs(pending_[r], pcm, 32);
+    alignas(32) int16_t pcm[64];
+    SynthesisFilter::CalculatePcmPair(first_, pendingRows_[r], *second_, rows[r], pcm);
+    out_.AppendInterleaved(pcm, 32);
   }
   hasPending_ = false;
 }
 
 void LayerIII_Decoder::FlushPending() {
   if (!hasPending_) return;
-  for (const int16_t(&run)[32] : pending_) out_.AppendRun(0, run, 32);
+  for (const float(&row)[32] : pendingRows_) first_.CalculatePcmSamples(row, out_);
   hasPending_ = false;
 }
 

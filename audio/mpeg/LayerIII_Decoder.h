@@ -28,6 +28,6 @@ private:
   SynthesisFilter* second_;
   OutputBuffer& out_;
   LayerIIIFrameDecoder engine_;
-  alignas(32) int16_t pending_[18][32];  // the first channel's output of the granule, while it waits
+  alignas(32) float pendingRows_[18][32];  // the first channel's rows of the granule, while they wait
   bool hasPending_ = false;
 };

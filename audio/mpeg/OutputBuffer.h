@@ -35,25 +35,19 @@ public:
     cursor += size_t(count) * channels_;
   }
 
-  // Appends n samples to each of two channels that stand side by side (every run so far went to both):
-  // the same samples as AppendRun(0, first, n) and AppendRun(1, second, n), interleaved eight at a time.
-  void AppendPairs(const int16_t* first, const int16_t* second, unsigned n) {
+  // Appends n samples to each of two channels from pairs (pcm[2i] to channel 0, pcm[2i + 1] to channel 1):
+  // the same samples as AppendRun of each channel's samples, copied whole when the two channels stand side
+  // by side.
+  void AppendInterleaved(const int16_t* pairs, unsigned n) {
     int16_t* const cursor = cursor_[0];
-    if (channels_ != 2 || cursor_[1] != cursor + 1 || n % 8 != 0 || cursor > end_ || size_t(end_ - cursor) < 2 * size_t(n)) {
-      AppendRun(0, first, n);
-      AppendRun(1, second, n);
+    if (channels_ != 2 || cursor_[1] != cursor + 1 || cursor > end_ || size_t(end_ - cursor) < 2 * size_t(n)) {
+      for (unsigned i = 0; i < n; ++i) {
+        Append(0, pairs[2 * i]);
+        Append(1, pairs[2 * i + 1]);
+      }
       return;
     }
-    typedef int16_t S8 __attribute__((vector_size(16)));
-    for (unsigned i = 0; i < n; i += 8) {
-      S8 a, b;
-      std::memcpy(&a, first + i, sizeof a);
-      std::memcpy(&b, second + i, sizeof b);
-      const S8 low = __builtin_shufflevector(a, b, 0, 8, 1, 9, 2, 10, 3, 11);
-      const S8 high = __builtin_shufflevector(a, b, 4, 12, 5, 13, 6, 14, 7, 15);
-      std::memcpy(cursor + 2 * i, &low, sizeof low);
-      std::memcpy(cursor + 2 * i + 8, &high, sizeof high);
-    }
+    std::memcpy(cursor, pairs, 2 * size_t(n) * sizeof(int16_t));
     cursor_[0] += 2 * size_t(n);
     cursor_[1] += 2 * size_t(n);
   }

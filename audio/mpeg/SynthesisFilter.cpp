@@ -6,6 +6,14 @@
 #include "audio/mpeg/CpuDispatch.h"
 #include "audio/mpeg/SynthesisWindowRun.h"
 
+#ifdef RZ_WINDOW_RUN_X86
+// GCC 12's AVX-512 headers start some conversions from an undefined register and warn about it.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wuninitialized"
+#include <immintrin.h>
+#pragma GCC diagnostic pop
+#endif
+
 namespace {
 
 // Constants of the fast matrixing: 1 / (2 cos((2k + 1) pi / 2N)) for the DCT stages N = 32, 16, 8, 4, 2.
@@ -51,6 +59,7 @@ public:
   // Inlined, so that it is built for the target of its caller.
   [[gnu::always_inline]] static void Run(const float* x, F4 (&X)[8]) {
     F4 t[8];
+#pragma GCC unroll 8
     for (unsigned n = 0; n < 8; ++n) t[n] = Load(x + 4 * n);
     Split<8>(t, kCosines.c32);
     Split<4>(t, kCosines.c16);
@@ -61,6 +70,7 @@ public:
     Join<2>(t);
     Join<4>(t);
     Join<8>(t);
+#pragma GCC unroll 8
     for (unsigned n = 0; n < 8; ++n) X[n] = t[n];
   }
 
@@ -78,6 +88,7 @@ private:
         out[g + k] = lo + hi;
         out[g + half + k] = (lo - hi) * Load(c + 4 * k);
       }
+#pragma GCC unroll 8
     for (unsigned n = 0; n < 8; ++n) t[n] = out[n];
   }
 
@@ -134,43 +145,76 @@ private:
         out[g + 2 * m] = __builtin_shufflevector(a, s, 0, 4, 1, 5);
         out[g + 2 * m + 1] = __builtin_shufflevector(a, s, 2, 6, 3, 7);
       }
+#pragma GCC unroll 8
     for (unsigned n = 0; n < 8; ++n) t[n] = out[n];
   }
 };
+
+// The matrixing of one run as eight vectors of four floats each: cur holds V_0..V_31, oth V_32..V_63.
+// Inlined, so that it is built for the target of its caller.
+[[gnu::always_inline]] inline void MatrixingVectors(const float* input, F4 (&cur)[8], F4 (&oth)[8]) {
+  F4 X[8];  // X_4n .. X_4n+3
+  Dct32::Run(input, X);
+  F4 R[8];  // the same reversed and negated: R[n] = -X_4n+3 .. -X_4n
+#pragma GCC unroll 8
+  for (unsigned n = 0; n < 8; ++n) R[n] = -Reverse(X[n]);
+  const F4 zero = {};
+  // cur: X_16..X_31, 0, -X_31..-X_17; oth: -X_16..-X_1, -X_0..-X_15. Lanes 3 of R[n] and 4..6 of
+  // R[n - 1] make a run of four values that crosses from one vector of X to the next.
+  cur[0] = X[4];
+  cur[1] = X[5];
+  cur[2] = X[6];
+  cur[3] = X[7];
+  cur[4] = __builtin_shufflevector(zero, R[7], 0, 4, 5, 6);
+  cur[5] = __builtin_shufflevector(R[7], R[6], 3, 4, 5, 6);
+  cur[6] = __builtin_shufflevector(R[6], R[5], 3, 4, 5, 6);
+  cur[7] = __builtin_shufflevector(R[5], R[4], 3, 4, 5, 6);
+  oth[0] = __builtin_shufflevector(-X[4], R[3], 0, 4, 5, 6);
+  oth[1] = __builtin_shufflevector(R[3], R[2], 3, 4, 5, 6);
+  oth[2] = __builtin_shufflevector(R[2], R[1], 3, 4, 5, 6);
+  oth[3] = __builtin_shufflevector(R[1], R[0], 3, 4, 5, 6);
+  oth[4] = -X[0];
+  oth[5] = -X[1];
+  oth[6] = -X[2];
+  oth[7] = -X[3];
+}
 
 // The matrixing of one run, written as V_0..V_31 to `curRow` and V_32..V_63 to `othRow`. Built for plain
 // x86-64 and for AVX2, whose blends and permutes the shuffles need (the same operations, so the same bits).
 RZ_AVX2_CLONES
 void Matrixing(const float* input, double* curRow, double* othRow) {
-  F4 X[8];  // X_4n .. X_4n+3
-  Dct32::Run(input, X);
-  F4 R[8];  // the same reversed and negated: R[n] = -X_4n+3 .. -X_4n
-  for (unsigned n = 0; n < 8; ++n) R[n] = -Reverse(X[n]);
-  const F4 zero = {};
-  // cur: X_16..X_31, 0, -X_31..-X_17; oth: -X_16..-X_1, -X_0..-X_15. Lanes 3 of R[n] and 4..6 of
-  // R[n - 1] make a run of four values that crosses from one vector of X to the next.
-  const F4 cur[8] = {X[4],
-                     X[5],
-                     X[6],
-                     X[7],
-                     __builtin_shufflevector(zero, R[7], 0, 4, 5, 6),
-                     __builtin_shufflevector(R[7], R[6], 3, 4, 5, 6),
-                     __builtin_shufflevector(R[6], R[5], 3, 4, 5, 6),
-                     __builtin_shufflevector(R[5], R[4], 3, 4, 5, 6)};
-  const F4 oth[8] = {__builtin_shufflevector(-X[4], R[3], 0, 4, 5, 6),
-                     __builtin_shufflevector(R[3], R[2], 3, 4, 5, 6),
-                     __builtin_shufflevector(R[2], R[1], 3, 4, 5, 6),
-                     __builtin_shufflevector(R[1], R[0], 3, 4, 5, 6),
-                     -X[0],
-                     -X[1],
-                     -X[2],
-                     -X[3]};
+  F4 cur[8], oth[8];
+  MatrixingVectors(input, cur, oth);
   typedef double D4 __attribute__((vector_size(32)));
+#pragma GCC unroll 8
   for (unsigned n = 0; n < 8; ++n) {
     const D4 c = __builtin_convertvector(cur[n], D4), o = __builtin_convertvector(oth[n], D4);
     std::memcpy(curRow + 4 * n, &c, sizeof c);
     std::memcpy(othRow + 4 * n, &o, sizeof o);
   }
+}
+
+#ifdef RZ_WINDOW_RUN_X86
+// The same on AVX2 with each vector widened to doubles by one instruction (GCC widens a converted vector
+// half by half and joins the halves).
+__attribute__((target("avx2"))) void MatrixingAvx2(const float* input, double* curRow, double* othRow) {
+  F4 cur[8], oth[8];
+  MatrixingVectors(input, cur, oth);
+#pragma GCC unroll 8
+  for (unsigned n = 0; n < 8; ++n) {
+    _mm256_storeu_pd(curRow + 4 * n, _mm256_cvtps_pd(__m128(cur[n])));
+    _mm256_storeu_pd(othRow + 4 * n, _mm256_cvtps_pd(__m128(oth[n])));
+  }
+}
+#endif
+
+using MatrixingFunction = void (*)(const float* input, double* curRow, double* othRow);
+
+MatrixingFunction SelectedMatrixing() {
+#ifdef RZ_WINDOW_RUN_X86
+  if (__builtin_cpu_supports("avx2")) return MatrixingAvx2;
+#endif
+  return Matrixing;
 }
 
 }  // namespace
@@ -188,7 +232,8 @@ void SynthesisFilter::Reset() {
 // by its symmetries: V_i = X_(16+i) for i < 16, V_16 = 0, V_i = -X_(48-i) for 16 < i < 48,
 // V_i = -X_(i-48) for i >= 48. V_0..V_31 go to the current buffer, V_32..V_63 to the other one.
 void SynthesisFilter::ComputeNewV(const float* input) {
-  Matrixing(input, history_[current_][position_], history_[current_ ^ 1][position_]);
+  static const MatrixingFunction matrixing = SelectedMatrixing();
+  matrixing(input, history_[current_][position_], history_[current_ ^ 1][position_]);
 }
 
 // Output k = scale * sum_{i=0..15} V(i runs ago)[k or 32 + k] * D[k + 32 i]: positions i even of the
@@ -210,9 +255,24 @@ void SynthesisFilter::CalculatePcmSamples(const float* input, OutputBuffer& out)
   out.AppendRun(channel_, pcm, 32);
 }
 
+void SynthesisFilter::Advance() {
+  position_ = (position_ + 1) & 15u;
+  current_ ^= 1u;
+}
+
 void SynthesisFilter::CalculatePcmSamples(const float* input, int16_t* pcm) {
   ComputeNewV(input);
   ComputePcmSamples(pcm);
-  position_ = (position_ + 1) & 15u;
-  current_ ^= 1u;
+  Advance();
+}
+
+void SynthesisFilter::CalculatePcmPair(SynthesisFilter& first, const float* firstInput, SynthesisFilter& second,
+                                       const float* secondInput, int16_t* pcm) {
+  static const mpeg::WindowRunPairFunction run = mpeg::SelectedWindowRunPair();
+  first.ComputeNewV(firstInput);
+  second.ComputeNewV(secondInput);
+  run(first.history_[first.current_], (first.position_ + 1) & 15u, first.scale_, second.history_[second.current_],
+      (second.position_ + 1) & 15u, second.scale_, pcm);
+  first.Advance();
+  second.Advance();
 }

@@ -26,11 +26,17 @@ public:
   // The same with the 32 output samples put into pcm instead of the output buffer.
   void CalculatePcmSamples(const float* input, int16_t* pcm);
 
+  // One run of each of two filters (the two channels of a frame), their samples interleaved into pcm
+  // (64 samples: first[0], second[0], first[1], ...): the same samples as a run of each.
+  static void CalculatePcmPair(SynthesisFilter& first, const float* firstInput, SynthesisFilter& second,
+                               const float* secondInput, int16_t* pcm);
+
   unsigned Channel() const { return channel_; }
 
 private:
   void ComputeNewV(const float* input);
   void ComputePcmSamples(int16_t* pcm);
+  void Advance();
 
   // Two history buffers of 16 positions by 32 rows: position p, row k holds V_k (or V_32+k) of a past
   // vector. Within a position the 32 rows lie side by side, so the 32 outputs of a run are summed in

@@ -18,13 +18,37 @@ struct WindowTable {
 // Built during static initialisation, before any stream can exist.
 const WindowTable kWindow;
 
+// A pair as two single runs whose outputs are then interleaved.
+template <WindowRunFunction run>
+void PairOfRuns(const double (*history)[32], unsigned first, double scale, const double (*otherHistory)[32],
+                unsigned otherFirst, double otherScale, int16_t* pcm) {
+  alignas(32) int16_t a[32], b[32];
+  run(history, first, scale, a);
+  run(otherHistory, otherFirst, otherScale, b);
+  for (unsigned k = 0; k < 32; ++k) {
+    pcm[2 * k] = a[k];
+    pcm[2 * k + 1] = b[k];
+  }
+}
+
 constexpr WindowRunVariant kVariants[] = {
-    {"portable", WindowRunPortable},
+    {"portable", WindowRunPortable, PairOfRuns<WindowRunPortable>},
 #ifdef RZ_WINDOW_RUN_X86
-    {"avx2", WindowRunAvx2},
-    {"avx512", WindowRunAvx512},
+    {"avx2", WindowRunAvx2, WindowRunPairAvx2},
+    {"avx512", WindowRunAvx512, PairOfRuns<WindowRunAvx512>},
 #endif
 };
+
+// The last variant of the list the processor can run: they are listed from the slowest to the fastest.
+const WindowRunVariant& SelectedVariant() {
+  static const WindowRunVariant& selected = [&]() -> const WindowRunVariant& {
+    const WindowRunVariant* best = &kVariants[0];
+    for (const WindowRunVariant& variant : kVariants)
+      if (CanRun(variant)) best = &variant;
+    return *best;
+  }();
+  return selected;
+}
 
 }  // namespace
 
@@ -50,15 +74,8 @@ bool CanRun(const WindowRunVariant& variant) {
   return variant.run == WindowRunPortable;
 }
 
-WindowRunFunction SelectedWindowRun() {
-  static const WindowRunFunction selected = [] {
-    const WindowRunVariants all = AllWindowRuns();
-    WindowRunFunction best = WindowRunPortable;
-    for (unsigned n = 0; n < all.count; ++n)
-      if (CanRun(all.list[n])) best = all.list[n].run;  // listed from the slowest to the fastest
-    return best;
-  }();
-  return selected;
-}
+WindowRunFunction SelectedWindowRun() { return SelectedVariant().run; }
+
+WindowRunPairFunction SelectedWindowRunPair() { return SelectedVariant().pair; }
 
 }  // namespace mpeg

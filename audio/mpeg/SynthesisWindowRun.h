@@ -14,9 +14,17 @@ namespace mpeg {
 // pcm[k] = ToPcm16(float(scale * sum_i history[(first + i) mod 16][k] * D[k + 32 (15 - i)])).
 using WindowRunFunction = void (*)(const double (*history)[32], unsigned first, double scale, int16_t* pcm);
 
+// Two runs at once, of two filters with their own histories and scales (the two channels of a frame), the
+// outputs interleaved: pcm[2k] is output k of the first run and pcm[2k + 1] output k of the second, each
+// the bits the single run gives. Sharing the window's loads between the two runs is what makes it faster.
+using WindowRunPairFunction = void (*)(const double (*history)[32], unsigned first, double scale,
+                                       const double (*otherHistory)[32], unsigned otherFirst, double otherScale,
+                                       int16_t* pcm);
+
 struct WindowRunVariant {
   const char* name;
   WindowRunFunction run;
+  WindowRunPairFunction pair;
 };
 
 // Every variant this build holds, the portable one first, with whether the processor can run it.
@@ -29,6 +37,7 @@ bool CanRun(const WindowRunVariant& variant);
 
 // The fastest variant the processor can run.
 WindowRunFunction SelectedWindowRun();
+WindowRunPairFunction SelectedWindowRunPair();
 
 // The window in the order a run reads it: row i, column k holds D[k + 32 (15 - i)] (64-byte aligned).
 const double (&WindowInRunOrder())[16][32];
@@ -38,6 +47,8 @@ void WindowRunPortable(const double (*history)[32], unsigned first, double scale
 #define RZ_WINDOW_RUN_X86 1
 void WindowRunAvx2(const double (*history)[32], unsigned first, double scale, int16_t* pcm);
 void WindowRunAvx512(const double (*history)[32], unsigned first, double scale, int16_t* pcm);
+void WindowRunPairAvx2(const double (*history)[32], unsigned first, double scale, const double (*otherHistory)[32],
+                       unsigned otherFirst, double otherScale, int16_t* pcm);
 #endif
 
 }  // namespace mpeg

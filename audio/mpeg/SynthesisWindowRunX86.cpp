@@ -47,6 +47,60 @@ __attribute__((target("avx2,fma"))) void WindowRunAvx2(const double (*history)[3
   }
 }
 
+namespace {
+
+// Four sums of a run scaled and converted to 16 bits as ToPcm16 converts (see WindowRunAvx2), as the low
+// 16 bits of four 32-bit lanes.
+__attribute__((target("avx2,fma"))) inline __m128i ToPcm16Lanes(__m256d sum, __m256d scale) {
+  __m128 x = _mm256_cvtpd_ps(_mm256_mul_pd(sum, scale));
+  x = _mm_min_ps(_mm_set1_ps(32767.0f), x);
+  x = _mm_max_ps(_mm_set1_ps(-32768.0f), x);
+  return _mm_and_si128(_mm_cvttps_epi32(x), _mm_set1_epi32(0xFFFF));
+}
+
+}  // namespace
+
+// Half the columns of both runs at a time: eight accumulators, four per run, and each window vector loaded
+// once for the two runs (384 loads of four doubles instead of 512). Each sum runs over i = 0..15 in the
+// single run's order, so every output has its bits.
+__attribute__((target("avx2,fma"))) void WindowRunPairAvx2(const double (*history)[32], unsigned first, double scale,
+                                                           const double (*otherHistory)[32], unsigned otherFirst,
+                                                           double otherScale, int16_t* pcm) {
+  const double(*w)[32] = WindowInRunOrder();
+  const __m256d s = _mm256_set1_pd(scale), t = _mm256_set1_pd(otherScale);
+  for (unsigned half = 0; half < 32; half += 16) {
+    __m256d a0 = _mm256_setzero_pd(), a1 = a0, a2 = a0, a3 = a0, b0 = a0, b1 = a0, b2 = a0, b3 = a0;
+    for (unsigned i = 0; i < 16; ++i) {
+      const double* v = history[(first + i) & 15u] + half;
+      const double* u = otherHistory[(otherFirst + i) & 15u] + half;
+      const double* d = w[i] + half;
+      __m256d d0 = _mm256_load_pd(d), d1 = _mm256_load_pd(d + 4), d2 = _mm256_load_pd(d + 8),
+              d3 = _mm256_load_pd(d + 12);
+      // Held in registers: left to itself, the compiler folds the window's loads into both runs' products
+      // and loads every vector twice.
+      asm("" : "+x"(d0), "+x"(d1), "+x"(d2), "+x"(d3));
+      a0 = _mm256_fmadd_pd(_mm256_load_pd(v), d0, a0);
+      a1 = _mm256_fmadd_pd(_mm256_load_pd(v + 4), d1, a1);
+      a2 = _mm256_fmadd_pd(_mm256_load_pd(v + 8), d2, a2);
+      a3 = _mm256_fmadd_pd(_mm256_load_pd(v + 12), d3, a3);
+      b0 = _mm256_fmadd_pd(_mm256_load_pd(u), d0, b0);
+      b1 = _mm256_fmadd_pd(_mm256_load_pd(u + 4), d1, b1);
+      b2 = _mm256_fmadd_pd(_mm256_load_pd(u + 8), d2, b2);
+      b3 = _mm256_fmadd_pd(_mm256_load_pd(u + 12), d3, b3);
+    }
+    // Outputs half .. half + 7 of each run, then half + 8 .. half + 15, interleaved a sample at a time.
+    const __m128i a01 = _mm_packus_epi32(ToPcm16Lanes(a0, s), ToPcm16Lanes(a1, s));
+    const __m128i b01 = _mm_packus_epi32(ToPcm16Lanes(b0, t), ToPcm16Lanes(b1, t));
+    const __m128i a23 = _mm_packus_epi32(ToPcm16Lanes(a2, s), ToPcm16Lanes(a3, s));
+    const __m128i b23 = _mm_packus_epi32(ToPcm16Lanes(b2, t), ToPcm16Lanes(b3, t));
+    auto* out = reinterpret_cast<__m128i*>(pcm + 2 * half);
+    _mm_storeu_si128(out, _mm_unpacklo_epi16(a01, b01));
+    _mm_storeu_si128(out + 1, _mm_unpackhi_epi16(a01, b01));
+    _mm_storeu_si128(out + 2, _mm_unpacklo_epi16(a23, b23));
+    _mm_storeu_si128(out + 3, _mm_unpackhi_epi16(a23, b23));
+  }
+}
+
 __attribute__((target("avx512f"))) void WindowRunAvx512(const double (*history)[32], unsigned first, double scale,
                                                         int16_t* pcm) {
   const double (*w)[32] = WindowInRunOrder();

@@ -1,6 +1,6 @@
 // The synthesis filter's arithmetic pinned to the bit: its vector matrixing and window sums against the
 // standard's synthesis written plainly with the same roundings, and every processor variant of the window
-// sums against the portable one.
+// sums (single runs and pairs of runs) against the portable one.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -96,7 +96,7 @@ TEST(SynthesisExactness, FilterGivesTheBitsOfThePlainSynthesis) {
 TEST(SynthesisExactness, EveryVariantOfTheWindowSumsGivesThePortableBits) {
   std::mt19937 rng(5);
   std::normal_distribution<float> value(0.0f, 0.05f);
-  alignas(64) double history[16][32];
+  alignas(64) double history[16][32], other[16][32];
   const mpeg::WindowRunVariants all = mpeg::AllWindowRuns();
   ASSERT_GE(all.count, 1u);
   int compared = 0;
@@ -111,13 +111,22 @@ TEST(SynthesisExactness, EveryVariantOfTheWindowSumsGivesThePortableBits) {
       const float gain = run % 4 == 1 ? 40.0f : 1.0f;  // some runs clip
       for (auto& row : history)
         for (double& x : row) x = gain * value(rng);
+      // The second run of a pair: another history, start and scale (its own clipping).
+      for (auto& row : other)
+        for (double& x : row) x = (run % 4 == 2 ? 40.0f : 1.0f) * value(rng);
       if (run % 50 == 0) history[run % 16][run % 32] = -0.0;
-      const unsigned first = static_cast<unsigned>(run) % 16;
-      const double scale = run % 3 == 0 ? 1.0 : 32768.0;
-      int16_t want[32], got[32];
+      const unsigned first = static_cast<unsigned>(run) % 16, otherFirst = static_cast<unsigned>(run * 7 + 3) % 16;
+      const double scale = run % 3 == 0 ? 1.0 : 32768.0, otherScale = run % 5 == 0 ? 1.0 : 32768.0;
+      int16_t want[32], got[32], otherWant[32], pair[64];
       mpeg::WindowRunPortable(history, first, scale, want);
       variant.run(history, first, scale, got);
       for (int k = 0; k < 32; ++k) ASSERT_EQ(got[k], want[k]) << variant.name << " run " << run << " output " << k;
+      mpeg::WindowRunPortable(other, otherFirst, otherScale, otherWant);
+      variant.pair(history, first, scale, other, otherFirst, otherScale, pair);
+      for (int k = 0; k < 32; ++k) {
+        ASSERT_EQ(pair[2 * k], want[k]) << variant.name << " pair " << run << " output " << k;
+        ASSERT_EQ(pair[2 * k + 1], otherWant[k]) << variant.name << " pair " << run << " second output " << k;
+      }
       ++compared;
     }
   }
