@@ -64,9 +64,7 @@ public:
     Split<8>(t, kCosines.c32);
     Split<4>(t, kCosines.c16);
     Split<2>(t, kCosines.c8);
-    SplitFours(t);
-    SplitPairs(t);
-    JoinFours(t);
+    FourPointDcts(t);
     Join<2>(t);
     Join<4>(t);
     Join<8>(t);
@@ -92,35 +90,36 @@ private:
     for (unsigned n = 0; n < 8; ++n) t[n] = out[n];
   }
 
-  // N = 4 within each vector: [x0 + x3, x1 + x2, (x0 - x3) c0, (x1 - x2) c1].
-  [[gnu::always_inline]] static void SplitFours(F4 (&t)[8]) {
-    const F4 c = {kCosines.c4[0], kCosines.c4[1], kCosines.c4[0], kCosines.c4[1]};
-#pragma GCC unroll 8
-    for (unsigned n = 0; n < 8; ++n) {
-      const F4 r = Reverse(t[n]);
-      const F4 sum = t[n] + r, difference = (t[n] - r) * c;
-      t[n] = __builtin_shufflevector(sum, difference, 0, 1, 4, 5);
-    }
+  // Four vectors turned so that lane j of each becomes vector j.
+  [[gnu::always_inline]] static void Transpose(F4& a, F4& b, F4& c, F4& d) {
+    const F4 abLow = __builtin_shufflevector(a, b, 0, 4, 1, 5), cdLow = __builtin_shufflevector(c, d, 0, 4, 1, 5);
+    const F4 abHigh = __builtin_shufflevector(a, b, 2, 6, 3, 7), cdHigh = __builtin_shufflevector(c, d, 2, 6, 3, 7);
+    a = __builtin_shufflevector(abLow, cdLow, 0, 1, 4, 5);
+    b = __builtin_shufflevector(abLow, cdLow, 2, 3, 6, 7);
+    c = __builtin_shufflevector(abHigh, cdHigh, 0, 1, 4, 5);
+    d = __builtin_shufflevector(abHigh, cdHigh, 2, 3, 6, 7);
   }
 
-  // N = 2 on each pair: [x0 + x1, (x0 - x1) c]; its result is already the pair's DCT.
-  [[gnu::always_inline]] static void SplitPairs(F4 (&t)[8]) {
-    const F4 c = {kCosines.c2[0], kCosines.c2[0], kCosines.c2[0], kCosines.c2[0]};
-#pragma GCC unroll 8
-    for (unsigned n = 0; n < 8; ++n) {
-      const F4 r = __builtin_shufflevector(t[n], t[n], 1, 0, 3, 2);
-      const F4 sum = t[n] + r, difference = (t[n] - r) * c;
-      t[n] = __builtin_shufflevector(sum, difference, 0, 4, 2, 6);
-    }
-  }
-
-  // N = 4: [A0, A1, B0, B1] becomes [A0, B0 + B1, A1, B1].
-  [[gnu::always_inline]] static void JoinFours(F4 (&t)[8]) {
-#pragma GCC unroll 8
-    for (unsigned n = 0; n < 8; ++n) {
-      const F4 u = __builtin_shufflevector(t[n], t[n], 0, 2, 1, 3);
-      const F4 sums = u + __builtin_shufflevector(u, u, 0, 3, 2, 3);
-      t[n] = __builtin_shufflevector(u, sums, 0, 5, 2, 3);
+  // The 4-point DCT within each vector [x0, x1, x2, x3]: the split a = [x0 + x3, x1 + x2],
+  // b = [(x0 - x3) c0, (x1 - x2) c1]; the 2-point DCTs A = [a0 + a1, (a0 - a1) c], B likewise; the join
+  // [A0, B0 + B1, A1, B1]. Run on four vectors at a time turned on their side, where every step is one
+  // operation across vectors instead of shuffles within each.
+  [[gnu::always_inline]] static void FourPointDcts(F4 (&t)[8]) {
+    const F4 c0 = {kCosines.c4[0], kCosines.c4[0], kCosines.c4[0], kCosines.c4[0]};
+    const F4 c1 = {kCosines.c4[1], kCosines.c4[1], kCosines.c4[1], kCosines.c4[1]};
+    const F4 c2 = {kCosines.c2[0], kCosines.c2[0], kCosines.c2[0], kCosines.c2[0]};
+#pragma GCC unroll 2
+    for (unsigned g = 0; g < 8; g += 4) {
+      F4 x0 = t[g], x1 = t[g + 1], x2 = t[g + 2], x3 = t[g + 3];
+      Transpose(x0, x1, x2, x3);
+      const F4 a0 = x0 + x3, a1 = x1 + x2, b0 = (x0 - x3) * c0, b1 = (x1 - x2) * c1;
+      F4 y0 = a0 + a1, y2 = (a0 - a1) * c2, y3 = (b0 - b1) * c2;
+      F4 y1 = (b0 + b1) + y3;
+      Transpose(y0, y1, y2, y3);
+      t[g] = y0;
+      t[g + 1] = y1;
+      t[g + 2] = y2;
+      t[g + 3] = y3;
     }
   }
 
