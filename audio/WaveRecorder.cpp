@@ -3,6 +3,7 @@
 #include <new>
 
 #include "platform/base/ThreadQueue.h"
+#include "platform/mm/RealtimeScheduling.h"
 
 using namespace platform;
 
@@ -193,6 +194,9 @@ void TWaveRecorder::Deliver(const WaveHeader& header) {
 
 void TWaveRecorder::ThreadLoop() {
   if (abandoned_) return;
+  // Input that falls while no buffer is queued is lost: a busy machine must not hold this thread off for
+  // as long as the queued buffers last.
+  platform::MakeCurrentThreadRealtime(platform::kCaptureThreadPriority);
   Message m;
   while (GetMessage(m)) {
     if (m.message != MM_WIM_DATA || m.lParam == 0) continue;

@@ -7,10 +7,11 @@
 // CPU share of one core the live road takes. A stress run repeats the live runs with busy-loop processes on
 // the benchmark's own cores and counts lost input. Peer in the same run: aubionotes on the same file.
 //
-// usage: bench_live_road [--seconds S] [--stress N] [--rt PRIORITY] [--folder DIR]
-//   run it under taskset on the cores it may use; --stress N starts N busy loops on those cores; --rt puts
-//   the threads the input's start makes (the device's and the capture thread) under SCHED_FIFO at that
-//   priority (root, or an RLIMIT_RTPRIO that allows it), to tell the scheduler's share of the delays.
+// usage: bench_live_road [--seconds S] [--stress N] [--normal 1] [--folder DIR]
+//   run it under taskset on the cores it may use; --stress N starts N busy loops on those cores. The capture
+//   thread asks for real-time scheduling as in the program (granted to root, to RLIMIT_RTPRIO or through
+//   RealtimeKit); --normal 1 puts the threads the input's start makes back under the normal scheduler, to
+//   show what that request saves under load.
 #include <sched.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -36,6 +37,7 @@
 
 #include "platform/base/Clock.h"
 #include "platform/mm/Devices.h"
+#include "platform/mm/RealtimeScheduling.h"
 #include "platform/mm/WavFile.h"
 #include "recognition/INoteDetector.h"
 #include "recognition/PcSpeaker.h"
@@ -284,7 +286,7 @@ struct LiveResult {
   uint64_t spanLowBytes = 0;  // what the input produced between the start's return and the stop's call
 };
 
-LiveResult RunLive(Mode mode, TRealTimeAlgorithm algorithm, const std::string& wav, double seconds, int rt) {
+LiveResult RunLive(Mode mode, TRealTimeAlgorithm algorithm, const std::string& wav, double seconds, bool normal) {
   platform::DeviceSettings settings;
   settings.alsa = false;
   settings.virtualDevices = true;
@@ -321,12 +323,11 @@ LiveResult RunLive(Mode mode, TRealTimeAlgorithm algorithm, const std::string& w
   const uint64_t after = platform::CurrentClock().NowMs();
   // Threads' CPU from just after the start to just before the stop.
   const std::map<int, long> ticks0 = ThreadTicks();
-  if (rt > 0) {
-    sched_param param{};
-    param.sched_priority = rt;
+  if (normal) {
+    const sched_param param{};
     for (const auto& [tid, t] : ticks0)
-      if (!threadsBefore.count(tid) && sched_setscheduler(tid, SCHED_FIFO, &param) != 0)
-        std::fprintf(stderr, "thread %d stays under the normal scheduler: %s\n", tid, std::strerror(errno));
+      if (!threadsBefore.count(tid) && sched_setscheduler(tid, SCHED_OTHER, &param) != 0)
+        std::fprintf(stderr, "thread %d keeps its scheduling: %s\n", tid, std::strerror(errno));
   }
   std::this_thread::sleep_for(std::chrono::duration<double>(seconds + 0.3));
   const std::map<int, long> ticks1 = ThreadTicks();
@@ -441,14 +442,14 @@ void StopBusyLoops(const std::vector<pid_t>& children) {
 int main(int argc, char** argv) {
   double seconds = 30;
   int stress = 0;
-  int rt = 0;
+  bool normal = false;
   std::string folder;
   for (int i = 1; i + 1 < argc; i += 2) {
     const std::string option = argv[i];
     if (option == "--seconds")
       seconds = std::atof(argv[i + 1]);
-    else if (option == "--rt")
-      rt = std::atoi(argv[i + 1]);
+    else if (option == "--normal")
+      normal = std::atoi(argv[i + 1]) != 0;
     else if (option == "--stress")
       stress = std::atoi(argv[i + 1]);
     else if (option == "--folder")
@@ -478,7 +479,16 @@ int main(int argc, char** argv) {
   std::string load;
   std::getline(std::ifstream("/proc/loadavg"), load);
   std::printf("load average at start: %s\n", load.c_str());
-  if (rt > 0) std::printf("the input's threads run under SCHED_FIFO at priority %d\n", rt);
+  if (normal) {
+    std::printf("the input's threads run under the normal scheduler\n");
+  } else {
+    platform::RealtimeGrant grant = platform::RealtimeGrant::Refused;
+    std::thread([&] { grant = platform::MakeCurrentThreadRealtime(platform::kCaptureThreadPriority); }).join();
+    std::printf("the input's threads ask for real-time scheduling: %s\n",
+                grant == platform::RealtimeGrant::Kernel        ? "the kernel grants it"
+                : grant == platform::RealtimeGrant::RealtimeKit ? "RealtimeKit grants it"
+                                                                : "refused, they run under the normal scheduler");
+  }
   std::printf("input: %zu keys in %zu strikes (%zu chords), %.1f s; %d cores allowed; capture buffers of 10 ms\n",
               onsets.size(), strikes.size(), onsets.size() - strikes.size(), length, CPU_COUNT(&cpus));
   std::printf(
@@ -498,7 +508,7 @@ int main(int argc, char** argv) {
       const bool anyKey = m.mode == Mode::Rhythm;
       const std::vector<Onset>& reference = anyKey ? strikes : onsets;
       const OfflineResult offline = RunOffline(m.mode, samples[rate]);
-      const LiveResult live = RunLive(m.mode, m.algorithm, wav[rate], length, rt);
+      const LiveResult live = RunLive(m.mode, m.algorithm, wav[rate], length, normal);
       const std::vector<double> own = Delays(reference, offline.ons, anyKey);
       const std::vector<double> road = Delays(reference, live.ons, anyKey);
       // Where the road's time goes. The frame that sounded the note ends at a sample; the capture buffer

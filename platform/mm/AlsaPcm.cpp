@@ -16,6 +16,7 @@
 #include "platform/base/ThreadQueue.h"
 #include "platform/mm/AlsaErrors.h"
 #include "platform/mm/DeviceBackends.h"
+#include "platform/mm/RealtimeScheduling.h"
 
 namespace platform::mmdetail {
 
@@ -417,6 +418,9 @@ private:
   }
 
   void Run() {
+    // The card keeps capturing into its ring whatever this thread does; what the ring cannot hold when the
+    // thread comes late is lost.
+    MakeCurrentThreadRealtime(kDeviceThreadPriority);
     std::unique_lock<std::mutex> lock(mutex_);
     while (!ending_) {
       if (started_) ReadSome();

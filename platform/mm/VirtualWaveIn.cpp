@@ -12,6 +12,7 @@
 #include "platform/base/Clock.h"
 #include "platform/base/ThreadQueue.h"
 #include "platform/mm/DeviceBackends.h"
+#include "platform/mm/RealtimeScheduling.h"
 #include "platform/mm/VirtualStatus.h"
 #include "platform/mm/WavFile.h"
 
@@ -196,6 +197,8 @@ private:
   }
 
   void Run() {
+    // A sound card fills its buffers whatever else the machine does; this thread stands in for it.
+    MakeCurrentThreadRealtime(kDeviceThreadPriority);
     std::unique_lock<std::mutex> lock(mutex_);
     while (!ending_) {
       Clock& clock = CurrentClock();

@@ -2,10 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <sched.h>
+
 #include <cmath>
 #include <mutex>
+#include <thread>
 
 #include "platform/base/Thread.h"
+#include "platform/mm/RealtimeScheduling.h"
 #include "tests/audio_devices/DeviceTestSupport.h"
 
 using namespace platform;
@@ -113,6 +117,47 @@ TEST_F(WaveRecorderTest, DeviceFailureLeavesNothingOpenAndShowsTheDeviceText) {
   EXPECT_EQ(GetVirtualStatus().waveInOpen, 0);
   EXPECT_EQ(FindWaveInDevice("Virtual sine"), 0u);  // names match exactly, or the mapper is chosen
   EXPECT_EQ(GetWaveInDeviceName(0), "Wave Mapper");
+}
+
+// Notes the scheduling of the thread that hands the buffers over.
+class SchedulingSeen : public IWaveProcessor {
+public:
+  void Process(const short*, unsigned) override {
+    sched_param param{};
+    sched_getparam(0, &param);
+    std::lock_guard<std::mutex> lock(mutex_);
+    policy_ = sched_getscheduler(0) & ~SCHED_RESET_ON_FORK;
+    priority_ = param.sched_priority;
+  }
+  std::pair<int, int> Seen() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return {policy_, priority_};
+  }
+
+private:
+  std::mutex mutex_;
+  int policy_ = -1, priority_ = -1;
+};
+
+TEST_F(WaveRecorderTest, TheCaptureThreadRunsRealTimeWhereTheMachineAllows) {
+  devtest::VirtualDevices devices;
+  RealtimeGrant allowed = RealtimeGrant::Refused;
+  std::thread([&] { allowed = MakeCurrentThreadRealtime(kCaptureThreadPriority); }).join();
+  SchedulingSeen sink;
+  TWaveRecorder recorder(100);
+  recorder.SetFormat(8000, 1, 16, &sink);
+  ASSERT_TRUE(recorder.Start());
+  Capture(100, 1600);
+  recorder.Stop();
+  const auto [policy, priority] = sink.Seen();
+  switch (allowed) {
+    case RealtimeGrant::Kernel:
+      EXPECT_EQ(policy, SCHED_FIFO);
+      EXPECT_EQ(priority, kCaptureThreadPriority);
+      break;
+    case RealtimeGrant::RealtimeKit: EXPECT_NE(policy, SCHED_OTHER); break;
+    case RealtimeGrant::Refused: EXPECT_EQ(policy, SCHED_OTHER); break;
+  }
 }
 
 TEST_F(WaveRecorderTest, StopHandsTheQueuedBuffersToTheConsumerOnce) {
