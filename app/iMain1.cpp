@@ -85,7 +85,7 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent), mdiArea_(new QMdiAr
   BuildActions();
   BuildMenus();
   // The large bar's buttons are 50 wide; the small bar's about 28 x 29.
-  SpeedPanel = BuildToolBar("SpeedPanel", kBigToolBarHeight, QSize(50, kBigToolBarHeight - 4), ZxGIFAnimator1, LogoPic);
+  SpeedPanel = BuildToolBar("SpeedPanel", kBigToolBarHeight, QSize(50, 50), ZxGIFAnimator1, LogoPic);
   SpeedPanelS = BuildToolBar("SpeedPanelS", kSmallToolBarHeight, QSize(28, 29), ZxGIFAnimator1S, LogoPicS);
 
   StatusPanel = new QStatusBar(this);

@@ -109,12 +109,9 @@ TEST_F(LookTest, EveryToolBarGlyphHasTheBarsSizeAndLooksDisabledWhenItsCommandIs
       if (!button || a->icon().isNull()) continue;
       ++buttons;
       SCOPED_TRACE(a->text().toStdString());
-      // The small bar's buttons are about 28 x 29, the large bar's 50 wide.
-      if (bar == main->SpeedPanelS) {
-        EXPECT_EQ(button->size(), QSize(28, 29));
-      } else {
-        EXPECT_EQ(button->width(), 50);
-      }
+      // The small bar's buttons are about 28 x 29, the large bar's 50 x 50 in its 63 pixels.
+      EXPECT_EQ(button->size(), bar == main->SpeedPanelS ? QSize(28, 29) : QSize(50, 50));
+      EXPECT_EQ(bar->height(), bar == main->SpeedPanelS ? 34 : 63);
       EXPECT_EQ(a->icon().actualSize(size), size) << "a glyph as large as its neighbours";
       const QImage normal = a->icon().pixmap(size, QIcon::Normal).toImage();
       const QImage disabled = a->icon().pixmap(size, QIcon::Disabled).toImage();
