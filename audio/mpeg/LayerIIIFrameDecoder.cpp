@@ -244,12 +244,23 @@ void LayerIIIFrameDecoder::DecodeHuffman(int gr, int ch, uint64_t part2Start) {
         refill(need);
         unsigned used;
         const unsigned v = lookup.Decode(window, used);
-        consume(used);
         unsigned x = v >> 4, y = v & 15;
-        if (linbits && x == 15) x += unsigned(window >> (64 - linbits)), consume(linbits);
-        xr[i] = withSign(x, gain);
-        if (linbits && y == 15) y += unsigned(window >> (64 - linbits)), consume(linbits);
-        xr[i + 1] = withSign(y, gain);
+        if (linbits && (x == 15 || y == 15)) {
+          consume(used);
+          if (x == 15) x += unsigned(window >> (64 - linbits)), consume(linbits);
+          xr[i] = withSign(x, gain);
+          if (y == 15) y += unsigned(window >> (64 - linbits)), consume(linbits);
+          xr[i + 1] = withSign(y, gain);
+          continue;
+        }
+        // Without escapes the two sign bits stand right after the code word: both are taken from the
+        // window as it is, and the window moves once for the code and the signs.
+        const unsigned nx = x != 0, ny = y != 0;
+        const uint64_t after = window << used;
+        const uint32_t signX = uint32_t(after >> 63) & nx, signY = uint32_t((after << nx) >> 63) & ny;
+        consume(used + nx + ny);
+        xr[i] = std::bit_cast<float>(std::bit_cast<uint32_t>(pow43[x] * gain) ^ (signX << 31));
+        xr[i + 1] = std::bit_cast<float>(std::bit_cast<uint32_t>(pow43[y] * gain) ^ (signY << 31));
       }
     }
   }
