@@ -61,6 +61,8 @@ int AnalyzeDetectorKV107(hfguess& gs, IAnalysisSamples& samples, const halgdat& 
       [&](int row, int band, int16_t level) {
         gs.selSpec.items.push_back({row, static_cast<uint8_t>(band), level});
       });
+  // The events stay with the GS: without the room the list grew into.
+  gs.selSpec.items.shrink_to_fit();
   return 0;
 }
 
@@ -72,6 +74,8 @@ int AnalyzeDetectorCorr1(hfguess& gs, IAnalysisSamples& samples, const halgdat& 
       [&](int row, int band, int16_t level) {
         gs.selSpec.items.push_back({row, static_cast<uint8_t>(band), level});
       });
+  // The events stay with the GS: without the room the list grew into.
+  gs.selSpec.items.shrink_to_fit();
   return 0;
 }
 

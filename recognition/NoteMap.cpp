@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <iterator>
+#include <vector>
 
 #include "core/halgdat.h"
 #include "core/hguess.h"
@@ -40,57 +42,108 @@ void BuildNoteMap(hfnmap& map, const hfguess& gs) {
     for (const auto& item : gs.selSpec.items) {
       if (item.row >= 0 && item.row < gsRows) last = std::max<int64_t>(last, item.row);
     }
-    map.Resize(static_cast<int>(last + 1));
-    // Row 0 has seen no whole frame of the detector: its events are not entered.
+    const int rows = static_cast<int>(last + 1);
+    map.Resize(rows);
+    // Row 0 has seen no whole frame of the detector: its events are not entered. Every other row of a band
+    // keeps the empty level, so a band holds its events alone.
+    auto entered = [&](const TSelSpec::TSelSpecItem& item) {
+      return item.row >= 1 && item.row <= last && item.band < kBandCount;
+    };
+    bool inOrder = true;
+    size_t counts[kBandCount] = {};
+    int32_t lastRow[kBandCount];
+    std::fill(std::begin(lastRow), std::end(lastRow), -1);
     for (const auto& item : gs.selSpec.items) {
-      if (item.row >= 1 && item.row <= last && item.band < kBandCount) map.rows[item.row].level[item.band] = item.level;
+      if (!entered(item)) continue;
+      ++counts[item.band];
+      if (item.row <= lastRow[item.band]) inOrder = false;
+      lastRow[item.band] = item.row;
+    }
+    // Each band is written once, from the first row up. Events out of row order (a stored GS may hold them
+    // so) are put in order first, the later of two at one cell kept.
+    std::vector<TSelSpec::TSelSpecItem> sorted;
+    if (!inOrder) {
+      for (const auto& item : gs.selSpec.items)
+        if (entered(item)) sorted.push_back(item);
+      std::stable_sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) {
+        return a.band != b.band ? a.band < b.band : a.row < b.row;
+      });
+    }
+    const auto& events = inOrder ? gs.selSpec.items : sorted;
+    std::vector<TLevelColumn::TWriter> writers;
+    writers.reserve(kBandCount);
+    for (int k = 0; k < kBandCount; ++k) {
+      writers.emplace_back(map.Column(k), rows, kEmptyLevel);
+      writers.back().Reserve(counts[k]);
+    }
+    int written[kBandCount] = {};
+    for (size_t i = 0; i < events.size(); ++i) {
+      const auto& item = events[i];
+      if (!entered(item)) continue;
+      if (i + 1 < events.size() && events[i + 1].band == item.band && events[i + 1].row == item.row) continue;
+      TLevelColumn::TWriter& writer = writers[item.band];
+      for (; written[item.band] < item.row; ++written[item.band]) writer.Append(kEmptyLevel);
+      writer.Append(item.level);
+      ++written[item.band];
+    }
+    for (int k = 0; k < kBandCount; ++k) {
+      for (; written[k] < rows; ++written[k]) writers[k].Append(kEmptyLevel);
+      writers[k].Finish();
     }
     return;
   }
   map.step = gs.step;
-  map.rows.clear();
-  map.ClearMarks();
+  map.Resize(0);
   // Levels are searched relative to the loudest cell of the map, so a GS that heard nothing would have its
   // silence raised to the loudest level and searched as a full-scale sound. Like the detector methods'
   // map of silence, its map has no rows.
   if (!HoldsSound(gs)) return;
-  map.rows.reserve(gs.rows.size());
-  for (const hguess& row : gs.rows) map.rows.emplace_back(row);
+  const int rows = static_cast<int>(gs.rows.size());
+  map.Resize(rows);
+  if (rows == 0) return;
   // The resonators of method 2 overlap their neighbours; method 4 goes the same way so that its empty rows
   // become the floor of a real analysis.
-  if (gs.method == pmSensors || gs.method == pmNone) {
-    for (hnmap& row : map.rows) SubtractNeighbourLeakage(row.level);
+  const bool leaks = gs.method == pmSensors || gs.method == pmNone;
+  std::vector<TLevelColumn::TWriter> writers;
+  writers.reserve(kBandCount);
+  for (int k = 0; k < kBandCount; ++k) writers.emplace_back(map.Column(k), rows, gs.rows[0].level[k]);
+  int16_t levels[kBandCount];
+  for (const hguess& row : gs.rows) {
+    std::copy(std::begin(row.level), std::end(row.level), levels);
+    if (leaks) SubtractNeighbourLeakage(levels);
+    for (int k = 0; k < kBandCount; ++k) writers[k].Append(levels[k]);
   }
+  for (TLevelColumn::TWriter& writer : writers) writer.Finish();
 }
 
 void ApplySemitoneGains(hfnmap& map, const halgdat& settings) {
   int gains[kBandCount];
   settings.GetEqualizer(gains);
-  int offset[kBandCount];
-  for (int k = 0; k < kBandCount; ++k) offset[k] = SemitoneGainOffset(gains[k]);
-  for (hnmap& row : map.rows) {
-    for (int k = 0; k < kBandCount; ++k) {
-      row.level[k] = static_cast<int16_t>(std::clamp(row.level[k] + offset[k], -32000, 32767));
-    }
-    row.FindMaxBand();
+  for (int k = 0; k < kBandCount; ++k) {
+    const int offset = SemitoneGainOffset(gains[k]);
+    map.Column(k).Transform(
+        [offset](int16_t v) { return static_cast<int16_t>(std::clamp(v + offset, -32000, 32767)); });
   }
+  map.FindMaxBands();
 }
 
 void AlignSemitoneDelays(hfnmap& map, const halgdat& settings) {
-  const int rows = static_cast<int>(map.rows.size());
+  const int rows = map.RowCount();
   const double step = map.step;
   if (map.method == pmFFT) {
     // Each octave's FFT block is half as long as the one below it: the delay halves from group to group.
-    // The map moves later in time, so the rows are rewritten from the last one down.
+    // The map moves later in time: each row reads the band as it was before the move.
     int delay[kBandCount];
     FftBandDelays(settings.Value(apFFTBass), delay);
     for (int k = 0; k < kBandCount; ++k) {
       if (delay[k] == 0) continue;
-      for (int n = rows - 1; n >= 0; --n) {
-        // Never above n, also when a stored step so large that n * step overflows makes it infinite.
-        const double source = std::min<double>((n * step - delay[k]) / step, n);
-        map.rows[n].level[k] = source >= 0 ? map.rows[static_cast<int>(source)].level[k] : kShiftedInLevel;
-      }
+      map.Column(k).Remap(
+          [&](int n) {
+            // Never above n, also when a stored step so large that n * step overflows makes it infinite.
+            const double source = std::min<double>((n * step - delay[k]) / step, n);
+            return source >= 0 ? static_cast<int>(source) : -1;
+          },
+          kShiftedInLevel);
     }
     return;
   }
@@ -102,13 +155,15 @@ void AlignSemitoneDelays(hfnmap& map, const halgdat& settings) {
     default: return;
   }
   // A resonator whose bandwidth follows its frequency answers later the lower it is tuned. The map moves
-  // earlier in time, so the rows are rewritten from row 0 up.
+  // earlier in time: each row reads the band as it was before the move.
   for (int k = 0; k < kBandCount; ++k) {
     const int advance = ResonatorBandAdvance(value, k);
     if (advance == 0) continue;
-    for (int i = 0; i < rows; ++i) {
-      const double source = (i * step + advance) / step;
-      map.rows[i].level[k] = source < rows ? map.rows[static_cast<int>(source)].level[k] : kShiftedInLevel;
-    }
+    map.Column(k).Remap(
+        [&](int i) {
+          const double source = (i * step + advance) / step;
+          return source < rows ? static_cast<int>(source) : -1;
+        },
+        kShiftedInLevel);
   }
 }

@@ -30,7 +30,7 @@ constexpr int kLocalMinVelocity = 11;         // Local keeps a note above veloci
 constexpr int kPeakMinVelocity = 10;          // Peak keeps one at velocity 10 or more
 constexpr uint8_t kUnvoiced = 255;            // track and channel of a Peak note before its voice is known
 
-int RowMaxLevel(const hnmap& row) { return *std::max_element(row.level, row.level + kBandCount); }
+int RowMaxLevel(const int16_t* levels) { return *std::max_element(levels, levels + kBandCount); }
 
 // One search over one map. It keeps the notes it made in the order it made them, so that notes starting
 // together are walked in order of creation whatever the document's own order of equal starts.
@@ -99,15 +99,16 @@ void TSearch::EmitEnded(std::vector<TLocalRecord>& ended, int time) {
 
 void TSearch::Local() {
   const size_t voices = static_cast<size_t>(settings_.Value(apLocalVoice));
-  const int rows = static_cast<int>(map_.rows.size());
+  const int rows = map_.RowCount();
+  hfnmap::TRowReader reader(map_);
   std::vector<TLocalRecord> active, candidates, ended;
   for (int r = 0; r < rows; ++r) {
-    const hnmap& row = map_.rows[r];
+    const int16_t* level = reader.Levels(r);
     const int time = SampleTime(r * map_.step);
-    const int threshold = RowMaxLevel(row) + kCandidateBelowRowMax;
+    const int threshold = RowMaxLevel(level) + kCandidateBelowRowMax;
     candidates.clear();
     for (int k = 0; k < kBandCount; ++k) {
-      if (row.level[k] > threshold) candidates.push_back({time, k, row.level[k]});
+      if (level[k] > threshold) candidates.push_back({time, k, level[k]});
     }
     std::stable_sort(candidates.begin(), candidates.end(),
                      [](const TLocalRecord& a, const TLocalRecord& b) { return a.level > b.level; });
@@ -130,7 +131,7 @@ void TSearch::Local() {
 
 void TSearch::Peak() {
   const int minLength = MinimumNoteLength(settings_);
-  const int rows = static_cast<int>(map_.rows.size());
+  const int rows = map_.RowCount();
   const double step = map_.step;
   // Rows S..E of every note found, by band. The marks alone would not keep two notes off one cell: they
   // are drawn from the note's truncated sample times and can stop a row or two short of its last row E, so
@@ -140,27 +141,30 @@ void TSearch::Peak() {
     return map_.Mark(row, band) != 0 || (!claimed[band].empty() && claimed[band][row]);
   };
   std::vector<int> peaks;
+  hfnmap::TRowReader reader(map_);
   for (int i = 0; i < rows; ++i) {
-    const hnmap& row = map_.rows[i];
-    const int threshold = std::max(RowMaxLevel(row) + kPeakBelowRowMax, kPeakFloor);
+    const int16_t* level = reader.Levels(i);
+    const int threshold = std::max(RowMaxLevel(level) + kPeakBelowRowMax, kPeakFloor);
     peaks.clear();
     for (int k = 0; k < kBandCount; ++k) {
-      const int x = row.level[k];
-      if (x > threshold && (k == 0 || x >= row.level[k - 1]) && (k == kBandCount - 1 || x >= row.level[k + 1]))
+      const int x = level[k];
+      if (x > threshold && (k == 0 || x >= level[k - 1]) && (k == kBandCount - 1 || x >= level[k + 1]))
         peaks.push_back(k);
     }
     // The quietest of the first fifteen first: a louder peak's backward trace then stops at the cells a
     // quieter one has already claimed.
     const auto sorted = peaks.begin() + std::min<int>(static_cast<int>(peaks.size()), kPeakSortedCount);
-    std::stable_sort(peaks.begin(), sorted, [&](int a, int b) { return row.level[a] < row.level[b]; });
+    std::stable_sort(peaks.begin(), sorted, [&](int a, int b) { return level[a] < level[b]; });
     for (const int band : peaks) {
       if (isTaken(i, band)) continue;
-      int high = row.level[band];
+      // The traces walk the band one row at a time, each way from the peak.
+      TLevelColumn::TCursor trace(map_.Column(band));
+      int high = level[band];
       int low = high;
       int end = i, lowRow = i;
       for (int g = i + 1; g < rows; ++g) {
-        const int x = map_.rows[g].level[band];
-        const int energy = static_cast<int>(map_.rows[g].energy);
+        const int x = trace.At(g);
+        const int energy = static_cast<int>(map_.Energy(g));
         const bool attack = x >= low + kForwardNewAttack;
         if (x <= high + kForwardDropFromHigh || x <= energy + kForwardDropFromEnergy || attack) {
           if (attack) end = lowRow;  // the note ends at its lowest point before the new attack
@@ -175,9 +179,8 @@ void TSearch::Peak() {
       }
       int start = i;
       for (int h = i - 1; h >= 0; --h) {
-        const hnmap& earlier = map_.rows[h];
-        const int x = earlier.level[band];
-        const int energy = static_cast<int>(earlier.energy);
+        const int x = trace.At(h);
+        const int energy = static_cast<int>(map_.Energy(h));
         if (x <= high + kBackwardDropFromHigh || x <= energy + kBackwardDropFromEnergy || isTaken(h, band))
           break;
         low = std::min(low, x);

@@ -202,7 +202,7 @@ TEST(TSelSpec, BandsWrapInEightBits) {
 TEST(hfnmap, NewMapAndRows) {
   TPtr<hfnmap> m = TPtr<hfnmap>::New();
   EXPECT_FALSE(m->notes);
-  EXPECT_TRUE(m->rows.empty());
+  EXPECT_EQ(m->RowCount(), 0);
   EXPECT_EQ(m->step, 1.0);
   EXPECT_EQ(m->method, 0u);
   EXPECT_EQ(m->maxLevel, 0);
@@ -223,11 +223,12 @@ TEST(hfnmap, StatisticsAndNormalisation) {
   m.Resize(2);
   m.UpdateStats();
   const double emptyEnergy = 500.0 * (std::log(84.0) - 64.0);
-  EXPECT_EQ(m.rows[0].maxBand, 0);
-  EXPECT_FLOAT_EQ(m.rows[0].mean, -32000.0f);
-  EXPECT_NEAR(m.rows[0].energy, emptyEnergy, 0.01);
+  EXPECT_EQ(m.MaxBand(0), 0);
+  EXPECT_FLOAT_EQ(m.Mean(0), -32000.0f);
+  EXPECT_NEAR(m.Energy(0), emptyEnergy, 0.01);
   m.Normalize();
-  for (const hnmap& row : m.rows) {
+  for (int i = 0; i < m.RowCount(); ++i) {
+    const hnmap row = m.Row(i);
     for (int16_t v : row.level) EXPECT_EQ(v, 0);
     EXPECT_NEAR(row.energy, 500.0 * std::log(84.0), 0.01);
     EXPECT_NEAR(row.energy, 2215.4, 0.05);
@@ -239,16 +240,17 @@ TEST(hfnmap, StatisticsAndNormalisation) {
   hfnmap v;
   v.Resize(3);
   for (int b = 0; b < kBands; ++b) {
-    v.rows[0].level[b] = static_cast<int16_t>(-20 * b);
-    v.rows[1].level[b] = static_cast<int16_t>(1000 - 7000);
-    v.rows[2].level[b] = static_cast<int16_t>(1000 - 5999);
+    v.SetLevel(0, b, static_cast<int16_t>(-20 * b));
+    v.SetLevel(1, b, static_cast<int16_t>(1000 - 7000));
+    v.SetLevel(2, b, static_cast<int16_t>(1000 - 5999));
   }
-  v.rows[1].level[40] = 1000;
-  v.rows[1].level[50] = 1000;
+  v.SetLevel(1, 40, 1000);
+  v.SetLevel(1, 50, 1000);
   v.UpdateStats();
   EXPECT_EQ(v.maxLevel, 1000);
-  EXPECT_EQ(v.rows[1].maxBand, 40);
-  for (const hnmap& row : v.rows) {
+  EXPECT_EQ(v.MaxBand(1), 40);
+  for (int i = 0; i < v.RowCount(); ++i) {
+    const hnmap row = v.Row(i);
     double sum = 0, total = 0;
     for (int16_t l : row.level) {
       sum += std::exp(l / 500.0);
@@ -259,9 +261,9 @@ TEST(hfnmap, StatisticsAndNormalisation) {
   }
   const float energyBefore = v.maxEnergy;
   v.Normalize();
-  EXPECT_EQ(v.rows[1].level[40], 0);
-  EXPECT_EQ(v.rows[1].level[0], -6000);  // 7000 below: floored
-  EXPECT_EQ(v.rows[2].level[0], -5999);  // 5999 below: kept
+  EXPECT_EQ(v.Level(1, 40), 0);
+  EXPECT_EQ(v.Level(1, 0), -6000);  // 7000 below: floored
+  EXPECT_EQ(v.Level(2, 0), -5999);  // 5999 below: kept
   EXPECT_EQ(v.maxLevel, 0);
   EXPECT_EQ(v.maxEnergy, energyBefore);
 }
@@ -275,12 +277,16 @@ TEST(hfnmap, EnergiesAreBitForBitThoseOfTheExtendedPrecisionRule) {
   hfnmap m;
   m.Resize(65536 / kBands + 1 + 200);
   size_t r = 0;
-  for (int v = -32768; v <= 32767; ++v) m.rows[r + static_cast<size_t>(v + 32768) / kBands].level[(v + 32768) % kBands] = static_cast<int16_t>(v);
+  for (int v = -32768; v <= 32767; ++v)
+    m.SetLevel(static_cast<int>(r + static_cast<size_t>(v + 32768) / kBands), (v + 32768) % kBands,
+               static_cast<int16_t>(v));
   r += 65536 / kBands + 1;
-  for (; r < m.rows.size(); ++r)
-    for (int16_t& l : m.rows[r].level) l = static_cast<int16_t>(r % 2 ? any(rng) : usual(rng));
+  for (; r < static_cast<size_t>(m.RowCount()); ++r)
+    for (int k = 0; k < kBands; ++k)
+      m.SetLevel(static_cast<int>(r), k, static_cast<int16_t>(r % 2 ? any(rng) : usual(rng)));
   m.UpdateStats();
-  for (const hnmap& row : m.rows) {
+  for (int i = 0; i < m.RowCount(); ++i) {
+    const hnmap row = m.Row(i);
     float sum = 0;
     for (int16_t v : row.level) sum = static_cast<float>(sum + std::exp(static_cast<long double>(v) * 2.0L * 0.001L));
     const float energy = static_cast<float>(std::log(static_cast<long double>(sum)) * 0.5L * 1000.0L);
@@ -409,8 +415,8 @@ TEST(hfnmap, GoldenRecordAndRoundTrip) {
   m.step = 10.0;
   m.Resize(2);
   for (int b = 0; b < kBands; ++b) {
-    m.rows[0].level[b] = static_cast<int16_t>(-b);
-    m.rows[1].level[b] = static_cast<int16_t>(-2 * b);
+    m.SetLevel(0, b, static_cast<int16_t>(-b));
+    m.SetLevel(1, b, static_cast<int16_t>(-2 * b));
     m.SetMarks(b, 1, 2, static_cast<int16_t>(b));
   }
   const auto bytes = Written([&](TBaseStream& s) { m.Save(s); });
@@ -424,8 +430,8 @@ TEST(hfnmap, GoldenRecordAndRoundTrip) {
   hfnmap back;
   ASSERT_EQ(Load(back, withNotes), "");
   EXPECT_EQ(back.step, 10.0);
-  ASSERT_EQ(back.rows.size(), 2u);
-  EXPECT_EQ(back.rows[1].level[10], -20);
+  ASSERT_EQ(back.RowCount(), 2);
+  EXPECT_EQ(back.Level(1, 10), -20);
   EXPECT_EQ(back.Mark(1, 10), 10);
   EXPECT_EQ(back.maxLevel, 0);
   ASSERT_TRUE(back.notes);
@@ -442,7 +448,7 @@ TEST(hfnmap, StoredBandRangesAndRates) {
   for (int b = 0; b < kBands; ++b) {
     const bool covered = b >= 12 && b < 60;
     EXPECT_EQ(m.Mark(0, b), covered ? 9 : 0) << b;
-    EXPECT_EQ(m.rows[0].level[b], covered ? -(b - 12) : -6000) << b;
+    EXPECT_EQ(m.Level(0, b), covered ? -(b - 12) : -6000) << b;
   }
   const struct {
     std::vector<uint8_t> bytes;
@@ -463,7 +469,7 @@ TEST(hfnmap, StoredBandRangesAndRates) {
   huge[32] = 0x40;  // 0x40000000 rows
   hfnmap h;
   EXPECT_EQ(Load(h, huge), kStreamReadErrorText);
-  EXPECT_TRUE(h.rows.empty());
+  EXPECT_EQ(h.RowCount(), 0);
 }
 
 }  // namespace

@@ -44,8 +44,8 @@ TPtr<hNTData> MapDocument(std::mt19937& rng, int rows) {
   d->map->step = 176.4;
   // The reader of a map keeps no method (it resets it with the statistics), so none is set here.
   std::uniform_int_distribution<int> level(-6000, 0);
-  for (hnmap& row : d->map->rows)
-    for (int16_t& v : row.level) v = static_cast<int16_t>(level(rng));
+  for (int r = 0; r < rows; ++r)
+    for (int k = 0; k < kBands; ++k) d->map->SetLevel(r, k, static_cast<int16_t>(level(rng)));
   d->map->Normalize();
   for (int i = 0; i < rows / 4; ++i) d->map->AddNote(i * 700, i * 700 + 1500, static_cast<uint8_t>(i % 84), -300, 0, 1, 1);
   return d;

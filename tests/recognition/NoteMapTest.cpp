@@ -1,8 +1,10 @@
 // The note map passes: building from the GS or its events, equalizer offsets, band delays.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <initializer_list>
+#include <random>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -47,30 +49,64 @@ TEST(BuildNoteMap, DetectorMethodsTakeOnlyTheEventsAfterRowZero) {
     hfguess gs = PatternGS(method, 10);
     gs.selSpec.step = 154.35;  // the events' own step
     hfnmap map = MapOf(gs);
-    EXPECT_EQ(map.rows.size(), 0u) << "no events: no rows";
+    EXPECT_EQ(map.RowCount(), 0) << "no events: no rows";
     EXPECT_EQ(map.method, method);
     EXPECT_DOUBLE_EQ(map.step, 154.35);
 
     gs.selSpec.items.push_back({0, 5, -100});
     map = MapOf(gs);
-    ASSERT_EQ(map.rows.size(), 1u) << "events on row 0 only: one empty row";
-    for (int k = 0; k < kBandCount; ++k) EXPECT_EQ(map.rows[0].level[k], kEmptyLevel);
+    ASSERT_EQ(map.RowCount(), 1) << "events on row 0 only: one empty row";
+    for (int k = 0; k < kBandCount; ++k) EXPECT_EQ(map.Level(0, k), kEmptyLevel);
 
     gs.selSpec.items.push_back({3, 7, -200});
     gs.selSpec.items.push_back({2, 83, 17});
     gs.selSpec.items.push_back({2, 84, 5});        // no such band: ignored
     gs.selSpec.items.push_back({2000000000, 7, -200});  // past the analysis: ignored, does not size the map
     map = MapOf(gs);
-    ASSERT_EQ(map.rows.size(), 4u);
+    ASSERT_EQ(map.RowCount(), 4);
     int entered = 0;
     for (int r = 0; r < 4; ++r)
       for (int k = 0; k < kBandCount; ++k) {
         EXPECT_EQ(map.Mark(r, k), 0);
-        if (map.rows[r].level[k] != kEmptyLevel) ++entered;
+        if (map.Level(r, k) != kEmptyLevel) ++entered;
       }
     EXPECT_EQ(entered, 2);
-    EXPECT_EQ(map.rows[3].level[7], -200);
-    EXPECT_EQ(map.rows[2].level[83], 17);
+    EXPECT_EQ(map.Level(3, 7), -200);
+    EXPECT_EQ(map.Level(2, 83), 17);
+  }
+}
+
+// Events in the order an analysis makes them, and the same shuffled with repeats (a stored GS may hold them
+// so): each cell takes the last event at it, every other cell the empty level, as a grid written event by
+// event would hold them.
+TEST(BuildNoteMap, DetectorEventsInAnyOrderFillTheirCells) {
+  std::mt19937 rng(35);
+  std::uniform_int_distribution<int> row(0, 399), band(0, 85), level(-12000, 500);
+  for (bool shuffled : {false, true}) {
+    hfguess gs = PatternGS(pmImprovedSensors, 400);
+    gs.selSpec.step = 220.5;
+    for (int i = 0; i < 3000; ++i)
+      gs.selSpec.items.push_back({row(rng), static_cast<uint8_t>(band(rng)), static_cast<int16_t>(level(rng))});
+    if (!shuffled) {
+      std::stable_sort(gs.selSpec.items.begin(), gs.selSpec.items.end(),
+                       [](const auto& a, const auto& b) { return a.row < b.row; });
+      // One event a cell, as an analysis makes them.
+      gs.selSpec.items.erase(
+          std::unique(gs.selSpec.items.begin(), gs.selSpec.items.end(),
+                      [](const auto& a, const auto& b) { return a.row == b.row && a.band == b.band; }),
+          gs.selSpec.items.end());
+    }
+    std::vector<std::vector<int16_t>> grid(400, std::vector<int16_t>(kBandCount, kEmptyLevel));
+    int last = -1;
+    for (const auto& item : gs.selSpec.items) {
+      last = std::max(last, item.row);
+      if (item.row >= 1 && item.band < kBandCount) grid[item.row][item.band] = item.level;
+    }
+    const hfnmap map = MapOf(gs);
+    ASSERT_EQ(map.RowCount(), last + 1);
+    for (int r = 0; r <= last; ++r)
+      for (int k = 0; k < kBandCount; ++k)
+        ASSERT_EQ(map.Level(r, k), grid[r][k]) << (shuffled ? "shuffled" : "in order") << " row " << r << " band " << k;
   }
 }
 
@@ -81,14 +117,14 @@ TEST(BuildNoteMap, OtherMethodsCopyTheRowsAndResonatorsLoseTheirNeighboursLeakag
     map.Resize(50);  // a map used before is filled anew
     map.SetMarks(3, 0, 1, 1024);
     BuildNoteMap(map, gs);
-    ASSERT_EQ(map.rows.size(), 6u) << method;
+    ASSERT_EQ(map.RowCount(), 6) << method;
     EXPECT_EQ(map.method, method);
     EXPECT_DOUBLE_EQ(map.step, 220.5);
     for (int r = 0; r < 6; ++r) {
       std::vector<int16_t> expected(gs.rows[r].level, gs.rows[r].level + kBandCount);
       if (method == pmSensors || method == pmNone) SubtractNeighbourLeakage(expected.data());
       for (int k = 0; k < kBandCount; ++k) {
-        EXPECT_EQ(map.rows[r].level[k], expected[k]) << "method " << method << " row " << r << " band " << k;
+        EXPECT_EQ(map.Level(r, k), expected[k]) << "method " << method << " row " << r << " band " << k;
         EXPECT_EQ(map.Mark(r, k), 0);
       }
     }
@@ -115,13 +151,13 @@ TEST(BuildNoteMap, AGSOfSilenceGivesNoRowsAndOneLevelAboveItAllRows) {
     hfnmap map;
     map.Resize(5);  // a map used before is emptied
     BuildNoteMap(map, gs);
-    EXPECT_EQ(map.rows.size(), 0u) << "method " << c.method;
+    EXPECT_EQ(map.RowCount(), 0) << "method " << c.method;
     EXPECT_EQ(map.method, static_cast<uint32_t>(c.method));
     EXPECT_DOUBLE_EQ(map.step, 220.5);
 
     ++gs.rows[c.row].level[c.band];
     BuildNoteMap(map, gs);
-    EXPECT_EQ(map.rows.size(), 100u) << "method " << c.method << " row " << c.row << " band " << c.band;
+    EXPECT_EQ(map.RowCount(), 100) << "method " << c.method << " row " << c.row << " band " << c.band;
   }
   // The FFT's lowest twelve bands read the same whatever the sound: raised above it, a stored GS's cell
   // counts as sound like any other; a GS of a method unknown here has only the empty level for silence.
@@ -132,16 +168,16 @@ TEST(BuildNoteMap, AGSOfSilenceGivesNoRowsAndOneLevelAboveItAllRows) {
     gs.Resize(3);
     hfnmap map;
     BuildNoteMap(map, gs);
-    EXPECT_EQ(map.rows.size(), 0u) << "method " << method;
+    EXPECT_EQ(map.RowCount(), 0) << "method " << method;
     gs.rows[2].level[band] = static_cast<int16_t>(level);
     BuildNoteMap(map, gs);
-    EXPECT_EQ(map.rows.size(), 3u) << "method " << method;
+    EXPECT_EQ(map.RowCount(), 3) << "method " << method;
   }
 }
 
 TEST(ApplySemitoneGains, AddsEachBandsOffsetWithinTheLevelRange) {
   hfnmap map = MapOf(PatternGS(pmFFT, 4));
-  map.rows[1].level[10] = -25000;
+  map.SetLevel(1, 10, -25000);
   const hfnmap before = map;
   int gains[kBandCount];
   for (int k = 0; k < kBandCount; ++k) gains[k] = 1000;
@@ -154,33 +190,33 @@ TEST(ApplySemitoneGains, AddsEachBandsOffsetWithinTheLevelRange) {
   for (int r = 0; r < 4; ++r) {
     for (int k = 0; k < kBandCount; ++k) {
       const int offset = k == 0 ? -693 : k == 10 ? -11512 : k == 40 ? -2302 : 0;
-      const int expected = std::max(before.rows[r].level[k] + offset, -32000);
-      EXPECT_EQ(map.rows[r].level[k], expected) << "row " << r << " band " << k;
+      const int expected = std::max(before.Level(r, k) + offset, -32000);
+      EXPECT_EQ(map.Level(r, k), expected) << "row " << r << " band " << k;
     }
   }
-  EXPECT_EQ(map.rows[1].level[10], -32000);  // -25000 - 11512 stops at the empty level
+  EXPECT_EQ(map.Level(1, 10), -32000);  // -25000 - 11512 stops at the empty level
   // Band 0 was the loudest of each row; with 693 taken off it, band 1 is (first of the largest).
-  for (const hnmap& row : map.rows) EXPECT_EQ(row.maxBand, 1);
+  for (int r = 0; r < map.RowCount(); ++r) EXPECT_EQ(map.MaxBand(r), 1);
 }
 
 // The delay pass computed from an untouched copy of the map, cell by cell.
 hfnmap ShiftedCopy(const hfnmap& map, const int shift[kBandCount], bool later) {
   hfnmap out = map;
-  const int rows = static_cast<int>(map.rows.size());
+  const int rows = map.RowCount();
   for (int n = 0; n < rows; ++n)
     for (int k = 0; k < kBandCount; ++k) {
       const double source = later ? (n * map.step - shift[k]) / map.step : (n * map.step + shift[k]) / map.step;
       const bool inside = later ? source >= 0 : source < rows;
-      out.rows[n].level[k] = inside ? map.rows[static_cast<int>(source)].level[k] : -6000;
+      out.SetLevel(n, k, inside ? map.Level(static_cast<int>(source), k) : -6000);
     }
   return out;
 }
 
 void ExpectSameLevels(const hfnmap& a, const hfnmap& b, const char* what) {
-  ASSERT_EQ(a.rows.size(), b.rows.size());
-  for (size_t r = 0; r < a.rows.size(); ++r)
+  ASSERT_EQ(a.RowCount(), b.RowCount());
+  for (int r = 0; r < a.RowCount(); ++r)
     for (int k = 0; k < kBandCount; ++k)
-      ASSERT_EQ(a.rows[r].level[k], b.rows[r].level[k]) << what << " row " << r << " band " << k;
+      ASSERT_EQ(a.Level(r, k), b.Level(r, k)) << what << " row " << r << " band " << k;
 }
 
 TEST(AlignSemitoneDelays, FftBandsMoveLaterByTheirGroupsDelay) {
@@ -195,9 +231,9 @@ TEST(AlignSemitoneDelays, FftBandsMoveLaterByTheirGroupsDelay) {
   // At 100 the rows within the first 16384 samples of bands 12-23 have no source: 74.3 rows.
   hfnmap map = MapOf(PatternGS(pmFFT, 200));
   AlignSemitoneDelays(map, With({{apFFTBass, 100}}));
-  EXPECT_EQ(map.rows[74].level[12], -6000);
-  EXPECT_EQ(map.rows[75].level[12], -20 * 0 - 7 * 12);  // row 75 reads row trunc(75 - 74.30) = 0
-  EXPECT_EQ(map.rows[2].level[83], -6000);              // 512 samples: rows 0..2
+  EXPECT_EQ(map.Level(74, 12), -6000);
+  EXPECT_EQ(map.Level(75, 12), -20 * 0 - 7 * 12);  // row 75 reads row trunc(75 - 74.30) = 0
+  EXPECT_EQ(map.Level(2, 83), -6000);              // 512 samples: rows 0..2
 }
 
 TEST(AlignSemitoneDelays, ResonatorMethodsMoveEarlierByTheirOwnParameter) {
@@ -224,11 +260,11 @@ TEST(AlignSemitoneDelays, ResonatorMethodsMoveEarlierByTheirOwnParameter) {
   hfnmap map = MapOf(PatternGS(pmFFT, 120));
   map.method = pmSensors;
   AlignSemitoneDelays(map, With({{apSensBass, 100}}));
-  EXPECT_EQ(map.rows[71].level[0], -20 * 119);
-  EXPECT_EQ(map.rows[72].level[0], -6000);
-  EXPECT_EQ(map.rows[116].level[45], -20 * 119 - 7 * 45);  // 797 samples, 3.6 rows
-  EXPECT_EQ(map.rows[117].level[45], -6000);
-  for (int r = 0; r < 120; ++r) EXPECT_EQ(map.rows[r].level[83], -20 * r - 7 * 83);  // 88 samples: under a row
+  EXPECT_EQ(map.Level(71, 0), -20 * 119);
+  EXPECT_EQ(map.Level(72, 0), -6000);
+  EXPECT_EQ(map.Level(116, 45), -20 * 119 - 7 * 45);  // 797 samples, 3.6 rows
+  EXPECT_EQ(map.Level(117, 45), -6000);
+  for (int r = 0; r < 120; ++r) EXPECT_EQ(map.Level(r, 83), -20 * r - 7 * 83);  // 88 samples: under a row
 }
 
 TEST(AlignSemitoneDelays, MethodFourAndUnknownMethodsStayInPlace) {
@@ -265,7 +301,7 @@ TEST(AlignSemitoneDelays, ExtremeStoredStepsStayWithinTheMap) {
     AlignSemitoneDelays(map, With({{apFFTBass, 100}, {apSensBass, 100}}));
     for (int r = 0; r < 5; ++r)
       for (int k = 0; k < kBandCount; ++k) {
-        const int16_t level = map.rows[r].level[k], old = before.rows[r].level[k];
+        const int16_t level = map.Level(r, k), old = before.Level(r, k);
         switch (c.expect) {
           case kAllEmpty: EXPECT_EQ(level, -6000); break;
           case kRowZeroEmpty: EXPECT_EQ(level, r == 0 ? -6000 : old); break;

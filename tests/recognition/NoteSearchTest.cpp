@@ -27,13 +27,14 @@ hfnmap FlatMap(int rows) {
   map.method = pmFFT;
   map.step = kStep;
   map.Resize(rows);
-  for (hnmap& row : map.rows) std::fill(row.level, row.level + 84, kFloor);
+  for (int r = 0; r < rows; ++r)
+    for (int k = 0; k < 84; ++k) map.SetLevel(r, k, kFloor);
   return map;
 }
 
 // Band `band` at `level` in rows first .. last.
 void Paint(hfnmap& map, int band, int first, int last, int level) {
-  for (int r = first; r <= last; ++r) map.rows[r].level[band] = static_cast<int16_t>(level);
+  for (int r = first; r <= last; ++r) map.SetLevel(r, band, static_cast<int16_t>(level));
 }
 
 halgdat Settings(int noteMethod, std::initializer_list<std::pair<TAlgParam, int>> values = {}) {
@@ -109,8 +110,8 @@ TEST(SearchNotes, LevelsAreNormalisedFirst) {
   // The same picture 3000 units louder finds the same notes with the same volumes.
   for (int lift : {0, 3000}) {
     hfnmap map = FlatMap(60);
-    for (hnmap& row : map.rows)
-      for (int16_t& v : row.level) v = static_cast<int16_t>(v + lift);
+    for (int r = 0; r < map.RowCount(); ++r)
+      for (int k = 0; k < 84; ++k) map.SetLevel(r, k, static_cast<int16_t>(map.Level(r, k) + lift));
     Paint(map, 20, 5, 40, lift);
     Paint(map, 50, 10, 45, lift - 900);
     for (int method : {nmLocal, nmPeak}) {
@@ -298,7 +299,7 @@ TEST(SearchNotesPeak, LengthThresholdsAndTheirMarks) {
       // A note the voices passed over is deleted, but its cells stay claimed as provisional.
       EXPECT_EQ(firstMark, c.added ? 1024 + 0x200 : 0) << c.rows;
     }
-    for (int r = 0; r < static_cast<int>(map.rows.size()); ++r) {
+    for (int r = 0; r < map.RowCount(); ++r) {
       for (int k = 0; k < 84; ++k) {
         if (k != 33) {
           EXPECT_EQ(map.Mark(r, k), 0);
