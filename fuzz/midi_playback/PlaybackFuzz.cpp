@@ -3,8 +3,14 @@
 // agree (a device slot and a timer period exactly while paused or playing, no sounding mark unless
 // playing), and the device must have been silenced before every close: no key is left sounding.
 //
-// Input: a count byte and that many 8-byte notes, then 3-byte operations (code, 16-bit argument); at most
-// 64 operations and 250 milliseconds stepped one by one count, so that an input costs about a millisecond.
+// Input: a count byte and that many 8-byte notes, then 3-byte operations (code, 16-bit argument).
+//
+// The work of an input is bounded so that it costs under a millisecond: at most 64 operations; at most 48
+// steps of the clock, each a hand-over to the timer thread and back (a step operation moves up to 199 ms in
+// at most eight steps: one millisecond at a time when it moves eight or fewer, later timers otherwise); and
+// device openings worth at most four virtual devices, the embedded synthesizer's counting four (it starts
+// a render thread and costs most of a millisecond). A play or pause that would open a device beyond that,
+// or a device change that would reopen one, is left out; every path of the player still takes a few.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -12,6 +18,8 @@
 #include <cstdlib>
 #include <map>
 #include <set>
+#include <thread>
+#include <vector>
 
 #include "audio/MidiOutTable.h"
 #include "audio/NotesPlayer.h"
@@ -39,10 +47,11 @@ platform::VirtualClock& Clock() {
   return *clock;
 }
 
+// Lets the timer thread run until it waits on the clock again or the playback has ended. It yields rather
+// than sleeps: a playback that ends on the timer thread wakes nobody, and a timed wait for a waiter that
+// never comes cost a real millisecond each time.
 void Settle(const TNotesPlayer& player) {
-  while (player.GetState() == TNotesPlayer::npPlaying) {
-    if (Clock().WaitForWaiters(1, 1)) return;
-  }
+  while (player.GetState() == TNotesPlayer::npPlaying && Clock().Waiters() == 0) std::this_thread::yield();
 }
 
 void CheckState(const TNotesPlayer& player, const TNotes* notes) {
@@ -96,29 +105,50 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   platform::ClearVirtualMidiLog();
   if (size < 1) return 0;
   size_t count = data[0] % 33, at = 1;
-  TPtr<TNotes> notes = TPtr<TNotes>::New();
-  for (size_t i = 0; i < count && at + 8 <= size; ++i, at += 8) {
-    const uint8_t* p = data + at;
-    const int32_t start = int32_t(p[0] | p[1] << 8) * 20 - 1000;  // a few before time 0
-    const int32_t end = start + 1 + p[2] * 40;
-    static const uint32_t kFlags[] = {
-        nfAudible, nfAudible, nfAudible, 0, nfAudible | nfProvisional, nfAudible | nfExcluded, nfAudible | nfReserved,
-        nfAudible};
-    TNote* n = notes->NewNote(start, end, p[3], int8_t(p[4]) * 40, int8_t(p[5]), 1, p[6] % 18);
-    n->flags.store(kFlags[p[7] % 8]);
+  count = std::min(count, (size - 1) / 8);
+  at += 8 * count;
+  // One note list for the process, made anew only when an input's notes differ from the last input's (a
+  // mutation mostly changes the operations), else given back its flags: a list sets up a map for each of
+  // the 128 keys, and making and unmaking one took a fifth of every input's time.
+  static TPtr<TNotes>& notes = *new TPtr<TNotes>(TPtr<TNotes>::New());
+  static std::vector<uint8_t>& madeFrom = *new std::vector<uint8_t>;
+  static std::vector<TNote*>& made = *new std::vector<TNote*>;  // in the input's order
+  static const uint32_t kFlags[] = {
+      nfAudible, nfAudible, nfAudible, 0, nfAudible | nfProvisional, nfAudible | nfExcluded, nfAudible | nfReserved,
+      nfAudible};
+  if (!std::equal(data + 1, data + at, madeFrom.begin(), madeFrom.end())) {
+    notes->Clear();
+    made.clear();
+    for (const uint8_t* p = data + 1; p < data + at; p += 8) {
+      const int32_t start = int32_t(p[0] | p[1] << 8) * 20 - 1000;  // a few before time 0
+      const int32_t end = start + 1 + p[2] * 40;
+      made.push_back(notes->NewNote(start, end, p[3], int8_t(p[4]) * 40, int8_t(p[5]), 1, p[6] % 18));
+    }
+    madeFrom.assign(data + 1, data + at);
   }
+  for (size_t i = 0; i < count; ++i) made[i]->flags.store(kFlags[data[1 + 8 * i + 7] % 8]);
 
   {
     TNotesPlayer player;
     player.Load(notes, 22050);
-    // The milliseconds stepped one by one (each a hand-over to the timer thread) and the operations per
-    // input: enough for every timer path, few enough for a thousand inputs a second.
-    uint32_t steps = 250;
+    uint32_t steps = 48;
+    uint32_t openings = 4;
+    uint32_t device = 0;  // the player's: 0 the mapper (the first virtual device), 3 the synthesizer
+    auto openingCost = [&](uint32_t d) { return d == 3 ? 4u : 1u; };
     const size_t end = std::min(size, at + 3 * 64);
     for (; at + 3 <= end; at += 3) {
       const uint32_t arg = data[at + 1] | data[at + 2] << 8;
       const uint32_t units = arg * 50;
-      switch (data[at] % 13) {
+      const uint32_t code = data[at] % 13;
+      const TNotesPlayer::TState state = player.GetState();
+      const bool holding = state == TNotesPlayer::npPlaying || state == TNotesPlayer::npPaused;
+      const bool opens = ((code == 0 || code == 1) && !holding) || (code == 10 && holding && arg % 4 != device);
+      const uint32_t cost = openingCost(code == 10 ? arg % 4 : device);
+      if (opens) {
+        if (cost > openings) continue;
+        openings -= cost;
+      }
+      switch (code) {
         case 0: player.Play(); break;
         case 1: player.Pause(); break;
         case 2: player.Stop(); break;
@@ -126,18 +156,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         case 4: player.SetLoopStart(units, units * 1000ull / player.GetClock()); break;
         case 5: player.SetLoopEnd(units, units * 1000ull / player.GetClock()); break;
         case 6: player.SetTempo(arg % 400); break;
-        case 7:
-          for (uint32_t ms = 0; ms < arg % 200 && steps > 0; ++ms, --steps) {
-            Clock().Advance(1);
+        case 7: {
+          const uint32_t span = arg % 200, stride = std::max(1u, (span + 7) / 8);
+          for (uint32_t ms = 0; ms < span && steps > 0; ms += stride, --steps) {
+            Clock().Advance(std::min(stride, span - ms));
             Settle(player);
           }
           break;
+        }
         case 8: Clock().Advance(arg * 10); break;  // a late timer
         case 9:
           player.Unload();
           player.Load(notes, 22050);
           break;
-        case 10: player.SetDevice(arg % 4); break;
+        case 10:
+          if (player.SetDevice(arg % 4)) device = arg % 4;
+          break;
         case 11: platform::FailNextTimerEvents(1); break;
         case 12: platform::FailNextVirtualMidiOpens(1, platform::MMSYSERR_NOMEM); break;
       }

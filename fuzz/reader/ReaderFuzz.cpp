@@ -13,6 +13,7 @@
 #include "audio/WaveReader.h"
 #include "audio/hwav.h"
 #include "core/hfile.h"
+#include "fuzz/NoCoverage.h"
 
 namespace {
 
@@ -32,15 +33,34 @@ std::string ScratchPath(const char* extension) {
   return base + extension;
 }
 
-// Reads at most 64 KB of output in four blocks of at most 1024 frames (fewer when a frame is large: the work
-// of an input stays bounded whatever its channel count, at about a millisecond).
+// The buffers of the reads, made once: a fresh buffer of tens of kilobytes per input costs the sanitizer's
+// allocator fresh pages every time.
+std::vector<uint8_t>& Buffer(size_t bytes) {
+  static auto* buffer = new std::vector<uint8_t>;
+  if (buffer->size() < bytes) buffer->resize(bytes);
+  return *buffer;
+}
+
+RZ_NO_COVERAGE bool AllZero(const int* samples, size_t count) {
+  for (size_t i = 0; i < count; ++i)
+    if (samples[i] != 0) return false;
+  return true;
+}
+
+// Reads at most 64 KB in four blocks of at most 1024 frames, fewer when a frame (of the output or of the
+// file) is large or when the output's rate is below the file's (a block then takes more of the file): the
+// work of an input stays bounded whatever its channel count and rates, at about a millisecond.
 void ReadSome(TWaveReader& reader) {
-  const uint32_t block = std::max<uint32_t>(1, reader.OutputFormat().blockAlign);
-  const uint32_t frames = std::clamp<uint32_t>(16384 / block, 1, 1024);
-  std::vector<uint8_t> buffer(size_t(frames) * block);
+  const TWaveReader::TFileFormat& file = reader.FileFormat();
+  const uint32_t fileBlock = uint32_t(file.channels) * std::max<uint32_t>(1, file.bits / 8);
+  const uint32_t block = std::max<uint32_t>({1, reader.OutputFormat().blockAlign, fileBlock});
+  const uint64_t fileFrames = std::clamp<uint64_t>(16384 / block, 1, 1024);
+  const uint32_t frames = uint32_t(
+      std::clamp<uint64_t>(fileFrames * reader.OutputFormat().rate / std::max<uint32_t>(1, file.rate), 1, fileFrames));
+  uint8_t* buffer = Buffer(size_t(frames) * std::max<uint32_t>(1, reader.OutputFormat().blockAlign)).data();
   uint32_t total = 0;
   for (int i = 0; i < 4; ++i) {
-    const uint32_t n = reader.Read(buffer.data(), frames);
+    const uint32_t n = reader.Read(buffer, frames);
     if (n > frames) std::abort();
     if (n == 0) break;
     total += n;
@@ -49,11 +69,11 @@ void ReadSome(TWaveReader& reader) {
   // costs seconds under the sanitizers, so such inputs are read but not sought, to keep the fuzzer's pace.
   if (reader.FileFormat().channels > 256) return;
   reader.Seek(total / 3);
-  reader.Read(buffer.data(), frames);
+  reader.Read(buffer, frames);
   reader.Seek(reader.OutputLength());
-  if (reader.Read(buffer.data(), std::min<uint32_t>(16, frames)) != 0) std::abort();  // nothing after the end
+  if (reader.Read(buffer, std::min<uint32_t>(16, frames)) != 0) std::abort();  // nothing after the end
   reader.Seek(0);
-  reader.Read(buffer.data(), std::min<uint32_t>(100, frames));
+  reader.Read(buffer, std::min<uint32_t>(100, frames));
 }
 
 }  // namespace
@@ -70,15 +90,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return 0;
   }
   // The sample window decodes up to a whole window (131072 samples) when it opens: a few kilobytes of
-  // low-rate MPEG make seconds of sound, milliseconds of work. Long sounds go through the window in one
-  // input of sixteen (the ones whose second byte has its top four bits set), short ones always.
+  // low-rate MPEG make seconds of sound, milliseconds of work; and it opens the file anew, scan and first
+  // frame included. Long sounds go through the window in one input of sixteen (the ones whose second byte
+  // has its top four bits set), short ones (up to 2^13 samples at the window's 22050 a second, a dozen
+  // MPEG frames; its whole-file reads are the same at any length) in one of two (that byte's bit 4 set).
+  // Sounds of more than 256 channels never do: the window takes them through the same down-mix as the
+  // reads above, and every opening and closing of such a file costs the Audio File Library milliseconds of
+  // whole-frame buffers.
   bool throughWindow = (data[1] & 0xF0) == 0xF0;
   {
     TWaveReader reader;
     if (reader.Identify(path)) {
       const TWaveReader::TFileFormat& format = reader.FileFormat();
-      throughWindow = throughWindow ||
-                      uint64_t(format.frames) * 22050 <= (uint64_t(1) << 15) * std::max<uint32_t>(format.rate, 1);
+      const bool isShort = uint64_t(format.frames) * 22050 <= (uint64_t(1) << 13) * std::max<uint32_t>(format.rate, 1);
+      throughWindow = (throughWindow || (isShort && (data[1] & 0x10))) && format.channels <= 256;
       if (reader.OpenStream(output.rate, output.channels, output.bits)) ReadSome(reader);
       reader.CloseStream();
       if (reader.OpenStreamNative()) ReadSome(reader);
@@ -88,16 +113,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     TPtr<hfile> file = MakeFilePtr(path);
     hwav window;
     if (window.Open(file) == hwav::hwOk) {
-      std::vector<int> samples(5000);
+      static int samples[5000];
       const int32_t length = window.Length();
       if (length < 0) std::abort();
-      window.ReadInto(samples.data(), -100, 5000);
-      for (int k = 0; k < 100; ++k)
-        if (samples[k] != 0) std::abort();  // before the start: zeros
-      for (int32_t at : {length - 2000, length / 2, 0, 70000}) window.ReadInto(samples.data(), at, 5000);
-      window.ReadInto(samples.data(), length, 5000);
-      for (int v : samples)
-        if (v != 0) std::abort();  // past the end: zeros
+      window.ReadInto(samples, -100, 5000);
+      if (!AllZero(samples, 100)) std::abort();  // before the start: zeros
+      for (int32_t at : {length - 2000, length / 2, 0, 70000}) window.ReadInto(samples, at, 5000);
+      window.ReadInto(samples, length, 5000);
+      if (!AllZero(samples, 5000)) std::abort();  // past the end: zeros
     }
   }
   unlink(path.c_str());
