@@ -32,16 +32,23 @@ public:
   void ReadGranule(THeaderMPEG& header, unsigned third, Inputs& inputs) const;
 
 private:
-  // The class of the code copied in, and where the samples go: offsets into the inputs seen as one array
-  // (filter x 96 + subband; the second and third samples lie 32 and 64 further on).
+  // The class of the code copied in, where it lies in the granule (bits from the granule's start), and
+  // where the samples go: offsets into the inputs seen as one array (filter x 96 + subband; the second and
+  // third samples lie 32 and 64 further on).
   struct Code {
     const float* grouping;
     unsigned bits;
+    unsigned at;
     float factor, c, d;
     unsigned destinations;
     unsigned offset[2];
     float scaleFactors[2][3];
   };
-  Code codes_[64];
-  unsigned count_ = 0;
+  // Codes of grouped classes and codes of three plain samples apart: each kind is read in a loop of its
+  // own, at the positions the bit stream's order gives them, with no branch between the kinds.
+  Code grouped_[64];
+  Code plain_[64];
+  unsigned groupedCount_ = 0;
+  unsigned plainCount_ = 0;
+  unsigned granuleBits_ = 0;
 };

@@ -22,6 +22,10 @@ struct BodyBitReader {
   uint64_t Get(unsigned n) {
     const uint32_t at = position;
     position += n;
+    return GetAt(at, n);
+  }
+  // The n bits (1 to 57) at a bit position, as Get reads them there; 0 from the end of the body on.
+  uint64_t GetAt(uint32_t at, unsigned n) const {
     if (at >= bits) return 0;
     uint64_t window;
     std::memcpy(&window, body + (at >> 3), sizeof window);

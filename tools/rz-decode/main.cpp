@@ -41,7 +41,8 @@ int Fail(const std::string& text) {
 }
 
 constexpr const char* kCannotWriteText = "Не удается открыть файл для записи.";
-// The copy buffer holds 8192 frames, but never more than this many bytes.
+// The copy buffer holds 65536 frames (256 KB of 16-bit stereo: few writes), but never more than this many
+// bytes.
 constexpr size_t kMaxBufferBytes = size_t(16) << 20;
 
 }  // namespace
@@ -76,7 +77,7 @@ int main(int argc, char** argv) {
   if (!writer.Open(files[1], uint32_t(rate), uint16_t(channels), uint16_t(bits))) return Fail(writer.ErrorText());
 
   const size_t frameBytes = reader.OutputFormat().blockAlign;
-  const uint32_t chunk = uint32_t(std::clamp<size_t>(kMaxBufferBytes / frameBytes, 1, 8192));
+  const uint32_t chunk = uint32_t(std::clamp<size_t>(kMaxBufferBytes / frameBytes, 1, 65536));
   std::vector<uint8_t> buffer(chunk * frameBytes);
   for (;;) {
     const uint32_t frames = reader.Read(buffer.data(), chunk);
