@@ -11,6 +11,7 @@
 #include "core/TNotes.h"
 #include "core/halgdat.h"
 #include "core/hnmap.h"
+#include "recognition/RowRuns.h"
 #include "recognition/SemitoneFrequency.h"
 #include "recognition/VoiceAssignment.h"
 
@@ -135,11 +136,10 @@ void TSearch::Peak() {
   const double step = map_.step;
   // Rows S..E of every note found, by band. The marks alone would not keep two notes off one cell: they
   // are drawn from the note's truncated sample times and can stop a row or two short of its last row E, so
-  // a later peak there would start a second note of the same key inside the first.
-  std::vector<std::vector<bool>> claimed(kBandCount);
-  auto isTaken = [&](int row, int band) {
-    return map_.Mark(row, band) != 0 || (!claimed[band].empty() && claimed[band][row]);
-  };
+  // a later peak there would start a second note of the same key inside the first. Kept as runs of rows: a
+  // few bytes a note rather than a bit per row of every band.
+  std::vector<TRowRuns> claimed(kBandCount);
+  auto isTaken = [&](int row, int band) { return map_.Mark(row, band) != 0 || claimed[band].Contains(row); };
   std::vector<int> peaks;
   hfnmap::TRowReader reader(map_);
   for (int i = 0; i < rows; ++i) {
@@ -190,8 +190,7 @@ void TSearch::Peak() {
       if (minLength > step * (end - start + 1) || VelocityOfLevel(high) < kPeakMinVelocity) continue;
       // The note ends at the start of its last row, not of the row after it.
       Add(SampleTime(start * step), SampleTime(end * step), band, high, kUnvoiced, kUnvoiced);
-      if (claimed[band].empty()) claimed[band].resize(static_cast<size_t>(rows));
-      std::fill(claimed[band].begin() + start, claimed[band].begin() + end + 1, true);
+      claimed[band].Add(start, end);
     }
   }
 }
