@@ -135,6 +135,7 @@ public:
   // Levels: row 0..RowCount() - 1, band 0..83.
   int16_t Level(int row, int band) const { return columns_[band].At(row); }
   void SetLevel(int row, int band, int16_t level) { columns_[band].Set(row, level); }
+  // A band whole, for the passes that rewrite a band at once; it keeps RowCount() rows.
   const TLevelColumn& Column(int band) const { return columns_[band]; }
   TLevelColumn& Column(int band) { return columns_[band]; }
   // A row's levels and statistics as a value.
