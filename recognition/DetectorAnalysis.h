@@ -41,9 +41,9 @@ using TRowLevelsSink = std::function<int16_t*(int row)>;
 using TNoteEventSink = std::function<void(int row, int band, int16_t level)>;
 
 // The rows of method 3 over a grid, with a progress tick after each row. With automatic tuning on, a
-// pre-pass over up to the first two seconds of the selection first learns the detune. With more than one
-// analysis worker, the bank and the decisions run on two threads (recognition/SensorStages.h); the sinks
-// are called on the calling thread.
+// pre-pass over up to the first two seconds of the selection first learns the detune. It runs on as many
+// threads as the analysis has workers (recognition/SensorStages.h); the sinks are called on the calling
+// thread.
 void RunDetectorKV107(IAnalysisSamples& samples, const TAnalysisGrid& grid, const TSensorAnalysisOptions& options,
                       const TRowLevelsSink& rowLevels, const TNoteEventSink& addEvent);
 

@@ -142,7 +142,7 @@ void AdvanceNarrowBlocks(const TLaneArrays& a, const int* samples, int blockLeng
   }
 }
 
-bool Narrow(int sample) { return sample >= -32767 && sample <= 32767; }
+bool NarrowSample(int sample) { return sample >= -32767 && sample <= 32767; }
 
 }  // namespace
 
@@ -172,14 +172,17 @@ TResonatorBlocks::TResonatorBlocks(int rate, int a4Index, int bands, double inpu
   ClearState();
 }
 
-void TResonatorBlocks::ComputeCoefficients(float bandwidth, float detune) {
+void TResonatorBlocks::SetTuning(float bandwidth, float detune) {
   // Past a bandwidth of 1 the pole's frequency factor has no real root; at 0 or below the resonators grow.
   if (!(bandwidth > 0.0f && bandwidth <= 1.0f) || !std::isfinite(detune))
     throw std::invalid_argument("Недопустимая полоса или расстройка резонаторов");
   FlushOpenBlock();
   bandwidth_ = bandwidth;
   detune_ = detune;
-  const double c = bandwidth;
+}
+
+void TResonatorBlocks::ComputeVectorCoefficients(int firstVector, int lastVector) {
+  const double c = bandwidth_;
   const double d = c * c;
   const double e = std::sqrt(d + 1.0033401916124);
   const double h2 = 2.0 * e - (d + 1.0);
@@ -190,33 +193,38 @@ void TResonatorBlocks::ComputeCoefficients(float bandwidth, float detune) {
   const double v = h * r / l;
   const int B = blockLength_;
 
-  std::vector<double> re(B), im(B);
-  for (int i = 0; i < bands_; ++i) {
-    const double omega = BandOmega(rate_, a4Index_, i, detune);
+  const int last = std::min(lastVector * kLanes, bands_);
+  for (int i = firstVector * kLanes; i < last; ++i) {
+    const double omega = BandOmega(rate_, a4Index_, i, detune_);
     omega_[i] = omega;
     const double decay = std::exp(-c * omega);
     const double qRe = decay * std::cos(h * omega);
     const double qIm = decay * std::sin(h * omega);
-    // Powers q^k by repeated complex multiplication; after the loop (pRe, pIm) = q^B.
+    // The powers q^k by repeated complex multiplication, twice: first for the kernels' scales, then for
+    // the kernels themselves (the same products, so the same values). After each pass (pRe, pIm) = q^B.
     double pRe = qRe, pIm = qIm;
     double sumRe = 1.0, sumIm = 0.0;
-    for (int k = 1; k < B; ++k) {
-      re[k] = pRe;
-      im[k] = pIm;
-      sumRe += std::fabs(pRe);
-      sumIm += std::fabs(pIm);
+    auto next = [&] {
       const double nRe = pRe * qRe - pIm * qIm;
       const double nIm = pRe * qIm + pIm * qRe;
       pRe = nRe;
       pIm = nIm;
+    };
+    for (int k = 1; k < B; ++k) {
+      sumRe += std::fabs(pRe);
+      sumIm += std::fabs(pIm);
+      next();
     }
     const double M = kInt32Max / (32767.0 * sumRe);
     const double N = kInt32Max / (32767.0 * sumIm);  // infinite for a one-sample block: no sine kernel
     cosKernel_[i] = static_cast<int32_t>(M);
     sinKernel_[i] = 0;
+    pRe = qRe;
+    pIm = qIm;
     for (int k = 1; k < B; ++k) {
-      cosKernel_[k * padded_ + i] = static_cast<int32_t>(M * re[k]);
-      sinKernel_[k * padded_ + i] = static_cast<int32_t>(N * im[k]);
+      cosKernel_[k * padded_ + i] = static_cast<int32_t>(M * pRe);
+      sinKernel_[k * padded_ + i] = static_cast<int32_t>(N * pIm);
+      next();
     }
     const double L = pRe;
     const double K = pIm / h;
@@ -324,18 +332,26 @@ void TResonatorBlocks::AdvanceWideBlock(const int* block, int firstVector, int l
           sum2_.data() + first, x1_.data() + first, x2_.data() + first, power_.data() + first);
 }
 
-void TResonatorBlocks::AdvanceBlocks(const int* samples, int blocks, int firstVector, int lastVector) {
+bool TResonatorBlocks::Narrow(const int* samples, long count) {
+  return std::all_of(samples, samples + count, NarrowSample);
+}
+
+void TResonatorBlocks::AdvanceBlocks(const int* samples, int blocks, int firstVector, int lastVector, bool narrow) {
   if (!AtBlockStart()) throw std::logic_error("Блоки резонаторов начинаются не с начала блока");
   const TFlushDenormals flush;
   const TLaneArrays arrays{cosKernel_.data(), sinKernel_.data(), padded_,     smoothing_,  a11_.data(),
                            a12_.data(),       a21_.data(),       a22_.data(), b11_.data(), b12_.data(),
                            b21_.data(),       b22_.data(),       x1_.data(),  x2_.data(),  power_.data()};
   const int B = blockLength_;
+  if (narrow) {
+    AdvanceNarrowBlocks(arrays, samples, B, blocks, firstVector * kLanes, lastVector * kLanes);
+    return;
+  }
   // Runs of narrow blocks go through the vector kernel; a block holding a wide sample is summed in 64 bits.
   int b = 0;
   while (b < blocks) {
     int end = b;
-    while (end < blocks && std::all_of(samples + end * B, samples + (end + 1) * B, Narrow)) ++end;
+    while (end < blocks && Narrow(samples + end * B, B)) ++end;
     AdvanceNarrowBlocks(arrays, samples + b * B, B, end - b, firstVector * kLanes, lastVector * kLanes);
     if (end < blocks) AdvanceWideBlock(samples + end * B, firstVector, lastVector);
     b = end + 1;

@@ -22,7 +22,15 @@ public:
   // Rebuilds kernels, matrices and couplings for a bandwidth (a fraction of the band frequency) and a
   // detune (in semitones). Samples already gathered in the open block keep the kernels they came with.
   // Throws std::invalid_argument unless 0 < bandwidth <= 1 and the detune is finite.
-  void ComputeCoefficients(float bandwidth, float detune);
+  void ComputeCoefficients(float bandwidth, float detune) {
+    SetTuning(bandwidth, detune);
+    ComputeVectorCoefficients(0, VectorCount());
+  }
+  // ComputeCoefficients in two steps, for threads that share the bank by ranges of lane vectors: one thread
+  // sets the bandwidth and detune (validated as above; the open block is summed with the old kernels), then
+  // each builds the kernels, matrices and couplings of its own range, touching no other band.
+  void SetTuning(float bandwidth, float detune);
+  void ComputeVectorCoefficients(int firstVector, int lastVector);
   // Block restarts; states, powers and the open block's samples are forgotten.
   void ClearState();
 
@@ -42,7 +50,11 @@ public:
   // so disjoint vector ranges may be advanced on different threads at once. The blocks must begin at a
   // block start (AtBlockStart()); no open block is kept. Each vector keeps its state in registers through
   // the run, where gathering costs a call per sample and a pass over every band per block.
-  void AdvanceBlocks(const int* samples, int blocks, int firstVector, int lastVector);
+  // `narrow`: the caller knows that every sample lies within +-32767 (Narrow), and the run is not checked
+  // again: threads that share a run's bands check it once.
+  void AdvanceBlocks(const int* samples, int blocks, int firstVector, int lastVector, bool narrow = false);
+  // Whether every sample lies within +-32767, so that no block needs 64-bit sums.
+  static bool Narrow(const int* samples, long count);
   // Every band: AdvanceBlocks over all vectors.
   void AdvanceBlocks(const int* samples, int blocks) { AdvanceBlocks(samples, blocks, 0, VectorCount()); }
   // Lane vectors of eight bands (the last padded with bands of zero kernels).

@@ -1,57 +1,35 @@
-// Method 3 in three stages, which run on as many threads as the analysis has workers (up to three).
+// Method 3 on as many threads as the analysis has workers.
 //
-// The bank stage reads the rows, runs the resonators over whole blocks and follows the tuning: the only
-// part of a frame that the next frame's bank depends on. The filter stage runs the harmonic filter of each
-// frame and makes the GS levels of each row: work that depends on one record alone. The decision stage
-// decides each frame (peaks, thresholds, three frames of agreement, one-voice mode) from its powers and
-// filtered powers, then hands each row's events and levels to the sinks. Each stage has its own detector
-// set up alike, and the records pass in time order, so the rows and events are those of one detector fed
-// sample by sample, whatever the number of workers.
+// The bank of resonators is shared out by ranges of lane vectors among a team of threads, over stretches of
+// rows whose samples are read once and shared by all. The team meets at every frame's end: one member
+// follows the tuning (the only part of a frame that the next frame's bank depends on), then each retunes
+// its own bands. After each stretch, the harmonic filter of every frame and the GS levels of every row
+// (work that depends on one record alone) are shared out record by record among the team and the calling
+// thread, which then decides each frame (peaks, thresholds, three frames of agreement, one-voice mode) from
+// its powers and filtered powers and hands each row's events and levels to the sinks, while the team banks
+// the next stretch. Every thread has its own detector set up alike, and the decisions take the records in
+// time order, so the rows and events are those of one detector fed sample by sample, whatever the number
+// of workers.
 #pragma once
 
 #include <memory>
-#include <vector>
 
 #include "recognition/AnalysisFrame.h"
 #include "recognition/DetectorAnalysis.h"
 #include "recognition/SemitoneFrequency.h"
 #include "recognition/TRealTimeKV107.h"
 
-// What the bank stage hands over: a frame's end or a row's end, with the bank's powers there.
-struct TSensorRecord {
+// A frame's end or a row's end, in time order, with the bank's powers there. Records are filled by
+// different threads, so each has cache lines of its own.
+struct alignas(64) TSensorRecord {
   int row = -1;         // the row that ends here; -1 for the end of a frame
+  int blocks = 0;       // the whole blocks the bank advances from the record before to this one
+  bool narrow = true;   // all their samples lie within +-32767
   float detune = 0.0f;  // a frame's: the detune after the frame's tuning
   float power[kBandCount] = {};
   // Filled by the filter stage: a frame's powers after the harmonic filter, a row's GS levels.
   float filtered[kBandCount] = {};
   int16_t levels[kBandCount] = {};
-};
-
-class TSensorBankStage {
-public:
-  // With automatic tuning, the first call of Next first runs the tuning pre-pass.
-  TSensorBankStage(IAnalysisSamples& samples, const TAnalysisGrid& grid, const TSensorAnalysisOptions& options);
-  // The next record in time order (a frame that ends with a row's last sample comes before the row); false
-  // after the last row.
-  bool Next(TSensorRecord& out);
-
-private:
-  bool Step(TSensorRecord& out);
-  void RunTuningPrePass();
-  void Restart();
-
-  const TAnalysisGrid& grid_;
-  const TSensorAnalysisOptions options_;
-  TRealTimeKV107 detector_;
-  TRowSampleReader reader_;
-  bool tuned_;
-  // The samples from the first block not yet fed on, at staged_[consumed_].
-  std::vector<int> staged_;
-  size_t consumed_ = 0;
-  long fedBlocks_ = 0;  // blocks fed from the selection's start
-  int row_ = 0;
-  bool rowStaged_ = false;
-  long rowEndBlocks_ = 0;  // the whole blocks that end at or before the staged row's end
 };
 
 class TSensorFilterStage {

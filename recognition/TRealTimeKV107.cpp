@@ -249,21 +249,16 @@ void TRealTimeKV107::EndFrame() {
   frameCountdown_ = FrameLength();
 }
 
-bool TRealTimeKV107::FeedBankBlocks(const int* samples, int blocks) {
-  if (FrameLength() % blockLength_ != 0 || blocks * blockLength_ > frameCountdown_)
-    throw std::logic_error("Блоки резонаторов за концом кадра");
+bool TRealTimeKV107::EndBankFrame() {
   TakePostedSettings();
-  blocks_.AdvanceBlocks(samples, blocks);
-  frameCountdown_ -= blocks * blockLength_;
-  if (frameCountdown_ > 0) return false;
-  TakePostedSettings();
-  {
-    const TFlushDenormals flush;  // as in AnalyzeFrame
-    FindPeaks(blocks_.Power());
-    if (autoTune_) FollowTuning(blocks_.Power());
-  }
-  frameCountdown_ = FrameLength();
-  return true;
+  const TFlushDenormals flush;  // as in AnalyzeFrame
+  FindPeaks(blocks_.Power());
+  return autoTune_ && FollowTuning(blocks_.Power(), true);
+}
+
+void TRealTimeKV107::RetuneVectors(int firstVector, int lastVector) {
+  const TFlushDenormals flush;  // as the frame's end, where the detector fed sample by sample retunes
+  blocks_.ComputeVectorCoefficients(firstVector, lastVector);
 }
 
 void TRealTimeKV107::DecideFrame(const float* power, float detune, const float* filtered) {
@@ -352,7 +347,7 @@ void TRealTimeKV107::FindPeaks(const float* P) {
   }
 }
 
-void TRealTimeKV107::FollowTuning(const float* P) {
+bool TRealTimeKV107::FollowTuning(const float* P, bool defer) {
   const int n = BandCount();
   float sumL = 0.0f, sumC = 0.0f, sumR = 0.0f;
   for (int m = 1; m < n - 1; ++m) {
@@ -361,20 +356,26 @@ void TRealTimeKV107::FollowTuning(const float* P) {
     sumC += P[m];
     sumR += P[m + 1];
   }
-  if (sumC == 0.0f) return;
+  if (sumC == 0.0f) return false;
   tuneL_ = tuningSmoothing_ * tuneL_ + sumL;
   tuneC_ = tuningSmoothing_ * tuneC_ + sumC;
   tuneR_ = tuningSmoothing_ * tuneR_ + sumR;
   const float delta = std::sqrt(tuneR_ / tuneC_) - std::sqrt(tuneL_ / tuneC_);
+  bool moved = false;
   if (delta < -0.01f || delta > 0.01f) {
     float detune = detune_ + 0.02f * delta;
     // Past three quarters of a semitone every band moves one semitone.
     if (detune > 0.75f) detune -= 1.0f;
     if (detune < -0.75f) detune += 1.0f;
     detune_ = detune;
-    ComputeCoefficients(bandwidth_, detune_);
+    if (defer)
+      blocks_.SetTuning(bandwidth_, detune_);
+    else
+      ComputeCoefficients(bandwidth_, detune_);
+    moved = true;
   }
   if (TuningCountdown > 0) --TuningCountdown;
+  return moved;
 }
 
 void TRealTimeKV107::ApplyMono(const float* P) {

@@ -40,14 +40,23 @@ public:
   // Forgets the signal; settings, detune and tuning sums stay.
   void ClearState();
 
-  // Offline, the bank and the frame decisions may run on two threads, each on a detector set up alike
-  // (recognition/SensorStages.h): the bank detector is fed whole blocks and follows the tuning; the
-  // decision detector decides each frame from the bank detector's powers and detune at its end. Together
-  // they give what ProcessSample gives. Settings are taken at every call, as at a block start.
-  int SamplesToFrameEnd() const { return frameCountdown_; }
-  // Feeds whole blocks, at most to the frame's end, through the bank (at a block start; the frame length
-  // must be whole blocks). At the frame's end finds the peaks, follows the tuning and returns true.
-  bool FeedBankBlocks(const int* samples, int blocks);
+  // Offline, the bank, the harmonic filter and the frame decisions run on several threads, each on a
+  // detector set up alike (recognition/SensorStages.h). The bank detector's bands are advanced by ranges of
+  // lane vectors on different threads at once (AdvanceBankVectors, whole blocks from a block start), and
+  // at each frame's end one thread, the others waiting, ends the frame (EndBankFrame); when that moved the
+  // tuning, each thread then retunes its own range (RetuneVectors) before it goes on. The decision
+  // detector decides each frame from the bank detector's powers and detune at its end. Together they give
+  // what ProcessSample gives.
+  // `narrow`: as TResonatorBlocks::AdvanceBlocks.
+  void AdvanceBankVectors(const int* samples, int blocks, int firstVector, int lastVector, bool narrow) {
+    blocks_.AdvanceBlocks(samples, blocks, firstVector, lastVector, narrow);
+  }
+  // Takes the posted settings at once, as the next block start would: before a bank's first blocks.
+  void ApplyPostedSettings() { TakePostedSettings(); }
+  // Takes the posted settings, finds the frame's peaks and follows the tuning; true when the tuning
+  // moved, whose new coefficients RetuneVectors then computes.
+  bool EndBankFrame();
+  void RetuneVectors(int firstVector, int lastVector);
   // Decides a frame from the bank detector's powers and detune at the frame's end; tells the handler.
   // `filtered`, when given, is FilterFrame's result for these powers, from a third detector set up alike.
   void DecideFrame(const float* power, float detune, const float* filtered = nullptr);
@@ -129,7 +138,9 @@ private:
   void FindPeaks(const float* P);
   // The one-voice onset coefficients at the current detune, computed when it has changed.
   const float* MonoCoefficients();
-  void FollowTuning(const float* P);
+  // True when the tuning moved; the bank's coefficients follow it at once, or with `defer` only once
+  // RetuneVectors has computed them.
+  bool FollowTuning(const float* P, bool defer = false);
   void ApplyMono(const float* P);
 
   const int rate_;

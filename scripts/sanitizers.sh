@@ -18,7 +18,7 @@ scripts/deps.sh
 
 # Tests that start threads in suites that mostly do not (the recognition analyses on every core: method 1's
 # rows, method 2's bands, method 3's stages and their queue, in the library and through rz-transcribe).
-threaded_elsewhere='Thread|Concurren|SettersRace|^(ExpansionTask|LongTask|ProcessorPlugin|RunFftOctaves|RzTranscribe|RunDetectorKV107|SensorStages|StageQueue|RunFilterBank)\.'
+threaded_elsewhere='Thread|Concurren|SettersRace|^(ExpansionTask|LongTask|ProcessorPlugin|RunFftOctaves|RzTranscribe|RunDetectorKV107|SensorStages|RunFilterBank)\.'
 
 # ThreadSanitizer builds only what its tests run: the test suites (but those below, which hold no threaded
 # test: move a suite out of this list when one of its tests starts a thread), the race canary and the tools

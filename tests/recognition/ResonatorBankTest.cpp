@@ -423,7 +423,8 @@ TEST(ResonatorBank, RunsOfSamplesAreBitIdenticalToSamplesOneByOne) {
 
 // Whole blocks advanced a range of lane vectors at a time (as the analyses' threads do) give the bank of
 // samples fed one by one, bit for bit: noise, full-scale blocks summed in 64 bits, a retuning between two
-// blocks, the ring-down in silence; at two rates (blocks of 5 and 11 samples) and in runs of any length.
+// blocks (its coefficients also computed a range at a time), the ring-down in silence; at two rates
+// (blocks of 5 and 11 samples) and in runs of any length.
 TEST(ResonatorBank, WholeBlocksByRangesOfBandsAreBitIdenticalToSamplesOneByOne) {
   for (int rate : {22050, 44100}) {
     std::vector<int> input;
@@ -441,7 +442,12 @@ TEST(ResonatorBank, WholeBlocksByRangesOfBandsAreBitIdenticalToSamplesOneByOne) 
     ASSERT_EQ(vectors, 11);
     const int wholeBlocks = static_cast<int>(input.size()) / B;
     for (int at = 0; at < wholeBlocks;) {
-      if (at * B == retuneAt) blocks.ComputeCoefficients(0.02f, 0.3f);
+      if (at * B == retuneAt) {
+        blocks.SetTuning(0.02f, 0.3f);
+        const int cut = std::uniform_int_distribution<int>(1, vectors - 1)(rng);
+        blocks.ComputeVectorCoefficients(cut, vectors);
+        blocks.ComputeVectorCoefficients(0, cut);
+      }
       int n = std::min(std::uniform_int_distribution<int>(1, 90)(rng), wholeBlocks - at);
       if (at * B < retuneAt) n = std::min(n, retuneAt / B - at);
       const int split = std::uniform_int_distribution<int>(0, vectors)(rng);

@@ -1,17 +1,15 @@
-// Method 3 in stages: whatever the number of workers, its rows and events are those of one detector fed
-// sample by sample, the tuning pre-pass included; a cancel, a failing source or a failing sink ends it the
-// same way on one thread or two. And the queue between the stages.
+// Method 3 on a team of threads: whatever the number of workers, its rows and events are those of one
+// detector fed sample by sample, the tuning pre-pass included; a cancel, a failing source or a failing sink
+// ends it the same way on one thread or many.
 #include "recognition/AnalysisWorkers.h"
 #include "recognition/DetectorAnalysis.h"
 #include "recognition/SensorStages.h"
-#include "recognition/StageQueue.h"
 #include "tests/recognition/ResonatorTestAudio.h"
 
 #include <gtest/gtest.h>
 
-#include <atomic>
+#include <numeric>
 #include <stdexcept>
-#include <thread>
 #include <tuple>
 #include <vector>
 
@@ -24,7 +22,7 @@ using TEvent = std::tuple<int, int, int16_t>;  // row, band, level
 struct TResult {
   std::vector<std::vector<int16_t>> rows;
   std::vector<TEvent> events;
-  bool operator==(const TResult&) const = default;
+  int tuningLeft = 0;  // the pre-pass's countdown at its end: above 0 when it ran out of selection
 };
 
 // The detector fed one sample at a time, as method 3 ran on one core before it had stages: the pre-pass
@@ -33,6 +31,7 @@ struct TResult {
 TResult FedSampleBySample(IAnalysisSamples& samples, const TAnalysisGrid& grid, const TSensorAnalysisOptions& o) {
   TRealTimeKV107 detector(kRate, kA4, kBands);
   ConfigureSensorAnalysis(detector, o);
+  TResult r;
   std::vector<int> row;
   auto readRow = [&](int i) {
     row.resize(static_cast<size_t>(grid.RowStart(i + 1) - grid.RowStart(i)));
@@ -51,6 +50,7 @@ TResult FedSampleBySample(IAnalysisSamples& samples, const TAnalysisGrid& grid, 
       }
     }
     detector.ClearState();
+    r.tuningLeft = detector.TuningCountdown;
     detector.SetHarmonicFilter(!o.mono && o.harmonicFilter);
     detector.SetMono(o.mono);
   }
@@ -67,7 +67,6 @@ TResult FedSampleBySample(IAnalysisSamples& samples, const TAnalysisGrid& grid, 
   handler.d = &detector;
   handler.armed = &armed;
   detector.SetHandler(&handler);
-  TResult r;
   for (int i = 0; i < grid.rows; ++i) {
     readRow(i);
     for (int s : row) detector.ProcessSample(s);
@@ -110,22 +109,34 @@ struct TCase {
   TSensorAnalysisOptions options;
   int timeTick;
   int from;
+  int to;         // -1: the end
+  size_t events;  // at least
+  bool prePassReadsAll = false;
 };
 
+// The team reads the rows in stretches of some 8000 samples and meets at every frame's end; the cases take
+// rows that end inside and at blocks and frames, rows longer than a stretch, and a selection shorter than
+// the tuning pre-pass.
 TEST(SensorStages, EveryNumberOfWorkersGivesTheDetectorFedSampleBySample) {
   TMemorySamples samples(Material());
   const TCase cases[] = {
-      {"default", {true, true, false}, 10, 0},
-      {"default, 7 ms from 777", {true, true, false}, 7, 777},
-      {"one voice", {true, true, true}, 10, 333},
-      {"untuned, no harmonic filter, 23 ms", {false, false, false}, 23, 0},
+      {"default", {true, true, false}, 10, 0, -1, 100},
+      {"default, 7 ms from 777", {true, true, false}, 7, 777, -1, 100},
+      {"one voice", {true, true, true}, 10, 333, -1, 100},
+      {"untuned, no harmonic filter, 23 ms", {false, false, false}, 23, 0, -1, 100},
+      {"rows of 450 ms", {true, true, false}, 450, 0, -1, 5},
+      {"1.8 s: the pre-pass reads it all", {true, true, false}, 10, kRate / 5, kRate * 2, 100, true},
   };
   for (const TCase& c : cases) {
     TAnalysisGrid grid;
-    ASSERT_TRUE(MakeAnalysisGrid(c.timeTick, c.from, -1, samples.GetLength(), grid));
+    ASSERT_TRUE(MakeAnalysisGrid(c.timeTick, c.from, c.to, samples.GetLength(), grid));
     const TResult expected = FedSampleBySample(samples, grid, c.options);
-    ASSERT_GT(expected.events.size(), 100u) << c.name;
-    for (int workers : {1, 2, 3, 8}) {  // the stages on one, two and three threads
+    ASSERT_GE(expected.events.size(), c.events) << c.name;
+    if (c.options.autoTune) {
+      ASSERT_EQ(expected.tuningLeft > 0, c.prePassReadsAll) << c.name;
+    }
+    // One thread; a team of one, two, four and seven beside the calling thread; one per lane vector.
+    for (int workers : {1, 2, 3, 5, 8, 12}) {
       SetAnalysisWorkers(workers);
       AnalysisProgressCount = 0;
       const TResult got = Analyzed(samples, grid, c.options);
@@ -154,101 +165,66 @@ private:
   int failAt_;
 };
 
-// Every way an analysis can end early ends it alike on one, two and three threads: the exception reaches
-// the caller, the stages' threads are stopped, and the rows written are the same, ending at the same row.
+// Every way an analysis can end early ends it alike on one thread and on teams: the exception reaches the
+// caller, the team's threads are stopped, and the rows written are those before the row that failed, the
+// row whose tick cancelled included.
 TEST(SensorStages, AnAnalysisEndedEarlyEndsAsOnOneThread) {
   const std::vector<int> audio = Material();
   TAnalysisGrid grid;
   ASSERT_TRUE(MakeAnalysisGrid(10, 0, -1, static_cast<int>(audio.size()), grid));
-  enum { kCancel, kSourceFails, kSinkFails };
-  for (int way : {kCancel, kSourceFails, kSinkFails}) {
-    std::vector<int> written[3];
-    for (int workers : {1, 2, 3}) {
+  // The first row whose samples reach past a point: the reading fails there.
+  auto rowReaching = [&](int sample) {
+    int row = 0;
+    while (grid.RowStart(row + 1) <= sample) ++row;
+    return row;
+  };
+  enum TWay { kCancel, kSinkFails, kSourceFails };
+  struct TEnd {
+    const char* name;
+    TWay way;
+    bool autoTune;
+    int failAt;  // the first sample that cannot be read
+    int rowsWritten;
+  };
+  const TEnd ends[] = {
+      {"cancel at the second tick", kCancel, true, 1 << 30, grid.rowsPerTick + 1},
+      {"sink fails at row 150", kSinkFails, true, 1 << 30, 150},
+      {"source fails, untuned", kSourceFails, false, 40000, rowReaching(40000)},
+      // Two seconds of tuned frames end before sample 52000.
+      {"source fails after the pre-pass", kSourceFails, true, 52000, rowReaching(52000)},
+      {"source fails in the pre-pass", kSourceFails, true, 20000, 0},
+  };
+  for (const TEnd& end : ends) {
+    for (int workers : {1, 2, 3, 8}) {
       SetAnalysisWorkers(workers);
-      TFailingSamples samples(audio, way == kSourceFails ? 40000 : 1 << 30);
+      TFailingSamples samples(audio, end.failAt);
       TSensorAnalysisOptions options;
-      options.autoTune = way != kSourceFails;  // the pre-pass would read past the failure first
+      options.autoTune = end.autoTune;
       static int checks;
       checks = 0;
-      if (way == kCancel)
+      if (end.way == kCancel)
         AnalysisCancelHook = [] {
           if (++checks == 2) throw std::runtime_error("cancelled");
         };
       std::vector<int16_t> row(kBands);
-      std::vector<int>& asked = written[workers - 1];
+      std::vector<int> written;
       EXPECT_THROW(RunDetectorKV107(
                        samples, grid, options,
                        [&](int i) {
-                         if (way == kSinkFails && i == 150) throw std::runtime_error("sink failed");
-                         asked.push_back(i);
+                         if (end.way == kSinkFails && i == 150) throw std::runtime_error("sink failed");
+                         written.push_back(i);
                          return row.data();
                        },
                        [](int, int, int16_t) {}),
                    std::runtime_error)
-          << way << ", " << workers << " workers";
+          << end.name << ", " << workers << " workers";
       AnalysisCancelHook = nullptr;
+      std::vector<int> expected(static_cast<size_t>(end.rowsWritten));
+      std::iota(expected.begin(), expected.end(), 0);
+      EXPECT_EQ(written, expected) << end.name << ", " << workers << " workers";
     }
-    EXPECT_EQ(written[0], written[1]) << way;
-    EXPECT_EQ(written[0], written[2]) << way;
-    EXPECT_FALSE(written[0].empty()) << way;
   }
   SetAnalysisWorkers(0);
-}
-
-// The queue hands every record over in order through a ring much smaller than the stream, whichever side
-// waits; a producer's failure reaches the consumer after the records before it.
-TEST(StageQueue, HandsOverEveryRecordInOrderThenTheFailure) {
-  for (int capacity : {1, 4, 64}) {
-    TStageQueue<int> queue(capacity);
-    constexpr int kRecords = 20000;
-    std::thread producer([&] {
-      for (int i = 0; i < kRecords; ++i) {
-        int* slot = queue.Reserve();
-        if (!slot) return;
-        *slot = i;
-        queue.Publish();
-        if (i % 5000 == 0) std::this_thread::sleep_for(std::chrono::milliseconds(2));  // the consumer sleeps
-      }
-      queue.Close(std::make_exception_ptr(std::runtime_error("producer failed")));
-    });
-    int expected = 0;
-    bool ordered = true;
-    try {
-      while (const int* record = queue.Front()) {
-        ordered = ordered && *record == expected++;
-        if (expected % 7000 == 0) std::this_thread::sleep_for(std::chrono::milliseconds(2));  // the producer sleeps
-        queue.Pop();
-      }
-      ADD_FAILURE() << "the failure was not rethrown";
-    } catch (const std::runtime_error& e) {
-      EXPECT_STREQ(e.what(), "producer failed");
-    }
-    producer.join();
-    EXPECT_TRUE(ordered) << capacity;
-    EXPECT_EQ(expected, kRecords) << capacity;
-  }
-}
-
-// A consumer that gives up wakes a producer waiting for room, whose Reserve then answers null.
-TEST(StageQueue, CancelReleasesAProducerWaitingForRoom) {
-  TStageQueue<int> queue(2);
-  std::atomic<int> published{0};
-  std::atomic<bool> released{false};
-  std::thread producer([&] {
-    while (int* slot = queue.Reserve()) {
-      *slot = published.load();
-      queue.Publish();
-      ++published;
-    }
-    released = true;
-  });
-  while (published.load() < 2) std::this_thread::yield();
-  std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  EXPECT_EQ(published.load(), 2) << "the ring is full";
-  EXPECT_FALSE(released.load());
-  queue.Cancel();
-  producer.join();
-  EXPECT_TRUE(released.load());
 }
 
 }  // namespace

@@ -1,0 +1,56 @@
+// Waiting between the threads of an analysis that hand each other work every few microseconds.
+//
+// A waiting thread first spins for a moment (the work is usually about to come), then sleeps on a condition
+// variable; a thread that changes what a sleeper waits for takes the lock to wake it only when someone
+// sleeps. Every load and store of what is waited for, and of the count of sleepers, is sequentially
+// consistent: either a thread about to sleep sees the change, or the thread that made it sees the sleeper.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
+
+class TTeamWait {
+public:
+  // spin: how long a waiter spins before it sleeps.
+  explicit TTeamWait(std::chrono::microseconds spin) : spin_(spin) {}
+
+  // Returns once ready() answers true; ready reads only atomics, which the waking side changes before Wake.
+  template <class Ready>
+  void Wait(Ready ready) {
+    if (Spin(ready)) return;
+    std::unique_lock<std::mutex> hold(lock_);
+    sleepers_.fetch_add(1);
+    wake_.wait(hold, ready);
+    sleepers_.fetch_sub(1);
+  }
+  // After a change that a waiter may wait for: wakes the sleepers, if any.
+  void Wake() {
+    if (sleepers_.load() == 0) return;
+    { std::lock_guard<std::mutex> hold(lock_); }
+    wake_.notify_all();
+  }
+
+private:
+  template <class Ready>
+  bool Spin(Ready ready) {
+    const auto until = std::chrono::steady_clock::now() + spin_;
+    for (unsigned i = 1;; ++i) {
+      if (ready()) return true;
+#if defined(__x86_64__) || defined(__i386__)
+      _mm_pause();
+#endif
+      if (i % 64 == 0 && std::chrono::steady_clock::now() > until) return false;
+    }
+  }
+
+  const std::chrono::microseconds spin_;
+  std::atomic<int> sleepers_{0};
+  std::mutex lock_;
+  std::condition_variable wake_;
+};
