@@ -1,5 +1,7 @@
 #include "audio/mpeg/SynthesisWindowRun.h"
 
+#include <cstring>
+
 #include "audio/mpeg/SynthesisFilter.h"
 #include "audio/mpeg/SynthesisWindow.h"
 
@@ -25,9 +27,16 @@ void PairOfRuns(const double (*history)[32], unsigned first, double scale, const
   alignas(32) int16_t a[32], b[32];
   run(history, first, scale, a);
   run(otherHistory, otherFirst, otherScale, b);
-  for (unsigned k = 0; k < 32; ++k) {
-    pcm[2 * k] = a[k];
-    pcm[2 * k + 1] = b[k];
+  // Interleaved eight samples at a time.
+  typedef int16_t S8 __attribute__((vector_size(16)));
+  for (unsigned k = 0; k < 32; k += 8) {
+    S8 x, y;
+    std::memcpy(&x, a + k, sizeof x);
+    std::memcpy(&y, b + k, sizeof y);
+    const S8 low = __builtin_shufflevector(x, y, 0, 8, 1, 9, 2, 10, 3, 11);
+    const S8 high = __builtin_shufflevector(x, y, 4, 12, 5, 13, 6, 14, 7, 15);
+    std::memcpy(pcm + 2 * k, &low, sizeof low);
+    std::memcpy(pcm + 2 * k + 8, &high, sizeof high);
   }
 }
 
