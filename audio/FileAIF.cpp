@@ -39,6 +39,7 @@ bool SetDeliveredFormat(AFfilehandle handle, uint16_t bits, uint16_t channels) {
 // The declared format of a file, read from its header before the library sees it.
 struct TDeclared {
   bool found = false;  // a header of a kind checked here
+  bool noFormat = false;  // an AIFF or AIFF-C file without a whole "COMM" chunk
   double rate = 0;
   uint64_t channels = 0;
   uint32_t storedBytes = 1;     // of a stored sample, at least 1
@@ -113,7 +114,7 @@ TDeclared ReadDeclared(const TReadOnlyFile& file) {
     platform::ByteReader c(chunk, n);
     const uint32_t size = c.Be32At(4);
     if (std::memcmp(chunk, "COMM", 4) == 0) {
-      if (n < 26 || size < 18) break;  // too short: the library refuses it itself
+      if (n < 26 || size < 18) break;  // too short to hold the format
       d.found = true;
       d.channels = c.Be16At(8);
       const uint16_t bits = c.Be16At(14);
@@ -124,6 +125,8 @@ TDeclared ReadDeclared(const TReadOnlyFile& file) {
     }
     at += 8 + uint64_t(size) + (size & 1);
   }
+  // The library would take the format of such a file from what an earlier file left in its memory.
+  d.noFormat = true;
   return d;
 }
 
@@ -170,7 +173,8 @@ void TFileAIF::Examine(const std::string& fileName) {
   AFvirtualfile* view = OpenAifVirtualFile(fileName, &fileSize);
   if (!view) return;
   const TDeclared declared = ReadDeclared(AifVirtualFileSource(view));
-  if (declared.found && !Holdable(declared.rate, declared.channels, declared.storedBytes, declared.deliveredBytes)) {
+  if (declared.noFormat ||
+      (declared.found && !Holdable(declared.rate, declared.channels, declared.storedBytes, declared.deliveredBytes))) {
     refused = true;
     af_virtual_file_destroy(view);
     return;

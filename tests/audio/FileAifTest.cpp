@@ -363,3 +363,53 @@ TEST(FileAIF, AChunkSizeThatWouldStepByNothingEndsTheWalk) {
     }
   }
 }
+
+// The library takes the format of an AIFF without a "COMM" chunk from what the file opened before it left
+// in its memory (a 24-bit stereo AIFF made it open such files with garbage compression and counts), so the
+// reader refuses an AIFF or AIFF-C file without a whole format chunk before the library sees it.
+TEST(FileAIF, AnAiffWithoutItsFormatChunkIsRefusedWhateverWasOpenedBefore) {
+  rztest::TempDir dir;
+  const std::string wide = dir / "wide.aiff", whole = dir / "whole.aiff";
+  ASSERT_EQ(rztest::Run("sox -D -n -r 48000 -c 2 -b 24 " + ShellQuote(wide) + " synth 0.3 sine 300").status, 0);
+  ASSERT_EQ(rztest::Run("sox -D -n -r 8000 -c 1 -b 16 " + ShellQuote(whole) + " synth 0.2 sine 300").status, 0);
+  const std::vector<uint8_t> bytes = rztest::ReadFileBytes(whole);
+  // sox writes an 18-byte "COMM" after a comment chunk.
+  const std::string text(bytes.begin(), bytes.end());
+  const size_t comm = text.find("COMM");
+  ASSERT_NE(comm, std::string::npos);
+  ASSERT_EQ(bytes[comm + 7], 18);
+  const size_t commEnd = comm + 8 + 18;
+  auto form = [](std::vector<uint8_t> b) {
+    const uint32_t size = uint32_t(b.size() - 8);
+    for (int i = 0; i < 4; ++i) b[4 + i] = uint8_t(size >> (24 - 8 * i));
+    return b;
+  };
+  std::vector<uint8_t> noComm(bytes.begin(), bytes.begin() + comm);
+  noComm.insert(noComm.end(), bytes.begin() + commEnd, bytes.end());
+  std::vector<uint8_t> shortComm(bytes.begin(), bytes.begin() + comm);
+  const uint8_t shortHeader[] = {'C', 'O', 'M', 'M', 0, 0, 0, 10, 0, 1, 0, 0, 0, 0, 0, 16, 0x40, 0x0B};
+  shortComm.insert(shortComm.end(), std::begin(shortHeader), std::end(shortHeader));
+  shortComm.insert(shortComm.end(), bytes.begin() + commEnd, bytes.end());
+  std::vector<uint8_t> aifc = noComm;
+  std::memcpy(&aifc[8], "AIFC", 4);
+  const struct {
+    const char* name;
+    std::vector<uint8_t> bytes;
+  } cases[] = {{"no COMM", form(noComm)}, {"a COMM of 10 bytes", form(shortComm)}, {"AIFF-C without COMM", form(aifc)}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    {
+      TFileAIF before(wide);
+      ASSERT_TRUE(before.CreateStream());
+    }
+    rztest::WriteFileBytes(dir / "damaged.aif", c.bytes);
+    TFileAIF damaged(dir / "damaged.aif");
+    EXPECT_TRUE(damaged.IsBad());
+    EXPECT_EQ(damaged.CreateStream(), nullptr);
+  }
+  // The whole file still opens after them.
+  TFileAIF again(whole);
+  auto stream = again.CreateStream();
+  ASSERT_TRUE(stream);
+  EXPECT_EQ(DecodeAll(*stream).size(), 1600u * 2);
+}
