@@ -5,7 +5,6 @@
 #include <chrono>
 #include <cstdint>
 #include <exception>
-#include <limits>
 #include <mutex>
 #include <stdexcept>
 #include <system_error>
@@ -13,6 +12,7 @@
 #include <vector>
 
 #include "recognition/AnalysisWorkers.h"
+#include "recognition/FlushDenormals.h"
 #include "recognition/TeamWait.h"
 
 void ConfigureSensorAnalysis(TRealTimeKV107& detector, const TSensorAnalysisOptions& options) {
@@ -126,13 +126,14 @@ struct alignas(64) TPartClaim {
 };
 
 uint64_t FillStart(long stretch) { return static_cast<uint64_t>(static_cast<uint32_t>(stretch)) << 32; }
+constexpr uint64_t kNoFill = 0x7FFFFFFF;  // a next record past any stretch's
 
 // The analysis on a team. The bank's lane vectors are cut into parts, one per team thread; a part of a
 // segment (a frame, or what of it lies in one stretch) is claimed by whichever thread comes first, each
 // thread trying its own part first, so a thread that has lost its core holds up no one but the part it
 // holds. The thread that ends a segment's last part ends the frame (the tuning) and opens the next segment.
-// Between parts, threads read stretches ahead and filter the banked ones; the calling thread does the same
-// while it has nothing to decide.
+// Between parts, threads read stretches ahead and filter the banked ones. The calling thread fills its
+// stretch with them and decides it; alone, it does all of it.
 class TSensorTeam {
 public:
   // workers: the analysis's; `workers - 1` threads (at most one per lane vector of the bank) besides the
@@ -149,9 +150,8 @@ public:
 
 private:
   void Member(int member);
-  // Claims and runs a part of the open segment, `own` (-1: none) first, if the segment lies in a stretch
-  // up to `lastStretch`.
-  bool TryPart(int own, long lastStretch = std::numeric_limits<long>::max());
+  // Claims and runs a part of the open segment, `own` (-1: none) first.
+  bool TryPart(int own);
   void RunPart(int part);
   void EndSegment();
   void EndPrePass(bool tuned);
@@ -166,7 +166,10 @@ private:
   // records; a failing read ends the stretch, the last.
   void Read(TStretch& to, const TStretch& from, long number);
   void Restart();
+  // New work for the team, or its end.
   void Publish();
+  // A stretch banked or filled, or the end, for the calling thread.
+  void WakeCaller() { callerWait_.Wake(); }
   void Fail(std::exception_ptr failure);
   void ThrowIfFailed();
   TStretch& Slot(long index) { return stretches_[static_cast<size_t>(index % kStretches)]; }
@@ -190,10 +193,12 @@ private:
   // Of the thread that ends a segment.
   bool prePass_ = false;
   long bankIndex_ = 0;  // the stretch being banked
-  TSegment segment_;
 
-  alignas(64) std::atomic<long> open_{0};  // the open segment
-  std::atomic<long> openStretch_{0};       // its stretch (0 in the pre-pass), stored before it
+  // What a thread that waits for work reads first, on one cache line: the thread that opens a segment writes
+  // it all, and each of the others then fetches it once.
+  alignas(64) std::atomic<unsigned long> epoch_{0};  // raised whenever there is new work or an end
+  std::atomic<long> open_{0};                        // the open segment
+  TSegment segment_;
   alignas(64) std::atomic<int> done_{0};   // parts of it done
   alignas(64) std::atomic<long> read_{0};  // stretches read
   std::atomic<long> readClaim_{0};         // the last stretch claimed for reading
@@ -201,13 +206,13 @@ private:
   std::atomic<bool> mainPass_{false};      // past the tuning pre-pass: stretches may be read ahead
   alignas(64) std::atomic<long> banked_{0};
   alignas(64) std::atomic<long> decided_{0};
-  alignas(64) std::atomic<unsigned long> epoch_{0};  // raised whenever there is new work or an end
   std::atomic<bool> finished_{false};                // every stretch is banked
   std::atomic<bool> cancelled_{false};
   std::atomic<bool> failed_{false};
   std::mutex failureLock_;
   std::exception_ptr failure_;
-  TTeamWait work_{kSpin};
+  TTeamWait work_{kSpin};        // the team's threads, for the epoch
+  TTeamWait callerWait_{kSpin};  // the calling thread, for its stretch
   std::vector<std::thread> threads_;
 };
 
@@ -273,6 +278,7 @@ void TSensorTeam::Fail(std::exception_ptr failure) {
   failed_.store(true);
   cancelled_.store(true);
   Publish();
+  WakeCaller();
 }
 
 void TSensorTeam::ThrowIfFailed() {
@@ -282,6 +288,9 @@ void TSensorTeam::ThrowIfFailed() {
 }
 
 void TSensorTeam::Read(TStretch& to, const TStretch& from, long number) {
+  // Nothing of the slot is to be filled until it is read; a thread that looked at the stretch held before
+  // fails its claim.
+  to.nextFill.store(FillStart(number) | kNoFill);
   const size_t used = static_cast<size_t>(from.blocks * blockLength_);
   if (&to == &from)
     to.samples.erase(to.samples.begin(), to.samples.begin() + static_cast<long>(used));
@@ -372,11 +381,9 @@ void TSensorTeam::EndPrePass(bool tuned) {
   }
 }
 
-bool TSensorTeam::TryPart(int own, long lastStretch) {
+bool TSensorTeam::TryPart(int own) {
   if (finished_.load()) return false;
   const long segment = open_.load();
-  // Stored before the segment opened: a later value means that the segment is done.
-  if (openStretch_.load() > lastStretch) return false;
   for (int k = 0; k < parts_; ++k) {
     const int part = own < 0 ? k : (own + k) % parts_;
     std::atomic<long>& claim = claims_[static_cast<size_t>(part)].segment;
@@ -426,6 +433,7 @@ void TSensorTeam::EndSegment() {
       EndPrePass(tuned);
       if (finished_.load()) {
         Publish();
+        WakeCaller();
         return;
       }
     } else if (prePass_ && stretchEnds) {
@@ -433,11 +441,15 @@ void TSensorTeam::EndSegment() {
       if (!Begin(stretch)) EndPrePass(false);
       if (finished_.load()) {
         Publish();
+        WakeCaller();
         return;
       }
     } else if (stretchEnds) {
+      // Once banked, the stretch is the calling thread's, which may decide it and free its slot at once.
+      const bool lastStretch = stretch.last;
       banked_.store(bankIndex_ + 1);
-      if (stretch.last) {
+      WakeCaller();
+      if (lastStretch) {
         finished_.store(true);
         Publish();
         return;
@@ -457,6 +469,7 @@ void TSensorTeam::EndSegment() {
         banked_.store(next + 1);
         finished_.store(true);
         Publish();
+        WakeCaller();
         return;
       }
     } else {
@@ -469,7 +482,6 @@ void TSensorTeam::EndSegment() {
     }
     segment_.retune = retune;
     segment_.number = segment.number + 1;
-    openStretch_.store(bankIndex_);
     open_.store(segment.number + 1);
     Publish();
   } catch (...) {
@@ -504,10 +516,12 @@ bool TSensorTeam::TryFill(TSensorFilterStage& filter, long from, long to) {
       uint64_t next = stretch.nextFill.load();
       if ((next & ~0xFFFFFFFFull) != start) break;  // the slot holds another stretch
       const int i = static_cast<int>(next & 0xFFFFFFFFull);
-      if (i >= stretch.fillCount.load()) break;
+      // This stretch's count while nextFill holds what was loaded: the reading marks the slot first.
+      const int count = stretch.fillCount.load();
+      if (i >= count) break;
       if (!stretch.nextFill.compare_exchange_strong(next, next + 1)) continue;
       filter.Fill(stretch.records[static_cast<size_t>(i)]);
-      if (stretch.filled.fetch_add(1) + 1 == stretch.fillCount.load()) Publish();
+      if (stretch.filled.fetch_add(1) + 1 == count) WakeCaller();
       return true;
     }
   }
@@ -515,6 +529,9 @@ bool TSensorTeam::TryFill(TSensorFilterStage& filter, long from, long to) {
 }
 
 void TSensorTeam::Member(int member) {
+  // For the thread's whole life: the bank's and the filter's own scopes then find the mode set, and skip
+  // setting the control word back and forth several times a frame.
+  const TFlushDenormals flush;
   TSensorFilterStage& filter = *filters_[static_cast<size_t>(member)];
   try {
     for (;;) {
@@ -533,16 +550,22 @@ void TSensorTeam::Run(TSensorDecisionStage& decisions) {
   TSensorFilterStage& filter = *filters_.back();
   for (long index = 0;; ++index) {
     TStretch& stretch = Slot(index);
-    // Its records banked and filtered; meanwhile this thread does what the team has to do. It banks only
-    // this stretch: the thread that ends a later one may have to wait for this thread's decisions.
-    for (;;) {
-      const unsigned long epoch = epoch_.load();
+    if (threads_.empty()) {
+      // Alone: bank the stretch (reading the next as it ends), then fill it.
+      while (banked_.load() <= index) {
+        ThrowIfFailed();
+        if (!TryPart(-1)) TryRead();
+      }
+    } else {
+      // The bank is left to the team: a part that moves from core to core takes its bands' state and
+      // coefficients along. This thread fills its stretch with the team, then decides it.
+      callerWait_.Wait([&] { return banked_.load() > index || failed_.load(); });
       ThrowIfFailed();
-      const bool banked = banked_.load() > index;
-      if (banked && stretch.filled.load() == stretch.count) break;
-      if (banked ? TryFill(filter, index, index + 1) || TryRead() : TryPart(-1, index) || TryRead()) continue;
-      work_.Wait([&] { return epoch_.load() != epoch || failed_.load(); });
     }
+    while (TryFill(filter, index, index + 1)) {
+    }
+    callerWait_.Wait([&] { return stretch.filled.load() == stretch.count || failed_.load(); });
+    ThrowIfFailed();
     for (int i = 0; i < stretch.count; ++i) decisions.Take(stretch.records[static_cast<size_t>(i)]);
     if (stretch.failure) std::rethrow_exception(stretch.failure);
     if (stretch.last) return;
