@@ -5,7 +5,7 @@
 //
 // Input: a count byte and that many 8-byte notes, then 3-byte operations (code, 16-bit argument).
 //
-// The work of an input is bounded so that it costs under a millisecond: at most 64 operations; at most 48
+// The work of an input is bounded so that it costs under a millisecond: at most 48 operations; at most 32
 // steps of the clock, each a hand-over to the timer thread and back (a step operation moves up to 199 ms in
 // at most eight steps: one millisecond at a time when it moves eight or fewer, later timers otherwise); and
 // device openings worth at most four virtual devices, the embedded synthesizer's counting four (it starts
@@ -16,13 +16,13 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <map>
-#include <set>
+#include <cstring>
 #include <thread>
 #include <vector>
 
 #include "audio/MidiOutTable.h"
 #include "audio/NotesPlayer.h"
+#include "fuzz/NoCoverage.h"
 #include "platform/base/Clock.h"
 #include "platform/mm/Devices.h"
 #include "platform/mm/Timer.h"
@@ -54,7 +54,7 @@ void Settle(const TNotesPlayer& player) {
   while (player.GetState() == TNotesPlayer::npPlaying && Clock().Waiters() == 0) std::this_thread::yield();
 }
 
-void CheckState(const TNotesPlayer& player, const TNotes* notes) {
+RZ_NO_COVERAGE void CheckState(const TNotesPlayer& player, const TNotes* notes) {
   const TNotesPlayer::TState state = player.GetState();
   const bool holding = state == TNotesPlayer::npPaused || state == TNotesPlayer::npPlaying;
   if (holding != (player.GetSlot() != 0xFFFFFFFFu)) Fail("slot held exactly while paused or playing");
@@ -67,11 +67,14 @@ void CheckState(const TNotesPlayer& player, const TNotes* notes) {
 }
 
 // Replays the device log: every device is silenced before it closes, and nothing reaches a closed device.
-void CheckLog() {
-  std::map<int, std::set<uint32_t>> sounding;  // device -> channel << 8 | key
-  std::map<int, bool> open;
+RZ_NO_COVERAGE void CheckLog() {
+  constexpr int kDevices = 2;  // the virtual ones
+  bool open[kDevices] = {};
+  bool sounding[kDevices][16][128] = {};  // channel, key
+  int count[kDevices] = {};               // keys sounding
   for (const platform::MidiLogEntry& e : platform::VirtualMidiLog()) {
-    std::set<uint32_t>& keys = sounding[e.device];
+    if (e.device < 0 || e.device >= kDevices) Fail("a device that is not one");
+    bool(&keys)[16][128] = sounding[e.device];
     switch (e.kind) {
       case platform::MidiLogEntry::Open:
         if (open[e.device]) Fail("opened twice");
@@ -79,18 +82,29 @@ void CheckLog() {
         break;
       case platform::MidiLogEntry::Close:
         if (!open[e.device]) Fail("closed twice");
-        if (!keys.empty()) Fail("closed with a key sounding");
+        if (count[e.device] != 0) Fail("closed with a key sounding");
         open[e.device] = false;
         break;
-      case platform::MidiLogEntry::Reset: keys.clear(); break;
+      case platform::MidiLogEntry::Reset:
+        std::memset(keys, 0, sizeof keys);
+        count[e.device] = 0;
+        break;
       case platform::MidiLogEntry::Message: {
         if (!open[e.device]) Fail("a message to a closed device");
         const uint32_t status = e.message & 0xFF, channel = status & 0x0F, key = (e.message >> 8) & 0x7F;
         const uint32_t velocity = (e.message >> 16) & 0x7F;
-        if ((status & 0xF0) == 0x90 && velocity > 0) keys.insert(channel << 8 | key);
-        if ((status & 0xF0) == 0x80 || ((status & 0xF0) == 0x90 && velocity == 0)) keys.erase(channel << 8 | key);
-        if ((status & 0xF0) == 0xB0 && key == 123) {
-          for (auto it = keys.begin(); it != keys.end();) it = (*it >> 8) == channel ? keys.erase(it) : ++it;
+        bool* const row = keys[channel];
+        if ((status & 0xF0) == 0x90 && velocity > 0 && !row[key]) {
+          row[key] = true;
+          ++count[e.device];
+        }
+        if (((status & 0xF0) == 0x80 || ((status & 0xF0) == 0x90 && velocity == 0)) && row[key]) {
+          row[key] = false;
+          --count[e.device];
+        }
+        if ((status & 0xF0) == 0xB0 && key == 123 && count[e.device] > 0) {
+          for (uint32_t k = 0; k < 128; ++k) count[e.device] -= row[k];
+          std::memset(row, 0, 128);
         }
         break;
       }
@@ -131,11 +145,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   {
     TNotesPlayer player;
     player.Load(notes, 22050);
-    uint32_t steps = 48;
+    uint32_t steps = 32;
     uint32_t openings = 4;
     uint32_t device = 0;  // the player's: 0 the mapper (the first virtual device), 3 the synthesizer
     auto openingCost = [&](uint32_t d) { return d == 3 ? 4u : 1u; };
-    const size_t end = std::min(size, at + 3 * 64);
+    const size_t end = std::min(size, at + 3 * 48);
     for (; at + 3 <= end; at += 3) {
       const uint32_t arg = data[at + 1] | data[at + 2] << 8;
       const uint32_t units = arg * 50;

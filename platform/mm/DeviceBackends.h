@@ -83,6 +83,10 @@ struct PcmLatency {
   unsigned periodUs = 20000;
 };
 
+// The settings' MIDI log file (RZ_MIDI_LOG) alone: a virtual MIDI device asks for it at every event, and a
+// copy of all the settings each time was most of what an event cost.
+std::string MidiLogFile();
+
 // The lists in order (the mapper is not among them).
 std::vector<DeviceEntry> ListWaveOut();
 std::vector<DeviceEntry> ListWaveIn();

@@ -16,6 +16,15 @@ std::mutex g_settingsMutex;
 bool g_settingsLoaded = false;
 DeviceSettings g_settings;
 
+// The settings in force, read from the environment the first time; under g_settingsMutex.
+const DeviceSettings& LoadedSettings() {
+  if (!g_settingsLoaded) {
+    g_settings = DeviceSettingsFromEnvironment();
+    g_settingsLoaded = true;
+  }
+  return g_settings;
+}
+
 std::string Env(const char* name) {
   const char* value = std::getenv(name);
   return value ? value : "";
@@ -53,11 +62,7 @@ DeviceSettings DeviceSettingsFromEnvironment() {
 
 DeviceSettings GetDeviceSettings() {
   std::lock_guard<std::mutex> lock(g_settingsMutex);
-  if (!g_settingsLoaded) {
-    g_settings = DeviceSettingsFromEnvironment();
-    g_settingsLoaded = true;
-  }
-  return g_settings;
+  return LoadedSettings();
 }
 
 void SetDeviceSettings(const DeviceSettings& settings) {
@@ -67,6 +72,11 @@ void SetDeviceSettings(const DeviceSettings& settings) {
 }
 
 namespace mmdetail {
+
+std::string MidiLogFile() {
+  std::lock_guard<std::mutex> lock(g_settingsMutex);
+  return LoadedSettings().midiLogFile;
+}
 
 namespace {
 

@@ -30,7 +30,7 @@ const char* KindName(MidiLogEntry::Kind kind) {
 
 void Log(int device, MidiLogEntry::Kind kind, uint32_t message) {
   const MidiLogEntry entry{TimeGetTime(), device, kind, message};
-  const std::string file = GetDeviceSettings().midiLogFile;
+  const std::string file = MidiLogFile();
   {
     std::lock_guard<std::mutex> lock(g_logMutex);
     g_log.push_back(entry);
