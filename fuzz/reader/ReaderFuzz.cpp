@@ -48,15 +48,12 @@ RZ_NO_COVERAGE bool AllZero(const int* samples, size_t count) {
 }
 
 // Reads at most 64 KB in four blocks of at most 1024 frames, fewer when a frame (of the output or of the
-// file) is large or when the output's rate is below the file's (a block then takes more of the file): the
-// work of an input stays bounded whatever its channel count and rates, at about a millisecond.
+// file) is large: the work of an input stays bounded whatever its channel count, at about a millisecond.
 void ReadSome(TWaveReader& reader) {
   const TWaveReader::TFileFormat& file = reader.FileFormat();
   const uint32_t fileBlock = uint32_t(file.channels) * std::max<uint32_t>(1, file.bits / 8);
   const uint32_t block = std::max<uint32_t>({1, reader.OutputFormat().blockAlign, fileBlock});
-  const uint64_t fileFrames = std::clamp<uint64_t>(16384 / block, 1, 1024);
-  const uint32_t frames = uint32_t(
-      std::clamp<uint64_t>(fileFrames * reader.OutputFormat().rate / std::max<uint32_t>(1, file.rate), 1, fileFrames));
+  const uint32_t frames = std::clamp<uint32_t>(16384 / block, 1, 1024);
   uint8_t* buffer = Buffer(size_t(frames) * std::max<uint32_t>(1, reader.OutputFormat().blockAlign)).data();
   uint32_t total = 0;
   for (int i = 0; i < 4; ++i) {
