@@ -1,8 +1,15 @@
-# rz_library(<target> DEPS <libs...>): a static library of every .cpp under the calling folder.
-# Sub-folders that hold a CMakeLists.txt of their own are left to it.
+# rz_library(<target> DEPS <libs...> [ALONE <files...>]): a static library of every .cpp under the calling
+# folder. Sub-folders that hold a CMakeLists.txt of their own are left to it. The files compile in batches
+# (rz_unity_batches, RZ_LIBRARY_UNITY_BATCH), formed when the calling CMakeLists.txt ends, so that a file
+# given compile options or definitions of its own there (after this call) stays a translation unit of its
+# own. Names at file scope (helpers in an unnamed namespace, static functions and constants,
+# using-directives) must therefore not clash between the files of one library; a file whose names do is
+# listed in ALONE. The headers join the sources, so that moc finds every Q_OBJECT class whatever file
+# includes it.
 function(rz_library target)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
-  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
+  cmake_parse_arguments(ARG "" "" "DEPS;ALONE" ${ARGN})
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c
+       ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
   file(GLOB_RECURSE own_lists ${CMAKE_CURRENT_SOURCE_DIR}/*/CMakeLists.txt)
   foreach(own_list ${own_lists})
     get_filename_component(own_dir ${own_list} DIRECTORY)
@@ -15,6 +22,35 @@ function(rz_library target)
   endforeach()
   add_library(${target} STATIC ${sources})
   target_link_libraries(${target} PUBLIC ${ARG_DEPS})
+  cmake_language(EVAL CODE "cmake_language(DEFER CALL rz_batch_library_sources [[${target}]] [[${ARG_ALONE}]])")
+endfunction()
+
+# How many files of a library one translation unit holds (1: every file alone).
+set(RZ_LIBRARY_UNITY_BATCH 6 CACHE STRING "Library files compiled together in one translation unit (1: each alone)")
+
+# rz_batch_library_sources(<target> <alone>): the deferred half of rz_library: the library's C++ files,
+# but those named in <alone> and those with compile options, flags or definitions of their own, regrouped
+# into batches.
+function(rz_batch_library_sources target alone)
+  get_target_property(sources ${target} SOURCES)
+  set(cpp)
+  set(rest)
+  foreach(source ${sources})
+    get_filename_component(name ${source} NAME)
+    get_source_file_property(options ${source} COMPILE_OPTIONS)
+    get_source_file_property(flags ${source} COMPILE_FLAGS)
+    get_source_file_property(definitions ${source} COMPILE_DEFINITIONS)
+    if(source MATCHES "\\.cpp$")
+      list(APPEND cpp ${source})
+      if(options OR flags OR definitions)
+        list(APPEND alone ${name})
+      endif()
+    else()
+      list(APPEND rest ${source})
+    endif()
+  endforeach()
+  rz_unity_batches(cpp ${target} ${RZ_LIBRARY_UNITY_BATCH} SOURCES ${cpp} ALONE ${alone})
+  set_property(TARGET ${target} PROPERTY SOURCES ${cpp} ${rest})
 endfunction()
 
 # rz_unity_batches(<out_var> <target> <batch size> SOURCES <files...> [ALONE <names...>]): the sources

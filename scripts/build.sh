@@ -10,6 +10,9 @@ cd "$(dirname "$0")/.."
 if command -v ccache >/dev/null && [ -z "${CMAKE_CXX_COMPILER_LAUNCHER:-}" ]; then
   export CMAKE_CXX_COMPILER_LAUNCHER=ccache CMAKE_C_COMPILER_LAUNCHER=ccache
   export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$PWD} CCACHE_NOHASHDIR=1
+  # Depend mode: a file not in the cache compiles once, without a second run of the preprocessor to hash
+  # it; the compiler's own list of the headers it read makes the key.
+  export CCACHE_DEPEND=${CCACHE_DEPEND:-1}
 fi
 # A build tree configured before the presets last changed takes their cache variables again.
 if [ ! -f "build/$preset/build.ninja" ] || [ CMakePresets.json -nt "build/$preset/CMakeCache.txt" ]; then
