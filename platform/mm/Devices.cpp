@@ -2,6 +2,7 @@
 
 #include <alsa/asoundlib.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <mutex>
 #include <sstream>
@@ -85,24 +86,52 @@ std::vector<DeviceEntry> Join(std::vector<DeviceEntry> alsa, std::vector<DeviceE
   return alsa;
 }
 
+// ALSA's device hints parse its whole configuration and load every plug-in it names, and where no
+// sequencer opens, each list of MIDI ports tries to open one again: tens of milliseconds a list (seconds
+// under ThreadSanitizer, which looks at every loaded library again at each of ALSA's dlopen calls), while
+// a caller that walks the devices (their count, then each one's name) asks for the list once per device.
+// An ALSA list read within the last second is used again; the virtual devices are listed afresh each time.
+constexpr std::chrono::milliseconds kAlsaListLife{1000};
+
+struct RecentAlsaList {
+  bool read = false;
+  std::chrono::steady_clock::time_point at;
+  std::vector<DeviceEntry> entries;
+};
+
+std::mutex g_recentMutex;
+RecentAlsaList g_recentWaveOut, g_recentWaveIn, g_recentMidiOut;  // under g_recentMutex
+
+template <class Read>
+std::vector<DeviceEntry> Recent(RecentAlsaList& list, Read read) {
+  std::lock_guard<std::mutex> lock(g_recentMutex);
+  const auto now = std::chrono::steady_clock::now();
+  if (!list.read || now - list.at >= kAlsaListLife) {
+    list.entries = read();
+    list.at = now;
+    list.read = true;
+  }
+  return list.entries;
+}
+
 }  // namespace
 
 std::vector<DeviceEntry> ListWaveOut() {
   DeviceSettings s = GetDeviceSettings();
-  return Join(s.alsa ? AlsaPcmDevices(false) : std::vector<DeviceEntry>{},
+  return Join(s.alsa ? Recent(g_recentWaveOut, [] { return AlsaPcmDevices(false); }) : std::vector<DeviceEntry>{},
               s.virtualDevices ? VirtualWaveOutDevices() : std::vector<DeviceEntry>{});
 }
 
 std::vector<DeviceEntry> ListWaveIn() {
   DeviceSettings s = GetDeviceSettings();
-  return Join(s.alsa ? AlsaPcmDevices(true) : std::vector<DeviceEntry>{},
+  return Join(s.alsa ? Recent(g_recentWaveIn, [] { return AlsaPcmDevices(true); }) : std::vector<DeviceEntry>{},
               s.virtualDevices ? VirtualWaveInDevices() : std::vector<DeviceEntry>{});
 }
 
 // The embedded synthesizer comes last, so that the numbers of the other devices stay as they were.
 std::vector<DeviceEntry> ListMidiOut() {
   DeviceSettings s = GetDeviceSettings();
-  std::vector<DeviceEntry> list = Join(s.alsa ? AlsaMidiPorts() : std::vector<DeviceEntry>{},
+  std::vector<DeviceEntry> list = Join(s.alsa ? Recent(g_recentMidiOut, AlsaMidiPorts) : std::vector<DeviceEntry>{},
                                        s.virtualDevices ? VirtualMidiDevices() : std::vector<DeviceEntry>{});
   if (s.alsa || s.virtualDevices) list = Join(std::move(list), SynthDevices());
   return list;
