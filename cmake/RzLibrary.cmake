@@ -114,6 +114,9 @@ endfunction()
 
 # How many test files one translation unit of a suite holds (1: every file alone).
 set(RZ_TEST_UNITY_BATCH 8 CACHE STRING "Test files compiled together in one translation unit (1: each alone)")
+# Options of the test suites' own files, after the build's (the sanitizer presets compile them with -O0:
+# the libraries under test keep the build's optimisation).
+set(RZ_TEST_COMPILE_OPTIONS "" CACHE STRING "Compile options of the test suites' files, after the build's")
 
 # rz_test_suite(<name> DEPS <libs...> [LABELS <labels...>] [ALONE <files...>]): one GoogleTest executable
 # of every .cpp in the calling folder (not recursive), registered with CTest test by test. The files compile
@@ -129,6 +132,7 @@ function(rz_test_suite name)
   rz_unity_batches(sources ${name} ${RZ_TEST_UNITY_BATCH} SOURCES ${sources} ALONE ${ARG_ALONE})
   add_executable(${name} ${sources})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} test_support GTest::gtest GTest::gmock GTest::gtest_main)
+  target_compile_options(${name} PRIVATE ${RZ_TEST_COMPILE_OPTIONS})
   # sox dithers every 16-bit file it writes with noise from a random seed, so a test input made by sox
   # would differ from run to run; -R seeds it the same way every time.
   set(props PROPERTIES ENVIRONMENT "SOX_OPTS=-R")
