@@ -125,15 +125,27 @@ struct alignas(64) TPartClaim {
   std::atomic<long> segment{-1};
 };
 
+// The team's threads that bank, the others read and filter: the fewest that give the longest part the
+// fewest lane vectors, leaving the rest to filter. With four threads or fewer all bank, and the calling
+// thread filters alone (about a quarter of the work, with the decisions: as much as a quarter of the bank).
+int BankParts(int team, int vectors) {
+  if (team <= 4) return std::max(team, 1);
+  const int longest = (vectors + team - 2) / (team - 1);  // with one thread left to filter
+  int parts = 1;
+  while ((vectors + parts - 1) / parts > longest) ++parts;
+  return parts;
+}
+
 uint64_t FillStart(long stretch) { return static_cast<uint64_t>(static_cast<uint32_t>(stretch)) << 32; }
 constexpr uint64_t kNoFill = 0x7FFFFFFF;  // a next record past any stretch's
 
-// The analysis on a team. The bank's lane vectors are cut into parts, one per team thread; a part of a
-// segment (a frame, or what of it lies in one stretch) is claimed by whichever thread comes first, each
-// thread trying its own part first, so a thread that has lost its core holds up no one but the part it
+// The analysis on a team. The bank's lane vectors are cut into parts, one per banking thread; a part of a
+// segment (a frame, or what of it lies in one stretch) is claimed by whichever banking thread comes first,
+// each trying its own part first, so a thread that has lost its core holds up no one but the part it
 // holds. The thread that ends a segment's last part ends the frame (the tuning) and opens the next segment.
-// Between parts, threads read stretches ahead and filter the banked ones. The calling thread fills its
-// stretch with them and decides it; alone, it does all of it.
+// The team's other threads read stretches ahead and filter the banked ones, as the banking threads do
+// only while the bank waits or once it is done. The calling thread reads and fills its stretch with them
+// and decides it; alone, it does all of it.
 class TSensorTeam {
 public:
   // workers: the analysis's; `workers - 1` threads (at most one per lane vector of the bank) besides the
@@ -206,6 +218,7 @@ private:
   std::atomic<bool> mainPass_{false};      // past the tuning pre-pass: stretches may be read ahead
   alignas(64) std::atomic<long> banked_{0};
   alignas(64) std::atomic<long> decided_{0};
+  std::atomic<bool> bankWaits_{false};               // the bank waits for a stretch to be read
   std::atomic<bool> finished_{false};                // every stretch is banked
   std::atomic<bool> cancelled_{false};
   std::atomic<bool> failed_{false};
@@ -228,8 +241,8 @@ TSensorTeam::TSensorTeam(IAnalysisSamples& samples, const TAnalysisGrid& grid, c
   // The bank detector only follows the tuning: of the settings, the bandwidth and the tuning concern it.
   ConfigureSensorAnalysis(bank_, options);
   bank_.ApplyPostedSettings();  // the first blocks use the bandwidth just set
-  const int team = workers > 1 ? std::min(workers - 1, bank_.Blocks().VectorCount()) : 0;
-  parts_ = std::max(team, 1);
+  const int team = workers > 1 ? std::min(workers - 1, 16) : 0;
+  parts_ = BankParts(team, bank_.Blocks().VectorCount());
   claims_ = std::vector<TPartClaim>(static_cast<size_t>(parts_));
   for (int m = 0; m < team + 1; ++m) filters_.push_back(std::make_unique<TSensorFilterStage>(options));
 
@@ -455,14 +468,18 @@ void TSensorTeam::EndSegment() {
         return;
       }
       // The next stretch: read ahead, or read now (by another thread that claimed it, or by this one).
+      // Meanwhile the bank's other threads read and filter too.
       const long next = ++bankIndex_;
       for (;;) {
         if (read_.load() > next) break;
         if (TryRead()) continue;
+        bankWaits_.store(true);
+        Publish();
         work_.Wait([&] {
           return read_.load() > next || (readClaim_.load() < next && next - decided_.load() < kStretches) ||
                  cancelled_.load();
         });
+        bankWaits_.store(false);
         if (cancelled_.load()) return;
       }
       if (!Begin(Slot(next))) {
@@ -537,7 +554,13 @@ void TSensorTeam::Member(int member) {
     for (;;) {
       const unsigned long epoch = epoch_.load();
       if (cancelled_.load()) return;
-      if (TryPart(member) || TryRead() || TryFill(filter, decided_.load(), banked_.load())) continue;
+      // The bank's threads keep to the bank while it runs: a record to filter takes longer than the wait
+      // for the next frame, and their parts would wait for it.
+      const bool banks = member < parts_;
+      if (banks && TryPart(member)) continue;
+      if ((!banks || bankWaits_.load() || finished_.load()) &&
+          (TryRead() || TryFill(filter, decided_.load(), banked_.load())))
+        continue;
       if (finished_.load()) return;
       work_.Wait([&] { return epoch_.load() != epoch || cancelled_.load(); });
     }

@@ -1,7 +1,8 @@
 // Waiting between the threads of an analysis that hand each other work every few microseconds.
 //
-// A waiting thread first spins for a moment (the work is usually about to come), then sleeps on a condition
-// variable; a thread that changes what a sleeper waits for takes the lock to wake it only when someone
+// A waiting thread first spins for a moment (the work is usually about to come), yielding its core after
+// the first eighth of it (to a thread of the team that lost it, on a loaded machine), then sleeps on a
+// condition variable; a thread that changes what a sleeper waits for takes the lock to wake it only when someone
 // sleeps. Every load and store of what is waited for, and of the count of sleepers, is sequentially
 // consistent: either a thread about to sleep sees the change, or the thread that made it sees the sleeper.
 #pragma once
@@ -10,6 +11,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <thread>
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
@@ -39,13 +41,23 @@ public:
 private:
   template <class Ready>
   bool Spin(Ready ready) {
-    const auto until = std::chrono::steady_clock::now() + spin_;
+    const auto start = std::chrono::steady_clock::now();
+    const auto yieldFrom = start + spin_ / 8, until = start + spin_;
+    bool yielding = false;
     for (unsigned i = 1;; ++i) {
       if (ready()) return true;
+      if (yielding)
+        std::this_thread::yield();
+      else {
 #if defined(__x86_64__) || defined(__i386__)
-      _mm_pause();
+        _mm_pause();
 #endif
-      if (i % 64 == 0 && std::chrono::steady_clock::now() > until) return false;
+      }
+      if (i % 16 == 0) {
+        const auto now = std::chrono::steady_clock::now();
+        if (now > until) return false;
+        yielding = now > yieldFrom;
+      }
     }
   }
 
