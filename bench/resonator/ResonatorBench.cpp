@@ -1,11 +1,14 @@
 // Speed of the resonator bank (analysis method 2), of analysis method 3 and of the resonator note detector
-// alone on ten minutes of music-like audio at 22050 Hz, reported as times real time on one core ("x_realtime").
+// alone on ten minutes of music-like audio at 22050 Hz, reported as times real time ("x_realtime"): on one
+// core, and for method 3 also on several analysis workers.
+#include "recognition/AnalysisWorkers.h"
 #include "recognition/DetectorAnalysis.h"
 #include "recognition/FilterBankAnalysis.h"
 #include "recognition/TRealTimeKV107.h"
 
 #include <benchmark/benchmark.h>
 
+#include <sys/resource.h>
 #include <cmath>
 #include <cstdint>
 #include <random>
@@ -61,7 +64,17 @@ void BM_FilterBank(benchmark::State& state) {
 }
 BENCHMARK(BM_FilterBank)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
-// Analysis method 3 with the default settings (automatic tuning with its pre-pass, harmonic filter).
+// CPU seconds of every thread of this process.
+double ProcessCpuSeconds() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+         static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
+}
+
+// Analysis method 3 with the default settings (automatic tuning with its pre-pass, harmonic filter), on
+// the given number of analysis workers (0: the machine's cores); "cpu_s" is the CPU time of all its threads
+// per run, the time column the wall time.
 void BM_DetectorAnalysis(benchmark::State& state) {
   const auto& audio = TenMinutes();
   TMemorySamples samples(std::vector<int>(audio.begin(), audio.end()));
@@ -69,6 +82,8 @@ void BM_DetectorAnalysis(benchmark::State& state) {
   MakeAnalysisGrid(10, 0, -1, samples.GetLength(), grid);
   std::vector<int16_t> rows(static_cast<size_t>(grid.rows) * kBandCount);
   size_t events = 0;
+  SetAnalysisWorkers(static_cast<int>(state.range(0)));
+  const double cpuBefore = ProcessCpuSeconds();
   for (auto _ : state) {
     RunDetectorKV107(
         samples, grid, TSensorAnalysisOptions{},
@@ -77,9 +92,16 @@ void BM_DetectorAnalysis(benchmark::State& state) {
     benchmark::DoNotOptimize(rows.data());
   }
   benchmark::DoNotOptimize(events);
+  state.counters["cpu_s"] = (ProcessCpuSeconds() - cpuBefore) / static_cast<double>(state.iterations());
+  SetAnalysisWorkers(0);
   SetRealTime(state);
 }
-BENCHMARK(BM_DetectorAnalysis)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_DetectorAnalysis)
+    ->ArgsProduct({{1, 2, 3, 4, 6, 8, 0}})
+    ->ArgName("workers")
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2.0);
 
 // The detector alone as the default analysis runs it: polyphonic, automatic tuning and harmonic filter on.
 void BM_ResonatorDetector(benchmark::State& state) {
