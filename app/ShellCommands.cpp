@@ -69,10 +69,12 @@ void RunOpener(const std::string& target, const std::string& what, const std::st
     std::erase(running, process);
     process->deleteLater();
   };
-  QObject::connect(process, &QProcess::finished, process, [process, report, forget](int code, QProcess::ExitStatus status) {
+  QObject::connect(process, &QProcess::finished, process, [report, forget](int code, QProcess::ExitStatus status) {
     forget();
-    if (status == QProcess::CrashExit) report(4);
-    else if (code != 0) report(code);
+    if (status == QProcess::CrashExit)
+      report(4);
+    else if (code != 0)
+      report(code);
   });
   QObject::connect(process, &QProcess::errorOccurred, process, [report, forget](QProcess::ProcessError error) {
     if (error != QProcess::FailedToStart) return;

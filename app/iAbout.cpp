@@ -8,13 +8,12 @@
 #include <QVBoxLayout>
 
 #include "app/DocumentShell.h"
+#include "app/QtText.h"
 #include "app/ShellCommands.h"
 #include "platform/forms/Application.h"
 #include "platform/forms/Guard.h"
 
 namespace {
-
-QString Q(const char* text) { return QString::fromUtf8(text); }
 
 QPixmap Gradient(int w, int h, QColor top, QColor bottom) {
   QImage image(w, h, QImage::Format_RGB32);

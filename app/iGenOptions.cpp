@@ -19,6 +19,7 @@
 #include "core/TAllPluginData.h"
 #include "core/hfile.h"
 
+#include "app/QtText.h"
 #include "platform/forms/Application.h"
 #include "platform/forms/Guard.h"
 
@@ -70,8 +71,6 @@ void TGenOptions::HelpBtnClick() { forms::Application().HelpContext(helpContext_
 // ---- The general options dialog ----
 
 namespace {
-
-QString Q(const char* text) { return QString::fromUtf8(text); }
 
 QCheckBox* MakeCheck(QWidget* parent, QLayout* layout, const char* name, const char* caption) {
   auto* box = new QCheckBox(Q(caption), parent);

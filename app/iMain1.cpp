@@ -23,23 +23,24 @@
 #include "app/Ierrors.h"
 #include "app/LogoAnimator.h"
 #include "app/MainWindowStorage.h"
-#include "controls/GIFCtrl.h"
 #include "app/OpenDocument.h"
+#include "app/QtText.h"
 #include "app/ShellCommands.h"
 #include "app/ToolBarGlyphs.h"
 #include "app/iAbout.h"
 #include "app/iGenOptions.h"
 #include "app/iMDIchld.h"
-#include "app/iSettings.h"
 #include "app/iRealTimeForm.h"
 #include "app/iRecordWave.h"
+#include "app/iSettings.h"
 #include "app/iequaliz.h"
+#include "controls/GIFCtrl.h"
 #include "core/Iregistry.h"
 #include "core/ProductInfo.h"
 #include "core/TAllPluginData.h"
 #include "core/hFileInfo.h"
-#include "core/hfile.h"
 #include "core/halgdat.h"
+#include "core/hfile.h"
 #include "core/wGenData.h"
 #include "documents/TGSData.h"
 #include "documents/TMidData.h"
@@ -55,8 +56,6 @@ namespace {
 constexpr int kBigToolBarHeight = 63;
 constexpr int kSmallToolBarHeight = 34;
 constexpr int kStatusHeight = 25;
-
-QString Q(const char* text) { return QString::fromUtf8(text); }
 
 // Whether any plugin's state was ever stored: a value with its size. (The store answers a value without
 // its size with an exception: never written.)

@@ -14,9 +14,10 @@
 #include <memory>
 
 #include "app/DocumentShell.h"
+#include "app/QtText.h"
+#include "controls/ZxSpinEdit.h"
 #include "core/halgdat.h"
 #include "platform/forms/Application.h"
-#include "controls/ZxSpinEdit.h"
 #include "platform/forms/Guard.h"
 
 const char* const kMidiKeyItems[15] = {
@@ -27,8 +28,6 @@ const char* const kMidiKeyItems[15] = {
 };
 
 namespace {
-
-QString Q(const char* text) { return QString::fromUtf8(text); }
 
 controls::TZxSpinEdit* MakeSpin(QWidget* parent, const char* name, int min, int max, int value, int maxLength,
                                 bool right) {

@@ -18,6 +18,7 @@
 #include <QVBoxLayout>
 
 #include "app/Ibackgnd.h"
+#include "app/QtText.h"
 #include "app/ShellCommands.h"
 #include "app/iChildM.h"
 #include "app/iGenOptions.h"
@@ -60,8 +61,6 @@ int FindAlgorithmName(const std::string& name) {
 }
 
 namespace {
-
-QString Q(const char* text) { return QString::fromUtf8(text); }
 
 QToolButton* SpeedButton(QWidget* parent, QLayout* layout, const char* name, const char* text, const char* hint) {
   auto* button = new QToolButton(parent);

@@ -20,6 +20,7 @@
 #include <cstdio>
 #include <stdexcept>
 
+#include "app/QtText.h"
 #include "app/ShellCommands.h"
 #include "core/TBaseStream.h"
 #include "core/wGenData.h"
@@ -59,8 +60,6 @@ int LevelBarPosition(long double levelDb) {
 }
 
 namespace {
-
-QString Q(const char* text) { return QString::fromUtf8(text); }
 
 constexpr uint32_t kRates[3] = {11025, 22050, 44100};
 

@@ -16,6 +16,7 @@
 
 #include "app/DocumentShell.h"
 #include "app/Ierrors.h"
+#include "app/QtText.h"
 #include "app/iMidiProp.h"
 #include "controls/ZxSpinEdit.h"
 
@@ -151,8 +152,6 @@ const char* const kInstrumentNames[128] = {
 };
 
 namespace {
-
-QString Q(const char* text) { return QString::fromUtf8(text); }
 
 // List items 0 to 3 and the pitch methods they stand for.
 constexpr int kPitchMethodOfItem[4] = {3, 5, 2, 1};

@@ -11,6 +11,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "app/QtText.h"
 #include "appmodel/ColorRamp.h"
 #include "audio/ZuziMidiOut.h"
 #include "core/TBaseStream.h"
@@ -19,8 +20,6 @@
 #include "platform/forms/Guard.h"
 
 namespace {
-
-QString Q(const char* text) { return QString::fromUtf8(text); }
 
 // Colours of the ramp are 0x00BBGGRR.
 QColor FromColorRef(int c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }
