@@ -29,15 +29,6 @@ void Click(QWidget* target) {
   QApplication::sendEvent(target, &release);
 }
 
-// F1 as the keyboard delivers it: first the shortcut override, then (when no shortcut took it) the press.
-void PressF1(QWidget* target) {
-  QKeyEvent override(QEvent::ShortcutOverride, Qt::Key_F1, Qt::NoModifier);
-  override.ignore();
-  QApplication::sendEvent(target, &override);
-  QKeyEvent press(QEvent::KeyPress, Qt::Key_F1, Qt::NoModifier);
-  QApplication::sendEvent(target, &press);
-}
-
 TEST(VersionLabel, TheBuildFollowsTheLastDotAndTheVersionDropsThreeCharactersBeforeIt) {
   const struct {
     const char* fileVersion;

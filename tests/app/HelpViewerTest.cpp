@@ -41,16 +41,6 @@ namespace {
 
 using namespace shelltest;
 
-// F1 on a widget as the keyboard gives it: the shortcut override first (the help routing claims the key
-// for a widget with a help context), then the press.
-void PressF1(QWidget* target) {
-  QKeyEvent override(QEvent::ShortcutOverride, Qt::Key_F1, Qt::NoModifier);
-  override.ignore();
-  QApplication::sendEvent(target, &override);
-  QKeyEvent press(QEvent::KeyPress, Qt::Key_F1, Qt::NoModifier);
-  QApplication::sendEvent(target, &press);
-}
-
 // Runs act on the modal dialog of type Form once it shows, then closes it.
 template <class Form>
 void WhenShown(std::function<void(Form&)> act) {

@@ -1,10 +1,11 @@
 #include "tests/app/ShellTestSupport.h"
 
+#include <unistd.h>
 #include <QApplication>
+#include <QKeyEvent>
 #include <cstdlib>
 #include <iostream>
 #include <sstream>
-#include <unistd.h>
 
 #include <QTimer>
 
@@ -27,6 +28,14 @@ void EnsureApplication() {
 
 void Pump() {
   for (int i = 0; i < 3; ++i) forms::Application().ProcessMessages();
+}
+
+void PressF1(QWidget* target) {
+  QKeyEvent override(QEvent::ShortcutOverride, Qt::Key_F1, Qt::NoModifier);
+  override.ignore();
+  QApplication::sendEvent(target, &override);
+  QKeyEvent press(QEvent::KeyPress, Qt::Key_F1, Qt::NoModifier);
+  QApplication::sendEvent(target, &press);
 }
 
 void ShellTest::SetUp() {

@@ -17,12 +17,17 @@
 #include "platform/forms/MessageBox.h"
 #include "tests/support/TestSupport.h"
 
+class QWidget;
+
 namespace shelltest {
 
 // Makes the Qt application once per test program, on the offscreen platform.
 void EnsureApplication();
 // Runs the events that are waiting, deferred deletions included.
 void Pump();
+// F1 on a widget as the keyboard gives it: the shortcut override first (the help routing claims the key
+// for a widget with a help context), then, when no shortcut took it, the press.
+void PressF1(QWidget* target);
 
 struct DesktopCall {
   std::string what;  // "context", "contents", "open", "mixer", "closeall"
