@@ -11,6 +11,8 @@
 namespace {
 
 constexpr int kLanes = 8;
+// Kernel rows begin on cache lines, so that threads retuning whole lines of bands share none.
+constexpr int kLineLanes = static_cast<int>(kCacheLine / sizeof(int32_t));
 constexpr double kSemitoneLog = 0.057762265046662;  // ln 2 / 12
 constexpr double kA4Radians = 2764.601535159018;    // 2 pi 440
 constexpr double kInt32Max = 2147483647.0;
@@ -37,15 +39,15 @@ inline void Store(T* p, const V& v) {
 // Block sums of samples within +-32767: the kernels' scale keeps every sum within 32 bits.
 RZ_VECTOR_CLONES
 void SumNarrow(const int* samples, int count, const int32_t* cosKernel, const int32_t* sinKernel, int padded,
-               float* sum1, float* sum2) {
+               int stride, float* sum1, float* sum2) {
   for (int j = 0; j < padded; j += kLanes) {
     v8i acc1 = {};
     v8i acc2 = {};
     for (int d = 0; d < count; ++d) {
       const v8i x = v8i{} + samples[d];
       v8i k1, k2;
-      Load(k1, cosKernel + d * padded + j);
-      Load(k2, sinKernel + d * padded + j);
+      Load(k1, cosKernel + d * stride + j);
+      Load(k2, sinKernel + d * stride + j);
       acc1 += x * k1;
       acc2 += x * k2;
     }
@@ -90,7 +92,7 @@ void Advance(int padded, float smoothing, const float* a11, const float* a12, co
 struct TLaneArrays {
   const int32_t* cosKernel;
   const int32_t* sinKernel;
-  int padded;
+  int stride;  // of the kernels' rows
   float smoothing;
   const float *a11, *a12, *a21, *a22, *b11, *b12, *b21, *b22;
   float *x1, *x2, *power;
@@ -123,8 +125,8 @@ void AdvanceNarrowBlocks(const TLaneArrays& a, const int* samples, int blockLeng
       for (int d = 0; d < blockLength; ++d) {
         const v8i x = v8i{} + last[-d];
         v8i k1, k2;
-        Load(k1, a.cosKernel + d * a.padded + j);
-        Load(k2, a.sinKernel + d * a.padded + j);
+        Load(k1, a.cosKernel + d * a.stride + j);
+        Load(k2, a.sinKernel + d * a.stride + j);
         acc1 += x * k1;
         acc2 += x * k2;
       }
@@ -155,14 +157,15 @@ TResonatorBlocks::TResonatorBlocks(int rate, int a4Index, int bands, double inpu
       a4Index_(a4Index),
       bands_(bands),
       padded_((bands + kLanes - 1) / kLanes * kLanes),
+      kernelStride_((bands + kLineLanes - 1) / kLineLanes * kLineLanes),
       blockLength_(rate / 4000),
       inputGain_(inputGain),
       smoothing_(smoothing) {
   if (rate < 4000 || bands < 1 || bands > 4096)
     throw std::invalid_argument("Недопустимые параметры банка резонаторов");
   const size_t lanes = static_cast<size_t>(padded_);
-  cosKernel_.assign(lanes * blockLength_, 0);
-  sinKernel_.assign(lanes * blockLength_, 0);
+  cosKernel_.assign(static_cast<size_t>(kernelStride_) * blockLength_, 0);
+  sinKernel_.assign(static_cast<size_t>(kernelStride_) * blockLength_, 0);
   for (auto* v : {&a11_, &a12_, &a21_, &a22_, &b11_, &b12_, &b21_, &b22_, &x1_, &x2_, &power_, &sum1_, &sum2_})
     v->assign(lanes, 0.0f);
   carry1_.assign(lanes, 0);
@@ -222,8 +225,8 @@ void TResonatorBlocks::ComputeVectorCoefficients(int firstVector, int lastVector
     pRe = qRe;
     pIm = qIm;
     for (int k = 1; k < B; ++k) {
-      cosKernel_[k * padded_ + i] = static_cast<int32_t>(M * pRe);
-      sinKernel_[k * padded_ + i] = static_cast<int32_t>(N * pIm);
+      cosKernel_[k * kernelStride_ + i] = static_cast<int32_t>(M * pRe);
+      sinKernel_[k * kernelStride_ + i] = static_cast<int32_t>(N * pIm);
       next();
     }
     const double L = pRe;
@@ -261,8 +264,8 @@ void TResonatorBlocks::FlushOpenBlock() {
   for (int j = 0; j < bands_; ++j) {
     int64_t s1 = carry1_[j], s2 = carry2_[j];
     for (int dist = counter_; dist < open_; ++dist) {
-      s1 += int64_t{samples_[dist]} * cosKernel_[dist * padded_ + j];
-      s2 += int64_t{samples_[dist]} * sinKernel_[dist * padded_ + j];
+      s1 += int64_t{samples_[dist]} * cosKernel_[dist * kernelStride_ + j];
+      s2 += int64_t{samples_[dist]} * sinKernel_[dist * kernelStride_ + j];
     }
     carry1_[j] = s1;
     carry2_[j] = s2;
@@ -272,7 +275,7 @@ void TResonatorBlocks::FlushOpenBlock() {
 }
 
 void TResonatorBlocks::SumBlockNarrow() {
-  SumNarrow(samples_.data(), blockLength_, cosKernel_.data(), sinKernel_.data(), padded_, sum1_.data(),
+  SumNarrow(samples_.data(), blockLength_, cosKernel_.data(), sinKernel_.data(), padded_, kernelStride_, sum1_.data(),
             sum2_.data());
 }
 
@@ -280,8 +283,8 @@ void TResonatorBlocks::SumBlockWide() {
   for (int j = 0; j < bands_; ++j) {
     int64_t s1 = carry1_[j], s2 = carry2_[j];
     for (int dist = 0; dist < open_; ++dist) {
-      s1 += int64_t{samples_[dist]} * cosKernel_[dist * padded_ + j];
-      s2 += int64_t{samples_[dist]} * sinKernel_[dist * padded_ + j];
+      s1 += int64_t{samples_[dist]} * cosKernel_[dist * kernelStride_ + j];
+      s2 += int64_t{samples_[dist]} * sinKernel_[dist * kernelStride_ + j];
     }
     // The nearest float, as the conversion of a 32-bit sum gives it.
     sum1_[j] = static_cast<float>(s1);
@@ -321,8 +324,8 @@ void TResonatorBlocks::AdvanceWideBlock(const int* block, int firstVector, int l
     int64_t s1 = 0, s2 = 0;
     for (int dist = 0; dist < blockLength_; ++dist) {
       const int sample = block[blockLength_ - 1 - dist];
-      s1 += int64_t{sample} * cosKernel_[dist * padded_ + j];
-      s2 += int64_t{sample} * sinKernel_[dist * padded_ + j];
+      s1 += int64_t{sample} * cosKernel_[dist * kernelStride_ + j];
+      s2 += int64_t{sample} * sinKernel_[dist * kernelStride_ + j];
     }
     sum1_[j] = static_cast<float>(s1);
     sum2_[j] = static_cast<float>(s2);
@@ -339,9 +342,9 @@ bool TResonatorBlocks::Narrow(const int* samples, long count) {
 void TResonatorBlocks::AdvanceBlocks(const int* samples, int blocks, int firstVector, int lastVector, bool narrow) {
   if (!AtBlockStart()) throw std::logic_error("Блоки резонаторов начинаются не с начала блока");
   const TFlushDenormals flush;
-  const TLaneArrays arrays{cosKernel_.data(), sinKernel_.data(), padded_,     smoothing_,  a11_.data(),
-                           a12_.data(),       a21_.data(),       a22_.data(), b11_.data(), b12_.data(),
-                           b21_.data(),       b22_.data(),       x1_.data(),  x2_.data(),  power_.data()};
+  const TLaneArrays arrays{cosKernel_.data(), sinKernel_.data(), kernelStride_, smoothing_,  a11_.data(),
+                           a12_.data(),       a21_.data(),       a22_.data(),   b11_.data(), b12_.data(),
+                           b21_.data(),       b22_.data(),       x1_.data(),    x2_.data(),  power_.data()};
   const int B = blockLength_;
   if (narrow) {
     AdvanceNarrowBlocks(arrays, samples, B, blocks, firstVector * kLanes, lastVector * kLanes);

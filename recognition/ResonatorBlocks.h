@@ -14,6 +14,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "recognition/CacheLineAllocator.h"
+
 class TResonatorBlocks {
 public:
   // inputGain scales the block sums into the state; smoothing is the power's decay per block.
@@ -51,7 +53,8 @@ public:
   // block start (AtBlockStart()); no open block is kept. Each vector keeps its state in registers through
   // the run, where gathering costs a call per sample and a pass over every band per block.
   // `narrow`: the caller knows that every sample lies within +-32767 (Narrow), and the run is not checked
-  // again: threads that share a run's bands check it once.
+  // again: threads that share a run's bands check it once. Every array of the bank begins on a cache line,
+  // and so does every kernel row: threads whose ranges are even numbers of vectors write no line in common.
   void AdvanceBlocks(const int* samples, int blocks, int firstVector, int lastVector, bool narrow = false);
   // Whether every sample lies within +-32767, so that no block needs 64-bit sums.
   static bool Narrow(const int* samples, long count);
@@ -81,8 +84,8 @@ public:
   const float* State2() const { return x2_.data(); }
 
   // Kernel entries by distance from the block's last sample (0 = the last sample itself).
-  int32_t CosKernel(int band, int distance) const { return cosKernel_[distance * padded_ + band]; }
-  int32_t SinKernel(int band, int distance) const { return sinKernel_[distance * padded_ + band]; }
+  int32_t CosKernel(int band, int distance) const { return cosKernel_[distance * kernelStride_ + band]; }
+  int32_t SinKernel(int band, int distance) const { return sinKernel_[distance * kernelStride_ + band]; }
   struct TBandCoefficients {
     float a11, a12, a21, a22;  // block-step matrix
     float b11, b12, b21, b22;  // couplings of the two block sums into the state
@@ -99,6 +102,7 @@ private:
   int a4Index_;
   int bands_;
   int padded_;  // bands rounded up to whole vector lanes; the extra lanes have zero kernels
+  int kernelStride_;  // lanes a kernel row takes: bands rounded up to whole cache lines
   int blockLength_;
   double inputGain_;
   float smoothing_;
@@ -106,14 +110,14 @@ private:
   float detune_ = 0.0f;
 
   // Kernels, [distance][lane].
-  std::vector<int32_t> cosKernel_;
-  std::vector<int32_t> sinKernel_;
-  std::vector<float> a11_, a12_, a21_, a22_, b11_, b12_, b21_, b22_;
-  std::vector<double> omega_;
+  TCacheLineVector<int32_t> cosKernel_;
+  TCacheLineVector<int32_t> sinKernel_;
+  TCacheLineVector<float> a11_, a12_, a21_, a22_, b11_, b12_, b21_, b22_;
+  TCacheLineVector<double> omega_;
 
-  std::vector<float> x1_, x2_, power_;
+  TCacheLineVector<float> x1_, x2_, power_;
   // The block sums of the block being closed, as floats.
-  std::vector<float> sum1_, sum2_;
+  TCacheLineVector<float> sum1_, sum2_;
   // Sums of samples already folded in with earlier kernels (after a mid-block coefficient change).
   std::vector<int64_t> carry1_, carry2_;
   bool carried_ = false;

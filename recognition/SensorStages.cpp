@@ -125,15 +125,21 @@ struct alignas(64) TPartClaim {
   std::atomic<long> segment{-1};
 };
 
-// The team's threads that bank, the others read and filter: the fewest that give the longest part the
-// fewest lane vectors, leaving the rest to filter. With four threads or fewer all bank, and the calling
-// thread filters alone (about a quarter of the work, with the decisions: as much as a quarter of the bank).
-int BankParts(int team, int vectors) {
-  if (team <= 4) return std::max(team, 1);
-  const int longest = (vectors + team - 2) / (team - 1);  // with one thread left to filter
-  int parts = 1;
-  while ((vectors + parts - 1) / parts > longest) ++parts;
-  return parts;
+// The lane vectors of each part of the bank. The team's threads that bank are the fewest that give the
+// longest part the fewest vectors, leaving the rest to read and filter; with four threads or fewer all bank,
+// and the calling thread filters alone (about a quarter of the work, with the decisions: as much as a
+// quarter of the bank). A part takes whole cache lines of every array of the bank (two vectors of floats),
+// so that no two threads write one line: sharing a line between parts more than halved the gain of the
+// threads.
+int PartVectors(int team, int vectors) {
+  int parts = std::max(team, 1);
+  if (team > 4) {
+    const int longest = (vectors + team - 2) / (team - 1);  // with one thread left to filter
+    parts = 1;
+    while ((vectors + parts - 1) / parts > longest) ++parts;
+  }
+  const int perPart = (vectors + parts - 1) / parts;
+  return perPart + perPart % 2;
 }
 
 uint64_t FillStart(long stretch) { return static_cast<uint64_t>(static_cast<uint32_t>(stretch)) << 32; }
@@ -192,6 +198,7 @@ private:
   const int blockLength_;
   const int frameBlocks_;
   int parts_ = 1;
+  int partVectors_ = 1;  // lane vectors of a part
   std::vector<TPartClaim> claims_;
   std::vector<std::unique_ptr<TSensorFilterStage>> filters_;  // per team thread; the calling thread's last
   std::vector<TStretch> stretches_;
@@ -242,7 +249,9 @@ TSensorTeam::TSensorTeam(IAnalysisSamples& samples, const TAnalysisGrid& grid, c
   ConfigureSensorAnalysis(bank_, options);
   bank_.ApplyPostedSettings();  // the first blocks use the bandwidth just set
   const int team = workers > 1 ? std::min(workers - 1, 16) : 0;
-  parts_ = BankParts(team, bank_.Blocks().VectorCount());
+  const int vectors = bank_.Blocks().VectorCount();
+  partVectors_ = PartVectors(team, vectors);
+  parts_ = (vectors + partVectors_ - 1) / partVectors_;
   claims_ = std::vector<TPartClaim>(static_cast<size_t>(parts_));
   for (int m = 0; m < team + 1; ++m) filters_.push_back(std::make_unique<TSensorFilterStage>(options));
 
@@ -413,7 +422,7 @@ void TSensorTeam::RunPart(int part) {
   // Claimed: the segment stays open until this part is done.
   const TSegment segment = segment_;
   const int vectors = bank_.Blocks().VectorCount();
-  const int v0 = part * vectors / parts_, v1 = (part + 1) * vectors / parts_;
+  const int v0 = std::min(part * partVectors_, vectors), v1 = std::min(v0 + partVectors_, vectors);
   const int b0 = v0 * 8, b1 = std::min(v1 * 8, kBandCount);
   if (segment.retune) bank_.RetuneVectors(v0, v1);
   const int* samples = segment.stretch->samples.data() + segment.block * blockLength_;

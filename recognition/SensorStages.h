@@ -26,7 +26,7 @@ struct alignas(64) TSensorRecord {
   int blocks = 0;       // the whole blocks the bank advances from the record before to this one
   bool narrow = true;   // all their samples lie within +-32767
   float detune = 0.0f;  // a frame's: the detune after the frame's tuning
-  float power[kBandCount] = {};
+  alignas(64) float power[kBandCount] = {};
   // Filled by the filter stage: a frame's powers after the harmonic filter, a row's GS levels.
   float filtered[kBandCount] = {};
   int16_t levels[kBandCount] = {};
