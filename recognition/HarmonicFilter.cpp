@@ -16,7 +16,7 @@ typedef float v4f __attribute__((vector_size(16)));
 
 }  // namespace
 
-THarmonicFilter::THarmonicFilter(int bands) : bands_(bands), bound_(bands, 0.0f), target_(bands, 0.0f) {
+THarmonicFilter::THarmonicFilter(int bands) : bands_(bands), bound_(bands, 0.0f) {
   SetWeights(1000, 750, 500, 250);
 }
 
@@ -86,16 +86,50 @@ void THarmonicFilter::SetWeights(int w0, int w12, int w19, int w24) {
       const int o = static_cast<int>(std::find(kOffset, kOffset + kOffsets, neighbourBand_[t] - l) - kOffset);
       overlapCoefficient_[static_cast<size_t>(o * stride_ + l)] = neighbourCoefficient_[t];
     }
-  padded_.assign(static_cast<size_t>(stride_ + 2 * kPad), 0.0f);
-  paddedTarget_.assign(static_cast<size_t>(stride_), 0.0f);
-  paddedBound_.assign(static_cast<size_t>(stride_), 0.0f);
+  padded_.assign(static_cast<size_t>(kBatch * (stride_ + 2 * kPad)), 0.0f);
+  paddedTarget_.assign(static_cast<size_t>(kBatch * stride_), 0.0f);
+  paddedBound_.assign(static_cast<size_t>(kBatch * stride_), 0.0f);
 }
 
 void THarmonicFilter::Run(const float* power, const float* amplitude, float* levels) {
+  Run(1, &power, &amplitude, &levels);
+}
+
+void THarmonicFilter::Run(int frames, const float* const* power, const float* const* amplitude,
+                          float* const* levels) {
+  const int n = bands_;
+  const size_t line = static_cast<size_t>(stride_ + 2 * kPad);
+  for (int f = 0; f < frames; ++f) {
+    // The bounds straight into the padded row of bounds and the first sweep's levels.
+    float* bound = paddedBound_.data() + f * stride_;
+    float* target = paddedTarget_.data() + f * stride_;
+    Bounds(power[f], amplitude[f], bound);
+    for (int l = 0; l < n; ++l) {
+      float y = 0.0f;
+      for (int t = targetStart_[l]; t < targetStart_[l + 1]; ++t) y += targetCoefficient_[t] * bound[targetBand_[t]];
+      target[l] = y;
+    }
+    std::copy(bound, bound + n, padded_.data() + f * line + kPad);
+  }
+  std::copy(paddedBound_.data() + (frames - 1) * stride_, paddedBound_.data() + (frames - 1) * stride_ + n,
+            bound_.begin());
+  switch (frames) {
+    case 1: Sweeps<1>(); break;
+    case 2: Sweeps<2>(); break;
+    case 3: Sweeps<3>(); break;
+    default: Sweeps<4>(); break;
+  }
+  for (int f = 0; f < frames; ++f) {
+    const float* level = padded_.data() + f * line + kPad;
+    std::copy(level, level + n, levels[f]);
+  }
+}
+
+void THarmonicFilter::Bounds(const float* power, const float* amplitude, float* bound) const {
   const int n = bands_;
   for (int l = 0; l < n; ++l) {
     if (l + kHarmonics[0] >= n) {
-      bound_[l] = power[l];
+      bound[l] = power[l];
       continue;
     }
     float cap = amplitude[l];
@@ -107,41 +141,47 @@ void THarmonicFilter::Run(const float* power, const float* amplitude, float* lev
       }
       cap = std::min(cap, allowed);
     }
-    bound_[l] = cap * cap;
+    bound[l] = cap * cap;
   }
-  for (int l = 0; l < n; ++l) {
-    float y = 0.0f;
-    for (int t = targetStart_[l]; t < targetStart_[l + 1]; ++t) y += targetCoefficient_[t] * bound_[targetBand_[t]];
-    target_[l] = y;
-  }
-  // The sweeps four bands at a time: a band reads the levels of this sweep at least 5 bands below it and
-  // those of the last sweep above, so four neighbouring bands are independent. Every band sums all ten
-  // offsets in the list's order, an absent neighbour as 0 times a level of 0: adding +0 to a sum of
-  // non-negative terms changes no bit, so each level is the one the band's own list gives.
-  float* level = padded_.data() + kPad;
-  std::copy(bound_.begin(), bound_.end(), level);
-  std::copy(target_.begin(), target_.end(), paddedTarget_.begin());
-  std::copy(bound_.begin(), bound_.end(), paddedBound_.begin());
-  const int groups = (n + kGroup - 1) / kGroup;
+}
+
+// The sweeps four bands at a time: a band reads the levels of this sweep at least 5 bands below it and
+// those of the last sweep above, so four neighbouring bands are independent. Every band sums all ten
+// offsets in the list's order, an absent neighbour as 0 times a level of 0: adding +0 to a sum of
+// non-negative terms changes no bit, so each level is the one the band's own list gives. The bands of a
+// sweep wait on the four below them, so one frame's sweeps are a chain of dependent sums; the frames of a
+// batch, independent, run side by side and keep the processor busy while each waits.
+template <int Frames>
+void THarmonicFilter::Sweeps() {
+  const size_t line = static_cast<size_t>(stride_ + 2 * kPad);
+  float* level[Frames];
+  for (int f = 0; f < Frames; ++f) level[f] = padded_.data() + f * line + kPad;
+  const int groups = (bands_ + kGroup - 1) / kGroup;
   for (int sweep = 0; sweep < kSweeps; ++sweep) {
     for (int g = 0; g < groups; ++g) {
       const int l = g * kGroup;
-      v4f overlap = {};
+      v4f overlap[Frames] = {};
       for (int o = 0; o < kOffsets; ++o) {
-        v4f c, x;
+        v4f c;
         std::memcpy(&c, overlapCoefficient_.data() + o * stride_ + l, sizeof c);
-        std::memcpy(&x, level + l + kOffset[o], sizeof x);
-        overlap += c * x;
+#pragma GCC unroll 4
+        for (int f = 0; f < Frames; ++f) {
+          v4f x;
+          std::memcpy(&x, level[f] + l + kOffset[o], sizeof x);
+          overlap[f] += c * x;
+        }
       }
-      v4f t, b;
-      std::memcpy(&t, paddedTarget_.data() + l, sizeof t);
-      std::memcpy(&b, paddedBound_.data() + l, sizeof b);
-      const v4f v = t - overlap;
-      const v4f zero = {};
-      // std::clamp(v, 0, b): below 0 gives 0, above b gives b.
-      const v4f clamped = v < zero ? zero : (b < v ? b : v);
-      std::memcpy(level + l, &clamped, sizeof clamped);
+#pragma GCC unroll 4
+      for (int f = 0; f < Frames; ++f) {
+        v4f t, b;
+        std::memcpy(&t, paddedTarget_.data() + f * stride_ + l, sizeof t);
+        std::memcpy(&b, paddedBound_.data() + f * stride_ + l, sizeof b);
+        const v4f v = t - overlap[f];
+        const v4f zero = {};
+        // std::clamp(v, 0, b): below 0 gives 0, above b gives b.
+        const v4f clamped = v < zero ? zero : (b < v ? b : v);
+        std::memcpy(level[f] + l, &clamped, sizeof clamped);
+      }
     }
   }
-  std::copy(level, level + n, levels);
 }

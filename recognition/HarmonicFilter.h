@@ -10,6 +10,8 @@
 class THarmonicFilter {
 public:
   static constexpr int kSweeps = 10;
+  // Frames a run takes at once.
+  static constexpr int kBatch = 4;
 
   explicit THarmonicFilter(int bands);
 
@@ -19,14 +21,20 @@ public:
 
   // power[i] and amplitude[i] = sqrt(power[i]) of every band in; the fundamentals' powers out.
   void Run(const float* power, const float* amplitude, float* levels);
+  // The same for 1 to kBatch frames at once, each alone as above; several take little more time than one.
+  void Run(int frames, const float* const* power, const float* const* amplitude, float* const* levels);
 
-  // Per band, the bound of the last run (the fundamental's largest possible power).
+  // Per band, the bound of the last run's last frame (the fundamental's largest possible power).
   const float* Bound() const { return bound_.data(); }
 
 private:
+  void Bounds(const float* power, const float* amplitude, float* bound) const;
+  template <int Frames>
+  void Sweeps();
+
   int bands_;
   float keep_[3] = {};  // 1 - w_h / w0 for h = 12, 19, 24
-  std::vector<float> bound_, target_;
+  std::vector<float> bound_;
   // Per band: the template weight of each present harmonic (fundamental first) over the band's
   // denominator, applied to the bound of band + offset.
   std::vector<int> targetStart_;
@@ -37,8 +45,8 @@ private:
   std::vector<int> neighbourBand_;
   std::vector<float> neighbourCoefficient_;
   // The neighbours' coefficients by offset (-24, -19, -12, -7, -5, 5, 7, 12, 19, 24), [offset][band] with
-  // `stride_` bands to a row, 0 where absent; the levels with 24 zeros either side; targets and bounds
-  // padded with zeros to the stride.
+  // `stride_` bands to a row, 0 where absent; per frame of a batch, the levels with 24 zeros either side,
+  // targets and bounds padded with zeros to the stride.
   int stride_ = 0;
   std::vector<float> overlapCoefficient_;
   std::vector<float> padded_, paddedTarget_, paddedBound_;

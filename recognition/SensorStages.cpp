@@ -38,11 +38,25 @@ TSensorFilterStage::TSensorFilterStage(const TSensorAnalysisOptions& options)
   ConfigureSensorAnalysis(detector_, options);
 }
 
-void TSensorFilterStage::Fill(TSensorRecord& record) {
-  if (record.row < 0)
-    detector_.FilterFrame(record.power, record.filtered);
-  else
-    for (int band = 0; band < kBandCount; ++band) record.levels[band] = DetectorLevel(record.power[band]);
+void TSensorFilterStage::Fill(TSensorRecord* records, int count) {
+  constexpr int kBatch = THarmonicFilter::kBatch;
+  const float* power[kBatch];
+  float* filtered[kBatch];
+  int frames = 0;
+  for (int i = 0; i < count; ++i) {
+    TSensorRecord& record = records[i];
+    if (record.row >= 0) {
+      for (int band = 0; band < kBandCount; ++band) record.levels[band] = DetectorLevel(record.power[band]);
+      continue;
+    }
+    power[frames] = record.power;
+    filtered[frames] = record.filtered;
+    if (++frames == kBatch) {
+      detector_.FilterFrames(frames, power, filtered);
+      frames = 0;
+    }
+  }
+  if (frames > 0) detector_.FilterFrames(frames, power, filtered);
 }
 
 // --- The decision stage ---
@@ -89,6 +103,9 @@ namespace {
 constexpr size_t kStretchSamples = 1 << 13;
 // Stretches in flight: read ahead, being banked, being filtered and decided.
 constexpr long kStretches = 4;
+// Records a thread claims to filter at once: a row's levels, or a frame's harmonic filter, which takes
+// several frames at a time for little more than one.
+constexpr int kFillClaim = 2 * THarmonicFilter::kBatch;
 // A thread with nothing to do spins this long before it sleeps: the work of a frame's end comes within
 // microseconds, unless a thread has lost its core.
 constexpr std::chrono::microseconds kSpin{50};
@@ -178,7 +195,7 @@ private:
   // Claims and reads the next stretch, once its slot is free.
   bool TryRead();
   void ReadNext(long index);
-  // Claims and filters a record of a banked stretch in [from, to).
+  // Claims and filters a few records of a banked stretch in [from, to).
   bool TryFill(TSensorFilterStage& filter, long from, long to);
   // Reads the next rows into `to` after the rows of `from` (which may be `to` itself) and lays out their
   // records; a failing read ends the stretch, the last.
@@ -545,9 +562,10 @@ bool TSensorTeam::TryFill(TSensorFilterStage& filter, long from, long to) {
       // This stretch's count while nextFill holds what was loaded: the reading marks the slot first.
       const int count = stretch.fillCount.load();
       if (i >= count) break;
-      if (!stretch.nextFill.compare_exchange_strong(next, next + 1)) continue;
-      filter.Fill(stretch.records[static_cast<size_t>(i)]);
-      if (stretch.filled.fetch_add(1) + 1 == count) WakeCaller();
+      const int claimed = std::min(kFillClaim, count - i);
+      if (!stretch.nextFill.compare_exchange_strong(next, next + static_cast<uint64_t>(claimed))) continue;
+      filter.Fill(stretch.records.data() + i, claimed);
+      if (stretch.filled.fetch_add(claimed) + claimed == count) WakeCaller();
       return true;
     }
   }

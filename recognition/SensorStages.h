@@ -35,7 +35,8 @@ struct alignas(64) TSensorRecord {
 class TSensorFilterStage {
 public:
   explicit TSensorFilterStage(const TSensorAnalysisOptions& options);
-  void Fill(TSensorRecord& record);
+  // Records of a stretch, in time order: a frame's filtered powers, a row's GS levels.
+  void Fill(TSensorRecord* records, int count);
 
 private:
   TRealTimeKV107 detector_;

@@ -275,6 +275,24 @@ void TRealTimeKV107::FilterFrame(const float* power, float* filtered) {
   RunHarmonicFilter(power, filtered);
 }
 
+void TRealTimeKV107::FilterFrames(int frames, const float* const* power, float* const* filtered) {
+  TakePostedSettings();
+  const TFlushDenormals flush;  // as in AnalyzeFrame
+  const int n = BandCount();
+  if (!harmonicFilterOn_) {
+    for (int f = 0; f < frames; ++f) std::copy_n(power[f], n, filtered[f]);
+    return;
+  }
+  batchAmplitude_.resize(static_cast<size_t>(THarmonicFilter::kBatch * n));
+  const float* amplitude[THarmonicFilter::kBatch];
+  for (int f = 0; f < frames; ++f) {
+    float* row = batchAmplitude_.data() + f * n;
+    for (int i = 0; i < n; ++i) row[i] = std::sqrt(power[f][i]);
+    amplitude[f] = row;
+  }
+  harmonicFilter_.Run(frames, power, amplitude, filtered);
+}
+
 void TRealTimeKV107::RunHarmonicFilter(const float* P, float* out) {
   if (harmonicFilterOn_)
     harmonicFilter_.Run(P, amplitude_.data(), out);

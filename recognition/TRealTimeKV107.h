@@ -63,6 +63,8 @@ public:
   // The frame's powers after the harmonic filter (the powers themselves when it is off). It depends on the
   // frame's powers and the settings alone, so frames may be filtered apart from their decisions.
   void FilterFrame(const float* power, float* filtered);
+  // FilterFrame for 1 to THarmonicFilter::kBatch frames at once, each with the same result.
+  void FilterFrames(int frames, const float* const* power, float* const* filtered);
   // Restarts the tuning sums.
   void ResetTuning();
 
@@ -180,6 +182,7 @@ private:
   float monoDetune_ = 0.0f;
   bool monoComputed_ = false;
   std::vector<float> amplitude_, gained_;
+  std::vector<float> batchAmplitude_;  // FilterFrames's, a row of bands per frame
   std::unique_ptr<bool[]> rising_, peak_, hist1_, hist2_;
   std::vector<float> power1_, power2_;  // mono: powers of the last frame and of the one before
   float tuneL_ = 0.0f, tuneC_ = 0.0f, tuneR_ = 0.0f;
