@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <random>
 #include <vector>
 
@@ -88,6 +89,38 @@ TEST(HarmonicFilter, AgreesWithDenseFit) {
               << "bands " << bands << " weights " << w.w0 << "/" << w.w12 << "/" << w.w19 << "/" << w.w24
               << " trial " << trial << " band " << i;
       }
+    }
+  }
+}
+
+// Frames filtered several at a time give, bit for bit, what each gives alone, whatever frames ran before in
+// the same filter: batches of every size, band counts that leave part of the last group of four empty.
+TEST(HarmonicFilter, FramesTakenTogetherGiveWhatEachGivesAlone) {
+  std::mt19937 rng(11);
+  for (int bands : {49, 84, 88}) {
+    THarmonicFilter alone(bands), together(bands);
+    for (int round = 0; round < 12; ++round) {
+      const int frames = 1 + round % THarmonicFilter::kBatch;
+      std::vector<std::vector<float>> p(frames, std::vector<float>(bands)), a = p, expected = p, got = p;
+      const float* power[THarmonicFilter::kBatch];
+      const float* amplitude[THarmonicFilter::kBatch];
+      float* levels[THarmonicFilter::kBatch];
+      for (int f = 0; f < frames; ++f) {
+        std::exponential_distribution<float> floor(f == 1 ? 1e4f : 50.0f);
+        for (float& x : p[f]) x = floor(rng);
+        for (int k = 0; k < 6; ++k) p[f][rng() % bands] += std::uniform_real_distribution<float>(0.2f, 2e6f)(rng);
+        if (f == 2) std::fill(p[f].begin(), p[f].end(), 0.0f);  // silence among sound
+        for (int i = 0; i < bands; ++i) a[f][i] = std::sqrt(p[f][i]);
+        alone.Run(p[f].data(), a[f].data(), expected[f].data());
+        power[f] = p[f].data();
+        amplitude[f] = a[f].data();
+        levels[f] = got[f].data();
+      }
+      together.Run(frames, power, amplitude, levels);
+      for (int f = 0; f < frames; ++f)
+        ASSERT_EQ(0, std::memcmp(expected[f].data(), got[f].data(), sizeof(float) * bands))
+            << "bands " << bands << " round " << round << " frame " << f << " of " << frames;
+      ASSERT_EQ(0, std::memcmp(alone.Bound(), together.Bound(), sizeof(float) * bands));
     }
   }
 }
