@@ -184,7 +184,8 @@ void TResonatorBlocks::SetTuning(float bandwidth, float detune) {
   detune_ = detune;
 }
 
-void TResonatorBlocks::ComputeVectorCoefficients(int firstVector, int lastVector) {
+void TResonatorBlocks::ComputeVectorCoefficients(int firstVector, int lastVector, float detune) {
+  if (!std::isfinite(detune)) throw std::invalid_argument("Недопустимая полоса или расстройка резонаторов");
   const double c = bandwidth_;
   const double d = c * c;
   const double e = std::sqrt(d + 1.0033401916124);
@@ -198,7 +199,7 @@ void TResonatorBlocks::ComputeVectorCoefficients(int firstVector, int lastVector
 
   const int last = std::min(lastVector * kLanes, bands_);
   for (int i = firstVector * kLanes; i < last; ++i) {
-    const double omega = BandOmega(rate_, a4Index_, i, detune_);
+    const double omega = BandOmega(rate_, a4Index_, i, detune);
     omega_[i] = omega;
     const double decay = std::exp(-c * omega);
     const double qRe = decay * std::cos(h * omega);

@@ -26,13 +26,15 @@ public:
   // Throws std::invalid_argument unless 0 < bandwidth <= 1 and the detune is finite.
   void ComputeCoefficients(float bandwidth, float detune) {
     SetTuning(bandwidth, detune);
-    ComputeVectorCoefficients(0, VectorCount());
+    ComputeVectorCoefficients(0, VectorCount(), detune);
   }
-  // ComputeCoefficients in two steps, for threads that share the bank by ranges of lane vectors: one thread
-  // sets the bandwidth and detune (validated as above; the open block is summed with the old kernels), then
-  // each builds the kernels, matrices and couplings of its own range, touching no other band.
+  // ComputeCoefficients in two steps: SetTuning sets the bandwidth and detune (validated as above; the open
+  // block is summed with the old kernels), ComputeVectorCoefficients builds the kernels, matrices and
+  // couplings of a range of lane vectors for a detune at the bandwidth set, touching no other band and no
+  // setting: threads that share the bank by ranges of vectors retune each its own range. Throws
+  // std::invalid_argument unless the detune is finite.
   void SetTuning(float bandwidth, float detune);
-  void ComputeVectorCoefficients(int firstVector, int lastVector);
+  void ComputeVectorCoefficients(int firstVector, int lastVector, float detune);
   // Block restarts; states, powers and the open block's samples are forgotten.
   void ClearState();
 

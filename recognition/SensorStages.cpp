@@ -109,6 +109,13 @@ constexpr int kFillClaim = 2 * THarmonicFilter::kBatch;
 // A thread with nothing to do spins this long before it sleeps: the work of a frame's end comes within
 // microseconds, unless a thread has lost its core.
 constexpr std::chrono::microseconds kSpin{50};
+// A part of the bank that others have waited for this long is taken over by one of them: a frame's bank
+// takes a few microseconds, so the thread that owns the part has most likely lost its core.
+constexpr std::chrono::microseconds kTakeOverAfter{20};
+// Tunings kept for the threads that fall behind: the parts are never more than a frame end apart.
+constexpr long kTunings = 4;
+
+using TTuning = TRealTimeKV107::TTuning;
 
 struct TStretch {
   // From the first block not yet fed on: a partial block left by the stretch before, then the rows.
@@ -125,21 +132,34 @@ struct TStretch {
   alignas(64) std::atomic<uint64_t> nextFill{0};
   std::atomic<int> fillCount{0};
   alignas(64) std::atomic<int> filled{0};
+  // Parts of the bank that are done with the stretch: they have banked all of it and, where it ends with
+  // a frame's end, followed that frame's tuning (which reads the frame's record).
+  alignas(64) std::atomic<int> banked{0};
 };
 
-// The segment open to the bank: written by the thread that ended the segment before, read by the threads
-// that claim its parts.
-struct TSegment {
-  long number = 0;
-  TStretch* stretch = nullptr;
-  int first = 0, end = 0;  // its records
-  long block = 0;          // its first block, counted in the stretch's samples
-  bool retune = false;     // the tuning moved at the frame's end before: each part first retunes its bands
+// The tuning after a frame's end, as a thread last followed it.
+struct TTuningCache {
+  long frame = -1;
+  TTuning tuning;
 };
 
-// The last segment of which a part was claimed; apart, as every thread claims.
-struct alignas(64) TPartClaim {
-  std::atomic<long> segment{-1};
+// A range of the bank's lane vectors and how far it has come. Its state after the vectors belongs to the
+// thread that holds the part.
+struct TBankPart {
+  alignas(64) std::atomic<bool> held{false};
+  // Frame ends it has passed: no part goes past a frame's end before every part has reached it.
+  alignas(64) std::atomic<long> frames{0};
+  alignas(64) int firstVector = 0, lastVector = 0;
+  long stretch = 0;  // of its next segment
+  size_t segment = 0;
+  long block = 0;  // the segment's first block in the stretch's samples
+  // The frame's end its last segment ended with (its number, record and stretch), whose tuning it follows
+  // before its next segment; -1 for none.
+  long frame = -1;
+  TSensorRecord* frameRecord = nullptr;
+  long frameStretch = 0;
+  bool owesStretch = false;  // it ends frameStretch, which counts the part done once the tuning is followed
+  bool ended = false;        // every stretch banked
 };
 
 // The lane vectors of each part of the bank. The team's threads that bank are the fewest that give the
@@ -162,17 +182,19 @@ int PartVectors(int team, int vectors) {
 uint64_t FillStart(long stretch) { return static_cast<uint64_t>(static_cast<uint32_t>(stretch)) << 32; }
 constexpr uint64_t kNoFill = 0x7FFFFFFF;  // a next record past any stretch's
 
-// The analysis on a team. The bank's lane vectors are cut into parts, one per banking thread; a part of a
-// segment (a frame, or what of it lies in one stretch) is claimed by whichever banking thread comes first,
-// each trying its own part first, so a thread that has lost its core holds up no one but the part it
-// holds. The thread that ends a segment's last part ends the frame (the tuning) and opens the next segment.
-// The team's other threads read stretches ahead and filter the banked ones, as the banking threads do
-// only while the bank waits or once it is done. The calling thread reads and fills its stretch with them
-// and decides it; alone, it does all of it.
+// The analysis on a team. The bank's lane vectors are cut into parts. A part goes on by segments (a frame,
+// or what of it lies in one stretch) on its own until a frame's end, where it waits for every other part
+// to reach that end; then the tuning follows the frame's powers, which every thread computes for itself
+// from the same records and so alike, and the part retunes its vectors and goes on. Each banking thread
+// holds its own part; a part that others have waited for too long is taken over by one of them, so a
+// thread that has lost its core holds up no one for long. The team's other threads read stretches ahead
+// and filter the banked ones, as the banking threads do once the bank is done. The calling thread fills
+// its stretch with them and decides it; alone, it does all of it.
 class TSensorTeam {
 public:
   // workers: the analysis's; `workers - 1` threads (at most one per lane vector of the bank) besides the
-  // calling thread, which with one worker does everything itself.
+  // calling thread, which with one worker does everything itself. The tuning pre-pass runs here, on the
+  // calling thread: two seconds at most, a few milliseconds of work.
   TSensorTeam(IAnalysisSamples& samples, const TAnalysisGrid& grid, const TSensorAnalysisOptions& options, int workers);
   // Cancels what is running and joins the team's threads.
   ~TSensorTeam();
@@ -185,13 +207,24 @@ public:
 
 private:
   void Member(int member);
-  // Claims and runs a part of the open segment, `own` (-1: none) first.
-  bool TryPart(int own);
-  void RunPart(int part);
-  void EndSegment();
-  void EndPrePass(bool tuned);
-  // The stretch's first segment; false when it has no record.
-  bool Begin(TStretch& stretch);
+  // Holds a part and takes it as far as it goes: `own` first, then those nobody owns, and with `takeOver`
+  // every part. True when a part went on; `waitsForRead` tells that the own part waits for a stretch.
+  bool TryParts(int own, bool takeOver, TTuningCache& cache, bool& waitsForRead);
+  // The part's next step: following the tuning at the frame's end it waits at, once every part has reached
+  // it, or banking its next segment, once its stretch is read. False when neither can be done yet.
+  bool Step(int part, TTuningCache& cache);
+  void Follow(int part, TTuningCache& cache);
+  void BankSegment(int part);
+  // The tuning after the frame's end `frame`, whose record is `record`: from the thread's own tuning after
+  // the frame before, or else from the one kept by part 0's thread.
+  const TTuning& TuningAfter(long frame, const TSensorRecord& record, TTuningCache& cache);
+  bool EveryPartPassed(long frame) const;
+  // The stretch is done by one more part; by the last, it is banked.
+  void CountBanked(long stretch);
+  // Sums what makes a waiting banking thread look again: frame ends passed, reads, the end.
+  unsigned long Progress() const;
+  void PrePass();
+  void EndPrePass(bool prePass, bool tuned);
   // Claims and reads the next stretch, once its slot is free.
   bool TryRead();
   void ReadNext(long index);
@@ -214,41 +247,31 @@ private:
   TRealTimeKV107 bank_;  // shared: each part advances and retunes its own vectors
   const int blockLength_;
   const int frameBlocks_;
-  int parts_ = 1;
-  int partVectors_ = 1;  // lane vectors of a part
-  std::vector<TPartClaim> claims_;
+  std::vector<TBankPart> parts_;
+  std::atomic<int> ownedParts_{0};  // parts that have a thread of their own; the others are anyone's
   std::vector<std::unique_ptr<TSensorFilterStage>> filters_;  // per team thread; the calling thread's last
   std::vector<TStretch> stretches_;
+  TTuning startTuning_;        // learnt by the pre-pass
+  TTuning tunings_[kTunings];  // after frame f at f % kTunings, written by part 0's thread
 
   // The reading: the next row, the blocks fed so far and those left to the frame's end. Touched by the
-  // thread that has claimed the next read, or that ends a segment.
+  // thread that has claimed the next read.
   int row_ = 0;
   long fed_ = 0;
   long frameLeft_ = 0;
 
-  // Of the thread that ends a segment.
-  bool prePass_ = false;
-  long bankIndex_ = 0;  // the stretch being banked
-
-  // What a thread that waits for work reads first, on one cache line: the thread that opens a segment writes
-  // it all, and each of the others then fetches it once.
   alignas(64) std::atomic<unsigned long> epoch_{0};  // raised whenever there is new work or an end
-  std::atomic<long> open_{0};                        // the open segment
-  TSegment segment_;
-  alignas(64) std::atomic<int> done_{0};   // parts of it done
-  alignas(64) std::atomic<long> read_{0};  // stretches read
-  std::atomic<long> readClaim_{0};         // the last stretch claimed for reading
-  std::atomic<bool> readEnded_{false};     // the last stretch is read
-  std::atomic<bool> mainPass_{false};      // past the tuning pre-pass: stretches may be read ahead
+  alignas(64) std::atomic<long> read_{0};            // stretches read
+  std::atomic<long> readClaim_{0};                   // the last stretch claimed for reading
+  std::atomic<bool> readEnded_{false};               // the last stretch is read
   alignas(64) std::atomic<long> banked_{0};
   alignas(64) std::atomic<long> decided_{0};
-  std::atomic<bool> bankWaits_{false};               // the bank waits for a stretch to be read
-  std::atomic<bool> finished_{false};                // every stretch is banked
+  std::atomic<bool> finished_{false};  // every stretch is banked
   std::atomic<bool> cancelled_{false};
   std::atomic<bool> failed_{false};
   std::mutex failureLock_;
   std::exception_ptr failure_;
-  TTeamWait work_{kSpin};        // the team's threads, for the epoch
+  TTeamWait work_{kSpin};        // the team's threads, for progress
   TTeamWait callerWait_{kSpin};  // the calling thread, for its stretch
   std::vector<std::thread> threads_;
 };
@@ -267,27 +290,32 @@ TSensorTeam::TSensorTeam(IAnalysisSamples& samples, const TAnalysisGrid& grid, c
   bank_.ApplyPostedSettings();  // the first blocks use the bandwidth just set
   const int team = workers > 1 ? std::min(workers - 1, 16) : 0;
   const int vectors = bank_.Blocks().VectorCount();
-  partVectors_ = PartVectors(team, vectors);
-  parts_ = (vectors + partVectors_ - 1) / partVectors_;
-  claims_ = std::vector<TPartClaim>(static_cast<size_t>(parts_));
+  const int partVectors = PartVectors(team, vectors);
+  parts_ = std::vector<TBankPart>(static_cast<size_t>((vectors + partVectors - 1) / partVectors));
+  for (size_t p = 0; p < parts_.size(); ++p) {
+    parts_[p].firstVector = static_cast<int>(p) * partVectors;
+    parts_[p].lastVector = std::min(parts_[p].firstVector + partVectors, vectors);
+  }
   for (int m = 0; m < team + 1; ++m) filters_.push_back(std::make_unique<TSensorFilterStage>(options));
 
-  prePass_ = options.autoTune;
-  if (prePass_) bank_.TuningCountdown = bank_.SampleRate() * 2 / bank_.FrameLength();
   Restart();
   Read(Slot(0), Slot(0), 0);
-  if (prePass_) {
-    if (!Begin(Slot(0))) EndPrePass(false);
-  } else {
-    EndPrePass(false);
-  }
+  if (options.autoTune)
+    PrePass();
+  else
+    EndPrePass(false, false);
 
+  const int parts = static_cast<int>(parts_.size());
+  ownedParts_.store(std::min(team, parts));
   threads_.reserve(static_cast<size_t>(team));
   for (int m = 0; m < team; ++m) {
     try {
       threads_.emplace_back(&TSensorTeam::Member, this, m);
     } catch (const std::system_error&) {
-      break;  // the others take the parts of the missing ones
+      // The parts of the threads that could not start are anyone's.
+      ownedParts_.store(std::min(m, parts));
+      Publish();
+      break;
     }
   }
 }
@@ -379,161 +407,196 @@ void TSensorTeam::Read(TStretch& to, const TStretch& from, long number) {
   }
   if (to.count > 0 && (to.segmentEnd.empty() || to.segmentEnd.back() != to.count)) to.segmentEnd.push_back(to.count);
   to.last = row_ == grid_.rows || to.failure;
+  to.banked.store(0);
   to.filled.store(0);
   to.fillCount.store(to.count);
   to.nextFill.store(FillStart(number));
 }
 
-bool TSensorTeam::Begin(TStretch& stretch) {
-  if (stretch.count == 0) return false;
-  segment_.stretch = &stretch;
-  segment_.first = 0;
-  segment_.end = stretch.segmentEnd.front();
-  segment_.block = 0;
-  return true;
-}
-
-// The detector has learnt the tuning, plain, from up to two seconds of frames in which it tuned (the whole
-// selection when it has fewer): it forgets the signal but keeps what it learnt, and the analysis begins. A
-// read that failed before that ends the analysis with no record. Without the pre-pass, the analysis begins.
-void TSensorTeam::EndPrePass(bool tuned) {
+// The tuning pre-pass: the whole bank on this thread, frame by frame, until the detector has learnt the
+// tuning from up to two seconds of frames in which it tuned (the whole selection when it has fewer).
+void TSensorTeam::PrePass() {
+  bank_.TuningCountdown = bank_.SampleRate() * 2 / bank_.FrameLength();
+  const int vectors = bank_.Blocks().VectorCount();
   TStretch& stretch = Slot(0);
-  if (prePass_ && !tuned && stretch.failure) {
-    stretch.count = 0;
-    stretch.fillCount.store(0);
-  } else if (prePass_) {
-    bank_.ClearState();
-    Restart();
-    stretch.samples.clear();
-    stretch.blocks = 0;
+  for (;;) {
+    const int* samples = stretch.samples.data();
+    for (int i = 0; i < stretch.count; ++i) {
+      const TSensorRecord& record = stretch.records[static_cast<size_t>(i)];
+      if (record.blocks > 0) {
+        bank_.AdvanceBankVectors(samples, record.blocks, 0, vectors, record.narrow);
+        samples += record.blocks * blockLength_;
+      }
+      if (record.row >= 0) continue;
+      if (bank_.EndBankFrame()) bank_.RetuneVectors(0, vectors, bank_.Detune());
+      if (bank_.TuningCountdown == 0) return EndPrePass(true, true);
+    }
+    if (stretch.last) return EndPrePass(true, false);
     Read(stretch, stretch, 0);
   }
-  prePass_ = false;
-  bankIndex_ = 0;
+}
+
+// The detector has learnt the tuning, plain: it forgets the signal but keeps what it learnt, and the
+// analysis begins. A read that failed before that ends the analysis with no record. Without the pre-pass,
+// the analysis begins.
+void TSensorTeam::EndPrePass(bool prePass, bool tuned) {
+  TStretch& stretch = Slot(0);
+  if (prePass) {
+    if (!tuned && stretch.failure) {
+      stretch.count = 0;
+      stretch.segmentEnd.clear();
+      stretch.fillCount.store(0);
+    } else {
+      bank_.ClearState();
+      Restart();
+      stretch.samples.clear();
+      stretch.blocks = 0;
+      Read(stretch, stretch, 0);
+    }
+  }
+  startTuning_ = bank_.Tuning();
   read_.store(1);
   readClaim_.store(0);
   readEnded_.store(stretch.last);
-  mainPass_.store(true);
-  if (!Begin(stretch)) {
+  if (stretch.count == 0) {
+    for (TBankPart& part : parts_) part.ended = true;
     banked_.store(1);
     finished_.store(true);
   }
 }
 
-bool TSensorTeam::TryPart(int own) {
-  if (finished_.load()) return false;
-  const long segment = open_.load();
-  for (int k = 0; k < parts_; ++k) {
-    const int part = own < 0 ? k : (own + k) % parts_;
-    std::atomic<long>& claim = claims_[static_cast<size_t>(part)].segment;
-    long expected = segment - 1;
-    if (claim.load() == expected && claim.compare_exchange_strong(expected, segment)) {
-      RunPart(part);
-      return true;
-    }
+unsigned long TSensorTeam::Progress() const {
+  unsigned long sum = epoch_.load();
+  for (const TBankPart& part : parts_) sum += static_cast<unsigned long>(part.frames.load());
+  return sum;
+}
+
+bool TSensorTeam::EveryPartPassed(long frame) const {
+  for (const TBankPart& part : parts_)
+    if (part.frames.load() <= frame) return false;
+  return true;
+}
+
+bool TSensorTeam::TryParts(int own, bool takeOver, TTuningCache& cache, bool& waitsForRead) {
+  const int parts = static_cast<int>(parts_.size());
+  const int owned = ownedParts_.load();
+  for (int k = 0; k < parts; ++k) {
+    const int p = own < 0 ? k : (own + k) % parts;
+    if (p != own && p < owned && !takeOver) continue;
+    TBankPart& part = parts_[static_cast<size_t>(p)];
+    if (part.held.load() || part.held.exchange(true)) continue;
+    bool went = false;
+    while (Step(p, cache)) went = true;
+    if (p == own) waitsForRead = !part.ended && part.frame < 0 && read_.load() <= part.stretch;
+    part.held.store(false);
+    if (went) return true;
   }
   return false;
 }
 
-void TSensorTeam::RunPart(int part) {
-  // Claimed: the segment stays open until this part is done.
-  const TSegment segment = segment_;
-  const int vectors = bank_.Blocks().VectorCount();
-  const int v0 = std::min(part * partVectors_, vectors), v1 = std::min(v0 + partVectors_, vectors);
-  const int b0 = v0 * 8, b1 = std::min(v1 * 8, kBandCount);
-  if (segment.retune) bank_.RetuneVectors(v0, v1);
-  const int* samples = segment.stretch->samples.data() + segment.block * blockLength_;
-  for (int i = segment.first; i < segment.end; ++i) {
-    TSensorRecord& record = segment.stretch->records[static_cast<size_t>(i)];
-    if (record.blocks > 0) {
-      bank_.AdvanceBankVectors(samples, record.blocks, v0, v1, record.narrow);
-      samples += record.blocks * blockLength_;
-    }
-    std::copy(bank_.Power() + b0, bank_.Power() + b1, record.power + b0);
+bool TSensorTeam::Step(int p, TTuningCache& cache) {
+  TBankPart& part = parts_[static_cast<size_t>(p)];
+  if (part.frame >= 0) {
+    if (!EveryPartPassed(part.frame)) return false;
+    Follow(p, cache);
+    return true;
   }
-  if (done_.fetch_add(1) + 1 == parts_) EndSegment();
+  if (part.ended || read_.load() <= part.stretch) return false;
+  BankSegment(p);
+  return true;
 }
 
-// On the thread that did a segment's last part; the others wait for the next segment or do other work.
-void TSensorTeam::EndSegment() {
-  try {
-    const TSegment segment = segment_;
-    TStretch& stretch = *segment.stretch;
-    TSensorRecord& last = stretch.records[static_cast<size_t>(segment.end - 1)];
-    bool retune = false;
+const TTuning& TSensorTeam::TuningAfter(long frame, const TSensorRecord& record, TTuningCache& cache) {
+  if (cache.frame != frame) {
+    // Part 0's thread kept the tuning after the frame before when it followed it, before part 0 went on to
+    // the frame's end that every part has now passed.
+    TTuning tuning = cache.frame == frame - 1 ? cache.tuning
+                     : frame == 0             ? startTuning_
+                                              : tunings_[(frame - 1) % kTunings];
+    bank_.FollowTuning(record.power, tuning);
+    cache.frame = frame;
+    cache.tuning = tuning;
+  }
+  return cache.tuning;
+}
+
+void TSensorTeam::Follow(int p, TTuningCache& cache) {
+  TBankPart& part = parts_[static_cast<size_t>(p)];
+  const TTuning& tuning = TuningAfter(part.frame, *part.frameRecord, cache);
+  if (tuning.moved && !part.ended) bank_.RetuneVectors(part.firstVector, part.lastVector, tuning.detune);
+  if (p == 0) {
+    tunings_[part.frame % kTunings] = tuning;
+    part.frameRecord->detune = tuning.detune;  // for the decisions
+  }
+  part.frame = -1;
+  if (part.owesStretch) {
+    part.owesStretch = false;
+    CountBanked(part.frameStretch);
+  }
+}
+
+void TSensorTeam::BankSegment(int p) {
+  TBankPart& part = parts_[static_cast<size_t>(p)];
+  TStretch& stretch = Slot(part.stretch);
+  const int b0 = part.firstVector * 8, b1 = std::min(part.lastVector * 8, kBandCount);
+  if (part.segment < stretch.segmentEnd.size()) {
+    const int first = part.segment == 0 ? 0 : stretch.segmentEnd[part.segment - 1];
+    const int end = stretch.segmentEnd[part.segment];
+    const int* samples = stretch.samples.data() + part.block * blockLength_;
+    for (int i = first; i < end; ++i) {
+      TSensorRecord& record = stretch.records[static_cast<size_t>(i)];
+      if (record.blocks > 0) {
+        bank_.AdvanceBankVectors(samples, record.blocks, part.firstVector, part.lastVector, record.narrow);
+        samples += record.blocks * blockLength_;
+        part.block += record.blocks;
+      }
+      std::copy(bank_.Power() + b0, bank_.Power() + b1, record.power + b0);
+    }
+    ++part.segment;
+    TSensorRecord& last = stretch.records[static_cast<size_t>(end - 1)];
     if (last.row < 0) {
-      retune = bank_.EndBankFrame();
-      last.detune = bank_.Detune();
+      part.frame = part.frames.load();
+      part.frameRecord = &last;
+      part.frameStretch = part.stretch;
+      part.frames.store(part.frame + 1);
+      work_.Wake();
     }
-    done_.store(0);
-    const bool stretchEnds = segment.end == stretch.count;
-    const bool tuned = last.row < 0 && bank_.TuningCountdown == 0;
-    if (prePass_ && (tuned || (stretchEnds && stretch.last))) {
-      EndPrePass(tuned);
-      if (finished_.load()) {
-        Publish();
-        WakeCaller();
-        return;
-      }
-    } else if (prePass_ && stretchEnds) {
-      Read(stretch, stretch, 0);
-      if (!Begin(stretch)) EndPrePass(false);
-      if (finished_.load()) {
-        Publish();
-        WakeCaller();
-        return;
-      }
-    } else if (stretchEnds) {
-      // Once banked, the stretch is the calling thread's, which may decide it and free its slot at once.
-      const bool lastStretch = stretch.last;
-      banked_.store(bankIndex_ + 1);
-      WakeCaller();
-      if (lastStretch) {
-        finished_.store(true);
-        Publish();
-        return;
-      }
-      // The next stretch: read ahead, or read now (by another thread that claimed it, or by this one).
-      // Meanwhile the bank's other threads read and filter too.
-      const long next = ++bankIndex_;
-      for (;;) {
-        if (read_.load() > next) break;
-        if (TryRead()) continue;
-        bankWaits_.store(true);
-        Publish();
-        work_.Wait([&] {
-          return read_.load() > next || (readClaim_.load() < next && next - decided_.load() < kStretches) ||
-                 cancelled_.load();
-        });
-        bankWaits_.store(false);
-        if (cancelled_.load()) return;
-      }
-      if (!Begin(Slot(next))) {
-        banked_.store(next + 1);
-        finished_.store(true);
-        Publish();
-        WakeCaller();
-        return;
-      }
-    } else {
-      const int first = segment.end;
-      segment_.first = first;
-      segment_.end = *std::upper_bound(stretch.segmentEnd.begin(), stretch.segmentEnd.end(), first);
-      segment_.block = segment.block;
-      for (int i = segment.first; i < segment.end; ++i)
-        segment_.block += stretch.records[static_cast<size_t>(i)].blocks;
-    }
-    segment_.retune = retune;
-    segment_.number = segment.number + 1;
-    open_.store(segment.number + 1);
+  }
+  if (part.segment < stretch.segmentEnd.size()) return;
+  // Done with the stretch. Where it ends with a frame's end, the part counts only once it has followed
+  // that frame's tuning, which reads the frame's record: until then the stretch's slot may not be read
+  // again. The last stretch's frame end leaves nothing to follow but the detune of part 0's record.
+  if (stretch.last) {
+    part.ended = true;
+    if (p != 0) part.frame = -1;
+  }
+  if (part.frame >= 0 && part.frameStretch == part.stretch &&
+      part.frameRecord == &stretch.records[static_cast<size_t>(stretch.count - 1)])
+    part.owesStretch = true;
+  else
+    CountBanked(part.stretch);
+  if (!part.ended) {
+    ++part.stretch;
+    part.segment = 0;
+    part.block = 0;
+  }
+}
+
+void TSensorTeam::CountBanked(long index) {
+  TStretch& stretch = Slot(index);
+  if (stretch.banked.fetch_add(1) + 1 < static_cast<int>(parts_.size())) return;
+  // Once banked, the stretch is the calling thread's, which may decide it and free its slot at once.
+  const bool last = stretch.last;
+  banked_.store(index + 1);
+  WakeCaller();
+  if (last) {
+    finished_.store(true);
     Publish();
-  } catch (...) {
-    Fail(std::current_exception());
   }
 }
 
 bool TSensorTeam::TryRead() {
-  if (!mainPass_.load() || readEnded_.load()) return false;
+  if (readEnded_.load()) return false;
   const long next = read_.load();
   long expected = next - 1;
   if (next - decided_.load() >= kStretches || readClaim_.load() != expected ||
@@ -577,19 +640,28 @@ void TSensorTeam::Member(int member) {
   // setting the control word back and forth several times a frame.
   const TFlushDenormals flush;
   TSensorFilterStage& filter = *filters_[static_cast<size_t>(member)];
+  TTuningCache cache{-1, startTuning_};
+  const bool banks = member < static_cast<int>(parts_.size());
   try {
     for (;;) {
-      const unsigned long epoch = epoch_.load();
       if (cancelled_.load()) return;
+      const unsigned long seen = Progress();
       // The bank's threads keep to the bank while it runs: a record to filter takes longer than the wait
       // for the next frame, and their parts would wait for it.
-      const bool banks = member < parts_;
-      if (banks && TryPart(member)) continue;
-      if ((!banks || bankWaits_.load() || finished_.load()) &&
+      bool waitsForRead = false;
+      if (banks && TryParts(member, false, cache, waitsForRead)) continue;
+      if ((!banks || waitsForRead || finished_.load()) &&
           (TryRead() || TryFill(filter, decided_.load(), banked_.load())))
         continue;
       if (finished_.load()) return;
-      work_.Wait([&] { return epoch_.load() != epoch || cancelled_.load(); });
+      auto moved = [&] { return Progress() != seen || cancelled_.load(); };
+      if (!banks) {
+        work_.Wait(moved);
+        continue;
+      }
+      // Nothing moved for a while: whatever part holds the bank up is taken over, if nobody holds it; then
+      // the thread waits on, sleeping once it has spun.
+      if (!work_.SpinFor(moved, kTakeOverAfter) && !TryParts(member, true, cache, waitsForRead)) work_.Wait(moved);
     }
   } catch (...) {
     Fail(std::current_exception());
@@ -598,13 +670,16 @@ void TSensorTeam::Member(int member) {
 
 void TSensorTeam::Run(TSensorDecisionStage& decisions) {
   TSensorFilterStage& filter = *filters_.back();
+  TTuningCache cache{-1, startTuning_};
   for (long index = 0;; ++index) {
     TStretch& stretch = Slot(index);
     if (threads_.empty()) {
       // Alone: bank the stretch (reading the next as it ends), then fill it.
+      const TFlushDenormals flush;
       while (banked_.load() <= index) {
         ThrowIfFailed();
-        if (!TryPart(-1)) TryRead();
+        bool waitsForRead = false;
+        if (!TryParts(-1, true, cache, waitsForRead)) TryRead();
       }
     } else {
       // The bank is left to the team: a part that moves from core to core takes its bands' state and

@@ -1,15 +1,16 @@
 // Method 3 on as many threads as the analysis has workers.
 //
 // The bank of resonators is shared out by ranges of lane vectors among a team of threads, over stretches of
-// rows whose samples are read once and shared by all. The team meets at every frame's end: one member
-// follows the tuning (the only part of a frame that the next frame's bank depends on), then each retunes
+// rows whose samples are read once and shared by all. Each range goes on alone until a frame's end and
+// waits there for the others: the tuning at a frame's end, which every thread follows for itself from the
+// frame's powers, is the only part of a frame that the next frame's bank depends on, and each then retunes
 // its own bands. After each stretch, the harmonic filter of every frame and the GS levels of every row
-// (work that depends on one record alone) are shared out record by record among the team and the calling
-// thread, which then decides each frame (peaks, thresholds, three frames of agreement, one-voice mode) from
-// its powers and filtered powers and hands each row's events and levels to the sinks, while the team banks
-// the next stretch. Every thread has its own detector set up alike, and the decisions take the records in
-// time order, so the rows and events are those of one detector fed sample by sample, whatever the number
-// of workers.
+// (work that depends on one record alone) are shared out a few records at a time among the team and the
+// calling thread, which then decides each frame (peaks, thresholds, three frames of agreement, one-voice
+// mode) from its powers and filtered powers and hands each row's events and levels to the sinks, while the
+// team banks the next stretch. Every thread has its own detector set up alike, and the decisions take the
+// records in time order, so the rows and events are those of one detector fed sample by sample, whatever
+// the number of workers.
 #pragma once
 
 #include <memory>

@@ -256,9 +256,9 @@ bool TRealTimeKV107::EndBankFrame() {
   return autoTune_ && FollowTuning(blocks_.Power(), true);
 }
 
-void TRealTimeKV107::RetuneVectors(int firstVector, int lastVector) {
+void TRealTimeKV107::RetuneVectors(int firstVector, int lastVector, float detune) {
   const TFlushDenormals flush;  // as the frame's end, where the detector fed sample by sample retunes
-  blocks_.ComputeVectorCoefficients(firstVector, lastVector);
+  blocks_.ComputeVectorCoefficients(firstVector, lastVector, detune);
 }
 
 void TRealTimeKV107::DecideFrame(const float* power, float detune, const float* filtered) {
@@ -365,35 +365,60 @@ void TRealTimeKV107::FindPeaks(const float* P) {
   }
 }
 
-bool TRealTimeKV107::FollowTuning(const float* P, bool defer) {
+template <class Peak>
+bool TRealTimeKV107::StepTuning(const float* P, Peak peak, TTuning& tuning) const {
   const int n = BandCount();
   float sumL = 0.0f, sumC = 0.0f, sumR = 0.0f;
   for (int m = 1; m < n - 1; ++m) {
-    if (!peak_[m]) continue;
+    if (!peak(m)) continue;
     sumL += P[m - 1];
     sumC += P[m];
     sumR += P[m + 1];
   }
+  tuning.moved = false;
   if (sumC == 0.0f) return false;
-  tuneL_ = tuningSmoothing_ * tuneL_ + sumL;
-  tuneC_ = tuningSmoothing_ * tuneC_ + sumC;
-  tuneR_ = tuningSmoothing_ * tuneR_ + sumR;
-  const float delta = std::sqrt(tuneR_ / tuneC_) - std::sqrt(tuneL_ / tuneC_);
-  bool moved = false;
+  tuning.left = tuningSmoothing_ * tuning.left + sumL;
+  tuning.centre = tuningSmoothing_ * tuning.centre + sumC;
+  tuning.right = tuningSmoothing_ * tuning.right + sumR;
+  const float delta = std::sqrt(tuning.right / tuning.centre) - std::sqrt(tuning.left / tuning.centre);
   if (delta < -0.01f || delta > 0.01f) {
-    float detune = detune_ + 0.02f * delta;
+    float detune = tuning.detune + 0.02f * delta;
     // Past three quarters of a semitone every band moves one semitone.
     if (detune > 0.75f) detune -= 1.0f;
     if (detune < -0.75f) detune += 1.0f;
-    detune_ = detune;
+    tuning.detune = detune;
+    tuning.moved = true;
+  }
+  return true;
+}
+
+bool TRealTimeKV107::FollowTuning(const float* P, bool defer) {
+  TTuning tuning = Tuning();
+  if (!StepTuning(
+          P, [&](int m) { return peak_[m]; }, tuning))
+    return false;
+  tuneL_ = tuning.left;
+  tuneC_ = tuning.centre;
+  tuneR_ = tuning.right;
+  if (tuning.moved) {
+    detune_ = tuning.detune;
     if (defer)
       blocks_.SetTuning(bandwidth_, detune_);
     else
       ComputeCoefficients(bandwidth_, detune_);
-    moved = true;
   }
   if (TuningCountdown > 0) --TuningCountdown;
-  return moved;
+  return tuning.moved;
+}
+
+// The peaks as FindPeaks finds them, band by band.
+void TRealTimeKV107::FollowTuning(const float* P, TTuning& tuning) const {
+  tuning.moved = false;
+  if (!autoTune_) return;
+  const TFlushDenormals flush;  // as in EndBankFrame
+  StepTuning(
+      P, [&](int m) { return !(P[m + 1] > P[m]) && P[m] > P[m - 1] && P[m - 1] + P[m + 1] < sharpness_ * P[m]; },
+      tuning);
 }
 
 void TRealTimeKV107::ApplyMono(const float* P) {

@@ -42,11 +42,11 @@ public:
 
   // Offline, the bank, the harmonic filter and the frame decisions run on several threads, each on a
   // detector set up alike (recognition/SensorStages.h). The bank detector's bands are advanced by ranges of
-  // lane vectors on different threads at once (AdvanceBankVectors, whole blocks from a block start), and
-  // at each frame's end one thread, the others waiting, ends the frame (EndBankFrame); when that moved the
-  // tuning, each thread then retunes its own range (RetuneVectors) before it goes on. The decision
-  // detector decides each frame from the bank detector's powers and detune at its end. Together they give
-  // what ProcessSample gives.
+  // lane vectors on different threads at once (AdvanceBankVectors, whole blocks from a block start). At
+  // each frame's end, once every range has reached it, each thread follows the tuning on a copy of its own
+  // (Tuning, FollowTuning) and, when that moved it, retunes its own range (RetuneVectors) before it goes
+  // on; alone, a thread ends the frame with EndBankFrame. The decision detector decides each frame from the
+  // bank detector's powers and detune at its end. Together they give what ProcessSample gives.
   // `narrow`: as TResonatorBlocks::AdvanceBlocks.
   void AdvanceBankVectors(const int* samples, int blocks, int firstVector, int lastVector, bool narrow) {
     blocks_.AdvanceBlocks(samples, blocks, firstVector, lastVector, narrow);
@@ -56,7 +56,18 @@ public:
   // Takes the posted settings, finds the frame's peaks and follows the tuning; true when the tuning
   // moved, whose new coefficients RetuneVectors then computes.
   bool EndBankFrame();
-  void RetuneVectors(int firstVector, int lastVector);
+  void RetuneVectors(int firstVector, int lastVector, float detune);
+
+  // The tuning that frames carry on: the decaying sums about the sharp peaks, and the detune.
+  struct TTuning {
+    float left = 0.0f, centre = 0.0f, right = 0.0f;
+    float detune = 0.0f;
+    bool moved = false;  // by the last frame followed
+  };
+  TTuning Tuning() const { return {tuneL_, tuneC_, tuneR_, detune_, false}; }
+  // What a frame's end with the bank's powers P does to the tuning, on a copy, with the detector's
+  // settings (without the automatic tuning, nothing); the detector itself is not touched.
+  void FollowTuning(const float* P, TTuning& tuning) const;
   // Decides a frame from the bank detector's powers and detune at the frame's end; tells the handler.
   // `filtered`, when given, is FilterFrame's result for these powers, from a third detector set up alike.
   void DecideFrame(const float* power, float detune, const float* filtered = nullptr);
@@ -143,6 +154,10 @@ private:
   // True when the tuning moved; the bank's coefficients follow it at once, or with `defer` only once
   // RetuneVectors has computed them.
   bool FollowTuning(const float* P, bool defer = false);
+  // The step of the tuning: false when the frame has no sharp peak (the tuning stays); `peak(m)` tells
+  // whether band m is one.
+  template <class Peak>
+  bool StepTuning(const float* P, Peak peak, TTuning& tuning) const;
   void ApplyMono(const float* P);
 
   const int rate_;

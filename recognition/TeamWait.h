@@ -7,6 +7,7 @@
 // consistent: either a thread about to sleep sees the change, or the thread that made it sees the sleeper.
 #pragma once
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -31,6 +32,11 @@ public:
     wake_.wait(hold, ready);
     sleepers_.fetch_sub(1);
   }
+  // Spins as Wait does, without sleeping, until ready() answers true (true) or `limit` has passed (false).
+  template <class Ready>
+  bool SpinFor(Ready ready, std::chrono::microseconds limit) {
+    return Spin(ready, std::min(limit, spin_));
+  }
   // After a change that a waiter may wait for: wakes the sleepers, if any.
   void Wake() {
     if (sleepers_.load() == 0) return;
@@ -41,8 +47,12 @@ public:
 private:
   template <class Ready>
   bool Spin(Ready ready) {
+    return Spin(ready, spin_);
+  }
+  template <class Ready>
+  bool Spin(Ready ready, std::chrono::microseconds spin) {
     const auto start = std::chrono::steady_clock::now();
-    const auto yieldFrom = start + spin_ / 8, until = start + spin_;
+    const auto yieldFrom = start + spin_ / 8, until = start + spin;
     bool yielding = false;
     for (unsigned i = 1;; ++i) {
       if (ready()) return true;

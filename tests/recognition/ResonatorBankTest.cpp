@@ -445,8 +445,8 @@ TEST(ResonatorBank, WholeBlocksByRangesOfBandsAreBitIdenticalToSamplesOneByOne) 
       if (at * B == retuneAt) {
         blocks.SetTuning(0.02f, 0.3f);
         const int cut = std::uniform_int_distribution<int>(1, vectors - 1)(rng);
-        blocks.ComputeVectorCoefficients(cut, vectors);
-        blocks.ComputeVectorCoefficients(0, cut);
+        blocks.ComputeVectorCoefficients(cut, vectors, 0.3f);
+        blocks.ComputeVectorCoefficients(0, cut, 0.3f);
       }
       int n = std::min(std::uniform_int_distribution<int>(1, 90)(rng), wholeBlocks - at);
       if (at * B < retuneAt) n = std::min(n, retuneAt / B - at);
