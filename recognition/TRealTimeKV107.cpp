@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <stdexcept>
 
 #include "recognition/FlushDenormals.h"
@@ -365,16 +367,14 @@ void TRealTimeKV107::FindPeaks(const float* P) {
   }
 }
 
-template <class Peak>
-bool TRealTimeKV107::StepTuning(const float* P, Peak peak, TTuning& tuning) const {
-  const int n = BandCount();
+template <class ForEachPeak>
+bool TRealTimeKV107::StepTuning(const float* P, ForEachPeak forEachPeak, TTuning& tuning) const {
   float sumL = 0.0f, sumC = 0.0f, sumR = 0.0f;
-  for (int m = 1; m < n - 1; ++m) {
-    if (!peak(m)) continue;
+  forEachPeak([&](int m) {
     sumL += P[m - 1];
     sumC += P[m];
     sumR += P[m + 1];
-  }
+  });
   tuning.moved = false;
   if (sumC == 0.0f) return false;
   tuning.left = tuningSmoothing_ * tuning.left + sumL;
@@ -394,9 +394,11 @@ bool TRealTimeKV107::StepTuning(const float* P, Peak peak, TTuning& tuning) cons
 
 bool TRealTimeKV107::FollowTuning(const float* P, bool defer) {
   TTuning tuning = Tuning();
-  if (!StepTuning(
-          P, [&](int m) { return peak_[m]; }, tuning))
-    return false;
+  auto forEachPeak = [&](auto take) {
+    for (int m = 1; m < BandCount() - 1; ++m)
+      if (peak_[m]) take(m);
+  };
+  if (!StepTuning(P, forEachPeak, tuning)) return false;
   tuneL_ = tuning.left;
   tuneC_ = tuning.centre;
   tuneR_ = tuning.right;
@@ -411,14 +413,33 @@ bool TRealTimeKV107::FollowTuning(const float* P, bool defer) {
   return tuning.moved;
 }
 
-// The peaks as FindPeaks finds them, band by band.
 void TRealTimeKV107::FollowTuning(const float* P, TTuning& tuning) const {
   tuning.moved = false;
   if (!autoTune_) return;
   const TFlushDenormals flush;  // as in EndBankFrame
-  StepTuning(
-      P, [&](int m) { return !(P[m + 1] > P[m]) && P[m] > P[m - 1] && P[m - 1] + P[m + 1] < sharpness_ * P[m]; },
-      tuning);
+  const int n = BandCount();
+  const float sharpness = sharpness_;
+  // The peaks as FindPeaks finds them, by the same comparisons (band m rises from m - 1, does not rise to
+  // m + 1 and stands out of the two), four bands at a time where P reaches: the frame ends of several
+  // threads wait for this.
+  auto forEachPeak = [&](auto take) {
+    typedef float v4f __attribute__((vector_size(16)));
+    typedef int32_t v4i __attribute__((vector_size(16)));
+    int m = 1;
+    for (; m + 4 < n; m += 4) {
+      v4f left, centre, right;
+      std::memcpy(&left, P + m - 1, sizeof left);
+      std::memcpy(&centre, P + m, sizeof centre);
+      std::memcpy(&right, P + m + 1, sizeof right);
+      const v4i peak = ~(right > centre) & (centre > left) & (left + right < sharpness * centre);
+      if ((peak[0] | peak[1] | peak[2] | peak[3]) == 0) continue;
+      for (int k = 0; k < 4; ++k)
+        if (peak[k]) take(m + k);
+    }
+    for (; m < n - 1; ++m)
+      if (!(P[m + 1] > P[m]) && P[m] > P[m - 1] && P[m - 1] + P[m + 1] < sharpness * P[m]) take(m);
+  };
+  StepTuning(P, forEachPeak, tuning);
 }
 
 void TRealTimeKV107::ApplyMono(const float* P) {

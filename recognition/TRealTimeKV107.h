@@ -154,10 +154,10 @@ private:
   // True when the tuning moved; the bank's coefficients follow it at once, or with `defer` only once
   // RetuneVectors has computed them.
   bool FollowTuning(const float* P, bool defer = false);
-  // The step of the tuning: false when the frame has no sharp peak (the tuning stays); `peak(m)` tells
-  // whether band m is one.
-  template <class Peak>
-  bool StepTuning(const float* P, Peak peak, TTuning& tuning) const;
+  // The step of the tuning: false when the frame has no sharp peak (the tuning stays). forEachPeak(take)
+  // calls take(m) for every sharp peak m, from the lowest band up.
+  template <class ForEachPeak>
+  bool StepTuning(const float* P, ForEachPeak forEachPeak, TTuning& tuning) const;
   void ApplyMono(const float* P);
 
   const int rate_;

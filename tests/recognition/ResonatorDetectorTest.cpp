@@ -371,6 +371,43 @@ TEST(ResonatorDetector, AutomaticTuningWrapsPastThreeQuarters) {
   EXPECT_FALSE(detector.Sounding()[45]);
 }
 
+// A copy of the tuning that follows each frame's powers (as the threads sharing the bank do) stays, bit for
+// bit, with the detector's own through silence, a glide that wraps past three quarters, and a chord; and
+// without the automatic tuning it stays put.
+TEST(ResonatorDetector, ACopyOfTheTuningFollowsFramesAsTheDetectorDoes) {
+  for (bool autoTune : {true, false}) {
+    TRealTimeKV107 detector(kRate, kA4, kBands);
+    detector.SetAutoTune(autoTune);
+    struct TFollower : INoteHandler {
+      const TRealTimeKV107* d;
+      TRealTimeKV107::TTuning copy;
+      int frames = 0, moves = 0, mismatches = 0;
+      void AttachDetector(INoteDetector*) override {}
+      void OnFrame() override {
+        d->FollowTuning(d->Power(), copy);
+        const TRealTimeKV107::TTuning own = d->Tuning();
+        ++frames;
+        moves += copy.moved;
+        mismatches += copy.left != own.left || copy.centre != own.centre || copy.right != own.right ||
+                      copy.detune != own.detune;
+      }
+    } follower;
+    follower.d = &detector;
+    follower.copy = detector.Tuning();
+    detector.SetHandler(&follower);
+    Feed(detector, std::vector<short>(kRate / 4));
+    Feed(detector, Sox("synth 6 sine 440-462.5 vol 0.5 : synth 1 sine 462.5 vol 0.5"));
+    Feed(detector, Piano({{48, 0.0, 0.8}, {52, 0.0, 0.8}, {55, 0.0, 0.8}, {79, 0.3, 0.5}}));
+    detector.SetHandler(nullptr);
+    EXPECT_EQ(follower.mismatches, 0) << autoTune;
+    EXPECT_GT(follower.frames, 700);
+    if (autoTune)
+      EXPECT_GT(follower.moves, 100);
+    else
+      EXPECT_EQ(follower.moves, 0);
+  }
+}
+
 TEST(ResonatorDetector, TuningCountdownCountsFramesWithPeaks) {
   TRealTimeKV107 detector(kRate, kA4, kBands);
   detector.TuningCountdown = 1000;
