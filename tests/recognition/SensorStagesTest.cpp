@@ -126,6 +126,9 @@ TEST(SensorStages, EveryNumberOfWorkersGivesTheDetectorFedSampleBySample) {
       {"untuned, no harmonic filter, 23 ms", {false, false, false}, 23, 0, -1, 100},
       {"rows of 450 ms", {true, true, false}, 450, 0, -1, 5},
       {"1.8 s: the pre-pass reads it all", {true, true, false}, 10, kRate / 5, kRate * 2, 100, true},
+      // Rows of 1 ms, many to a frame and to a stretch's end; a selection of one row.
+      {"1 ms rows", {true, true, false}, 1, kRate / 2, kRate * 3, 100, false},
+      {"one row", {true, true, false}, 10, 5000, 5220, 0, true},
   };
   for (const TCase& c : cases) {
     TAnalysisGrid grid;
