@@ -596,8 +596,10 @@ void TSensorTeam::CountBanked(long index) {
 }
 
 bool TSensorTeam::TryRead() {
-  if (readEnded_.load()) return false;
+  // The stretches read, then whether the last is among them: the other way round, a thread that looked
+  // while the last was being read would claim a stretch past it and ask a failed source again.
   const long next = read_.load();
+  if (readEnded_.load()) return false;
   long expected = next - 1;
   if (next - decided_.load() >= kStretches || readClaim_.load() != expected ||
       !readClaim_.compare_exchange_strong(expected, next))
@@ -660,8 +662,11 @@ void TSensorTeam::Member(int member) {
         continue;
       }
       // Nothing moved for a while: whatever part holds the bank up is taken over, if nobody holds it; then
-      // the thread waits on, sleeping once it has spun.
-      if (!work_.SpinFor(moved, kTakeOverAfter) && !TryParts(member, true, cache, waitsForRead)) work_.Wait(moved);
+      // the next stretch is read, if it can be; then the thread waits on, sleeping once it has spun. A part
+      // waiting for a stretch may have been seen only by threads that held it in passing, while its own
+      // thread found it held: unless every thread tries to read before it sleeps, nobody may read it.
+      if (!work_.SpinFor(moved, kTakeOverAfter) && !TryParts(member, true, cache, waitsForRead) && !TryRead())
+        work_.Wait(moved);
     }
   } catch (...) {
     Fail(std::current_exception());

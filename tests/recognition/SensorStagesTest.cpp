@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <numeric>
 #include <stdexcept>
 #include <tuple>
@@ -159,9 +160,14 @@ public:
   TFailingSamples(std::vector<int> samples, int failAt) : inner_(std::move(samples)), failAt_(failAt) {}
   int GetLength() const override { return inner_.GetLength(); }
   void ReadInto(int* out, int first, int count) override {
-    if (first + count > failAt_) throw std::runtime_error("read failed");
+    if (first + count > failAt_) {
+      ++failures;
+      throw std::runtime_error("read failed");
+    }
     inner_.ReadInto(out, first, count);
   }
+
+  std::atomic<int> failures{0};  // reads that failed
 
 private:
   TMemorySamples inner_;
@@ -225,6 +231,67 @@ TEST(SensorStages, AnAnalysisEndedEarlyEndsAsOnOneThread) {
       std::vector<int> expected(static_cast<size_t>(end.rowsWritten));
       std::iota(expected.begin(), expected.end(), 0);
       EXPECT_EQ(written, expected) << end.name << ", " << workers << " workers";
+    }
+  }
+  SetAnalysisWorkers(0);
+}
+
+// An analysis ended at a stretch's first row, and at the rows either side: the team reads stretches of 38
+// rows here, so a failing read there leaves the last stretch empty, in the analysis and, with autotuning, in
+// the pre-pass (which reads past row 300). However it ends, every team writes the rows that one thread
+// writes, which are the rows before the end (none when the pre-pass failed), and asks a failed source no
+// more often than one thread does.
+TEST(SensorStages, AnAnalysisEndedAtAStretchsStartEndsAsOnOneThread) {
+  const std::vector<int> audio = Material();
+  TAnalysisGrid grid;
+  ASSERT_TRUE(MakeAnalysisGrid(10, 0, -1, static_cast<int>(audio.size()), grid));
+  struct TEnded {
+    std::vector<int> written;
+    int failedReads = 0;
+  };
+  // sinkFailsAt: the row whose sink fails, or -1; failAt: the first sample that cannot be read.
+  auto run = [&](int workers, bool autoTune, int sinkFailsAt, int failAt) {
+    SetAnalysisWorkers(workers);
+    TFailingSamples samples(audio, failAt);
+    TSensorAnalysisOptions options;
+    options.autoTune = autoTune;
+    std::vector<int16_t> row(kBands);
+    TEnded ended;
+    EXPECT_THROW(RunDetectorKV107(
+                     samples, grid, options,
+                     [&](int i) {
+                       if (i == sinkFailsAt) throw std::runtime_error("sink failed");
+                       ended.written.push_back(i);
+                       return row.data();
+                     },
+                     [](int, int, int16_t) {}),
+                 std::runtime_error);
+    ended.failedReads = samples.failures.load();
+    return ended;
+  };
+  ASSERT_GT(grid.rows, 400);
+  for (int end : {37, 38, 39, 379, 380, 381}) {
+    const int failAt = grid.RowStart(end) + 1;
+    struct TWay {
+      const char* name;
+      bool autoTune;
+      int sinkFailsAt;
+      int failAt;
+      bool prePassFails;
+    };
+    for (const TWay& way :
+         {TWay{"sink fails", false, end, 1 << 30, false}, TWay{"source fails, untuned", false, -1, failAt, false},
+          TWay{"source fails", true, -1, failAt, end < 300}}) {
+      const TEnded alone = run(1, way.autoTune, way.sinkFailsAt, way.failAt);
+      std::vector<int> expected(way.prePassFails ? 0 : static_cast<size_t>(end));
+      std::iota(expected.begin(), expected.end(), 0);
+      ASSERT_EQ(alone.written, expected) << way.name << " at row " << end;
+      for (int workers : {2, 3, 12}) {
+        const TEnded team = run(workers, way.autoTune, way.sinkFailsAt, way.failAt);
+        ASSERT_EQ(team.written, alone.written) << way.name << " at row " << end << ", " << workers << " workers";
+        EXPECT_EQ(team.failedReads, alone.failedReads)
+            << way.name << " at row " << end << ", " << workers << " workers";
+      }
     }
   }
   SetAnalysisWorkers(0);
