@@ -565,7 +565,9 @@ void TSensorTeam::BankSegment(int p) {
   if (part.segment < stretch.segmentEnd.size()) return;
   // Done with the stretch. Where it ends with a frame's end, the part counts only once it has followed
   // that frame's tuning, which reads the frame's record: until then the stretch's slot may not be read
-  // again. The last stretch's frame end leaves nothing to follow but the detune of part 0's record.
+  // again. The last stretch's frame end leaves nothing to follow but the detune of part 0's record. (A
+  // stretch of whole rows ends with a row's record, so this guards the reading's layout rather than
+  // happening.)
   if (stretch.last) {
     part.ended = true;
     if (p != 0) part.frame = -1;
