@@ -2,7 +2,9 @@
 // clock, which the test moves by hand while the player's timer thread waits on it.
 #pragma once
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <string>
 #include <thread>
@@ -42,17 +44,23 @@ protected:
   }
 
   TNotesPlayer& Player() { return GetZuziMidiOut().Player(); }
-  // The timer thread has done what is due now: it waits on the clock, or nothing is armed.
-  void Settle() {
+  // The timer thread has done what is due now: it waits on the clock, or nothing is armed. Other threads
+  // wait on the clock too (an audio window's output), so one waiter does not tell that the timer thread is
+  // back at its wait: after a step of time, as many threads must wait as did before it, unless one of them
+  // has left the clock for good, which is given a moment (real time) before fewer are taken.
+  void Settle(size_t waiters = 1) {
+    const auto fewerFrom = std::chrono::steady_clock::now() + std::chrono::milliseconds(250);
     while (Player().GetState() == TNotesPlayer::npPlaying) {
-      if (clock_.WaitForWaiters(1, 1)) return;
+      if (clock_.WaitForWaiters(waiters, 1)) return;
+      if (waiters > 1 && std::chrono::steady_clock::now() > fewerFrom) waiters = 1;
     }
   }
   void Advance(uint64_t ms) {
     Settle();
     for (uint64_t i = 0; i < ms; ++i) {
+      const size_t waiters = clock_.Waiters();
       clock_.Advance(1);
-      Settle();
+      Settle(std::max<size_t>(waiters, 1));
     }
   }
   // A tick of the ticker, delivered.
