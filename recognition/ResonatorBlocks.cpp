@@ -144,6 +144,8 @@ void AdvanceNarrowBlocks(const TLaneArrays& a, const int* samples, int blockLeng
   }
 }
 
+[[noreturn]] void ThrowBadTuning() { throw std::invalid_argument("Недопустимая полоса или расстройка резонаторов"); }
+
 bool NarrowSample(int sample) { return sample >= -32767 && sample <= 32767; }
 
 }  // namespace
@@ -177,15 +179,14 @@ TResonatorBlocks::TResonatorBlocks(int rate, int a4Index, int bands, double inpu
 
 void TResonatorBlocks::SetTuning(float bandwidth, float detune) {
   // Past a bandwidth of 1 the pole's frequency factor has no real root; at 0 or below the resonators grow.
-  if (!(bandwidth > 0.0f && bandwidth <= 1.0f) || !std::isfinite(detune))
-    throw std::invalid_argument("Недопустимая полоса или расстройка резонаторов");
+  if (!(bandwidth > 0.0f && bandwidth <= 1.0f) || !std::isfinite(detune)) ThrowBadTuning();
   FlushOpenBlock();
   bandwidth_ = bandwidth;
   detune_ = detune;
 }
 
 void TResonatorBlocks::ComputeVectorCoefficients(int firstVector, int lastVector, float detune) {
-  if (!std::isfinite(detune)) throw std::invalid_argument("Недопустимая полоса или расстройка резонаторов");
+  if (!std::isfinite(detune)) ThrowBadTuning();
   const double c = bandwidth_;
   const double d = c * c;
   const double e = std::sqrt(d + 1.0033401916124);

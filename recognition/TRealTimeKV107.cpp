@@ -50,7 +50,6 @@ TRealTimeKV107::TRealTimeKV107(int rate, int a4Index, int bands)
   monoCoefficient_.assign(n, 0.0f);
   amplitude_.assign(n, 0.0f);
   gained_.assign(n, 0.0f);
-  rising_ = Flags(n);
   peak_ = Flags(n);
   hist1_ = Flags(n);
   hist2_ = Flags(n);
@@ -91,7 +90,6 @@ void TRealTimeKV107::ClearState() {
   std::fill(gained_.begin(), gained_.end(), 0.0f);
   std::fill(power1_.begin(), power1_.end(), 0.0f);
   std::fill(power2_.begin(), power2_.end(), 0.0f);
-  std::fill_n(rising_.get(), n, false);
   std::fill_n(peak_.get(), n, false);
   std::fill_n(hist1_.get(), n, false);
   std::fill_n(hist2_.get(), n, false);
@@ -270,13 +268,6 @@ void TRealTimeKV107::DecideFrame(const float* power, float detune, const float* 
   NotifyHandler();
 }
 
-void TRealTimeKV107::FilterFrame(const float* power, float* filtered) {
-  TakePostedSettings();
-  const TFlushDenormals flush;  // as in AnalyzeFrame
-  for (int i = 0; i < BandCount(); ++i) amplitude_[i] = std::sqrt(power[i]);
-  RunHarmonicFilter(power, filtered);
-}
-
 void TRealTimeKV107::FilterFrames(int frames, const float* const* power, float* const* filtered) {
   TakePostedSettings();
   const TFlushDenormals flush;  // as in AnalyzeFrame
@@ -359,16 +350,35 @@ void TRealTimeKV107::PickPeaks(const float* P) {
 
 // The sharp peaks of P alone: the tuning needs nothing else of a frame.
 void TRealTimeKV107::FindPeaks(const float* P) {
-  const int n = BandCount();
-  rising_[1] = P[1] > P[0];
-  for (int m = 2; m < n; ++m) {
-    rising_[m] = P[m] > P[m - 1];
-    peak_[m - 1] = !rising_[m] && rising_[m - 1] && P[m - 2] + P[m] < sharpness_ * P[m - 1];
-  }
+  std::fill_n(peak_.get(), BandCount(), false);
+  ForEachPeak(P, [&](int m) { peak_[m] = true; });
 }
 
-template <class ForEachPeak>
-bool TRealTimeKV107::StepTuning(const float* P, ForEachPeak forEachPeak, TTuning& tuning) const {
+// Band m rises from m - 1, does not rise to m + 1 and stands out of the two; four bands at a time where P
+// reaches, each with the same comparisons as alone.
+template <class Take>
+void TRealTimeKV107::ForEachPeak(const float* P, Take take) const {
+  typedef float v4f __attribute__((vector_size(16)));
+  typedef int32_t v4i __attribute__((vector_size(16)));
+  const int n = BandCount();
+  const float sharpness = sharpness_;
+  int m = 1;
+  for (; m + 4 < n; m += 4) {
+    v4f left, centre, right;
+    std::memcpy(&left, P + m - 1, sizeof left);
+    std::memcpy(&centre, P + m, sizeof centre);
+    std::memcpy(&right, P + m + 1, sizeof right);
+    const v4i peak = ~(right > centre) & (centre > left) & (left + right < sharpness * centre);
+    if ((peak[0] | peak[1] | peak[2] | peak[3]) == 0) continue;
+    for (int k = 0; k < 4; ++k)
+      if (peak[k]) take(m + k);
+  }
+  for (; m < n - 1; ++m)
+    if (!(P[m + 1] > P[m]) && P[m] > P[m - 1] && P[m - 1] + P[m + 1] < sharpness * P[m]) take(m);
+}
+
+template <class PeakWalk>
+bool TRealTimeKV107::StepTuning(const float* P, PeakWalk forEachPeak, TTuning& tuning) const {
   float sumL = 0.0f, sumC = 0.0f, sumR = 0.0f;
   forEachPeak([&](int m) {
     sumL += P[m - 1];
@@ -417,29 +427,8 @@ void TRealTimeKV107::FollowTuning(const float* P, TTuning& tuning) const {
   tuning.moved = false;
   if (!autoTune_) return;
   const TFlushDenormals flush;  // as in EndBankFrame
-  const int n = BandCount();
-  const float sharpness = sharpness_;
-  // The peaks as FindPeaks finds them, by the same comparisons (band m rises from m - 1, does not rise to
-  // m + 1 and stands out of the two), four bands at a time where P reaches: the frame ends of several
-  // threads wait for this.
-  auto forEachPeak = [&](auto take) {
-    typedef float v4f __attribute__((vector_size(16)));
-    typedef int32_t v4i __attribute__((vector_size(16)));
-    int m = 1;
-    for (; m + 4 < n; m += 4) {
-      v4f left, centre, right;
-      std::memcpy(&left, P + m - 1, sizeof left);
-      std::memcpy(&centre, P + m, sizeof centre);
-      std::memcpy(&right, P + m + 1, sizeof right);
-      const v4i peak = ~(right > centre) & (centre > left) & (left + right < sharpness * centre);
-      if ((peak[0] | peak[1] | peak[2] | peak[3]) == 0) continue;
-      for (int k = 0; k < 4; ++k)
-        if (peak[k]) take(m + k);
-    }
-    for (; m < n - 1; ++m)
-      if (!(P[m + 1] > P[m]) && P[m] > P[m - 1] && P[m - 1] + P[m + 1] < sharpness * P[m]) take(m);
-  };
-  StepTuning(P, forEachPeak, tuning);
+  StepTuning(
+      P, [&](auto take) { ForEachPeak(P, take); }, tuning);
 }
 
 void TRealTimeKV107::ApplyMono(const float* P) {

@@ -69,12 +69,11 @@ public:
   // settings (without the automatic tuning, nothing); the detector itself is not touched.
   void FollowTuning(const float* P, TTuning& tuning) const;
   // Decides a frame from the bank detector's powers and detune at the frame's end; tells the handler.
-  // `filtered`, when given, is FilterFrame's result for these powers, from a third detector set up alike.
+  // `filtered`, when given, is FilterFrames's result for these powers, from a third detector set up alike.
   void DecideFrame(const float* power, float detune, const float* filtered = nullptr);
-  // The frame's powers after the harmonic filter (the powers themselves when it is off). It depends on the
-  // frame's powers and the settings alone, so frames may be filtered apart from their decisions.
-  void FilterFrame(const float* power, float* filtered);
-  // FilterFrame for 1 to THarmonicFilter::kBatch frames at once, each with the same result.
+  // The powers of 1 to THarmonicFilter::kBatch frames after the harmonic filter (the powers themselves when
+  // it is off). They depend on each frame's powers and the settings alone, so frames may be filtered apart
+  // from their decisions, several at once.
   void FilterFrames(int frames, const float* const* power, float* const* filtered);
   // Restarts the tuning sums.
   void ResetTuning();
@@ -149,6 +148,9 @@ private:
   void RunHarmonicFilter(const float* P, float* out);
   void PickPeaks(const float* P);
   void FindPeaks(const float* P);
+  // take(m) for every sharp peak m of P, from the lowest band up.
+  template <class Take>
+  void ForEachPeak(const float* P, Take take) const;
   // The one-voice onset coefficients at the current detune, computed when it has changed.
   const float* MonoCoefficients();
   // True when the tuning moved; the bank's coefficients follow it at once, or with `defer` only once
@@ -156,8 +158,8 @@ private:
   bool FollowTuning(const float* P, bool defer = false);
   // The step of the tuning: false when the frame has no sharp peak (the tuning stays). forEachPeak(take)
   // calls take(m) for every sharp peak m, from the lowest band up.
-  template <class ForEachPeak>
-  bool StepTuning(const float* P, ForEachPeak forEachPeak, TTuning& tuning) const;
+  template <class PeakWalk>
+  bool StepTuning(const float* P, PeakWalk forEachPeak, TTuning& tuning) const;
   void ApplyMono(const float* P);
 
   const int rate_;
@@ -198,7 +200,7 @@ private:
   bool monoComputed_ = false;
   std::vector<float> amplitude_, gained_;
   std::vector<float> batchAmplitude_;  // FilterFrames's, a row of bands per frame
-  std::unique_ptr<bool[]> rising_, peak_, hist1_, hist2_;
+  std::unique_ptr<bool[]> peak_, hist1_, hist2_;
   std::vector<float> power1_, power2_;  // mono: powers of the last frame and of the one before
   float tuneL_ = 0.0f, tuneC_ = 0.0f, tuneR_ = 0.0f;
 };
