@@ -5,20 +5,33 @@
 #include <cstdlib>
 #include <system_error>
 
+#include "recognition/AvailableCpus.h"
+
 namespace {
 
 std::atomic<int> gWorkers{0};
 
 }  // namespace
 
-int AnalysisWorkers() {
+namespace {
+
+int ForcedWorkers() {
   int n = gWorkers.load(std::memory_order_relaxed);
   if (n <= 0) {
     if (const char* text = std::getenv("RZ_ANALYSIS_WORKERS")) n = std::atoi(text);
   }
-  if (n <= 0) n = static_cast<int>(std::thread::hardware_concurrency());
+  return std::max(n, 0);
+}
+
+}  // namespace
+
+int AnalysisWorkers() {
+  int n = ForcedWorkers();
+  if (n <= 0) n = AvailableCpus();
   return std::clamp(n, 1, 64);
 }
+
+bool AnalysisWorkersForced() { return ForcedWorkers() > 0; }
 
 void SetAnalysisWorkers(int workers) { gWorkers.store(std::max(workers, 0), std::memory_order_relaxed); }
 

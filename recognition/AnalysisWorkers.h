@@ -9,10 +9,14 @@
 #include <vector>
 
 // The number of workers of an analysis: set by SetAnalysisWorkers, else the RZ_ANALYSIS_WORKERS variable,
-// else the machine's hardware threads; at least 1, at most 64.
+// else the processors the process may keep busy (its affinity mask within its CPU quota, AvailableCpus);
+// at least 1, at most 64.
 int AnalysisWorkers();
 // 0 returns to the default.
 void SetAnalysisWorkers(int workers);
+// Whether SetAnalysisWorkers or RZ_ANALYSIS_WORKERS chose the number: an analysis then takes that many,
+// where by default it takes no more than its work can use and may use fewer while others need the cores.
+bool AnalysisWorkersForced();
 
 // A team of threads that stays for one analysis. The calling thread is member 0 and works too.
 class TWorkerTeam {

@@ -8,11 +8,15 @@
 #include <mutex>
 #include <stdexcept>
 #include <system_error>
+#include <optional>
 #include <thread>
 #include <vector>
 
+#include <sys/resource.h>
+
 #include "recognition/AnalysisWorkers.h"
 #include "recognition/FlushDenormals.h"
+#include "recognition/TeamSizeControl.h"
 #include "recognition/TeamWait.h"
 
 void ConfigureSensorAnalysis(TRealTimeKV107& detector, const TSensorAnalysisOptions& options) {
@@ -114,6 +118,27 @@ constexpr std::chrono::microseconds kSpin{50};
 constexpr std::chrono::microseconds kTakeOverAfter{20};
 // Tunings kept for the threads that fall behind: the parts are never more than a frame end apart.
 constexpr long kTunings = 4;
+// By default a team thread for every this many seconds of the selection at most: starting the team takes
+// about a millisecond, which the few milliseconds of a few seconds of audio do not win back.
+constexpr int kSecondsPerWorker = 5;
+// A team thread counts its lost cores after this many steps (a frame's bank, a read, some records
+// filtered): about every quarter of a millisecond, for a system call of about a microsecond.
+constexpr unsigned kStepsPerCount = 64;
+
+std::atomic<TSensorTeamSizeHook> gSizeHook{nullptr};
+std::mutex gReportLock;
+TSensorTeamReport gReport;
+
+double SteadySeconds() {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+// The times the calling thread was switched out while it could run, since the process began.
+long InvoluntarySwitches() {
+  rusage usage{};
+  getrusage(RUSAGE_THREAD, &usage);
+  return usage.ru_nivcsw;
+}
 
 using TTuning = TRealTimeKV107::TTuning;
 
@@ -192,10 +217,11 @@ constexpr uint64_t kNoFill = 0x7FFFFFFF;  // a next record past any stretch's
 // its stretch with them and decides it; alone, it does all of it.
 class TSensorTeam {
 public:
-  // workers: the analysis's; `workers - 1` threads (at most one per lane vector of the bank) besides the
-  // calling thread, which with one worker does everything itself. The tuning pre-pass runs here, on the
-  // calling thread: two seconds at most, a few milliseconds of work.
-  TSensorTeam(IAnalysisSamples& samples, const TAnalysisGrid& grid, const TSensorAnalysisOptions& options, int workers);
+  // workers: the analysis's; `workers - 1` threads (at most 16) besides the calling thread, which with one
+  // worker does everything itself. With `steered`, fewer of them work while they keep losing their cores.
+  // The tuning pre-pass runs here, on the calling thread: two seconds at most, a few milliseconds of work.
+  TSensorTeam(IAnalysisSamples& samples, const TAnalysisGrid& grid, const TSensorAnalysisOptions& options, int workers,
+              bool steered);
   // Cancels what is running and joins the team's threads.
   ~TSensorTeam();
   TSensorTeam(const TSensorTeam&) = delete;
@@ -207,6 +233,12 @@ public:
 
 private:
   void Member(int member);
+  // The team's threads that work; the others rest, asleep, and their parts are anyone's.
+  void SetWorking(int working);
+  // A thread's lost cores since it last counted them; then, if no other thread is doing it, the team's size
+  // follows the count.
+  void CountLostCores(long& switches);
+  void Steer();
   // Holds a part and takes it as far as it goes: `own` first, then those nobody owns, and with `takeOver`
   // every part. True when a part went on; `waitsForRead` tells that the own part waits for a stretch.
   bool TryParts(int own, bool takeOver, TTuningCache& cache, bool& waitsForRead);
@@ -249,6 +281,14 @@ private:
   const int frameBlocks_;
   std::vector<TBankPart> parts_;
   std::atomic<int> ownedParts_{0};  // parts that have a thread of their own; the others are anyone's
+  int team_ = 0;                    // team threads asked for, set before any starts
+  std::atomic<int> started_{0};     // team threads that started
+  alignas(64) std::atomic<int> working_{0};  // team threads that work: members below it
+  std::atomic<long> lostCores_{0};  // since the control last looked: switches out, parts taken over
+  std::atomic<bool> steering_{false};
+  std::optional<TTeamSizeControl> control_;  // when steered; used by the thread that holds steering_
+  int fewestWorking_ = 0;                    // for the report; as steering_
+  TTeamWait restWait_{std::chrono::microseconds(0)};  // resting threads
   std::vector<std::unique_ptr<TSensorFilterStage>> filters_;  // per team thread; the calling thread's last
   std::vector<TStretch> stretches_;
   TTuning startTuning_;        // learnt by the pre-pass
@@ -277,7 +317,7 @@ private:
 };
 
 TSensorTeam::TSensorTeam(IAnalysisSamples& samples, const TAnalysisGrid& grid, const TSensorAnalysisOptions& options,
-                         int workers)
+                         int workers, bool steered)
     : samples_(samples),
       grid_(grid),
       bank_(AnalysisRate, kA4Band, kBandCount),
@@ -305,15 +345,21 @@ TSensorTeam::TSensorTeam(IAnalysisSamples& samples, const TAnalysisGrid& grid, c
   else
     EndPrePass(false, false);
 
-  const int parts = static_cast<int>(parts_.size());
-  ownedParts_.store(std::min(team, parts));
+  team_ = team;
+  started_.store(team);
+  SetWorking(team);
+  fewestWorking_ = team;
+  if (steered && team > 0) control_.emplace(team, 0, SteadySeconds());
   threads_.reserve(static_cast<size_t>(team));
   for (int m = 0; m < team; ++m) {
     try {
       threads_.emplace_back(&TSensorTeam::Member, this, m);
     } catch (const std::system_error&) {
       // The parts of the threads that could not start are anyone's.
-      ownedParts_.store(std::min(m, parts));
+      started_.store(m);
+      SetWorking(m);
+      fewestWorking_ = m;
+      control_.reset();
       Publish();
       break;
     }
@@ -323,7 +369,40 @@ TSensorTeam::TSensorTeam(IAnalysisSamples& samples, const TAnalysisGrid& grid, c
 TSensorTeam::~TSensorTeam() {
   cancelled_.store(true);
   Publish();
+  restWait_.Wake();
   for (std::thread& t : threads_) t.join();
+  std::lock_guard<std::mutex> hold(gReportLock);
+  gReport.workers = started_.load() + 1;
+  gReport.fewestWorking = fewestWorking_ + 1;
+  gReport.lastWorking = working_.load() + 1;
+}
+
+void TSensorTeam::SetWorking(int working) {
+  working = std::clamp(working, 0, started_.load());
+  working_.store(working);
+  ownedParts_.store(std::min(working, static_cast<int>(parts_.size())));
+  // Parts that lost their thread may be waited on by the others; threads called back wake; with none
+  // working, the calling thread banks.
+  Publish();
+  restWait_.Wake();
+  WakeCaller();
+}
+
+void TSensorTeam::CountLostCores(long& switches) {
+  const long now = InvoluntarySwitches();
+  if (now > switches) lostCores_.fetch_add(now - switches);
+  switches = now;
+  Steer();
+}
+
+void TSensorTeam::Steer() {
+  if (!control_ || steering_.load() || steering_.exchange(true)) return;
+  const int working = control_->Update(SteadySeconds(), lostCores_.exchange(0));
+  if (working != working_.load()) {
+    SetWorking(working);
+    fewestWorking_ = std::min(fewestWorking_, working);
+  }
+  steering_.store(false);
 }
 
 void TSensorTeam::Restart() {
@@ -480,6 +559,7 @@ bool TSensorTeam::EveryPartPassed(long frame) const {
 bool TSensorTeam::TryParts(int own, bool takeOver, TTuningCache& cache, bool& waitsForRead) {
   const int parts = static_cast<int>(parts_.size());
   const int owned = ownedParts_.load();
+  bool wentAny = false;
   for (int k = 0; k < parts; ++k) {
     const int p = own < 0 ? k : (own + k) % parts;
     if (p != own && p < owned && !takeOver) continue;
@@ -489,9 +569,14 @@ bool TSensorTeam::TryParts(int own, bool takeOver, TTuningCache& cache, bool& wa
     while (Step(p, cache)) went = true;
     if (p == own) waitsForRead = !part.ended && part.frame < 0 && read_.load() <= part.stretch;
     part.held.store(false);
-    if (went) return true;
+    // Taken over from a thread of its own: that thread has most likely lost its core.
+    if (went && own >= 0 && p != own && p < owned) lostCores_.fetch_add(1);
+    // A thread of the team looks at its other work after each part; the calling thread alone takes every
+    // part in turn to the frame's end.
+    if (went && own >= 0) return true;
+    wentAny = wentAny || went;
   }
-  return false;
+  return wentAny;
 }
 
 bool TSensorTeam::Step(int p, TTuningCache& cache) {
@@ -589,6 +674,8 @@ void TSensorTeam::CountBanked(long index) {
   if (stretch.banked.fetch_add(1) + 1 < static_cast<int>(parts_.size())) return;
   // Once banked, the stretch is the calling thread's, which may decide it and free its slot at once.
   const bool last = stretch.last;
+  if (const TSensorTeamSizeHook hook = gSizeHook.load(); hook && team_ > 0)
+    if (const int working = hook(index); working >= 0) SetWorking(working);
   banked_.store(index + 1);
   WakeCaller();
   if (last) {
@@ -646,9 +733,19 @@ void TSensorTeam::Member(int member) {
   TSensorFilterStage& filter = *filters_[static_cast<size_t>(member)];
   TTuningCache cache{-1, startTuning_};
   const bool banks = member < static_cast<int>(parts_.size());
+  long switches = InvoluntarySwitches();
   try {
-    for (;;) {
+    for (unsigned step = 1;; ++step) {
       if (cancelled_.load()) return;
+      if (member >= working_.load()) {
+        // Resting: its part is anyone's; it comes back when called or leaves at the end.
+        CountLostCores(switches);
+        restWait_.Wait([&] { return member < working_.load() || cancelled_.load() || finished_.load(); });
+        switches = InvoluntarySwitches();
+        if (finished_.load()) return;
+        continue;
+      }
+      if (step % kStepsPerCount == 0) CountLostCores(switches);
       const unsigned long seen = Progress();
       // The bank's threads keep to the bank while it runs: a record to filter takes longer than the wait
       // for the next frame, and their parts would wait for it.
@@ -680,20 +777,26 @@ void TSensorTeam::Run(TSensorDecisionStage& decisions) {
   TTuningCache cache{-1, startTuning_};
   for (long index = 0;; ++index) {
     TStretch& stretch = Slot(index);
-    if (threads_.empty()) {
-      // Alone: bank the stretch (reading the next as it ends), then fill it.
-      const TFlushDenormals flush;
-      while (banked_.load() <= index) {
-        ThrowIfFailed();
-        bool waitsForRead = false;
-        if (!TryParts(-1, true, cache, waitsForRead)) TryRead();
-      }
-    } else {
-      // The bank is left to the team: a part that moves from core to core takes its bands' state and
-      // coefficients along. This thread fills its stretch with the team, then decides it.
-      callerWait_.Wait([&] { return banked_.load() > index || failed_.load(); });
+    while (banked_.load() <= index) {
       ThrowIfFailed();
+      if (working_.load() == 0) {
+        // Alone, with no team or every thread of it resting: bank the stretch (reading the next as it
+        // ends), counting the cores lost meanwhile, which tell whether the team may come back.
+        const TFlushDenormals flush;
+        long switches = InvoluntarySwitches();
+        for (unsigned step = 1; banked_.load() <= index && working_.load() == 0 && !failed_.load(); ++step) {
+          bool waitsForRead = false;
+          if (!TryParts(-1, true, cache, waitsForRead)) TryRead();
+          if (step % kStepsPerCount == 0) CountLostCores(switches);
+        }
+        CountLostCores(switches);
+      } else {
+        // The bank is left to the team: a part that moves from core to core takes its bands' state and
+        // coefficients along. This thread fills its stretch with the team, then decides it.
+        callerWait_.Wait([&] { return banked_.load() > index || failed_.load() || working_.load() == 0; });
+      }
     }
+    ThrowIfFailed();
     while (TryFill(filter, index, index + 1)) {
     }
     callerWait_.Wait([&] { return stretch.filled.load() == stretch.count || failed_.load(); });
@@ -708,9 +811,25 @@ void TSensorTeam::Run(TSensorDecisionStage& decisions) {
 
 }  // namespace
 
+int SensorWorkers(const TAnalysisGrid& grid) {
+  if (AnalysisWorkersForced()) return AnalysisWorkers();
+  // Past parts of one cache line each and a thread to filter, the bank gains nothing.
+  const int vectors = (kBandCount + 7) / 8;
+  const int useful = (vectors + 1) / 2 + 2;
+  const long seconds = (static_cast<long>(grid.to) - grid.from) / AnalysisRate;
+  return std::clamp(std::min<long>({AnalysisWorkers(), useful, seconds / kSecondsPerWorker}), 1L, 64L);
+}
+
+void SetSensorTeamSizeHook(TSensorTeamSizeHook hook) { gSizeHook.store(hook); }
+
+TSensorTeamReport LastSensorTeamReport() {
+  std::lock_guard<std::mutex> hold(gReportLock);
+  return gReport;
+}
+
 void RunDetectorKV107(IAnalysisSamples& samples, const TAnalysisGrid& grid, const TSensorAnalysisOptions& options,
                       const TRowLevelsSink& rowLevels, const TNoteEventSink& addEvent) {
   TSensorDecisionStage decisions(grid, options, rowLevels, addEvent);
-  TSensorTeam team(samples, grid, options, AnalysisWorkers());
+  TSensorTeam team(samples, grid, options, SensorWorkers(grid), !AnalysisWorkersForced());
   team.Run(decisions);
 }

@@ -64,3 +64,22 @@ private:
 
 // The detector as the analysis sets it up from the settings' switches.
 void ConfigureSensorAnalysis(TRealTimeKV107& detector, const TSensorAnalysisOptions& options);
+
+// The workers method 3 takes for the grid: as many as forced, else the processors available, no more than
+// its team can use and one for every few seconds of the selection.
+int SensorWorkers(const TAnalysisGrid& grid);
+
+// How the last team of method 3 ran, counting the calling thread: its workers, the fewest of them that
+// worked at once and those that worked at its end (fewer while the team's threads kept losing their cores).
+struct TSensorTeamReport {
+  int workers = 0;
+  int fewestWorking = 0;
+  int lastWorking = 0;
+};
+TSensorTeamReport LastSensorTeamReport();
+
+// For tests: called as each stretch is banked with its number, answers how many of the team's threads are
+// to work from then on (0: none, the calling thread banks; -1 leaves it as it is). Set while no analysis
+// runs; nullptr removes it.
+using TSensorTeamSizeHook = int (*)(long stretch);
+void SetSensorTeamSizeHook(TSensorTeamSizeHook hook);

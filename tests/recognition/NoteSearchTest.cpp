@@ -37,7 +37,7 @@ void Paint(hfnmap& map, int band, int first, int last, int level) {
   for (int r = first; r <= last; ++r) map.SetLevel(r, band, static_cast<int16_t>(level));
 }
 
-halgdat Settings(int noteMethod, std::initializer_list<std::pair<TAlgParam, int>> values = {}) {
+halgdat SearchSettings(int noteMethod, std::initializer_list<std::pair<TAlgParam, int>> values = {}) {
   halgdat s;
   s.items[apNoteMethod].SetValue(noteMethod);
   for (const auto& [id, v] : values) s.items[id].SetValue(v);
@@ -72,7 +72,7 @@ int T(int row) { return static_cast<int>(row * kStep); }
 TEST(SearchNotes, AnEmptyMapGivesEmptyNotesWithTheRecognitionHeader) {
   for (int method : {nmLocal, nmPeak}) {
     hfnmap map;
-    halgdat s = Settings(method, {{apMidiTempo, 90}, {apMidiKey, -3}});
+    halgdat s = SearchSettings(method, {{apMidiTempo, 90}, {apMidiKey, -3}});
     SearchNotes(map, s);
     ASSERT_TRUE(map.notes);
     EXPECT_EQ(map.notes->notes.size(), 0u);
@@ -85,9 +85,9 @@ TEST(SearchNotes, AnEmptyMapGivesEmptyNotesWithTheRecognitionHeader) {
 TEST(SearchNotes, EveryRunStartsFromNewNotes) {
   hfnmap map = FlatMap(40);
   Paint(map, 30, 0, 39, 0);
-  SearchNotes(map, Settings(nmLocal));
+  SearchNotes(map, SearchSettings(nmLocal));
   const TPtr<TNotes> first = map.notes;
-  SearchNotes(map, Settings(nmLocal));
+  SearchNotes(map, SearchSettings(nmLocal));
   EXPECT_FALSE(map.notes == first);
   EXPECT_EQ(first->notes.size(), 1u);  // whoever still holds the old notes keeps them
   EXPECT_EQ(map.notes->notes.size(), 1u);
@@ -116,7 +116,7 @@ TEST(SearchNotes, LevelsAreNormalisedFirst) {
     Paint(map, 50, 10, 45, lift - 900);
     for (int method : {nmLocal, nmPeak}) {
       hfnmap copy = map;
-      SearchNotes(copy, Settings(method));
+      SearchNotes(copy, SearchSettings(method));
       const std::vector<Found> notes = NotesOf(copy);
       ASSERT_EQ(notes.size(), 2u) << lift;
       EXPECT_EQ(notes[0].volume, 0);
@@ -128,7 +128,7 @@ TEST(SearchNotes, LevelsAreNormalisedFirst) {
 TEST(SearchNotesLocal, ABandLoudestOverTheWholeMapEndsAtTheMapsEnd) {
   hfnmap map = FlatMap(50);
   Paint(map, 30, 0, 49, 0);
-  SearchNotes(map, Settings(nmLocal, {{apMusicPatch, 41}}));
+  SearchNotes(map, SearchSettings(nmLocal, {{apMusicPatch, 41}}));
   const std::vector<Found> notes = NotesOf(map);
   ASSERT_EQ(notes.size(), 1u);
   EXPECT_EQ(notes[0], (Found{0, T(50), 30, 0, 1, 1}));
@@ -152,7 +152,7 @@ TEST(SearchNotesLocal, VelocityAndLengthThresholds) {
     hfnmap map = FlatMap(60);
     Paint(map, 30, 10, c.lastRow, c.level);
     Paint(map, 70, 55, 55, 0);  // the loudest cell of the map, too short for a note
-    SearchNotes(map, Settings(nmLocal, {{apMinDuration, c.minDuration}}));
+    SearchNotes(map, SearchSettings(nmLocal, {{apMinDuration, c.minDuration}}));
     const std::vector<Found> notes = NotesOf(map);
     EXPECT_EQ(notes.size(), c.kept ? 1u : 0u) << c.name;
     if (c.kept && !notes.empty()) {
@@ -166,7 +166,7 @@ TEST(SearchNotesLocal, NotesEndingTogetherTakeTracksByLoudness) {
   Paint(map, 10, 2, 30, -1000);
   Paint(map, 20, 5, 30, 0);
   Paint(map, 30, 8, 30, -500);
-  SearchNotes(map, Settings(nmLocal));
+  SearchNotes(map, SearchSettings(nmLocal));
   EXPECT_EQ(NotesOf(map), (std::vector<Found>{{T(2), T(31), 10, -1000, 3, 3},
                                               {T(5), T(31), 20, 0, 1, 1},
                                               {T(8), T(31), 30, -500, 2, 2}}));
@@ -175,7 +175,7 @@ TEST(SearchNotesLocal, NotesEndingTogetherTakeTracksByLoudness) {
   Paint(two, 10, 5, 30, -1000);
   Paint(two, 20, 5, 30, 0);
   Paint(two, 30, 5, 30, -500);
-  SearchNotes(two, Settings(nmLocal, {{apLocalVoice, 2}}));
+  SearchNotes(two, SearchSettings(nmLocal, {{apLocalVoice, 2}}));
   const std::vector<Found> notes = NotesOf(two);
   ASSERT_EQ(notes.size(), 2u);
   EXPECT_EQ(notes[0].key, 20);
@@ -206,7 +206,7 @@ TEST(SearchNotes, NotesAndEventsOfOneTimeKeepTheSearchsOrderWhateverTheHeap) {
         if (!highestFirst) std::reverse(blocks.begin(), blocks.end());
         for (TNote* block : blocks) delete block;  // the last freed is handed out first
       }
-      SearchNotes(map, Settings(method));
+      SearchNotes(map, SearchSettings(method));
       std::vector<int> keys;
       for (const TNote* n : map.notes->notes) {
         if (n->StartTime() == T(5)) keys.push_back(n->key);
@@ -227,14 +227,14 @@ TEST(SearchNotesLocal, EquallyLoudBandsGoInBandOrder) {
   Paint(map, 50, 5, 30, 0);
   Paint(map, 20, 5, 30, 0);
   Paint(map, 35, 5, 30, 0);
-  SearchNotes(map, Settings(nmLocal, {{apLocalVoice, 2}}));
+  SearchNotes(map, SearchSettings(nmLocal, {{apLocalVoice, 2}}));
   EXPECT_EQ(NotesOf(map), (std::vector<Found>{{T(5), T(31), 20, 0, 1, 1}, {T(5), T(31), 35, 0, 2, 2}}));
   // Three voices: all three, numbered from the lowest band up.
   hfnmap three = FlatMap(40);
   Paint(three, 50, 5, 30, 0);
   Paint(three, 20, 5, 30, 0);
   Paint(three, 35, 5, 30, 0);
-  SearchNotes(three, Settings(nmLocal, {{apLocalVoice, 3}}));
+  SearchNotes(three, SearchSettings(nmLocal, {{apLocalVoice, 3}}));
   EXPECT_EQ(NotesOf(three), (std::vector<Found>{{T(5), T(31), 20, 0, 1, 1},
                                                 {T(5), T(31), 35, 0, 2, 2},
                                                 {T(5), T(31), 50, 0, 3, 3}}));
@@ -248,7 +248,7 @@ TEST(SearchNotesLocal, ACandidateKeepsItsStartAndLoudestLevel) {
   Paint(map, 40, 15, 19, -1200);
   Paint(map, 41, 5, 25, 0);  // the row's top throughout
   Paint(map, 40, 20, 25, -1700);  // below 0 - 1600: no longer a candidate
-  SearchNotes(map, Settings(nmLocal));
+  SearchNotes(map, SearchSettings(nmLocal));
   const std::vector<Found> notes = NotesOf(map);
   ASSERT_EQ(notes.size(), 2u);
   EXPECT_EQ(notes[0], (Found{T(5), T(20), 40, -200, 1, 1}));
@@ -269,7 +269,7 @@ TEST(SearchNotesPeak, TwoSimultaneousNotesGetVoicesByVolume) {
     Paint(map, 20, 5, 29, c.low);
     Paint(map, 40, 5, 29, c.high);
     Paint(map, 80, 39, 39, 0);
-    SearchNotes(map, Settings(nmPeak));
+    SearchNotes(map, SearchSettings(nmPeak));
     const std::vector<Found> notes = NotesOf(map);
     ASSERT_EQ(notes.size(), 2u);
     EXPECT_EQ(notes[0], (Found{T(5), T(29), 20, c.low, c.lowTrack, 1}));
@@ -287,7 +287,7 @@ TEST(SearchNotesPeak, LengthThresholdsAndTheirMarks) {
   for (const auto& c : cases) {
     hfnmap map = FlatMap(30);
     Paint(map, 33, 10, 9 + c.rows, 0);
-    SearchNotes(map, Settings(nmPeak));  // 40 ms: 882 samples, four rows
+    SearchNotes(map, SearchSettings(nmPeak));  // 40 ms: 882 samples, four rows
     const std::vector<Found> notes = NotesOf(map);
     ASSERT_EQ(notes.size(), c.kept ? 1u : 0u) << c.rows;
     const int16_t firstMark = map.Mark(10, 33);
@@ -314,7 +314,7 @@ TEST(SearchNotesPeak, VelocityThreshold) {
     hfnmap map = FlatMap(40);
     Paint(map, 33, 10, 20, level);
     Paint(map, 80, 39, 39, 0);  // the loudest cell, a single row
-    SearchNotes(map, Settings(nmPeak));
+    SearchNotes(map, SearchSettings(nmPeak));
     EXPECT_EQ(NotesOf(map).size(), kept ? 1u : 0u) << level;
   }
 }
@@ -327,7 +327,7 @@ TEST(SearchNotesPeak, APeakAboveTheFloorStartsTheNote) {
     Paint(map, 33, 11, 20, -2600);  // within 1500 of the onset: no new attack
     Paint(map, 33, 11, 11, -2565);  // the note's highest: velocity 10
     Paint(map, 80, 39, 39, 0);
-    SearchNotes(map, Settings(nmPeak));
+    SearchNotes(map, SearchSettings(nmPeak));
     const std::vector<Found> notes = NotesOf(map);
     ASSERT_EQ(notes.size(), 1u) << onset;
     EXPECT_EQ(notes[0], (Found{T(startRow), T(20), 33, -2565, 1, 1})) << onset;
@@ -340,7 +340,7 @@ TEST(SearchNotesPeak, ANewAttackEndsANoteAtItsLowestPoint) {
   Paint(map, 33, 15, 15, -1200);  // the lowest point
   Paint(map, 33, 16, 16, -1000);
   Paint(map, 33, 17, 30, 500);  // at least 1500 over the lowest: a new attack
-  SearchNotes(map, Settings(nmPeak));
+  SearchNotes(map, SearchSettings(nmPeak));
   // Normalised by 500: the first note's level is -500. The second starts at its own attack, since its
   // backward trace stops at once (row 16 lies 1500 below it).
   EXPECT_EQ(NotesOf(map), (std::vector<Found>{{T(5), T(15), 33, -500, 1, 1}, {T(17), T(30), 33, 0, 1, 1}}));
@@ -352,13 +352,13 @@ TEST(SearchNotesPeak, TheBackwardTraceFindsAQuieterStart) {
   Paint(rising, 30, 3, 7, -1700);  // 1700 below the top, within 500 of the note's highest
   Paint(rising, 30, 8, 20, -1300);
   hfnmap map = rising;
-  SearchNotes(map, Settings(nmPeak));
+  SearchNotes(map, SearchSettings(nmPeak));
   EXPECT_EQ(NotesOf(map), (std::vector<Found>{{T(3), T(20), 30, -1300, 2, 1}, {T(0), T(7), 50, 0, 1, 1}}));
 
   // Ten more loud bands in rows 3..7 lift the row energy to about 1200: -1700 lies 2000 below it.
   map = rising;
   for (int k = 60; k < 70; ++k) Paint(map, k, 3, 7, 0);
-  SearchNotes(map, Settings(nmPeak, {{apPeakVoice, 18}}));
+  SearchNotes(map, SearchSettings(nmPeak, {{apPeakVoice, 18}}));
   int found = 0;
   for (const Found& n : NotesOf(map)) {
     if (n.key == 30) {
@@ -374,7 +374,7 @@ TEST(SearchNotesPeak, BothBandsOfAPlateauArePeaks) {
   hfnmap map = FlatMap(30);
   Paint(map, 40, 5, 20, 0);
   Paint(map, 41, 5, 20, 0);
-  SearchNotes(map, Settings(nmPeak));
+  SearchNotes(map, SearchSettings(nmPeak));
   EXPECT_EQ(NotesOf(map), (std::vector<Found>{{T(5), T(20), 40, 0, 1, 1}, {T(5), T(20), 41, 0, 2, 1}}));
 }
 
@@ -399,7 +399,7 @@ TEST(SearchNotesPeak, ForwardTraceStopsAtADropANewAttackOrBelowTheRowEnergy) {
     Paint(map, 33, 20, 21, c.dip);
     Paint(map, 33, 22, 29, c.tail);
     for (int k = 60; k < 80; ++k) Paint(map, k, 20, 29, c.others);
-    SearchNotes(map, Settings(nmPeak));
+    SearchNotes(map, SearchSettings(nmPeak));
     bool found = false;
     for (const Found& n : NotesOf(map)) {
       if (n.key == 33 && n.start == T(10)) {
@@ -418,7 +418,7 @@ TEST(SearchNotesPeak, NoCellBelongsToTwoNotesOfOneKey) {
   hfnmap map = FlatMap(40);
   Paint(map, 33, 5, 20, 0);
   Paint(map, 33, 21, 30, -2560);  // 2560 down: the first note ends at row 20; velocity 10 of its own
-  SearchNotes(map, Settings(nmPeak));
+  SearchNotes(map, SearchSettings(nmPeak));
   EXPECT_EQ(map.Mark(18, 33), 376);
   EXPECT_EQ(map.Mark(19, 33), 0);
   EXPECT_EQ(NotesOf(map), (std::vector<Found>{{T(5), T(20), 33, 0, 1, 1}, {T(21), T(30), 33, -2560, 1, 1}}));
@@ -429,7 +429,7 @@ TEST(SearchNotesPeak, PolyphonyLimitKeepsTheLoudestAndMarksTheRestProvisional) {
   for (int b = 0; b < 12; ++b) Paint(map, 10 + 6 * b, 10, 29, -100 * b);
   for (bool single : {false, true}) {
     hfnmap copy = map;
-    SearchNotes(copy, Settings(nmPeak, {{apPeakVoice, 3}, {apSingleTrack, single ? 1 : 0}}));
+    SearchNotes(copy, SearchSettings(nmPeak, {{apPeakVoice, 3}, {apSingleTrack, single ? 1 : 0}}));
     const std::vector<Found> notes = NotesOf(copy);
     ASSERT_EQ(notes.size(), 3u);
     for (int b = 0; b < 3; ++b) {
@@ -449,7 +449,7 @@ TEST(SearchNotesPeak, PolyphonyLimitKeepsTheLoudestAndMarksTheRestProvisional) {
 // one-byte track stay at 255 instead of wrapping to a track the limit would keep.
 TEST(AssignVoices, MoreSimultaneousNotesThanBandsAndTracks) {
   hfnmap map = FlatMap(10);
-  halgdat s = Settings(nmPeak, {{apPeakVoice, 18}});
+  halgdat s = SearchSettings(nmPeak, {{apPeakVoice, 18}});
   map.notes = nullptr;
   for (int i = 0; i < 300; ++i) map.AddNote(i, 100000, static_cast<uint8_t>(i % 84), -i, 0, 255, 255);
   AssignVoices(map, s);
@@ -469,11 +469,11 @@ TEST(AssignVoices, MoreSimultaneousNotesThanBandsAndTracks) {
 
 TEST(AssignVoices, WithoutNotesMakesTheRecognitionsEmptyNotes) {
   hfnmap map = FlatMap(3);
-  AssignVoices(map, Settings(nmPeak));
+  AssignVoices(map, SearchSettings(nmPeak));
   ASSERT_TRUE(map.notes);
   EXPECT_EQ(map.notes->copyright, "Created with RO-ZARU Pro 4.0");
   hfnmap other = FlatMap(3);
-  LimitPolyphony(other, Settings(nmLocal));
+  LimitPolyphony(other, SearchSettings(nmLocal));
   ASSERT_TRUE(other.notes);
   EXPECT_EQ(other.notes->notes.size(), 0u);
 }
@@ -498,7 +498,7 @@ TEST(SearchNotes, AHugeStoredStepGivesTimesAtTheEndOfTheRange) {
   hfnmap map = FlatMap(5);
   map.step = 1e300;
   Paint(map, 30, 0, 4, 0);
-  SearchNotes(map, Settings(nmLocal));
+  SearchNotes(map, SearchSettings(nmLocal));
   const std::vector<Found> notes = NotesOf(map);
   ASSERT_EQ(notes.size(), 1u);
   EXPECT_EQ(notes[0].start, 0);

@@ -154,6 +154,58 @@ TEST(SensorStages, EveryNumberOfWorkersGivesTheDetectorFedSampleBySample) {
   SetAnalysisWorkers(0);
 }
 
+// A team whose threads rest and come back while it runs (as it does when other programs take the cores)
+// gives the same rows and events: the parts of the resting threads are anyone's, taken in passing.
+TEST(SensorStages, ThreadsThatRestAndComeBackChangeNoResult) {
+  TMemorySamples samples(Material());
+  const TCase cases[] = {
+      {"default", {true, true, false}, 10, 0, -1, 100},
+      {"1 ms rows", {true, true, false}, 1, kRate / 2, kRate * 3, 100, false},
+      {"untuned, no harmonic filter, 23 ms", {false, false, false}, 23, 0, -1, 100},
+  };
+  // The threads that work from each stretch on, in turn: one, all, none (the calling thread banks), some.
+  static constexpr int kWorking[] = {1, 7, 0, 3, 1, 5, 0, 2, 6, 4, -1, 7};
+  SetSensorTeamSizeHook([](long stretch) { return kWorking[stretch % std::size(kWorking)]; });
+  for (const TCase& c : cases) {
+    TAnalysisGrid grid;
+    ASSERT_TRUE(MakeAnalysisGrid(c.timeTick, c.from, c.to, samples.GetLength(), grid));
+    const TResult expected = FedSampleBySample(samples, grid, c.options);
+    ASSERT_GE(expected.events.size(), c.events) << c.name;
+    for (int workers : {3, 5, 8}) {
+      SetAnalysisWorkers(workers);
+      const TResult got = Analyzed(samples, grid, c.options);
+      ASSERT_EQ(got.rows, expected.rows) << c.name << ", " << workers << " workers";
+      EXPECT_EQ(got.events, expected.events) << c.name << ", " << workers << " workers";
+      const TSensorTeamReport report = LastSensorTeamReport();
+      EXPECT_EQ(report.workers, workers);
+      EXPECT_EQ(report.fewestWorking, workers);  // the hook's changes are not the team's own
+    }
+  }
+  SetSensorTeamSizeHook(nullptr);
+  SetAnalysisWorkers(0);
+}
+
+// By default the team takes the processors available, no more than it can use, none for a few seconds.
+TEST(SensorStages, TheDefaultTeamFitsTheWork) {
+  SetAnalysisWorkers(0);
+  if (AnalysisWorkersForced()) GTEST_SKIP() << "RZ_ANALYSIS_WORKERS forces the size";
+  const struct {
+    int seconds;
+    int most;
+  } cases[] = {{1, 1}, {4, 1}, {9, 1}, {10, 2}, {20, 4}, {600, 8}, {6000, 8}};
+  for (const auto& c : cases) {
+    TAnalysisGrid grid;
+    ASSERT_TRUE(MakeAnalysisGrid(10, 0, -1, c.seconds * kRate, grid));
+    EXPECT_EQ(SensorWorkers(grid), std::min(c.most, AnalysisWorkers())) << c.seconds << " s";
+  }
+  // A forced size is taken whatever the length.
+  TAnalysisGrid shortGrid;
+  ASSERT_TRUE(MakeAnalysisGrid(10, 0, -1, kRate, shortGrid));
+  SetAnalysisWorkers(12);
+  EXPECT_EQ(SensorWorkers(shortGrid), 12);
+  SetAnalysisWorkers(0);
+}
+
 // Samples that fail once the reader passes a point.
 class TFailingSamples final : public IAnalysisSamples {
 public:
