@@ -6,6 +6,21 @@
 #include "appmodel/RecentFileList.h"
 #include "platform/forms/Guard.h"
 
+namespace {
+
+// The entry's caption as the menu shows it. Qt puts the text after a tab in the shortcut column, aligned
+// to the menu's right edge, far from the hot key when another path is longer; the path follows its hot key
+// after a blank instead, and an ampersand of the path shows as itself rather than marking a hot key.
+QString MenuText(const std::string& caption) {
+  const size_t tab = caption.find('\t');
+  if (tab == std::string::npos) return QString::fromStdString(caption);
+  QString path = QString::fromStdString(caption.substr(tab + 1));
+  path.replace(QLatin1Char('&'), QStringLiteral("&&"));
+  return QString::fromStdString(caption.substr(0, tab)) + QLatin1Char(' ') + path;
+}
+
+}  // namespace
+
 TMyMRUManager::TMyMRUManager(QMenu* parent, std::vector<std::string>* items, ClickHandler onClick)
     : parent_(parent), items_(items), onClick_(std::move(onClick)) {}
 
@@ -46,7 +61,7 @@ void TMyMRUManager::Rebuild() {
       entries_.push_back(entry);
     }
     QAction* entry = entries_[i];
-    entry->setText(QString::fromStdString(EntryCaption(static_cast<int>(i), path)));
+    entry->setText(MenuText(EntryCaption(static_cast<int>(i), path)));
     entry->setStatusTip(QString::fromStdString(path));
     entry->setData(static_cast<int>(i));
   }

@@ -32,6 +32,7 @@ public:
   const std::vector<QAction*>& Entries() const { return entries_; }
 
   // The caption of entry i: "&" + hot key + tab + path; the hot key is 1..9, then A.., and a blank from 100.
+  // The menu shows it with a blank for the tab, so that the path stands beside its hot key.
   static std::string EntryCaption(int index, const std::string& path);
 
 private:

@@ -91,7 +91,8 @@ TNoteEditor::TNoteEditor(const TPtr<TWinData>& document)
   if (neData && neData->source) spectrum_ = neData->source->spectrum;
   if (neData) journal_.SetNotes(neData->notes);
   BuildForm();
-  resize(760, 520);
+  // Wide enough for the whole status line, its last field ("Инструмент: ...") included.
+  resize(std::max(760, StatusLine->length()), 520);
 }
 
 TNoteEditor::~TNoteEditor() {

@@ -16,6 +16,34 @@ namespace {
 int gNoArgc = 1;
 char gProgramName[] = "ro-zaru";
 char* gNoArgv[] = {gProgramName, nullptr};
+
+// The hint of a control: its own, or its nearest parent's within its window; the long part of a
+// "short|long" hint.
+std::string ControlHint(const QWidget* control) {
+  for (const QWidget* w = control; w; w = w->isWindow() ? nullptr : w->parentWidget()) {
+    const QString hint = w->toolTip();
+    if (!hint.isEmpty()) return hint.section(QLatin1Char('|'), -1).toStdString();
+  }
+  return {};
+}
+
+// The hint line follows the mouse: entering a control shows its hint, leaving it shows its parent's, and
+// leaving a window (a closing menu among them) empties it. A menu's items and a tool bar's buttons then
+// set their actions' hints as they are hovered.
+class THintTracker final : public QObject {
+public:
+  using QObject::QObject;
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() != QEvent::Enter && event->type() != QEvent::Leave) return false;
+    auto* control = qobject_cast<QWidget*>(watched);
+    if (!control) return false;
+    if (event->type() == QEvent::Enter)
+      Application().SetHint(ControlHint(control));
+    else
+      Application().SetHint(control->isWindow() ? std::string() : ControlHint(control->parentWidget()));
+    return false;
+  }
+};
 }  // namespace
 
 TApplication& TApplication::Instance() {
@@ -27,6 +55,7 @@ void TApplication::Initialize(int& argc, char** argv) {
   if (QCoreApplication::instance()) return;
   new QApplication(argc, argv);
   QApplication::setQuitOnLastWindowClosed(false);
+  qApp->installEventFilter(new THintTracker(qApp));
   // The program speaks Russian whatever the user's locale, and so do Qt's own dialogs (file dialogs, their
   // buttons and columns). Numbers keep the C locale's point.
   auto* translator = new QTranslator(qApp);

@@ -10,6 +10,8 @@
 #include <QMenu>
 #include <QMdiSubWindow>
 #include <QPainter>
+#include <QToolBar>
+#include <QToolButton>
 
 #include "app/Ibackgnd.h"
 #include "app/iChildM.h"
@@ -389,6 +391,38 @@ TEST_F(ShellUtilitiesTest, TheWaitCursorNestsAndPutsBackWhatItFound) {
     EXPECT_EQ(forms::GetScreenCursor(), forms::crHourGlass);
   }
   EXPECT_EQ(forms::GetScreenCursor(), forms::crDefault);
+}
+
+TEST_F(ShellUtilitiesTest, TheHintLineFollowsTheMouseAndEmptiesWhenItLeavesTheControl) {
+  MakeTone(dir / "tone.wav", 1.0);
+  StartMain({dir / "tone.wav"});
+  QToolBar* bar = main->SpeedPanel->isVisible() ? main->SpeedPanel : main->SpeedPanelS;
+  auto* open = qobject_cast<QToolButton*>(bar->widgetForAction(main->doOpenFile));
+  ASSERT_NE(open, nullptr);
+  auto* audio = dynamic_cast<TWaveChild*>(main->DocumentWindows().at(0));
+  ASSERT_NE(audio, nullptr);
+  QWidget* area = main->MdiArea()->viewport();
+  const QPoint empty(area->width() - 10, area->height() - 10);
+  ASSERT_EQ(area->childAt(empty), nullptr) << "the area's lower right corner shows no window";
+  const std::string openHint = "Открыть аудио-файл, MIDI-файл или файл нотного редактора";
+  struct Step {
+    QWidget* to;
+    QPoint at;
+    std::string hint;
+  };
+  const std::vector<Step> steps = {
+      {open, open->rect().center(), openHint},
+      {area, empty, ""},  // off the button: the hint goes with it
+      {open, open->rect().center(), openHint},
+      {audio->PlayButton, audio->PlayButton->rect().center(), "Проиграть выделенный фрагмент"},
+      {area, empty, ""},
+  };
+  for (const Step& step : steps) {
+    QTest::mouseMove(step.to, step.at);
+    Pump();
+    EXPECT_EQ(main->StatusLabel->text().toStdString(), step.hint)
+        << "the mouse over " << step.to->metaObject()->className() << " " << step.to->toolTip().toStdString();
+  }
 }
 
 TEST_F(ShellUtilitiesTest, HintsShowOnOneLineAndHelpGoesToTheHelpFile) {

@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QMdiSubWindow>
 #include <QScrollBar>
+#include <QStyle>
 #include <QToolButton>
 
 #include "appmodel/ColorRamp.h"
@@ -14,6 +15,7 @@
 #include "core/ProductInfo.h"
 #include "platform/base/Exception.h"
 #include "app/OpenDocument.h"
+#include "app/iSettings.h"
 #include "app/iChildM.h"
 #include "core/hguess.h"
 #include "documents/TMidData.h"
@@ -304,6 +306,32 @@ TEST_F(NoteEditorViewTest, TheStatusLinesSectionsComeBackInTheNextWindow) {
   ASSERT_NE(again, nullptr);
   EXPECT_EQ(again->StatusLine->sectionSize(1), 171);
   EXPECT_EQ(again->StatusLine->sectionSize(7), 250);
+}
+
+TEST_F(NoteEditorViewTest, TheStatusLinesLastFieldIsWithinTheWindowAtTheDefaultSize) {
+  // By itself the editor shows its whole status line; in the workspace it is as wide as the line, or as
+  // the workspace where that is narrower (the main window's client is 897 pixels wide, the line in this
+  // font a little wider).
+  TNoteEditor alone(TPtr<TWinData>(MakeNoteEditorData(TPtr<TGSData>(), TPtr<TNotes>::New(), "Notes")));
+  alone.show();
+  Pump();
+  EXPECT_LE(alone.StatusLine->sectionViewportPosition(7) + alone.StatusLine->sectionSize(7),
+            alone.StatusLine->viewport()->width());
+  alone.hide();
+
+  TPtr<hNEData> document = MakeNoteEditorData(TPtr<TGSData>(), TPtr<TNotes>::New(), "Notes");
+  OpenDocumentWindow(TPtr<TWinData>(document));
+  Pump();
+  auto* editor = dynamic_cast<TNoteEditor*>(document->window);
+  ASSERT_NE(editor, nullptr);
+  TStatusLine* line = editor->StatusLine;
+  const QRect area = main->MdiArea()->viewport()->rect();
+  const QRect frame = editor->SubWindow()->geometry();
+  EXPECT_TRUE(area.contains(frame));
+  const int lineEnd = line->sectionViewportPosition(7) + line->sectionSize(7);
+  if (lineEnd > line->viewport()->width()) {
+    EXPECT_EQ(frame.width(), area.width()) << "a line wider than the workspace makes the editor as wide as it";
+  }
 }
 
 TEST_F(NoteEditorViewTest, TheEditorsNotesBecomeANewMidiWindow) {

@@ -1,6 +1,8 @@
 // Recent files: the list and its menu entries.
 #include <QAction>
+#include <QImage>
 #include <QMenu>
+#include <map>
 
 #include "app/Imrumanager.h"
 #include "tests/app/ShellTestSupport.h"
@@ -46,9 +48,9 @@ TEST_F(RecentFilesTest, AddingMovesToTheTopAndTheEleventhPathPushesTheOldestOut)
   EXPECT_EQ(items.back(), "/music/2.wav");
   const std::vector<std::string> captions = Captions();
   ASSERT_EQ(captions.size(), 10u);
-  EXPECT_EQ(captions[0], "&1\t/music/11.wav");
-  EXPECT_EQ(captions[8], "&9\t/music/3.wav");
-  EXPECT_EQ(captions[9], "&A\t/music/2.wav");
+  EXPECT_EQ(captions[0], "&1 /music/11.wav");
+  EXPECT_EQ(captions[8], "&9 /music/3.wav");
+  EXPECT_EQ(captions[9], "&A /music/2.wav");
   EXPECT_TRUE(menu->isEnabled());
 
   manager->Add("/music/11.wav");  // already at the top: nothing changes
@@ -57,11 +59,66 @@ TEST_F(RecentFilesTest, AddingMovesToTheTopAndTheEleventhPathPushesTheOldestOut)
   EXPECT_EQ(items.front(), "/music/5.wav");
   EXPECT_EQ(items.size(), 10u);
   EXPECT_EQ(std::count(items.begin(), items.end(), "/music/5.wav"), 1);
-  EXPECT_EQ(Captions()[0], "&1\t/music/5.wav");
+  EXPECT_EQ(Captions()[0], "&1 /music/5.wav");
   // Names differing in letter case are different files on this system.
   manager->Add("/music/5.WAV");
   EXPECT_EQ(items[0], "/music/5.WAV");
   EXPECT_EQ(items[1], "/music/5.wav");
+}
+
+// The columns of a menu entry's row that hold text, as runs [first, last] from left to right: a column
+// holds text where a pixel differs clearly from the row's background, its most common colour. The menu's
+// frame at either end is left out.
+std::vector<std::pair<int, int>> InkRuns(const QImage& picture, const QRect& entryRow) {
+  const QRect row = entryRow.adjusted(3, 2, -3, -2);
+  std::map<QRgb, int> counts;
+  for (int x = row.left(); x <= row.right(); ++x)
+    for (int y = row.top(); y <= row.bottom(); ++y) ++counts[picture.pixel(x, y)];
+  const QColor ground = std::max_element(counts.begin(), counts.end(), [](const auto& a, const auto& b) {
+                          return a.second < b.second;
+                        })->first;
+  std::vector<std::pair<int, int>> runs;
+  for (int x = row.left(); x <= row.right(); ++x) {
+    bool ink = false;
+    for (int y = row.top(); y <= row.bottom() && !ink; ++y) {
+      const QColor c = picture.pixelColor(x, y);
+      const int difference =
+          std::abs(c.red() - ground.red()) + std::abs(c.green() - ground.green()) + std::abs(c.blue() - ground.blue());
+      ink = difference > 150;
+    }
+    if (!ink) continue;
+    if (!runs.empty() && runs.back().second == x - 1)
+      runs.back().second = x;
+    else
+      runs.emplace_back(x, x);
+  }
+  return runs;
+}
+
+TEST_F(RecentFilesTest, EveryPathStandsBesideItsNumberAndShowsItsAmpersands) {
+  StartMain();
+  main->MRUManager().Add("/music/a & b.wav");
+  main->MRUManager().Add("/music/Записи концертов/Запись с концерта, вторая часть.wav");
+  QMenu* reopen = main->FileReopenItem;
+  ASSERT_EQ(reopen->actions().size(), 2u);
+  EXPECT_EQ(reopen->actions()[1]->text().toStdString(), "&2 /music/a && b.wav");
+  reopen->popup(QPoint(0, 0));
+  Pump();
+  const QImage picture = reopen->grab().toImage();
+  const int letter = reopen->fontMetrics().averageCharWidth();
+  for (QAction* entry : reopen->actions()) {
+    SCOPED_TRACE(entry->text().toStdString());
+    const std::vector<std::pair<int, int>> runs = InkRuns(picture, reopen->actionGeometry(entry));
+    ASSERT_FALSE(runs.empty());
+    // Between the number and the path's first letter, as between the path's words, stands one blank, not
+    // the rest of the menu's width.
+    int widestGap = 0;
+    for (size_t i = 1; i < runs.size(); ++i) widestGap = std::max(widestGap, runs[i].first - runs[i - 1].second);
+    EXPECT_LE(widestGap, 3 * letter);
+    EXPECT_LE(runs.back().second, runs.front().first + reopen->fontMetrics().horizontalAdvance(entry->text()) + letter);
+  }
+  reopen->hide();
+  Pump();
 }
 
 TEST_F(RecentFilesTest, AStoredLongListIsShownWholeAndTrimmedAtTheNextAddition) {
