@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -205,7 +206,16 @@ IDesktopServices& DesktopServices() { return gServices ? *gServices : LinuxDeskt
 
 void RunShellOpen(const std::string& target) { DesktopServices().ShellOpen(target); }
 
-std::string HelpFilePath() { return gHelpFile.empty() ? forms::ExecutableDirectory() + kHelpFileName : gHelpFile; }
+std::string HelpFilePath() {
+  if (!gHelpFile.empty()) return gHelpFile;
+  const std::string beside = forms::ExecutableDirectory() + kHelpFileName;
+  struct stat info {};
+  if (stat(beside.c_str(), &info) == 0) return beside;
+  const std::string installed =
+      std::filesystem::path(forms::ExecutableDirectory() + kInstalledDataFolder + kHelpFileName).lexically_normal();
+  if (stat(installed.c_str(), &info) == 0) return installed;
+  return beside;
+}
 
 void SetHelpFilePath(const std::string& path) { gHelpFile = path; }
 

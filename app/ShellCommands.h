@@ -32,7 +32,9 @@ IDesktopServices& DesktopServices();
 IDesktopServices& LinuxDesktop();
 
 void RunShellOpen(const std::string& target);
-// The help file: "ro-zaru.chm" beside the program; a test may name another one (empty: beside the program).
+// The help file: "ro-zaru.chm" beside the program (the build folder), else in the data folder of an
+// installed program (<prefix>/share/ro-zaru/ beside <prefix>/bin/), else the name beside the program; a
+// test may name another one (empty: look for it so).
 std::string HelpFilePath();
 void SetHelpFilePath(const std::string& path);
 // The process id of the help viewer this program runs, 0 when none runs.
@@ -60,6 +62,8 @@ std::string MixerHint();
 std::string OpenerFailureReason(int exitCode);
 
 inline constexpr const char* kHelpFileName = "ro-zaru.chm";
+// Where an installed program's data lies, from the folder of its executable.
+inline constexpr const char* kInstalledDataFolder = "../share/ro-zaru/";
 inline constexpr const char* kProductWebPage = "https://ro-zaru.example.org/";
 inline constexpr const char* kHelpErrorCaption = "Ошибка открытия помощи";
 inline constexpr const char* kHelpViewer = "xchm";

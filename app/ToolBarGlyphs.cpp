@@ -1,5 +1,6 @@
 #include "app/ToolBarGlyphs.h"
 
+#include <QAction>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
@@ -380,6 +381,45 @@ void DrawGlyph(QPainter& p, TToolGlyph glyph) {
   }
 }
 
+struct TGlyphName {
+  TToolGlyph glyph;
+  const char* name;
+};
+const TGlyphName kGlyphNames[] = {
+    {TToolGlyph::Open, "open"},
+    {TToolGlyph::Close, "close"},
+    {TToolGlyph::Save, "save"},
+    {TToolGlyph::Record, "record"},
+    {TToolGlyph::RealTime, "real-time"},
+    {TToolGlyph::GeneralOptions, "general-options"},
+    {TToolGlyph::RecognitionSettings, "recognition-settings"},
+    {TToolGlyph::Equalizer, "equalizer"},
+    {TToolGlyph::Mixer, "mixer"},
+    {TToolGlyph::Arrange, "arrange"},
+    {TToolGlyph::PlayAll, "play-all"},
+    {TToolGlyph::PlaySelection, "play-selection"},
+    {TToolGlyph::Play, "play"},
+    {TToolGlyph::Pause, "pause"},
+    {TToolGlyph::Stop, "stop"},
+    {TToolGlyph::Transcribe, "transcribe"},
+    {TToolGlyph::SelectFromStart, "select-from-start"},
+    {TToolGlyph::SelectToEnd, "select-to-end"},
+    {TToolGlyph::SyncPlay, "sync-play"},
+    {TToolGlyph::NoteEditor, "note-editor"},
+    {TToolGlyph::Properties, "properties"},
+    {TToolGlyph::ZoomIn, "zoom-in"},
+    {TToolGlyph::ZoomOut, "zoom-out"},
+    {TToolGlyph::Colours, "colours"},
+    {TToolGlyph::MakeMidi, "make-midi"},
+    {TToolGlyph::Undo, "undo"},
+    {TToolGlyph::EditMode, "edit-mode"},
+    {TToolGlyph::EraseMode, "erase-mode"},
+    {TToolGlyph::NoteAttributes, "note-attributes"},
+    {TToolGlyph::PlayMode, "play-mode"},
+    {TToolGlyph::Plus, "plus"},
+    {TToolGlyph::Minus, "minus"},
+};
+
 QImage DrawnPicture(TToolGlyph glyph, int size) {
   QImage picture(size, size, QImage::Format_ARGB32_Premultiplied);
   picture.fill(Qt::transparent);
@@ -390,6 +430,28 @@ QImage DrawnPicture(TToolGlyph glyph, int size) {
 }
 
 }  // namespace
+
+const std::vector<TToolGlyph>& AllToolGlyphs() {
+  static const std::vector<TToolGlyph> all = [] {
+    std::vector<TToolGlyph> glyphs;
+    for (const TGlyphName& g : kGlyphNames) glyphs.push_back(g.glyph);
+    return glyphs;
+  }();
+  return all;
+}
+
+const char* ToolGlyphName(TToolGlyph glyph) {
+  for (const TGlyphName& g : kGlyphNames)
+    if (g.glyph == glyph) return g.name;
+  return "";
+}
+
+QImage ToolGlyphPicture(TToolGlyph glyph, int size) { return DrawnPicture(glyph, size); }
+
+void SetActionGlyph(QAction* action, TToolGlyph glyph) {
+  action->setIcon(ToolBarIcon(glyph));
+  action->setProperty("glyph", QString::fromLatin1(ToolGlyphName(glyph)));
+}
 
 QImage DisabledGlyph(const QImage& picture) {
   QImage out = picture.convertToFormat(QImage::Format_ARGB32);
@@ -414,26 +476,28 @@ QIcon ToolBarIcon(TToolGlyph glyph) {
   return icon;
 }
 
+QImage ProgramIconPicture(int size) {
+  QImage picture(size, size, QImage::Format_ARGB32_Premultiplied);
+  picture.fill(Qt::transparent);
+  QPainter p(&picture);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.scale(size / 32.0, size / 32.0);
+  p.setPen(Qt::NoPen);
+  p.setBrush(QColor(32, 11, 94));
+  p.drawRoundedRect(QRectF(0.5, 0.5, 31, 31), 5, 5);
+  p.setPen(QPen(QColor(150, 160, 210), 1));
+  for (int i = 0; i < 5; ++i) p.drawLine(QPointF(3, 8 + i * 4), QPointF(29, 8 + i * 4));
+  p.setPen(Qt::NoPen);
+  p.setBrush(QColor(255, 220, 60));
+  p.drawEllipse(QPointF(13, 22), 4.5, 3.5);
+  p.fillRect(QRectF(16.5, 6, 2, 16), QColor(255, 220, 60));
+  p.end();
+  return picture;
+}
+
 QIcon ProgramIcon() {
   QIcon icon;
-  for (int size : {16, 24, 32, 48, 64}) {
-    QImage picture(size, size, QImage::Format_ARGB32_Premultiplied);
-    picture.fill(Qt::transparent);
-    QPainter p(&picture);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.scale(size / 32.0, size / 32.0);
-    p.setPen(Qt::NoPen);
-    p.setBrush(QColor(32, 11, 94));
-    p.drawRoundedRect(QRectF(0.5, 0.5, 31, 31), 5, 5);
-    p.setPen(QPen(QColor(150, 160, 210), 1));
-    for (int i = 0; i < 5; ++i) p.drawLine(QPointF(3, 8 + i * 4), QPointF(29, 8 + i * 4));
-    p.setPen(Qt::NoPen);
-    p.setBrush(QColor(255, 220, 60));
-    p.drawEllipse(QPointF(13, 22), 4.5, 3.5);
-    p.fillRect(QRectF(16.5, 6, 2, 16), QColor(255, 220, 60));
-    p.end();
-    icon.addPixmap(QPixmap::fromImage(picture));
-  }
+  for (int size : {16, 24, 32, 48, 64}) icon.addPixmap(QPixmap::fromImage(ProgramIconPicture(size)));
   return icon;
 }
 
@@ -441,4 +505,5 @@ void ShowGlyph(QToolButton* button, TToolGlyph glyph, int size) {
   button->setIcon(ToolBarIcon(glyph));
   button->setIconSize(QSize(size, size));
   button->setToolButtonStyle(Qt::ToolButtonIconOnly);
+  button->setProperty("glyph", QString::fromLatin1(ToolGlyphName(glyph)));
 }

@@ -5,7 +5,10 @@
 #pragma once
 
 #include <QIcon>
+#include <QImage>
+#include <vector>
 
+class QAction;
 class QToolButton;
 
 enum class TToolGlyph {
@@ -44,12 +47,24 @@ enum class TToolGlyph {
   Minus,
 };
 
+// Every glyph, in the order of the enumeration.
+const std::vector<TToolGlyph>& AllToolGlyphs();
+// The glyph's name, as the help's pictures of the buttons are named ("play-all": images/glyphs/play-all.png).
+const char* ToolGlyphName(TToolGlyph glyph);
+// The glyph drawn size pixels square.
+QImage ToolGlyphPicture(TToolGlyph glyph, int size);
+
 QIcon ToolBarIcon(TToolGlyph glyph);
-// The program's own icon (a note on a stave), which its windows and document windows show.
+// A tool bar's action shows the glyph; the action carries the glyph's name as its property "glyph".
+void SetActionGlyph(QAction* action, TToolGlyph glyph);
+// The program's own icon (a note on a stave), which its windows and document windows show, and the
+// desktop's menu (drawn at any size for the icon theme).
 QIcon ProgramIcon();
+QImage ProgramIconPicture(int size);
 // The disabled look of a glyph's picture: its grey, pale and at reduced opacity.
 QImage DisabledGlyph(const QImage& picture);
 
 // A document window's tool button shows the glyph (size pixels square) in place of its text, which stays
-// its accessible name; the hint is the button's own.
+// its accessible name; the hint is the button's own. The button carries the glyph's name as its property
+// "glyph".
 void ShowGlyph(QToolButton* button, TToolGlyph glyph, int size = 16);

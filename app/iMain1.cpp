@@ -176,37 +176,37 @@ void TMainForm::BuildActions() {
   doOpenFile = MakeAction("Открыть...", "File", "Открыть аудио-файл, MIDI-файл или файл нотного редактора",
                           &TMainForm::doOpenFileExecute);
   doOpenFile->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_O), QKeySequence(Qt::Key_F3)});
-  doOpenFile->setIcon(ToolBarIcon(TToolGlyph::Open));
+  SetActionGlyph(doOpenFile, TToolGlyph::Open);
   doSave = MakeAction("Сохранить", "File", "Сохранить файл", &TMainForm::doSaveExecute);
   doSave->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_S), QKeySequence(Qt::Key_F2)});
-  doSave->setIcon(ToolBarIcon(TToolGlyph::Save));
+  SetActionGlyph(doSave, TToolGlyph::Save);
   doSaveAs = MakeAction("Сохранить как...", "File", "Сохранить файл под другим именем", &TMainForm::doSaveAsExecute);
   doSaveAs->setShortcuts({QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_S), QKeySequence(Qt::ALT | Qt::Key_F2)});
   doCloseFile = MakeAction("Закрыть", "File", "Закрыть текущий файл", &TMainForm::doCloseFileExecute);
-  doCloseFile->setIcon(ToolBarIcon(TToolGlyph::Close));
+  SetActionGlyph(doCloseFile, TToolGlyph::Close);
   doRecordWave = MakeAction("Записать звук", "File", "Записать звук", &TMainForm::RecordWave);
   doRecordWave->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
-  doRecordWave->setIcon(ToolBarIcon(TToolGlyph::Record));
+  SetActionGlyph(doRecordWave, TToolGlyph::Record);
   doStartRealtime = MakeAction("В реальном времени", "File", "Запустить распознавание в реальном времени.",
                                &TMainForm::StartRealTime);
   doStartRealtime->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_T));
-  doStartRealtime->setIcon(ToolBarIcon(TToolGlyph::RealTime));
+  SetActionGlyph(doStartRealtime, TToolGlyph::RealTime);
   doExit = MakeAction("Выход", "File", "Выйти из RO-ZARU Pro", &TMainForm::doExitExecute);
   doExit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
   doRecognitionSettings = MakeAction("Параметры распознавания", "Options", "Настроить параметры распознавания",
                                      &TMainForm::doRecognitionSettingsExecute);
-  doRecognitionSettings->setIcon(ToolBarIcon(TToolGlyph::RecognitionSettings));
+  SetActionGlyph(doRecognitionSettings, TToolGlyph::RecognitionSettings);
   doShowEqualizer = MakeAction("Показать Эквалайзер", "Options", "Показать Эквалайзер",
                                &TMainForm::doShowEqualizerExecute);
-  doShowEqualizer->setIcon(ToolBarIcon(TToolGlyph::Equalizer));
+  SetActionGlyph(doShowEqualizer, TToolGlyph::Equalizer);
   doGeneralOptions =
       MakeAction("Основные опции", "Options", "Настроить основные опции", &TMainForm::doGeneralOptionsExecute);
-  doGeneralOptions->setIcon(ToolBarIcon(TToolGlyph::GeneralOptions));
+  SetActionGlyph(doGeneralOptions, TToolGlyph::GeneralOptions);
   doShowMixer = MakeAction("Показать микшер", "Options", MixerHint().c_str(), &TMainForm::doShowMixerExecute);
-  doShowMixer->setIcon(ToolBarIcon(TToolGlyph::Mixer));
+  SetActionGlyph(doShowMixer, TToolGlyph::Mixer);
   doCustomArrange = MakeAction("Расположить", "Window", "Расположить все окна", &TMainForm::doCustomArrangeExecute);
   doCustomArrange->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_W));
-  doCustomArrange->setIcon(ToolBarIcon(TToolGlyph::Arrange));
+  SetActionGlyph(doCustomArrange, TToolGlyph::Arrange);
   doHelpShow = MakeAction("Содержание помощи", "Help", "Показать содержание помощи", &TMainForm::doHelpShowExecute);
   doHelpShow->setShortcut(QKeySequence(Qt::Key_F1));
   doHelpQuickstart =

@@ -2,7 +2,10 @@
 // PNG on Qt's offscreen platform, with the virtual devices, a registry and cache of its own (removed at the
 // end) and the documents named by FILE opened as the command line opens them. Message boxes are answered
 // with their default and printed on the standard error stream; file dialogs are cancelled.
-// `rz-shot --list` prints the windows it knows. Exit status 1 on failure, 2 on a usage error.
+// `rz-shot --list` prints the windows it knows. `rz-shot --glyphs DIR` draws every tool-bar glyph into
+// DIR/<name>.png (16 pixels, as the document windows show them; the help's pictures of the buttons), and
+// `rz-shot --icon SIZE OUT.png` the program's icon (the desktop's icon theme). Exit status 1 on failure, 2
+// on a usage error.
 #include <QApplication>
 #include <QImage>
 #include <cstdio>
@@ -13,6 +16,7 @@
 #include <vector>
 
 #include "app/ShellHost.h"
+#include "app/ToolBarGlyphs.h"
 #include "app/iMain1.h"
 #include "app/iplay.h"
 #include "core/Iregistry.h"
@@ -25,7 +29,9 @@
 namespace {
 
 void PrintUsage(FILE* to) {
-  std::fprintf(to, "usage: rz-shot WINDOW [FILE...] OUT.png\n       rz-shot --list\nwindows:\n");
+  std::fprintf(to,
+               "usage: rz-shot WINDOW [FILE...] OUT.png\n       rz-shot --list\n       rz-shot --glyphs DIR\n"
+               "       rz-shot --icon SIZE OUT.png\nwindows:\n");
   for (const rzshot::TShotWindow& w : rzshot::ShotWindows())
     std::fprintf(to, "  %-18s %s\n", w.name.c_str(), w.description.c_str());
 }
@@ -45,6 +51,35 @@ struct TPrivateHome {
     std::filesystem::remove_all(root, ignored);
   }
 };
+
+bool Save(const QImage& picture, const std::string& out) {
+  if (picture.save(QString::fromStdString(out), "PNG")) return true;
+  std::fprintf(stderr, "rz-shot: cannot write %s\n", out.c_str());
+  return false;
+}
+
+// The pictures drawn without a window: the glyphs and the icon.
+int DrawPictures(const std::vector<std::string>& args) {
+  setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  forms::Application().Initialize();
+  if (args[0] == "--glyphs" && args.size() == 2) {
+    std::error_code error;
+    std::filesystem::create_directories(args[1], error);
+    for (TToolGlyph glyph : AllToolGlyphs())
+      if (!Save(ToolGlyphPicture(glyph, 16), args[1] + "/" + ToolGlyphName(glyph) + ".png")) return 1;
+    return 0;
+  }
+  if (args[0] == "--icon" && args.size() == 3) {
+    const int size = std::atoi(args[1].c_str());
+    if (size < 16 || size > 1024) {
+      std::fprintf(stderr, "rz-shot: an icon of %s pixels? (16 to 1024)\n", args[1].c_str());
+      return 2;
+    }
+    return Save(ProgramIconPicture(size), args[2]) ? 0 : 1;
+  }
+  PrintUsage(stderr);
+  return 2;
+}
 
 int Run(const std::vector<std::string>& args) {
   const std::string name = args.front();
@@ -137,6 +172,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   try {
+    if (args[0] == "--glyphs" || args[0] == "--icon") return DrawPictures(args);
     return Run(args);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "rz-shot: %s\n", e.what());

@@ -1,0 +1,138 @@
+#!/usr/bin/env bash
+# Installs the build into a scratch DESTDIR, once under /usr and once under /opt/ro-zaru, and checks what
+# a desktop needs: the program and its tools in bin/, the help in share/ro-zaru/, a valid launcher in
+# share/applications/ that starts the program and names its icon, and that icon in the hicolor theme. Then
+# the program installed under /opt/ro-zaru starts from a fresh home on a private Xvfb display: the first
+# run's welcome box, answered with Return, opens the quick start of the installed help (a stand-in xchm
+# on the PATH writes the command line it was given), and Ctrl+Q ends the program, which ends its viewer.
+set -euo pipefail
+build=$1
+cmake=$2
+work=$(mktemp -d)
+xvfb=""
+app=""
+cleanup() {
+  [ -n "$app" ] && kill "$app" 2>/dev/null || true
+  [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null || true
+  wait 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+fail() { echo "FAIL: $*"; exit 1; }
+
+check_tree() {  # root prefix
+  local root=$1 prefix=$2 dir=$1$2
+  for program in ro-zaru rz-decode rz-midi rz-transcribe rz-gif rz-cda rz-play rz-shot; do
+    [ -x "$dir/bin/$program" ] || fail "$dir/bin/$program is not installed"
+  done
+  [ -f "$dir/share/ro-zaru/ro-zaru.chm" ] || fail "no help in $dir/share/ro-zaru"
+  cmp -s "$build/ro-zaru.chm" "$dir/share/ro-zaru/ro-zaru.chm" || fail "the installed help differs from the built one"
+  local launcher=$dir/share/applications/ro-zaru.desktop
+  [ -f "$launcher" ] || fail "no launcher $launcher"
+  desktop-file-validate "$launcher" || fail "desktop-file-validate refuses $launcher"
+  grep -qx 'Exec=ro-zaru %F' "$launcher" || fail "the launcher does not start ro-zaru with the files"
+  grep -qx 'Icon=ro-zaru' "$launcher" || fail "the launcher does not name the icon ro-zaru"
+  grep -qx 'Categories=AudioVideo;Audio;Music;' "$launcher" || fail "the launcher is not in the audio menu"
+  grep -q '^Name\[ru\]=' "$launcher" && grep -q '^GenericName\[ru\]=' "$launcher" || fail "no Russian names"
+  grep -q '^MimeType=.*audio/x-wav;.*audio/mpeg;' "$launcher" || fail "the launcher opens no WAV or MP3 files"
+  for size in 16 32 48 64 128 256; do
+    local icon=$dir/share/icons/hicolor/${size}x${size}/apps/ro-zaru.png
+    [ -f "$icon" ] || fail "no icon $icon"
+    [ "$(identify -format '%wx%h' "$icon")" = "${size}x${size}" ] || fail "$icon is not ${size}x${size}"
+    # The note on its stave: the dark ground and the yellow note, not an empty picture.
+    [ "$(convert "$icon" -format '%k' info:)" -gt 3 ] || fail "$icon shows nothing"
+  done
+}
+
+DESTDIR=$work/usr-root "$cmake" --install "$build" --prefix /usr >"$work/install.log" 2>&1 ||
+  fail "cmake --install --prefix /usr failed: $(cat "$work/install.log")"
+check_tree "$work/usr-root" /usr
+DESTDIR=$work/opt-root "$cmake" --install "$build" --prefix /opt/ro-zaru >"$work/install.log" 2>&1 ||
+  fail "cmake --install --prefix /opt/ro-zaru failed: $(cat "$work/install.log")"
+check_tree "$work/opt-root" /opt/ro-zaru
+installed=$work/opt-root/opt/ro-zaru
+help_file=$installed/share/ro-zaru/ro-zaru.chm
+# Nothing beside the program: the help it finds can only be the installed one.
+[ ! -e "$installed/bin/ro-zaru.chm" ] || fail "a help file beside the installed program"
+
+# The viewer's stand-in writes its command line and stays, as a viewer does, until the program ends it.
+mkdir -p "$work/bin"
+cat >"$work/bin/xchm" <<STANDIN
+#!/bin/sh
+echo "\$@" >>"$work/viewer.log"
+exec sleep 60
+STANDIN
+chmod +x "$work/bin/xchm"
+export PATH=$work/bin:$PATH
+export HOME=$work/home XDG_CONFIG_HOME=$work/config XDG_CACHE_HOME=$work/cache XDG_RUNTIME_DIR=$work/run
+export RZ_DEVICES=virtual
+mkdir -p "$HOME" "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
+unset QT_QPA_PLATFORM
+
+start_xvfb() {
+  : >"$work/display"
+  Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+  xvfb=$!
+  for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+  [ -s "$work/display" ] || return 1
+  export DISPLAY=:$(head -n1 "$work/display")
+  for _ in $(seq 50); do
+    xdpyinfo >/dev/null 2>&1 && return 0
+    kill -0 "$xvfb" 2>/dev/null || return 1
+    sleep 0.1
+  done
+  return 1
+}
+started=""
+for _ in 1 2 3; do
+  if start_xvfb; then started=1; break; fi
+  kill "$xvfb" 2>/dev/null || true
+  wait "$xvfb" 2>/dev/null || true
+  xvfb=""
+done
+[ -n "$started" ] || fail "no Xvfb display: $(cat "$work/xvfb.log")"
+
+wait_window() {
+  for _ in $(seq 150); do
+    id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n1 || true)
+    [ -n "$id" ] && { echo "$id"; return 0; }
+    kill -0 "$app" 2>/dev/null || fail "the installed ro-zaru ended: $(cat "$work/app.log")"
+    sleep 0.1
+  done
+  return 1
+}
+
+(cd "$work" && exec "$installed/bin/ro-zaru") >"$work/app.log" 2>&1 &
+app=$!
+wait_window "^RO-ZARU Pro$" >/dev/null || fail "the installed program shows no main window: $(cat "$work/app.log")"
+box=$(wait_window "^Информация$") || fail "no welcome box"
+eval "$(xdotool getwindowgeometry --shell "$box")"
+xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2))
+sleep 0.3
+xdotool key Return
+want="-c 10200 $help_file"
+for _ in $(seq 100); do
+  [ -s "$work/viewer.log" ] && break
+  sleep 0.1
+done
+[ "$(cat "$work/viewer.log" 2>/dev/null)" = "$want" ] ||
+  fail "the viewer was asked for \"$(cat "$work/viewer.log" 2>/dev/null)\", not \"$want\""
+
+main=$(wait_window "^RO-ZARU Pro$")
+eval "$(xdotool getwindowgeometry --shell "$main")"
+# A click on the document area's background gives the main window the keyboard, then Ctrl+Q ("Выход").
+xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT - 60)) click 1
+sleep 0.3
+xdotool key ctrl+q
+ended=""
+for _ in $(seq 100); do
+  if ! kill -0 "$app" 2>/dev/null; then ended=1; break; fi
+  sleep 0.1
+done
+[ -n "$ended" ] || { import -window root "${TMPDIR:-/tmp}/ro-zaru-install-failure.png" 2>/dev/null || true;
+  fail "Ctrl+Q did not end the installed program (the screen: ${TMPDIR:-/tmp}/ro-zaru-install-failure.png)"; }
+status=0
+wait "$app" || status=$?
+app=""
+[ "$status" -eq 0 ] || fail "the installed program ended with status $status: $(cat "$work/app.log")"
+echo "1 passed, 0 failed"
