@@ -282,7 +282,8 @@ bool TCustomDateEdit::AcceptPopup(QVariant& value) {
 }
 
 void TCustomDateEdit::AcceptValue(const QVariant& value) {
-  SetDate(value.toDouble());
+  SetDate(value.toDouble());  // while the popup still counts as shown: its text change reports nothing
+  UpdatePopupVisible();
   if (isModified()) TCustomComboEdit::DoChange();
 }
 

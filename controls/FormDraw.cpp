@@ -15,6 +15,7 @@
 #include <algorithm>
 
 #include "controls/ZxButtonGlyph.h"
+#include "platform/base/MulDiv.h"
 #include "platform/base/ThreadQueue.h"
 #include "platform/forms/Application.h"
 #include "platform/forms/SysColors.h"
@@ -291,8 +292,9 @@ void GradientFillRect(TCanvas& canvas, const TRect& rect, TColor startColor, TCo
   const int extent = vertical ? rect.Height() : rect.Width();
   const int n = std::max(2, std::min<int>(colors, extent));
   const int size = extent / n;
+  // Each band's colour is rounded to the nearest step of the way, not truncated toward the start colour.
   auto mix = [&](int i, int (*part)(TColor)) {
-    return part(first) + int(int64_t(i) * (part(last) - part(first)) / (n - 1));
+    return part(first) + platform::MulDiv(i, part(last) - part(first), n - 1);
   };
   if (size > 0) {
     for (int i = 0; i < n; ++i) {

@@ -122,7 +122,7 @@ void TFilenameEdit::ButtonClick() {
   } catch (...) {
     // The dialog's start name is only a help: a failure to set it up is no reason not to show it.
   }
-  dialog_.helpContext = HelpContext;
+  dialog.HelpContext = HelpContext;
   // The properties kept beside the dialog go to it and come back with the user's choice.
   dialog.FilterIndex = dialog_.filterIndex;
   dialog.HistoryList = dialog_.historyList;

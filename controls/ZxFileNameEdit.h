@@ -37,7 +37,6 @@ struct TFileEditDialog {
   std::vector<std::string> historyList;
   std::vector<std::string> files;
   TOpenOptions options = ofHideReadOnly;
-  int helpContext = 0;
 };
 
 // The file part of a command line: the first name, without the quotes around it.

@@ -1,6 +1,7 @@
 #include "controls/ZxToolEdit.h"
 
 #include <QApplication>
+#include <QChildEvent>
 #include <QContextMenuEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -52,6 +53,17 @@ QPixmap EllipsisGlyph(int buttonWidth) {
   const int x0 = (width - 6 - 2 * gap) / 2;
   for (int x : {x0, x0 + 2 + gap, x0 + 4 + 2 * gap}) g.fillRect(x, 1, 2, 2, Qt::black);
   return p;
+}
+
+// The first count characters of a UTF-8 text: cut before the lead byte of the character after them, never
+// between the bytes of one.
+std::string FirstCharacters(const std::string& text, size_t count) {
+  size_t seen = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if ((static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) continue;  // a continuation byte
+    if (seen++ == count) return text.substr(0, i);
+  }
+  return text;
 }
 
 QPixmap DropDownGlyph(QWidget* w) {
@@ -114,6 +126,15 @@ void TPopupWindow::Show(QPoint origin) {
 }
 
 void TPopupWindow::Hide() { QFrame::hide(); }
+
+void TPopupWindow::childEvent(QChildEvent* event) {
+  // The controls inside the popup take their own mouse events, as child windows do: a release on one of
+  // them that it does not handle (a title, a disabled button, a header) never reaches the popup's own
+  // release, which would close it.
+  if (event->type() == QEvent::ChildAdded && event->child()->isWidgetType())
+    static_cast<QWidget*>(event->child())->setAttribute(Qt::WA_NoMousePropagation);
+  QFrame::childEvent(event);
+}
 
 void TPopupWindow::mouseReleaseEvent(QMouseEvent* event) {
   if (event->button() == Qt::LeftButton) {
@@ -419,21 +440,27 @@ void TCustomComboEdit::PopupCloseUp(bool accept) {
   if (!hasFocus()) setFocus(Qt::OtherFocusReason);
   QLineEdit::setReadOnly(readOnly_ || !directInput_);
   update();
-  popupVisible_ = false;
+  // The popup counts as shown until the value is taken: the text's change is then the popup's, and the
+  // one change notification is the one AcceptValue gives.
+  struct ClearVisible {
+    bool& flag;
+    ~ClearVisible() { flag = false; }
+  } clearVisible{popupVisible_};
   if (accept && AcceptPopup(value) && EditCanModify()) {
     AcceptValue(value);
     if (hasFocus()) selectAll();
   }
 }
 
+void TCustomComboEdit::UpdatePopupVisible() { popupVisible_ = popup_ != nullptr && popup_->isVisible(); }
+
 void TCustomComboEdit::AcceptValue(const QVariant& value) {
   const QString shown = value.toString();
   if (shown != text()) {
-    const bool wasVisible = popupVisible_;
-    popupVisible_ = false;  // the change is the edit's, not the popup's
     setText(shown);
     setModified(true);
-    popupVisible_ = wasVisible;
+    UpdatePopupVisible();
+    DoChange();
   }
 }
 
@@ -485,7 +512,7 @@ void TFileDirEdit::DropFiles(const std::vector<std::string>& names) {
   ClearFileList();
   for (size_t i = 0; i < names.size(); ++i) {
     if (i > 0 && !multipleFiles_) break;
-    ReceptFileDir(names[i].substr(0, 255));
+    ReceptFileDir(FirstCharacters(names[i], 255));
   }
   if (OnDropFiles) OnDropFiles();
 }

@@ -56,6 +56,7 @@ public:
 
 protected:
   void mouseReleaseEvent(QMouseEvent* event) override;
+  void childEvent(QChildEvent* event) override;
 
 private:
   TCustomComboEdit* editor_;
@@ -123,6 +124,8 @@ protected:
   virtual QPixmap GetDefaultBitmap() { return QPixmap(); }
   virtual int DefaultNumGlyphs() const { return 1; }
   virtual void DoChange();
+  // The visible flag from the popup's own state (hidden once the popup has closed up).
+  void UpdatePopupVisible();
   void EditButtonClick();
   bool EditCanModify() const { return !readOnly_; }
   void SetPopup(TPopupWindow* popup) { popup_ = popup; }

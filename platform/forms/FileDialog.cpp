@@ -61,8 +61,8 @@ std::string ApplyDefaultExt(const std::string& name, const std::string& ext) {
 }
 
 bool TOpenDialog::Execute(QWidget* parent) {
-  TFileDialogRequest request{IsSave(),    Title,       Filter,           DefaultExt,      FileName,    InitialDir,
-                             FilterIndex, HistoryList, AllowMultiSelect, OverwritePrompt, ComboBoxName};
+  TFileDialogRequest request{IsSave(),    Title,       Filter,           DefaultExt,      FileName,     InitialDir,
+                             FilterIndex, HistoryList, AllowMultiSelect, OverwritePrompt, ComboBoxName, HelpContext};
   std::vector<std::string> chosen;
   if (Script()) {
     if (const std::optional<std::string> answer = Script()(request)) {
@@ -87,6 +87,8 @@ bool TOpenDialog::Execute(QWidget* parent) {
     if (!DefaultExt.empty()) dialog.setDefaultSuffix(QString::fromStdString(DefaultExt));
     if (!OverwritePrompt) dialog.setOption(QFileDialog::DontConfirmOverwrite);
     dialog.setOption(QFileDialog::DontUseNativeDialog);
+    // The program's help routing shows the topic of the first widget up from the focus that names one.
+    if (HelpContext != 0) dialog.setProperty("helpContext", HelpContext);
     QStringList history;
     for (const std::string& h : HistoryList) history << QString::fromStdString(h);
     dialog.setHistory(history);

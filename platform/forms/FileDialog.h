@@ -25,6 +25,7 @@ struct TFileDialogRequest {
   bool multiSelect = false;
   bool overwritePrompt = false;
   bool comboBoxName = false;  // the file name edited in a combo box of the history
+  int helpContext = 0;        // the topic F1 shows in the dialog (0: none of its own)
 };
 
 // Answers the chosen path, or nothing for a cancelled dialog. A dialog that picks several files is answered
@@ -59,6 +60,8 @@ public:
   // wish reaches the request that scripts answer).
   bool ComboBoxName = false;
   std::vector<std::string> Files;
+  // Not 0: the help topic that F1 in the dialog shows.
+  int HelpContext = 0;
 
   // Shows the dialog modally; true and FileName (and Files) set when a file was chosen.
   bool Execute(QWidget* parent = nullptr);

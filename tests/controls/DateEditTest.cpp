@@ -233,6 +233,7 @@ TEST_F(DateEditTest, EveryNewDateIsReportedOnce) {
       controlstest::Key(dialog->Calendar, Qt::Key_Return);
     });
   };
+  const int pick = ExtractDay(Date()) == 15 ? 20 : 15;  // a day of this month that is not today
   const struct {
     const char* way;
     std::function<void()> act;
@@ -243,11 +244,27 @@ TEST_F(DateEditTest, EveryNewDateIsReportedOnce) {
       {"keypad minus", [&] { controlstest::Key(&edit, Qt::Key_Minus, Qt::KeypadModifier, "-"); }, D(2004, 3, 5)},
       {"the dialog", [&] { answerDialog(), edit.DoClick(); }, D(2004, 3, 6)},
       {"today", [&] { controlstest::Key(&edit, Qt::Key_T, Qt::NoModifier, "t"); }, Date()},
+      {"a click on a day in the drop-down",
+       [&] {
+         edit.SetCalendarStyle(csPopup);
+         controlstest::Key(&edit, Qt::Key_Down, Qt::AltModifier);
+         TZxCalendar* c = dynamic_cast<TPopupCalendar*>(edit.Popup())->Calendar;
+         controlstest::Click(c, c->CellRect((pick - c->MonthOffset()) % 7, (pick - c->MonthOffset()) / 7 + 1).center());
+       },
+       D(ExtractYear(Date()), ExtractMonth(Date()), pick)},
+      {"Right and Return in the drop-down",
+       [&] {
+         controlstest::Key(&edit, Qt::Key_Down, Qt::AltModifier);
+         controlstest::Key(&edit, Qt::Key_Right);
+         controlstest::Key(&edit, Qt::Key_Return);
+       },
+       D(ExtractYear(Date()), ExtractMonth(Date()), pick + 1)},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.way);
     changes = 0;
     c.act();
+    EXPECT_FALSE(edit.PopupVisible());
     EXPECT_EQ(edit.Date(), c.expected);
     EXPECT_EQ(changes, 1);
   }
@@ -349,6 +366,57 @@ TEST_F(DateEditTest, APressElsewhereClosesTheDropDownCalendar) {
   controlstest::Press(&elsewhere, {5, 5});
   EXPECT_FALSE(edit.PopupVisible());
   EXPECT_EQ(edit.Date(), D(2004, 3, 5));
+}
+
+// Releasing the mouse anywhere in the drop-down calendar but on a day leaves it open with the field as it
+// was; a double click on the title shows today.
+TEST_F(DateEditTest, OnlyAReleaseOnADayClosesTheDropDownCalendar) {
+  QWidget form;
+  TDateEdit edit(&form);
+  edit.resize(120, 21);
+  edit.SetCalendarStyle(csPopup);
+  edit.SetMinDate(D(2024, 1, 1));  // the previous-year arrow is disabled in 2024
+  edit.SetDate(D(2024, 3, 10));
+  form.show();
+  edit.setFocus();
+  int changes = 0;
+  edit.OnChange = [&] { ++changes; };
+  controlstest::Key(&edit, Qt::Key_Down, Qt::AltModifier);
+  ASSERT_TRUE(edit.PopupVisible());
+  auto* popup = dynamic_cast<TPopupCalendar*>(edit.Popup());
+  ASSERT_NE(popup, nullptr);
+  TZxCalendar* c = popup->Calendar;
+  ASSERT_FALSE(popup->Buttons[0]->isEnabled());
+  ASSERT_TRUE(c->CellText(0, 1).empty());  // March 2024 begins on a Friday
+  const struct {
+    const char* where;
+    QWidget* widget;
+    QPoint at;
+    TDateTime shown;  // the calendar's date after the click
+  } cases[] = {
+      {"the weekday header", c, c->CellRect(3, 0).center(), D(2024, 3, 10)},
+      {"an empty cell before the 1st", c, c->CellRect(0, 1).center(), D(2024, 3, 10)},
+      {"the title", popup->TitleLabel, popup->TitleLabel->rect().center(), D(2024, 3, 10)},
+      {"the title's panel", popup->TitleLabel->parentWidget(), {28, 8}, D(2024, 3, 10)},
+      {"the disabled previous-year arrow", popup->Buttons[0], popup->Buttons[0]->rect().center(), D(2024, 3, 10)},
+      {"the next-month arrow", popup->Buttons[2], popup->Buttons[2]->rect().center(), D(2024, 4, 10)},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.where);
+    controlstest::Click(k.widget, k.at);
+    EXPECT_TRUE(edit.PopupVisible());
+    EXPECT_TRUE(popup->isVisible());
+    EXPECT_EQ(c->CalendarDate(), k.shown);
+  }
+  controlstest::DoubleClick(popup->TitleLabel, popup->TitleLabel->rect().center());
+  EXPECT_TRUE(edit.PopupVisible());
+  EXPECT_EQ(c->CalendarDate(), Date());
+  EXPECT_EQ(edit.Text(), "10.03.2024");
+  EXPECT_EQ(changes, 0);
+  controlstest::Key(&edit, Qt::Key_Escape);
+  EXPECT_FALSE(edit.PopupVisible());
+  EXPECT_EQ(edit.Text(), "10.03.2024");
+  EXPECT_EQ(changes, 0);
 }
 
 TEST_F(DateEditTest, TheDropDownCalendarTakesThePopupsColourAndEngravesDaysOutOfRange) {

@@ -2,11 +2,17 @@
 // selection, the dialog kept across a change of kind, and the button's dialog answered by a script.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QFileDialog>
+#include <QMimeData>
+#include <QTimer>
+#include <QUrl>
 #include <optional>
 
 #include "controls/ZxFileNameEdit.h"
 #include "platform/forms/FileDialog.h"
 #include "tests/controls/OffscreenApplication.h"
+#include "tests/controls/UserInput.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -63,6 +69,65 @@ TEST_F(FileNameEditTest, DroppedFilesAndMultipleSelection) {
   EXPECT_EQ(edit.GetDialogFiles(), (std::vector<std::string>{"/tmp/a file.wav", "/tmp/b.wav", "/tmp/c.wav"}));
   edit.SetDialogOptions(ofHideReadOnly);
   EXPECT_TRUE(edit.GetDialogFiles().empty());
+}
+
+// Files dropped on the edit as the window system delivers them: the name is cut at 255 characters, never
+// inside one, whatever the bytes of its characters.
+TEST_F(FileNameEditTest, ADroppedNameIsCutAt255Characters) {
+  const struct {
+    const char* script;
+    QString letter;  // the file name's letter, repeated
+  } cases[] = {{"Latin", "a"}, {"Cyrillic", QString::fromUtf8("ж")}, {"beyond the BMP", QString::fromUtf8("𝄞")}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.script);
+    QWidget form;
+    TFilenameEdit edit(&form);
+    edit.resize(200, 21);
+    edit.SetAcceptFiles(true);
+    form.show();
+    const QString path = "/" + c.letter.repeated(299);
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(path)});
+    const QPoint at(10, 10);
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&edit, &enter);
+    ASSERT_TRUE(enter.isAccepted());
+    QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&edit, &drop);
+    const QString shown = edit.text();
+    EXPECT_EQ(shown.toUcs4().size(), 255);
+    EXPECT_EQ(shown.toStdString(), ("/" + c.letter.repeated(254)).toStdString());
+    EXPECT_FALSE(shown.contains(QChar(0xFFFD)));
+  }
+}
+
+// The edit's help context goes with its dialog: to the request a script answers, and onto the dialog shown,
+// where F1 finds it.
+TEST_F(FileNameEditTest, TheDialogTakesTheEditsHelpContext) {
+  QWidget form;
+  TFilenameEdit edit(&form);
+  edit.resize(200, 21);
+  edit.HelpContext = 10640;
+  form.show();
+  int scripted = -1;
+  forms::SetFileDialogScript([&](const forms::TFileDialogRequest& r) -> std::optional<std::string> {
+    scripted = r.helpContext;
+    return std::nullopt;
+  });
+  controlstest::Click(edit.Button(), edit.Button()->rect().center());
+  EXPECT_EQ(scripted, 10640);
+  // The real dialog, closed as soon as it shows.
+  forms::SetFileDialogScript(nullptr);
+  int shown = -1;
+  QTimer::singleShot(0, [&] {
+    controlstest::PumpUntil([] { return qobject_cast<QFileDialog*>(QApplication::activeModalWidget()) != nullptr; });
+    auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+    ASSERT_NE(dialog, nullptr);
+    shown = dialog->property("helpContext").toInt();
+    dialog->reject();
+  });
+  controlstest::Click(edit.Button(), edit.Button()->rect().center());
+  EXPECT_EQ(shown, 10640);
 }
 
 TEST_F(FileNameEditTest, ADifferentKindOfDialogKeepsItsSettings) {

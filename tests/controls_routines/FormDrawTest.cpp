@@ -1,6 +1,7 @@
 // The drawing and window utilities, drawn into images and checked pixel by pixel.
 #include <gtest/gtest.h>
 
+#include <QColor>
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QImage>
@@ -10,6 +11,8 @@
 #include <QPainter>
 #include <QScreen>
 #include <QWidget>
+#include <string>
+#include <vector>
 
 #include "controls/FormDraw.h"
 #include "controls/ZxButtonGlyph.h"
@@ -68,6 +71,42 @@ TEST_F(FormDraw, GradientBandsAndTheRemainder) {
     GradientFillRect(canvas, forms::Bounds(0, 0, 0, 10), forms::clBlack, forms::clBlack, fdTopToBottom, 4);
   }
   EXPECT_EQ(image.pixel(2, 9), qRgb(5, 6, 7));  // fewer than 2 colours: the start colour
+}
+
+// Each band's colour lies at its share of the way from the first colour to the last, rounded to the nearest
+// value (halves away from zero), in either direction of the fill.
+TEST_F(FormDraw, GradientBandColoursAreRounded) {
+  const struct {
+    int from, to;  // grey levels of the start and end colours
+    TFillDirection direction;
+    uint8_t colours;
+    std::vector<int> pixels;  // along the fill, from the rectangle's top or left
+  } cases[] = {
+      {0, 10, fdTopToBottom, 4, {0, 0, 3, 3, 7, 7, 10, 10, 10, 10}},
+      {0, 10, fdBottomToTop, 4, {10, 10, 7, 7, 3, 3, 0, 0, 0, 0}},
+      {0, 5, fdLeftToRight, 3, {0, 3, 5}},
+      {5, 0, fdLeftToRight, 3, {5, 2, 0}},
+      {0, 5, fdRightToLeft, 3, {5, 2, 0}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.from) + " to " + std::to_string(c.to) + ", direction " +
+                 std::to_string(int(c.direction)));
+    const bool vertical = c.direction == fdTopToBottom || c.direction == fdBottomToTop;
+    const int extent = int(c.pixels.size());
+    QImage image(vertical ? 2 : extent, vertical ? extent : 2, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    {
+      QPainter p(&image);
+      forms::TCanvas canvas(p);
+      GradientFillRect(canvas, forms::Bounds(0, 0, image.width(), image.height()),
+                       forms::RGBColor(c.from, c.from, c.from), forms::RGBColor(c.to, c.to, c.to), c.direction,
+                       c.colours);
+    }
+    for (int i = 0; i < extent; ++i)
+      EXPECT_EQ(QColor(image.pixel(vertical ? 1 : i, vertical ? i : 1)).name().toStdString(),
+                QColor(c.pixels[i], c.pixels[i], c.pixels[i]).name().toStdString())
+          << i;
+  }
 }
 
 TEST_F(FormDraw, TransparentBitmapsLeaveTheirColourOut) {

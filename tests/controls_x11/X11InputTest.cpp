@@ -8,15 +8,19 @@
 #include <QProcess>
 #include <QVBoxLayout>
 #include <QWidget>
+#include <QWindow>
 #include <chrono>
 #include <functional>
 #include <memory>
 #include <thread>
 
+#include "controls/DateEdit.h"
+#include "controls/PopupCalendar.h"
 #include "controls/ZxBeep.h"
 #include "controls/ZxLabel.h"
 #include "controls/ZxSpeedButton.h"
 #include "controls/ZxSpinEdit.h"
+#include "tests/controls/RussianDates.h"
 
 namespace {
 
@@ -121,6 +125,61 @@ TEST_F(X11InputTest, ADoubleClickOnASpeedButtonClicksTwice) {
   Xdotool({"mousemove", QString::number(at.x()), QString::number(at.y())});
   Xdotool({"click", "--repeat", "2", "--delay", "60", "1"});
   EXPECT_TRUE(PumpUntil([&] { return clicks == 2; })) << clicks;
+}
+
+// Moves the pointer to a point of the widget and clicks the left button count times.
+void ClickAt(QWidget* widget, QPoint at, int count = 1) {
+  const QPoint p = widget->mapToGlobal(at);
+  Xdotool({"mousemove", QString::number(p.x()), QString::number(p.y())});
+  Xdotool({"click", "--repeat", QString::number(count), "--delay", "60", "1"});
+}
+
+// The drop-down calendar of a date edit stays open for every release but one on a day: on its weekday header,
+// its title, a disabled arrow; a double click on the title shows today. One pick is one change.
+TEST_F(X11InputTest, TheDropDownCalendarClosesOnlyOnADay) {
+  controlstest::ScopedRussianDates russianDates;
+  auto* edit = new TDateEdit(window.get());
+  layout->addWidget(edit);
+  edit->SetCalendarStyle(csPopup);
+  edit->SetMinDate(EncodeDate(2024, 1, 1));  // the previous-year arrow is disabled in 2024
+  edit->SetDate(EncodeDate(2024, 3, 10));
+  int changes = 0;
+  edit->OnChange = [&] { ++changes; };
+  ShowAndFocus(edit);
+  auto* popup = dynamic_cast<TPopupCalendar*>(edit->Popup());
+  ASSERT_NE(popup, nullptr);
+  TZxCalendar* calendar = popup->Calendar;
+  auto dropDown = [&] {
+    Xdotool({"key", "alt+Down"});
+    ASSERT_TRUE(PumpUntil([&] { return popup->windowHandle() != nullptr && popup->windowHandle()->isExposed(); }));
+  };
+  dropDown();
+  ASSERT_FALSE(popup->Buttons[0]->isEnabled());
+  ClickAt(calendar, calendar->CellRect(3, 0).center());
+  ClickAt(popup->TitleLabel, popup->TitleLabel->rect().center());
+  ClickAt(popup->Buttons[0], popup->Buttons[0]->rect().center());
+  // The clicks arrive in order: once the next month shows, the ones before it have been handled.
+  ClickAt(popup->Buttons[2], popup->Buttons[2]->rect().center());
+  EXPECT_TRUE(PumpUntil([&] { return calendar->CalendarDate() == EncodeDate(2024, 4, 10); }));
+  EXPECT_TRUE(edit->PopupVisible());
+  ClickAt(popup->TitleLabel, popup->TitleLabel->rect().center(), 2);
+  EXPECT_TRUE(PumpUntil([&] { return calendar->CalendarDate() == Date(); }));
+  EXPECT_TRUE(edit->PopupVisible());
+  EXPECT_EQ(edit->Text(), "10.03.2024");
+  EXPECT_EQ(changes, 0);
+  // A click on the 15th takes it, once.
+  const int at15 = 15 - calendar->MonthOffset();
+  ClickAt(calendar, calendar->CellRect(at15 % 7, at15 / 7 + 1).center());
+  const TDateTime fifteenth = EncodeDate(ExtractYear(Date()), ExtractMonth(Date()), 15);
+  EXPECT_TRUE(PumpUntil([&] { return !edit->PopupVisible() && edit->Date() == fifteenth; }));
+  EXPECT_EQ(changes, 1);
+  // Right and Return take the next day, once.
+  changes = 0;
+  dropDown();
+  Xdotool({"key", "Right", "Return"});
+  EXPECT_TRUE(PumpUntil([&] { return !edit->PopupVisible(); }));
+  EXPECT_EQ(edit->Date(), fifteenth + 1);
+  EXPECT_EQ(changes, 1);
 }
 
 }  // namespace
