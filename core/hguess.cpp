@@ -64,12 +64,23 @@ void TSelSpec::Load(TBaseStream& s) {
 
 void TSelSpec::ReadItems(TBaseStream& s, int count) {
   s.CheckAvailable(static_cast<uint64_t>(count), 4 + 1 + 2);
-  items.resize(count);
-  for (TSelSpecItem& item : items) {
+  items.clear();
+  items.reserve(static_cast<size_t>(count));
+  for (int i = 0; i < count; ++i) {
+    TSelSpecItem item;
     char band;
     s.ReadInt32(item.row).ReadChar(band).ReadInt16(item.level);
     item.band = static_cast<uint8_t>(band - kFirstNote);
+    items.push_back(item);
   }
+  items.shrink_to_fit();
+}
+
+TSelSpec::TSelSpecItem TSelSpec::TItems::operator[](size_t index) const {
+  // The last run that begins at or before the event.
+  const auto run = std::upper_bound(runs_.begin(), runs_.end(), index,
+                                    [](size_t i, const TRun& r) { return i < r.first; }) - 1;
+  return {run->row, bands_[index], levels_[index]};
 }
 
 int hfguess::UpdateMax() {

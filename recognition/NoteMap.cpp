@@ -69,7 +69,6 @@ void BuildNoteMap(hfnmap& map, const hfguess& gs) {
         return a.band != b.band ? a.band < b.band : a.row < b.row;
       });
     }
-    const auto& events = inOrder ? gs.selSpec.items : sorted;
     std::vector<TLevelColumn::TWriter> writers;
     writers.reserve(kBandCount);
     for (int k = 0; k < kBandCount; ++k) {
@@ -77,15 +76,26 @@ void BuildNoteMap(hfnmap& map, const hfguess& gs) {
       writers.back().Reserve(counts[k]);
     }
     int written[kBandCount] = {};
-    for (size_t i = 0; i < events.size(); ++i) {
-      const auto& item = events[i];
-      if (!entered(item)) continue;
-      if (i + 1 < events.size() && events[i + 1].band == item.band && events[i + 1].row == item.row) continue;
-      TLevelColumn::TWriter& writer = writers[item.band];
-      for (; written[item.band] < item.row; ++written[item.band]) writer.Append(kEmptyLevel);
-      writer.Append(item.level);
-      ++written[item.band];
-    }
+    // Of two events at one cell, next to each other, the later is kept.
+    auto write = [&](const auto& events) {
+      for (auto it = events.begin(), end = events.end(); it != end;) {
+        const TSelSpec::TSelSpecItem item = *it;
+        ++it;
+        if (!entered(item)) continue;
+        if (it != end) {
+          const TSelSpec::TSelSpecItem next = *it;
+          if (next.band == item.band && next.row == item.row) continue;
+        }
+        TLevelColumn::TWriter& writer = writers[item.band];
+        for (; written[item.band] < item.row; ++written[item.band]) writer.Append(kEmptyLevel);
+        writer.Append(item.level);
+        ++written[item.band];
+      }
+    };
+    if (inOrder)
+      write(gs.selSpec.items);
+    else
+      write(sorted);
     for (int k = 0; k < kBandCount; ++k) {
       for (; written[k] < rows; ++written[k]) writers[k].Append(kEmptyLevel);
       writers[k].Finish();

@@ -199,6 +199,39 @@ TEST(TSelSpec, BandsWrapInEightBits) {
 
 // ---- Note map ---------------------------------------------------------------------------------------------
 
+// The events hold what was put in, in that order, whatever the rows: runs of one row, rows out of order,
+// a row again after others, negative and huge rows; read by index and in turn alike.
+TEST(TSelSpec, EventsKeepEveryRowInTheirOrder) {
+  std::mt19937 rng(42);
+  std::uniform_int_distribution<int> runLength(1, 9), band(0, 255), level(-32768, 32767);
+  const int32_t rows[] = {0, 0, 5, 3, 3, -1, 2147483647, -2147483647 - 1, 7, 5, 6, 6, 1000000};
+  std::vector<TSelSpec::TSelSpecItem> plain;
+  for (int32_t row : rows)
+    for (int i = runLength(rng); i > 0; --i)
+      plain.push_back({row, static_cast<uint8_t>(band(rng)), static_cast<int16_t>(level(rng))});
+  TSelSpec::TItems items;
+  for (const auto& item : plain) items.push_back(item);
+  auto same = [](const TSelSpec::TSelSpecItem& a, const TSelSpec::TSelSpecItem& b) {
+    return a.row == b.row && a.band == b.band && a.level == b.level;
+  };
+  ASSERT_EQ(items.size(), plain.size());
+  for (size_t i = 0; i < plain.size(); ++i) EXPECT_TRUE(same(items[i], plain[i])) << i;
+  size_t i = 0;
+  for (const auto& item : items) EXPECT_TRUE(same(item, plain[i++])) << i;
+  EXPECT_EQ(i, plain.size());
+  items.shrink_to_fit();
+  EXPECT_TRUE(std::equal(items.begin(), items.end(), plain.begin(), plain.end(), same));
+  TSelSpec::TItems copy;
+  copy.assign(items.begin(), items.end());
+  EXPECT_TRUE(std::equal(copy.begin(), copy.end(), plain.begin(), plain.end(), same));
+  copy = {{4, 1, 2}};
+  ASSERT_EQ(copy.size(), 1u);
+  EXPECT_TRUE(same(copy[0], {4, 1, 2}));
+  copy.clear();
+  EXPECT_TRUE(copy.empty());
+  EXPECT_EQ(copy.begin(), copy.end());
+}
+
 TEST(hfnmap, NewMapAndRows) {
   TPtr<hfnmap> m = TPtr<hfnmap>::New();
   EXPECT_FALSE(m->notes);

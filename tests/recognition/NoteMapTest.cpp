@@ -85,17 +85,17 @@ TEST(BuildNoteMap, DetectorEventsInAnyOrderFillTheirCells) {
   for (bool shuffled : {false, true}) {
     hfguess gs = PatternGS(pmImprovedSensors, 400);
     gs.selSpec.step = 220.5;
+    std::vector<TSelSpec::TSelSpecItem> items;
     for (int i = 0; i < 3000; ++i)
-      gs.selSpec.items.push_back({row(rng), static_cast<uint8_t>(band(rng)), static_cast<int16_t>(level(rng))});
+      items.push_back({row(rng), static_cast<uint8_t>(band(rng)), static_cast<int16_t>(level(rng))});
     if (!shuffled) {
-      std::stable_sort(gs.selSpec.items.begin(), gs.selSpec.items.end(),
-                       [](const auto& a, const auto& b) { return a.row < b.row; });
+      std::stable_sort(items.begin(), items.end(), [](const auto& a, const auto& b) { return a.row < b.row; });
       // One event a cell, as an analysis makes them.
-      gs.selSpec.items.erase(
-          std::unique(gs.selSpec.items.begin(), gs.selSpec.items.end(),
-                      [](const auto& a, const auto& b) { return a.row == b.row && a.band == b.band; }),
-          gs.selSpec.items.end());
+      items.erase(std::unique(items.begin(), items.end(),
+                              [](const auto& a, const auto& b) { return a.row == b.row && a.band == b.band; }),
+                  items.end());
     }
+    gs.selSpec.items.assign(items.begin(), items.end());
     std::vector<std::vector<int16_t>> grid(400, std::vector<int16_t>(kBandCount, kEmptyLevel));
     int last = -1;
     for (const auto& item : gs.selSpec.items) {
