@@ -1,7 +1,10 @@
 #!/usr/bin/python3
 """Compiles the program's help into ro-zaru.chm with Free Pascal's chmcmd.
 
-  compile-help.py --source DIR --work DIR --output FILE --chmcmd PATH --chmls PATH
+  compile-help.py --source DIR --work DIR --output FILE --chmcmd PATH --chmls PATH [--images DIR]
+
+The pictures are drawn at build time (draw-pictures.py) into the folder --images names; they join the
+help as its images/ folder.
 
 The sources are kept in UTF-8; the help is Russian and CHM viewers read the pages, the contents and the
 index of a Russian help file in Windows-1251 (the code page of its language, 0x419), so every text file is
@@ -213,9 +216,12 @@ def main():
     parser = argparse.ArgumentParser()
     for option in ("--source", "--work", "--output", "--chmcmd", "--chmls"):
         parser.add_argument(option, required=True)
+    parser.add_argument("--images")
     args = parser.parse_args()
     work = os.path.abspath(args.work)
     prepare(args.source, work)
+    if args.images:
+        shutil.copytree(args.images, os.path.join(work, "images"), dirs_exist_ok=True)
     projects = [n for n in os.listdir(work) if n.endswith(".hhp")]
     if len(projects) != 1:
         fail("expected one project file in %s, found %s" % (args.source, projects))

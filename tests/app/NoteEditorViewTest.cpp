@@ -4,6 +4,7 @@
 // window made from the editor's notes and the colour scheme applied to every open editor.
 #include <QApplication>
 #include <QImage>
+#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QScrollBar>
 #include <QStyle>
