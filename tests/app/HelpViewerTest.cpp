@@ -90,10 +90,13 @@ protected:
     StartMain(commandLine);
     SetDesktopServices(nullptr);
   }
+  // The viewer's runs whose line is complete: the stand-in writes its arguments one by one, so a line
+  // read while it writes is not a run yet.
   std::vector<std::string> Runs() const {
     std::vector<std::string> runs;
     std::istringstream in(rztest::FileExists(log_) ? rztest::ReadFileText(log_) : "");
-    for (std::string line; std::getline(in, line);) runs.push_back(line);
+    for (std::string line; std::getline(in, line);)
+      if (!in.eof()) runs.push_back(line);
     return runs;
   }
   // Waits (10 s at most) until the viewer has been run n times in all.
