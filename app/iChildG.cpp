@@ -34,6 +34,9 @@ public:
     setToolTip(QStringLiteral("Двойной щелчок запускает обработку"));
     setMinimumSize(1, 1);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    // The window's keys (F1 for its topic, Ctrl+Enter) reach it through the picture: without a widget that
+    // takes the focus, an active GS window left the keys to the frame, and F1 showed the help's contents.
+    setFocusPolicy(Qt::StrongFocus);
   }
 
 protected:

@@ -1,12 +1,13 @@
 // The GS window: the picture's arithmetic (length and step line, columns over rows, shades and the pixel
 // words with red and blue exchanged), the window's picture, its refusal of a second window, recognition
 // from its analysis and saving a ".gs" file that reads back.
+#include <QApplication>
 #include <QImage>
 #include <QLabel>
-#include <QMenu>
 #include <QMdiSubWindow>
+#include <QMenu>
 #include <QMouseEvent>
-#include <QApplication>
+#include <QTest>
 #include <QToolButton>
 
 #include "app/OpenDocument.h"
@@ -185,6 +186,45 @@ TEST_F(GSWindowTest, OpeningDrawsThePictureAndItsLine) {
   // A second window for the same document is refused.
   EXPECT_ANY_THROW(OpenGsWindow(TPtr<TWinData>(document)));
   EXPECT_EQ(CountKind(dkGS), 1);
+}
+
+// F1 reaches the window's topic wherever the keyboard gives it: to the widget that holds the focus once the
+// window is active, and once its picture was clicked; so does Ctrl+Enter, the window's "Запуск!".
+TEST_F(GSWindowTest, F1AndCtrlEnterReachTheActiveWindowAndItsClickedPicture) {
+  StartMain();
+  TPtr<TGSData> document;
+  MakeGSData(TPtr<hfguess>::NewCopy(ThreeRows()), TPtr<TWavData>(), "three", 0, 660, document);
+  OpenDocumentWindow(TPtr<TWinData>(document));
+  Pump();
+  TGSChild* window = OnlyGSWindow();
+  ASSERT_NE(window, nullptr);
+  main->activateWindow();
+  main->ActivateDocumentWindow(window);
+  Pump();
+  auto focused = [&] {
+    QWidget* w = QApplication::focusWidget();
+    return w ? w : static_cast<QWidget*>(main);
+  };
+  for (const char* how : {"the window activated", "its picture clicked"}) {
+    SCOPED_TRACE(how);
+    if (std::string(how) == "its picture clicked") ClickThroughWindow(window->GSView);
+    desktop.calls.clear();
+    PressF1(focused());
+    ASSERT_EQ(desktop.calls.size(), 1u) << "F1 went to " << focused()->metaObject()->className();
+    EXPECT_EQ(desktop.calls[0].what, "context");
+    EXPECT_EQ(desktop.calls[0].context, 10673);
+    // The key as the window system gives it, through the main window's shortcuts.
+    desktop.calls.clear();
+    QTest::keyClick(main->windowHandle(), Qt::Key_F1);
+    ASSERT_EQ(desktop.calls.size(), 1u);
+    EXPECT_EQ(desktop.calls[0].context, 10673);
+  }
+  // Three rows hold no note: the recognition Ctrl+Enter starts ends in the MIDI window's refusal.
+  ASSERT_TRUE(boxes.empty()) << BoxText(0);
+  QTest::keyClick(main->windowHandle(), Qt::Key_Return, Qt::ControlModifier);
+  Pump();
+  ASSERT_EQ(boxes.size(), 1u) << "Ctrl+Enter in the window";
+  EXPECT_EQ(BoxText(0), std::string(kMidiWindowErrorCaption) + ": MIDI-файл слишком короткий");
 }
 
 TEST_F(GSWindowTest, TheThreeWaysToTranscribeOpenAMidiWindow) {

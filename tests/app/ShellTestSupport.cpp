@@ -3,6 +3,7 @@
 #include <unistd.h>
 #include <QApplication>
 #include <QKeyEvent>
+#include <QTest>
 #include <cstdlib>
 #include <iostream>
 #include <sstream>
@@ -36,6 +37,12 @@ void PressF1(QWidget* target) {
   QApplication::sendEvent(target, &override);
   QKeyEvent press(QEvent::KeyPress, Qt::Key_F1, Qt::NoModifier);
   QApplication::sendEvent(target, &press);
+}
+
+void ClickThroughWindow(QWidget* target) {
+  QWidget* window = target->window();
+  QTest::mouseClick(window->windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                    target->mapTo(window, target->rect().center()));
 }
 
 void ShellTest::SetUp() {

@@ -28,6 +28,9 @@ void Pump();
 // F1 on a widget as the keyboard gives it: the shortcut override first (the help routing claims the key
 // for a widget with a help context), then, when no shortcut took it, the press.
 void PressF1(QWidget* target);
+// A left click at the middle of a widget as the window system gives it: to the widget's window, where a
+// modal dialog that blocks the window takes it away, and from there to the widget under the pointer.
+void ClickThroughWindow(QWidget* target);
 
 struct DesktopCall {
   std::string what;  // "context", "contents", "open", "mixer", "closeall"
