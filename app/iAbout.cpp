@@ -6,6 +6,8 @@
 #include <QPointer>
 #include <QScreen>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <vector>
 
 #include "app/DocumentShell.h"
 #include "app/QtText.h"
@@ -132,8 +134,24 @@ TAboutBox* AboutBox() {
   return box;
 }
 
+namespace {
+
+std::vector<QPointer<TLogoForm>>& Splashes() {
+  static std::vector<QPointer<TLogoForm>> splashes;
+  return splashes;
+}
+
+}  // namespace
+
+bool SplashShowing() {
+  std::vector<QPointer<TLogoForm>>& splashes = Splashes();
+  std::erase_if(splashes, [](const QPointer<TLogoForm>& s) { return s.isNull(); });
+  return std::any_of(splashes.begin(), splashes.end(), [](const QPointer<TLogoForm>& s) { return s->isVisible(); });
+}
+
 TLogoForm::TLogoForm(QWidget* owner)
     : QWidget(owner, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint) {
+  Splashes().push_back(this);
   setAttribute(Qt::WA_DeleteOnClose);
   setWindowTitle(Q("Заставка RO-ZARU"));  // a frameless window, but the desktop lists it under its own name
   setProperty("helpContext", kLogoHelpContext);

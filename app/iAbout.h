@@ -77,3 +77,6 @@ public:
   TClickLabel* Label11;
   QTimer* Timer1;
 };
+
+// A splash is on the screen (it stays on top: the first run's welcome waits until it has closed).
+bool SplashShowing();

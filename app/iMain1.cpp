@@ -411,7 +411,9 @@ void TMainForm::Timer1Timer() {
     if (animator->isVisible() && count > 0) animator->SetFrameIndex((animator->FrameIndex() + 1) % count);
   }
   UpdateMenuItems();
-  if (StartupFlags().firstRun) ShowWelcome();
+  // The splash stays on top for its three seconds: a welcome shown meanwhile would lie under it, its OK
+  // out of reach, so it waits until the splash has closed.
+  if (StartupFlags().firstRun && !SplashShowing()) ShowWelcome();
 }
 
 void TMainForm::ShowWelcome() {

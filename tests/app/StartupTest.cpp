@@ -1,10 +1,12 @@
 // Start-up and exit of the main window: options and settings from the registry, the first run and its
 // welcome message, the options applied to the window, and what is stored at exit.
+#include <QPointer>
 #include <QToolBar>
 
 #include "app/LogoAnimator.h"
-#include "controls/GIFCtrl.h"
+#include "app/iAbout.h"
 #include "app/iequaliz.h"
+#include "controls/GIFCtrl.h"
 #include "core/StoredSettings.h"
 #include "core/TMemStream.h"
 #include "core/halgdat.h"
@@ -77,6 +79,42 @@ TEST_F(StartupTest, AnEmptyRegistryIsAFirstRunWithOneWelcomeAndDefaultsStoredAtE
   for (const char* plugin : {"Wave Recorder", "Real Time Converter", "Equalizer", "Radedeza Editor"})
     EXPECT_TRUE(Stored(*reg, plugin)) << plugin;
   EXPECT_FALSE(Stored(*reg, "Settings"));
+}
+
+// The splash stays on top for three seconds while the main window's timer ticks: the first run's welcome
+// waits until it has closed, so that the box and its OK never lie under it.
+TEST_F(StartupTest, TheWelcomeShowsOnceTheSplashHasClosed) {
+  std::vector<bool> splashUpAtBox;
+  QPointer<TLogoForm> splash;
+  forms::SetMessageScript([&](const forms::TMessageRequest& request) {
+    boxes.push_back(request);
+    splashUpAtBox.push_back(splash && splash->isVisible());
+    return forms::mrCancel;
+  });
+  StartMain();
+  splash = new TLogoForm(main);  // as the program makes it, after the main window
+  ASSERT_TRUE(splash->isVisible());
+  for (int tick = 0; tick < 10; ++tick) main->Timer1Timer();  // 1.5 s of the main window's timer
+  EXPECT_TRUE(splash->isVisible());
+  splash->Timer1Timer();  // its three seconds are up
+  Pump();
+  main->Timer1Timer();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].caption, "Информация");
+  EXPECT_FALSE(splashUpAtBox[0]) << "the welcome showed under the splash";
+  EXPECT_TRUE(splash.isNull());
+
+  // A click on the splash closes it at once, and the welcome follows at the next tick.
+  StartupFlags().welcomePending = true;
+  boxes.clear();
+  splashUpAtBox.clear();
+  splash = new TLogoForm(main);
+  main->Timer1Timer();
+  EXPECT_TRUE(boxes.empty());
+  splash->Image1Click();
+  main->Timer1Timer();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_FALSE(splashUpAtBox[0]);
 }
 
 TEST_F(StartupTest, CancellingTheWelcomeShowsNoHelp) {
