@@ -403,6 +403,7 @@ void TFormRealTime::FormClose() {
   engine_->StopSoundInput();
   engine_->Recorder().MessageArray.clear();
   Timer1->stop();
+  GetEqualizerPlugin()->ReturnFrom(this);
 }
 
 void TFormRealTime::Timer1Timer() {
@@ -503,7 +504,8 @@ bool TFormRealTime::RecordedSomething() const {
 
 void TFormRealTime::MixerBtnClick() { DesktopServices().StartMixer(); }
 
-void TFormRealTime::BitBtnEqualizerClick() { GetEqualizerPlugin()->Show(); }
+// The dialog is modal: the equalizer becomes its own while it shows, or the dialog would block it.
+void TFormRealTime::BitBtnEqualizerClick() { GetEqualizerPlugin()->ShowFrom(this, {DoneBtn, CancelBtn, HelpBtn}); }
 
 void TFormRealTime::BitBtnOptionsClick() {
   if (OptionsForm()->ExecuteOnPage(2) == QDialog::Accepted) GetRealTimePlugin()->ApplyState();

@@ -8,11 +8,13 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
+#include <QScreen>
 #include <QTimer>
 #include <QVBoxLayout>
 
 #include "app/QtText.h"
 #include "appmodel/ColorRamp.h"
+#include "appmodel/PlaceBeside.h"
 #include "audio/ZuziMidiOut.h"
 #include "core/TBaseStream.h"
 #include "core/halgdat.h"
@@ -314,6 +316,46 @@ void TEqualizerPlugin::Show() {
   if (!form_) return;
   form_->show();
   form_->raise();
+}
+
+void TEqualizerPlugin::ShowFrom(QWidget* dialog, const std::vector<QWidget*>& keepReachable) {
+  if (!form_ || !dialog) return;
+  if (form_->parentWidget() != dialog) {
+    const bool visible = form_->isVisible();
+    const QPoint at = form_->pos();
+    home_ = form_->parentWidget();
+    form_->setParent(dialog, form_->windowFlags());  // a window changing its owner is hidden
+    form_->move(at);
+    if (visible) form_->show();
+  }
+  if (!form_->isVisible()) {
+    // The window's frame is taken to be as wide as the dialog's (one window manager draws both).
+    const QRect frame = dialog->frameGeometry(), inner = dialog->geometry();
+    form_->adjustSize();
+    const int width = form_->width() + frame.width() - inner.width();
+    const int height = form_->height() + frame.height() - inner.height();
+    QRect buttons;
+    for (QWidget* w : keepReachable)
+      if (w) buttons |= QRect(w->mapToGlobal(QPoint(0, 0)), w->size());
+    const QScreen* screen = dialog->screen();
+    const QRect area = screen ? screen->availableGeometry() : frame.united(buttons);
+    auto rect = [](const QRect& r) { return TWindowRect{r.left(), r.top(), r.width(), r.height()}; };
+    const TWindowRect place = PlaceBeside(rect(frame), rect(buttons), width, height, rect(area));
+    form_->move(place.left, place.top);  // a window's position is its frame's
+  }
+  form_->show();
+  form_->raise();
+  form_->activateWindow();
+}
+
+void TEqualizerPlugin::ReturnFrom(QWidget* dialog) {
+  if (!form_ || !dialog || form_->parentWidget() != dialog) return;
+  const bool visible = form_->isVisible();
+  const QPoint at = form_->pos();
+  form_->setParent(home_, form_->windowFlags());
+  form_->move(at);
+  if (visible) form_->show();
+  home_ = nullptr;
 }
 
 void TEqualizerPlugin::Hide() {

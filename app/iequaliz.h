@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QPointer>
+#include <vector>
 
 #include "appmodel/EqualizerModel.h"
 #include "core/TPlugin.h"
@@ -131,6 +132,12 @@ public:
   halgdat* Settings() const { return settings_; }
   void Show();
   void Hide();
+  // Shows the window from a modal dialog, which blocks every window but its own: the window becomes the
+  // dialog's own until ReturnFrom, so that it takes the mouse while the dialog runs, and a hidden window
+  // opens beside the dialog, never over the controls in keepReachable (the dialog's buttons).
+  void ShowFrom(QWidget* dialog, const std::vector<QWidget*>& keepReachable);
+  // The window goes back to the owner it had before ShowFrom, staying where it is, shown or hidden.
+  void ReturnFrom(QWidget* dialog);
   void AddListener(TEqualizerListener* listener) { model_.AddListener(listener); }
   void RemoveListener(TEqualizerListener* listener) { model_.RemoveListener(listener); }
   TEquaForm* Form() const { return form_; }
@@ -140,6 +147,7 @@ private:
   halgdat* settings_ = nullptr;
   eq::TEqualizerModel model_;
   QPointer<TEquaForm> form_;
+  QPointer<QWidget> home_;  // the window's owner while a dialog holds it
 };
 
 TEqualizerPlugin* GetEqualizerPlugin();

@@ -7,12 +7,13 @@
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QProgressBar>
-#include <QTabWidget>
 #include <QListWidget>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
+#include <QTabWidget>
+#include <QTest>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -882,6 +883,60 @@ TEST_F(RealTimeDialogTest, AutoRecordingWaitsArmedUntilTheFirstNoteThenRecords) 
   }));
   Pump();
   EXPECT_TRUE(main->DocumentWindows().empty()) << "a cancelled dialog hands nothing over";
+}
+
+// The dialog runs modally and the equalizer is a window of its own: shown from the dialog it still takes
+// the mouse, the running detector hears the band it changes, and it leaves the dialog's buttons free.
+TEST_F(RealTimeDialogTest, TheEqualizerShownFromTheDialogTakesClicksAndLeavesTheButtonsFree) {
+  UseVirtualDevices();
+  GetGenData()->WaveInDevice = platform::kVirtualSine;
+  StartMain();
+  GetRealTimePlugin()->StateRecord() = TRealTimeState();
+  TEquaForm* equalizer = GetEqualizerPlugin()->Form();
+  ASSERT_NE(equalizer, nullptr);
+  bool closedByItsButton = false;
+  ASSERT_TRUE(WithModal<TFormRealTime>(
+      [&] { main->StartRealTime(); },
+      [&](TFormRealTime* d) {
+        auto* sensors = dynamic_cast<TRealTimeKV107*>(d->Engine().Detector());
+        EXPECT_NE(sensors, nullptr);
+        ClickThroughWindow(d->BitBtnEqualizer);
+        EXPECT_TRUE(WaitUntil([&] { return equalizer->isVisible(); }));
+        for (QWidget* button : {static_cast<QWidget*>(d->DoneBtn), static_cast<QWidget*>(d->CancelBtn),
+                                static_cast<QWidget*>(d->HelpBtn)}) {
+          const QRect onScreen(button->mapToGlobal(QPoint(0, 0)), button->size());
+          EXPECT_FALSE(equalizer->frameGeometry().intersects(onScreen)) << button->objectName().toStdString();
+        }
+        // Band 20 (columns of 6 pixels), a quarter of the way down the bars: 1000 - trunc(50 * 101 / 202) * 10.
+        EXPECT_EQ(equalizer->EQArea->size(), QSize(504, 202));
+        const QPoint bar(20 * 6 + 3, 50);
+        QTest::mouseClick(equalizer->windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                          equalizer->EQArea->mapTo(equalizer, bar));
+        EXPECT_EQ(GetEqualizerPlugin()->Model().Gain(20), 750);
+        EXPECT_FLOAT_EQ(sensors ? sensors->GetBandGain(20) : 0, 0.75f) << "the recognizer hears the band";
+        ClickThroughWindow(equalizer->AllToHalf);
+        EXPECT_EQ(GetEqualizerPlugin()->Model().Gain(83), 500);
+        EXPECT_FLOAT_EQ(sensors ? sensors->GetBandGain(83) : 0, 0.5f);
+        ClickThroughWindow(equalizer->HideBtn);
+        closedByItsButton = !equalizer->isVisible();
+        // The dialog's own buttons take clicks as before: Help shows its topic, Cancel closes it.
+        ClickThroughWindow(d->BitBtnEqualizer);
+        EXPECT_TRUE(equalizer->isVisible());
+        desktop.calls.clear();
+        ClickThroughWindow(d->HelpBtn);
+        EXPECT_EQ(desktop.calls.size(), 1u);
+        EXPECT_EQ(desktop.calls.empty() ? 0 : desktop.calls[0].context, kRealTimeHelpContext);
+        ClickThroughWindow(d->CancelBtn);
+        EXPECT_FALSE(d->isVisible());
+        if (d->isVisible()) d->reject();
+      }));
+  Pump();
+  EXPECT_TRUE(closedByItsButton);
+  // After the dialog the window is the main window's again, and shows where it was.
+  EXPECT_EQ(equalizer->parentWidget(), main);
+  EXPECT_TRUE(equalizer->isVisible());
+  GetEqualizerPlugin()->Hide();
+  EXPECT_TRUE(boxes.empty()) << boxes.front().caption << ": " << boxes.front().text;
 }
 
 TEST(RealTimeState, IsStoredAsVersionOneAndAnOlderRecordKeepsItsMinimumAttack) {
