@@ -33,6 +33,7 @@
 #include "platform/forms/Application.h"
 #include "platform/forms/Guard.h"
 #include "platform/forms/MessageBox.h"
+#include "platform/mm/MmSystem.h"
 #include "recognition/TNoteRecorder.h"
 #include "recognition/TRealTimeCorr1.h"
 #include "recognition/TRealTimeKV107.h"
@@ -387,7 +388,13 @@ void TFormRealTime::FormShow() {
   engine_->Recorder().SampleClock = 0;
   notes_ = TPtr<TNotes>();
   engine_->OpenMidiOut();
-  engine_->StartSoundInput();  // the check boxes show what failed
+  // The check boxes show what failed. A device that refuses the format the algorithm captures in will
+  // refuse it again at every try, so that is said at once, over the dialog once it shows.
+  if (!engine_->StartSoundInput() && engine_->WaveRecorder().GetErrorCode() == platform::WAVERR_BADFORMAT) {
+    QTimer::singleShot(0, this, [this, why = engine_->ErrorText()] {
+      if (isVisible()) forms::ShowMessageBox(why, kRealTimeBoxCaption, forms::mbOK, forms::TMsgDlgType::mtError);
+    });
+  }
   ShowRecordingTime();
   UpdateButtons();
   Timer1->start();

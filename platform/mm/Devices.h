@@ -35,6 +35,8 @@ struct DeviceSettings {
   std::string synthPcm = "default";
   // When set, the virtual wave outputs refuse every format it rejects (tests of format choice).
   std::function<bool(const WaveFormat&)> acceptOutputFormat;
+  // Likewise for the virtual wave inputs (a sound card that lacks a format).
+  std::function<bool(const WaveFormat&)> acceptInputFormat;
 };
 
 // The settings in force: the environment's until SetDeviceSettings replaces them.

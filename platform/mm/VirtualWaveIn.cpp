@@ -1,6 +1,7 @@
 // The virtual wave inputs: "Virtual Sine" delivers a sine in whatever PCM format it is opened with,
-// "Virtual WAV Source" the samples of a WAV file in that file's own format (then silence, or the file again
-// when it loops). Both capture in real time on the process-wide clock: a buffer is done once the clock has
+// "Virtual WAV Source" the samples of a WAV file (then silence, or the file again when it loops) in the
+// format it is opened with: the file's own bytes when that is the file's format, else converted as ALSA's
+// plug layer converts for a sound card. Both capture in real time on the process-wide clock: a buffer is done once the clock has
 // passed its last byte, and what falls while no buffer is queued is lost, as on a sound card.
 #include <algorithm>
 #include <cmath>
@@ -12,6 +13,7 @@
 #include "platform/base/Clock.h"
 #include "platform/base/ThreadQueue.h"
 #include "platform/mm/DeviceBackends.h"
+#include "platform/mm/PcmConverter.h"
 #include "platform/mm/RealtimeScheduling.h"
 #include "platform/mm/VirtualStatus.h"
 #include "platform/mm/WavFile.h"
@@ -73,6 +75,15 @@ private:
   std::vector<char> data_;
   char silence_;
   bool loops_;
+};
+
+class ConvertedWavSource final : public Source {
+public:
+  explicit ConvertedWavSource(PcmConverter converter) : converter_(std::move(converter)) {}
+  void Fill(char* out, uint64_t offset, uint32_t bytes) override { converter_.Fill(out, offset, bytes); }
+
+private:
+  PcmConverter converter_;
 };
 
 class VirtualWaveIn final : public WaveInDevice {
@@ -254,6 +265,10 @@ std::vector<DeviceEntry> VirtualWaveInDevices() {
 std::unique_ptr<WaveInDevice> OpenVirtualWaveIn(int index, const WaveFormat& format, uint32_t handle,
                                                 ThreadId callbackThread, MMRESULT& result) {
   DeviceSettings settings = GetDeviceSettings();
+  if (settings.acceptInputFormat && !settings.acceptInputFormat(format)) {
+    result = WAVERR_BADFORMAT;
+    return nullptr;
+  }
   std::unique_ptr<Source> source;
   if (index == 0) {
     source = std::make_unique<SineSource>(format, settings.sineHz, settings.sineAmplitude);
@@ -264,12 +279,17 @@ std::unique_ptr<WaveInDevice> OpenVirtualWaveIn(int index, const WaveFormat& for
       result = MMSYSERR_NOTENABLED;
       return nullptr;
     }
-    if (!SameFormat(fileFormat, format)) {
+    if (!PcmConverter::CanRead(fileFormat)) {
       result = WAVERR_BADFORMAT;
       return nullptr;
     }
-    data.resize(data.size() - data.size() % format.blockAlign);
-    source = std::make_unique<WavSource>(std::move(data), format, settings.sourceLoops);
+    if (SameFormat(fileFormat, format)) {
+      data.resize(data.size() - data.size() % format.blockAlign);
+      source = std::make_unique<WavSource>(std::move(data), format, settings.sourceLoops);
+    } else {
+      source = std::make_unique<ConvertedWavSource>(
+          PcmConverter(std::move(data), fileFormat, format, settings.sourceLoops));
+    }
   }
   result = MMSYSERR_NOERROR;
   return std::make_unique<VirtualWaveIn>(format, std::move(source), handle, callbackThread);

@@ -939,6 +939,58 @@ TEST_F(RealTimeDialogTest, TheEqualizerShownFromTheDialogTakesClicksAndLeavesThe
   EXPECT_TRUE(boxes.empty()) << boxes.front().caption << ": " << boxes.front().text;
 }
 
+// The WAV source delivers a file of any format in the format the dialog asks for: a tune made by sox at
+// 44100 Hz in stereo (and one at 11025 Hz in 8 bits) is recognised as the 22050 Hz mono tune is.
+TEST_F(RealTimeDialogTest, ATuneInAnotherFormatFromTheWaveSourceIsRecognisedToo) {
+  GetGenData()->WaveInDevice = platform::kVirtualWavSource;
+  GetGenData()->MidiOutDevice = platform::kVirtualMidiLog1;
+  GetGenData()->AskMIDI = false;
+  GetAlgData()->items[apSingleTrack].SetValue(1);
+  StartMain();
+  platform::ScopedClock scoped(clock);
+  for (const char* format : {"-r 44100 -c 2 -b 16", "-r 11025 -c 1 -b 8"}) {
+    SCOPED_TRACE(format);
+    const std::string tune = dir / "tune.wav";
+    const rztest::RunResult made =
+        rztest::Run(std::string("sox -D -n ") + format + " " + ShellQuote(tune) +
+                    " synth 0.3 sine 0 vol 0 : synth 0.5 sine 440 vol 0.5 : synth 0.5 sine 659.26 vol 0.5 : "
+                    "synth 0.5 sine 523.25 vol 0.5 : synth 0.4 sine 0 vol 0 2>&1");
+    ASSERT_EQ(made.status, 0) << made.output;
+    UseVirtualDevices(tune);
+    boxes.clear();
+    const std::vector<std::pair<int, int>> notes = RecordTune(false);
+    ASSERT_EQ(notes.size(), 3u);
+    EXPECT_EQ(notes[0].first, 69);
+    EXPECT_EQ(notes[1].first, 76);
+    EXPECT_EQ(notes[2].first, 72);
+    EXPECT_NEAR(notes[1].second - notes[0].second, 0.5 * 240, 0.06 * 240);
+    EXPECT_TRUE(boxes.empty()) << boxes.front().caption << ": " << boxes.front().text;
+  }
+}
+
+// A sound card that lacks the format the algorithm captures in refuses it at every try: the dialog says so
+// as it opens, and "Распознавать" stays unticked.
+TEST_F(RealTimeDialogTest, AnInputThatRefusesTheFormatIsToldWhenTheDialogOpens) {
+  UseVirtualDevices();
+  platform::DeviceSettings refusing = platform::GetDeviceSettings();
+  refusing.acceptInputFormat = [](const platform::WaveFormat&) { return false; };
+  platform::SetDeviceSettings(refusing);
+  GetGenData()->WaveInDevice = platform::kVirtualSine;
+  StartMain();
+  ASSERT_TRUE(WithModal<TFormRealTime>([&] { main->StartRealTime(); },
+                                       [&](TFormRealTime* d) {
+                                         EXPECT_TRUE(WaitUntil([&] { return !boxes.empty(); }));
+                                         EXPECT_FALSE(d->Engine().InputRunning());
+                                         EXPECT_FALSE(d->CheckBoxWaveIn->isChecked());
+                                         d->CancelBtn->click();
+                                       }));
+  Pump();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].caption, kRealTimeBoxCaption);
+  EXPECT_EQ(boxes[0].text, "Устройство не поддерживает этот формат звука.");
+  EXPECT_EQ(boxes[0].type, forms::TMsgDlgType::mtError);
+}
+
 TEST(RealTimeState, IsStoredAsVersionOneAndAnOlderRecordKeepsItsMinimumAttack) {
   TRealTimeState state;
   state.algorithm = "Детектирование ударов";

@@ -115,19 +115,97 @@ TEST_F(WaveInTest, WavSourceDeliversTheFileBytesThenSilence) {
   for (size_t i = dataBytes; i < got.size(); ++i) ASSERT_EQ(got[i], 0x80) << i;
 }
 
-TEST_F(WaveInTest, WavSourceRefusesAnotherFormatAndAMissingFile) {
+TEST_F(WaveInTest, WavSourceRefusesAMissingFileAndTheFormatsItsCardLacks) {
   rztest::TempDir dir;
   DeviceSettings settings;
   settings.sourceFile = dir / "source.wav";
+  settings.acceptInputFormat = [](const WaveFormat& f) { return f.samplesPerSec != 8000; };
   mmtest::VirtualDevicesOnly devices(settings);
   HWAVEIN h;
   EXPECT_EQ(WaveInOpen(&h, 1, Pcm(22050, 1, 16), collector.Id()), MMSYSERR_NOTENABLED);
   ASSERT_EQ(rztest::Run("sox -n -r 22050 -b 16 -c 1 " + rztest::ShellQuote(settings.sourceFile) + " synth 0.05 sine 300")
                 .status,
             0);
-  EXPECT_EQ(WaveInOpen(&h, 1, Pcm(44100, 1, 16), collector.Id()), WAVERR_BADFORMAT);
+  EXPECT_EQ(WaveInOpen(&h, 1, Pcm(8000, 1, 16), collector.Id()), WAVERR_BADFORMAT);
+  EXPECT_EQ(WaveInOpen(&h, 0, Pcm(8000, 1, 8), collector.Id()), WAVERR_BADFORMAT) << "the sine's card too";
   ASSERT_EQ(WaveInOpen(&h, 1, Pcm(22050, 1, 16), collector.Id()), MMSYSERR_NOERROR);
   EXPECT_EQ(WaveInClose(h), MMSYSERR_NOERROR);
+  ASSERT_EQ(WaveInOpen(&h, 1, Pcm(44100, 2, 8), collector.Id()), MMSYSERR_NOERROR) << "converted";
+  EXPECT_EQ(WaveInClose(h), MMSYSERR_NOERROR);
+}
+
+// A file in another format than the one asked for is delivered converted, as ALSA's plug layer converts
+// for a sound card: sox measures each delivered channel (the tone's frequency and level, a mono mix the
+// mean of the file's channels) and the file lasts as long at the new rate.
+TEST_F(WaveInTest, WavSourceDeliversItsFileInTheFormatAskedFor) {
+  struct Case {
+    uint32_t fileRate;
+    int fileChannels, fileBits;
+    WaveFormat asked;
+    double amplitude[2];  // of each output channel
+  };
+  const Case cases[] = {
+      {44100, 2, 16, Pcm(22050, 1, 16), {0.4, 0}},   // left 0.6 and right 0.2 mixed
+      {22050, 1, 16, Pcm(44100, 2, 8), {0.5, 0.5}},  // spread to both
+      {11025, 2, 8, Pcm(48000, 2, 16), {0.6, 0.2}},  // each channel its own
+      {48000, 1, 24, Pcm(22050, 1, 16), {0.5, 0}},   // a wider sample's top bits
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.fileRate) + " Hz " + std::to_string(c.fileChannels) + " ch " +
+                 std::to_string(c.fileBits) + " bit to " + std::to_string(c.asked.samplesPerSec) + " Hz " +
+                 std::to_string(c.asked.channels) + " ch " + std::to_string(c.asked.bitsPerSample) + " bit");
+    rztest::TempDir dir;
+    DeviceSettings settings;
+    settings.sourceFile = dir / "source.wav";
+    const std::string tone = c.fileChannels == 2 ? " synth 0.5 sine 440 sine 440 remix 1v0.6 2v0.2"
+                                                 : " synth 0.5 sine 440 vol 0.5";
+    ASSERT_EQ(rztest::Run("sox -D -n -r " + std::to_string(c.fileRate) + " -b " + std::to_string(c.fileBits) + " -c " +
+                          std::to_string(c.fileChannels) + " " + rztest::ShellQuote(settings.sourceFile) + tone)
+                  .status,
+              0);
+    mmtest::VirtualDevicesOnly devices(settings);
+    mmtest::MessageCollector messages;
+    const WaveFormat& f = c.asked;
+    const uint32_t bufferBytes = f.avgBytesPerSec / 10;  // 100 ms
+    std::vector<std::vector<char>> memory(7, std::vector<char>(bufferBytes));
+    std::vector<WaveHeader> headers(7);
+    HWAVEIN h;
+    ASSERT_EQ(WaveInOpen(&h, 1, f, messages.Id()), MMSYSERR_NOERROR);
+    for (size_t i = 0; i < headers.size(); ++i) {
+      headers[i].data = memory[i].data();
+      headers[i].bufferLength = bufferBytes;
+      ASSERT_EQ(WaveInPrepareHeader(h, &headers[i]), MMSYSERR_NOERROR);
+      ASSERT_EQ(WaveInAddBuffer(h, &headers[i]), MMSYSERR_NOERROR);
+    }
+    ASSERT_EQ(WaveInStart(h), MMSYSERR_NOERROR);
+    clock.Advance(700);
+    ASSERT_EQ(messages.WaitFor(MM_WIM_DATA, 7).size(), 7u);
+    EXPECT_EQ(WaveInClose(h), MMSYSERR_NOERROR);
+
+    std::vector<char> all;
+    for (auto& m : memory) all.insert(all.end(), m.begin(), m.end());
+    // The tone lasts 0.5 s at the asked rate; silence follows.
+    const char silence = f.bitsPerSample == 8 ? char(0x80) : char(0);
+    size_t lastSounding = 0;
+    for (size_t i = 0; i < all.size(); ++i)
+      if (all[i] != silence) lastSounding = i / f.blockAlign;
+    EXPECT_NEAR(double(lastSounding), f.samplesPerSec * 0.5, 3);
+
+    const std::string captured = SaveRaw(dir, all, f);
+    for (int channel = 0; channel < f.channels; ++channel) {
+      SCOPED_TRACE("channel " + std::to_string(channel + 1));
+      rztest::RunResult stat = rztest::Run("sox " + rztest::ShellQuote(captured) + " -n remix " +
+                                           std::to_string(channel + 1) + " trim 0 0.45 stat 2>&1");
+      ASSERT_EQ(stat.status, 0) << stat.output;
+      auto field = [&](const std::string& name) {
+        size_t at = stat.output.find(name);
+        EXPECT_NE(at, std::string::npos) << stat.output;
+        return std::stod(stat.output.substr(stat.output.find(':', at) + 1));
+      };
+      EXPECT_NEAR(field("Rough   frequency"), 440, 5);
+      EXPECT_NEAR(field("RMS     amplitude"), c.amplitude[channel] / std::sqrt(2.0), 0.006);
+    }
+  }
 }
 
 TEST_F(WaveInTest, ResetReturnsThePartBufferAndTheEmptyOnes) {
