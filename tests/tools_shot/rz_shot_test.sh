@@ -28,7 +28,7 @@ declare -A least=([main]=600x400 [audio]=300x120 [midi]=300x120 [gs]=300x120 [se
   [equalizer]=300x150 [about]=200x150 [midi-properties]=250x150 [options]=500x300
   [options-processing]=500x300 [options-devices]=500x300 [recorder]=300x200 [realtime]=400x250
   [note-editor]=600x400 [note-defaults]=250x150 [note-attributes]=250x150 [note-colors]=300x150
-  [note-colors-midi]=300x150 [progress]=300x100)
+  [note-colors-midi]=300x150 [progress]=300x100 [realtime-equalizer]=400x500 [start-welcome]=600x300)
 
 # Every window the tool lists is drawn, so windows added later are checked too.
 windows=$("$shot" --list | awk 'listed && /^  / {print $1} /^windows:/ {listed = 1}')

@@ -1,6 +1,10 @@
 // The general options dialog (each of its pages), the sound-recording and the real-time dialogs.
+#include <QToolButton>
+
 #include "app/iGenOptions.h"
 #include "app/iMain1.h"
+#include "app/iRealTimeForm.h"
+#include "app/iequaliz.h"
 #include "tools/rz-shot/ShotRegistry.h"
 
 namespace rzshot {
@@ -19,6 +23,22 @@ const TShotRegistration kOptionsDevices("options-devices", "the general options 
 
 const TShotRegistration kRealTime("realtime", "the real-time recognition dialog (on the virtual input)",
                                   [](TShotContext& c) { return DrawModal(c, [&] { c.main->StartRealTime(); }); });
+
+// The equalizer as the dialog's "Экв." shows it: beside the dialog, clear of its buttons.
+const TShotRegistration kRealTimeEqualizer(
+    "realtime-equalizer", "the real-time dialog with its equalizer shown, both as the screen shows them",
+    [](TShotContext& c) {
+      return DrawWhileModal([&] { c.main->StartRealTime(); },
+                            [](QWidget* modal) {
+                              auto* dialog = dynamic_cast<TFormRealTime*>(modal);
+                              if (!dialog) return QImage();  // drawn as nothing, which the tool reports
+                              dialog->BitBtnEqualizer->click();
+                              Pump();
+                              QImage screen = DrawScreen({dialog, GetEqualizerPlugin()->Form()});
+                              GetEqualizerPlugin()->Hide();
+                              return screen;
+                            });
+    });
 
 const TShotRegistration kRecorder("recorder", "the sound-recording dialog (monitoring the virtual input)",
                                   [](TShotContext& c) { return DrawModal(c, [&] { c.main->RecordWave(); }); });

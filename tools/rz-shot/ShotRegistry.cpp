@@ -1,8 +1,12 @@
 #include "tools/rz-shot/ShotRegistry.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QElapsedTimer>
+#include <QGuiApplication>
 #include <QMdiSubWindow>
+#include <QPainter>
+#include <QScreen>
 #include <QTimer>
 #include <QWidget>
 #include <algorithm>
@@ -43,6 +47,49 @@ QImage DrawWidget(QWidget* widget) {
   widget->activateWindow();
   Pump();
   return widget->grab().toImage();
+}
+
+QImage DrawScreen(const std::vector<QWidget*>& backToFront) {
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  QImage picture(screen ? screen->geometry().size() : QSize(800, 600), QImage::Format_RGB32);
+  picture.fill(QColor(0x3A, 0x6E, 0xA5));
+  QPainter painter(&picture);
+  for (QWidget* window : backToFront) {
+    if (!window || !window->isVisible()) continue;
+    painter.drawImage(window->frameGeometry().topLeft(), window->grab().toImage());
+  }
+  return picture;
+}
+
+QImage DrawWhileModal(const std::function<void()>& open, const std::function<QImage(QWidget* modal)>& draw) {
+  QImage picture;
+  bool drawn = false;
+  QElapsedTimer waited;
+  waited.start();
+  QTimer poll;
+  poll.setInterval(20);
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (!modal || !modal->isVisible()) {
+      if (waited.elapsed() > 10000) poll.stop();
+      return;
+    }
+    poll.stop();
+    if (!drawn) {
+      drawn = true;
+      forms::Application().ProcessMessages();
+      picture = draw(modal);
+    }
+    if (auto* dialog = qobject_cast<QDialog*>(modal))
+      dialog->reject();
+    else
+      modal->close();
+  });
+  poll.start();
+  open();
+  poll.stop();
+  if (!drawn) std::fprintf(stderr, "rz-shot: no modal window showed\n");
+  return picture;
 }
 
 QImage DrawModal(TShotContext& context, const std::function<void()>& open) {

@@ -47,6 +47,12 @@ QImage DrawWidget(QWidget* widget);
 // Runs `open`, which shows a modal dialog; draws that dialog once it is up and rejects it. A null image
 // when no modal window showed within five seconds (the failure is printed).
 QImage DrawModal(TShotContext& context, const std::function<void()>& open);
+// The screen as it shows the given windows, drawn from the back-most to the front-most at their places
+// (frames are not drawn: the offscreen platform has none), over a plain desktop.
+QImage DrawScreen(const std::vector<QWidget*>& backToFront);
+// Runs `open`, which shows a modal window, and calls `draw` once that window is up (it is the front-most
+// window); then rejects it, so the opener returns. A null image when no modal window showed.
+QImage DrawWhileModal(const std::function<void()>& open, const std::function<QImage(QWidget* modal)>& draw);
 // The first open document window whose document is of the given TDocKind (0: any), front-most first; null
 // when there is none. Raises a runtime_error naming `what` when absent and `required` is set.
 TMDIChild* FindDocumentWindow(TShotContext& context, int kind, const char* what, bool required = true);

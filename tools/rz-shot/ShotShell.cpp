@@ -1,17 +1,21 @@
 // The shell's windows: the main window, the three document windows, the recognition settings, the
 // equalizer, the about box, the MIDI properties dialog and the progress dialog.
+#include <QEventLoop>
 #include <QMdiSubWindow>
+#include <QPainter>
+#include <QPointer>
 #include <QTimer>
-#include <cstdio>
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <stdexcept>
 #include <thread>
 
 #include "app/iAbout.h"
 #include "app/iChildW.h"
+#include "app/iLongOperationForm.h"
 #include "app/iMDIchld.h"
 #include "app/iMain1.h"
-#include "app/iLongOperationForm.h"
 #include "app/iMidiProp.h"
 #include "app/iequaliz.h"
 #include "core/MidiExport.h"
@@ -20,6 +24,7 @@
 #include "core/wGenData.h"
 #include "documents/TMidData.h"
 #include "platform/forms/Application.h"
+#include "platform/forms/MessageBox.h"
 #include "tools/rz-shot/ShotRegistry.h"
 
 namespace rzshot {
@@ -64,6 +69,40 @@ const TShotRegistration kEqualizer("equalizer", "the equalizer window", [](TShot
   if (!form) throw std::runtime_error("the equalizer has no window");
   return DrawWidget(form);
 });
+
+// A first run's start: the splash over the main window as the program starts (left), and the screen when
+// the welcome box shows (right), which waits until the splash has closed.
+const TShotRegistration kStartWelcome("start-welcome",
+                                      "the first run's start: the splash, then the screen when the welcome box shows",
+                                      [](TShotContext& c) {
+                                        QPointer<TLogoForm> splash = new TLogoForm(c.main);
+                                        Pump();
+                                        const QImage atStart = DrawScreen({c.main, splash});
+                                        forms::SetMessageScript(nullptr);  // the welcome as the user sees it
+                                        c.main->Timer1->start();
+                                        QEventLoop running;
+                                        QTimer::singleShot(15000, &running, &QEventLoop::quit);
+                                        const QImage atWelcome =
+                                            DrawWhileModal([&] { running.exec(); },
+                                                           [&](QWidget* box) {
+                                                             QTimer::singleShot(0, &running, &QEventLoop::quit);
+                                                             return DrawScreen({c.main, splash, box});
+                                                           });
+                                        c.main->Timer1->stop();
+                                        forms::SetMessageScript([&c](const forms::TMessageRequest& request) {
+                                          c.boxes.push_back(request.caption + ": " + request.text);
+                                          return forms::mrCancel;
+                                        });
+                                        if (atWelcome.isNull()) return QImage();
+                                        QImage both(atStart.width() + 8 + atWelcome.width(),
+                                                    std::max(atStart.height(), atWelcome.height()),
+                                                    QImage::Format_RGB32);
+                                        both.fill(Qt::black);
+                                        QPainter painter(&both);
+                                        painter.drawImage(0, 0, atStart);
+                                        painter.drawImage(atStart.width() + 8, 0, atWelcome);
+                                        return both;
+                                      });
 
 const TShotRegistration kAbout("about", "the about box",
                                [](TShotContext& c) { return DrawModal(c, [&] { c.main->About1Click(); }); });
