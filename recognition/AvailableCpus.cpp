@@ -122,6 +122,25 @@ double CgroupCpuQuota(std::string_view selfCgroup, const std::string& mounts) {
   return smallest;
 }
 
+int RunnableOtherTasks(std::string_view loadavg) {
+  // The fourth field, "running/total".
+  std::string_view rest = Trimmed(loadavg);
+  for (int field = 0; field < 3; ++field) {
+    const auto space = rest.find(' ');
+    if (space == std::string_view::npos) return 0;
+    rest = rest.substr(space + 1);
+  }
+  const auto slash = rest.find('/');
+  long running = 0;
+  if (slash == std::string_view::npos || !ParseLong(rest.substr(0, slash), running)) return 0;
+  return static_cast<int>(std::max(running - 1, 0L));
+}
+
+int RunnableOtherTasks() {
+  std::string text;
+  return ReadText("/proc/loadavg", text) ? RunnableOtherTasks(text) : 0;
+}
+
 int CpusWithin(int affinityCpus, double quota) {
   int cpus = std::max(affinityCpus, 1);
   if (quota > 0) cpus = std::min(cpus, std::max(1, static_cast<int>(std::floor(quota + 1e-9))));

@@ -9,7 +9,15 @@
 // The CPUs of the calling thread's affinity mask within the quota of the process's control groups; at least 1.
 int AvailableCpus();
 
+// The tasks of the whole system that are running or waiting to run, the caller's thread left out, as
+// /proc/loadavg tells them at this moment; 0 when it cannot be read.
+int RunnableOtherTasks();
+
 // The parts, apart so that tests can feed them.
+
+// The runnable tasks but the caller's thread from a /proc/loadavg text ("0.50 0.40 0.30 3/512 1234": 3
+// running, this one included); 0 for a text it cannot read.
+int RunnableOtherTasks(std::string_view loadavg);
 
 // The CPUs of the calling thread's affinity mask (the machine's hardware threads if it cannot be read).
 int AffinityCpus();

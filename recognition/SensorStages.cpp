@@ -15,6 +15,7 @@
 #include <sys/resource.h>
 
 #include "recognition/AnalysisWorkers.h"
+#include "recognition/AvailableCpus.h"
 #include "recognition/FlushDenormals.h"
 #include "recognition/TeamSizeControl.h"
 #include "recognition/TeamWait.h"
@@ -349,7 +350,14 @@ TSensorTeam::TSensorTeam(IAnalysisSamples& samples, const TAnalysisGrid& grid, c
   started_.store(team);
   SetWorking(team);
   fewestWorking_ = team;
-  if (steered && team > 0) control_.emplace(team, 0, SteadySeconds());
+  if (steered && team > 0) {
+    // As many as the CPUs that no other task wants to run on right now, the calling thread counted; the
+    // control corrects what this glimpse gets wrong.
+    const int start = std::clamp(AffinityCpus() - RunnableOtherTasks() - 1, 0, team);
+    control_.emplace(team, 0, start, SteadySeconds());
+    SetWorking(start);
+    fewestWorking_ = start;
+  }
   threads_.reserve(static_cast<size_t>(team));
   for (int m = 0; m < team; ++m) {
     try {
@@ -397,7 +405,8 @@ void TSensorTeam::CountLostCores(long& switches) {
 
 void TSensorTeam::Steer() {
   if (!control_ || steering_.load() || steering_.exchange(true)) return;
-  const int working = control_->Update(SteadySeconds(), lostCores_.exchange(0));
+  const int working =
+      control_->Update(SteadySeconds(), lostCores_.exchange(0), static_cast<double>(parts_[0].frames.load()));
   if (working != working_.load()) {
     SetWorking(working);
     fewestWorking_ = std::min(fewestWorking_, working);

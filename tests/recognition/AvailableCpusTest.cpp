@@ -33,6 +33,17 @@ TEST(AvailableCpus, QuotaTexts) {
   for (const auto& c : cfs) EXPECT_DOUBLE_EQ(CfsQuota(c.quota, c.period), c.cpus) << c.quota << " / " << c.period;
 }
 
+TEST(AvailableCpus, RunnableTasksOfLoadavg) {
+  const struct {
+    const char* text;
+    int others;
+  } cases[] = {{"0.50 0.40 0.30 3/512 1234\n", 2}, {"11.57 6.15 2.50 11/225 13421", 10}, {"0.00 0.00 0.00 1/90 7", 0},
+               {"0.00 0.00 0.00 0/90 7", 0},     {"1 2 3", 0},                        {"1 2 3 x/9 1", 0},
+               {"", 0}};
+  for (const auto& c : cases) EXPECT_EQ(RunnableOtherTasks(c.text), c.others) << c.text;
+  EXPECT_GE(RunnableOtherTasks(), 0);
+}
+
 TEST(AvailableCpus, AQuotaKeepsWholeCpusBusy) {
   const struct {
     int affinity;

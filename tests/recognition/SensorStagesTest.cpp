@@ -185,6 +185,30 @@ TEST(SensorStages, ThreadsThatRestAndComeBackChangeNoResult) {
   SetAnalysisWorkers(0);
 }
 
+// The default team steers its own size from the cores it finds (here with as many threads as the
+// machine gives, on a recording long enough for a team): whatever it decides, and whenever, the rows and
+// events are those of the detector fed sample by sample.
+TEST(SensorStages, TheDefaultTeamSteeringItselfChangesNoResult) {
+  SetAnalysisWorkers(0);
+  if (AnalysisWorkersForced()) GTEST_SKIP() << "RZ_ANALYSIS_WORKERS forces the size";
+  const std::vector<int> piece = Material();
+  std::vector<int> audio;
+  while (audio.size() < static_cast<size_t>(kRate) * 40) audio.insert(audio.end(), piece.begin(), piece.end());
+  TMemorySamples samples(audio);
+  TAnalysisGrid grid;
+  ASSERT_TRUE(MakeAnalysisGrid(10, 0, -1, samples.GetLength(), grid));
+  const TSensorAnalysisOptions options{true, true, false};
+  const TResult expected = FedSampleBySample(samples, grid, options);
+  for (int run = 0; run < 2; ++run) {
+    const TResult got = Analyzed(samples, grid, options);
+    ASSERT_EQ(got.rows, expected.rows) << "run " << run;
+    EXPECT_EQ(got.events, expected.events) << "run " << run;
+    const TSensorTeamReport report = LastSensorTeamReport();
+    EXPECT_EQ(report.workers, SensorWorkers(grid));
+    EXPECT_LE(report.fewestWorking, report.workers);
+  }
+}
+
 // By default the team takes the processors available, no more than it can use, none for a few seconds.
 TEST(SensorStages, TheDefaultTeamFitsTheWork) {
   SetAnalysisWorkers(0);
