@@ -55,15 +55,35 @@ bool TAudioStreamAIF::SeekFrames(uint32_t position) {
   return position <= totalSize_;
 }
 
-uint32_t TAudioStreamAIF::ReadFrames(uint8_t* destination, uint32_t frames) {
+uint32_t TAudioStreamAIF::ReadFrames(uint8_t* destination, uint32_t firstFrame, uint32_t frames) {
+  if (firstFrame >= dataEnd_) return 0;
+  frames = std::min(frames, dataEnd_ - firstFrame);
   uint32_t done = 0;
   while (done < frames) {
     const int want = int(std::min<uint32_t>(frames - done, INT_MAX / frameSize_));
     const int got = afReadFrames(handle_, AF_DEFAULT_TRACK, destination + uint64_t(done) * frameSize_, want);
-    if (got <= 0) break;
-    done += uint32_t(got);
-    if (got < want) break;  // the end of the data
+    if (got > 0) done += uint32_t(got);
+    if (got < want)
+      return done + ReadLastFrames(destination + uint64_t(done) * frameSize_, firstFrame + done, frames - done);
   }
+  return done;
+}
+
+// The library reads a track in blocks of frames, and a block that the file holds only in part gives
+// nothing: a file cut short (its header counts more frames than its data holds) lost up to a block at its
+// end, all of it when shorter than a block. After such a read the library delivers nothing more until it
+// is moved, so it is moved away and back, and the frames that are there are read one by one; where that
+// stops is the end of the data, for every later read too.
+uint32_t TAudioStreamAIF::ReadLastFrames(uint8_t* destination, uint32_t firstFrame, uint32_t frames) {
+  afSeekFrame(handle_, AF_DEFAULT_TRACK, firstFrame + 1);
+  if (afSeekFrame(handle_, AF_DEFAULT_TRACK, firstFrame) != firstFrame) {
+    dataEnd_ = firstFrame;
+    return 0;
+  }
+  uint32_t done = 0;
+  while (done < frames && afReadFrames(handle_, AF_DEFAULT_TRACK, destination + uint64_t(done) * frameSize_, 1) == 1)
+    ++done;
+  if (done < frames) dataEnd_ = firstFrame + done;
   return done;
 }
 
@@ -80,11 +100,14 @@ uint32_t TAudioStreamAIF::ReadBytes(uint8_t* out, uint32_t count) {
 
   const uint32_t wanted = count - buffered;
   const uint32_t wholeFrames = wanted / frameSize_;
-  done += ReadFrames(out + done, wholeFrames) * frameSize_;
+  // The library stands at the frame after what has been handed out (the buffered frame is complete here
+  // whenever more is wanted).
+  const uint32_t nextFrame = (position_ + buffered) / frameSize_;
+  done += ReadFrames(out + done, nextFrame, wholeFrames) * frameSize_;
 
   const uint32_t remainder = wanted % frameSize_;
   if (remainder != 0 && done == buffered + wholeFrames * frameSize_ &&
-      afReadFrames(handle_, AF_DEFAULT_TRACK, frame_.data(), 1) == 1) {
+      ReadFrames(frame_.data(), nextFrame + wholeFrames, 1) == 1) {
     std::memcpy(out + done, frame_.data(), remainder);
     framePosition_ = remainder;
     done += remainder;

@@ -27,8 +27,10 @@ public:
 private:
   bool SeekFrames(uint32_t position);
   uint32_t ReadBytes(uint8_t* destination, uint32_t count);
-  // Reads whole frames into the destination; the number of frames the library delivered.
-  uint32_t ReadFrames(uint8_t* destination, uint32_t frames);
+  // Reads whole frames from firstFrame, where the library stands, into the destination; the number of
+  // frames the library delivered.
+  uint32_t ReadFrames(uint8_t* destination, uint32_t firstFrame, uint32_t frames);
+  uint32_t ReadLastFrames(uint8_t* destination, uint32_t firstFrame, uint32_t frames);
 
   _AFfilehandle* handle_;
   const TReadOnlyFile* source_;
@@ -37,6 +39,8 @@ private:
   std::vector<uint8_t> frame_;  // one frame, for reads that end inside a frame
   uint32_t framePosition_ = 0;  // bytes of the buffered frame already handed out
   uint32_t position_ = 0;       // bytes of the stream handed out so far (or sought to)
+  // The first frame the file's data does not hold, once a read found it before the declared end.
+  uint32_t dataEnd_ = UINT32_MAX;
   // The library is written in C++ and lets bad_alloc out through its C calls; after that its state is
   // unknown, and the stream delivers nothing more.
   bool broken_ = false;

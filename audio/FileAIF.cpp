@@ -36,10 +36,12 @@ bool SetDeliveredFormat(AFfilehandle handle, uint16_t bits, uint16_t channels) {
   return std::isfinite(frameSize) && long(frameSize) == long(bits / 8) * channels;
 }
 
+constexpr uint64_t kIrcamHeaderBytes = 1024;
+
 // The declared format of a file, read from its header before the library sees it.
 struct TDeclared {
   bool found = false;  // a header of a kind checked here
-  bool noFormat = false;  // an AIFF or AIFF-C file without a whole "COMM" chunk
+  bool noFormat = false;  // an AIFF or AIFF-C file without a whole "COMM" chunk, or a header cut short
   double rate = 0;
   uint64_t channels = 0;
   uint32_t storedBytes = 1;     // of a stored sample, at least 1
@@ -101,6 +103,8 @@ TDeclared ReadDeclared(const TReadOnlyFile& file) {
     d.rate = rate;
     d.channels = ircamBig ? h.Be32At(8) : h.Le32At(8);
     d.storedBytes = 4;  // the widest it stores
+    // The header is a block of 1024 bytes; the library takes a file cut inside it for one without frames.
+    d.noFormat = file.Size() < kIrcamHeaderBytes;
     return d;
   }
   if (got < 12 || std::memcmp(head, "FORM", 4) != 0 ||
@@ -216,7 +220,17 @@ void TFileAIF::Examine(const std::string& fileName) {
 
   // The decoded stream counts its bytes in 32 bits: a longer track is read up to the last whole frame
   // below 4 GiB rather than wrapping to a short length.
-  const AFframecount frames = afGetFrameCount(handle, AF_DEFAULT_TRACK);
+  AFframecount frames = afGetFrameCount(handle, AF_DEFAULT_TRACK);
+  // A header may count more frames than its data chunk holds; the library would read on past the chunk
+  // (its pad byte, the chunks after it) as frames. Uncompressed data is counted by the chunk too.
+  const AFfileoffset trackBytes = afGetTrackBytes(handle, AF_DEFAULT_TRACK);
+  const float storedFrame = afGetFrameSize(handle, AF_DEFAULT_TRACK, 0);
+  if (compression == AF_COMPRESSION_NONE && trackBytes >= 0 && std::isfinite(storedFrame) && storedFrame >= 1) {
+    const AFframecount held = AFframecount(trackBytes / AFfileoffset(storedFrame));
+    // Frames counted over no data at all (an AIFF without its "SSND" chunk): there is no sound to give.
+    if (frames > 0 && held == 0) refused = true;
+    frames = std::min<AFframecount>(frames, held);
+  }
   const uint32_t frameBytes = IsBad() ? 1 : uint32_t(channels) * (bitsPerSample / 8);
   const uint64_t maxFrames = UINT32_MAX / frameBytes;
   frameCount = frames <= 0 ? 0 : uint32_t(std::min<uint64_t>(uint64_t(frames), maxFrames));

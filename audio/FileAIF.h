@@ -44,7 +44,8 @@ public:
   // virtual format or byte order, a frame size that does not match).
   bool error = true;
   // The header declares a rate or a channel count beyond what the program holds (a damaged or forged
-  // file), found before the library set up anything for it; the file may then not be open.
+  // file), found before the library set up anything for it, or is cut short, or counts frames over no
+  // data; the file may then not be open.
   bool refused = false;
   // The delivered frames.
   uint32_t sampleRate = 0;

@@ -9,6 +9,7 @@
 
 #include "audio/AudioStreamAIF.h"
 #include "audio/FileAIF.h"
+#include "audio/WaveReader.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -290,10 +291,11 @@ TEST(FileAIF, ContainerSizeBeyondTheFileReadsWhatIsThere) {
     auto stream = aif.CreateStream();
     ASSERT_TRUE(stream);
     const std::vector<uint8_t> got = DecodeAll(*stream);
-    // Samples of the file (the library drops the part of its last read block that is missing), then
-    // nothing: no invented data.
-    ASSERT_GT(got.size(), 0u);
-    ASSERT_LT(got.size(), all.size() / 2);
+    // Every whole frame that is there (16-bit mono), then nothing: no invented data.
+    const auto ssnd = std::search(bytes.begin(), bytes.end(), std::begin("SSND"), std::end("SSND") - 1);
+    ASSERT_NE(ssnd, bytes.end());
+    const size_t dataStart = size_t(ssnd - bytes.begin()) + 16;
+    ASSERT_EQ(got.size(), (bytes.size() - dataStart) / 2 * 2);
     EXPECT_TRUE(std::equal(got.begin(), got.end(), all.begin()));
   }
 
@@ -309,6 +311,96 @@ TEST(FileAIF, ContainerSizeBeyondTheFileReadsWhatIsThere) {
   auto riffStream = riffAif.CreateStream();
   ASSERT_TRUE(riffStream);
   EXPECT_GT(DecodeAll(*riffStream).size(), 0u);
+}
+
+namespace {
+
+// Every frame the reader delivers for a file in its own format, read in pieces of an awkward size.
+std::vector<uint8_t> ReadAllFrames(const std::string& path, uint32_t* frameBytes) {
+  TWaveReader reader;
+  if (!reader.OpenNative(path)) {
+    ADD_FAILURE() << path << ": " << reader.LastError();
+    return {};
+  }
+  *frameBytes = reader.OutputFormat().blockAlign;
+  std::vector<uint8_t> all, buffer(size_t(4093) * *frameBytes);
+  for (uint32_t n; (n = reader.Read(buffer.data(), 4093)) > 0;)
+    all.insert(all.end(), buffer.begin(), buffer.begin() + size_t(n) * *frameBytes);
+  EXPECT_FALSE(reader.ReadFailed()) << path;
+  return all;
+}
+
+struct TruncatedCase {
+  const char* extension;  // "aiff" or "aifc"
+  const char* options;    // sox's output options
+  int channels;
+  uint32_t frames;        // made by sox
+  uint32_t claimedExtra;  // added to the frame count of "COMM"
+  uint32_t cutBytes;      // cut off the end of the file (the container's sizes then claim them)
+};
+
+}  // namespace
+
+// A file whose header counts more frames than its data holds (its "COMM" patched, or the file cut short,
+// inside a frame too) gives every whole frame that is there, as many as sox reads, and the same samples as
+// the file before the damage. The library reads in blocks of 1024 frames and gave nothing of a block it
+// found only in part: 4096 frames of 5000, none of 1000.
+TEST(FileAIF, ATruncatedFileGivesEveryFrameSoxReads) {
+  const std::vector<TruncatedCase> cases = {
+      {"aiff", "-e signed -b 16", 1, 5000, 1, 0},          {"aiff", "-e signed -b 16", 1, 1000, 1, 0},
+      {"aiff", "-e signed -b 16", 2, 1023, 100000, 0},     {"aiff", "-e signed -b 8", 1, 1025, 7, 0},
+      {"aiff", "-e signed -b 24", 3, 3000, 0, 1001},       {"aiff", "-e signed -b 32", 2, 2048, 0, 4096 + 3},
+      {"aiff", "-e signed -b 16", 1, 1, 5000, 0},          {"aiff", "-e signed -b 8", 2, 4500, 0, 1},
+      {"aifc", "-e signed -b 16", 2, 5000, 1, 0},          {"aifc", "-e signed -b 24", 1, 700, 2000000, 0},
+      {"aifc", "-e floating-point -b 32", 2, 3333, 0, 17}, {"aifc", "-e signed -b 16", 1, 12000, 0, 2 * 1500},
+  };
+  rztest::TempDir dir;
+  std::string make = "set -e\n";
+  for (size_t i = 0; i < cases.size(); ++i) {
+    const TruncatedCase& c = cases[i];
+    make += "sox -D -r 8000 -n -c " + std::to_string(c.channels) + " " + c.options + " -t " + c.extension + " " +
+            ShellQuote(dir / ("whole" + std::to_string(i) + "." + c.extension)) + " synth " + std::to_string(c.frames) +
+            "s sine 100-3000 synth " + std::to_string(c.frames) + "s whitenoise mix vol 0.7\n";
+  }
+  rztest::WriteFileText(dir / "make.sh", make);
+  const rztest::RunResult made = rztest::Run("sh " + ShellQuote(dir / "make.sh") + " 2>&1");
+  ASSERT_EQ(made.status, 0) << made.output;
+
+  std::string decode = "set -e\n";
+  for (size_t i = 0; i < cases.size(); ++i) {
+    const TruncatedCase& c = cases[i];
+    const std::string n = std::to_string(i);
+    std::vector<uint8_t> bytes = rztest::ReadFileBytes(dir / ("whole" + n + "." + c.extension));
+    const auto comm = std::search(bytes.begin(), bytes.end(), std::begin("COMM"), std::end("COMM") - 1);
+    ASSERT_NE(comm, bytes.end());
+    const size_t at = size_t(comm - bytes.begin()) + 10;  // the frame count, big-endian
+    const uint32_t declared = uint32_t(bytes[at]) << 24 | bytes[at + 1] << 16 | bytes[at + 2] << 8 | bytes[at + 3];
+    ASSERT_EQ(declared, c.frames);
+    for (int k = 0; k < 4; ++k) bytes[at + k] = uint8_t((declared + c.claimedExtra) >> (24 - 8 * k));
+    bytes.resize(bytes.size() - c.cutBytes);
+    rztest::WriteFileBytes(dir / ("cut" + n + "." + c.extension), bytes);
+    decode += "sox -D " + ShellQuote(dir / ("cut" + n + "." + c.extension)) + " -t raw -e signed -b 16 " +
+              ShellQuote(dir / ("sox" + n + ".raw")) + "\n";
+  }
+  rztest::WriteFileText(dir / "decode.sh", decode);
+  const rztest::RunResult decoded = rztest::Run("sh " + ShellQuote(dir / "decode.sh") + " 2>&1");
+  ASSERT_EQ(decoded.status, 0) << decoded.output;
+
+  for (size_t i = 0; i < cases.size(); ++i) {
+    const TruncatedCase& c = cases[i];
+    const std::string n = std::to_string(i);
+    SCOPED_TRACE(testing::Message() << c.extension << " " << c.options << " x" << c.channels << ", " << c.frames
+                                    << " frames, claimed +" << c.claimedExtra << ", cut by " << c.cutBytes);
+    const size_t soxFrames = rztest::ReadFileBytes(dir / ("sox" + n + ".raw")).size() / (2 * size_t(c.channels));
+    uint32_t frameBytes = 0, wholeFrameBytes = 0;
+    const std::vector<uint8_t> got = ReadAllFrames(dir / ("cut" + n + "." + c.extension), &frameBytes);
+    const std::vector<uint8_t> whole = ReadAllFrames(dir / ("whole" + n + "." + c.extension), &wholeFrameBytes);
+    ASSERT_GT(frameBytes, 0u);
+    ASSERT_EQ(whole.size(), size_t(c.frames) * frameBytes);
+    EXPECT_EQ(got.size() / frameBytes, soxFrames);
+    ASSERT_LE(got.size(), whole.size());
+    EXPECT_TRUE(std::equal(got.begin(), got.end(), whole.begin()));
+  }
 }
 
 // The library steps from chunk to chunk by the size + 8 in 32 bits, so a chunk of size 0xFFFFFFF8 (a
