@@ -66,6 +66,17 @@ void RequireReadableFile(const std::string& path) {
   close(fd);
 }
 
+// The window of a document whose file is the one at path, whatever name either was given by.
+TMDIChild* FindWindowShowingFile(const std::string& path) {
+  TQUILState* list = GetQUILState();
+  if (!list) return nullptr;
+  if (TMDIChild* window = list->FindWindowByFileName(path)) return window;
+  const std::string file = CanonicalPath(path);
+  for (const TPtr<TWinData>& document : list->Documents())
+    if (document->window && !document->path.empty() && CanonicalPath(document->path) == file) return document->window;
+  return nullptr;
+}
+
 }  // namespace
 
 std::string UnknownFileTypeText(const std::string& path) {
@@ -112,13 +123,14 @@ void ActivateDocumentWindow(QWidget* form) {
 }
 
 void OpenFile(const std::string& path) {
-  const std::string p = CanonicalPath(path);
+  // The name the user gave decides the file's kind, for a symbolic link as for a plain file ("link.wav"
+  // to "data.bin" is a WAV file), and names the document; the file itself, under any of its names, is
+  // shown by one window.
+  const std::string p = FullPath(path);
   RunReported(kOpenFileErrorCaption, [&] {
-    if (TQUILState* list = GetQUILState()) {
-      if (TMDIChild* window = list->FindWindowByFileName(p)) {
-        ActivateDocumentWindow(window);
-        return;
-      }
+    if (TMDIChild* window = FindWindowShowingFile(p)) {
+      ActivateDocumentWindow(window);
+      return;
     }
     TPtr<hfile> file = MakeFilePtr(p);
     RequireReadableFile(p);
@@ -154,9 +166,12 @@ void OpenFile(const std::string& path) {
         CloseReplacedSource(old);
         return;
       }
+      case hFileInfo::fkUnknown:
+        // An audio file that the reader refuses gets the reader's own verdict, as in every tool.
+        if (!info.refusal.empty()) throw std::runtime_error(info.refusal);
+        throw std::runtime_error(unknownType);
       case hFileInfo::fkMap:
-      case hFileInfo::fkSce:
-      case hFileInfo::fkUnknown: throw std::runtime_error(unknownType);
+      case hFileInfo::fkSce: throw std::runtime_error(unknownType);
     }
     if (!document) throw std::runtime_error(unknownType);
     OpenDocumentWindow(document);

@@ -12,7 +12,12 @@ public:
   // A new reader for every question: the probe is asked from whichever thread opens a file.
   bool Identify(const std::string& path, TAudioProbe& out) override {
     TWaveReader reader;
-    if (!reader.Identify(path)) return false;
+    if (!reader.Identify(path)) {
+      // A name of no audio file is no refusal of an audio file: the caller says that in its own words.
+      if (reader.LastError() != TWaveReader::ErrorText(TWaveReader::reUnknownExtension))
+        out.refusal = reader.LastError();
+      return false;
+    }
     switch (reader.FileType()) {
       case TWaveReader::ftWAV:
         out = {aptWAV, reader.FileWAV()->compressed};

@@ -263,8 +263,10 @@ uint32_t TWaveReader::Read(void* destination, uint32_t frames) {
     n = 0;
   }
   // A file that fails under the stream (it shrank, or a read failed) ends the data early; that is not
-  // its end, and it is told as damage.
-  if (!readFailed_ && stream_->Failed()) {
+  // its end, and it is told as damage. So is a file that counts frames and gives none from its start
+  // (no data where its header points, a codec that decodes nothing of it): it has no sound to give.
+  const bool nothingAtAll = n == 0 && frames > 0 && position_ == 0 && outputLength_ > 0;
+  if (!readFailed_ && (stream_->Failed() || nothingAtAll)) {
     readFailed_ = true;
     lastError_ = kErrorTexts[reDamaged];
   }

@@ -100,7 +100,8 @@ public:
   uint32_t Position() const { return position_; }
   bool LastSeekResult() const { return lastSeekResult_; }
   // A read of the open stream met a failure of the file before the end of its data (it became shorter
-  // while it was read, or an input error); LastError then holds the text of a damaged file.
+  // while it was read, or an input error), or a file that counts frames gave none from its start;
+  // LastError then holds the text of a damaged file.
   bool ReadFailed() const { return readFailed_; }
   const std::string& LastError() const { return lastError_; }
   // Why the last file found damaged was refused (the chunk, the field, its offset), as extra detail beside

@@ -45,11 +45,17 @@ hwav::TOpenResult hwav::Open(TPtr<hfile>& file) {
     reader_->Close();
     return hwCannotOpen;
   }
+  const int32_t n = ReadFromReader(buffer.data(), int32_t(buffer.size()));
+  int16_t probe;
+  const bool beyondWindow = n == kWindowSize && ReadFromReader(&probe, 1) > 0;
+  // A file that gives nothing of the frames it counts is refused here, as every reader of it refuses it.
+  if (reader_->ReadFailed()) {
+    reader_->Close();
+    return ResultFor(reader_->LastError());
+  }
   file_ = file;
   buffer_ = std::move(buffer);
-  const int32_t n = ReadFromReader(buffer_.data(), int32_t(buffer_.size()));
-  int16_t probe;
-  if (n < kWindowSize || ReadFromReader(&probe, 1) == 0) {
+  if (!beyondWindow) {
     // Whole-file mode also when the reader promised more than it delivers.
     wholeFile_ = true;
     length_ = n;

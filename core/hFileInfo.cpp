@@ -25,6 +25,7 @@ void hFileInfo::Identify(const std::string& fileName, bool isTemporary) {
   temporary = isTemporary;
   kind = fkUnknown;
   compressed = false;
+  refusal.clear();
 
   std::string drive, dir, base, ext;
   SplitPath(fileName, drive, dir, base, ext);
@@ -41,7 +42,10 @@ void hFileInfo::Identify(const std::string& fileName, bool isTemporary) {
     kind = fkSce;
   } else if (IAudioFileProbe* probe = g_probe.load(std::memory_order_acquire)) {
     TAudioProbe found;
-    if (!probe->Identify(fileName, found)) return;
+    if (!probe->Identify(fileName, found)) {
+      refusal = found.refusal;
+      return;
+    }
     switch (found.type) {
       case aptWAV:
       case aptAIF:

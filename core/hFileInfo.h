@@ -15,6 +15,10 @@ struct TAudioProbe {
   // WAV: the data is not PCM and an installed codec decodes it; Audio File Library: it names a
   // compression for the file. Not looked at for MPEG and audio-CD tracks.
   bool compressed = false;
+  // When the reader refuses a file that it knows by its name (damaged, cannot be opened): its own text of
+  // the refusal, which every reader of the file gives. Empty when the file was identified, or when its
+  // name is of no audio file.
+  std::string refusal = {};
 };
 
 // The audio file reader's identification, as the audio library provides it. Identify must not throw:
@@ -54,4 +58,6 @@ public:
   bool compressed = false;
   bool temporary = false;
   std::string name;
+  // fkUnknown: the audio reader's text when it refused a file it knows by name (TAudioProbe::refusal).
+  std::string refusal;
 };

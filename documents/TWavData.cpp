@@ -116,11 +116,12 @@ int PrepareAudioSource(const TPtr<hfile>& source, TPtr<hfile>& toRead) {
 
 void OpenAudioSamples(TPtr<hwav>& samples, const TPtr<hfile>& file) {
   TPtr<hfile> opened = file;
-  switch (samples->Open(opened)) {
-    case hwav::hwOk: return;
-    case hwav::hwUnsupported: throw std::runtime_error(kUnsupportedFileText);
-    default: throw std::runtime_error(kOpenFileErrorText);
-  }
+  const hwav::TOpenResult result = samples->Open(opened);
+  if (result == hwav::hwOk) return;
+  // The reader says what is wrong with the file in its own words, as every other reader of it does.
+  const std::string& reason = samples->Reader().LastError();
+  if (!reason.empty()) throw std::runtime_error(reason);
+  throw std::runtime_error(result == hwav::hwUnsupported ? kUnsupportedFileText : kOpenFileErrorText);
 }
 
 void LoadWavData(const TPtr<hfile>& source, TPtr<TWavData>& out) {

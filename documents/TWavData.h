@@ -67,7 +67,8 @@ public:
 // options' CompressedToTemp is set, or an audio-CD track and CDToTemp is set (the expanded length is
 // returned); otherwise the source itself and -1.
 int PrepareAudioSource(const TPtr<hfile>& source, TPtr<hfile>& toRead);
-// Opens the file's samples; throws "Ошибка открытия файла" or "Данный тип файла не поддерживается".
+// Opens the file's samples; throws the audio reader's text of the failure ("Испорченный аудио-файл.", ...),
+// or "Ошибка открытия файла" / "Данный тип файла не поддерживается" when the reader gave none.
 void OpenAudioSamples(TPtr<hwav>& samples, const TPtr<hfile>& file);
 // out := a new document for an audio file: a saved document named by the file, or, for a temporary file
 // (a recording), an untitled one named by its base name; samples open, the whole audio selected. Throws on

@@ -163,7 +163,7 @@ TEST_F(OpenFilesTest, AFileOfNoKnownTypeIsRefusedWithItsName) {
     const char* file;
     const char* contents;
   } cases[] = {
-      {"notes.wav", "These are notes, not sound.\n"},  // a text file renamed
+      {"notes.txt", "These are notes, not sound.\n"},  // (a text named ".wav" is a damaged WAV file)
       {"song.nt", "\x01\x02\x03"},
       {"data.xyz", "RIFF"},
   };
@@ -242,6 +242,41 @@ TEST_F(OpenFilesTest, AFileAlreadyOpenIsActivatedUnderAnyOfItsNames) {
     main->ActivateDocumentWindow(GetQUILState()->FindWindowByFileName(Canonical(dir / "n.mid")));
   }
   EXPECT_TRUE(boxes.empty());
+}
+
+// The name the user gives decides the kind, for a link as for a plain file: a link "link.wav" to a WAV file
+// named "data.bin" is a WAV file. One window shows the file under all its names.
+TEST_F(OpenFilesTest, ALinkIsOpenedAsItsOwnNameSays) {
+  MakeTone(dir / "ok.wav");
+  ASSERT_EQ(rename((dir / "ok.wav").c_str(), (dir / "data.bin").c_str()), 0);
+  ASSERT_EQ(symlink("data.bin", (dir / "link.wav").c_str()), 0);
+  ASSERT_EQ(symlink("link.wav", (dir / "again.wav").c_str()), 0);
+  StartMain();
+  OpenFile(dir / "link.wav");
+  Pump();
+  EXPECT_TRUE(boxes.empty()) << (boxes.empty() ? "" : boxes[0].text);
+  ASSERT_EQ(Windows().size(), 1u);
+  EXPECT_EQ(Windows()[0].first, dkWave);
+  TMDIChild* window = main->DocumentWindows()[0];
+  EXPECT_EQ(GetQUILState()->FindWindowByFileName(dir / "link.wav"), window);
+
+  OpenFile(dir / "again.wav");
+  Pump();
+  EXPECT_TRUE(boxes.empty());
+  EXPECT_EQ(main->DocumentWindows().size(), 1u);
+  EXPECT_EQ(main->ActiveDocumentWindow(), window);
+
+  // Under its own name the file is the one the window shows.
+  OpenFile(dir / "data.bin");
+  Pump();
+  EXPECT_TRUE(boxes.empty());
+  EXPECT_EQ(main->DocumentWindows().size(), 1u);
+
+  // The tools take the link as well.
+  const rztest::RunResult decoded = rztest::Run(ShellQuote(rztest::ToolPath("rz-decode")) + " " +
+                                                ShellQuote(dir / "link.wav") + " " + ShellQuote(dir / "out.wav") +
+                                                " 2>&1");
+  EXPECT_EQ(decoded.status, 0) << decoded.output;
 }
 
 TEST_F(OpenFilesTest, TheOpenActionAsksWithEveryFilterAndOpensTheChoice) {

@@ -30,23 +30,26 @@ TEST(FileKindProbe, TheReaderDecidesTheKindOfAudioFiles) {
     std::string name;
     hFileInfo::TFileKind kind;
     bool compressed;
+    std::string refusal = "";  // the reader's text for a file it knows by name and refuses
   };
   for (const Case& c : std::vector<Case>{
            {"pcm.wav", hFileInfo::fkAudio, false},
            {"adpcm.wav", hFileInfo::fkAudio, true},
            {"plain.aiff", hFileInfo::fkAudio, false},
-           {"ulaw.au", hFileInfo::fkAudio, true},       // the library names the compression
-           {"float.aifc", hFileInfo::fkAudio, false},   // converted, but not compressed
+           {"ulaw.au", hFileInfo::fkAudio, true},      // the library names the compression
+           {"float.aifc", hFileInfo::fkAudio, false},  // converted, but not compressed
            {"song.MP3", hFileInfo::fkMpeg, true},
            {"mpeg.wav", hFileInfo::fkMpeg, true},
-           {"track01.cda", hFileInfo::fkUnknown, false},  // not a track file (tracks: tests/documents)
-           {"readme.txt", hFileInfo::fkUnknown, false},
-           {"broken.wav", hFileInfo::fkUnknown, false},
-           {"missing.wav", hFileInfo::fkUnknown, false},
+           // not a track file (tracks: tests/documents)
+           {"track01.cda", hFileInfo::fkUnknown, false, "Испорченный аудио-файл."},
+           {"readme.txt", hFileInfo::fkUnknown, false},  // no name of an audio file: no refusal
+           {"broken.wav", hFileInfo::fkUnknown, false, "Испорченный аудио-файл."},
+           {"missing.wav", hFileInfo::fkUnknown, false, "Попытка открыть файл не удалась."},
        }) {
     hFileInfo info(dir / c.name, false);
     EXPECT_EQ(info.kind, c.kind) << c.name;
     EXPECT_EQ(info.compressed, c.compressed) << c.name;
+    EXPECT_EQ(info.refusal, c.refusal) << c.name;
   }
   SetAudioFileProbe(nullptr);
 }

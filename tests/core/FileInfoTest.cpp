@@ -13,11 +13,15 @@ public:
   bool Identify(const std::string& path, TAudioProbe& out) override {
     ++calls;
     auto it = answers.find(path);
-    if (it == answers.end()) return false;
+    if (it == answers.end()) {
+      if (refusals.count(path)) out.refusal = refusals[path];
+      return false;
+    }
     out = it->second;
     return true;
   }
   std::map<std::string, TAudioProbe> answers;
+  std::map<std::string, std::string> refusals;  // of files the reader knows by name and refuses
   int calls = 0;
 };
 
@@ -94,6 +98,18 @@ TEST_F(FileInfoTest, WhatNobodyKnowsIsUnknownAndTheFlagsComeFromTheFile) {
 
   SetAudioFileProbe(nullptr);
   EXPECT_EQ(hFileInfo("/a/b.mp3", false).kind, hFileInfo::fkUnknown);  // no reader installed
+}
+
+// A file the reader knows by its name but refuses is of no kind, and carries the reader's own text, which
+// the next identification clears.
+TEST_F(FileInfoTest, TheReadersRefusalIsKept) {
+  probe_.refusals["/a/cut.wav"] = "Испорченный аудио-файл.";
+  hFileInfo info("/a/cut.wav", false);
+  EXPECT_EQ(info.kind, hFileInfo::fkUnknown);
+  EXPECT_EQ(info.refusal, "Испорченный аудио-файл.");
+  info.Identify("/a/readme.txt", false);
+  EXPECT_EQ(info.kind, hFileInfo::fkUnknown);
+  EXPECT_EQ(info.refusal, "");
 }
 
 }  // namespace

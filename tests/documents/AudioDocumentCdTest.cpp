@@ -102,7 +102,7 @@ TEST_F(AudioDocumentCd, ATrackThatIsNotFoundRefusesTheDocument) {
     TPtr<TWavData> kept = TPtr<TWavData>::New();
     TWavData* before = kept.Get();
     const std::string text = doctest::ThrownText([&] { LoadWavData(MakeFilePtr(missing), kept); });
-    EXPECT_EQ(text, expand ? "Попытка открыть CD-дисковод не удалась." : kOpenFileErrorText);
+    EXPECT_EQ(text, "Попытка открыть CD-дисковод не удалась.");  // the reader's text either way
     EXPECT_EQ(kept.Get(), before);
   }
 }

@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "audio/AudioFileProbe.h"
+#include "audio/WaveReader.h"
 #include "core/wGenData.h"
 #include "documents/TGSData.h"
 #include "documents/TMidData.h"
@@ -146,15 +147,18 @@ TEST_F(AudioDocument, RecordingBecomesAnUntitledDocument) {
   EXPECT_FALSE(rztest::FileExists(name));
 }
 
-TEST_F(AudioDocument, FilesThatDoNotOpenAreRefused) {
+// The audio reader's own text, the one every reader of the file gives (rz-decode, rz-transcribe, the shell).
+std::string AudioReaderText(TWaveReader::TError error) { return TWaveReader::ErrorText(error); }
+
+TEST_F(AudioDocument, FilesThatDoNotOpenAreRefusedWithTheReadersText) {
   rztest::WriteFileText(dir / "notes.xyz", "no audio here\n");
   rztest::WriteFileBytes(dir / "damaged.wav", rztest::Hex("52 49 46 46 24 00 00 00 57 41 56 45 66 6D 74 20 10 00"));
   const struct {
     std::string path, text;
   } cases[] = {
-      {dir / "notes.xyz", kUnsupportedFileText},
-      {dir / "damaged.wav", kOpenFileErrorText},
-      {dir / "missing.wav", kOpenFileErrorText},
+      {dir / "notes.xyz", AudioReaderText(TWaveReader::reUnknownExtension)},
+      {dir / "damaged.wav", AudioReaderText(TWaveReader::reDamaged)},
+      {dir / "missing.wav", AudioReaderText(TWaveReader::reOpenFailed)},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path);
@@ -212,9 +216,9 @@ TEST_F(AudioDocument, SourcePromptLoop) {
     EXPECT_EQ(d->selEnd, 2000);
     ASSERT_EQ(shell.messages.size(), 3u);
     for (const auto& m : shell.messages) EXPECT_EQ(m.caption, kSourceErrorCaption);
-    EXPECT_EQ(shell.messages[0].text, std::string(kOpenFileErrorText) + " " + missing + " ");
+    EXPECT_EQ(shell.messages[0].text, AudioReaderText(TWaveReader::reOpenFailed) + " " + missing + " ");
     EXPECT_EQ(shell.messages[1].text, std::string(kLengthDiffersText) + " " + shorter + " ");
-    EXPECT_EQ(shell.messages[2].text, std::string(kUnsupportedFileText) + " " + dir / "text.xyz" + " ");
+    EXPECT_EQ(shell.messages[2].text, AudioReaderText(TWaveReader::reUnknownExtension) + " " + dir / "text.xyz" + " ");
     ASSERT_EQ(shell.prompts.size(), 3u);
     EXPECT_EQ(shell.prompts[0].preset, missing);
     EXPECT_EQ(shell.prompts[1].preset, shorter);
@@ -366,7 +370,10 @@ TEST_F(AudioDocument, SpecialFilesAreRefusedAtOnce) {
     EXPECT_FALSE(watch.Stop()) << "the source lookup waited on the pipe";
     EXPECT_FALSE(d->samples);
     ASSERT_EQ(shell.messages.size(), 1u);
-    EXPECT_EQ(shell.messages[0].text, std::string(kOpenFileErrorText) + " " + special.path + " ");
+    // The process's memory is a regular file whose reads fail: a damaged one.
+    const TWaveReader::TError error = special.kind == std::string("process memory") ? TWaveReader::reDamaged
+                                                                                    : TWaveReader::reOpenFailed;
+    EXPECT_EQ(shell.messages[0].text, AudioReaderText(error) + " " + special.path + " ");
     ASSERT_EQ(shell.prompts.size(), 1u);
   }
 }

@@ -37,7 +37,8 @@ TEST(RzTranscribe, RefusesWrongUseWithItsMessages) {
       {in + " " + out + " --method x", 2, "usage: rz-transcribe"},
       {in + " " + out + " --method 7", 1, "Установлен неправильный метод преобразования Звук->Тон"},
       {in + " " + out + " --search 3", 1, "Установлен неправильный метод преобразования Тон->MIDI"},
-      {ShellQuote(dir / "missing.wav") + " " + out, 1, "Ошибка открытия файла"},
+      // The audio reader's own text, as rz-decode gives it.
+      {ShellQuote(dir / "missing.wav") + " " + out, 1, "missing.wav: Попытка открыть файл не удалась."},
   };
   for (const auto& c : cases) {
     const RunResult r = Transcribe(c.arguments);

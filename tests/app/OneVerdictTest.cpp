@@ -1,0 +1,115 @@
+// One input, one verdict: a sound file of every container, good or damaged, is taken or refused alike, and
+// refused with the same text, by rz-decode, by rz-transcribe and by the shell's open (under "Ошибка
+// открытия файла"). The verdict is the audio reader's.
+#include <unistd.h>
+
+#include "app/OpenDocument.h"
+#include "app/iMDIchld.h"
+#include "tests/app/ShellTestSupport.h"
+
+namespace {
+
+using namespace shelltest;
+using rztest::ShellQuote;
+
+constexpr const char* kDamagedText = "Испорченный аудио-файл.";
+
+struct Verdict {
+  bool taken = false;
+  std::string text;  // of the refusal
+};
+
+std::ostream& operator<<(std::ostream& out, const Verdict& v) {
+  return out << (v.taken ? "taken" : "refused: " + v.text);
+}
+
+bool operator==(const Verdict& a, const Verdict& b) { return a.taken == b.taken && a.text == b.text; }
+
+std::string LastLineOf(std::string text) {
+  while (!text.empty() && text.back() == '\n') text.pop_back();
+  const size_t start = text.rfind('\n');
+  return start == std::string::npos ? text : text.substr(start + 1);
+}
+
+// rz-decode prints the reader's text alone.
+Verdict DecodeVerdict(const std::string& path, const std::string& out) {
+  const rztest::RunResult r = rztest::Run(ShellQuote(rztest::ToolPath("rz-decode")) + " " + ShellQuote(path) + " " +
+                                          ShellQuote(out) + " 2>&1");
+  return r.status == 0 ? Verdict{true, {}} : Verdict{false, LastLineOf(r.output)};
+}
+
+// rz-transcribe prints the input's name before the text.
+Verdict TranscribeVerdict(const std::string& path, const std::string& out) {
+  const rztest::RunResult r = rztest::Run(ShellQuote(rztest::ToolPath("rz-transcribe")) + " " + ShellQuote(path) +
+                                          " " + ShellQuote(out) + " 2>&1");
+  if (r.status == 0) return {true, {}};
+  std::string line = LastLineOf(r.output);
+  const std::string prefix = path + ": ";
+  if (line.rfind(prefix, 0) == 0) line.erase(0, prefix.size());
+  return {false, line};
+}
+
+struct VerdictCase {
+  const char* file;  // made by make_damaged_audio.py
+  const char* text;  // null: the file is taken
+};
+
+const VerdictCase kVerdictCases[] = {
+    // Sound of every container, and files cut or stretched that still hold sound.
+    {"good.wav", nullptr},
+    {"good.mp3", nullptr},
+    {"good.aiff", nullptr},
+    {"good.aifc", nullptr},
+    {"good.au", nullptr},
+    {"good.snd", nullptr},
+    {"good.sf", nullptr},
+    {"short.aifc", nullptr},
+    {"fact-huge.wav", nullptr},
+    // Files that claim sound and hold none, or hold no usable format.
+    {"tag55.wav", kDamagedText},
+    {"noise.mp3", kDamagedText},
+    {"ima-no-samples.wav", kDamagedText},
+    {"ima-align-65535.wav", kDamagedText},
+    {"ms-coefficients.wav", kDamagedText},
+    {"text.wav", kDamagedText},
+    {"no-ssnd.aiff", kDamagedText},
+    {"ssnd-offset.aiff", kDamagedText},
+    {"offset-past-end.au", kDamagedText},
+    {"channels-65535.au", kDamagedText},
+    {"header-alone.sf", kDamagedText},
+    {"rate-nan.sf", kDamagedText},
+};
+
+class OneVerdictTest : public ShellTest {};
+
+}  // namespace
+
+TEST_F(OneVerdictTest, EveryToolAndTheShellGiveTheReadersVerdict) {
+  const rztest::RunResult made = rztest::Run(std::string(rztest::Python()) + " " +
+                                             ShellQuote(rztest::SourcePath("tests/app/make_damaged_audio.py")) + " " +
+                                             ShellQuote(dir.path()) + " 2>&1");
+  ASSERT_EQ(made.status, 0) << made.output;
+  StartMain();
+  for (const VerdictCase& c : kVerdictCases) {
+    SCOPED_TRACE(c.file);
+    const std::string path = dir / c.file;
+    const Verdict expected = c.text ? Verdict{false, c.text} : Verdict{true, {}};
+    EXPECT_EQ(DecodeVerdict(path, dir / "out.wav"), expected);
+    EXPECT_EQ(TranscribeVerdict(path, dir / "out.mid"), expected);
+
+    boxes.clear();
+    OpenFile(path);
+    Pump();
+    Verdict shell{boxes.empty() && main->DocumentWindows().size() == 1, {}};
+    if (!boxes.empty()) {
+      EXPECT_EQ(boxes.size(), 1u);
+      EXPECT_EQ(boxes[0].caption, "Ошибка открытия файла");
+      shell.text = boxes[0].text;
+      EXPECT_TRUE(main->DocumentWindows().empty());
+    }
+    EXPECT_EQ(shell, expected);
+    for (TMDIChild* w : main->DocumentWindows()) w->Close();
+    Pump();
+    ASSERT_TRUE(main->DocumentWindows().empty());
+  }
+}
