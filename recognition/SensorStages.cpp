@@ -243,11 +243,17 @@ private:
   // Holds a part and takes it as far as it goes: `own` first, then those nobody owns, and with `takeOver`
   // every part. True when a part went on; `waitsForRead` tells that the own part waits for a stretch.
   bool TryParts(int own, bool takeOver, TTuningCache& cache, bool& waitsForRead);
+  // The calling thread alone: when it can hold every part and they stand at the same place, they go on as
+  // one (an advance of the whole bank per record, one retuning a frame), which costs what one part costs;
+  // otherwise part by part, until they meet at a frame's end.
+  bool TryPartsAlone(TTuningCache& cache, bool& waitsForRead);
+  bool InStep() const;
   // The part's next step: following the tuning at the frame's end it waits at, once every part has reached
   // it, or banking its next segment, once its stretch is read. False when neither can be done yet.
   bool Step(int part, TTuningCache& cache);
-  void Follow(int part, TTuningCache& cache);
-  void BankSegment(int part);
+  // Parts [first, end) that stand at the same place go on together.
+  void Follow(int first, int end, TTuningCache& cache);
+  void BankSegment(int first, int end);
   // The tuning after the frame's end `frame`, whose record is `record`: from the thread's own tuning after
   // the frame before, or else from the one kept by part 0's thread.
   const TTuning& TuningAfter(long frame, const TSensorRecord& record, TTuningCache& cache);
@@ -592,11 +598,11 @@ bool TSensorTeam::Step(int p, TTuningCache& cache) {
   TBankPart& part = parts_[static_cast<size_t>(p)];
   if (part.frame >= 0) {
     if (!EveryPartPassed(part.frame)) return false;
-    Follow(p, cache);
+    Follow(p, p + 1, cache);
     return true;
   }
   if (part.ended || read_.load() <= part.stretch) return false;
-  BankSegment(p);
+  BankSegment(p, p + 1);
   return true;
 }
 
@@ -614,68 +620,117 @@ const TTuning& TSensorTeam::TuningAfter(long frame, const TSensorRecord& record,
   return cache.tuning;
 }
 
-void TSensorTeam::Follow(int p, TTuningCache& cache) {
-  TBankPart& part = parts_[static_cast<size_t>(p)];
-  const TTuning& tuning = TuningAfter(part.frame, *part.frameRecord, cache);
-  if (tuning.moved && !part.ended) bank_.RetuneVectors(part.firstVector, part.lastVector, tuning.detune);
-  if (p == 0) {
-    tunings_[part.frame % kTunings] = tuning;
-    part.frameRecord->detune = tuning.detune;  // for the decisions
+void TSensorTeam::Follow(int first, int end, TTuningCache& cache) {
+  TBankPart& lead = parts_[static_cast<size_t>(first)];
+  const TTuning& tuning = TuningAfter(lead.frame, *lead.frameRecord, cache);
+  if (tuning.moved && !lead.ended)
+    bank_.RetuneVectors(lead.firstVector, parts_[static_cast<size_t>(end - 1)].lastVector, tuning.detune);
+  if (first == 0) {
+    tunings_[lead.frame % kTunings] = tuning;
+    lead.frameRecord->detune = tuning.detune;  // for the decisions
   }
-  part.frame = -1;
-  if (part.owesStretch) {
-    part.owesStretch = false;
-    CountBanked(part.frameStretch);
+  for (int p = first; p < end; ++p) {
+    TBankPart& part = parts_[static_cast<size_t>(p)];
+    part.frame = -1;
+    if (part.owesStretch) {
+      part.owesStretch = false;
+      CountBanked(part.frameStretch);
+    }
   }
 }
 
-void TSensorTeam::BankSegment(int p) {
-  TBankPart& part = parts_[static_cast<size_t>(p)];
-  TStretch& stretch = Slot(part.stretch);
-  const int b0 = part.firstVector * 8, b1 = std::min(part.lastVector * 8, kBandCount);
-  if (part.segment < stretch.segmentEnd.size()) {
-    const int first = part.segment == 0 ? 0 : stretch.segmentEnd[part.segment - 1];
-    const int end = stretch.segmentEnd[part.segment];
-    const int* samples = stretch.samples.data() + part.block * blockLength_;
-    for (int i = first; i < end; ++i) {
+void TSensorTeam::BankSegment(int first, int end) {
+  TBankPart& lead = parts_[static_cast<size_t>(first)];
+  TStretch& stretch = Slot(lead.stretch);
+  const int v0 = lead.firstVector, v1 = parts_[static_cast<size_t>(end - 1)].lastVector;
+  const int b0 = v0 * 8, b1 = std::min(v1 * 8, kBandCount);
+  TSensorRecord* last = nullptr;  // of the segment banked, if any
+  long blocks = 0;
+  if (lead.segment < stretch.segmentEnd.size()) {
+    const int from = lead.segment == 0 ? 0 : stretch.segmentEnd[lead.segment - 1];
+    const int to = stretch.segmentEnd[lead.segment];
+    const int* samples = stretch.samples.data() + lead.block * blockLength_;
+    for (int i = from; i < to; ++i) {
       TSensorRecord& record = stretch.records[static_cast<size_t>(i)];
       if (record.blocks > 0) {
-        bank_.AdvanceBankVectors(samples, record.blocks, part.firstVector, part.lastVector, record.narrow);
+        bank_.AdvanceBankVectors(samples, record.blocks, v0, v1, record.narrow);
         samples += record.blocks * blockLength_;
-        part.block += record.blocks;
+        blocks += record.blocks;
       }
       std::copy(bank_.Power() + b0, bank_.Power() + b1, record.power + b0);
     }
-    ++part.segment;
-    TSensorRecord& last = stretch.records[static_cast<size_t>(end - 1)];
-    if (last.row < 0) {
-      part.frame = part.frames.load();
-      part.frameRecord = &last;
-      part.frameStretch = part.stretch;
-      part.frames.store(part.frame + 1);
-      work_.Wake();
+    last = &stretch.records[static_cast<size_t>(to - 1)];
+  }
+  for (int p = first; p < end; ++p) {
+    TBankPart& part = parts_[static_cast<size_t>(p)];
+    if (last) {
+      part.block += blocks;
+      ++part.segment;
+      if (last->row < 0) {
+        part.frame = part.frames.load();
+        part.frameRecord = last;
+        part.frameStretch = part.stretch;
+        part.frames.store(part.frame + 1);
+      }
+    }
+    if (part.segment < stretch.segmentEnd.size()) continue;
+    // Done with the stretch. Where it ends with a frame's end, the part counts only once it has followed
+    // that frame's tuning, which reads the frame's record: until then the stretch's slot may not be read
+    // again. The last stretch's frame end leaves nothing to follow but the detune of part 0's record. (A
+    // stretch of whole rows ends with a row's record, so this guards the reading's layout rather than
+    // happening.)
+    if (stretch.last) {
+      part.ended = true;
+      if (p != 0) part.frame = -1;
+    }
+    if (part.frame >= 0 && part.frameStretch == part.stretch &&
+        part.frameRecord == &stretch.records[static_cast<size_t>(stretch.count - 1)])
+      part.owesStretch = true;
+    else
+      CountBanked(part.stretch);
+    if (!part.ended) {
+      ++part.stretch;
+      part.segment = 0;
+      part.block = 0;
     }
   }
-  if (part.segment < stretch.segmentEnd.size()) return;
-  // Done with the stretch. Where it ends with a frame's end, the part counts only once it has followed
-  // that frame's tuning, which reads the frame's record: until then the stretch's slot may not be read
-  // again. The last stretch's frame end leaves nothing to follow but the detune of part 0's record. (A
-  // stretch of whole rows ends with a row's record, so this guards the reading's layout rather than
-  // happening.)
-  if (stretch.last) {
-    part.ended = true;
-    if (p != 0) part.frame = -1;
+  if (last && last->row < 0) work_.Wake();
+}
+
+bool TSensorTeam::InStep() const {
+  const TBankPart& a = parts_.front();
+  for (const TBankPart& b : parts_)
+    if (b.frames.load() != a.frames.load() || b.stretch != a.stretch || b.segment != a.segment ||
+        b.block != a.block || b.frame != a.frame || b.frameRecord != a.frameRecord ||
+        b.frameStretch != a.frameStretch || b.owesStretch != a.owesStretch || b.ended != a.ended)
+      return false;
+  return true;
+}
+
+bool TSensorTeam::TryPartsAlone(TTuningCache& cache, bool& waitsForRead) {
+  const int parts = static_cast<int>(parts_.size());
+  int held = 0;
+  while (held < parts) {
+    TBankPart& part = parts_[static_cast<size_t>(held)];
+    if (part.held.load() || part.held.exchange(true)) break;
+    ++held;
   }
-  if (part.frame >= 0 && part.frameStretch == part.stretch &&
-      part.frameRecord == &stretch.records[static_cast<size_t>(stretch.count - 1)])
-    part.owesStretch = true;
-  else
-    CountBanked(part.stretch);
-  if (!part.ended) {
-    ++part.stretch;
-    part.segment = 0;
-    part.block = 0;
+  bool went = false;
+  if (held == parts && InStep()) {
+    TBankPart& lead = parts_.front();
+    for (;;) {
+      if (lead.frame >= 0) {
+        Follow(0, parts, cache);  // every part has passed the frame's end: they stand together
+      } else if (!lead.ended && read_.load() > lead.stretch) {
+        BankSegment(0, parts);
+      } else {
+        break;
+      }
+      went = true;
+    }
   }
+  for (int p = 0; p < held; ++p) parts_[static_cast<size_t>(p)].held.store(false);
+  return went || TryParts(-1, true, cache, waitsForRead);
 }
 
 void TSensorTeam::CountBanked(long index) {
@@ -795,7 +850,7 @@ void TSensorTeam::Run(TSensorDecisionStage& decisions) {
         long switches = InvoluntarySwitches();
         for (unsigned step = 1; banked_.load() <= index && working_.load() == 0 && !failed_.load(); ++step) {
           bool waitsForRead = false;
-          if (!TryParts(-1, true, cache, waitsForRead)) TryRead();
+          if (!TryPartsAlone(cache, waitsForRead)) TryRead();
           if (step % kStepsPerCount == 0) CountLostCores(switches);
         }
         CountLostCores(switches);
