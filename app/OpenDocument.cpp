@@ -15,6 +15,7 @@
 #include "app/iChildG.h"
 #include "app/iChildM.h"
 #include "app/iChildW.h"
+#include "core/FileReplace.h"
 #include "core/hFileInfo.h"
 #include "core/hfile.h"
 #include "core/wGenData.h"
@@ -62,7 +63,7 @@ void RequireReadableFile(const std::string& path) {
     throw std::runtime_error(kFileDoesNotExistText);
   // Without waiting: a named pipe would hold the open until a writer came; what is no file is refused later.
   const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) throw std::runtime_error(CannotOpenForReadingText(path));
+  if (fd < 0) throw std::runtime_error(WithSystemReason(CannotOpenForReadingText(path), errno));
   close(fd);
 }
 

@@ -25,7 +25,7 @@ inline constexpr const char* kSingleSourceText =
     "Одновременно можно открыть только один исходный файл.\nЗакрыть предыдущий исходный файл?";
 
 // The refusals of a file that the open road cannot take, with the file's name: of a type it does not know
-// ("Неизвестный тип файла <path>") and of one it may not read ("Не удается открыть файл <path> для чтения.").
+// ("Неизвестный тип файла <path>") and of one it may not read ("Не удается открыть файл <path> для чтения.", thrown with the system's reason on a second line).
 std::string UnknownFileTypeText(const std::string& path);
 std::string CannotOpenForReadingText(const std::string& path);
 

@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "core/FileReplace.h"
 #include "core/hfile.h"
 
 namespace {
@@ -115,8 +116,10 @@ int32_t SaveAudioFile(TPtr<hfile>& out, const std::string& sourceName, const std
   try {
     RunLongTask(&task, kSaveAudioCaption, targetName);
   } catch (const std::runtime_error& e) {
-    // The writer's refusal names no file; a save names the one it could not write, as the other saves do.
-    if (std::string(e.what()) == kCannotWriteText) throw std::runtime_error(CannotWriteTargetText(targetName));
+    // The writer's refusal names no file; a save names the one it could not write, as the other saves do,
+    // and the system's reason below.
+    if (std::string(e.what()) == kCannotWriteText)
+      throw std::runtime_error(WithSystemReason(CannotWriteTargetText(targetName), task.WriteFailureReason()));
     throw;
   }
   out = MakeFilePtr(targetName);

@@ -39,6 +39,8 @@ public:
   int32_t Length() const { return length_; }
   // Expand mode: the temporary file written; empty when the run failed or was cancelled.
   const TPtr<hfile>& TargetFile() const { return targetFile_; }
+  // The system's reason for the writer's last failure (an errno value), 0 when it did not fail.
+  int WriteFailureReason() const { return writer_.FailureReason(); }
 
 private:
   void Copy();
@@ -60,7 +62,8 @@ private:
 int32_t ExpandAudioFile(TPtr<hfile>& out, const std::string& sourceName, bool toAnalysisFormat);
 // Writes the source under the target name; out := a reference to the target. A failure or cancellation
 // throws as above and leaves whatever the target held before untouched; a target that cannot be written
-// is named: "Не удается открыть файл <target> для записи." (CannotWriteTargetText). The target may be the source
+// is named: "Не удается открыть файл <target> для записи." (CannotWriteTargetText), with the system's reason on
+// a second line. The target may be the source
 // itself: the new file is written beside it and put in place only when complete.
 std::string CannotWriteTargetText(const std::string& targetName);
 int32_t SaveAudioFile(TPtr<hfile>& out, const std::string& sourceName, const std::string& targetName,

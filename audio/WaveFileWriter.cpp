@@ -8,8 +8,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "core/FileReplace.h"
-#include "platform/base/SaveTemporary.h"
 
 namespace {
 
@@ -27,6 +25,7 @@ bool WriteAll(int fd, const void* data, size_t n) {
   while (n > 0) {
     const ssize_t r = ::write(fd, p, n);
     if (r < 0 && errno == EINTR) continue;
+    if (r == 0) errno = EIO;
     if (r <= 0) return false;
     p += r;
     n -= size_t(r);
@@ -39,6 +38,7 @@ bool WriteLe32At(int fd, off_t offset, uint32_t v) {
   for (;;) {
     const ssize_t r = ::pwrite(fd, b, 4, offset);
     if (r < 0 && errno == EINTR) continue;
+    if (r >= 0 && r != 4) errno = EIO;
     return r == 4;
   }
 }
@@ -78,19 +78,13 @@ bool TWaveFileWriter::Open(const std::string& fileName, uint32_t rate, uint16_t 
     error_ = kBadRate;
     return false;
   }
-  // Renaming over a file that may not be opened for writing would replace a protected file.
-  if (IsWriteProtected(fileName)) {
-    error_ = kCannotWrite;
+  // A new file beside the target (or a device or pipe written in place), with the permissions of the file
+  // it replaces or those a newly created file would get.
+  if (!output_.Open(fileName)) {
+    Failed(errno);
     return false;
   }
-
-  // A new file beside the target, with the permissions a newly created file would get.
-  std::string temporary;
-  const int fd = platform::CreateSaveTemporary(fileName, temporary);
-  if (fd < 0) {
-    error_ = kCannotWrite;
-    return false;
-  }
+  const int fd = output_.Descriptor();
 
   const uint32_t bytesPerSecond = rate * blockAlign;
   uint8_t format[18];
@@ -109,15 +103,13 @@ bool TWaveFileWriter::Open(const std::string& fileName, uint32_t rate, uint16_t 
                        WriteAll(fd, formatSize, 4) && WriteAll(fd, format, 18) && WriteAll(fd, "data", 4) &&
                        WriteAll(fd, dataSize, 4);
   if (!written) {
-    ::close(fd);
-    ::unlink(temporary.c_str());
-    error_ = kCannotWrite;
+    Failed(errno);
+    output_.Abandon();
     return false;
   }
   fd_ = fd;
-  target_ = fileName;
-  temporary_ = std::move(temporary);
   error_.clear();
+  reason_ = 0;
   total_ = 0;
   open_ = true;
   return true;
@@ -131,7 +123,10 @@ uint32_t TWaveFileWriter::Write(const void* data, uint32_t bytes) {
   while (written < bytes) {
     const ssize_t r = ::write(fd_, p + written, bytes - written);
     if (r < 0 && errno == EINTR) continue;
-    if (r <= 0) break;
+    if (r <= 0) {
+      reason_ = r < 0 ? errno : EIO;
+      break;
+    }
     written += uint32_t(r);
   }
   total_ += written;
@@ -141,32 +136,31 @@ uint32_t TWaveFileWriter::Write(const void* data, uint32_t bytes) {
 void TWaveFileWriter::Close() {
   if (fd_ >= 0) {
     error_.clear();
-    const bool patched = WriteLe32At(fd_, 4, total_ + 38) && WriteLe32At(fd_, 42, total_) && ::fsync(fd_) == 0;
-    const bool closed = ::close(fd_) == 0;
+    reason_ = 0;
     fd_ = -1;
-    if (!patched || !closed || ::rename(temporary_.c_str(), target_.c_str()) != 0) {
-      error_ = kCannotWrite;
-      Discard();
-    } else {
-      SyncFolderOf(target_);
+    const bool patched = WriteLe32At(output_.Descriptor(), 4, total_ + 38) &&
+                         WriteLe32At(output_.Descriptor(), 42, total_);
+    if (!patched) {
+      Failed(errno);
+      output_.Abandon();
+    } else if (!output_.Commit()) {
+      Failed(errno);
     }
-    temporary_.clear();
-    target_.clear();
   }
   open_ = false;
 }
 
-void TWaveFileWriter::Discard() { ::unlink(temporary_.c_str()); }
-
 void TWaveFileWriter::Abandon() {
   if (fd_ >= 0) {
-    ::close(fd_);
     fd_ = -1;
-    Discard();
-    temporary_.clear();
-    target_.clear();
+    output_.Abandon();
   }
   open_ = false;
+}
+
+void TWaveFileWriter::Failed(int reason) {
+  error_ = kCannotWrite;
+  reason_ = reason != 0 ? reason : EIO;
 }
 
 void TWaveFileWriter::Reset() {

@@ -1,10 +1,13 @@
 // The one writer of WAV files: PCM, 8 or 16 bits, a fixed 46-byte header whose two sizes are written when
-// the file is closed. The file is written under a temporary name beside the target and renamed over it
-// only when it is complete, so a failed write never destroys what was there.
+// the file is closed. The file goes through the save's road (platform::SaveOutput): written under a
+// temporary name beside the target and renamed over it only when it is complete, so a failed write never
+// destroys what was there; a device or a pipe is written in place, a directory refused, a link followed.
 #pragma once
 
 #include <cstdint>
 #include <string>
+
+#include "platform/base/SaveOutput.h"
 
 class TWaveFileWriter {
 public:
@@ -32,16 +35,19 @@ public:
   uint32_t ByteTotal() const { return total_; }
   // The text of the last failure, empty when there was none.
   const std::string& ErrorText() const { return error_; }
+  // The system's reason (an errno value) for the last failure: of Open, of a short Write or of Close; 0
+  // when there was none.
+  int FailureReason() const { return reason_; }
 
   static constexpr uint32_t kHeaderBytes = 46;
 
 private:
-  void Discard();
+  void Failed(int reason);
 
   bool open_ = false;
   std::string error_;
+  int reason_ = 0;
   uint32_t total_ = 0;
-  int fd_ = -1;
-  std::string target_;
-  std::string temporary_;
+  int fd_ = -1;  // the output's descriptor while a file is open
+  platform::SaveOutput output_;
 };

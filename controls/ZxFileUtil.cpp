@@ -20,7 +20,7 @@
 #include "controls/ZxFileOperator.h"
 #include "controls/Zxprgrss.h"
 #include "platform/base/RegularFile.h"
-#include "platform/base/SaveTemporary.h"
+#include "platform/base/SaveOutput.h"
 #include "platform/forms/Application.h"
 #include "platform/forms/GraphicTypes.h"
 #include "platform/forms/Guard.h"
@@ -292,18 +292,9 @@ void CopyFileEx(const std::string& fileName, const std::string& destName, bool o
     if (!overwriteReadOnly) throw forms::EFCreateError("Cannot create file " + dest);
     ClearReadOnly(dest);
   }
-  // The copy goes to a name beside the destination and replaces it only when complete.
-  std::string temp;
-  Fd out;
-  out.fd = platform::CreateSaveTemporary(dest, temp);
-  if (out.fd < 0) throw forms::EFCreateError("Cannot create file " + dest);
-  struct Remove {
-    const std::string& name;
-    bool keep = false;
-    ~Remove() {
-      if (!keep) unlink(name.c_str());
-    }
-  } remove{temp};
+  // The copy goes as every save: to a name beside the destination, which it replaces only when complete.
+  platform::SaveOutput out;
+  if (!out.Open(dest)) throw forms::EFCreateError("Cannot create file " + dest);
   std::vector<char> buffer(kCopyChunk);
   int64_t total = 0;
   for (;;) {
@@ -312,7 +303,7 @@ void CopyFileEx(const std::string& fileName, const std::string& destName, bool o
     while (got < 0 && errno == EINTR);
     if (got < 0) throw forms::EReadError("Stream read error");
     for (ssize_t at = 0; at < got;) {
-      const ssize_t put = write(out.fd, buffer.data() + at, size_t(got - at));
+      const ssize_t put = write(out.Descriptor(), buffer.data() + at, size_t(got - at));
       if (put < 0 && errno == EINTR) continue;
       if (put <= 0) throw forms::EWriteError("Stream write error");
       at += put;
@@ -322,14 +313,8 @@ void CopyFileEx(const std::string& fileName, const std::string& destName, bool o
     if (size_t(got) < kCopyChunk) break;
   }
   const struct timespec times[2] = {source.st_atim, source.st_mtim};
-  futimens(out.fd, times);
-  if (close(out.fd) != 0) {
-    out.fd = -1;
-    throw forms::EWriteError("Stream write error");
-  }
-  out.fd = -1;
-  if (rename(temp.c_str(), dest.c_str()) != 0) throw forms::EFCreateError("Cannot create file " + dest);
-  remove.keep = true;
+  if (!out.InPlace()) futimens(out.Descriptor(), times);
+  if (!out.Commit()) throw forms::EWriteError("Stream write error");
 }
 
 void CopyFile(const std::string& fileName, const std::string& destName, QObject* progress) {

@@ -1,5 +1,6 @@
 #include "controls/ZxIniStore.h"
 
+#include <unistd.h>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -9,6 +10,7 @@
 
 #include "platform/base/Exception.h"
 #include "platform/base/RegularFile.h"
+#include "platform/base/SaveOutput.h"
 
 namespace controls {
 
@@ -239,20 +241,17 @@ void TIniFile::Close() {
     for (const auto& [key, value] : s.values) out << key << '=' << value << '\n';
     out << '\n';
   }
-  const std::string temp = path_ + ".new";
-  {
-    std::ofstream file(temp, std::ios::binary | std::ios::trunc);
-    file << out.str();
-    file.flush();
-    if (!file) {
-      std::remove(temp.c_str());
-      throw platform::Exception("Cannot write " + path_);
-    }
+  // Written as every save writes: beside the file, which it replaces when complete.
+  const std::string text = out.str();
+  platform::SaveOutput output;
+  bool written = output.Open(path_);
+  for (size_t at = 0; written && at < text.size();) {
+    const ssize_t put = ::write(output.Descriptor(), text.data() + at, text.size() - at);
+    if (put < 0 && errno == EINTR) continue;
+    written = put > 0;
+    if (written) at += size_t(put);
   }
-  if (std::rename(temp.c_str(), path_.c_str()) != 0) {
-    std::remove(temp.c_str());
-    throw platform::Exception("Cannot write " + path_);
-  }
+  if (!written || !output.Commit()) throw platform::Exception("Cannot write " + path_);
   dirty_ = false;
 }
 

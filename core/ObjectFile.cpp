@@ -11,7 +11,7 @@
 
 #include "core/FileReplace.h"
 #include "core/TFStream.h"
-#include "platform/base/SaveTemporary.h"
+#include "platform/base/SaveOutput.h"
 
 namespace {
 
@@ -19,58 +19,27 @@ std::string CannotOpenText(const std::string& path, const char* purpose) {
   return "Не удается открыть файл <" + path + "> для " + purpose + ".";
 }
 
-// The file that a save replaces: the target itself, or what it links to, so that saving through a
-// symbolic link updates the linked file and keeps the link.
-std::string ResolveTarget(const char* path) {
-  char resolved[PATH_MAX];
-  struct stat st;
-  if (lstat(path, &st) == 0 && S_ISLNK(st.st_mode) && realpath(path, resolved)) return resolved;
-  return path;
-}
-
-// Creates a new file beside target under a name no one else holds; its permissions follow the umask, or
-// the mode of the file it is going to replace.
-int CreateSibling(const std::string& target, std::string& name) {
-  struct stat st;
-  const bool exists = stat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-  const int fd = platform::CreateSaveTemporary(target, name);
-  if (fd >= 0 && exists) (void)fchmod(fd, st.st_mode & 07777);
-  return fd;
-}
-
-// Removes the unfinished file on every way out, non-standard exceptions included.
-struct SiblingGuard {
-  std::string name;
-  bool keep = false;
-  ~SiblingGuard() {
-    if (!keep) unlink(name.c_str());
-  }
-};
-
 }  // namespace
 
 std::string WriteFailedText(const std::string& path) { return "Запись файла <" + path + "> не удалась."; }
 
 bool SaveObjectToFile(const char* path, TSerial& object, std::string& error) {
-  const std::string target = ResolveTarget(path);
-  // The rename would replace a file that an open for writing is refused.
-  if (IsWriteProtected(target)) {
-    error = CannotOpenText(path, "записи");
+  platform::SaveOutput output;
+  if (!output.Open(path)) {
+    error = WithSystemReason(CannotOpenText(path, "записи"), errno);
     return false;
   }
-  std::string temporary;
-  const int fd = CreateSibling(target, temporary);
+  // The stream has a descriptor of its own; the output keeps the one it commits.
+  const int fd = dup(output.Descriptor());
   std::FILE* file = fd >= 0 ? fdopen(fd, "wb") : nullptr;
   if (!file) {
-    if (fd >= 0) {
-      close(fd);
-      unlink(temporary.c_str());
-    }
-    error = CannotOpenText(path, "записи");
+    const int reason = errno;
+    if (fd >= 0) close(fd);
+    error = WithSystemReason(CannotOpenText(path, "записи"), reason);
     return false;
   }
-  SiblingGuard guard{temporary};
   bool written = false;
+  int reason = 0;
   {
     TFStream stream(file);
     try {
@@ -79,23 +48,27 @@ bool SaveObjectToFile(const char* path, TSerial& object, std::string& error) {
       error = std::string(e.what()) + " <" + path + ">";
       return false;
     }
-    written = stream.Flush() && fsync(fileno(file)) == 0;
+    written = stream.Flush();
     written = stream.Close() && written;
+    reason = stream.FailureReason();
   }
-  if (!written || rename(temporary.c_str(), target.c_str()) != 0) {
-    error = WriteFailedText(path);
+  if (written && !output.Commit()) {
+    written = false;
+    reason = errno;
+  }
+  if (!written) {
+    error = WithSystemReason(WriteFailedText(path), reason);
     return false;
   }
-  guard.keep = true;
-  SyncFolderOf(target);
   error.clear();
   return true;
 }
 
 bool LoadObjectFromFile(const char* path, TSerial& object, std::string& error) {
+  errno = 0;
   TFStream stream(path, "rb");
   if (!stream.IsOpen()) {
-    error = CannotOpenText(path, "чтения");
+    error = WithSystemReason(CannotOpenText(path, "чтения"), errno);
     return false;
   }
   const std::string readFailed = std::string("Чтение файла <") + path + "> не удалось.";

@@ -5,13 +5,15 @@
 
 #include "core/TSerial.h"
 
-// Writes the object's record as the whole file. The record goes to a new file beside the target, which
-// replaces the target only after the complete write succeeded: a failed save leaves the old file as it was.
-// A write-protected target is refused as an open for writing would refuse it; the rename is made durable.
+// Writes the object's record as the whole file, through the save's road (platform::SaveOutput): a new
+// file beside the target replaces it only after the complete write succeeded, so that a failed save leaves
+// the old file as it was; a device or a pipe is written in place, a directory refused, a link followed.
+// A failure to open or to write gives its text with the system's reason on a second line.
 bool SaveObjectToFile(const char* path, TSerial& object, std::string& error);
 
 // Reads the object's record from the start of the file; bytes after the record are ignored. On failure the
-// object may be partly loaded and the caller discards it.
+// object may be partly loaded and the caller discards it. A file that cannot be opened gives its text with
+// the system's reason on a second line.
 bool LoadObjectFromFile(const char* path, TSerial& object, std::string& error);
 
 // "Запись файла <path> не удалась.": a write that began and failed (a full disk, a size limit).

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <string>
 
@@ -35,13 +36,18 @@ TFStream::~TFStream() {
   delete[] buffer_;
 }
 
+void TFStream::Failed() {
+  if (!failed_) failure_ = errno != 0 ? errno : EIO;
+  failed_ = true;
+}
+
 bool TFStream::HasError() const { return failed_ || (file_ && std::ferror(file_)); }
 
 bool TFStream::Flush() {
   if (dirty_ > 0 && file_) {
     if (std::fseek(file_, bufferPos_, SEEK_SET) != 0 ||
         std::fwrite(buffer_, 1, static_cast<size_t>(dirty_), file_) != static_cast<size_t>(dirty_))
-      failed_ = true;
+      Failed();
     fileLength_ = std::max(fileLength_, bufferPos_ + dirty_);
   }
   dirty_ = 0;
@@ -51,8 +57,8 @@ bool TFStream::Flush() {
 bool TFStream::Close() {
   if (!file_) return !failed_;
   Flush();
-  if (std::ferror(file_)) failed_ = true;
-  if (std::fclose(file_) != 0) failed_ = true;
+  if (std::ferror(file_)) Failed();
+  if (std::fclose(file_) != 0) Failed();
   file_ = nullptr;
   return !failed_;
 }

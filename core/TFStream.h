@@ -18,6 +18,8 @@ public:
   bool IsOpen() const { return file_ != nullptr; }
   // True when a write or read of the C stream failed.
   bool HasError() const;
+  // The system's reason (an errno value) for the first failed write, seek or close; 0 when none failed.
+  int FailureReason() const { return failure_; }
   // Writes out what is buffered and closes the file; false when any write or the close failed.
   bool Close();
   // Writes out what is buffered; false when the write failed.
@@ -36,6 +38,8 @@ public:
   int64_t Remaining() override;
 
 private:
+  // Records a failure of the C stream, and the system's reason for the first.
+  void Failed();
   void Init(int bufferSize);
   void Fill(long position);
   long DataSize() const;
@@ -50,4 +54,5 @@ private:
   long fileLength_ = 0; // the file's length as far as it has been written out
   bool regular_ = false; // a regular file, whose length is known (not a pipe or a device)
   bool failed_ = false; // a write or seek of the C stream failed
+  int failure_ = 0;     // the system's reason for the first such failure
 };

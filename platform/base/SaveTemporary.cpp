@@ -15,12 +15,6 @@ namespace {
 
 constexpr char kMark[] = ".rz-save-";
 
-std::string FolderOf(const std::string& path) {
-  const size_t slash = path.find_last_of('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
-
 // Digits only, at least one, no more than fit.
 bool ParseNumber(const std::string& text, unsigned long long& value) {
   if (text.empty() || text.size() > 18) return false;
@@ -33,6 +27,12 @@ bool ParseNumber(const std::string& text, unsigned long long& value) {
 }
 
 }  // namespace
+
+std::string FolderOf(const std::string& path) {
+  const size_t slash = path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
 
 bool IsSaveTemporaryName(const std::string& fileName, pid_t& pid) {
   const size_t mark = fileName.rfind(kMark);

@@ -18,6 +18,9 @@ int CreateSaveTemporary(const std::string& target, std::string& name, mode_t mod
 // (this one included) stay, and so does everything not named as a save's temporary file.
 void RemoveStaleSaveTemporaries(const std::string& folder);
 
+// The folder of a path: what comes before its last "/", "/" for the root's files, "." for a bare name.
+std::string FolderOf(const std::string& path);
+
 // Whether a file name (without its folder) is one of a save's temporary files; its process id in pid.
 bool IsSaveTemporaryName(const std::string& fileName, pid_t& pid);
 

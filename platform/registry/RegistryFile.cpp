@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "platform/base/ByteReader.h"
+#include "platform/base/SaveOutput.h"
 #include "platform/base/UserDirectories.h"
 
 namespace platform {
@@ -225,34 +226,12 @@ bool SaveRegistryFile(const std::string& path, const RegistryKey& root, std::str
     return false;
   }
   const std::vector<uint8_t> image = EncodeRegistry(root);
-  // One temporary name: writers take the store's lock first (see Registry), and a file left by a crash is
-  // simply written over by the next save.
-  const std::string temporary = path + ".new";
-  int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  if (fd < 0) {
-    error = "cannot create " + temporary + ": " + std::strerror(errno);
+  // The save's road: a new file beside the store replaces it when complete (a link to the store stays a
+  // link); one left by a crash goes with the next save into that folder.
+  SaveOutput output;
+  if (!output.Open(path, 0600) || !WriteAll(output.Descriptor(), image.data(), image.size()) || !output.Commit()) {
+    error = "cannot write " + path + ": " + std::strerror(errno);
     return false;
-  }
-  bool ok = WriteAll(fd, image.data(), image.size()) && ::fsync(fd) == 0;
-  int savedErrno = errno;
-  if (::close(fd) != 0 && ok) {
-    ok = false;
-    savedErrno = errno;
-  }
-  if (ok && ::rename(temporary.c_str(), path.c_str()) != 0) {
-    ok = false;
-    savedErrno = errno;
-  }
-  if (!ok) {
-    ::unlink(temporary.c_str());
-    error = "cannot write " + path + ": " + std::strerror(savedErrno);
-    return false;
-  }
-  // Make the rename itself durable.
-  int dirFd = ::open(DirectoryOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dirFd >= 0) {
-    ::fsync(dirFd);
-    ::close(dirFd);
   }
   return true;
 }

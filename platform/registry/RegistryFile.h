@@ -33,8 +33,9 @@ bool DecodeRegistryPayload(const uint8_t* data, size_t size, RegistryKey& root);
 // Reads the file into root; a missing, unreadable or damaged file gives an empty root.
 void LoadRegistryFile(const std::string& path, RegistryKey& root);
 
-// Writes root to path atomically, making the directory when needed. False with error set on failure; the
-// previous file is then untouched.
+// Writes root to path atomically as every save writes (platform::SaveOutput: a link to the store stays a
+// link), making the directory when needed. False with error set on failure; the previous file is then
+// untouched.
 bool SaveRegistryFile(const std::string& path, const RegistryKey& root, std::string& error);
 
 // Makes the directory of path (and its parents). False when that is impossible.

@@ -4,6 +4,7 @@
 #include <unistd.h>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <cstring>
 
 #include "app/OpenDocument.h"
 #include "app/iMDIchld.h"
@@ -219,7 +220,7 @@ TEST_F(OpenFilesTest, AFileThatMayNotBeReadIsRefusedAsSuchWithItsName) {
     }
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].caption, "Ошибка открытия файла");
-    EXPECT_EQ(boxes[0].text, "Не удается открыть файл <" + Canonical(path) + "> для чтения.");
+    EXPECT_EQ(boxes[0].text, "Не удается открыть файл <" + Canonical(path) + "> для чтения.\n" + std::strerror(EACCES));
     EXPECT_TRUE(main->DocumentWindows().empty());
   }
   ASSERT_EQ(chmod((dir / "closed").c_str(), 0700), 0);

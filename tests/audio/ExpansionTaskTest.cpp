@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <functional>
 #include <stdexcept>
 #include <thread>
@@ -354,7 +356,7 @@ TEST_F(ExpansionTask, FailuresCarryTheirTexts) {
       {"unknown kind", [&](TPtr<hfile>& o) { ExpandAudioFile(o, dir_ / "song.ogg", true); },
        "Неизвестное расширение аудио-файла."},
       {"target folder missing", [&](TPtr<hfile>& o) { SaveAudioFile(o, good, dir_ / "no/such/dir.wav", false); },
-       "Не удается открыть файл <" + (dir_ / "no/such/dir.wav") + "> для записи."},
+       "Не удается открыть файл <" + (dir_ / "no/such/dir.wav") + "> для записи.\n" + std::strerror(ENOENT)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

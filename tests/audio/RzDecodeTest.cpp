@@ -3,6 +3,9 @@
 
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
+
 #include "tests/audio/ChainReference.h"
 #include "tests/support/TestSupport.h"
 
@@ -71,7 +74,8 @@ TEST(RzDecode, AFailedWriteLeavesTheOldFile) {
   auto run = rztest::Run("ulimit -f 64 && " + ShellQuote(rztest::ToolPath("rz-decode")) + " " + ShellQuote(in) + " " +
                          ShellQuote(out));
   EXPECT_EQ(run.status, 1) << run.output;
-  EXPECT_EQ(run.output, "Запись файла <" + out + "> не удалась.\n");  // a failed write, not a failed open
+  // A failed write, not a failed open, and the system's reason for it.
+  EXPECT_EQ(run.output, "Запись файла <" + out + "> не удалась.\n" + std::strerror(EFBIG) + "\n");
   EXPECT_EQ(rztest::ReadFileText(out), "what the user had");
   EXPECT_EQ(rztest::Run("ls -A " + ShellQuote(dir.path())).output, "in.wav\nout.wav\n");
 }
@@ -90,7 +94,7 @@ TEST(RzDecode, TheOutputMayNotBeTheInput) {
     auto run = rztest::Run(ShellQuote(rztest::ToolPath("rz-decode")) + " " + ShellQuote(in) + " " + ShellQuote(out) +
                            " --rate 4000");
     EXPECT_EQ(run.status, 1) << run.output;
-    EXPECT_NE(run.output.find("Не удается открыть файл для записи."), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("Не удается открыть файл <" + out + "> для записи."), std::string::npos) << run.output;
     EXPECT_TRUE(rztest::ReadFileBytes(in) == before);
   }
 }

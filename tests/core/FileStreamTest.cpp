@@ -5,8 +5,10 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 
-#include <csignal>
 #include <unistd.h>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
 
 #include <filesystem>
 #include <random>
@@ -145,11 +147,11 @@ TEST(ObjectFile, FailuresAndTheirTexts) {
   TBlob blob;
   const std::string noDir = dir / "missing/x.rec";
   EXPECT_FALSE(SaveObjectToFile(noDir.c_str(), blob, error));
-  EXPECT_EQ(error, "Не удается открыть файл <" + noDir + "> для записи.");
+  EXPECT_EQ(error, "Не удается открыть файл <" + noDir + "> для записи.\n" + std::strerror(ENOENT));
   EXPECT_FALSE(rztest::FileExists(noDir));
 
   EXPECT_FALSE(LoadObjectFromFile(noDir.c_str(), blob, error));
-  EXPECT_EQ(error, "Не удается открыть файл <" + noDir + "> для чтения.");
+  EXPECT_EQ(error, "Не удается открыть файл <" + noDir + "> для чтения.\n" + std::strerror(ENOENT));
 
   const std::string shortFile = dir / "short.rec";
   rztest::WriteFileBytes(shortFile, rztest::Hex("42 6C 6F 62 00 00 00 00 00 00 00 09 41"));
@@ -163,7 +165,7 @@ TEST(ObjectFile, FailuresAndTheirTexts) {
 
   // A directory is no file to read; the process's memory is a regular file that opens but cannot be read.
   EXPECT_FALSE(LoadObjectFromFile(dir.path().c_str(), blob, error));
-  EXPECT_EQ(error, "Не удается открыть файл <" + dir.path() + "> для чтения.");
+  EXPECT_EQ(error, "Не удается открыть файл <" + dir.path() + "> для чтения.\n" + std::strerror(EISDIR));
   EXPECT_FALSE(LoadObjectFromFile("/proc/self/mem", blob, error));
   EXPECT_EQ(error, "Чтение файла </proc/self/mem> не удалось.");
 }
@@ -215,7 +217,7 @@ TEST(ObjectFile, WriteFailureIsReported) {
     blob.data = std::string(100000, 'x');
     std::string error;
     const bool saved = SaveObjectToFile(path.c_str(), blob, error);
-    _exit(!saved && error == "Запись файла <" + path + "> не удалась." ? 0 : 1);
+    _exit(!saved && error == "Запись файла <" + path + "> не удалась.\n" + std::strerror(EFBIG) ? 0 : 1);
   }
   int status = 0;
   ASSERT_EQ(waitpid(child, &status, 0), child);
@@ -239,7 +241,7 @@ TEST(ObjectFile, AWriteProtectedFileIsNotReplaced) {
 
   ASSERT_EQ(chmod(path.c_str(), 0444), 0);
   EXPECT_FALSE(SaveObjectToFile(path.c_str(), blob, error));
-  EXPECT_EQ(error, "Не удается открыть файл <" + path + "> для записи.");
+  EXPECT_EQ(error, "Не удается открыть файл <" + path + "> для записи.\n" + std::strerror(EACCES));
   EXPECT_EQ(rztest::ReadFileText(path), "old contents");
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
 
@@ -252,7 +254,8 @@ TEST(ObjectFile, AWriteProtectedFileIsNotReplaced) {
       if (setgid(65534) != 0 || setuid(65534) != 0) _exit(2);
       std::string childError;
       const bool saved = SaveObjectToFile(path.c_str(), blob, childError);
-      _exit(!saved && childError == "Не удается открыть файл <" + path + "> для записи." ? 0 : 1);
+      _exit(!saved && childError == "Не удается открыть файл <" + path + "> для записи.\n" + std::strerror(EACCES) ? 0
+                                                                                                                   : 1);
     }
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);

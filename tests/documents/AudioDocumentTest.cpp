@@ -6,6 +6,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 
 #include "audio/AudioFileProbe.h"
@@ -342,8 +344,9 @@ TEST_F(AudioDocument, SpecialFilesAreRefusedAtOnce) {
       TPtr<TMidData> midi;
       return ThrownText([&] { LoadMidiFile(path, midi); });
     };
-    // Refused as a file that is not there is refused (with the special file's name where the text has one),
-    // or, for the process's memory, as a file that cannot be read.
+    // Refused as a file that is not there is refused (with the special file's name where the text has one,
+    // and its own reason below where the text gives one), or, for the process's memory, as a file that
+    // cannot be read.
     const std::string missing = dir / ("missing-" + std::string(name));
     for (const rztest::SpecialFile& special : rztest::MakeSpecialFiles(dir.path(), name)) {
       SCOPED_TRACE(special.path);
@@ -355,6 +358,10 @@ TEST_F(AudioDocument, SpecialFilesAreRefusedAtOnce) {
       std::string expected = open(missing);
       if (expected.find(missing) != std::string::npos)
         expected.replace(expected.find(missing), missing.size(), special.path);
+      const size_t reason = expected.find('\n');
+      if (reason != std::string::npos)
+        expected.replace(reason + 1, std::string::npos,
+                         std::strerror(special.kind == std::string("directory") ? EISDIR : ENXIO));
       EXPECT_EQ(text, expected);
     }
   }

@@ -7,7 +7,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 
@@ -217,7 +219,8 @@ TEST(DocumentFiles, ReadFailuresNameTheKindAndTheDetail) {
     std::string path, text;
   } cases[] = {
       {gsOpen, dir / "missing.gs",
-       "Ошибка чтения файла GS. Не удается открыть файл <" + (dir / "missing.gs") + "> для чтения."},
+       "Ошибка чтения файла GS. Не удается открыть файл <" + (dir / "missing.gs") + "> для чтения.\n" +
+           std::strerror(ENOENT)},
       {gsOpen, dir / "cut.gs",
        "Ошибка чтения файла GS. Не удается прочесть байт из потока. <" + (dir / "cut.gs") + ">"},
       {mapOpen, dir / "real-gs.nt",
@@ -226,7 +229,8 @@ TEST(DocumentFiles, ReadFailuresNameTheKindAndTheDetail) {
        "Ошибка чтения файла Редактор Radedeza. Неизвестный идентификатор формата данных <" + (dir / "real-gs.wne") +
            ">"},
       {neOpen, dir.path(),
-       "Ошибка чтения файла Редактор Radedeza. Не удается открыть файл <" + dir.path() + "> для чтения."},
+       "Ошибка чтения файла Редактор Radedeza. Не удается открыть файл <" + dir.path() + "> для чтения.\n" +
+           std::strerror(EISDIR)},
       {neOpen, "/proc/self/mem", "Ошибка чтения файла Редактор Radedeza. Чтение файла </proc/self/mem> не удалось."},
   };
   for (const auto& c : cases) {
@@ -257,7 +261,7 @@ TEST(DocumentFiles, WriteFailuresNameTheKindAndTheDetail) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.document->GetDefaultExt());
     EXPECT_EQ(ThrownText([&] { c.document->WriteFile(nowhere); }),
-              c.prefix + "Не удается открыть файл <" + nowhere + "> для записи.");
+              c.prefix + "Не удается открыть файл <" + nowhere + "> для записи.\n" + std::strerror(ENOENT));
   }
 }
 
@@ -288,7 +292,7 @@ TEST(DocumentFiles, FailedSaveLeavesTheOldFileWhole) {
     const std::vector<char> old = FileChars(path);
     ASSERT_LT(old.size(), kLimit);
     const std::string text = WriteWithFileSizeLimit([&] { c.large->WriteFile(path); }, kLimit);
-    EXPECT_EQ(text, c.prefix + "Запись файла <" + path + "> не удалась.");
+    EXPECT_EQ(text, c.prefix + "Запись файла <" + path + "> не удалась.\n" + std::strerror(EFBIG));
     EXPECT_EQ(FileChars(path), old);
     EXPECT_EQ(NamesIn(dir.path()), std::vector<std::string>{c.name});
     fs::remove(path);

@@ -3,13 +3,14 @@
 #include <algorithm>
 #include <fstream>
 
+#include <dirent.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <csignal>
 #include <cstdlib>
 #include <string>
-#include <sys/stat.h>
-#include <sys/wait.h>
 #include <type_traits>
-#include <unistd.h>
 
 #include "platform/registry/Registry.h"
 #include "platform/registry/RegistryFile.h"
@@ -17,6 +18,16 @@
 #include "tests/support/TestSupport.h"
 
 namespace {
+
+// Whether a save's new file (named "<store>.rz-save-<process>-<n>") is in the folder.
+bool SaveInProgressIn(const std::string& folder) {
+  DIR* d = opendir(folder.c_str());
+  if (!d) return false;
+  bool found = false;
+  while (const dirent* e = readdir(d)) found = found || std::string(e->d_name).find(".rz-save-") != std::string::npos;
+  closedir(d);
+  return found;
+}
 
 using platform::ERegistryException;
 using platform::Registry;
@@ -207,7 +218,7 @@ TEST(RegistryTest, AFailedSaveRaisesTheLibrarysExceptionAndLeavesTheFileAlone) {
   ASSERT_TRUE(reg.OpenKey(kProductKey, true));
   reg.WriteInteger("Options Size", 1);
   EXPECT_THROW(reg.CloseKey(), ERegistryException);
-  EXPECT_FALSE(rztest::FileExists(store + ".new"));  // no half-written file is left behind
+  EXPECT_FALSE(SaveInProgressIn(dir.path()));  // no half-written file is left behind
   EXPECT_NO_THROW(reg.CloseKey());  // the failed changes are not written again
 }
 
@@ -395,7 +406,6 @@ TEST(RegistryFileTest, AProcessKilledWhileSavingLeavesACompleteFile) {
 TEST(RegistryFileTest, AWriterKilledInTheMiddleOfASaveLeavesThePreviousContents) {
   rztest::TempDir dir;
   const std::string store = dir / "registry";
-  const std::string beside = store + ".new";
   constexpr int kLarge = 1 << 20;  // large enough that writing it takes a while
   auto save = [&](uint8_t generation) {
     std::vector<uint8_t> big(kLarge, generation);
@@ -421,13 +431,13 @@ TEST(RegistryFileTest, AWriterKilledInTheMiddleOfASaveLeavesThePreviousContents)
   int killedMidSave = 0, finishedFirst = 0;
   for (int attempt = 0; attempt < 100 && killedMidSave < 2; ++attempt) {
     ASSERT_TRUE(save(1));
-    ASSERT_FALSE(rztest::FileExists(beside));
+    ASSERT_FALSE(SaveInProgressIn(dir.path()));
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) _exit(save(2) ? 0 : 1);
     // Kill the writer the moment its new file appears.
     bool ended = false;
-    while (!rztest::FileExists(beside)) {
+    while (!SaveInProgressIn(dir.path())) {
       if (waitpid(child, nullptr, WNOHANG) == child) {
         ended = true;
         break;
@@ -437,7 +447,7 @@ TEST(RegistryFileTest, AWriterKilledInTheMiddleOfASaveLeavesThePreviousContents)
       kill(child, SIGKILL);
       waitpid(child, nullptr, 0);
     }
-    if (!ended && rztest::FileExists(beside)) {
+    if (!ended && SaveInProgressIn(dir.path())) {
       ++killedMidSave;
       EXPECT_EQ(held(), 1) << "attempt " << attempt << ": the previous contents must survive";
     } else {
@@ -446,10 +456,36 @@ TEST(RegistryFileTest, AWriterKilledInTheMiddleOfASaveLeavesThePreviousContents)
     }
   }
   EXPECT_GE(killedMidSave, 1) << "no kill landed inside a save (" << finishedFirst << " saves got through)";
-  // A later save writes over what the killed one left beside the store.
+  // A later save removes what the killed one left beside the store.
   ASSERT_TRUE(save(3));
   EXPECT_EQ(held(), 3);
-  EXPECT_FALSE(rztest::FileExists(beside));
+  EXPECT_FALSE(SaveInProgressIn(dir.path()));
+}
+
+// A store kept elsewhere under a link (a dotfiles folder, say): the save writes the file the link names,
+// and the link stays a link.
+TEST(RegistryFileTest, AStoreReachedThroughALinkIsSavedThroughIt) {
+  rztest::TempDir dir, elsewhere;
+  const std::string store = dir / "registry", real = elsewhere / "registry";
+  {
+    Registry first(real);
+    ASSERT_TRUE(first.OpenKey(kProductKey, true));
+    first.WriteInteger("Generation", 1);
+    first.CloseKey();
+  }
+  ASSERT_EQ(symlink(real.c_str(), store.c_str()), 0);
+  Registry reg(store);
+  ASSERT_TRUE(reg.OpenKey(kProductKey, true));
+  EXPECT_EQ(reg.ReadInteger("Generation"), 1);
+  reg.WriteInteger("Generation", 2);
+  reg.CloseKey();
+  struct stat st {};
+  ASSERT_EQ(lstat(store.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode)) << "the link was replaced by a file";
+  Registry again(real);
+  ASSERT_TRUE(again.OpenKey(kProductKey, false));
+  EXPECT_EQ(again.ReadInteger("Generation"), 2);
+  EXPECT_FALSE(SaveInProgressIn(elsewhere.path()));
 }
 
 TEST(RegistryFileTest, TheStoreLivesUnderTheUsersConfigDirectory) {

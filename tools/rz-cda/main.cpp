@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -14,7 +15,7 @@
 
 #include "audio/cd/CdAccess.h"
 #include "platform/base/ByteReader.h"
-#include "platform/base/SaveTemporary.h"
+#include "platform/base/SaveOutput.h"
 
 namespace {
 
@@ -44,24 +45,17 @@ std::vector<uint8_t> TrackFile(int track, uint32_t start, uint32_t sectors) {
   return out;
 }
 
-// Written beside the target and renamed over it once complete.
+// Written as every save writes: beside the target, and renamed over it once complete.
 bool WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
-  std::string temporary;
-  const int fd = platform::CreateSaveTemporary(path, temporary);
-  FILE* f = fd >= 0 ? fdopen(fd, "wb") : nullptr;
-  if (!f) {
-    if (fd >= 0) {
-      close(fd);
-      std::remove(temporary.c_str());
-    }
-    return false;
+  platform::SaveOutput output;
+  if (!output.Open(path)) return false;
+  for (size_t at = 0; at < bytes.size();) {
+    const ssize_t put = write(output.Descriptor(), bytes.data() + at, bytes.size() - at);
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) return false;
+    at += size_t(put);
   }
-  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-  if (std::fclose(f) != 0 || !written || std::rename(temporary.c_str(), path.c_str()) != 0) {
-    std::remove(temporary.c_str());
-    return false;
-  }
-  return true;
+  return output.Commit();
 }
 
 int Run(const std::string& folder) {

@@ -2,8 +2,11 @@
 // Reads IN through the audio file reader (every kind it knows, by extension: WAV, MPEG, AIFF, AU, ...) and
 // writes the samples as a PCM WAV file. Defaults: the source's rate and channel count, 16 bits. An
 // unreadable file (also one that fails while it is read) prints the reader's error text and exits with
-// status 1; so does a failed write (a full disk: "Запись файла <OUT> не удалась."), which leaves whatever
-// OUT held before. OUT may not be IN.
+// status 1; so does an output that cannot be opened ("Не удается открыть файл <OUT> для записи.") or a
+// failed write (a full disk: "Запись файла <OUT> не удалась."), with the system's reason on a second line;
+// it leaves whatever OUT held before. OUT is saved as the program saves (a device or a pipe is written in
+// place: OUT may be /dev/stdout; a directory is refused; a link keeps leading to the file written). OUT
+// may not be IN.
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
@@ -14,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "audio/WaveExpansionTask.h"
 #include "audio/WaveFileWriter.h"
 #include "audio/WaveReader.h"
 #include "core/FileReplace.h"
@@ -40,7 +44,6 @@ int Fail(const std::string& text) {
   return 1;
 }
 
-constexpr const char* kCannotWriteText = "Не удается открыть файл для записи.";
 // The copy buffer holds 65536 frames (256 KB of 16-bit stereo: few writes), but never more than this many
 // bytes.
 constexpr size_t kMaxBufferBytes = size_t(16) << 20;
@@ -65,7 +68,8 @@ int main(int argc, char** argv) {
   if (files.size() != 2) return Usage();
   // A file size limit makes a write fail (and the copy be abandoned) instead of ending the process.
   std::signal(SIGXFSZ, SIG_IGN);
-  if (IsSameFile(files[0], files[1])) return Fail(std::string(kCannotWriteText) + " (the output file is the input file)");
+  if (IsSameFile(files[0], files[1]))
+    return Fail(CannotWriteTargetText(files[1]) + " (the output file is the input file)");
 
   TWaveReader reader;
   if (!reader.Identify(files[0])) return Fail(reader.LastError());
@@ -74,7 +78,11 @@ int main(int argc, char** argv) {
   if (!reader.OpenStream(uint32_t(rate), uint16_t(channels), uint16_t(bits))) return Fail(reader.LastError());
 
   TWaveFileWriter writer;
-  if (!writer.Open(files[1], uint32_t(rate), uint16_t(channels), uint16_t(bits))) return Fail(writer.ErrorText());
+  if (!writer.Open(files[1], uint32_t(rate), uint16_t(channels), uint16_t(bits))) {
+    // A format the header cannot hold has its own text; an output that cannot be made is named.
+    if (writer.FailureReason() == 0) return Fail(writer.ErrorText());
+    return Fail(WithSystemReason(CannotWriteTargetText(files[1]), writer.FailureReason()));
+  }
 
   const size_t frameBytes = reader.OutputFormat().blockAlign;
   const uint32_t chunk = uint32_t(std::clamp<size_t>(kMaxBufferBytes / frameBytes, 1, 65536));
@@ -85,7 +93,7 @@ int main(int argc, char** argv) {
     const uint32_t bytes = uint32_t(frames * frameBytes);
     if (writer.Write(buffer.data(), bytes) != bytes) {
       writer.Abandon();
-      return Fail(WriteFailedText(files[1]));
+      return Fail(WithSystemReason(WriteFailedText(files[1]), writer.FailureReason()));
     }
   }
   if (reader.ReadFailed()) {
@@ -93,6 +101,6 @@ int main(int argc, char** argv) {
     return Fail(reader.LastError());
   }
   writer.Close();
-  if (!writer.ErrorText().empty()) return Fail(WriteFailedText(files[1]));
+  if (!writer.ErrorText().empty()) return Fail(WithSystemReason(WriteFailedText(files[1]), writer.FailureReason()));
   return 0;
 }

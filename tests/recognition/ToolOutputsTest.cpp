@@ -1,0 +1,167 @@
+// The tools' outputs that are not plain files, for every tool that saves (rz-decode, rz-midi, rz-transcribe
+// and its --gs): a device or a named pipe is written in place and stays what it was, its reader getting
+// what a plain file would have held; a directory is refused with the path and the system's reason; a link
+// keeps leading to the file, which holds the new output; a failed open or write names the path and tells
+// the system's reason on the next line.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+
+#include <cstring>
+#include <functional>
+#include <string>
+
+#include "tests/recognition/StageTestAudio.h"
+#include "tests/support/FifoReader.h"
+#include "tests/support/TestSupport.h"
+
+namespace {
+
+using rztest::ShellQuote;
+
+struct SavingTool {
+  const char* name;
+  std::function<std::string(const std::string& out)> arguments;  // the command line writing to out
+};
+
+class ToolOutputsTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    stagetest::WriteWav(dir / "in.wav", stagetest::Melody({0, 57, 64, 0}, 0.3));
+    rztest::WriteFileText(dir / "make.py",
+                          "import mido, sys\n"
+                          "m = mido.MidiFile(); t = mido.MidiTrack(); m.tracks.append(t)\n"
+                          "for k in (60, 64):\n"
+                          "  t.append(mido.Message('note_on', note=k, velocity=90, time=0))\n"
+                          "  t.append(mido.Message('note_off', note=k, velocity=0, time=240))\n"
+                          "m.save(sys.argv[1])\n");
+    ASSERT_EQ(rztest::Run(std::string(rztest::Python()) + " " + ShellQuote(dir / "make.py") + " " +
+                          ShellQuote(dir / "in.mid"))
+                  .status,
+              0);
+  }
+
+  std::vector<SavingTool> Tools() const {
+    const std::string wav = ShellQuote(dir / "in.wav"), mid = ShellQuote(dir / "in.mid"), folder = dir.path();
+    auto path = [](const char* name) { return ShellQuote(rztest::ToolPath(name)) + " "; };
+    // The notes of the --gs road go beside the test's files, whatever the GS output is.
+    auto notes = [folder](const std::string& out) {
+      return ShellQuote(folder + "/notes-of-" + out.substr(out.rfind('/') + 1));
+    };
+    return {
+        {"rz-decode", [=](const std::string& out) { return path("rz-decode") + wav + " " + ShellQuote(out); }},
+        {"rz-midi", [=](const std::string& out) { return path("rz-midi") + mid + " " + ShellQuote(out); }},
+        {"rz-transcribe", [=](const std::string& out) { return path("rz-transcribe") + wav + " " + ShellQuote(out); }},
+        {"rz-transcribe --gs",
+         [=](const std::string& out) {
+           return path("rz-transcribe") + wav + " " + notes(out) + " --gs " + ShellQuote(out);
+         }},
+    };
+  }
+
+  static mode_t TypeOf(const std::string& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0 ? st.st_mode & S_IFMT : 0;
+  }
+
+  // A character device of the memory driver (3: null, 7: full) under the test's own name: a node of its
+  // own as root, otherwise a link to the system's.
+  std::string MakeDevice(const std::string& name, unsigned minor) {
+    const std::string node = dir / name;
+    if (::mknod(node.c_str(), S_IFCHR | 0666, makedev(1, minor)) != 0) {
+      EXPECT_EQ(::symlink(minor == 3 ? "/dev/null" : "/dev/full", node.c_str()), 0);
+    }
+    return node;
+  }
+  // The device is still that device, and its name still what it was (a node or a link).
+  static void ExpectDevice(const std::string& node, unsigned minor) {
+    struct stat st {};
+    ASSERT_EQ(::stat(node.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISCHR(st.st_mode)) << node << " was replaced";
+    EXPECT_EQ(st.st_rdev, makedev(1, minor));
+    EXPECT_TRUE(TypeOf(node) == S_IFCHR || TypeOf(node) == S_IFLNK);
+  }
+
+  rztest::TempDir dir;
+};
+
+TEST_F(ToolOutputsTest, DevicesAndPipesAreWrittenInPlaceAndStaySo) {
+  int i = 0;
+  for (const SavingTool& tool : Tools()) {
+    SCOPED_TRACE(tool.name);
+    const std::string n = std::to_string(i++);
+    const rztest::RunResult plain = rztest::Run(tool.arguments(dir / ("plain-" + n)));
+    ASSERT_EQ(plain.status, 0) << plain.output;
+    const std::vector<uint8_t> expected = rztest::ReadFileBytes(dir / ("plain-" + n));
+    ASSERT_FALSE(expected.empty());
+
+    const std::string node = MakeDevice("null-" + n, 3);
+    const rztest::RunResult written = rztest::Run(tool.arguments(node));
+    EXPECT_EQ(written.status, 0) << written.output;
+    ExpectDevice(node, 3);
+
+    const std::string fifo = dir / ("pipe-" + n);
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    rztest::FifoReader reader(fifo);
+    const rztest::RunResult r = rztest::Run(tool.arguments(fifo));
+    const std::string got = reader.Finish();
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_EQ(TypeOf(fifo), mode_t(S_IFIFO)) << "the pipe was replaced";
+    EXPECT_EQ(std::vector<uint8_t>(got.begin(), got.end()), expected) << "the reader got what a file holds";
+  }
+  // The use that a pipe makes possible: the WAV straight into the next program. (The standard output by
+  // the name /dev/stdout leads to: a tool that replaced its output would fail to make its new file in
+  // /proc, where /dev/stdout itself would be replaced.)
+  const rztest::RunResult piped = rztest::Run(ShellQuote(rztest::ToolPath("rz-decode")) + " " +
+                                              ShellQuote(dir / "in.wav") + " /proc/self/fd/1 | cat > " +
+                                              ShellQuote(dir / "piped.wav"));
+  EXPECT_EQ(piped.status, 0) << piped.output;
+  EXPECT_EQ(rztest::ReadFileBytes(dir / "piped.wav"), rztest::ReadFileBytes(dir / "plain-0"));
+}
+
+TEST_F(ToolOutputsTest, ALinkKeepsLeadingToTheFileThatHoldsTheNewOutput) {
+  int i = 0;
+  for (const SavingTool& tool : Tools()) {
+    SCOPED_TRACE(tool.name);
+    const std::string n = std::to_string(i++);
+    ASSERT_EQ(rztest::Run(tool.arguments(dir / ("plain-" + n))).status, 0);
+    const std::string real = dir / ("real-" + n), link = dir / ("link-" + n);
+    rztest::WriteFileText(real, "old");
+    ASSERT_EQ(::symlink(("real-" + n).c_str(), link.c_str()), 0);
+    const rztest::RunResult r = rztest::Run(tool.arguments(link));
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_EQ(TypeOf(link), mode_t(S_IFLNK)) << "the link was replaced by a file";
+    EXPECT_EQ(rztest::ReadFileBytes(real), rztest::ReadFileBytes(dir / ("plain-" + n)));
+  }
+}
+
+// Each refusal names the output and gives the system's reason on the line below; exit status 1, and the
+// output is as it was.
+TEST_F(ToolOutputsTest, RefusedOutputsAreNamedWithTheSystemsReason) {
+  int i = 0;
+  for (const SavingTool& tool : Tools()) {
+    SCOPED_TRACE(tool.name);
+    const std::string n = std::to_string(i++);
+    const std::string folder = dir / ("folder-" + n), full = MakeDevice("full-" + n, 7);
+    ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+    const struct {
+      std::string out;
+      int reason;
+    } cases[] = {
+        {folder, EISDIR}, {dir / "no/such/folder/out", ENOENT}, {full, ENOSPC},  // a device that is always full
+    };
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.out);
+      const rztest::RunResult r = rztest::Run(tool.arguments(c.out));
+      EXPECT_EQ(r.status, 1) << r.output;
+      EXPECT_NE(r.output.find("<" + c.out + ">"), std::string::npos) << r.output;
+      EXPECT_NE(r.output.find(".\n" + std::string(std::strerror(c.reason)) + "\n"), std::string::npos) << r.output;
+    }
+    EXPECT_EQ(TypeOf(folder), mode_t(S_IFDIR));
+    EXPECT_EQ(rztest::Run("ls -A " + ShellQuote(folder)).output, "");
+    ExpectDevice(full, 7);
+  }
+}
+
+}  // namespace
