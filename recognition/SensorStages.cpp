@@ -296,7 +296,8 @@ private:
   std::optional<TTeamSizeControl> control_;  // when steered; used by the thread that holds steering_
   int fewestWorking_ = 0;                    // for the report; as steering_
   TTeamWait restWait_{std::chrono::microseconds(0)};  // resting threads
-  std::vector<std::unique_ptr<TSensorFilterStage>> filters_;  // per team thread; the calling thread's last
+  const TSensorAnalysisOptions options_;
+  TSensorFilterStage callerFilter_;  // the team's threads make their own when they first filter
   std::vector<TStretch> stretches_;
   TTuning startTuning_;        // learnt by the pre-pass
   TTuning tunings_[kTunings];  // after frame f at f % kTunings, written by part 0's thread
@@ -330,6 +331,8 @@ TSensorTeam::TSensorTeam(IAnalysisSamples& samples, const TAnalysisGrid& grid, c
       bank_(AnalysisRate, kA4Band, kBandCount),
       blockLength_(bank_.Blocks().BlockLength()),
       frameBlocks_(bank_.FrameLength() / blockLength_),
+      options_(options),
+      callerFilter_(options),
       stretches_(static_cast<size_t>(kStretches)) {
   if (bank_.FrameLength() % blockLength_ != 0) throw std::logic_error("Кадр детектора не из целых блоков");
   // The bank detector only follows the tuning: of the settings, the bandwidth and the tuning concern it.
@@ -343,7 +346,6 @@ TSensorTeam::TSensorTeam(IAnalysisSamples& samples, const TAnalysisGrid& grid, c
     parts_[p].firstVector = static_cast<int>(p) * partVectors;
     parts_[p].lastVector = std::min(parts_[p].firstVector + partVectors, vectors);
   }
-  for (int m = 0; m < team + 1; ++m) filters_.push_back(std::make_unique<TSensorFilterStage>(options));
 
   Restart();
   Read(Slot(0), Slot(0), 0);
@@ -794,7 +796,14 @@ void TSensorTeam::Member(int member) {
   // For the thread's whole life: the bank's and the filter's own scopes then find the mode set, and skip
   // setting the control word back and forth several times a frame.
   const TFlushDenormals flush;
-  TSensorFilterStage& filter = *filters_[static_cast<size_t>(member)];
+  // Made when the thread first filters: one that rests all along, or banks alone, needs none (a filter
+  // stage is a whole detector, some milliseconds to set up).
+  std::unique_ptr<TSensorFilterStage> filter;
+  auto tryFill = [&] {
+    if (decided_.load() >= banked_.load()) return false;
+    if (!filter) filter = std::make_unique<TSensorFilterStage>(options_);
+    return TryFill(*filter, decided_.load(), banked_.load());
+  };
   TTuningCache cache{-1, startTuning_};
   const bool banks = member < static_cast<int>(parts_.size());
   long switches = InvoluntarySwitches();
@@ -816,7 +825,7 @@ void TSensorTeam::Member(int member) {
       bool waitsForRead = false;
       if (banks && TryParts(member, false, cache, waitsForRead)) continue;
       if ((!banks || waitsForRead || finished_.load()) &&
-          (TryRead() || TryFill(filter, decided_.load(), banked_.load())))
+          (TryRead() || tryFill()))
         continue;
       if (finished_.load()) return;
       auto moved = [&] { return Progress() != seen || cancelled_.load(); };
@@ -837,7 +846,7 @@ void TSensorTeam::Member(int member) {
 }
 
 void TSensorTeam::Run(TSensorDecisionStage& decisions) {
-  TSensorFilterStage& filter = *filters_.back();
+  TSensorFilterStage& filter = callerFilter_;
   TTuningCache cache{-1, startTuning_};
   for (long index = 0;; ++index) {
     TStretch& stretch = Slot(index);
