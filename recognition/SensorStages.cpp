@@ -321,7 +321,10 @@ private:
   std::exception_ptr failure_;
   TTeamWait work_{kSpin};        // the team's threads, for progress
   TTeamWait callerWait_{kSpin};  // the calling thread, for its stretch
-  std::vector<std::thread> threads_;
+  // The team's threads, started as the team first needs them: a team on a busy machine starts none.
+  std::mutex threadsLock_;
+  std::vector<std::thread> threads_;  // under threadsLock_
+  bool joining_ = false;              // under threadsLock_: no thread starts any more
 };
 
 TSensorTeam::TSensorTeam(IAnalysisSamples& samples, const TAnalysisGrid& grid, const TSensorAnalysisOptions& options,
@@ -356,37 +359,30 @@ TSensorTeam::TSensorTeam(IAnalysisSamples& samples, const TAnalysisGrid& grid, c
 
   team_ = team;
   started_.store(team);
-  SetWorking(team);
-  fewestWorking_ = team;
+  threads_.reserve(static_cast<size_t>(team));
+  int start = team;
   if (steered && team > 0) {
     // As many as the CPUs that no other task wants to run on right now, the calling thread counted; the
     // control corrects what this glimpse gets wrong.
-    const int start = std::clamp(AffinityCpus() - RunnableOtherTasks() - 1, 0, team);
+    start = std::clamp(AffinityCpus() - RunnableOtherTasks() - 1, 0, team);
     control_.emplace(team, 0, start, SteadySeconds());
-    SetWorking(start);
-    fewestWorking_ = start;
   }
-  threads_.reserve(static_cast<size_t>(team));
-  for (int m = 0; m < team; ++m) {
-    try {
-      threads_.emplace_back(&TSensorTeam::Member, this, m);
-    } catch (const std::system_error&) {
-      // The parts of the threads that could not start are anyone's.
-      started_.store(m);
-      SetWorking(m);
-      fewestWorking_ = m;
-      control_.reset();
-      Publish();
-      break;
-    }
-  }
+  SetWorking(start);
+  fewestWorking_ = working_.load();
 }
 
 TSensorTeam::~TSensorTeam() {
   cancelled_.store(true);
   Publish();
   restWait_.Wake();
-  for (std::thread& t : threads_) t.join();
+  // Joined outside the lock: a thread may be waiting for it to start another.
+  std::vector<std::thread> threads;
+  {
+    std::lock_guard<std::mutex> hold(threadsLock_);
+    joining_ = true;
+    threads.swap(threads_);
+  }
+  for (std::thread& t : threads) t.join();
   std::lock_guard<std::mutex> hold(gReportLock);
   gReport.workers = started_.load() + 1;
   gReport.fewestWorking = fewestWorking_ + 1;
@@ -395,6 +391,19 @@ TSensorTeam::~TSensorTeam() {
 
 void TSensorTeam::SetWorking(int working) {
   working = std::clamp(working, 0, started_.load());
+  {
+    std::lock_guard<std::mutex> hold(threadsLock_);
+    while (!joining_ && static_cast<int>(threads_.size()) < working) {
+      try {
+        threads_.emplace_back(&TSensorTeam::Member, this, static_cast<int>(threads_.size()));
+      } catch (const std::system_error&) {
+        // The parts of the threads that could not start are anyone's.
+        started_.store(static_cast<int>(threads_.size()));
+        break;
+      }
+    }
+    working = std::min(working, static_cast<int>(threads_.size()));
+  }
   working_.store(working);
   ownedParts_.store(std::min(working, static_cast<int>(parts_.size())));
   // Parts that lost their thread may be waited on by the others; threads called back wake; with none
@@ -663,18 +672,22 @@ void TSensorTeam::BankSegment(int first, int end) {
     }
     last = &stretch.records[static_cast<size_t>(to - 1)];
   }
+  const bool frameEnd = last && last->row < 0;
+  for (int p = first; p < end && last; ++p) {
+    TBankPart& part = parts_[static_cast<size_t>(p)];
+    part.block += blocks;
+    ++part.segment;
+    if (frameEnd) {
+      part.frame = part.frames.load();
+      part.frameRecord = last;
+      part.frameStretch = part.stretch;
+      part.frames.store(part.frame + 1);
+    }
+  }
+  if (frameEnd) work_.Wake();
+  // Nothing of the stretch is read once every part has counted it: the slot may be read again at once.
   for (int p = first; p < end; ++p) {
     TBankPart& part = parts_[static_cast<size_t>(p)];
-    if (last) {
-      part.block += blocks;
-      ++part.segment;
-      if (last->row < 0) {
-        part.frame = part.frames.load();
-        part.frameRecord = last;
-        part.frameStretch = part.stretch;
-        part.frames.store(part.frame + 1);
-      }
-    }
     if (part.segment < stretch.segmentEnd.size()) continue;
     // Done with the stretch. Where it ends with a frame's end, the part counts only once it has followed
     // that frame's tuning, which reads the frame's record: until then the stretch's slot may not be read
@@ -696,7 +709,6 @@ void TSensorTeam::BankSegment(int first, int end) {
       part.block = 0;
     }
   }
-  if (last && last->row < 0) work_.Wake();
 }
 
 bool TSensorTeam::InStep() const {
