@@ -96,11 +96,18 @@ app=$!
 main=$(wait_window "^RO-ZARU Pro$") || fail "no main window"
 
 # A first run greets the user; OK opens the quick start.
+# The box shows once the splash has closed; on a busy machine Return may come before the box has the
+# keyboard, and the user would press it again, as the test does.
 box=$(wait_window "^Информация$") || fail "no welcome box"
 eval "$(xdotool getwindowgeometry --shell "$box")"
-xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2))
-sleep 0.3
-xdotool key Return
+for _ in 1 2 3; do
+  xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2))
+  xdotool windowfocus --sync "$box" 2>/dev/null || true
+  sleep 0.3
+  xdotool key Return
+  viewer_is "-c 10200 $help_file" 50 && break
+  xdotool search --onlyvisible --name "^Информация$" >/dev/null 2>&1 || break
+done
 wait_viewer "-c 10200 $help_file"
 shoot_viewer help-quickstart.png
 
