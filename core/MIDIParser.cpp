@@ -163,6 +163,9 @@ TMidiParserResult TMidiParser::Adopt(std::vector<uint8_t>& image) {
 uint32_t TMidiParser::ReadVarLen(const uint8_t* bytes, uint32_t available, uint32_t& value) {
   value = 0;
   for (uint32_t i = 0; i < available; ++i) {
+    // Files hold four bytes at most; five hold 32 bits (this program writes deltas up to 2^32 - 1 so), and
+    // a value beyond them would be read as another one.
+    if (value > (UINT32_MAX >> 7)) return 0;
     value = value * 128 + (bytes[i] & 0x7F);
     if (bytes[i] < 0x80) return i + 1;
   }
@@ -336,6 +339,9 @@ void TMidiParser::Rewind() {
 void TMidiParser::PeekDelta(uint32_t index) {
   TMidiTrackCursor& track = tracks_[index];
   track.nextDeltaBytes = ReadVarLen(image_.data() + track.readPos, track.bytesLeft, track.nextDelta);
+  // Ticks are 32-bit and the last one is the "no limit" limit, before which every read stops: an event
+  // later than the tick before it could not be read, and its track is broken rather than cut short.
+  if (track.nextDeltaBytes != 0 && track.time + track.nextDelta >= kNoTimeLimit) track.nextDeltaBytes = 0;
   if (track.nextDeltaBytes == 0) {
     ++brokenTracks_;
     return;

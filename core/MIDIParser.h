@@ -45,7 +45,7 @@ struct TMidiTrackCursor {
   // from the current tick.
   uint64_t time = 0;           // tick of the last event read
   uint32_t nextDelta = 0;      // the delta time at the read pointer
-  uint32_t nextDeltaBytes = 0; // its length; 0 when it does not end within the chunk
+  uint32_t nextDeltaBytes = 0;  // its length; 0 when it does not end within the chunk or passes the last tick
 };
 
 struct TMidiEvent {
@@ -80,7 +80,7 @@ public:
   TMidiParserResult Parse();
 
   // A variable-length quantity at bytes, at most available bytes long. Returns the number of bytes used,
-  // or 0 when it does not end within them.
+  // or 0 when it does not end within them or its value does not fit in 32 bits.
   static uint32_t ReadVarLen(const uint8_t* bytes, uint32_t available, uint32_t& value);
 
   // The next event of the merged tracks; ties go to the lowest track.

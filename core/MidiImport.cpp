@@ -16,6 +16,8 @@ constexpr uint32_t kSampleRate = 22050;  // times in notes are samples at the an
 // Times are signed 32-bit samples and a note needs one sample after its start: later times (past some 27
 // hours) stop here.
 constexpr uint64_t kLastTime = 0x7FFFFFFEu;
+// The largest power of two of a meter's beat: 2^30 is the last one a signed 32-bit number holds.
+constexpr uint8_t kLargestBeatPower = 30;
 
 // Times come from the parser in samples, rounded to the nearest one: through whole milliseconds a note on
 // a tick would move up to a millisecond early, and then a tick early when the notes are written again.
@@ -50,7 +52,8 @@ public:
 
 private:
   void Close(std::map<KeyIndex, KeyPlaying>::iterator playing, int32_t end);
-  void OnMeta(const TMidiEvent& event);
+  // False for an event the document cannot hold as it stands.
+  bool OnMeta(const TMidiEvent& event);
 
   TNotes& notes_;
   TMidiParser& parser_;
@@ -75,7 +78,7 @@ void Importer::Close(std::map<KeyIndex, KeyPlaying>::iterator playing, int32_t e
   playing_.erase(playing);
 }
 
-void Importer::OnMeta(const TMidiEvent& event) {
+bool Importer::OnMeta(const TMidiEvent& event) {
   const std::string text(reinterpret_cast<const char*>(event.data), event.length);
   switch (event.data1) {
     case 0x02:
@@ -90,6 +93,9 @@ void Importer::OnMeta(const TMidiEvent& event) {
     }
     case 0x58:
       if (!haveTimeSignature_ && event.length == 4) {
+        // The beat is 2 to this power; beyond 2^30 it is no number the program can show or keep as it is,
+        // and a meter written back from anything else would be another meter.
+        if (event.data[1] > kLargestBeatPower) return false;
         haveTimeSignature_ = true;
         notes_.meterNumerator = event.data[0];
         notes_.meterDenominator = event.data[1];
@@ -105,6 +111,7 @@ void Importer::OnMeta(const TMidiEvent& event) {
     default:
       break;
   }
+  return true;
 }
 
 TMidiParserResult Importer::Run() {
@@ -142,7 +149,7 @@ TMidiParserResult Importer::Run() {
         programs_[event.status & 0x0F] = event.data1 & 0x7F;
         break;
       case 0xF:
-        if (event.status == 0xFF) OnMeta(event);
+        if (event.status == 0xFF && !OnMeta(event)) return mpBadFormat;
         break;
       default:
         break;

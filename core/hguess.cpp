@@ -10,6 +10,7 @@ namespace {
 
 constexpr uint32_t kRate = 22050;
 constexpr int kFirstNote = 24;
+constexpr double kLongestTime = INT32_MAX;  // samples
 
 }  // namespace
 
@@ -17,8 +18,9 @@ double RescaledStep(double step, uint32_t rate) {
   // At the analysis rate the step is taken as stored: step * 22050 / 22050 is not always step in floating
   // point, and a record saved and read again must keep its step exactly.
   const double rescaled = rate == kRate ? step : step * kRate / rate;
-  // Rows are found by dividing times by the step: it must stay a usable positive number.
-  if (!(rescaled > 0.0) || !std::isfinite(rescaled)) throw std::runtime_error(kBadDataFormatText);
+  // Rows are found by dividing times by the step: it must stay a usable positive number, and no longer
+  // than the time a signed 32-bit count of samples reaches (about 27 hours), the range of every time.
+  if (!(rescaled > 0.0) || !(rescaled <= kLongestTime)) throw std::runtime_error(kBadDataFormatText);
   return rescaled;
 }
 
@@ -35,6 +37,8 @@ TAnalysisHeader ReadAnalysisHeader(TBaseStream& s) {
   if (rate == 0 || first < 0 || static_cast<int32_t>(count) < 0 || !(h.step > 0.0) || bandCount <= 0)
     throw std::runtime_error(kBadDataFormatText);
   h.step = RescaledStep(h.step, rate);
+  // The rows end at rows x step, a time like any other.
+  if (double(count) * h.step > kLongestTime) throw std::runtime_error(kBadDataFormatText);
   h.rows = static_cast<int>(count);
   h.bandCount = bandCount;
   h.firstBand = first - kFirstNote;

@@ -14,7 +14,7 @@ inline constexpr int kBands = 84;
 inline constexpr int16_t kEmptyLevel = -32000;  // an empty band
 
 // A step stored at another rate, in samples at 22050 Hz; throws the format error when the result is not a
-// finite positive number.
+// positive number of at most INT32_MAX samples (the range of times).
 double RescaledStep(double step, uint32_t rate);
 
 // The fields that open a stored analysis (GS rows and MAP rows alike): method, rate, first note, band
@@ -28,7 +28,7 @@ struct TAnalysisHeader {
 };
 void WriteAnalysisHeader(TBaseStream& stream, uint32_t method, double step, size_t rows);
 // Throws the format error for a rate of 0, a negative first note or row count, a band count that is not
-// positive or a step that is not a finite positive number.
+// positive, a step that RescaledStep refuses, or rows that end past INT32_MAX samples.
 TAnalysisHeader ReadAnalysisHeader(TBaseStream& stream);
 
 // One row: the levels of the 84 bands, band 0 (MIDI note 24) first.

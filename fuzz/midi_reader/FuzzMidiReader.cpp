@@ -33,12 +33,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (++events > size) std::abort();  // every event consumes at least one byte
   }
   // The whole file was read once by the parse, so reading it again ends the same way: at the end of the
-  // data, or at an event on the last tick of the 32-bit range, which lies at the "no limit" limit.
-  if (result != mpEndOfData && result != mpTimeLimit) std::abort();
+  // data (an event on the last tick of the 32-bit range, which no read without a limit reaches, broke its
+  // track at the parse).
+  if (result != mpEndOfData) std::abort();
   if (parser.CurrentTick() != parser.TotalTicks() && events > 0) std::abort();
 
   TNotes notes;
-  if (ImportMidiNotes(notes, parser) != mpOk) std::abort();
+  const TMidiParserResult imported = ImportMidiNotes(notes, parser);
+  if (imported == mpBadFormat) return 0;  // a time signature the document cannot hold
+  if (imported != mpOk) std::abort();
   std::vector<char> exported;
   TMemStream stream(exported);
   ExportMidi(notes, stream);

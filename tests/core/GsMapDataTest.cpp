@@ -156,9 +156,19 @@ TEST(hfguess, BadHeadersAndEvents) {
       {GuessRecord(22050, 24, 84, -1.0, 1, level), kBadDataFormatText},
       {GuessRecord(22050, 24, 84, std::nan(""), 1, level), kBadDataFormatText},
       {GuessRecord(22050, 24, 84, INFINITY, 1, level), kBadDataFormatText},
+      // Times are signed 32-bit sample counts (about 27 hours): a step, or rows that end, past them make a
+      // length no window can show.
+      {GuessRecord(22050, 24, 84, 1e300, 1, level), kBadDataFormatText},
+      {GuessRecord(22050, 24, 84, 1e300, 0, level), kBadDataFormatText},
+      {GuessRecord(22050, 24, 84, 2147483648.0, 0, level), kBadDataFormatText},
+      {GuessRecord(11025, 24, 84, 1073741824.0, 0, level), kBadDataFormatText},  // 2^31 at 22050 Hz
+      {GuessRecord(22050, 24, 84, 1073741824.0, 2, level), kBadDataFormatText},
+      {GuessRecord(22050, 24, 84, 2147483647.0, 1, level), ""},
+      {GuessRecord(22050, 24, 84, 1073741823.5, 2, level), ""},
       {negativeRows, kBadDataFormatText},
       {GuessRecord(22050, 24, 84, 10.0, 1, level, SelSpecRecord(0, 1.0, {})), kBadDataFormatText},
       {GuessRecord(22050, 24, 84, 10.0, 1, level, SelSpecRecord(22050, 0.0, {})), kBadDataFormatText},
+      {GuessRecord(22050, 24, 84, 10.0, 1, level, SelSpecRecord(22050, 1e300, {})), kBadDataFormatText},
       // Events must name a band and a row of the analysis.
       {GuessRecord(22050, 24, 84, 10.0, 1, level, SelSpecRecord(22050, 1.0, {{0, 10, 0}})), kBadDataFormatText},
       {GuessRecord(22050, 24, 84, 10.0, 1, level, SelSpecRecord(22050, 1.0, {{0, 108, 0}})), kBadDataFormatText},
@@ -174,8 +184,8 @@ TEST(hfguess, BadHeadersAndEvents) {
 
 // Stored counts far beyond the data fail as short reads before anything is sized by them.
 TEST(hfguess, HugeCountsFailWithoutAllocating) {
-  std::vector<uint8_t> rows = GuessRecord(22050, 24, 32767, 10.0, 0, [](int, int) { return 0; });
-  rows[33] = 0x7F;  // 0x7F000000 rows of 32767 bands
+  std::vector<uint8_t> rows = GuessRecord(22050, 24, 32767, 1.0, 0, [](int, int) { return 0; });
+  rows[33] = 0x7F;  // 0x7F000000 rows of 32767 bands (one sample each, so that they end within the times)
   hfguess g;
   EXPECT_EQ(Load(g, rows), kStreamReadErrorText);
   EXPECT_TRUE(g.rows.empty());
@@ -490,6 +500,9 @@ TEST(hfnmap, StoredBandRangesAndRates) {
       {MapRecord(0, 24, 84, 1.0, 1, [](int, int) { return 0; }, [](int, int) { return 0; }), kBadDataFormatText},
       {MapRecord(22050, 24, -3, 1.0, 1, [](int, int) { return 0; }, [](int, int) { return 0; }), kBadDataFormatText},
       {MapRecord(22050, 24, 84, 0.0, 1, [](int, int) { return 0; }, [](int, int) { return 0; }), kBadDataFormatText},
+      {MapRecord(22050, 24, 84, 1e300, 1, [](int, int) { return 0; }, [](int, int) { return 0; }), kBadDataFormatText},
+      {MapRecord(22050, 24, 84, 1073741824.0, 2, [](int, int) { return 0; }, [](int, int) { return 0; }),
+       kBadDataFormatText},
       {MapRecord(22050, 24, 84, 1.0, 1, [](int, int) { return 0; }, [](int, int) { return 0; },
                  Concat({Bytes("TPtr<TNotes>"), Hex("00 01 00 00 00 00")})),
        kPtrNotFoundText},

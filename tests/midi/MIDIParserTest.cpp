@@ -79,6 +79,10 @@ TEST(MIDIParser, ReadVarLenDecodesAndRefusesUnterminatedQuantities) {
       {"81 80 00", 3, 3, 16384},
       {"FF FF FF 7F", 4, 4, 0x0FFFFFFF},
       {"C0 80 80 00 7F", 5, 4, 0x08000000},  // stops at the first byte below 0x80
+      {"8F FF FF FF 7F", 5, 5, 0xFFFFFFFF},  // five bytes, as the writer makes deltas of 2^28 and more
+      {"80 80 80 80 80 05", 6, 6, 5},
+      {"90 80 80 80 00", 5, 0, 0},           // 2^32: beyond 32 bits
+      {"FF FF FF FF 7F", 5, 0, 0},
       {"81 00", 1, 0, 0},                    // the end lies beyond the available byte
       {"80 80 80", 3, 0, 0},
       {"", 0, 0, 0},
@@ -265,6 +269,16 @@ TEST(MIDIParser, MalformedFilesAreRefused) {
       {"sysex longer than the chunk", File(0, 120, {"00 F0 7F 00 00 FF 2F 00"}), mpBadFormat},
       {"huge meta length", File(0, 120, {"00 FF 01 8F FF FF FF 7F 00 FF 2F 00"}), mpBadFormat},
       {"broken second track", File(1, 120, {kEnd, "00 90 3C"}), mpBadFormat},
+      // Ticks are 32-bit, and a read without a limit stops before the last one: a track whose event lies
+      // there or beyond would lose it, and the rest of the file, without a word.
+      {"delta beyond 32 bits", File(0, 120, {"FF FF FF FF 7F 90 3C 40 00 80 3C 00 00 FF 2F 00"}), mpBadFormat},
+      {"event on the last tick", File(0, 120, {"8F FF FF FF 7F 90 3C 40 00 FF 2F 00"}), mpBadFormat},
+      {"deltas adding up to the last tick", File(0, 120, {"8F FF FF FF 7E 90 3C 40 01 80 3C 00 00 FF 2F 00"}),
+       mpBadFormat},
+      {"deltas adding up past 32 bits",
+       File(1, 120, {"00 90 3C 40 8F FF FF FF 7E 80 3C 00 00 FF 2F 00", "8F FF FF FF 00 90 3D 40 8F FF FF FF 00 80 3D 00 00 FF 2F 00"}),
+       mpBadFormat},
+      {"event on the tick before the last", File(0, 120, {"8F FF FF FF 7E 90 3C 40 00 FF 2F 00"}), mpOk},
       {"bytes after the last track", Concat({File(0, 120, {kEnd}), Hex("01 02 03")}), mpOk},
       {"header of 8 bytes", Concat({Hex("4D 54 68 64 00 00 00 08 00 00 00 01 00 78 AA BB"), Track(kEnd)}), mpOk},
   };

@@ -472,6 +472,75 @@ TEST(MidiImport, RzMidiToolCopiesFilesAndRefusesBadOnes) {
   EXPECT_NE(unwritable.output.find("для записи"), std::string::npos) << unwritable.output;
 }
 
+// A note behind a delta time the reader cannot place (beyond 32 bits: five bytes of FF FF FF FF 7F, past the
+// four of the standard; or on the last tick, where every read stops) is never dropped in silence: the file
+// is refused with the reader's text, or read with every note mido finds.
+TEST(MidiImport, ANoteTheReaderCannotPlaceIsNeverDroppedInSilence) {
+  rztest::TempDir dir;
+  const std::string tool = ShellQuote(rztest::ToolPath("rz-midi"));
+  const char* tracks[] = {"FF FF FF FF 7F 90 3C 40 00 80 3C 00 00 FF 2F 00",
+                          "8F FF FF FF 7F 90 3C 40 00 80 3C 00 00 FF 2F 00",
+                          "00 90 3C 40 8F FF FF FF 7F 80 3C 00 00 FF 2F 00"};
+  for (const char* track : tracks) {
+    SCOPED_TRACE(track);
+    const std::string in = dir / "in.mid", out = dir / "out.mid";
+    rztest::WriteFileBytes(in, File(0, 96, {track}));
+    ASSERT_EQ(smftest::OracleNotes(in).size(), 1u);
+    TNotes notes;
+    const TMidiParserResult code = ImportMidiFile(notes, in);
+    if (code == mpOk) {
+      EXPECT_EQ(notes.notes.size(), 1u);
+      continue;
+    }
+    EXPECT_EQ(code, mpBadFormat);
+    const rztest::RunResult run = rztest::Run(tool + " " + ShellQuote(in) + " " + ShellQuote(out));
+    EXPECT_EQ(run.status, 1) << run.output;
+    EXPECT_NE(run.output.find("Ошибка чтения MIDI-файла"), std::string::npos) << run.output;
+    EXPECT_FALSE(rztest::FileExists(out));
+  }
+}
+
+// The document keeps a meter as its numerator and the power of two of its beat. A time signature whose beat
+// is no number the program can show (2^255 was shown as -2147483648 and written back with other bytes) is
+// refused with the reader's text; one it can hold is written back as it was read.
+TEST(MidiImport, ATimeSignatureIsKeptAsItIsOrRefused) {
+  rztest::TempDir dir;
+  const std::string tool = ShellQuote(rztest::ToolPath("rz-midi"));
+  const struct {
+    const char* signature;  // the first time signature's data
+    const char* printed;    // the meter rz-midi prints; null: refused
+  } cases[] = {
+      {"FF FF FF FF", nullptr},
+      {"04 1F 18 08", nullptr},  // 2^31 passes a signed 32-bit number
+      {"03 1E 18 08", "meter 3/1073741824,"},
+      {"FF 00 18 08", "meter 255/1,"},
+      {"06 03 18 08", "meter 6/8,"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.signature);
+    const std::string in = dir / "in.mid", out = dir / "out.mid";
+    std::remove(out.c_str());
+    rztest::WriteFileBytes(in, File(0, 96, {std::string("00 FF 58 04 ") + c.signature +
+                                            " 00 FF 58 04 04 02 18 08 00 90 3C 40 60 80 3C 00 00 FF 2F 00"}));
+    const rztest::RunResult run = rztest::Run(tool + " " + ShellQuote(in) + " " + ShellQuote(out));
+    if (!c.printed) {
+      EXPECT_EQ(run.status, 1) << run.output;
+      EXPECT_NE(run.output.find("Ошибка чтения MIDI-файла"), std::string::npos) << run.output;
+      EXPECT_FALSE(rztest::FileExists(out));
+      continue;
+    }
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(run.output.find(c.printed), std::string::npos) << run.output;
+    const std::string written = rztest::ToHex(rztest::ReadFileBytes(out));
+    EXPECT_NE(written.find(std::string("FF 58 04 ") + c.signature), std::string::npos) << written;
+    // midicsv reads the same meter back.
+    EXPECT_NE(smftest::MustRun("midicsv " + ShellQuote(out)).find(
+                  std::string("Time_signature, ") + std::to_string(std::stoi(std::string(c.signature, 2), nullptr, 16)) +
+                  ", " + std::to_string(std::stoi(std::string(c.signature + 3, 2), nullptr, 16)) + ", 24, 8"),
+              std::string::npos);
+  }
+}
+
 }  // namespace
 
 namespace {
