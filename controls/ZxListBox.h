@@ -298,7 +298,6 @@ private:
   forms::TControlDrag drag_{this};
   // The list box's own handling of a left press (the selection) at a point of the item area.
   void DefaultLeftPress(QPoint at, Qt::KeyboardModifiers modifiers);
-  int updating_ = 0;
 };
 
 // The platform's list box with the same sideways scrolling to its widest item (always in force).

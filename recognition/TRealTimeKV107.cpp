@@ -32,11 +32,9 @@ std::unique_ptr<bool[]> Flags(int n) { return std::unique_ptr<bool[]>(new bool[n
 TRealTimeKV107::TRealTimeKV107(int rate, int a4Index, int bands)
     : INoteDetector(rate, FrameLengthOf(rate), a4Index, std::max(bands, kMinBands)),
       rate_(rate),
-      blockLength_(rate / 4000),
       powerSmoothing_(PowerSmoothing(rate)),
       tuningSmoothing_(TuningSmoothing(rate)),
       tuningNorm_(1.0f / (1.0f - TuningSmoothing(rate))),
-      a4Radians_(kA4Radians / rate),
       inputScale_(std::sqrt(1.0 - PowerSmoothing(rate)) / 16383.0),
       monoBase_(static_cast<float>(static_cast<float>(FrameLengthOf(rate)) * static_cast<float>(FrameLengthOf(rate)) *
                                    1.3911663e-4f * static_cast<float>(kA4Radians / rate))),

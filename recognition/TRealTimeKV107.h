@@ -163,11 +163,9 @@ private:
   void ApplyMono(const float* P);
 
   const int rate_;
-  const int blockLength_;
   const float powerSmoothing_;  // kP
   const float tuningSmoothing_; // kT
   const float tuningNorm_;
-  const double a4Radians_;      // omega0
   const double inputScale_;
   const float monoBase_;
 

@@ -204,7 +204,8 @@ TEST(Notes, CopyConstructionSharesNothing) {
   EXPECT_EQ(copy.keySignature, -3);
   EXPECT_EQ(copy.minor, 1);
   EXPECT_EQ(copy.trackNames, source.trackNames);
-  copy = copy;  // assigning a document to itself keeps it
+  const TNotes& itself = copy;
+  copy = itself;  // assigning a document to itself keeps it
   EXPECT_EQ(copy.notes.size(), 20u);
 }
 

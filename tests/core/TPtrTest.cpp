@@ -49,7 +49,8 @@ TEST_F(TPtrTest, CountingCopyAssignRelease) {
     EXPECT_EQ(TTestNode::alive, 1);
     TPtr<TTestNode> b = a;
     EXPECT_EQ(a.UseCount(), 2);
-    b = b;  // self-assignment keeps the object
+    const TPtr<TTestNode>& itself = b;
+    b = itself;  // self-assignment keeps the object
     EXPECT_EQ(b.UseCount(), 2);
     EXPECT_EQ(b->value, 1);
     b = a;  // a pointer sharing the object
