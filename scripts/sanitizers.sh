@@ -2,8 +2,9 @@
 # Builds the sanitizer presets and runs tests under each; any report fails the run:
 #   asan  every test under AddressSanitizer + UndefinedBehaviorSanitizer with leak detection, the fuzz
 #         targets' seed replays among them;
-#   tsan  the threaded suites (CTest label "threads") and the threaded tests of other suites under
-#         ThreadSanitizer; races inside Qt's own code are excused by the list in
+#   tsan  the threaded suites (CTest label "threads"), the threaded tests of other suites and the screen
+#         tests (label "screen": the program and the controls on a real X server, where Qt reads X events on
+#         a thread of its own) under ThreadSanitizer; races inside Qt's own code are excused by the list in
 #         tests/support/SanitizerSuppressions.cpp, nothing else.
 # Every process's report (the test programs, the tools and children they start) is also written to a log
 # folder, so that a report fails the run even where a test's status would hide it (a tool expected to fail).
@@ -21,8 +22,9 @@ scripts/deps.sh
 threaded_elsewhere='Thread|Concurren|SettersRace|^(ExpansionTask|LongTask|ProcessorPlugin|RunFftOctaves|RzTranscribe|RunDetectorKV107|SensorStages|RunFilterBank)\.'
 
 # ThreadSanitizer builds only what its tests run: the test suites (but those below, which hold no threaded
-# test: move a suite out of this list when one of its tests starts a thread), the race canary and the tools
-# that tests start. The others it would compile only to leave unrun.
+# test: move a suite out of this list when one of its tests starts a thread), the race canary, the tools
+# that tests start and the program with its help (the screen tests start it). The others it would compile
+# only to leave unrun.
 unthreaded_suites='test_appmodel test_audio_alloc test_controls_hook test_controls_images test_controls_routines
   test_controls_storage test_core test_documents test_midi test_noteeditor test_platform_acm
   test_platform_registry test_platform_scsi test_recognition_slow test_texts'
@@ -48,7 +50,7 @@ for preset in "${presets[@]}"; do
   esac
   run=0
   if [ "$preset" = tsan ]; then
-    scripts/build.sh tsan race_canary all_tools || run=$?
+    scripts/build.sh tsan race_canary all_tools ro-zaru || run=$?
     suites=$(ninja -C build/tsan -t targets all | sed -n 's|^tests/[^:]*/\(test_[a-z0-9_]*\): CXX_EXECUTABLE_LINKER.*|\1|p' |
                grep -vxF -f <(tr -s ' \n' '\n' <<<"$unthreaded_suites") || true)
     [ $run -ne 0 ] || scripts/build.sh tsan $suites || run=$?
@@ -64,6 +66,7 @@ for preset in "${presets[@]}"; do
       -E 'Oracle|OpeningAndClosingAgainAndAgainHoldsNothing' "$@" || run=$?
     ctest --test-dir "build/$preset" --output-on-failure -j "$(nproc)" -LE threads \
       -R "$threaded_elsewhere" "$@" || { [ $run -ne 0 ] || run=$?; }
+    ctest --test-dir "build/$preset" --output-on-failure -j "$(nproc)" -L screen "$@" || { [ $run -ne 0 ] || run=$?; }
   elif [ $run -eq 0 ]; then
     ctest --test-dir "build/$preset" --output-on-failure -j "$(nproc)" "$@" || run=$?
   fi

@@ -23,6 +23,10 @@ const char* __tsan_default_suppressions() {
          "called_from_lib:libQt6Widgets.so\n"
          "called_from_lib:libQt6Test.so\n"
          "called_from_lib:libqoffscreen.so\n"
+         // Qt's X11 platform: a thread of its own reads the server's events and hands them to the GUI thread
+         // through Qt's atomics, in the plugin and in libxcb's connection
+         "called_from_lib:libQt6XcbQpa.so\n"
+         "called_from_lib:libxcb.so\n"
          // the event loop of Qt's threads
          "called_from_lib:libglib-2.0.so\n"
          // FluidSynth, the embedded synthesizer: its soundfont loader (libinstpatch, whose locks and types are GLib's)
