@@ -134,12 +134,9 @@ double SteadySeconds() {
   return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
-// The times the calling thread was switched out while it could run, since the process began.
-long InvoluntarySwitches() {
-  rusage usage{};
-  getrusage(RUSAGE_THREAD, &usage);
-  return usage.ru_nivcsw;
-}
+// The times the calling thread was switched out while it could run and had not yielded its core, since
+// it began.
+long InvoluntarySwitches() { return TTeamWait::InvoluntarySwitches() - TTeamWait::SwitchesInYields(); }
 
 using TTuning = TRealTimeKV107::TTuning;
 

@@ -14,6 +14,8 @@
 #include <mutex>
 #include <thread>
 
+#include <sys/resource.h>
+
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
 #endif
@@ -37,6 +39,16 @@ public:
   bool SpinFor(Ready ready, std::chrono::microseconds limit) {
     return Spin(ready, std::min(limit, spin_));
   }
+  // The times the calling thread was switched out while it yielded its core in a wait, since it began: a
+  // switch it asked for, not one that another program forced on it.
+  static long SwitchesInYields() { return switchesInYields_; }
+  // The times the calling thread was switched out while it could run, since it began.
+  static long InvoluntarySwitches() {
+    rusage usage{};
+    getrusage(RUSAGE_THREAD, &usage);
+    return usage.ru_nivcsw;
+  }
+
   // After a change that a waiter may wait for: wakes the sleepers, if any.
   void Wake() {
     if (sleepers_.load() == 0) return;
@@ -56,9 +68,13 @@ private:
     bool yielding = false;
     for (unsigned i = 1;; ++i) {
       if (ready()) return true;
-      if (yielding)
+      if (yielding) {
+        // The kernel counts a switch in a yield among those forced on the thread; it is kept apart, so
+        // that a team whose waiters hand their cores to each other does not take itself for a busy machine.
+        const long before = InvoluntarySwitches();
         std::this_thread::yield();
-      else {
+        switchesInYields_ += InvoluntarySwitches() - before;
+      } else {
 #if defined(__x86_64__) || defined(__i386__)
         _mm_pause();
 #endif
@@ -71,6 +87,7 @@ private:
     }
   }
 
+  static inline thread_local long switchesInYields_ = 0;
   const std::chrono::microseconds spin_;
   std::atomic<int> sleepers_{0};
   std::mutex lock_;
