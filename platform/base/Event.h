@@ -1,4 +1,4 @@
-// Events as the Parts use them: auto-reset (a wait that succeeds resets the event, so one waiter is let
+// Events as the system uses them: auto-reset (a wait that succeeds resets the event, so one waiter is let
 // through per Set) or manual-reset (stays set until Reset, letting every waiter through), with waits that
 // may time out on the process-wide clock.
 #pragma once

@@ -1,7 +1,8 @@
 // A document saved through the shell's save dialog onto a name that is not a plain file: a link keeps
-// leading to the file, which holds the document (audio too, whose save used to replace the link); a named pipe's reader gets the document and a device
-// stays a device; a directory, a folder that is not there, a full device or a protected file is refused
-// with a box that names the file and tells the system's reason below the text.
+// leading to the file, which then holds the document (audio too, whose save used to replace the link); a
+// named pipe's reader gets the document and a device stays a device; a directory, a folder that is not
+// there, a full device or a protected file is refused with a box that names the file and gives the
+// system's reason on a line of its own under the program's message.
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
