@@ -20,23 +20,7 @@ export XDG_CONFIG_HOME=$work/config XDG_CACHE_HOME=$work/cache XDG_RUNTIME_DIR=$
 mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
 unset QT_QPA_PLATFORM
 
-# Xvfb picks a free display itself and writes its number to descriptor 3. On a busy machine another
-# server may be coming up or going down beside it; a display that takes no client is given up and
-# another server started, so that only a program that cannot show its window fails the test.
-start_xvfb() {
-  : >"$work/display"
-  Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-  xvfb=$!
-  for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-  [ -s "$work/display" ] || return 1
-  export DISPLAY=:$(head -n1 "$work/display")
-  for _ in $(seq 50); do
-    xdpyinfo >/dev/null 2>&1 && return 0
-    kill -0 "$xvfb" 2>/dev/null || return 1
-    sleep 0.1
-  done
-  return 1
-}
+source "$(dirname "${BASH_SOURCE[0]}")/../support/xvfb.sh"
 /usr/bin/python3 - "$work/song.mid" <<'PY'
 import sys, mido
 m = mido.MidiFile(ticks_per_beat=120); t = mido.MidiTrack(); m.tracks.append(t)
@@ -46,10 +30,6 @@ for k in (60, 64, 67):
 m.save(sys.argv[1])
 PY
 
-stop_xvfb() {
-  [ -n "$xvfb" ] && { kill "$xvfb" 2>/dev/null || true; wait "$xvfb" 2>/dev/null || true; }
-  xvfb=""
-}
 # Starts the program and waits for its main window. Returns 2 when the program could not reach the
 # display, which the next server may cure; a program that failed otherwise fails the test.
 show_program() {
@@ -72,7 +52,7 @@ show_program() {
 # The main window carries the application's title.
 shown=""
 for _ in 1 2 3; do
-  start_xvfb || { stop_xvfb; continue; }
+  start_xvfb 1280x800x24 || { stop_xvfb; continue; }
   if show_program; then shown=1; break; fi
   echo "ro-zaru could not reach $DISPLAY: $(cat "$work/app.log") (Xvfb: $(cat "$work/xvfb.log")); another server"
   stop_xvfb

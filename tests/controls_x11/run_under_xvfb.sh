@@ -15,28 +15,10 @@ export XDG_CONFIG_HOME=$work/config XDG_CACHE_HOME=$work/cache XDG_RUNTIME_DIR=$
 mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
 export QT_QPA_PLATFORM=xcb
 
-start_xvfb() {
-  : >"$work/display"
-  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-  xvfb=$!
-  for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-  [ -s "$work/display" ] || return 1
-  export DISPLAY=:$(head -n1 "$work/display")
-  for _ in $(seq 50); do
-    xdpyinfo >/dev/null 2>&1 && return 0
-    kill -0 "$xvfb" 2>/dev/null || return 1
-    sleep 0.1
-  done
-  return 1
-}
-stop_xvfb() {
-  [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null || true
-  wait "$xvfb" 2>/dev/null || true
-  xvfb=""
-}
+source "$(dirname "${BASH_SOURCE[0]}")/../support/xvfb.sh"
 
 for _ in 1 2 3; do
-  if start_xvfb; then
+  if start_xvfb 1024x768x24; then
     "$@"
     exit $?
   fi

@@ -69,26 +69,11 @@ export RZ_DEVICES=virtual
 mkdir -p "$HOME" "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
 unset QT_QPA_PLATFORM
 
-start_xvfb() {
-  : >"$work/display"
-  Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-  xvfb=$!
-  for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-  [ -s "$work/display" ] || return 1
-  export DISPLAY=:$(head -n1 "$work/display")
-  for _ in $(seq 50); do
-    xdpyinfo >/dev/null 2>&1 && return 0
-    kill -0 "$xvfb" 2>/dev/null || return 1
-    sleep 0.1
-  done
-  return 1
-}
+source "$(dirname "${BASH_SOURCE[0]}")/../support/xvfb.sh"
 started=""
 for _ in 1 2 3; do
-  if start_xvfb; then started=1; break; fi
-  kill "$xvfb" 2>/dev/null || true
-  wait "$xvfb" 2>/dev/null || true
-  xvfb=""
+  if start_xvfb 1280x800x24; then started=1; break; fi
+  stop_xvfb
 done
 [ -n "$started" ] || fail "no Xvfb display: $(cat "$work/xvfb.log")"
 
