@@ -5,6 +5,7 @@
 #include "recognition/DetectorAnalysis.h"
 #include "recognition/FilterBankAnalysis.h"
 #include "recognition/TRealTimeKV107.h"
+#include "bench/support/ChordMaterial.h"
 
 #include <benchmark/benchmark.h>
 
@@ -19,28 +20,9 @@ namespace {
 constexpr int kRate = 22050;
 constexpr int kSeconds = 600;
 
-// Chords of three harmonic tones, a new one every 250 ms with a decaying envelope, over a little noise.
-const std::vector<short>& TenMinutes() {
-  static const std::vector<short> samples = [] {
-    std::vector<short> out(static_cast<size_t>(kRate) * kSeconds);
-    std::mt19937 rng(12345);
-    std::uniform_int_distribution<int> key(28, 70);
-    std::normal_distribution<double> noise(0.0, 60.0);
-    const int chordLength = kRate / 4;
-    double freq[3] = {};
-    for (size_t i = 0; i < out.size(); ++i) {
-      const int pos = static_cast<int>(i % chordLength);
-      if (pos == 0)
-        for (double& f : freq) f = 440.0 * std::pow(2.0, (key(rng) - 45) / 12.0);
-      const double t = static_cast<double>(i) / kRate;
-      const double env = std::exp(-4.0 * pos / kRate);
-      double v = 0.0;
-      for (double f : freq)
-        for (int h = 1; h <= 4; ++h) v += std::sin(2.0 * M_PI * f * h * t) / h;
-      out[i] = static_cast<short>(std::lround(std::clamp(2500.0 * env * v + noise(rng), -32768.0, 32767.0)));
-    }
-    return out;
-  }();
+// The benchmarks' chords.
+const std::vector<int16_t>& TenMinutes() {
+  static const std::vector<int16_t> samples = ChordMaterial(kRate, kSeconds);
   return samples;
 }
 

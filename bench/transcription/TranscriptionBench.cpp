@@ -26,32 +26,16 @@
 #include "recognition/AnalysisWorkers.h"
 #include "recognition/SemitoneFrequency.h"
 #include "recognition/Stages.h"
+#include "bench/support/ChordMaterial.h"
 
 namespace {
 
 constexpr int kSeconds = 600;
 
-// Chords of three harmonic tones, a new one every 250 ms with a decaying envelope, over a little noise;
-// written once to a WAV file that lives as long as the program.
+// The benchmarks' chords (bench/support/ChordMaterial.h), written once to a WAV file that lives as long as the program.
 const std::string& TenMinutesFile() {
   static const std::string path = [] {
-    std::vector<int16_t> out(static_cast<size_t>(AnalysisRate) * kSeconds);
-    std::mt19937 rng(12345);
-    std::uniform_int_distribution<int> key(28, 70);
-    std::normal_distribution<double> noise(0.0, 60.0);
-    const int chordLength = AnalysisRate / 4;
-    double freq[3] = {};
-    for (size_t i = 0; i < out.size(); ++i) {
-      const int pos = static_cast<int>(i % chordLength);
-      if (pos == 0)
-        for (double& f : freq) f = 440.0 * std::pow(2.0, (key(rng) - 45) / 12.0);
-      const double t = static_cast<double>(i) / AnalysisRate;
-      const double env = std::exp(-4.0 * pos / AnalysisRate);
-      double v = 0.0;
-      for (double f : freq)
-        for (int h = 1; h <= 4; ++h) v += std::sin(2.0 * M_PI * f * h * t) / h;
-      out[i] = static_cast<int16_t>(std::lround(std::clamp(2500.0 * env * v + noise(rng), -32768.0, 32767.0)));
-    }
+    const std::vector<int16_t> out = ChordMaterial(AnalysisRate, kSeconds);
     const std::string name = "/tmp/rz-bench-transcription-" + std::to_string(getpid()) + ".wav";
     TWaveFileWriter writer;
     if (!writer.Open(name, AnalysisRate, 1, 16)) std::abort();
