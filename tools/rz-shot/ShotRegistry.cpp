@@ -94,31 +94,7 @@ QImage DrawWhileModal(const std::function<void()>& open, const std::function<QIm
 
 QImage DrawModal(TShotContext& context, const std::function<void()>& open) {
   (void)context;
-  QImage picture;
-  bool drawn = false;
-  QElapsedTimer waited;
-  waited.start();
-  QTimer poll;
-  poll.setInterval(20);
-  QObject::connect(&poll, &QTimer::timeout, [&] {
-    QWidget* modal = QApplication::activeModalWidget();
-    if (!modal || !modal->isVisible()) {
-      if (waited.elapsed() > 5000) poll.stop();
-      return;
-    }
-    poll.stop();
-    if (!drawn) {
-      drawn = true;
-      forms::Application().ProcessMessages();
-      picture = modal->grab().toImage();
-    }
-    modal->close();
-  });
-  poll.start();
-  open();
-  poll.stop();
-  if (!drawn) std::fprintf(stderr, "rz-shot: no modal window showed\n");
-  return picture;
+  return DrawWhileModal(open, [](QWidget* modal) { return modal->grab().toImage(); });
 }
 
 TMDIChild* FindDocumentWindow(TShotContext& context, int kind, const char* what, bool required) {
