@@ -55,25 +55,30 @@ TEST(WindowTest, APostToAClosedOrUnknownWindowIsDropped) {
 TEST(WindowTest, NothingArrivesOnceCloseHasReturnedEvenWithPostsInFlight) {
   RecordingWindow window;
   std::atomic<bool> stop{false};
-  std::atomic<int> accepted{0};
+  std::atomic<int> accepted{0}, refused{0};
   std::vector<std::thread> posters;
   for (int t = 0; t < 3; ++t)
     posters.emplace_back([&] {
       while (!stop.load()) {
-        if (platform::PostMessage(window.Handle(), platform::WM_USER, 0, 0)) ++accepted;
+        if (platform::PostMessage(window.Handle(), platform::WM_USER, 0, 0))
+          ++accepted;
+        else
+          ++refused;
       }
     });
   ASSERT_TRUE(window.WaitForCount(100));
   window.Close();
   size_t atClose = window.Count();
-  int acceptedAtClose = accepted.load();
-  ASSERT_TRUE(window.WaitForCount(atClose));
+  // The posters go on posting into the closed window until each has been turned away at least once (a
+  // poster counts an accepted post only after PostMessage returns, so the counter may lag the window here).
+  for (int spins = 0; refused.load() < 3 && spins < 10'000'000; ++spins) std::this_thread::yield();
   stop = true;
   for (auto& t : posters) t.join();
+  EXPECT_GE(refused.load(), 3);
   EXPECT_EQ(window.Count(), atClose);
   // Every accepted post was recorded; none was accepted after the close.
   EXPECT_EQ(static_cast<size_t>(accepted.load()), atClose);
-  EXPECT_GE(acceptedAtClose, 100);
+  EXPECT_GE(atClose, 100u);
 }
 
 TEST(WindowTest, AThreadWindowIsServedByItsOwnThreadsLoop) {
