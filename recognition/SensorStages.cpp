@@ -111,9 +111,13 @@ constexpr long kStretches = 4;
 // Records a thread claims to filter at once: a row's levels, or a frame's harmonic filter, which takes
 // several frames at a time for little more than one.
 constexpr int kFillClaim = 2 * THarmonicFilter::kBatch;
-// A thread with nothing to do spins this long before it sleeps: the work of a frame's end comes within
-// microseconds, unless a thread has lost its core.
+// A banking thread with nothing to do spins this long before it sleeps: the work of a frame's end comes
+// within microseconds, unless a thread has lost its core.
 constexpr std::chrono::microseconds kSpin{50};
+// The calling thread and the threads that only read and filter wait for whole stretches (a tenth of a
+// millisecond of the bank on eight threads; four are in flight): they spin only briefly before they sleep,
+// rather than burn a core for what a wake-up through the kernel costs the bank once a stretch.
+constexpr std::chrono::microseconds kStretchSpin{5};
 // A part of the bank that others have waited for this long is taken over by one of them: a frame's bank
 // takes a few microseconds, so the thread that owns the part has most likely lost its core.
 constexpr std::chrono::microseconds kTakeOverAfter{20};
@@ -274,6 +278,8 @@ private:
   void Publish();
   // A stretch banked or filled, or the end, for the calling thread.
   void WakeCaller() { callerWait_.Wake(); }
+  // What makes a thread that only reads and filters look again: new work published, a stretch banked.
+  unsigned long StretchProgress() const { return epoch_.load() + static_cast<unsigned long>(banked_.load()); }
   void Fail(std::exception_ptr failure);
   void ThrowIfFailed();
   TStretch& Slot(long index) { return stretches_[static_cast<size_t>(index % kStretches)]; }
@@ -316,8 +322,9 @@ private:
   std::atomic<bool> failed_{false};
   std::mutex failureLock_;
   std::exception_ptr failure_;
-  TTeamWait work_{kSpin};        // the team's threads, for progress
-  TTeamWait callerWait_{kSpin};  // the calling thread, for its stretch
+  TTeamWait work_{kSpin};               // the banking threads, for progress
+  TTeamWait fillWait_{kStretchSpin};    // the threads that only read and filter, for a stretch or news
+  TTeamWait callerWait_{kStretchSpin};  // the calling thread, for its stretch
   // The team's threads, started as the team first needs them: a team on a busy machine starts none.
   std::mutex threadsLock_;
   std::vector<std::thread> threads_;  // under threadsLock_
@@ -364,8 +371,9 @@ TSensorTeam::TSensorTeam(IAnalysisSamples& samples, const TAnalysisGrid& grid, c
     start = std::clamp(AffinityCpus() - RunnableOtherTasks() - 1, 0, team);
     control_.emplace(team, 0, start, SteadySeconds());
   }
+  // Before any thread starts: a started thread may steer, and write it, at once.
+  fewestWorking_ = start;
   SetWorking(start);
-  fewestWorking_ = working_.load();
 }
 
 TSensorTeam::~TSensorTeam() {
@@ -382,7 +390,7 @@ TSensorTeam::~TSensorTeam() {
   for (std::thread& t : threads) t.join();
   std::lock_guard<std::mutex> hold(gReportLock);
   gReport.workers = started_.load() + 1;
-  gReport.fewestWorking = fewestWorking_ + 1;
+  gReport.fewestWorking = std::min(fewestWorking_, started_.load()) + 1;  // threads that failed to start
   gReport.lastWorking = working_.load() + 1;
 }
 
@@ -437,6 +445,7 @@ void TSensorTeam::Restart() {
 void TSensorTeam::Publish() {
   epoch_.fetch_add(1);
   work_.Wake();
+  fillWait_.Wake();
 }
 
 void TSensorTeam::Fail(std::exception_ptr failure) {
@@ -753,6 +762,7 @@ void TSensorTeam::CountBanked(long index) {
     if (const int working = hook(index); working >= 0) SetWorking(working);
   banked_.store(index + 1);
   WakeCaller();
+  fillWait_.Wake();
   if (last) {
     finished_.store(true);
     Publish();
@@ -828,7 +838,7 @@ void TSensorTeam::Member(int member) {
         continue;
       }
       if (step % kStepsPerCount == 0) CountLostCores(switches);
-      const unsigned long seen = Progress();
+      const unsigned long seen = banks ? Progress() : StretchProgress();
       // The bank's threads keep to the bank while it runs: a record to filter takes longer than the wait
       // for the next frame, and their parts would wait for it.
       bool waitsForRead = false;
@@ -839,7 +849,7 @@ void TSensorTeam::Member(int member) {
       if (finished_.load()) return;
       auto moved = [&] { return Progress() != seen || cancelled_.load(); };
       if (!banks) {
-        work_.Wait(moved);
+        fillWait_.Wait([&] { return StretchProgress() != seen || cancelled_.load(); });
         continue;
       }
       // Nothing moved for a while: whatever part holds the bank up is taken over, if nobody holds it; then
