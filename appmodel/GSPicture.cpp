@@ -42,8 +42,9 @@ TPicture Draw(hfguess& analysis) {
   picture.words.assign(size_t(kWidth) * kHeight, PixelWord(0));
   const int rows = static_cast<int>(std::min<size_t>(analysis.rows.size(), INT_MAX));
   if (rows == 0) return picture;
+  TGsRows::TReader reader(analysis.rows);
   for (int column = 0; column < kWidth; ++column) {
-    const hguess& row = analysis.rows[size_t(RowOfColumn(rows, column))];
+    const hguess& row = reader.Row(size_t(RowOfColumn(rows, column)));
     for (int r = 0; r < kHeight; ++r)
       picture.words[size_t(r) * kWidth + size_t(column)] =
           PixelWord(Shade(row.level[kBands - 1 - r], picture.maximum));

@@ -45,8 +45,6 @@ TAnalysisHeader ReadAnalysisHeader(TBaseStream& s) {
   return h;
 }
 
-void hguess::Reset() { std::fill(std::begin(level), std::end(level), kEmptyLevel); }
-
 void TSelSpec::Save(TBaseStream& s) {
   WriteSerialId(s, "TSelSpec");
   WriteSerialVersion(s, 0);
@@ -89,22 +87,24 @@ TSelSpec::TSelSpecItem TSelSpec::TItems::operator[](size_t index) const {
 
 int hfguess::UpdateMax() {
   int16_t best = kEmptyLevel;
-  for (const hguess& row : rows) best = std::max(best, *std::max_element(std::begin(row.level), std::end(row.level)));
+  TGsRows::TReader reader(rows);
+  for (size_t r = 0; r < rows.size(); ++r) {
+    const hguess& row = reader.Row(r);
+    best = std::max(best, *std::max_element(std::begin(row.level), std::end(row.level)));
+  }
   maxLevel = best;
   return maxLevel;
 }
 
-void hfguess::Resize(int count) {
-  rows.clear();
-  rows.resize(count);
-}
+void hfguess::Resize(int count) { rows.Resize(static_cast<size_t>(count)); }
 
 void hfguess::Save(TBaseStream& s) {
   WriteSerialId(s, "hfguess");
   WriteSerialVersion(s, 0);
   WriteAnalysisHeader(s, method, step, rows.size());
-  for (const hguess& row : rows)
-    for (int16_t v : row.level) s.WriteInt16(v);
+  TGsRows::TReader reader(rows);
+  for (size_t r = 0; r < rows.size(); ++r)
+    for (int16_t v : reader.Row(r).level) s.WriteInt16(v);
   selSpec.Save(s);
 }
 
@@ -125,8 +125,9 @@ void hfguess::Load(TBaseStream& s) {
 
 void hfguess::ReadRows(TBaseStream& s, int count, int bandCount, int firstBand) {
   s.CheckAvailable(static_cast<uint64_t>(count) * static_cast<uint64_t>(bandCount), 2);
-  rows.resize(count);
-  for (hguess& row : rows) {
+  rows.Resize(static_cast<size_t>(count));
+  for (size_t r = 0; r < rows.size(); ++r) {
+    hguess& row = rows.Edit(r);
     std::fill(std::begin(row.level), std::end(row.level), int16_t{0});
     for (int j = 0; j < bandCount; ++j) {
       int16_t v;

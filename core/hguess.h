@@ -8,10 +8,8 @@
 #include <iterator>
 #include <vector>
 
+#include "core/GsRows.h"
 #include "core/TSerial.h"
-
-inline constexpr int kBands = 84;
-inline constexpr int16_t kEmptyLevel = -32000;  // an empty band
 
 // A step stored at another rate, in samples at 22050 Hz; throws the format error when the result is not a
 // positive number of at most INT32_MAX samples (the range of times).
@@ -30,14 +28,6 @@ void WriteAnalysisHeader(TBaseStream& stream, uint32_t method, double step, size
 // Throws the format error for a rate of 0, a negative first note or row count, a band count that is not
 // positive, a step that RescaledStep refuses, or rows that end past INT32_MAX samples.
 TAnalysisHeader ReadAnalysisHeader(TBaseStream& stream);
-
-// One row: the levels of the 84 bands, band 0 (MIDI note 24) first.
-struct hguess {
-  int16_t level[kBands];
-
-  hguess() { Reset(); }
-  void Reset();
-};
 
 class TSelSpec : public TSerial {
 public:
@@ -144,7 +134,7 @@ public:
 
 class hfguess : public TSerial {
 public:
-  std::vector<hguess> rows;  // row r covers r * step to (r + 1) * step samples
+  TGsRows rows;              // row r covers r * step to (r + 1) * step samples
   uint32_t method = 0;       // the analysis method that made the rows
   double step = 1.0;         // samples at 22050 Hz between rows
   int32_t maxLevel = 0;      // as UpdateMax last found it

@@ -10,7 +10,8 @@
 
 namespace {
 
-int16_t* RowOf(hfguess& gs, int row) { return gs.rows[static_cast<size_t>(row)].level; }
+// Rows are asked for in row order and each is written before the next is asked for, as Edit needs.
+int16_t* RowOf(hfguess& gs, int row) { return gs.rows.Edit(static_cast<size_t>(row)).level; }
 
 }  // namespace
 

@@ -22,9 +22,12 @@ bool IsDetectorMethod(uint32_t method) { return method == pmImprovedSensors || m
 bool HoldsSound(const hfguess& gs) {
   int silence[kBandCount];
   for (int k = 0; k < kBandCount; ++k) silence[k] = SilenceLevel(gs.method, k);
-  for (const hguess& row : gs.rows)
+  TGsRows::TReader reader(gs.rows);
+  for (size_t r = 0; r < gs.rows.size(); ++r) {
+    const hguess& row = reader.Row(r);
     for (int k = 0; k < kBandCount; ++k)
       if (row.level[k] > silence[k]) return true;
+  }
   return false;
 }
 
@@ -116,9 +119,11 @@ void BuildNoteMap(hfnmap& map, const hfguess& gs) {
   const bool leaks = gs.method == pmSensors || gs.method == pmNone;
   std::vector<TLevelColumn::TWriter> writers;
   writers.reserve(kBandCount);
-  for (int k = 0; k < kBandCount; ++k) writers.emplace_back(map.Column(k), rows, gs.rows[0].level[k]);
+  TGsRows::TReader reader(gs.rows);
+  for (int k = 0; k < kBandCount; ++k) writers.emplace_back(map.Column(k), rows, reader.Row(0).level[k]);
   int16_t levels[kBandCount];
-  for (const hguess& row : gs.rows) {
+  for (size_t r = 0; r < gs.rows.size(); ++r) {
+    const hguess& row = reader.Row(r);
     std::copy(std::begin(row.level), std::end(row.level), levels);
     if (leaks) SubtractNeighbourLeakage(levels);
     for (int k = 0; k < kBandCount; ++k) writers[k].Append(levels[k]);

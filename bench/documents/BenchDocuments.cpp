@@ -18,8 +18,8 @@ TPtr<TGSData> Analysis() {
   std::mt19937 random(1);
   TPtr<hfguess> g = TPtr<hfguess>::New();
   g->Resize(kRows);
-  for (hguess& row : g->rows)
-    for (int16_t& v : row.level) v = static_cast<int16_t>(-static_cast<int>(random() % 12000));
+  for (size_t r = 0; r < g->rows.size(); ++r)
+    for (int16_t& v : g->rows.Edit(r).level) v = static_cast<int16_t>(-static_cast<int>(random() % 12000));
   g->step = 176.4;
   g->method = 3;
   g->UpdateMax();

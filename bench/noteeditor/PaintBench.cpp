@@ -34,7 +34,7 @@ Piece& ThePiece() {
     spectrum->Resize(rows);
     std::mt19937 random(5);
     for (int r = 0; r < rows; ++r)
-      for (int b = 0; b < kBands; ++b) spectrum->rows[r].level[b] = static_cast<int16_t>(-static_cast<int>(random() % 8000));
+      for (int b = 0; b < kBands; ++b) spectrum->rows.Edit(r).level[b] = static_cast<int16_t>(-static_cast<int>(random() % 8000));
     TPtr<TGSData> gs = TPtr<TGSData>::New();
     gs->spectrum = spectrum;
     TPtr<TNotes> notes = TPtr<TNotes>::New();

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <optional>
 
 #include "noteeditor/journal/NoteFields.h"
 #include "noteeditor/journal/TNoteProcessor.h"
@@ -302,8 +303,10 @@ void TNoteView::RenderSpectrumColumns(int first, int count) {
   }
   const std::array<uint32_t, kPaletteSize>& palette = SpectrumPalette();
   const int scale = SpectrumScale();
+  std::optional<TGsRows::TReader> reader;
+  if (n > 0) reader.emplace(spectrum_->rows);
   for (int i = 0; i < n; ++i) {
-    const hguess& row = spectrum_->rows[static_cast<size_t>(first) + i];
+    const hguess& row = reader->Row(static_cast<size_t>(first) + i);
     for (int j = 0; j < kRows; ++j)
       bitmap_[static_cast<size_t>(j) * bitmapWidth_ + i] = palette[PaletteIndex(row.level[kRows - 1 - j], maximum_, scale)];
   }

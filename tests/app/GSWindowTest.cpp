@@ -90,10 +90,10 @@ hfguess ThreeRows() {
   hfguess analysis;
   analysis.Resize(3);
   analysis.step = 220.0;
-  analysis.rows[0].level[0] = 2000;     // band 0: the bottom pixel row
-  analysis.rows[1].level[83] = 1000;    // band 83: the top pixel row
-  analysis.rows[2].level[40] = -2995;   // 4995 below the maximum: black
-  analysis.rows[2].level[41] = -2990;   // one step above black
+  analysis.rows.Edit(0).level[0] = 2000;     // band 0: the bottom pixel row
+  analysis.rows.Edit(1).level[83] = 1000;    // band 83: the top pixel row
+  analysis.rows.Edit(2).level[40] = -2995;   // 4995 below the maximum: black
+  analysis.rows.Edit(2).level[41] = -2990;   // one step above black
   return analysis;
 }
 

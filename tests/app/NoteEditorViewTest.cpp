@@ -72,8 +72,8 @@ protected:
     s->step = step;
     s->Resize(rows);
     for (int r = 0; r < rows; ++r)
-      for (int b = 0; b < kBands; ++b) s->rows[r].level[b] = static_cast<int16_t>(-((r * 131 + b * 977) % 6000));
-    s->rows[0].level[0] = 0;
+      for (int b = 0; b < kBands; ++b) s->rows.Edit(r).level[b] = static_cast<int16_t>(-((r * 131 + b * 977) % 6000));
+    s->rows.Edit(0).level[0] = 0;
     TPtr<TGSData> gs = TPtr<TGSData>::New();
     gs->spectrum = s;
     return gs;

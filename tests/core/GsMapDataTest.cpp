@@ -71,8 +71,8 @@ TEST(hfguess, NewAnalysisAndMaximum) {
   g->Resize(3);
   for (const hguess& row : g->rows)
     for (int16_t v : row.level) EXPECT_EQ(v, -32000);
-  g->rows[2].level[83] = -5;
-  g->rows[0].level[0] = -7;
+  g->rows.Edit(2).level[83] = -5;
+  g->rows.Edit(0).level[0] = -7;
   EXPECT_EQ(g->UpdateMax(), -5);
   EXPECT_EQ(g->maxLevel, -5);
 }
@@ -83,8 +83,8 @@ TEST(hfguess, GoldenRecordAndRoundTrip) {
   g.step = 220.5;
   g.Resize(2);
   for (int b = 0; b < kBands; ++b) {
-    g.rows[0].level[b] = static_cast<int16_t>(b * 10 - 400);
-    g.rows[1].level[b] = static_cast<int16_t>(-b);
+    g.rows.Edit(0).level[b] = static_cast<int16_t>(b * 10 - 400);
+    g.rows.Edit(1).level[b] = static_cast<int16_t>(-b);
   }
   g.selSpec.step = 220.5;
   g.selSpec.items = {{0, 0, -3}, {1, 83, 1200}};

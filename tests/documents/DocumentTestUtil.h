@@ -46,8 +46,8 @@ inline TPtr<hfguess> RandomSpectrum(std::mt19937& rng, int rows) {
   TPtr<hfguess> g = TPtr<hfguess>::New();
   g->Resize(rows);
   std::uniform_int_distribution<int> level(-12000, 0);
-  for (hguess& row : g->rows)
-    for (int16_t& v : row.level) v = static_cast<int16_t>(level(rng));
+  for (size_t r = 0; r < g->rows.size(); ++r)
+    for (int16_t& v : g->rows.Edit(r).level) v = static_cast<int16_t>(level(rng));
   g->method = 2;
   g->step = 176.4;
   g->UpdateMax();

@@ -45,7 +45,7 @@ hfguess MakeSpectrum(int rows, double step) {
   s.step = step;
   s.Resize(rows);
   for (int r = 0; r < rows; ++r)
-    for (int b = 0; b < kBands; ++b) s.rows[r].level[b] = static_cast<int16_t>(-((r * 37 + b * 101) % 9000));
+    for (int b = 0; b < kBands; ++b) s.rows.Edit(r).level[b] = static_cast<int16_t>(-((r * 37 + b * 101) % 9000));
   return s;
 }
 
@@ -333,10 +333,10 @@ TEST(NoteView, TheHomeKeyStaysInTheMiddleUntilTheViewIsScrolledOrZoomed) {
 TEST(NoteView, TheSpectrumIsRenderedThroughThePaletteAndTheBackgroundBeyondIt) {
   Fixture f;
   hfguess s = MakeSpectrum(300, 220.0);
-  s.rows[5].level[83] = 0;        // the maximum
-  s.rows[5].level[82] = -3900;    // a scale below it
-  s.rows[5].level[81] = -3896;
-  s.rows[5].level[80] = kEmptyLevel;
+  s.rows.Edit(5).level[83] = 0;        // the maximum
+  s.rows.Edit(5).level[82] = -3900;    // a scale below it
+  s.rows.Edit(5).level[81] = -3896;
+  s.rows.Edit(5).level[80] = kEmptyLevel;
   f.notes->NewNote(0, 22050 * 10, 5, 0, 0, 1, 1);  // notes reach past the analysis
   auto& palette = noteview::SpectrumPalette();
   for (int i = 0; i < noteview::kPaletteSize; ++i) palette[i] = 0x10000u + i;

@@ -61,7 +61,7 @@ TEST(AnalyzeAudio, RefusesSelectionsUnderHalfARowOrOutsideTheAudio) {
     TMemorySamples samples(std::vector<int>(static_cast<size_t>(c.length), 100));
     hfguess gs;
     gs.Resize(3);
-    gs.rows[0].level[0] = 1234;  // a refused range leaves the rows alone
+    gs.rows.Edit(0).level[0] = 1234;  // a refused range leaves the rows alone
     gs.method = 99;
     const int result = AnalyzeAudio(gs, samples, Method(pmNone), c.from, c.to);
     const std::string what = std::to_string(c.from) + ".." + std::to_string(c.to);

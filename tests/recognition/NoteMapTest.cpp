@@ -28,7 +28,7 @@ hfguess PatternGS(uint32_t method, int rows) {
   gs.step = 220.5;
   gs.Resize(rows);
   for (int r = 0; r < rows; ++r)
-    for (int k = 0; k < kBandCount; ++k) gs.rows[r].level[k] = static_cast<int16_t>(-20 * r - 7 * k);
+    for (int k = 0; k < kBandCount; ++k) gs.rows.Edit(r).level[k] = static_cast<int16_t>(-20 * r - 7 * k);
   return gs;
 }
 
@@ -155,7 +155,7 @@ TEST(BuildNoteMap, AGSOfSilenceGivesNoRowsAndOneLevelAboveItAllRows) {
     EXPECT_EQ(map.method, static_cast<uint32_t>(c.method));
     EXPECT_DOUBLE_EQ(map.step, 220.5);
 
-    ++gs.rows[c.row].level[c.band];
+    ++gs.rows.Edit(c.row).level[c.band];
     BuildNoteMap(map, gs);
     EXPECT_EQ(map.RowCount(), 100) << "method " << c.method << " row " << c.row << " band " << c.band;
   }
@@ -169,7 +169,7 @@ TEST(BuildNoteMap, AGSOfSilenceGivesNoRowsAndOneLevelAboveItAllRows) {
     hfnmap map;
     BuildNoteMap(map, gs);
     EXPECT_EQ(map.RowCount(), 0) << "method " << method;
-    gs.rows[2].level[band] = static_cast<int16_t>(level);
+    gs.rows.Edit(2).level[band] = static_cast<int16_t>(level);
     BuildNoteMap(map, gs);
     EXPECT_EQ(map.RowCount(), 3) << "method " << method;
   }
