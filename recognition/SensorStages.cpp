@@ -13,6 +13,7 @@
 #include <vector>
 
 #include <sys/resource.h>
+#include <time.h>
 
 #include "recognition/AnalysisWorkers.h"
 #include "recognition/AvailableCpus.h"
@@ -138,6 +139,12 @@ double SteadySeconds() {
   return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
+double ProcessCpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
 // The times the calling thread was switched out while it could run and had not yielded its core, since
 // it began.
 long InvoluntarySwitches() { return TTeamWait::InvoluntarySwitches() - TTeamWait::SwitchesInYields(); }
@@ -241,8 +248,10 @@ private:
   // follows the count.
   void CountLostCores(long& switches);
   void Steer();
-  // Holds a part and takes it as far as it goes: `own` first, then those nobody owns, and with `takeOver`
-  // every part. True when a part went on; `waitsForRead` tells that the own part waits for a stretch.
+  // Holds the parts in turn and takes each as far as it goes: `own` first, then those nobody owns, and with
+  // `takeOver` every part, all in one pass (a thread whose team rests in part used to look again from its
+  // own after each, a pass a part and frame). True when a part went on; `waitsForRead` tells that the own
+  // part waits for a stretch.
   bool TryParts(int own, bool takeOver, TTuningCache& cache, bool& waitsForRead);
   // The calling thread alone: when it can hold every part and they stand at the same place, they go on as
   // one (an advance of the whole bank per record, one retuning a frame), which costs what one part costs;
@@ -427,8 +436,11 @@ void TSensorTeam::CountLostCores(long& switches) {
 
 void TSensorTeam::Steer() {
   if (!control_ || steering_.load() || steering_.exchange(true)) return;
+  const double now = SteadySeconds();
+  // The CPU time of the process (the team and the calling thread), a system call: read once a window.
+  const double cpu = control_->Due(now) ? ProcessCpuSeconds() : -1.0;
   const int working =
-      control_->Update(SteadySeconds(), lostCores_.exchange(0), static_cast<double>(parts_[0].frames.load()));
+      control_->Update(now, lostCores_.exchange(0), static_cast<double>(parts_[0].frames.load()), cpu);
   if (working != working_.load()) {
     SetWorking(working);
     fewestWorking_ = std::min(fewestWorking_, working);
@@ -603,9 +615,6 @@ bool TSensorTeam::TryParts(int own, bool takeOver, TTuningCache& cache, bool& wa
     part.held.store(false);
     // Taken over from a thread of its own: that thread has most likely lost its core.
     if (went && own >= 0 && p != own && p < owned) lostCores_.fetch_add(1);
-    // A thread of the team looks at its other work after each part; the calling thread alone takes every
-    // part in turn to the frame's end.
-    if (went && own >= 0) return true;
     wentAny = wentAny || went;
   }
   return wentAny;

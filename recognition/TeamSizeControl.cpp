@@ -11,43 +11,80 @@ TTeamSizeControl::TTeamSizeControl(int most, int fewest, int start, double now)
       lastChange_(now),
       changeProgress_(0) {}
 
-void TTeamSizeControl::Change(int working, double now, double progress) {
+bool TTeamSizeControl::WorthItsCost(double paceWith, double paceWithout, double cpuWith, double cpuWithout) {
+  if (paceWithout <= 0) return paceWith > 0;  // nothing went on without it
+  if (cpuWithout <= 0 || cpuWith <= cpuWithout) return paceWith >= paceWithout;
+  return paceWith / paceWithout - 1.0 >= kCostShare * (cpuWith / cpuWithout - 1.0);
+}
+
+void TTeamSizeControl::Change(int working, double now, double progress, double cpu) {
   working_ = working;
   fewestWorking_ = std::min(fewestWorking_, working_);
   lastChange_ = now;
   changeProgress_ = progress;
+  changeCpu_ = cpu;
 }
 
-int TTeamSizeControl::Update(double now, long events, double progress) {
+int TTeamSizeControl::Update(double now, long events, double progress, double cpu) {
   windowEvents_ += std::max(events, 0L);
-  if (now - windowStart_ < kWindow) return working_;
+  if (!Due(now)) return working_;
+  if (cpu >= 0 && changeCpu_ < 0 && trial_ == TTrial::kNone) {
+    // The first CPU time known: the pace and its cost are measured from here.
+    lastChange_ = now;
+    changeProgress_ = progress;
+    changeCpu_ = cpu;
+  }
   const double since = now - lastChange_;
-  const double rate = since > 0 ? (progress - changeProgress_) / since : 0;
-  const bool failedTrial = onTrial_ && since >= kTrial && rate < rateBefore_ * kTrialGain;
-  if (windowEvents_ >= kShrinkEvents || failedTrial) {
+  const double pace = since > 0 ? (progress - changeProgress_) / since : 0;
+  const bool costKnown = cpu >= 0 && changeCpu_ >= 0 && since > 0;
+  const double cpuPace = costKnown ? (cpu - changeCpu_) / since : -1;
+  const bool judged = trial_ != TTrial::kNone && since >= kTrial;
+  const bool failedReturn =
+      trial_ == TTrial::kReturn && judged &&
+      (pace < paceBefore_ * kTrialGain ||
+       (costKnown && cpuBefore_ > 0 && !WorthItsCost(pace, paceBefore_, cpuPace, cpuBefore_)));
+  if (windowEvents_ >= kShrinkEvents || failedReturn) {
     // A thread for every kShrinkEvents (a team that finds the machine full does not linger there), or the
     // one on trial.
-    const int fewer = failedTrial ? std::max(1, static_cast<int>(windowEvents_ / kShrinkEvents))
-                                  : static_cast<int>(windowEvents_ / kShrinkEvents);
+    const int fewer = failedReturn ? std::max(1, static_cast<int>(windowEvents_ / kShrinkEvents))
+                                   : static_cast<int>(windowEvents_ / kShrinkEvents);
     if (working_ > fewest_) {
-      // The thread that came back found no core, or no work to speed up: wait twice as long next time.
-      if (onTrial_) {
+      // The thread that came back found no core, or too little work to speed up: wait twice as long next
+      // time.
+      if (trial_ == TTrial::kReturn) {
         quiet_ = std::min(quiet_ * 2, kLongestQuiet);
         probing_ = false;
       }
-      Change(std::max(fewest_, working_ - fewer), now, progress);
+      Change(std::max(fewest_, working_ - fewer), now, progress, cpu);
     } else {
       lastChange_ = now;
       changeProgress_ = progress;
+      changeCpu_ = cpu;
     }
-    onTrial_ = false;
+    trial_ = TTrial::kNone;
+  } else if (trial_ == TTrial::kRest && judged) {
+    trial_ = TTrial::kNone;
+    if (!costKnown || cpuBefore_ <= 0 || WorthItsCost(paceBefore_, pace, cpuBefore_, cpuPace)) {
+      // The work slowed by more than the thread cost: it works again, and the next rest trial waits twice
+      // as long.
+      restQuiet_ = std::min(restQuiet_ * 2, kLongestQuiet);
+      Change(working_ + 1, now, progress, cpu);
+    }
   } else {
-    if (onTrial_ && since >= kTrial) onTrial_ = false;  // it sped the work up: it stays
+    if (trial_ == TTrial::kReturn && judged) trial_ = TTrial::kNone;  // it sped the work up: it stays
     const double quiet = probing_ ? kWindow : quiet_;
-    if (!onTrial_ && windowEvents_ == 0 && working_ < most_ && since >= quiet) {
-      rateBefore_ = rate;
-      onTrial_ = true;
-      Change(working_ + 1, now, progress);
+    if (trial_ == TTrial::kNone && windowEvents_ == 0) {
+      if (working_ < most_ && since >= quiet) {
+        paceBefore_ = pace;
+        cpuBefore_ = cpuPace;
+        trial_ = TTrial::kReturn;
+        Change(working_ + 1, now, progress, cpu);
+      } else if (working_ > fewest_ && costKnown && cpuPace > 0 && since >= restQuiet_) {
+        paceBefore_ = pace;
+        cpuBefore_ = cpuPace;
+        trial_ = TTrial::kRest;
+        Change(working_ - 1, now, progress, cpu);
+      }
     }
   }
   windowStart_ = now;

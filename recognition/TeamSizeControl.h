@@ -1,14 +1,21 @@
-// How many threads of an analysis's team keep working while other programs want the same cores.
+// How many threads of an analysis's team keep working while other programs want the same cores, and while
+// one more thread buys the work too little time for the CPU time it burns.
 //
 // A team whose threads meet every few microseconds loses far more than a thread's share when one of them
 // loses its core: the others wait for it, or take its work over, and their waiting keeps from the cores
 // the very programs that pushed it off. So the team counts such events (a thread switched out while it
 // wanted to run, a part taken over from a thread that had its own) and, every window of time, a thread
 // rests for every few of them. After a quiet spell one more works again, up to the team's size, on trial:
-// unless the work then goes faster than before, it rests again. The quiet spell doubles every time a
-// thread that came back has to rest again, so that a team that keeps finding the cores taken does not keep
-// trying them; until the first such return, a team that starts below its size grows a window at a time.
-// Decisions depend on the times, counts and progress fed, nothing else, so tests feed them.
+// unless the work then goes faster than before, by a share of the CPU time the thread adds, it rests
+// again. The quiet spell doubles every time a thread that came back has to rest again, so that a team that
+// keeps finding the cores taken does not keep trying them; until the first such return, a team that starts
+// below its size grows a window at a time. On a quiet machine, where nothing pushes a thread off, a team
+// that knows its CPU time also rests a thread on trial now and then (after a spell that doubles each time
+// the thread proves worth its cost): unless the work then slows by more than that share of the CPU time
+// saved, the thread keeps resting. Threads meeting every few microseconds spin while they wait, so a team
+// of eight may burn three times the CPU time of one thread to go twice as fast; the share sets how much
+// time the work must gain for its CPU. Decisions depend on the times, counts, progress and CPU time fed,
+// nothing else, so tests feed them.
 #pragma once
 
 class TTeamSizeControl {
@@ -19,7 +26,10 @@ public:
   // A thread back on trial keeps working when the work goes at least this much faster over this long.
   static constexpr double kTrial = 0.004;
   static constexpr double kTrialGain = 1.04;
-  // The first quiet spell before the team grows again, and the longest.
+  // A thread is worth its CPU time when the work goes faster with it by at least this share of what it
+  // adds to the team's CPU time per second (both relative: 0.5 asks 10 % more pace for 20 % more CPU).
+  static constexpr double kCostShare = 0.5;
+  // The first quiet spell before the team grows again, and the longest; rest trials wait as long.
   static constexpr double kFirstQuiet = 0.02;
   static constexpr double kLongestQuiet = 0.64;
 
@@ -27,15 +37,23 @@ public:
   // seconds.
   TTeamSizeControl(int most, int fewest, int start, double now);
 
-  // The events counted since the last call and the work done so far (any measure that grows with it) at
-  // the time `now`: the threads to keep working.
-  int Update(double now, long events, double progress);
+  // The events counted since the last call, the work done so far (any measure that grows with it) and the
+  // CPU seconds the team has used so far (negative: not known; then only the pace decides, and no thread
+  // rests on trial) at the time `now`: the threads to keep working. The CPU time is read only once a
+  // window is over (`Due`), so a caller may measure it only then.
+  int Update(double now, long events, double progress, double cpu = -1);
+  bool Due(double now) const { return now - windowStart_ >= kWindow; }
 
   int Working() const { return working_; }
   int FewestWorking() const { return fewestWorking_; }
 
+  // Whether the work with a thread more is worth its CPU time: the pace and the CPU time per second with
+  // it and without it.
+  static bool WorthItsCost(double paceWith, double paceWithout, double cpuWith, double cpuWithout);
+
 private:
-  void Change(int working, double now, double progress);
+  enum class TTrial { kNone, kReturn, kRest };
+  void Change(int working, double now, double progress, double cpu);
 
   int most_, fewest_;
   int working_;
@@ -44,8 +62,11 @@ private:
   long windowEvents_ = 0;
   double lastChange_;      // the time of the last change of size
   double changeProgress_;  // the progress then
+  double changeCpu_ = -1;  // the CPU time then, if known
   double quiet_ = kFirstQuiet;
-  bool probing_ = true;    // no thread that came back has had to rest again yet
-  bool onTrial_ = false;   // the last change gave the team a thread, not yet confirmed
-  double rateBefore_ = 0;  // progress per second before that thread came back
+  double restQuiet_ = kFirstQuiet;  // before the next rest trial
+  bool probing_ = true;             // no thread that came back has had to rest again yet
+  TTrial trial_ = TTrial::kNone;    // the last change gave the team a thread, or rested one, not yet judged
+  double paceBefore_ = 0;           // progress per second before that change
+  double cpuBefore_ = -1;           // CPU seconds per second before it, if known
 };

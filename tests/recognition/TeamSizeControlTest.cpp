@@ -14,15 +14,18 @@ struct TStep {
   int working;  // the answer
 };
 
-// Feeds the steps; the work goes at speed(working) per millisecond in between.
+// Feeds the steps; the work goes at speed(working) per millisecond in between, and with `cost` the team
+// burns cost(working) milliseconds of CPU time per millisecond.
 void Play(TTeamSizeControl& control, std::initializer_list<TStep> steps,
-          const std::function<double(int)>& speed = [](int working) { return 1.0 + working; }) {
-  double progress = 0, last = 0;
+          const std::function<double(int)>& speed = [](int working) { return 1.0 + working; },
+          const std::function<double(int)>& cost = nullptr) {
+  double progress = 0, cpu = 0, last = 0;
   int working = control.Working();
   for (const TStep& s : steps) {
     progress += (s.ms - last) * speed(working);
+    if (cost) cpu += (s.ms - last) * cost(working) * 1e-3;
     last = s.ms;
-    working = control.Update(s.ms * 1e-3, s.events, progress);
+    working = control.Update(s.ms * 1e-3, s.events, progress, cost ? cpu : -1.0);
     EXPECT_EQ(working, s.working) << "at " << s.ms << " ms";
   }
 }
@@ -82,6 +85,81 @@ TEST(TeamSizeControl, AThreadThatDoesNotSpeedTheWorkUpRestsAgain) {
           {55.5, 0, 2},  // still no faster
       },
       [](int working) { return working >= 2 ? 3.0 : 1.0 + working; });
+  EXPECT_EQ(control.FewestWorking(), 1);
+}
+
+TEST(TeamSizeControl, AThreadIsWorthItsCostWhenThePaceGainsAShareOfTheCpuTimeItAdds) {
+  struct TCase {
+    double paceWith, paceWithout, cpuWith, cpuWithout;
+    bool worth;
+  };
+  for (const TCase& c : {
+           TCase{1.3, 1.0, 1.5, 1.0, true},    // 30 % faster for 50 % more CPU time
+           TCase{1.2, 1.0, 1.5, 1.0, false},   // 20 % for 50 %: under half of it
+           TCase{1.25, 1.0, 1.5, 1.0, true},   // just half
+           TCase{5.0, 4.0, 8.0, 7.0, true},    // the eighth thread of eight: 25 % for 14 %
+           TCase{4.2, 4.0, 8.0, 7.0, false},   // 5 % for 14 %
+           TCase{1.0, 1.0, 1.0, 1.0, true},    // it costs nothing and slows nothing
+           TCase{0.99, 1.0, 1.0, 1.0, false},  // it costs nothing but slows the work
+           TCase{1.0, 0.0, 2.0, 1.0, true},    // nothing went on without it
+           TCase{0.0, 0.0, 2.0, 1.0, false},   // nor with it
+       })
+    EXPECT_EQ(TTeamSizeControl::WorthItsCost(c.paceWith, c.paceWithout, c.cpuWith, c.cpuWithout), c.worth)
+        << c.paceWith << " / " << c.paceWithout << " for " << c.cpuWith << " / " << c.cpuWithout;
+}
+
+// The third thread speeds the work by 10 % for a third more CPU time: enough for the pace alone, not for
+// its cost.
+TEST(TeamSizeControl, AReturnThatBuysTooLittleForItsCpuTimeRestsAgain) {
+  const auto speed = [](int working) { return working >= 3 ? 3.3 : 1.0 + working; };
+  const auto cost = [](int working) { return 1.0 + working; };  // every thread spins, the caller's too
+  TTeamSizeControl counted(4, 0, 2, 0.0);
+  Play(counted,
+       {
+           {2.0, 0, 2},   // the first CPU time known: measured from here
+           {4.5, 0, 3},   // grows on trial
+           {6.5, 0, 3},   //
+           {9.0, 0, 2},   // 10 % faster for 33 % more: rests again, the next return in 40 ms
+           {27.0, 0, 2},  //
+       },
+       speed, cost);
+  TTeamSizeControl uncounted(4, 0, 2, 0.0);
+  Play(uncounted, {{2.0, 0, 3}, {4.0, 0, 3}, {6.5, 0, 4}}, speed);  // the pace alone keeps it, and grows on
+}
+
+// With nobody pushing it off, a team that knows its CPU time rests a thread on trial after a quiet spell;
+// the thread keeps resting when the work slowed by less than the share of the CPU time saved, and works
+// again otherwise, the next rest trial waiting twice as long.
+TEST(TeamSizeControl, AQuietTeamRestsAThreadThatBuysTooLittleForItsCpuTime) {
+  const auto speed = [](int working) {
+    static const double pace[] = {1.0, 2.0, 3.9, 4.0};
+    return pace[working];
+  };
+  const auto cost = [](int working) { return 1.0 + working; };
+  TTeamSizeControl control(3, 0, 3, 0.0);
+  Play(control,
+       {
+           {2.0, 0, 3},    // the first CPU time known
+           {20.0, 0, 3},   //
+           {22.5, 0, 2},   // a quiet spell of 20 ms: a thread rests on trial
+           {24.5, 0, 2},   //
+           {27.0, 0, 2},   // 2.5 % slower for 25 % less CPU time: it keeps resting
+           {29.0, 0, 3},   // ... and comes back on trial, as a team below its size does
+           {31.0, 0, 3},   //
+           {33.5, 0, 2},   // not 4 % faster: rests again, the next return in 40 ms
+           {50.0, 0, 2},   //
+           {54.0, 0, 1},   // 20 ms after the last change another rests on trial
+           {56.0, 0, 1},   //
+           {58.5, 0, 2},   // half the pace for a third less CPU: it works again; the next rest in 40 ms
+           {96.0, 0, 2},   //
+           {99.0, 0, 3},   // the return comes first
+           {101.0, 0, 3},  //
+           {103.5, 0, 2},  // and fails again: the next in 80 ms
+           {140.0, 0, 2},  //
+           {144.0, 0, 1},  // the rest trial 40 ms after the last change
+           {148.5, 0, 2},  // is worth it again
+       },
+       speed, cost);
   EXPECT_EQ(control.FewestWorking(), 1);
 }
 
