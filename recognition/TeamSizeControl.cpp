@@ -42,7 +42,8 @@ int TTeamSizeControl::Update(double now, long events, double progress, double cp
   const bool failedReturn =
       trial_ == TTrial::kReturn && judged &&
       (pace < paceBefore_ * kTrialGain ||
-       (costKnown && cpuBefore_ > 0 && !WorthItsCost(pace, paceBefore_, cpuPace, cpuBefore_)));
+       (working_ > kPricedFrom && costKnown && cpuBefore_ > 0 &&
+        !WorthItsCost(pace, paceBefore_, cpuPace, cpuBefore_)));
   if (windowEvents_ >= kShrinkEvents || failedReturn) {
     // A thread for every kShrinkEvents (a team that finds the machine full does not linger there), or the
     // one on trial.
@@ -79,7 +80,7 @@ int TTeamSizeControl::Update(double now, long events, double progress, double cp
         cpuBefore_ = cpuPace;
         trial_ = TTrial::kReturn;
         Change(working_ + 1, now, progress, cpu);
-      } else if (working_ > fewest_ && costKnown && cpuPace > 0 && since >= restQuiet_) {
+      } else if (working_ > std::max(fewest_, kPricedFrom) && costKnown && cpuPace > 0 && since >= restQuiet_) {
         paceBefore_ = pace;
         cpuBefore_ = cpuPace;
         trial_ = TTrial::kRest;

@@ -29,6 +29,11 @@ public:
   // A thread is worth its CPU time when the work goes faster with it by at least this share of what it
   // adds to the team's CPU time per second (both relative: 0.5 asks 10 % more pace for 20 % more CPU).
   static constexpr double kCostShare = 0.5;
+  // A step is weighed against its CPU time only between sizes of at least this many working threads; the
+  // step from none is judged by the pace alone: with none working the calling thread does all the work its
+  // own way, and a first thread beside it changes the road (the bank moves to it, the calling thread waits
+  // for it), which a trial of a few milliseconds prices poorly.
+  static constexpr int kPricedFrom = 1;
   // The first quiet spell before the team grows again, and the longest; rest trials wait as long.
   static constexpr double kFirstQuiet = 0.02;
   static constexpr double kLongestQuiet = 0.64;

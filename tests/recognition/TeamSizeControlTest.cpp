@@ -163,6 +163,24 @@ TEST(TeamSizeControl, AQuietTeamRestsAThreadThatBuysTooLittleForItsCpuTime) {
   EXPECT_EQ(control.FewestWorking(), 1);
 }
 
+// The first thread beside the calling thread is judged by the pace alone: a 4 % gain keeps it, however
+// much CPU time it adds, and no rest trial takes it away.
+TEST(TeamSizeControl, TheStepFromNoneWorkingIsJudgedByThePaceAlone) {
+  const auto speed = [](int working) { return working >= 1 ? 1.05 : 1.0; };
+  const auto cost = [](int working) { return 1.0 + working; };
+  TTeamSizeControl control(1, 0, 0, 0.0);
+  Play(control,
+       {
+           {2.0, 0, 0},    // the first CPU time known
+           {4.5, 0, 1},    // back on trial
+           {6.5, 0, 1},    //
+           {9.0, 0, 1},    // 5 % faster for twice the CPU time: it stays
+           {60.0, 0, 1},   // and never rests on trial
+           {200.0, 0, 1},  //
+       },
+       speed, cost);
+}
+
 TEST(TeamSizeControl, EventsInAWindowHoldBackTheReturn) {
   TTeamSizeControl control(2, 1, 2, 0.0);
   Play(control, {
