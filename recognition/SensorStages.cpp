@@ -183,6 +183,10 @@ struct TBankPart {
   alignas(64) std::atomic<bool> held{false};
   // Frame ends it has passed: no part goes past a frame's end before every part has reached it.
   alignas(64) std::atomic<long> frames{0};
+  // Its own thread is working (not resting, nor yet to start or wake): only then does taking the part over
+  // tell that the thread lost its core. A thread called back takes a while to wake, and one just started to
+  // run; counting those had a team that called threads back, or started, take itself for a busy machine.
+  std::atomic<bool> ownerAwake{false};
   alignas(64) int firstVector = 0, lastVector = 0;
   long stretch = 0;  // of its next segment
   size_t segment = 0;
@@ -614,7 +618,7 @@ bool TSensorTeam::TryParts(int own, bool takeOver, TTuningCache& cache, bool& wa
     if (p == own) waitsForRead = !part.ended && part.frame < 0 && read_.load() <= part.stretch;
     part.held.store(false);
     // Taken over from a thread of its own: that thread has most likely lost its core.
-    if (went && own >= 0 && p != own && p < owned) lostCores_.fetch_add(1);
+    if (went && own >= 0 && p != own && p < owned && part.ownerAwake.load()) lostCores_.fetch_add(1);
     wentAny = wentAny || went;
   }
   return wentAny;
@@ -834,18 +838,21 @@ void TSensorTeam::Member(int member) {
   };
   TTuningCache cache{-1, startTuning_};
   const bool banks = member < static_cast<int>(parts_.size());
+  bool awake = false;  // as its part's ownerAwake
   long switches = InvoluntarySwitches();
   try {
     for (unsigned step = 1;; ++step) {
       if (cancelled_.load()) return;
       if (member >= working_.load()) {
         // Resting: its part is anyone's; it comes back when called or leaves at the end.
+        if (awake) parts_[static_cast<size_t>(member)].ownerAwake.store(awake = false);
         CountLostCores(switches);
         restWait_.Wait([&] { return member < working_.load() || cancelled_.load() || finished_.load(); });
         switches = InvoluntarySwitches();
         if (finished_.load()) return;
         continue;
       }
+      if (banks && !awake) parts_[static_cast<size_t>(member)].ownerAwake.store(awake = true);
       if (step % kStepsPerCount == 0) CountLostCores(switches);
       const unsigned long seen = banks ? Progress() : StretchProgress();
       // The bank's threads keep to the bank while it runs: a record to filter takes longer than the wait
