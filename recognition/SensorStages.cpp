@@ -261,6 +261,12 @@ private:
   // one (an advance of the whole bank per record, one retuning a frame), which costs what one part costs;
   // otherwise part by part, until they meet at a frame's end.
   bool TryPartsAlone(TTuningCache& cache, bool& waitsForRead);
+  // When the thread can hold every part and they stand at the same place, takes them on as one while
+  // keepOn() answers true; true when they went. The calling thread alone does so, and so does the one team
+  // thread left working (its team resting but for it): part by part, that thread had been no faster beside
+  // the calling thread than the calling thread alone.
+  template <class KeepOn>
+  bool TryPartsAsOne(TTuningCache& cache, KeepOn keepOn);
   bool InStep() const;
   // The part's next step: following the tuning at the frame's end it waits at, once every part has reached
   // it, or banking its next segment, once its stretch is read. False when neither can be done yet.
@@ -740,7 +746,8 @@ bool TSensorTeam::InStep() const {
   return true;
 }
 
-bool TSensorTeam::TryPartsAlone(TTuningCache& cache, bool& waitsForRead) {
+template <class KeepOn>
+bool TSensorTeam::TryPartsAsOne(TTuningCache& cache, KeepOn keepOn) {
   const int parts = static_cast<int>(parts_.size());
   int held = 0;
   while (held < parts) {
@@ -751,7 +758,7 @@ bool TSensorTeam::TryPartsAlone(TTuningCache& cache, bool& waitsForRead) {
   bool went = false;
   if (held == parts && InStep()) {
     TBankPart& lead = parts_.front();
-    for (;;) {
+    while (keepOn()) {
       if (lead.frame >= 0) {
         Follow(0, parts, cache);  // every part has passed the frame's end: they stand together
       } else if (!lead.ended && read_.load() > lead.stretch) {
@@ -763,7 +770,11 @@ bool TSensorTeam::TryPartsAlone(TTuningCache& cache, bool& waitsForRead) {
     }
   }
   for (int p = 0; p < held; ++p) parts_[static_cast<size_t>(p)].held.store(false);
-  return went || TryParts(-1, true, cache, waitsForRead);
+  return went;
+}
+
+bool TSensorTeam::TryPartsAlone(TTuningCache& cache, bool& waitsForRead) {
+  return TryPartsAsOne(cache, [] { return true; }) || TryParts(-1, true, cache, waitsForRead);
 }
 
 void TSensorTeam::CountBanked(long index) {
@@ -858,6 +869,9 @@ void TSensorTeam::Member(int member) {
       // The bank's threads keep to the bank while it runs: a record to filter takes longer than the wait
       // for the next frame, and their parts would wait for it.
       bool waitsForRead = false;
+      // The one team thread working takes the parts on as one, as long as it stays alone; then part by part.
+      auto alone = [&] { return working_.load() == 1 && !cancelled_.load(); };
+      if (member == 0 && alone() && TryPartsAsOne(cache, alone)) continue;
       if (banks && TryParts(member, false, cache, waitsForRead)) continue;
       if ((!banks || waitsForRead || finished_.load()) &&
           (TryRead() || tryFill()))
