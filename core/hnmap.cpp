@@ -31,16 +31,21 @@ int16_t TLevelColumn::At(int row) const {
   return i < at_.size() && at_[i] == row ? levels_[i] : usual_;
 }
 
-size_t TLevelColumn::SparseIndex(int row) const {
-  return static_cast<size_t>(std::lower_bound(at_.begin(), at_.end(), row) - at_.begin());
-}
+size_t TLevelColumn::SparseIndex(int row) const { return at_.LowerBound(row); }
+
+namespace {
+
+// A differing row costs its row and its level; past that share of the rows a level per row is smaller.
+constexpr size_t kSparseBytes = 2 + sizeof(int16_t);
+
+}  // namespace
 
 void TLevelColumn::Reset(int rows, int16_t level) {
   rows_ = std::max(rows, 0);
   dense_ = false;
   usual_ = level;
-  at_.clear();
-  at_.shrink_to_fit();
+  at_.Clear();
+  at_.ShrinkToFit();
   levels_.clear();
   levels_.shrink_to_fit();
 }
@@ -54,34 +59,30 @@ void TLevelColumn::Set(int row, int16_t level) {
   const bool listed = i < at_.size() && at_[i] == row;
   if (level == usual_) {
     if (listed) {
-      at_.erase(at_.begin() + static_cast<ptrdiff_t>(i));
+      at_.Erase(i);
       levels_.erase(levels_.begin() + static_cast<ptrdiff_t>(i));
     }
   } else if (listed) {
     levels_[i] = level;
   } else {
-    at_.insert(at_.begin() + static_cast<ptrdiff_t>(i), row);
+    at_.Insert(i, row);
     levels_.insert(levels_.begin() + static_cast<ptrdiff_t>(i), level);
     // A column written cell by cell turns dense as soon as that is smaller.
-    if (at_.size() * (sizeof(int32_t) + sizeof(int16_t)) > static_cast<size_t>(rows_) * sizeof(int16_t)) MakeDense();
+    if (at_.size() * kSparseBytes > static_cast<size_t>(rows_) * sizeof(int16_t)) MakeDense();
   }
 }
 
 void TLevelColumn::Settle() {
   if (dense_) return;
+  at_.KeepIf([this](size_t i) { return levels_[i] != usual_; });
   size_t kept = 0;
-  for (size_t i = 0; i < at_.size(); ++i) {
-    if (levels_[i] == usual_) continue;
-    at_[kept] = at_[i];
-    levels_[kept] = levels_[i];
-    ++kept;
-  }
-  at_.resize(kept);
+  for (size_t i = 0; i < levels_.size(); ++i)
+    if (levels_[i] != usual_) levels_[kept++] = levels_[i];
   levels_.resize(kept);
-  if (kept * (sizeof(int32_t) + sizeof(int16_t)) > static_cast<size_t>(rows_) * sizeof(int16_t)) {
+  if (kept * kSparseBytes > static_cast<size_t>(rows_) * sizeof(int16_t)) {
     MakeDense();
   } else {
-    at_.shrink_to_fit();
+    at_.ShrinkToFit();
     levels_.shrink_to_fit();
   }
 }
@@ -90,8 +91,8 @@ void TLevelColumn::MakeDense() {
   if (dense_) return;
   std::vector<int16_t> all(static_cast<size_t>(rows_), usual_);
   for (size_t i = 0; i < at_.size(); ++i) all[static_cast<size_t>(at_[i])] = levels_[i];
-  at_.clear();
-  at_.shrink_to_fit();
+  at_.Clear();
+  at_.ShrinkToFit();
   levels_ = std::move(all);
   dense_ = true;
 }
@@ -101,19 +102,19 @@ TLevelColumn::TWriter::TWriter(TLevelColumn& column, int rows, int16_t usual) : 
 }
 
 void TLevelColumn::TWriter::Reserve(size_t differing) {
-  // Beyond a third of the rows the column turns dense.
-  differing = std::min(differing, static_cast<size_t>(column_.rows_) / 3 + 1);
+  // Beyond half the rows the column turns dense.
+  differing = std::min(differing, static_cast<size_t>(column_.rows_) / 2 + 1);
   if (column_.dense_) return;
-  column_.at_.reserve(differing);
+  column_.at_.Reserve(differing);
   column_.levels_.reserve(differing);
 }
 
 void TLevelColumn::TWriter::Append(int16_t level) {
   TLevelColumn& c = column_;
   if (!c.dense_ && level != c.usual_) {
-    // Past a third of the rows the differing rows cost more than a level per row.
-    if (c.at_.size() * (sizeof(int32_t) + sizeof(int16_t)) < static_cast<size_t>(c.rows_) * sizeof(int16_t)) {
-      c.at_.push_back(next_);
+    // Past half the rows the differing rows cost more than a level per row.
+    if (c.at_.size() * kSparseBytes < static_cast<size_t>(c.rows_) * sizeof(int16_t)) {
+      c.at_.PushBack(next_);
       c.levels_.push_back(level);
       ++next_;
       return;
@@ -126,7 +127,7 @@ void TLevelColumn::TWriter::Append(int16_t level) {
 
 void TLevelColumn::TWriter::Finish() {
   if (!column_.dense_) {
-    column_.at_.shrink_to_fit();
+    column_.at_.ShrinkToFit();
     column_.levels_.shrink_to_fit();
   }
 }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/TNotes.h"
+#include "core/SparseRows.h"
 #include "core/TPtr.h"
 #include "core/hguess.h"
 
@@ -41,7 +42,7 @@ struct hnmap {
 
 // The levels of one band of the map, row by row. A band whose levels mostly stay at one value (the
 // detector methods' maps: their default level with the detector's events in it) keeps that value and
-// the rows that differ from it, six bytes each; a band that changes from row to row keeps a level per row.
+// the rows that differ from it, four bytes each; a band that changes from row to row keeps a level per row.
 // Whichever is smaller is kept.
 class TLevelColumn {
 public:
@@ -102,7 +103,7 @@ private:
   int rows_ = 0;
   bool dense_ = false;
   int16_t usual_ = kEmptyLevel;  // sparse: the level of every row not listed
-  std::vector<int32_t> at_;      // sparse: the rows whose level differs from it, rising
+  TSparseRows at_;               // sparse: the rows whose level differs from it, rising
   std::vector<int16_t> levels_;  // sparse: their levels; dense: the level of every row
 };
 

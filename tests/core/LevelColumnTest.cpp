@@ -55,48 +55,66 @@ void ExpectSame(const TLevelColumn& column, const TModel& model, std::mt19937& r
   }
 }
 
+// Written, set cell by cell, transformed and moved, the column reads as the plain levels after each step.
+void CheckEveryChange(TModel model, int16_t usual, std::mt19937& rng, int sets) {
+  const int rows = static_cast<int>(model.size());
+  TLevelColumn column = Written(model, usual);
+  ExpectSame(column, model, rng, "written");
+
+  // Cell by cell, over rows set before and rows at the usual level.
+  std::uniform_int_distribution<int> row(0, rows - 1), level(-32000, 2000);
+  for (int i = 0; i < sets; ++i) {
+    const int r = row(rng);
+    const int16_t v = i % 3 == 0 ? model[0] : static_cast<int16_t>(level(rng));
+    column.Set(r, v);
+    model[static_cast<size_t>(r)] = v;
+  }
+  ExpectSame(column, model, rng, "set");
+
+  // A map of the levels, one that sends many to one level (a floor) and one that shifts all.
+  const auto floor = [](int16_t v) { return static_cast<int16_t>(std::max<int>(v + 5000, -6000)); };
+  column.Transform(floor);
+  std::transform(model.begin(), model.end(), model.begin(), floor);
+  ExpectSame(column, model, rng, "transformed");
+
+  // Moved later and earlier in time, the rows beyond the ends taking -6000.
+  for (int shift : {3, -5, rows + 1}) {
+    const auto source = [&](int r) {
+      const int from = r - shift;
+      return from >= 0 && from < rows ? from : -1;
+    };
+    TModel moved(model.size());
+    for (int r = 0; r < rows; ++r) {
+      const int from = source(r);
+      moved[static_cast<size_t>(r)] = from < 0 ? int16_t{-6000} : model[static_cast<size_t>(from)];
+    }
+    column.Remap(source, -6000);
+    model = moved;
+    ExpectSame(column, model, rng, "moved");
+  }
+}
+
 TEST(TLevelColumn, KeepsEveryLevelWhateverItsForm) {
   std::mt19937 rng(35);
   for (double share : {0.0, 0.02, 0.1, 0.3, 0.6, 1.0}) {
     for (int rows : {1, 2, 7, 300, 2000}) {
       TModel model = RandomLevels(rng, rows, share);
       // Written with the right usual level, and with one that no row holds.
-      for (int16_t usual : {model[0], int16_t{-32768}}) {
-        TLevelColumn column = Written(model, usual);
-        ExpectSame(column, model, rng, "written");
+      for (int16_t usual : {model[0], int16_t{-32768}}) CheckEveryChange(model, usual, rng, rows / 3 + 3);
+    }
+  }
+}
 
-        // Cell by cell, over rows set before and rows at the usual level.
-        std::uniform_int_distribution<int> row(0, rows - 1), level(-32000, 2000);
-        for (int i = 0; i < rows / 3 + 3; ++i) {
-          const int r = row(rng);
-          const int16_t v = i % 3 == 0 ? model[0] : static_cast<int16_t>(level(rng));
-          column.Set(r, v);
-          model[static_cast<size_t>(r)] = v;
-        }
-        ExpectSame(column, model, rng, "set");
-
-        // A map of the levels, one that sends many to one level (a floor) and one that shifts all.
-        const auto floor = [](int16_t v) { return static_cast<int16_t>(std::max<int>(v + 5000, -6000)); };
-        column.Transform(floor);
-        std::transform(model.begin(), model.end(), model.begin(), floor);
-        ExpectSame(column, model, rng, "transformed");
-
-        // Moved later and earlier in time, the rows beyond the ends taking -6000.
-        for (int shift : {3, -5, rows + 1}) {
-          const auto source = [&](int r) {
-            const int from = r - shift;
-            return from >= 0 && from < rows ? from : -1;
-          };
-          TModel moved(model.size());
-          for (int r = 0; r < rows; ++r) {
-            const int from = source(r);
-            moved[static_cast<size_t>(r)] = from < 0 ? int16_t{-6000} : model[static_cast<size_t>(from)];
-          }
-          column.Remap(source, -6000);
-          model = moved;
-          ExpectSame(column, model, rng, "moved");
-        }
-      }
+// A sparse column keeps its rows in 16 bits within runs of 65,536 rows: columns that end at, just past and
+// far past a run's end, with differing rows on both sides of each end.
+TEST(TLevelColumn, KeepsEveryLevelPastRow65535) {
+  std::mt19937 rng(65536);
+  for (double share : {0.02, 0.3}) {
+    for (int rows : {65536, 65537, 140000}) {
+      TModel model = RandomLevels(rng, rows, share);
+      for (int r : {65534, 65535, 65536, 131071, 131072})
+        if (r < rows) model[static_cast<size_t>(r)] = static_cast<int16_t>(r % 1000);
+      CheckEveryChange(model, model[0], rng, 2000);
     }
   }
 }
