@@ -25,6 +25,7 @@
 #include "documents/TGSData.h"
 #include "documents/TMidData.h"
 #include "documents/TWavData.h"
+#include "platform/base/LargeBlocks.h"
 #include "recognition/SemitoneFrequency.h"
 #include "recognition/TProcessorPlugin.h"
 
@@ -118,6 +119,7 @@ bool IsGSFile(const std::string& path) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  platform::KeepLargeBlocksMapped();
   TArguments a;
   if (!Parse(argc, argv, a)) {
     std::fputs(kUsage, stderr);
