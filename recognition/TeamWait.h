@@ -65,34 +65,24 @@ private:
   bool Spin(Ready ready, std::chrono::microseconds spin) {
     const auto start = std::chrono::steady_clock::now();
     const auto yieldFrom = start + spin_ / 8, until = start + spin;
-    // The kernel counts a switch in a yield among those forced on the thread; the switches of the whole
-    // yielding spell are kept apart (two system calls a spell rather than two a yield, which cost more than
-    // the yield), so that a team whose waiters hand their cores to each other does not take itself for a
-    // busy machine. A switch between two yields costs the team nothing either: the thread had nothing to do.
-    long yieldsFrom = -1;
-    auto endYields = [&] {
-      if (yieldsFrom >= 0) switchesInYields_ += InvoluntarySwitches() - yieldsFrom;
-    };
+    bool yielding = false;
     for (unsigned i = 1;; ++i) {
-      if (ready()) {
-        endYields();
-        return true;
-      }
-      if (yieldsFrom >= 0) {
+      if (ready()) return true;
+      if (yielding) {
+        // The kernel counts a switch in a yield among those forced on the thread; it is kept apart, so
+        // that a team whose waiters hand their cores to each other does not take itself for a busy machine.
+        const long before = InvoluntarySwitches();
         std::this_thread::yield();
+        switchesInYields_ += InvoluntarySwitches() - before;
       } else {
 #if defined(__x86_64__) || defined(__i386__)
         _mm_pause();
 #endif
       }
-      // A yield takes a system call: the time is looked at after each, a pause after every sixteen.
-      if (yieldsFrom >= 0 || i % 16 == 0) {
+      if (i % 16 == 0) {
         const auto now = std::chrono::steady_clock::now();
-        if (now > until) {
-          endYields();
-          return false;
-        }
-        if (yieldsFrom < 0 && now > yieldFrom) yieldsFrom = InvoluntarySwitches();
+        if (now > until) return false;
+        yielding = now > yieldFrom;
       }
     }
   }
