@@ -127,6 +127,7 @@ constexpr long kTunings = 4;
 // By default a team thread for every this many seconds of the selection at most: starting the team takes
 // about a millisecond, which the few milliseconds of a few seconds of audio do not win back.
 constexpr int kSecondsPerWorker = 5;
+constexpr int kMostDefaultWorkers = 5;
 // A team thread counts its lost cores after this many steps (a frame's bank, a read, some records
 // filtered): about every quarter of a millisecond, for a system call of about a microsecond.
 constexpr unsigned kStepsPerCount = 64;
@@ -935,9 +936,12 @@ void TSensorTeam::Run(TSensorDecisionStage& decisions) {
 
 int SensorWorkers(const TAnalysisGrid& grid) {
   if (AnalysisWorkersForced()) return AnalysisWorkers();
-  // Past parts of one cache line each and a thread to filter, the bank gains nothing.
+  // Past parts of one cache line each and a thread to filter the bank gains nothing, and past five workers
+  // it gains less than the CPU time they burn: on an idle machine five took ten minutes in 0.21-0.28 s at
+  // 0.8-0.9 s of CPU time, eight in 0.18-0.20 s at 1.35-1.5 s; a team of eight either kept them all, at two
+  // and a half times one worker's CPU time on the whole road, or rested down to one or two and lost the pace.
   const int vectors = (kBandCount + 7) / 8;
-  const int useful = (vectors + 1) / 2 + 2;
+  const int useful = std::min((vectors + 1) / 2 + 2, kMostDefaultWorkers);
   const long seconds = (static_cast<long>(grid.to) - grid.from) / AnalysisRate;
   return std::clamp(std::min<long>({AnalysisWorkers(), useful, seconds / kSecondsPerWorker}), 1L, 64L);
 }

@@ -209,14 +209,15 @@ TEST(SensorStages, TheDefaultTeamSteeringItselfChangesNoResult) {
   }
 }
 
-// By default the team takes the processors available, no more than it can use, none for a few seconds.
+// By default the team takes the processors available, no more than five (more burn more than they gain),
+// none for a few seconds.
 TEST(SensorStages, TheDefaultTeamFitsTheWork) {
   SetAnalysisWorkers(0);
   if (AnalysisWorkersForced()) GTEST_SKIP() << "RZ_ANALYSIS_WORKERS forces the size";
   const struct {
     int seconds;
     int most;
-  } cases[] = {{1, 1}, {4, 1}, {9, 1}, {10, 2}, {20, 4}, {600, 8}, {6000, 8}};
+  } cases[] = {{1, 1}, {4, 1}, {9, 1}, {10, 2}, {20, 4}, {25, 5}, {600, 5}, {6000, 5}};
   for (const auto& c : cases) {
     TAnalysisGrid grid;
     ASSERT_TRUE(MakeAnalysisGrid(10, 0, -1, c.seconds * kRate, grid));
