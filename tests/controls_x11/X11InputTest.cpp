@@ -26,8 +26,8 @@ namespace {
 
 using namespace controls;
 
-bool PumpUntil(const std::function<bool()>& pred) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+bool PumpUntil(const std::function<bool()>& pred, std::chrono::seconds limit = std::chrono::seconds(10)) {
+  const auto end = std::chrono::steady_clock::now() + limit;
   while (!pred()) {
     if (std::chrono::steady_clock::now() > end) return false;
     QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
@@ -176,7 +176,14 @@ TEST_F(X11InputTest, TheDropDownCalendarClosesOnlyOnADay) {
   // Right and Return take the next day, once.
   changes = 0;
   dropDown();
-  Xdotool({"key", "Right", "Return"});
+  // As a user does: Right until the popup shows the next day (a key that comes before the popup holds the
+  // keyboard goes to the edit's text, a slow machine's lot), then Return.
+  for (int tries = 0; tries < 5 && calendar->CalendarDate() != fifteenth + 1; ++tries) {
+    Xdotool({"key", "Right"});
+    PumpUntil([&] { return calendar->CalendarDate() == fifteenth + 1; }, std::chrono::seconds(2));
+  }
+  ASSERT_EQ(calendar->CalendarDate(), fifteenth + 1);
+  Xdotool({"key", "Return"});
   EXPECT_TRUE(PumpUntil([&] { return !edit->PopupVisible(); }));
   EXPECT_EQ(edit->Date(), fifteenth + 1);
   EXPECT_EQ(changes, 1);
