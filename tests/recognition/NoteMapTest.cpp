@@ -121,7 +121,8 @@ TEST(BuildNoteMap, OtherMethodsCopyTheRowsAndResonatorsLoseTheirNeighboursLeakag
     EXPECT_EQ(map.method, method);
     EXPECT_DOUBLE_EQ(map.step, 220.5);
     for (int r = 0; r < 6; ++r) {
-      std::vector<int16_t> expected(gs.rows[r].level, gs.rows[r].level + kBandCount);
+      const hguess row = gs.rows[r];  // the rows are read as values
+      std::vector<int16_t> expected(row.level, row.level + kBandCount);
       if (method == pmSensors || method == pmNone) SubtractNeighbourLeakage(expected.data());
       for (int k = 0; k < kBandCount; ++k) {
         EXPECT_EQ(map.Level(r, k), expected[k]) << "method " << method << " row " << r << " band " << k;
