@@ -22,7 +22,7 @@ namespace {
 
 using namespace shelltest;
 
-class SpecialSaveTargetsTest : public ShellTest {
+class SavesOntoLinksPipesAndDevicesTest : public ShellTest {
 protected:
   void SetUp() override {
     ShellTest::SetUp();
@@ -62,7 +62,7 @@ protected:
   TMDIChild* window = nullptr;
 };
 
-TEST_F(SpecialSaveTargetsTest, ALinkAPipeAndADeviceStayWhatTheyWere) {
+TEST_F(SavesOntoLinksPipesAndDevicesTest, ALinkAPipeAndADeviceStayWhatTheyWere) {
   ASSERT_TRUE(SaveUnder(dir / "plain.mid"));
   const auto notes = ReadMidiNotes(dir / "plain.mid");
   ASSERT_EQ(notes.size(), 2u);
@@ -93,7 +93,7 @@ TEST_F(SpecialSaveTargetsTest, ALinkAPipeAndADeviceStayWhatTheyWere) {
   EXPECT_TRUE(S_ISCHR(st.st_mode)) << "the device was replaced by a file";
 }
 
-TEST_F(SpecialSaveTargetsTest, AnAudioSaveThroughALinkWritesTheLinkedFile) {
+TEST_F(SavesOntoLinksPipesAndDevicesTest, AnAudioSaveThroughALinkWritesTheLinkedFile) {
   MakeTone(dir / "take.wav", 0.5, 44100);
   OpenFile(dir / "take.wav");
   Pump();
@@ -115,7 +115,7 @@ TEST_F(SpecialSaveTargetsTest, AnAudioSaveThroughALinkWritesTheLinkedFile) {
   EXPECT_EQ(rztest::ReadFileBytes(dir / "kept/real.wav"), expected);
 }
 
-TEST_F(SpecialSaveTargetsTest, ARefusedSaveNamesTheFileAndTheSystemsReason) {
+TEST_F(SavesOntoLinksPipesAndDevicesTest, ARefusedSaveNamesTheFileAndTheSystemsReason) {
   ASSERT_EQ(::mkdir((dir / "folder.mid").c_str(), 0700), 0);
   rztest::WriteFileText(dir / "protected.mid", "kept");
   ASSERT_EQ(::chmod((dir / "protected.mid").c_str(), 0444), 0);
