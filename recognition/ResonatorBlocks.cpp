@@ -148,6 +148,30 @@ void AdvanceNarrowBlocks(const TLaneArrays& a, const int* samples, int blockLeng
 
 bool NarrowSample(int sample) { return sample >= -32767 && sample <= 32767; }
 
+// Whether every sample is within +-32767: the smallest and largest of each lane, without a branch per
+// sample (the reading checks every block of a stretch, and a test per sample cost it a twentieth of the bank).
+RZ_VECTOR_CLONES
+bool NarrowRun(const int* samples, long count) {
+  v8i low = {}, high = {};
+  long i = 0;
+  for (; i + kLanes <= count; i += kLanes) {
+    v8i x;
+    Load(x, samples + i);
+    low = x < low ? x : low;
+    high = x > high ? x : high;
+  }
+  int lowest = 0, highest = 0;
+  for (int k = 0; k < kLanes; ++k) {
+    lowest = std::min(lowest, static_cast<int>(low[k]));
+    highest = std::max(highest, static_cast<int>(high[k]));
+  }
+  for (; i < count; ++i) {
+    lowest = std::min(lowest, samples[i]);
+    highest = std::max(highest, samples[i]);
+  }
+  return NarrowSample(lowest) && NarrowSample(highest);
+}
+
 }  // namespace
 
 double TResonatorBlocks::BandOmega(int rate, int a4Index, int band, float detune) {
@@ -338,7 +362,7 @@ void TResonatorBlocks::AdvanceWideBlock(const int* block, int firstVector, int l
 }
 
 bool TResonatorBlocks::Narrow(const int* samples, long count) {
-  return std::all_of(samples, samples + count, NarrowSample);
+  return NarrowRun(samples, count);
 }
 
 void TResonatorBlocks::AdvanceBlocks(const int* samples, int blocks, int firstVector, int lastVector, bool narrow) {

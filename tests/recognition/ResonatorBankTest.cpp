@@ -1,5 +1,6 @@
 // The resonator bank: tuning and bandwidth of every band, the block kernels against a per-sample
 // double-precision resonator and against per-sample 32-bit accumulation, and hard-clipped input.
+#include "recognition/ResonatorBlocks.h"
 #include "recognition/TSAlg.h"
 #include "tests/recognition/ResonatorTestAudio.h"
 
@@ -481,3 +482,22 @@ TEST(ResonatorBank, ClearStateForgetsTheSignal) {
 }
 
 }  // namespace
+
+// A run is narrow when every sample lies within +-32767: one sample just outside, anywhere in a run of
+// any length (whole lane vectors, a tail, or both), makes it wide.
+TEST(ResonatorBank, NarrowRunsFindTheOneWideSampleAnywhere) {
+  for (const int wide : {32768, -32768, 40000, -2147483647 - 1, 2147483647}) {
+    for (const long count : {1L, 7L, 8L, 9L, 16L, 44L, 485L}) {
+      std::vector<int> samples(static_cast<size_t>(count));
+      for (long i = 0; i < count; ++i) samples[static_cast<size_t>(i)] = (i % 2 ? 32767 : -32767);
+      EXPECT_TRUE(TResonatorBlocks::Narrow(samples.data(), count)) << count;
+      for (long at = 0; at < count; ++at) {
+        const int kept = samples[static_cast<size_t>(at)];
+        samples[static_cast<size_t>(at)] = wide;
+        EXPECT_FALSE(TResonatorBlocks::Narrow(samples.data(), count)) << wide << " at " << at << " of " << count;
+        samples[static_cast<size_t>(at)] = kept;
+      }
+    }
+  }
+  EXPECT_TRUE(TResonatorBlocks::Narrow(nullptr, 0));
+}
