@@ -9,7 +9,8 @@
 // and the fastest), the team's workers at the start, the fewest that worked at once and those working at the
 // end, and whether the default took no more wall time than one worker and at most twice its CPU time.
 //
-// usage: bench_busy_machine [--runs N] [--seconds S] [--only idle|hog|mask]   (default 5 runs, 600 s)
+// usage: bench_busy_machine [--runs N] [--seconds S] [--only idle|hog|mask] [--workers N]
+// (default 5 runs, 600 s; --workers forces that many workers in place of the default, to compare)
 #include <pthread.h>
 #include <sched.h>
 #include <signal.h>
@@ -194,7 +195,7 @@ void Report(const char* condition, const TSeries& one, const TSeries& team) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  int runs = 5, seconds = 600;
+  int runs = 5, seconds = 600, workers = 0;
   std::string only;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
@@ -202,8 +203,9 @@ int main(int argc, char** argv) {
     if (arg == "--runs" && i + 1 < argc) runs = std::max(1, std::atoi(argv[++i]));
     else if (arg == "--seconds" && i + 1 < argc) seconds = std::max(1, std::atoi(argv[++i]));
     else if (arg == "--only" && i + 1 < argc) only = argv[++i];
+    else if (arg == "--workers" && i + 1 < argc) workers = std::max(0, std::atoi(argv[++i]));
     else {
-      std::fprintf(stderr, "usage: %s [--runs N] [--seconds S] [--only idle|hog|mask]\n", argv[0]);
+      std::fprintf(stderr, "usage: %s [--runs N] [--seconds S] [--only idle|hog|mask] [--workers N]\n", argv[0]);
       return 2;
     }
   }
@@ -219,12 +221,12 @@ int main(int argc, char** argv) {
   std::printf("| where  | workers  | wall s | best   | CPU s  | best   | team |\n");
   std::printf("|--------|----------|--------|--------|--------|--------|------|\n");
   Road(file, 1);  // the file in the page cache, the tables built
-  Road(file, 0);
+  Road(file, workers);
   auto measure = [&](const char* condition) {
     TSeries one, team;
     for (int r = 0; r < runs; ++r) {
       one.runs.push_back(Road(file, 1));
-      team.runs.push_back(Road(file, 0));
+      team.runs.push_back(Road(file, workers));
       if (one.runs.back().notes != team.runs.back().notes) {
         std::fprintf(stderr, "the default gave %zu notes, one worker %zu\n", team.runs.back().notes,
                      one.runs.back().notes);
