@@ -11,6 +11,8 @@
 namespace {
 
 constexpr int kLanes = 8;
+// Bands whose coefficients are computed at once (doubles in a vector).
+constexpr int kBandLanes = 4;
 // Kernel rows begin on cache lines, so that threads retuning whole lines of bands share none.
 constexpr int kLineLanes = static_cast<int>(kCacheLine / sizeof(int32_t));
 constexpr double kSemitoneLog = 0.057762265046662;  // ln 2 / 12
@@ -22,6 +24,10 @@ constexpr double kInt32Max = 2147483647.0;
 // IEEE operations in the same order, so they give identical results.
 typedef int32_t v8i __attribute__((vector_size(32)));
 typedef float v8f __attribute__((vector_size(32)));
+typedef double v4d __attribute__((vector_size(32)));
+typedef int64_t v4l __attribute__((vector_size(32)));
+typedef int32_t v4i __attribute__((vector_size(16)));
+typedef float v4f __attribute__((vector_size(16)));
 
 
 // Unaligned loads and stores; no vector is passed or returned by value, which keeps the calling
@@ -144,6 +150,82 @@ void AdvanceNarrowBlocks(const TLaneArrays& a, const int* samples, int blockLeng
   }
 }
 
+// What the coefficients of a band need besides its q = exp((-c + i h) omega).
+struct TBandFormulas {
+  double c, h, l, r, u, v;
+  int blockLength;
+  int stride;  // of the kernels' rows
+};
+
+struct TMatrixArrays {
+  float *a11, *a12, *a21, *a22, *b11, *b12, *b21, *b22;
+};
+
+// Lanes of `v` into p[0..count): the lanes past a group's last band are never stored (padding lanes keep
+// zero kernels).
+template <class V, class T>
+inline void StoreLanes(T* p, const V& v, int count) {
+  if (count == kBandLanes) {
+    Store(p, v);
+    return;
+  }
+  for (int lane = 0; lane < count; ++lane) p[lane] = v[lane];
+}
+
+// sum += |x|, lane by lane (fabs: the sign bit cleared).
+inline void AddAbs(v4d& sum, const v4d& x) {
+  sum += reinterpret_cast<v4d>(reinterpret_cast<v4l>(x) & (v4l{} + 0x7FFFFFFFFFFFFFFF));
+}
+
+// The kernels and the state matrices of four bands (bands [first, first + count)) from their q: the powers
+// q^k by repeated complex multiplication, twice (first for the kernels' scales, then for the kernels
+// themselves: the same products, so the same values; after each pass p = q^B), lane by lane the same IEEE
+// operations as one band at a time, a quarter of the instructions.
+RZ_VECTOR_CLONES
+void BandGroupCoefficients(const TBandFormulas& f, const double* qReIn, const double* qImIn, int count, int first,
+                           int32_t* cosKernel, int32_t* sinKernel, const TMatrixArrays& m) {
+  v4d qRe, qIm;
+  Load(qRe, qReIn);
+  Load(qIm, qImIn);
+  v4d pRe = qRe, pIm = qIm;
+  v4d sumRe = v4d{} + 1.0, sumIm = v4d{};
+  auto next = [&] {
+    const v4d nRe = pRe * qRe - pIm * qIm;
+    const v4d nIm = pRe * qIm + pIm * qRe;
+    pRe = nRe;
+    pIm = nIm;
+  };
+  const int B = f.blockLength;
+  for (int k = 1; k < B; ++k) {
+    AddAbs(sumRe, pRe);
+    AddAbs(sumIm, pIm);
+    next();
+  }
+  const v4d M = kInt32Max / (32767.0 * sumRe);
+  const v4d N = kInt32Max / (32767.0 * sumIm);  // infinite for a one-sample block: no sine kernel
+  StoreLanes(cosKernel + first, __builtin_convertvector(M, v4i), count);
+  StoreLanes(sinKernel + first, v4i{}, count);
+  pRe = qRe;
+  pIm = qIm;
+  for (int k = 1; k < B; ++k) {
+    StoreLanes(cosKernel + k * f.stride + first, __builtin_convertvector(M * pRe, v4i), count);
+    StoreLanes(sinKernel + k * f.stride + first, __builtin_convertvector(N * pIm, v4i), count);
+    next();
+  }
+  const v4d L = pRe;
+  const v4d K = pIm / f.h;
+  StoreLanes(m.a11 + first, __builtin_convertvector(L - f.c * K, v4f), count);
+  StoreLanes(m.a12 + first, __builtin_convertvector(-f.l * K, v4f), count);
+  StoreLanes(m.a21 + first, __builtin_convertvector(K, v4f), count);
+  StoreLanes(m.a22 + first, __builtin_convertvector(L + f.c * K, v4f), count);
+  const v4d G = qIm;
+  const v4d H = 1.0 - qRe;
+  StoreLanes(m.b11 + first, __builtin_convertvector(f.r * G / M, v4f), count);
+  StoreLanes(m.b12 + first, __builtin_convertvector(-f.r * H / N, v4f), count);
+  StoreLanes(m.b21 + first, __builtin_convertvector((H * f.v - G * f.u) / M, v4f), count);
+  StoreLanes(m.b22 + first, __builtin_convertvector((G * f.v + H * f.u) / N, v4f), count);
+}
+
 [[noreturn]] void ThrowBadTuning() { throw std::invalid_argument("Недопустимая полоса или расстройка резонаторов"); }
 
 bool NarrowSample(int sample) { return sample >= -32767 && sample <= 32767; }
@@ -211,62 +293,40 @@ void TResonatorBlocks::SetTuning(float bandwidth, float detune) {
 
 void TResonatorBlocks::ComputeVectorCoefficients(int firstVector, int lastVector, float detune) {
   if (!std::isfinite(detune)) ThrowBadTuning();
-  const double c = bandwidth_;
-  const double d = c * c;
+  TBandFormulas f;
+  f.c = bandwidth_;
+  const double d = f.c * f.c;
   const double e = std::sqrt(d + 1.0033401916124);
   const double h2 = 2.0 * e - (d + 1.0);
-  const double h = std::sqrt(h2);
-  const double l = h2 + d;
-  const double r = std::sqrt(((l + 1.0) - 2.0 * h) * ((l + 1.0) + 2.0 * h)) * inputGain_ / h;
-  const double u = c * r / l;
-  const double v = h * r / l;
-  const int B = blockLength_;
+  f.h = std::sqrt(h2);
+  f.l = h2 + d;
+  f.r = std::sqrt(((f.l + 1.0) - 2.0 * f.h) * ((f.l + 1.0) + 2.0 * f.h)) * inputGain_ / f.h;
+  f.u = f.c * f.r / f.l;
+  f.v = f.h * f.r / f.l;
+  f.blockLength = blockLength_;
+  f.stride = kernelStride_;
 
   const int last = std::min(lastVector * kLanes, bands_);
-  for (int i = firstVector * kLanes; i < last; ++i) {
-    const double omega = BandOmega(rate_, a4Index_, i, detune);
-    omega_[i] = omega;
-    const double decay = std::exp(-c * omega);
-    const double qRe = decay * std::cos(h * omega);
-    const double qIm = decay * std::sin(h * omega);
-    // The powers q^k by repeated complex multiplication, twice: first for the kernels' scales, then for
-    // the kernels themselves (the same products, so the same values). After each pass (pRe, pIm) = q^B.
-    double pRe = qRe, pIm = qIm;
-    double sumRe = 1.0, sumIm = 0.0;
-    auto next = [&] {
-      const double nRe = pRe * qRe - pIm * qIm;
-      const double nIm = pRe * qIm + pIm * qRe;
-      pRe = nRe;
-      pIm = nIm;
-    };
-    for (int k = 1; k < B; ++k) {
-      sumRe += std::fabs(pRe);
-      sumIm += std::fabs(pIm);
-      next();
+  for (int i = firstVector * kLanes; i < last; i += kBandLanes) {
+    // The transcendental functions band by band; a group past the last band repeats it in the lanes that
+    // are not stored, so that every lane computes with ordinary numbers.
+    const int count = std::min(kBandLanes, last - i);
+    double qRe[kBandLanes], qIm[kBandLanes];
+    for (int lane = 0; lane < kBandLanes; ++lane) {
+      if (lane >= count) {
+        qRe[lane] = qRe[count - 1];
+        qIm[lane] = qIm[count - 1];
+        continue;
+      }
+      const double omega = BandOmega(rate_, a4Index_, i + lane, detune);
+      omega_[i + lane] = omega;
+      const double decay = std::exp(-f.c * omega);
+      qRe[lane] = decay * std::cos(f.h * omega);
+      qIm[lane] = decay * std::sin(f.h * omega);
     }
-    const double M = kInt32Max / (32767.0 * sumRe);
-    const double N = kInt32Max / (32767.0 * sumIm);  // infinite for a one-sample block: no sine kernel
-    cosKernel_[i] = static_cast<int32_t>(M);
-    sinKernel_[i] = 0;
-    pRe = qRe;
-    pIm = qIm;
-    for (int k = 1; k < B; ++k) {
-      cosKernel_[k * kernelStride_ + i] = static_cast<int32_t>(M * pRe);
-      sinKernel_[k * kernelStride_ + i] = static_cast<int32_t>(N * pIm);
-      next();
-    }
-    const double L = pRe;
-    const double K = pIm / h;
-    a11_[i] = static_cast<float>(L - c * K);
-    a12_[i] = static_cast<float>(-l * K);
-    a21_[i] = static_cast<float>(K);
-    a22_[i] = static_cast<float>(L + c * K);
-    const double G = qIm;
-    const double H = 1.0 - qRe;
-    b11_[i] = static_cast<float>(r * G / M);
-    b12_[i] = static_cast<float>(-r * H / N);
-    b21_[i] = static_cast<float>((H * v - G * u) / M);
-    b22_[i] = static_cast<float>((G * v + H * u) / N);
+    BandGroupCoefficients(f, qRe, qIm, count, i, cosKernel_.data(), sinKernel_.data(),
+                          {a11_.data(), a12_.data(), a21_.data(), a22_.data(), b11_.data(), b12_.data(),
+                           b21_.data(), b22_.data()});
   }
 }
 

@@ -501,3 +501,37 @@ TEST(ResonatorBank, NarrowRunsFindTheOneWideSampleAnywhere) {
   }
   EXPECT_TRUE(TResonatorBlocks::Narrow(nullptr, 0));
 }
+
+// Bands are tuned several at a time: each band's kernels, matrices and frequency are those of the same
+// band tuned alone (a bank of one band whose A4 index puts it at the same place), whatever its place in a
+// group, at several block lengths, bandwidths and detunes; the padding lanes keep zero kernels.
+TEST(ResonatorBank, EachBandTunesAsItWouldAlone) {
+  struct TCase {
+    int rate, bands;
+    float bandwidth, detune;
+  };
+  for (const TCase& c : {TCase{44100, 88, 0.02f, 0.0f}, TCase{44100, 30, 0.06f, 0.37f},
+                         TCase{8000, 13, 0.02f, -0.71f}, TCase{4000, 5, 0.5f, 0.1f}}) {
+    const int a4 = c.bands / 2;
+    TResonatorBlocks bank(c.rate, a4, c.bands, 1.0, 0.9f);
+    bank.ComputeCoefficients(c.bandwidth, c.detune);
+    for (int band = 0; band < c.bands; ++band) {
+      TResonatorBlocks alone(c.rate, a4 - band, 1, 1.0, 0.9f);
+      alone.ComputeCoefficients(c.bandwidth, c.detune);
+      SCOPED_TRACE(testing::Message() << c.rate << " Hz, " << c.bands << " bands, band " << band);
+      EXPECT_EQ(bank.Omega(band), alone.Omega(0));
+      for (int d = 0; d < bank.BlockLength(); ++d) {
+        EXPECT_EQ(bank.CosKernel(band, d), alone.CosKernel(0, d));
+        EXPECT_EQ(bank.SinKernel(band, d), alone.SinKernel(0, d));
+      }
+      const TResonatorBlocks::TBandCoefficients x = bank.Coefficients(band), y = alone.Coefficients(0);
+      EXPECT_EQ(std::vector<float>({x.a11, x.a12, x.a21, x.a22, x.b11, x.b12, x.b21, x.b22}),
+                std::vector<float>({y.a11, y.a12, y.a21, y.a22, y.b11, y.b12, y.b21, y.b22}));
+    }
+    for (int band = c.bands; band < bank.VectorCount() * 8; ++band)
+      for (int d = 0; d < bank.BlockLength(); ++d) {
+        EXPECT_EQ(bank.CosKernel(band, d), 0) << band;
+        EXPECT_EQ(bank.SinKernel(band, d), 0) << band;
+      }
+  }
+}
