@@ -79,7 +79,7 @@ private:
         _mm_pause();
 #endif
       }
-      if (i % 16 == 0) {
+      if (i % 16 == 0 || (yielding && spin_ < kExactBelow)) {
         const auto now = std::chrono::steady_clock::now();
         if (now > until) return false;
         yielding = now > yieldFrom;
@@ -87,6 +87,13 @@ private:
     }
   }
 
+  // The clock is read every sixteenth round while pausing (about a microsecond). While yielding, a round
+  // (a yield and its two counts) takes one or two microseconds: sixteen of them made a spin of 5 us last 20
+  // to 30, and the threads that wait for whole stretches burned a core between them, so spins shorter than
+  // this read it every round. The banking threads' longer spin keeps its sixteen: ended sooner, it sent them
+  // to sleep more often, to be woken through the kernel at the next frame's end, and the default team lost
+  // its pace resting (ten minutes in 0.35-0.42 s instead of 0.25-0.30 s).
+  static constexpr std::chrono::microseconds kExactBelow{16};
   static inline thread_local long switchesInYields_ = 0;
   const std::chrono::microseconds spin_;
   std::atomic<int> sleepers_{0};
