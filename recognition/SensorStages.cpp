@@ -915,7 +915,10 @@ void TSensorTeam::Run(TSensorDecisionStage& decisions) {
         CountLostCores(switches);
       } else {
         // The bank is left to the team: a part that moves from core to core takes its bands' state and
-        // coefficients along. This thread fills its stretch with the team, then decides it.
+        // coefficients along. This thread fills its stretch with the team, then decides it. While it waits
+        // for the bank, it reads the next stretch, if one may be read, so that the banking threads keep to
+        // the bank.
+        if (TryRead()) continue;
         callerWait_.Wait([&] { return banked_.load() > index || failed_.load() || working_.load() == 0; });
       }
     }

@@ -7,7 +7,8 @@
 //   mask     this process on half of its CPUs (an affinity mask, as `taskset` or a container sets it).
 // Prints per condition and run kind the wall and CPU seconds (every thread of the road; median of the runs,
 // and the fastest), the team's workers at the start, the fewest that worked at once and those working at the
-// end, and whether the default took no more wall time than one worker and at most twice its CPU time.
+// end, and whether the default took no more wall time than one worker and at most twice its CPU time, by
+// the medians and by the median of each run's ratio to the one-worker run beside it.
 //
 // usage: bench_busy_machine [--runs N] [--seconds S] [--only idle|hog|mask] [--workers N]
 // (default 5 runs, 600 s; --workers forces that many workers in place of the default, to compare)
@@ -187,8 +188,18 @@ void Report(const char* condition, const TSeries& one, const TSeries& team) {
   };
   line("1", one);
   line("default", team);
-  std::printf("| %-6s | default / 1: wall %.2f (%s), CPU %.2f (%s) |\n", condition, wall / oneWall,
-              wall <= oneWall ? "met" : "NOT met", cpu / oneCpu, cpu <= 2 * oneCpu ? "met" : "NOT met");
+  // Run by run, each beside the one-worker run just before it: this machine's cores slow down and speed up
+  // by a third for seconds at a time, which the ratio of the medians can catch on one side only.
+  std::vector<double> wallRatios, cpuRatios;
+  for (size_t r = 0; r < one.runs.size() && r < team.runs.size(); ++r) {
+    wallRatios.push_back(team.runs[r].wall / one.runs[r].wall);
+    cpuRatios.push_back(team.runs[r].cpu / one.runs[r].cpu);
+  }
+  const double pairWall = Median(wallRatios), pairCpu = Median(cpuRatios);
+  std::printf("| %-6s | default / 1: wall %.2f (%s), CPU %.2f (%s); run by run: wall %.2f (%s), CPU %.2f (%s) |\n",
+              condition, wall / oneWall, wall <= oneWall ? "met" : "NOT met", cpu / oneCpu,
+              cpu <= 2 * oneCpu ? "met" : "NOT met", pairWall, pairWall <= 1 ? "met" : "NOT met", pairCpu,
+              pairCpu <= 2 ? "met" : "NOT met");
   std::fflush(stdout);
 }
 
