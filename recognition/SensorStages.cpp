@@ -871,7 +871,14 @@ void TSensorTeam::Member(int member) {
       // for the next frame, and their parts would wait for it.
       bool waitsForRead = false;
       // The one team thread working takes the parts on as one, as long as it stays alone; then part by part.
-      auto alone = [&] { return working_.load() == 1 && !cancelled_.load(); };
+      // It counts its lost cores as it goes: with the calling thread asleep until a stretch is banked, and the
+      // stretches read for it, nobody else steers, and a thread called back on a machine with no core to
+      // spare had kept the bank while it got a fifth of a core (ten minutes of method 3 in 1-2 s, against
+      // 0.45-0.6 s on one worker).
+      auto alone = [&] {
+        if (++step % kStepsPerCount == 0) CountLostCores(switches);
+        return working_.load() == 1 && !cancelled_.load();
+      };
       if (member == 0 && alone() && TryPartsAsOne(cache, alone)) continue;
       if (banks && TryParts(member, false, cache, waitsForRead)) continue;
       if ((!banks || waitsForRead || finished_.load()) &&

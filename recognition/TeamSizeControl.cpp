@@ -65,7 +65,12 @@ int TTeamSizeControl::Update(double now, long events, double progress, double cp
     trial_ = TTrial::kNone;
   } else if (trial_ == TTrial::kRest && judged) {
     trial_ = TTrial::kNone;
-    if (!costKnown || cpuBefore_ <= 0 || WorthItsCost(paceBefore_, pace, cpuBefore_, cpuPace)) {
+    // The step between none working and one by the pace alone, as a return there is judged; the others by
+    // the cost as well.
+    const bool worked = working_ < kPricedFrom
+                            ? paceBefore_ >= pace * kTrialGain
+                            : !costKnown || cpuBefore_ <= 0 || WorthItsCost(paceBefore_, pace, cpuBefore_, cpuPace);
+    if (worked) {
       // The work slowed by more than the thread cost: it works again, and the next rest trial waits twice
       // as long.
       restQuiet_ = std::min(restQuiet_ * 2, kLongestQuiet);
@@ -80,7 +85,8 @@ int TTeamSizeControl::Update(double now, long events, double progress, double cp
         cpuBefore_ = cpuPace;
         trial_ = TTrial::kReturn;
         Change(working_ + 1, now, progress, cpu);
-      } else if (working_ > std::max(fewest_, kPricedFrom) && costKnown && cpuPace > 0 && since >= restQuiet_) {
+      } else if (working_ > fewest_ && (working_ <= kPricedFrom || (costKnown && cpuPace > 0)) &&
+                 since >= restQuiet_) {
         paceBefore_ = pace;
         cpuBefore_ = cpuPace;
         trial_ = TTrial::kRest;

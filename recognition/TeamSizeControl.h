@@ -30,9 +30,12 @@ public:
   // adds to the team's CPU time per second (both relative: 0.5 asks 10 % more pace for 20 % more CPU).
   static constexpr double kCostShare = 0.5;
   // A step is weighed against its CPU time only between sizes of at least this many working threads; the
-  // step from none is judged by the pace alone: with none working the calling thread does all the work its
-  // own way, and a first thread beside it changes the road (the bank moves to it, the calling thread waits
-  // for it), which a trial of a few milliseconds prices poorly.
+  // step from none is judged by the pace alone, both ways: with none working the calling thread does all the
+  // work its own way, and a first thread beside it changes the road (the bank moves to it, the calling thread
+  // waits for it), which a trial of a few milliseconds prices poorly. The lone thread, too, rests on trial
+  // after a quiet spell: on a machine whose cores other programs keep busy it may get a fifth of a core
+  // without ever being switched out twice in a window, while the calling thread, which waits for it, would
+  // have done the work at one worker's pace.
   static constexpr int kPricedFrom = 1;
   // The first quiet spell before the team grows again, and the longest; rest trials wait as long.
   static constexpr double kFirstQuiet = 0.02;
@@ -43,8 +46,8 @@ public:
   TTeamSizeControl(int most, int fewest, int start, double now);
 
   // The events counted since the last call, the work done so far (any measure that grows with it) and the
-  // CPU seconds the team has used so far (negative: not known; then only the pace decides, and no thread
-  // rests on trial) at the time `now`: the threads to keep working. The CPU time is read only once a
+  // CPU seconds the team has used so far (negative: not known; then only the pace decides, and only the
+  // lone thread rests on trial) at the time `now`: the threads to keep working. The CPU time is read only once a
   // window is over (`Due`), so a caller may measure it only then.
   int Update(double now, long events, double progress, double cpu = -1);
   bool Due(double now) const { return now - windowStart_ >= kWindow; }

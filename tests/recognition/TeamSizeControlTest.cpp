@@ -163,22 +163,55 @@ TEST(TeamSizeControl, AQuietTeamRestsAThreadThatBuysTooLittleForItsCpuTime) {
   EXPECT_EQ(control.FewestWorking(), 1);
 }
 
-// The first thread beside the calling thread is judged by the pace alone: a 4 % gain keeps it, however
-// much CPU time it adds, and no rest trial takes it away.
+// The first thread beside the calling thread is judged by the pace alone, both ways: a 4 % gain keeps it,
+// however much CPU time it adds; resting on trial, it works again when the work went 4 % slower without it,
+// the next rest trial waiting twice as long.
 TEST(TeamSizeControl, TheStepFromNoneWorkingIsJudgedByThePaceAlone) {
   const auto speed = [](int working) { return working >= 1 ? 1.05 : 1.0; };
   const auto cost = [](int working) { return 1.0 + working; };
   TTeamSizeControl control(1, 0, 0, 0.0);
   Play(control,
        {
-           {2.0, 0, 0},    // the first CPU time known
-           {4.5, 0, 1},    // back on trial
-           {6.5, 0, 1},    //
-           {9.0, 0, 1},    // 5 % faster for twice the CPU time: it stays
-           {60.0, 0, 1},   // and never rests on trial
-           {200.0, 0, 1},  //
+           {2.0, 0, 0},     // the first CPU time known
+           {4.5, 0, 1},     // back on trial
+           {6.5, 0, 1},     //
+           {9.0, 0, 1},     // 5 % faster for twice the CPU time: it stays
+           {60.0, 0, 0},    // after a quiet spell it rests on trial
+           {62.0, 0, 0},    //
+           {64.5, 0, 1},    // the work went 5 % slower without it: it works again
+           {100.0, 0, 1},   // the next rest trial waits 40 ms
+           {105.0, 0, 0},   //
+           {109.5, 0, 1},   //
+           {180.0, 0, 1},   // and the next 80 ms
        },
        speed, cost);
+}
+
+// A lone thread that gets too little of a core to keep up with the calling thread alone (which then banks
+// as one worker does) rests on trial, keeps resting, and each return fails. It loses no core in the
+// meantime that the count of switches would show: it waits its turn behind other programs.
+TEST(TeamSizeControl, ALoneThreadSlowerThanTheCallingThreadAloneRests) {
+  const auto speed = [](int working) { return working >= 1 ? 0.3 : 1.0; };
+  for (const bool costKnown : {true, false}) {
+    SCOPED_TRACE(costKnown ? "with the CPU time" : "without the CPU time");
+    TTeamSizeControl control(1, 0, 1, 0.0);
+    Play(control,
+         {
+             {2.0, 0, 1},    //
+             {22.5, 0, 0},   // a quiet spell of 20 ms: it rests on trial
+             {24.5, 0, 0},   //
+             {27.0, 0, 0},   // the work went three times as fast without it: it keeps resting
+             {29.0, 0, 1},   // and comes back on trial, as a team below its size does
+             {31.0, 0, 1},   //
+             {33.5, 0, 0},   // slower, not 4 % faster: it rests; the next return in 40 ms
+             {60.0, 0, 0},   //
+             {74.0, 0, 1},   //
+             {78.5, 0, 0},   // fails again: the next in 80 ms
+             {150.0, 0, 0},  //
+         },
+         speed, costKnown ? std::function<double(int)>([](int working) { return 1.0 + working; }) : nullptr);
+    EXPECT_EQ(control.FewestWorking(), 0);
+  }
 }
 
 TEST(TeamSizeControl, EventsInAWindowHoldBackTheReturn) {
