@@ -317,6 +317,7 @@ private:
   std::atomic<long> lostCores_{0};  // since the control last looked: switches out, parts taken over
   std::atomic<bool> steering_{false};
   std::optional<TTeamSizeControl> control_;  // when steered; used by the thread that holds steering_
+  int cpus_ = 1;                             // of the affinity mask, when steered
   int fewestWorking_ = 0;                    // for the report; as steering_
   TTeamWait restWait_{std::chrono::microseconds(0)};  // resting threads
   const TSensorAnalysisOptions options_;
@@ -388,7 +389,8 @@ TSensorTeam::TSensorTeam(IAnalysisSamples& samples, const TAnalysisGrid& grid, c
   if (steered && team > 0) {
     // As many as the CPUs that no other task wants to run on right now, the calling thread counted; the
     // control corrects what this glimpse gets wrong.
-    start = std::clamp(AffinityCpus() - RunnableOtherTasks() - 1, 0, team);
+    cpus_ = AffinityCpus();
+    start = std::clamp(cpus_ - RunnableOtherTasks() - 1, 0, team);
     control_.emplace(team, 0, start, SteadySeconds());
   }
   // Before any thread starts: a started thread may steer, and write it, at once.
@@ -449,9 +451,14 @@ void TSensorTeam::Steer() {
   if (!control_ || steering_.load() || steering_.exchange(true)) return;
   const double now = SteadySeconds();
   // The CPU time of the process (the team and the calling thread), a system call: read once a window.
-  const double cpu = control_->Due(now) ? ProcessCpuSeconds() : -1.0;
-  const int working =
-      control_->Update(now, lostCores_.exchange(0), static_cast<double>(parts_[0].frames.load()), cpu);
+  const bool due = control_->Due(now);
+  const double cpu = due ? ProcessCpuSeconds() : -1.0;
+  // A thread is called back only to a CPU that no other task wants right now (this thread's own counted);
+  // looked at only when a return may be due.
+  const int freeCpus = due && control_->ReturnMayBeDue(now) ? std::max(cpus_ - RunnableOtherTasks() - 1, 0)
+                                                            : TTeamSizeControl::kUnknownFree;
+  const int working = control_->Update(now, lostCores_.exchange(0), static_cast<double>(parts_[0].frames.load()),
+                                       cpu, freeCpus);
   if (working != working_.load()) {
     SetWorking(working);
     fewestWorking_ = std::min(fewestWorking_, working);

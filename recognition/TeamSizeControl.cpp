@@ -25,7 +25,7 @@ void TTeamSizeControl::Change(int working, double now, double progress, double c
   changeCpu_ = cpu;
 }
 
-int TTeamSizeControl::Update(double now, long events, double progress, double cpu) {
+int TTeamSizeControl::Update(double now, long events, double progress, double cpu, int freeCpus) {
   windowEvents_ += std::max(events, 0L);
   if (!Due(now)) return working_;
   if (cpu >= 0 && changeCpu_ < 0 && trial_ == TTrial::kNone) {
@@ -80,7 +80,12 @@ int TTeamSizeControl::Update(double now, long events, double progress, double cp
     if (trial_ == TTrial::kReturn && judged) trial_ = TTrial::kNone;  // it sped the work up: it stays
     const double quiet = probing_ ? kWindow : quiet_;
     if (trial_ == TTrial::kNone && windowEvents_ == 0) {
-      if (working_ < most_ && since >= quiet) {
+      if (working_ < most_ && since >= quiet && freeCpus == 0) {
+        // Due, but every CPU is taken: as if the thread had come back and found no core.
+        quiet_ = std::min(quiet_ * 2, kLongestQuiet);
+        probing_ = false;
+        Change(working_, now, progress, cpu);
+      } else if (working_ < most_ && since >= quiet) {
         paceBefore_ = pace;
         cpuBefore_ = cpuPace;
         trial_ = TTrial::kReturn;

@@ -49,8 +49,17 @@ public:
   // CPU seconds the team has used so far (negative: not known; then only the pace decides, and only the
   // lone thread rests on trial) at the time `now`: the threads to keep working. The CPU time is read only once a
   // window is over (`Due`), so a caller may measure it only then.
-  int Update(double now, long events, double progress, double cpu = -1);
+  // `freeCpus`: how many CPUs no other task wants right now (kUnknownFree: not known). A thread is called
+  // back only to a free CPU: a return due with none free counts as one that failed, so that a team on a
+  // machine whose cores are all taken looks again ever less often.
+  static constexpr int kUnknownFree = -1;
+  int Update(double now, long events, double progress, double cpu = -1, int freeCpus = kUnknownFree);
   bool Due(double now) const { return now - windowStart_ >= kWindow; }
+  // Whether an update at `now` may call a thread back: only then need a caller look for free CPUs (a glimpse
+  // of the system's load, which costs a read).
+  bool ReturnMayBeDue(double now) const {
+    return trial_ == TTrial::kNone && working_ < most_ && now - lastChange_ >= (probing_ ? kWindow : quiet_);
+  }
 
   int Working() const { return working_; }
   int FewestWorking() const { return fewestWorking_; }

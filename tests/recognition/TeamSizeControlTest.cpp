@@ -12,6 +12,7 @@ struct TStep {
   double ms;    // the time of the call
   long events;  // counted since the call before
   int working;  // the answer
+  int free = TTeamSizeControl::kUnknownFree;  // CPUs that no other task wants
 };
 
 // Feeds the steps; the work goes at speed(working) per millisecond in between, and with `cost` the team
@@ -25,7 +26,7 @@ void Play(TTeamSizeControl& control, std::initializer_list<TStep> steps,
     progress += (s.ms - last) * speed(working);
     if (cost) cpu += (s.ms - last) * cost(working) * 1e-3;
     last = s.ms;
-    working = control.Update(s.ms * 1e-3, s.events, progress, cost ? cpu : -1.0);
+    working = control.Update(s.ms * 1e-3, s.events, progress, cost ? cpu : -1.0, s.free);
     EXPECT_EQ(working, s.working) << "at " << s.ms << " ms";
   }
 }
@@ -212,6 +213,22 @@ TEST(TeamSizeControl, ALoneThreadSlowerThanTheCallingThreadAloneRests) {
          speed, costKnown ? std::function<double(int)>([](int working) { return 1.0 + working; }) : nullptr);
     EXPECT_EQ(control.FewestWorking(), 0);
   }
+}
+
+// A thread comes back only to a CPU that no other task wants: a return due with none free counts as one
+// that failed, and the next waits twice as long.
+TEST(TeamSizeControl, AThreadIsCalledBackOnlyToAFreeCpu) {
+  TTeamSizeControl control(3, 1, 1, 0.0);
+  Play(control, {
+                    {2.0, 0, 1, 0},    // due, but every CPU is taken: the next return in 40 ms
+                    {10.0, 0, 1, 3},   //
+                    {42.5, 0, 2, 3},   // back on trial
+                    {44.5, 0, 2},      //
+                    {47.0, 0, 2},      // and it sped the work up
+                    {90.0, 0, 2, 0},   // due again, none free: the next in 80 ms
+                    {160.0, 0, 2, 1},  //
+                    {170.5, 0, 3, 1},  //
+                });
 }
 
 TEST(TeamSizeControl, EventsInAWindowHoldBackTheReturn) {
