@@ -882,11 +882,12 @@ void TSensorTeam::Member(int member) {
       // stretches read for it, nobody else steers, and a thread called back on a machine with no core to
       // spare had kept the bank while it got a fifth of a core (ten minutes of method 3 in 1-2 s, against
       // 0.45-0.6 s on one worker).
-      auto alone = [&] {
+      auto alone = [&] { return working_.load() == 1 && !cancelled_.load(); };
+      auto countingAlone = [&] {
         if (++step % kStepsPerCount == 0) CountLostCores(switches);
-        return working_.load() == 1 && !cancelled_.load();
+        return alone();
       };
-      if (member == 0 && alone() && TryPartsAsOne(cache, alone)) continue;
+      if (member == 0 && alone() && TryPartsAsOne(cache, countingAlone)) continue;
       if (banks && TryParts(member, false, cache, waitsForRead)) continue;
       if ((!banks || waitsForRead || finished_.load()) &&
           (TryRead() || tryFill()))

@@ -52,10 +52,7 @@ int TTeamSizeControl::Update(double now, long events, double progress, double cp
     if (working_ > fewest_) {
       // The thread that came back found no core, or too little work to speed up: wait twice as long next
       // time.
-      if (trial_ == TTrial::kReturn) {
-        quiet_ = std::min(quiet_ * 2, kLongestQuiet);
-        probing_ = false;
-      }
+      if (trial_ == TTrial::kReturn) WaitLonger();
       Change(std::max(fewest_, working_ - fewer), now, progress, cpu);
     } else {
       lastChange_ = now;
@@ -78,20 +75,19 @@ int TTeamSizeControl::Update(double now, long events, double progress, double cp
     }
   } else {
     if (trial_ == TTrial::kReturn && judged) trial_ = TTrial::kNone;  // it sped the work up: it stays
-    const double quiet = probing_ ? kWindow : quiet_;
     if (trial_ == TTrial::kNone && windowEvents_ == 0) {
-      if (working_ < most_ && since >= quiet && freeCpus == 0) {
-        // Due, but every CPU is taken: as if the thread had come back and found no core.
-        quiet_ = std::min(quiet_ * 2, kLongestQuiet);
-        probing_ = false;
-        Change(working_, now, progress, cpu);
-      } else if (working_ < most_ && since >= quiet) {
-        paceBefore_ = pace;
-        cpuBefore_ = cpuPace;
-        trial_ = TTrial::kReturn;
-        Change(working_ + 1, now, progress, cpu);
-      } else if (working_ > fewest_ && (working_ <= kPricedFrom || (costKnown && cpuPace > 0)) &&
-                 since >= restQuiet_) {
+      if (working_ < most_ && since >= Quiet()) {
+        if (freeCpus == 0) {
+          // Due, but every CPU is taken: as if the thread had come back and found no core.
+          WaitLonger();
+          Change(working_, now, progress, cpu);
+        } else {
+          paceBefore_ = pace;
+          cpuBefore_ = cpuPace;
+          trial_ = TTrial::kReturn;
+          Change(working_ + 1, now, progress, cpu);
+        }
+      } else if (working_ > fewest_ && (working_ <= kPricedFrom || (costKnown && cpuPace > 0)) && since >= restQuiet_) {
         paceBefore_ = pace;
         cpuBefore_ = cpuPace;
         trial_ = TTrial::kRest;

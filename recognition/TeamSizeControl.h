@@ -18,6 +18,8 @@
 // nothing else, so tests feed them.
 #pragma once
 
+#include <algorithm>
+
 class TTeamSizeControl {
 public:
   // Windows of this many seconds; every this many events in one make a thread rest.
@@ -47,18 +49,18 @@ public:
 
   // The events counted since the last call, the work done so far (any measure that grows with it) and the
   // CPU seconds the team has used so far (negative: not known; then only the pace decides, and only the
-  // lone thread rests on trial) at the time `now`: the threads to keep working. The CPU time is read only once a
-  // window is over (`Due`), so a caller may measure it only then.
-  // `freeCpus`: how many CPUs no other task wants right now (kUnknownFree: not known). A thread is called
-  // back only to a free CPU: a return due with none free counts as one that failed, so that a team on a
-  // machine whose cores are all taken looks again ever less often.
+  // lone thread rests on trial) at the time `now`: the threads to keep working. The CPU time is read only
+  // once a window is over (`Due`), so a caller may measure it only then. `freeCpus`: how many CPUs no other
+  // task wants right now (kUnknownFree: not known). A thread is called back only to a free CPU: a return due
+  // with none free counts as one that failed, so that a team on a machine whose cores are all taken looks
+  // again ever less often.
   static constexpr int kUnknownFree = -1;
   int Update(double now, long events, double progress, double cpu = -1, int freeCpus = kUnknownFree);
   bool Due(double now) const { return now - windowStart_ >= kWindow; }
   // Whether an update at `now` may call a thread back: only then need a caller look for free CPUs (a glimpse
   // of the system's load, which costs a read).
   bool ReturnMayBeDue(double now) const {
-    return trial_ == TTrial::kNone && working_ < most_ && now - lastChange_ >= (probing_ ? kWindow : quiet_);
+    return trial_ == TTrial::kNone && working_ < most_ && now - lastChange_ >= Quiet();
   }
 
   int Working() const { return working_; }
@@ -71,6 +73,14 @@ public:
 private:
   enum class TTrial { kNone, kReturn, kRest };
   void Change(int working, double now, double progress, double cpu);
+  // The quiet spell before a thread comes back: a window while the team probes, then quiet_.
+  double Quiet() const { return probing_ ? kWindow : quiet_; }
+  // A thread came back and found no core or nothing to speed up, or found every CPU taken: the team stops
+  // probing and waits twice as long before it tries again.
+  void WaitLonger() {
+    quiet_ = std::min(quiet_ * 2, kLongestQuiet);
+    probing_ = false;
+  }
 
   int most_, fewest_;
   int working_;
