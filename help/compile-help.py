@@ -6,10 +6,11 @@
 The pictures are drawn at build time (draw-pictures.py) into the folder --images names; they join the
 help as its images/ folder.
 
-The sources are kept in UTF-8; the help is Russian and CHM viewers read the pages, the contents and the
-index of a Russian help file in Windows-1251 (the code page of its language, 0x419), so every text file is
-converted on its way into the work folder and its charset declaration follows. A character that code page
-lacks stops the build with the file and the line that hold it.
+The sources are kept in UTF-8; CHM viewers read the pages, the contents and the index of a help file in
+the Windows code page of the language its project names (Windows-1251 for the Russian help, 0x419;
+Windows-1252 for the English one, 0x409), so every text file is converted on its way into the work folder
+and its charset declaration follows. A character that code page lacks stops the build with the file and
+the line that hold it.
 
 chmcmd 3.2.2 writes the topics of the context numbers ([ALIAS]/[MAP]) into the file's #STRINGS table as
 absolute paths of the work folder ("/home/.../chm/main-window.htm") instead of the paths inside the file
@@ -28,6 +29,8 @@ import tempfile
 
 TEXT_SUFFIXES = (".htm", ".html", ".hhc", ".hhk", ".hhp")
 COPY_SUFFIXES = TEXT_SUFFIXES + (".png", ".gif", ".jpg", ".css")
+# The project's Language= and the code page its viewers read the texts in.
+CODE_PAGES = {0x419: "windows-1251", 0x409: "windows-1252"}
 
 
 def fail(message):
@@ -35,20 +38,34 @@ def fail(message):
     sys.exit(1)
 
 
-def convert_text(source, target):
+def project_code_page(source_dir):
+    """The code page of the language the one project file of the folder names."""
+    projects = [n for n in os.listdir(source_dir) if n.endswith(".hhp")]
+    if len(projects) != 1:
+        fail("expected one project file in %s, found %s" % (source_dir, projects))
+    with open(os.path.join(source_dir, projects[0]), encoding="utf-8") as f:
+        languages = [l.split("=", 1)[1].strip() for l in f.read().splitlines() if l.startswith("Language=")]
+    try:
+        return CODE_PAGES[int(languages[0], 16)]
+    except (IndexError, ValueError, KeyError):
+        fail("%s names no language of %s" % (projects[0], ", ".join("0x%x" % l for l in CODE_PAGES)))
+
+
+def convert_text(source, target, code_page):
     with open(source, encoding="utf-8") as f:
         text = f.read()
-    text = text.replace("charset=utf-8", "charset=windows-1251")
+    text = text.replace("charset=utf-8", "charset=" + code_page)
     for number, line in enumerate(text.split("\n"), 1):
         try:
-            line.encode("cp1251")
+            line.encode(code_page)
         except UnicodeEncodeError as e:
-            fail("%s:%d: the character %r has no place in Windows-1251" % (source, number, line[e.start]))
+            fail("%s:%d: the character %r has no place in %s" % (source, number, line[e.start], code_page.title()))
     with open(target, "wb") as f:
-        f.write(text.encode("cp1251"))
+        f.write(text.encode(code_page))
 
 
 def prepare(source_dir, work_dir):
+    code_page = project_code_page(source_dir)
     if os.path.isdir(work_dir):
         shutil.rmtree(work_dir)
     for root, _, files in os.walk(source_dir):
@@ -60,7 +77,7 @@ def prepare(source_dir, work_dir):
             os.makedirs(target_dir, exist_ok=True)
             src, dst = os.path.join(root, name), os.path.join(target_dir, name)
             if name.lower().endswith(TEXT_SUFFIXES):
-                convert_text(src, dst)
+                convert_text(src, dst, code_page)
             else:
                 shutil.copyfile(src, dst)
 
@@ -229,7 +246,7 @@ def main():
         compiled = [l.split(b"=", 1)[1].strip() for l in f.read().splitlines() if l.startswith(b"Compiled file=")]
     if not compiled:
         fail("the project names no compiled file")
-    chm = os.path.join(work, compiled[0].decode("cp1251"))
+    chm = os.path.join(work, compiled[0].decode("ascii"))
     if os.path.exists(chm):
         os.remove(chm)
     done = subprocess.run([args.chmcmd, projects[0]], cwd=work, stdout=subprocess.PIPE, stderr=subprocess.STDOUT)

@@ -1,13 +1,15 @@
 #!/usr/bin/python3
 """Draws the help's pictures from the program's windows as they are, at build time.
 
-  draw-pictures.py --rz-shot PATH --rz-transcribe PATH --out DIR
+  draw-pictures.py --rz-shot PATH --rz-transcribe PATH --out DIR [--language ru|en]
 
 The example the pictures show is made here: four sounds of a plucked string (sox), recognised by
 rz-transcribe into a MIDI file and its GS analysis. rz-shot then draws each window of the table below
 into DIR/<picture>.png and every tool-bar glyph into DIR/glyphs/<name>.png, the pictures of the buttons
-that the pages show beside their hints. The example lies in /tmp/Музыка/ while the windows are drawn,
-since the windows' titles show its path; a lock keeps two builds on one machine from sharing it.
+that the pages show beside their hints. The windows speak the language asked for (Russian unless told),
+whatever the build machine's desktop speaks. The example lies in /tmp/Музыка/пример.* (/tmp/Music/
+example.* for the English help) while the windows are drawn, since the windows' titles show its path; a
+lock keeps two builds on one machine from sharing it.
 """
 import argparse
 import concurrent.futures
@@ -38,8 +40,13 @@ PICTURES = {
     "recorder": ("recorder", []),
     "settings": ("settings", []),
 }
-EXAMPLE_FOLDER = "/tmp/Музыка"
-EXAMPLE_NAME = "пример"
+# language: (the example's folder, its name, the desktop's language settings that the program follows).
+# The C locale is the program's own language, Russian; an English desktop is named in both the variables
+# the program reads, whether or not the machine has that locale installed.
+LANGUAGES = {
+    "ru": ("/tmp/Музыка", "пример", {"LC_ALL": "C.UTF-8"}),
+    "en": ("/tmp/Music", "example", {"LANGUAGE": "en", "LC_ALL": "en_US.UTF-8"}),
+}
 
 
 def fail(message):
@@ -54,31 +61,31 @@ def run(command, env):
 
 
 @contextlib.contextmanager
-def example_folder():
-    """The folder of the example, /tmp/Музыка/ under a lock, or a private one where that is not ours."""
-    with open(os.path.join(tempfile.gettempdir(), "ro-zaru-help-pictures.lock"), "a") as lock:
+def example_folder(wanted, name, lock_name):
+    """The folder of the example under a lock, or a private one where that is not ours."""
+    with open(os.path.join(tempfile.gettempdir(), lock_name), "a") as lock:
         fcntl.flock(lock, fcntl.LOCK_EX)
-        made = not os.path.exists(EXAMPLE_FOLDER)
+        made = not os.path.exists(wanted)
         try:
-            os.makedirs(EXAMPLE_FOLDER, exist_ok=True)
-            usable = os.access(EXAMPLE_FOLDER, os.W_OK)
+            os.makedirs(wanted, exist_ok=True)
+            usable = os.access(wanted, os.W_OK)
         except OSError:
             usable = False
         if usable:
             try:
-                yield EXAMPLE_FOLDER
+                yield wanted
             finally:
                 for suffix in (".wav", ".mid", ".gs"):
                     with contextlib.suppress(OSError):
-                        os.remove(os.path.join(EXAMPLE_FOLDER, EXAMPLE_NAME + suffix))
+                        os.remove(os.path.join(wanted, name + suffix))
                 if made:
                     with contextlib.suppress(OSError):
-                        os.rmdir(EXAMPLE_FOLDER)
+                        os.rmdir(wanted)
         else:
             private = tempfile.mkdtemp(prefix="ro-zaru-help-")
             try:
-                os.makedirs(os.path.join(private, "Музыка"))
-                yield os.path.join(private, "Музыка")
+                os.makedirs(os.path.join(private, os.path.basename(wanted)))
+                yield os.path.join(private, os.path.basename(wanted))
             finally:
                 shutil.rmtree(private, ignore_errors=True)
 
@@ -87,15 +94,20 @@ def main():
     parser = argparse.ArgumentParser()
     for option in ("--rz-shot", "--rz-transcribe", "--out"):
         parser.add_argument(option, required=True)
+    parser.add_argument("--language", choices=sorted(LANGUAGES), default="ru")
     args = parser.parse_args()
-    env = dict(os.environ, SOX_OPTS="-R", RZ_DEVICES="virtual", QT_QPA_PLATFORM="offscreen")
+    folder_wanted, example_name, speech = LANGUAGES[args.language]
+    env = {k: v for k, v in os.environ.items() if k not in ("LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG")}
+    env.update(SOX_OPTS="-R", RZ_DEVICES="virtual", QT_QPA_PLATFORM="offscreen", **speech)
     out = os.path.abspath(args.out)
     drawing = out + ".drawing"
     shutil.rmtree(drawing, ignore_errors=True)
     os.makedirs(drawing)
     run([args.rz_shot, "--glyphs", os.path.join(drawing, "glyphs")], env)
-    with example_folder() as folder:
-        files = {kind: os.path.join(folder, EXAMPLE_NAME + "." + kind) for kind in ("wav", "mid", "gs")}
+    # One lock for each language's folder, so that the two helps are drawn side by side.
+    lock_name = "ro-zaru-help-pictures%s.lock" % ("" if args.language == "ru" else "-" + args.language)
+    with example_folder(folder_wanted, example_name, lock_name) as folder:
+        files = {kind: os.path.join(folder, example_name + "." + kind) for kind in ("wav", "mid", "gs")}
         with tempfile.TemporaryDirectory() as notes:
             # C3, E3 and G3 half a second each, then C4 for 0.8 s: 2.3 s of a plucked string.
             parts = []

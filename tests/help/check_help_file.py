@@ -2,6 +2,8 @@
 """Checks the compiled help against the program that shows it.
 
   check_help_file.py --chm build/ro-zaru.chm --sources REPO   the help file
+  check_help_file.py --chm build/ro-zaru-en.chm --sources REPO --language en --like build/ro-zaru.chm
+                                                               the English help, beside the Russian one
   check_help_file.py --scanner                                 the scanner of help context numbers
 
 The help file is unpacked by chmlib's extract_chmLib (an independent reader) and its context table (#IVB
@@ -9,8 +11,13 @@ with the strings of #STRINGS) read here. Every help context number that the prog
 dialog, a message box, an action or a control, found by reading the sources now, must lead to a page of
 the file; every page must be in the table of contents; every link and picture of every page, every entry
 of the contents and of the index must lead to a file that is there.
+
+The English help must in addition hold no Cyrillic letter in its pages, contents and index, and match the
+Russian help it is named --like: the same files (pages and pictures), the same context numbers leading to
+the same pages, the same table of contents, and on every page the same pictures and the same links.
 """
 import argparse
+import html
 import html.parser
 import os
 import re
@@ -162,15 +169,20 @@ class PageLinks(html.parser.HTMLParser):
             self.title += data
 
 
-def read_page(path):
+# language: the code page its pages declare and are read in
+CODE_PAGES = {"ru": "windows-1251", "en": "windows-1252"}
+CYRILLIC = re.compile("[\u0400-\u04FF]")
+
+
+def read_page(path, code_page="windows-1251"):
     with open(path, "rb") as f:
         raw = f.read()
     parser = PageLinks()
-    parser.feed(raw.decode("cp1251"))
+    parser.feed(raw.decode(code_page))
     return raw, parser
 
 
-def context_table(folder):
+def context_table(folder, code_page="windows-1251"):
     with open(os.path.join(folder, "#IVB"), "rb") as f:
         ivb = f.read()
     with open(os.path.join(folder, "#STRINGS"), "rb") as f:
@@ -179,8 +191,21 @@ def context_table(folder):
     table = {}
     for at in range(4, 4 + size, 8):
         number, offset = struct.unpack_from("<II", ivb, at)
-        table[number] = strings[offset : strings.index(b"\0", offset)].decode("cp1251")
+        table[number] = strings[offset : strings.index(b"\0", offset)].decode(code_page)
     return table
+
+
+def unpack(chm, folder):
+    """Unpacks the help file into the folder; the files it holds (without the container's own tables), or
+    the problem."""
+    done = subprocess.run(["extract_chmLib", chm, folder], stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+    if done.returncode != 0:
+        return None, "extract_chmLib cannot read %s: %s" % (chm, done.stderr.decode(errors="replace"))
+    files = set()
+    for root, _, names in os.walk(folder):
+        for name in names:
+            files.add(os.path.relpath(os.path.join(root, name), folder))
+    return files, None
 
 
 def resolve(folder, base, target):
@@ -193,21 +218,18 @@ def resolve(folder, base, target):
     return os.path.normpath(os.path.join(os.path.dirname(base), target))
 
 
-def check_help(chm, source_root):
+def check_help(chm, source_root, language="ru", like=None):
     problems = []
+    code_page = CODE_PAGES[language]
     numbers = program_help_contexts(source_root)
     if not numbers:
         problems.append("no help context number found in the program's sources under " + source_root)
     with tempfile.TemporaryDirectory() as folder:
-        done = subprocess.run(["extract_chmLib", chm, folder], stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
-        if done.returncode != 0:
-            return ["extract_chmLib cannot read %s: %s" % (chm, done.stderr.decode(errors="replace"))]
-        files = set()
-        for root, _, names in os.walk(folder):
-            for name in names:
-                files.add(os.path.relpath(os.path.join(root, name), folder))
+        files, problem = unpack(chm, folder)
+        if problem:
+            return [problem]
         pages = sorted(f for f in files if f.endswith((".htm", ".html")))
-        table = context_table(folder)
+        table = context_table(folder, code_page)
 
         for number in sorted(numbers):
             topic = table.get(number)
@@ -223,7 +245,7 @@ def check_help(chm, source_root):
             problems.append("expected one table of contents and one index, found %s and %s" % (contents, indexes))
         listed = {}
         for sitemap in contents + indexes:
-            _, parsed = read_page(os.path.join(folder, sitemap))
+            _, parsed = read_page(os.path.join(folder, sitemap), code_page)
             entries = [resolve(folder, sitemap, e) for e in parsed.sitemap]
             listed[sitemap] = set(entries)
             for entry in entries:
@@ -235,11 +257,13 @@ def check_help(chm, source_root):
                 problems.append("the page %s has no entry in the table of contents" % page)
 
         for page in pages:
-            raw, parsed = read_page(os.path.join(folder, page))
-            if b"charset=windows-1251" not in raw:
-                problems.append("%s does not declare its code page windows-1251" % page)
-            if not re.search("[А-Яа-яЁё]", parsed.title):
+            raw, parsed = read_page(os.path.join(folder, page), code_page)
+            if b"charset=" + code_page.encode() not in raw:
+                problems.append("%s does not declare its code page %s" % (page, code_page))
+            if language == "ru" and not re.search("[А-Яа-яЁё]", parsed.title):
                 problems.append("%s has no Russian title (%r)" % (page, parsed.title))
+            if language != "ru" and not parsed.title.strip():
+                problems.append("%s has no title" % page)
             for link in parsed.links:
                 if re.match(r"^[a-z]+:", link):
                     continue  # a web or mail address
@@ -253,6 +277,67 @@ def check_help(chm, source_root):
                 with open(os.path.join(folder, target), "rb") as f:
                     if f.read(8) != b"\x89PNG\r\n\x1a\n":
                         problems.append("the picture %s of %s is not a PNG image" % (picture, page))
+        if language != "ru":
+            problems += check_translation(folder, files, code_page)
+            if like:
+                problems += check_like(folder, files, table, code_page, like)
+    return problems
+
+
+def check_translation(folder, files, code_page):
+    """No Cyrillic letter (nor its character reference) in the pages, the contents or the index of a help in another language."""
+    problems = []
+    for name in sorted(f for f in files if f.endswith((".htm", ".html", ".hhc", ".hhk"))):
+        with open(os.path.join(folder, name), "rb") as f:
+            text = html.unescape(f.read().decode(code_page))  # a letter written as &#1072; too
+        for number, line in enumerate(text.split("\n"), 1):
+            if CYRILLIC.search(line):
+                problems.append("%s:%d holds Cyrillic letters: %s" % (name, number, line.strip()[:120]))
+    return problems
+
+
+def sitemap_entries(folder, files, code_page):
+    """The pages the table of contents leads to, in order."""
+    entries = []
+    for name in sorted(f for f in files if f.endswith(".hhc")):
+        entries += [resolve(folder, name, e) for e in read_page(os.path.join(folder, name), code_page)[1].sitemap]
+    return entries
+
+
+def page_references(folder, page, code_page):
+    _, parsed = read_page(os.path.join(folder, page), code_page)
+    links = sorted(l for l in parsed.links if not re.match(r"^[a-z]+:", l))
+    return sorted(parsed.pictures), links
+
+
+def check_like(folder, files, table, code_page, like):
+    """The translated help against the Russian one: the same files, topics, contents, pictures and links."""
+    problems = []
+    with tempfile.TemporaryDirectory() as other:
+        theirs, problem = unpack(like, other)
+        if problem:
+            return [problem]
+        own = {f for f in files if not f.startswith(("#", "$"))}
+        theirs = {f for f in theirs if not f.startswith(("#", "$"))}
+        for name in sorted(theirs - own):
+            problems.append("%s lacks %s, which %s holds" % (os.path.basename(folder), name, like))
+        for name in sorted(own - theirs):
+            problems.append("this help holds %s, which %s does not" % (name, like))
+        russian_table = context_table(other)
+        if table != russian_table:
+            for number in sorted(set(table) | set(russian_table)):
+                if table.get(number) != russian_table.get(number):
+                    problems.append("help context %d leads to %s here and to %s in %s"
+                                    % (number, table.get(number), russian_table.get(number), like))
+        if sitemap_entries(folder, files, code_page) != sitemap_entries(other, theirs, "windows-1251"):
+            problems.append("the table of contents does not lead to the pages of %s in its order" % like)
+        for page in sorted(f for f in own & theirs if f.endswith((".htm", ".html"))):
+            pictures, links = page_references(folder, page, code_page)
+            russian_pictures, russian_links = page_references(other, page, "windows-1251")
+            if pictures != russian_pictures:
+                problems.append("%s shows the pictures %s, %s shows %s" % (page, pictures, like, russian_pictures))
+            if links != russian_links:
+                problems.append("%s links to %s, %s to %s" % (page, links, like, russian_links))
     return problems
 
 
@@ -261,12 +346,14 @@ def main():
     parser.add_argument("--chm")
     parser.add_argument("--sources")
     parser.add_argument("--scanner", action="store_true")
+    parser.add_argument("--language", choices=sorted(CODE_PAGES), default="ru")
+    parser.add_argument("--like", help="the Russian help file the translated one must match")
     args = parser.parse_args()
     if args.scanner:
         failures = scanner_cases()
         print("scanner: %s" % ("ok" if not failures else "%d case(s) failed" % failures))
         sys.exit(1 if failures else 0)
-    problems = check_help(args.chm, args.sources)
+    problems = check_help(args.chm, args.sources, args.language, args.like)
     for p in problems:
         print(p)
     if problems:

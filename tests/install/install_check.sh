@@ -25,8 +25,10 @@ check_tree() {  # root prefix
   for program in ro-zaru rz-decode rz-midi rz-transcribe rz-gif rz-cda rz-play rz-shot; do
     [ -x "$dir/bin/$program" ] || fail "$dir/bin/$program is not installed"
   done
-  [ -f "$dir/share/ro-zaru/ro-zaru.chm" ] || fail "no help in $dir/share/ro-zaru"
-  cmp -s "$build/ro-zaru.chm" "$dir/share/ro-zaru/ro-zaru.chm" || fail "the installed help differs from the built one"
+  for help in ro-zaru.chm ro-zaru-en.chm; do
+    [ -f "$dir/share/ro-zaru/$help" ] || fail "no help $help in $dir/share/ro-zaru"
+    cmp -s "$build/$help" "$dir/share/ro-zaru/$help" || fail "the installed help $help differs from the built one"
+  done
   local launcher=$dir/share/applications/ro-zaru.desktop
   [ -f "$launcher" ] || fail "no launcher $launcher"
   desktop-file-validate "$launcher" || fail "desktop-file-validate refuses $launcher"
