@@ -36,6 +36,17 @@ check_tree() {  # root prefix
   grep -qx 'Icon=ro-zaru' "$launcher" || fail "the launcher does not name the icon ro-zaru"
   grep -qx 'Categories=AudioVideo;Audio;Music;' "$launcher" || fail "the launcher is not in the audio menu"
   grep -q '^Name\[ru\]=' "$launcher" && grep -q '^GenericName\[ru\]=' "$launcher" || fail "no Russian names"
+  # A desktop in any language reads the English keys, a Russian one the [ru] keys.
+  /usr/bin/python3 - "$launcher" <<'PY' || fail "the launcher's names are not in their languages"
+import re, sys
+entry = dict(l.split("=", 1) for l in open(sys.argv[1], encoding="utf-8").read().splitlines() if "=" in l)
+cyrillic = re.compile("[\u0400-\u04ff]")
+bad = [k for k in ("Name", "GenericName", "Comment", "Keywords") if not entry.get(k) or cyrillic.search(entry[k])]
+bad += [k + "[ru]" for k in ("GenericName", "Comment", "Keywords") if not cyrillic.search(entry.get(k + "[ru]", ""))]
+for k in bad:
+    print("the launcher's %s is missing or not in its language" % k)
+sys.exit(1 if bad else 0)
+PY
   grep -q '^MimeType=.*audio/x-wav;.*audio/mpeg;' "$launcher" || fail "the launcher opens no WAV or MP3 files"
   for size in 16 32 48 64 128 256; do
     local icon=$dir/share/icons/hicolor/${size}x${size}/apps/ro-zaru.png
