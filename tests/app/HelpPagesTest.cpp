@@ -4,10 +4,13 @@
 // the window. A button whose glyph or hint changes, or a new or removed button, fails here until its page
 // follows. (The pictures themselves are drawn from the windows while the help is built.)
 #include <QAction>
+#include <QMenu>
+#include <QMenuBar>
 #include <QToolButton>
 #include <fstream>
 #include <map>
 #include <regex>
+#include <set>
 #include <sstream>
 
 #include "app/OpenDocument.h"
@@ -97,7 +100,69 @@ void CheckPage(QWidget* window, int context) {
   }
 }
 
+// A menu's or command's text as the user reads it: without the accelerator's mark and the shortcut.
+std::string Plain(const QString& text) {
+  QString plain = text.section(QLatin1Char('\t'), 0, 0);
+  plain.replace(QLatin1String("&&"), QLatin1String("\x01")).remove(QLatin1Char('&')).replace(QLatin1Char('\x01'), QLatin1Char('&'));
+  return plain.toStdString();
+}
+
+// Every menu of the main window and of the document windows in it: its title and its commands.
+std::map<std::string, std::set<std::string>> Menus(QWidget* main) {
+  std::map<std::string, std::set<std::string>> menus;
+  for (QMenuBar* bar : main->findChildren<QMenuBar*>())
+    for (QAction* top : bar->actions())
+      if (QMenu* menu = top->menu()) {
+        std::set<std::string>& commands = menus[Plain(menu->title())];
+        for (QAction* a : menu->actions())
+          if (!a->isSeparator()) commands.insert(Plain(a->text()));
+      }
+  return menus;
+}
+
+// The commands a page names as "Menu > Command" (in bold or as a table cell): the menu and the command.
+std::vector<std::pair<std::string, std::string>> MenuCommandsOnPage(const std::string& page) {
+  std::string html = ReadSource(page);
+  html = std::regex_replace(html, std::regex(R"(\s+)"), " ");
+  std::vector<std::pair<std::string, std::string>> named;
+  const std::regex command(R"(<(b|td)>([^<>]+?) &gt; ([^<>]+?)</\1>)");
+  for (std::sregex_iterator i(html.begin(), html.end(), command), end; i != end; ++i)
+    named.emplace_back((*i)[2], (*i)[3]);
+  return named;
+}
+
 class HelpPagesTest : public ShellTest {};
+
+// Every command a page names by its menu is a command of that menu, as the menus spell them.
+TEST_F(HelpPagesTest, EveryMenuCommandAPageNamesIsInThatMenu) {
+  MakeTone(dir / "tone.wav", 1.0);
+  MakeMidi(dir / "notes.mid", {60, 64, 67});
+  StartMain({dir / "tone.wav", dir / "notes.mid"});
+  TPtr<hfguess> spectrum = TPtr<hfguess>::New();
+  spectrum->step = 0.01;
+  spectrum->Resize(10);
+  TPtr<TGSData> gs;
+  MakeGSData(spectrum, TPtr<TWavData>(), "analysis", 0, 220, gs);
+  OpenDocumentWindow(TPtr<TWinData>(gs));
+  OpenDocumentWindow(TPtr<TWinData>(MakeNoteEditorData(TPtr<TGSData>(), TPtr<TNotes>::New(), "Notes")));
+  Pump();
+  const std::map<std::string, std::set<std::string>> menus = Menus(main);
+  int named = 0;
+  for (const auto& [context, page] : HelpPages()) {
+    for (const auto& [menu, command] : MenuCommandsOnPage("help/" + page)) {
+      ++named;
+      SCOPED_TRACE("help/" + page + ": " + menu + " > " + command);
+      ASSERT_TRUE(menus.count(menu)) << "no menu \"" << menu << "\"";
+      const std::set<std::string>& commands = menus.at(menu);
+      // A table cell may explain the command after it, in brackets.
+      const bool found = std::any_of(commands.begin(), commands.end(), [&](const std::string& c) {
+        return command == c || command.rfind(c + " (", 0) == 0;
+      });
+      EXPECT_TRUE(found) << "the menu \"" << menu << "\" has no command \"" << command << "\"";
+    }
+  }
+  EXPECT_GT(named, 20);
+}
 
 TEST_F(HelpPagesTest, EveryWindowsPageNamesItsButtonsByHintAndGlyph) {
   MakeTone(dir / "tone.wav", 1.0);
