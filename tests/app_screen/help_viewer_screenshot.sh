@@ -4,12 +4,24 @@
 # editor (Ctrl+Enter) and F1 in it shows the note editor's topic in place of the quick start. Checks the
 # viewer's exact command line, that one viewer runs at a time, and draws each viewer window to a PNG file
 # (help-quickstart.png, help-note-editor.png in the folder given) for a person to look at; the pictures
-# must hold more than a blank page.
-#   help_viewer_screenshot.sh RO-ZARU OUTPUT-FOLDER
+# must hold more than a blank page. With "en" the desktop speaks English: the program greets in English and
+# opens the English help, ro-zaru-en.chm, at the same topics (the pictures are named help-*-en.png).
+#   help_viewer_screenshot.sh RO-ZARU OUTPUT-FOLDER [en]
 set -euo pipefail
 program=$1
 shots=$2
-help_file=$(realpath "$(dirname "$program")/ro-zaru.chm")
+language=${3:-ru}
+# The desktop's language as the program (and the viewer it starts) is given it.
+if [ "$language" = en ]; then
+  speech=(env -u LC_MESSAGES LANGUAGE=en LC_ALL=en_US.UTF-8)
+  help_file=$(realpath "$(dirname "$program")/ro-zaru-en.chm")
+  welcome="Information" suffix=-en
+else
+  # The C locale: the program's own language, whatever the machine's desktop speaks.
+  speech=(env -u LC_MESSAGES -u LANGUAGE LC_ALL=C.UTF-8)
+  help_file=$(realpath "$(dirname "$program")/ro-zaru.chm")
+  welcome="Информация" suffix=""
+fi
 work=$(mktemp -d)
 xvfb=""
 app=""
@@ -26,7 +38,7 @@ cleanup() {
 trap cleanup EXIT
 fail() {
   echo "FAIL: $*"
-  [ -n "${DISPLAY:-}" ] && [ -d "$shots" ] && import -window root "$shots/help-failure.png" 2>/dev/null || true
+  [ -n "${DISPLAY:-}" ] && [ -d "$shots" ] && import -window root "$shots/help-failure${suffix:-}.png" 2>/dev/null || true
   exit 1
 }
 
@@ -91,14 +103,14 @@ shoot_viewer() {
   echo "$out: $(identify -format '%wx%h' "$out"), $colours colours"
 }
 
-"$program" "$work/song.mid" >"$work/app.log" 2>&1 &
+"${speech[@]}" "$program" "$work/song.mid" >"$work/app.log" 2>&1 &
 app=$!
 main=$(wait_window "^RO-ZARU Pro$") || fail "no main window"
 
 # A first run greets the user; OK opens the quick start.
 # The box shows once the splash has closed; on a busy machine Return may come before the box has the
 # keyboard, and the user would press it again, as the test does.
-box=$(wait_window "^Информация$") || fail "no welcome box"
+box=$(wait_window "^$welcome$") || fail "no welcome box"
 eval "$(xdotool getwindowgeometry --shell "$box")"
 for _ in 1 2 3; do
   xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2))
@@ -106,10 +118,10 @@ for _ in 1 2 3; do
   sleep 0.3
   xdotool key Return
   viewer_is "-c 10200 $help_file" 50 && break
-  xdotool search --onlyvisible --name "^Информация$" >/dev/null 2>&1 || break
+  xdotool search --onlyvisible --name "^$welcome$" >/dev/null 2>&1 || break
 done
 wait_viewer "-c 10200 $help_file"
-shoot_viewer help-quickstart.png
+shoot_viewer help-quickstart$suffix.png
 
 # The MIDI window (the only document window, at the top left of the frame) opens the note editor; F1 in
 # the editor shows its topic in place of the quick start. On a busy machine the keys may come before the
@@ -127,4 +139,4 @@ for _ in 1 2 3; do
   if viewer_is "-c 20000 $help_file" 50; then shown=1; break; fi
 done
 [ -n "$shown" ] || wait_viewer "-c 20000 $help_file"
-shoot_viewer help-note-editor.png
+shoot_viewer help-note-editor$suffix.png
