@@ -36,4 +36,4 @@ bool WriteDocumentReported(TMDIChild* window, const std::string& path, const std
 
 void ShowDocumentWindow(TMDIChild* window) { DocumentShell().AddDocumentWindow(window); }
 
-void ThrowWindowAlreadyOpen() { throw platform::Exception(kWindowAlreadyOpenText); }
+void ThrowWindowAlreadyOpen() { throw platform::Exception(kWindowAlreadyOpenText.Shown()); }

@@ -6,13 +6,13 @@ void ShowErrorBox(const std::string& caption, const std::string& text) {
   forms::ShowMessageBox(text, caption, forms::mbOK, forms::TMsgDlgType::mtCustom);
 }
 
-void ShowErrorText(const std::string& text) { ShowErrorText(kErrorCaption, text); }
+void ShowErrorText(const std::string& text) { ShowErrorText(kErrorCaption.Shown(), text); }
 
 void ShowError(const std::string& caption, const std::exception& e) { ShowErrorText(caption, e.what()); }
 
-void ShowError(const std::exception& e) { ShowError(kErrorCaption, e); }
+void ShowError(const std::exception& e) { ShowError(kErrorCaption.Shown(), e); }
 
-void ShowUnknownError(const std::string& caption) { ShowErrorText(caption, kUnknownErrorBoxText); }
+void ShowUnknownError(const std::string& caption) { ShowErrorText(caption, kUnknownErrorBoxText.Shown()); }
 
 bool RunReported(const std::string& caption, const std::function<void()>& operation) {
   try {

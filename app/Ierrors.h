@@ -8,9 +8,10 @@
 #include <string>
 
 #include "core/ShellServices.h"
+#include "platform/base/Translation.h"
 
-inline constexpr const char* kErrorCaption = "Ошибка";
-inline constexpr const char* kUnknownErrorBoxText = "Неизвестная ошибка";
+inline constexpr platform::TText kErrorCaption = RZ_TEXT("app", "Ошибка");
+inline constexpr platform::TText kUnknownErrorBoxText = RZ_TEXT("app", "Неизвестная ошибка");
 
 void ShowErrorText(const std::string& text);
 void ShowError(const std::string& caption, const std::exception& e);

@@ -25,6 +25,9 @@
 #include "documents/TWavData.h"
 #include "documents/hNEData.h"
 #include "platform/forms/MessageBox.h"
+#include "platform/base/Translation.h"
+
+using platform::Tr;
 
 namespace {
 
@@ -81,11 +84,11 @@ TMDIChild* FindWindowShowingFile(const std::string& path) {
 }  // namespace
 
 std::string UnknownFileTypeText(const std::string& path) {
-  return std::string(kUnknownFileTypeText) + " <" + path + ">";
+  return kUnknownFileTypeText + (" <" + path + ">");
 }
 
 std::string CannotOpenForReadingText(const std::string& path) {
-  return "Не удается открыть файл <" + path + "> для чтения.";
+  return platform::Fill(Tr("app", "Не удается открыть файл <%1> для чтения."), {path});
 }
 
 void SetNoteEditorOpener(TNoteEditorOpener opener) { gNoteEditorOpener = opener; }
@@ -128,7 +131,7 @@ void OpenFile(const std::string& path) {
   // to "data.bin" is a WAV file), and names the document; the file itself, under any of its names, is
   // shown by one window.
   const std::string p = FullPath(path);
-  RunReported(kOpenFileErrorCaption, [&] {
+  RunReported(kOpenFileErrorCaption.Shown(), [&] {
     if (TMDIChild* window = FindWindowShowingFile(p)) {
       ActivateDocumentWindow(window);
       return;
@@ -223,7 +226,7 @@ bool AgreeToReplaceSource(TMDIChild*& old) {
   if (!old) return true;
   if (GetGenData()->AskCloseWave) {
     const forms::TModalResult answer =
-        forms::MessageDlg(kSingleSourceText, forms::TMsgDlgType::mtConfirmation,
+        forms::MessageDlg(kSingleSourceText.Shown(), forms::TMsgDlgType::mtConfirmation,
                           forms::mbYes | forms::mbNo | forms::mbHelp, 10650);
     if (answer != forms::mrYes) return false;
   }

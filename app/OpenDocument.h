@@ -8,21 +8,24 @@
 
 #include "core/TPtr.h"
 #include "documents/TWinData.h"
+#include "platform/base/Translation.h"
+
+using platform::Tr;
 
 class QWidget;
 class TGSData;
 class TMDIChild;
 class TWaveChild;
 
-inline constexpr const char* kOpenFileErrorCaption = "Ошибка открытия файла";
-inline constexpr const char* kFileDoesNotExistText = "Файл не существует";
-inline constexpr const char* kUnknownFileTypeText = "Неизвестный тип файла";
-inline constexpr const char* kNoDataText = "Внутренняя ошибка. Нет данных.";
-inline constexpr const char* kUnknownDataText = "Внутренняя ошибка. Неизвестный тип данных.";
-inline constexpr const char* kOtherWindowHasFileText =
-    "Другое окно ассоциировано с этим файлом. \n Закройте его сначала.";
-inline constexpr const char* kSingleSourceText =
-    "Одновременно можно открыть только один исходный файл.\nЗакрыть предыдущий исходный файл?";
+inline constexpr platform::TText kOpenFileErrorCaption = RZ_TEXT("app", "Ошибка открытия файла");
+inline constexpr platform::TText kFileDoesNotExistText = RZ_TEXT("app", "Файл не существует");
+inline constexpr platform::TText kUnknownFileTypeText = RZ_TEXT("app", "Неизвестный тип файла");
+inline constexpr platform::TText kNoDataText = RZ_TEXT("app", "Внутренняя ошибка. Нет данных.");
+inline constexpr platform::TText kUnknownDataText = RZ_TEXT("app", "Внутренняя ошибка. Неизвестный тип данных.");
+inline constexpr platform::TText kOtherWindowHasFileText =
+    RZ_TEXT("app", "Другое окно ассоциировано с этим файлом. \n Закройте его сначала.");
+inline constexpr platform::TText kSingleSourceText =
+    RZ_TEXT("app", "Одновременно можно открыть только один исходный файл.\nЗакрыть предыдущий исходный файл?");
 
 // The refusals of a file that the open road cannot take, with the file's name: of a type it does not know
 // ("Неизвестный тип файла <path>") and of one it may not read ("Не удается открыть файл <path> для чтения.", thrown with the system's reason on a second line).

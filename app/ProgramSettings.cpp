@@ -27,7 +27,7 @@ void LoadSettings() {
 }
 
 int ApplyOptions() {
-  const bool ok = RunReported(kApplyOptionsErrorCaption, [] {
+  const bool ok = RunReported(kApplyOptionsErrorCaption.Shown(), [] {
     const wGenData& options = *GetGenData();
     DocumentShell().ApplyToolBarOptions(options.Animation, options.BigIcons);
     // The global MIDI player and the open audio window take their new output devices at once. An empty

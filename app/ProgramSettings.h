@@ -3,7 +3,9 @@
 // at exit with the plugins' states.
 #pragma once
 
-inline constexpr const char* kApplyOptionsErrorCaption = "Ошибка установки опций";
+#include "platform/base/Translation.h"
+
+inline constexpr platform::TText kApplyOptionsErrorCaption = RZ_TEXT("app", "Ошибка установки опций");
 
 // Start-up flags of the run.
 struct TStartupFlags {

@@ -12,6 +12,10 @@
 
 #include "app/Ierrors.h"
 #include "platform/forms/Application.h"
+#include "platform/base/Translation.h"
+#include "translations/Language.h"
+
+using platform::Tr;
 
 namespace {
 
@@ -62,8 +66,8 @@ void RunOpener(const std::string& target, const std::string& what, const std::st
   const auto started = std::chrono::steady_clock::now();
   auto report = [what, caption, advice, started](int code) {
     if (std::chrono::steady_clock::now() - started > kOpenerAnswerTime) return;
-    ShowErrorBox(caption, "Не удалось открыть " + what + ".\n" + OpenerFailureReason(code) +
-                              (advice.empty() ? "" : "\n" + advice));
+    ShowErrorBox(caption, platform::Fill(Tr("app", "Не удалось открыть %1."), {what}) + "\n" +
+                              OpenerFailureReason(code) + (advice.empty() ? "" : "\n" + advice));
   };
   auto forget = [process] {
     std::vector<QProcess*>& running = RunningOpeners();
@@ -95,12 +99,12 @@ public:
   void Show(const std::string& file, int context) {
     struct stat info {};
     if (stat(file.c_str(), &info) != 0) {
-      ShowErrorBox(kHelpErrorCaption, "Не удалось открыть помощь.\nФайл помощи " + file + " не найден.");
+      ShowErrorBox(kHelpErrorCaption.Shown(), platform::Fill(Tr("app", "Не удалось открыть помощь.\nФайл помощи %1 не найден."), {file}));
       return;
     }
     if (!IsExecutableIn(SearchPath(), kHelpViewer)) {
       // The desktop's handler for the file shows it from its start.
-      RunOpener(file, "файл помощи " + file, kHelpErrorCaption, kHelpViewerAdvice);
+      RunOpener(file, platform::Fill(Tr("app", "файл помощи %1"), {file}), kHelpErrorCaption.Shown(), kHelpViewerAdvice.Shown());
       return;
     }
     Close();
@@ -116,7 +120,7 @@ public:
     const auto started = std::chrono::steady_clock::now();
     auto report = [started](const std::string& why) {
       if (std::chrono::steady_clock::now() - started > kOpenerAnswerTime) return;
-      ShowErrorBox(kHelpErrorCaption, "Не удалось открыть помощь.\n" + why);
+      ShowErrorBox(kHelpErrorCaption.Shown(), Tr("app", "Не удалось открыть помощь.\n") + why);
     };
     QObject::connect(process, &QProcess::finished, process,
                      [this, process, report](int code, QProcess::ExitStatus status) {
@@ -174,20 +178,20 @@ public:
   void ShowHelpContents(const std::string& helpFile) override { HelpViewer().Show(helpFile, 0); }
   void CloseAllHelp() override { HelpViewer().Close(); }
   void ShellOpen(const std::string& target) override {
-    RunOpener(target, "адрес " + target, kShellOpenErrorCaption);
+    RunOpener(target, platform::Fill(Tr("app", "адрес %1"), {target}), kShellOpenErrorCaption.Shown());
   }
   void StartMixer() override {
     const TMixerCommand mixer = FindMixer(SearchPath());
     if (mixer.program.empty()) {
-      ShowErrorBox(kMixerErrorCaption,
-                   "Не удалось запустить микшер.\nНа этой системе не найдены ни pavucontrol, ни настройки звука "
-                   "GNOME, ни alsamixer с программой терминала.");
+      ShowErrorBox(kMixerErrorCaption.Shown(),
+                   Tr("app", "Не удалось запустить микшер.\nНа этой системе не найдены ни pavucontrol, ни настройки звука "
+                   "GNOME, ни alsamixer с программой терминала."));
       return;
     }
     // The mixer is the user's own program: it stays when this one exits.
     if (!QProcess::startDetached(QString::fromStdString(mixer.program), ToQt(mixer.arguments)))
-      ShowErrorBox(kMixerErrorCaption, "Не удалось запустить микшер " + mixer.name + ".\nПрограмма " +
-                                           mixer.program + " не запускается.");
+      ShowErrorBox(kMixerErrorCaption.Shown(), platform::Fill(Tr("app", "Не удалось запустить микшер %1.\nПрограмма %2 не запускается."),
+                                                      {mixer.name, mixer.program}));
   }
 };
 
@@ -206,15 +210,30 @@ IDesktopServices& DesktopServices() { return gServices ? *gServices : LinuxDeskt
 
 void RunShellOpen(const std::string& target) { DesktopServices().ShellOpen(target); }
 
-std::string HelpFilePath() {
-  if (!gHelpFile.empty()) return gHelpFile;
-  const std::string beside = forms::ExecutableDirectory() + kHelpFileName;
+namespace {
+
+// The help file of that name beside the program or where an installed program's data lies; empty when neither
+// exists.
+std::string FoundHelpFile(const char* name) {
+  const std::string beside = forms::ExecutableDirectory() + name;
   struct stat info {};
   if (stat(beside.c_str(), &info) == 0) return beside;
   const std::string installed =
-      std::filesystem::path(forms::ExecutableDirectory() + kInstalledDataFolder + kHelpFileName).lexically_normal();
+      std::filesystem::path(forms::ExecutableDirectory() + kInstalledDataFolder + name).lexically_normal();
   if (stat(installed.c_str(), &info) == 0) return installed;
-  return beside;
+  return {};
+}
+
+}  // namespace
+
+std::string HelpFilePath() {
+  if (!gHelpFile.empty()) return gHelpFile;
+  if (translations::LanguageInUse() == translations::TLanguage::English) {
+    const std::string english = FoundHelpFile(kEnglishHelpFileName);
+    if (!english.empty()) return english;
+  }
+  const std::string russian = FoundHelpFile(kHelpFileName);
+  return russian.empty() ? forms::ExecutableDirectory() + kHelpFileName : russian;
 }
 
 void SetHelpFilePath(const std::string& path) { gHelpFile = path; }
@@ -227,10 +246,10 @@ std::vector<std::string> HelpViewerArguments(const std::string& helpFile, int co
 }
 
 std::string HelpViewerFailureReason(int exitCode) {
-  const std::string viewer = std::string("Программа просмотра помощи ") + kHelpViewer;
-  if (exitCode == -1) return viewer + " не запускается.";
-  if (exitCode == -2) return viewer + " завершилась аварийно.";
-  return viewer + " завершилась с кодом " + std::to_string(exitCode) + ".";
+  if (exitCode == -1) return platform::Fill(Tr("app", "Программа просмотра помощи %1 не запускается."), {kHelpViewer});
+  if (exitCode == -2) return platform::Fill(Tr("app", "Программа просмотра помощи %1 завершилась аварийно."), {kHelpViewer});
+  return platform::Fill(Tr("app", "Программа просмотра помощи %1 завершилась с кодом %2."),
+                        {kHelpViewer, std::to_string(exitCode)});
 }
 
 int RunningOpenerCount() { return static_cast<int>(RunningOpeners().size()); }
@@ -239,27 +258,27 @@ TMixerCommand FindMixer(const std::string& searchPath) {
   if (IsExecutableIn(searchPath, "pavucontrol")) return {"pavucontrol", {}, "pavucontrol"};
   if (IsExecutableIn(searchPath, "pavucontrol-qt")) return {"pavucontrol-qt", {}, "pavucontrol-qt"};
   if (IsExecutableIn(searchPath, "gnome-control-center"))
-    return {"gnome-control-center", {"sound"}, "настройки звука GNOME"};
+    return {"gnome-control-center", {"sound"}, Tr("app", "настройки звука GNOME")};
   if (IsExecutableIn(searchPath, "alsamixer")) {
     for (const char* terminal : {"x-terminal-emulator", "xterm"})
-      if (IsExecutableIn(searchPath, terminal)) return {terminal, {"-e", "alsamixer"}, "alsamixer в терминале"};
+      if (IsExecutableIn(searchPath, terminal)) return {terminal, {"-e", "alsamixer"}, Tr("app", "alsamixer в терминале")};
   }
   return {};
 }
 
 std::string MixerHint() {
   const TMixerCommand mixer = FindMixer(SearchPath());
-  if (mixer.program.empty()) return "Запустить микшер системы (не найден: нужен pavucontrol или alsamixer)";
-  return "Запустить микшер системы: " + mixer.name;
+  if (mixer.program.empty()) return Tr("app", "Запустить микшер системы (не найден: нужен pavucontrol или alsamixer)");
+  return platform::Fill(Tr("app", "Запустить микшер системы: %1"), {mixer.name});
 }
 
 std::string OpenerFailureReason(int exitCode) {
   switch (exitCode) {
-    case -1: return "Программа xdg-open, которой рабочий стол открывает файлы и адреса, не установлена (пакет xdg-utils).";
-    case 1: return "Программа xdg-open не приняла свою командную строку.";
-    case 2: return "Файл не найден.";
-    case 3: return "На этой системе нет программы, которая открывает такие файлы или адреса.";
-    case 4: return "Программа, которой рабочий стол его открывает, сообщила об ошибке.";
-    default: return "Программа xdg-open завершилась с кодом " + std::to_string(exitCode) + ".";
+    case -1: return Tr("app", "Программа xdg-open, которой рабочий стол открывает файлы и адреса, не установлена (пакет xdg-utils).");
+    case 1: return Tr("app", "Программа xdg-open не приняла свою командную строку.");
+    case 2: return Tr("app", "Файл не найден.");
+    case 3: return Tr("app", "На этой системе нет программы, которая открывает такие файлы или адреса.");
+    case 4: return Tr("app", "Программа, которой рабочий стол его открывает, сообщила об ошибке.");
+    default: return platform::Fill(Tr("app", "Программа xdg-open завершилась с кодом %1."), {std::to_string(exitCode)});
   }
 }

@@ -4,6 +4,7 @@
 
 #include <string>
 #include <vector>
+#include "platform/base/Translation.h"
 
 class IDesktopServices {
 public:
@@ -62,12 +63,15 @@ std::string MixerHint();
 std::string OpenerFailureReason(int exitCode);
 
 inline constexpr const char* kHelpFileName = "ro-zaru.chm";
+// The English help, compiled beside the Russian one from pages of the same topics and context numbers; the
+// program asks for it when it speaks English (the Russian file where the English one is not installed).
+inline constexpr const char* kEnglishHelpFileName = "ro-zaru-en.chm";
 // Where an installed program's data lies, from the folder of its executable.
 inline constexpr const char* kInstalledDataFolder = "../share/ro-zaru/";
 inline constexpr const char* kProductWebPage = "https://ro-zaru.example.org/";
-inline constexpr const char* kHelpErrorCaption = "Ошибка открытия помощи";
+inline constexpr platform::TText kHelpErrorCaption = RZ_TEXT("app", "Ошибка открытия помощи");
 inline constexpr const char* kHelpViewer = "xchm";
 // What the help box adds when the desktop has no program for the help file.
-inline constexpr const char* kHelpViewerAdvice = "Установите программу просмотра помощи xchm (пакет xchm).";
-inline constexpr const char* kShellOpenErrorCaption = "Ошибка открытия адреса";
-inline constexpr const char* kMixerErrorCaption = "Ошибка запуска микшера";
+inline constexpr platform::TText kHelpViewerAdvice = RZ_TEXT("app", "Установите программу просмотра помощи xchm (пакет xchm).");
+inline constexpr platform::TText kShellOpenErrorCaption = RZ_TEXT("app", "Ошибка открытия адреса");
+inline constexpr platform::TText kMixerErrorCaption = RZ_TEXT("app", "Ошибка запуска микшера");

@@ -14,6 +14,9 @@
 #include "app/ShellCommands.h"
 #include "platform/forms/Application.h"
 #include "platform/forms/Guard.h"
+#include "platform/base/Translation.h"
+
+using platform::Tr;
 
 namespace {
 
@@ -49,7 +52,7 @@ QPixmap CloseButtonPicture(int w, int h) {
   p.setPen(QPen(QColor(60, 80, 130), 1));
   p.setBrush(QColor(245, 247, 252));
   p.drawRoundedRect(face, 4, 4);
-  const QString text = Q("Закрыть");
+  const QString text = Q(Tr("app", "Закрыть"));
   QFont f = p.font();
   f.setPixelSize(13);
   while (f.pixelSize() > 8 && QFontMetrics(f).horizontalAdvance(text) > face.width() - 6) f.setPixelSize(f.pixelSize() - 1);
@@ -80,7 +83,7 @@ void TClickImage::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 TAboutBox::TAboutBox(QWidget* owner, const std::string& fileVersion) : QDialog(owner) {
-  setWindowTitle(Q("О программе"));
+  setWindowTitle(Q(Tr("app", "О программе")));
   setProperty("helpContext", kAboutHelpContext);
   setFixedSize(398, 398);
   setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint);
@@ -92,21 +95,21 @@ TAboutBox::TAboutBox(QWidget* owner, const std::string& fileVersion) : QDialog(o
 
   ProductName = Text(this, "RO-ZARU Pro", 24, 24, 350, 40, true, 28);
   VerLabel = Text(this, "Version 4.0 Build 560", 24, 68, 350, 20);
-  Text(this, "Авторы: команда RO-ZARU", 24, 110, 350, 20);
-  Text(this, "Веб-страница:", 24, 160, 350, 20, true);
+  Text(this, Tr("app", "Авторы: команда RO-ZARU"), 24, 110, 350, 20);
+  Text(this, Tr("app", "Веб-страница:"), 24, 160, 350, 20, true);
   Label11 = new TClickLabel(Q(kProductWebPage), this);
   Label11->setGeometry(24, 182, 350, 20);
-  Text(this, "Поддержка:", 24, 220, 350, 20, true);
+  Text(this, Tr("app", "Поддержка:"), 24, 220, 350, 20, true);
   Label7 = new TClickLabel(QString::fromUtf8(kSupportMail).mid(7), this);
   Label7->setGeometry(24, 242, 350, 20);
-  Text(this, "Почта:", 24, 280, 350, 20, true);
+  Text(this, Tr("app", "Почта:"), 24, 280, 350, 20, true);
   Label10 = new TClickLabel(QString::fromUtf8(kGeneralMail).mid(7), this);
   Label10->setGeometry(24, 302, 350, 20);
   Image4 = new TClickImage(this);
   Image4->setGeometry(398 - 63, 398 - 32, 63, 32);
   Image4->setCursor(Qt::PointingHandCursor);
   Image4->setPixmap(CloseButtonPicture(63, 32));
-  Image4->setToolTip(Q("Закрыть"));
+  Image4->setToolTip(Q(Tr("app", "Закрыть")));
 
   Label11->OnClick = [this] { Label11Click(); };
   Label7->OnClick = [this] { Label7Click(); };
@@ -153,7 +156,7 @@ TLogoForm::TLogoForm(QWidget* owner)
     : QWidget(owner, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint) {
   Splashes().push_back(this);
   setAttribute(Qt::WA_DeleteOnClose);
-  setWindowTitle(Q("Заставка RO-ZARU"));  // a frameless window, but the desktop lists it under its own name
+  setWindowTitle(Q(Tr("app", "Заставка RO-ZARU")));  // a frameless window, but the desktop lists it under its own name
   setProperty("helpContext", kLogoHelpContext);
   setFixedSize(329, 510);
   setAutoFillBackground(true);
@@ -169,7 +172,7 @@ TLogoForm::TLogoForm(QWidget* owner)
   title->setAlignment(Qt::AlignCenter);
   title->setStyleSheet(QStringLiteral("color: white"));
   // Two lines: one line of the subtitle in bold 24-pixel type is wider than the splash.
-  QLabel* sub = Text(this, "Ноты из записанной музыки", 8, 206, 313, 64, true, 24);
+  QLabel* sub = Text(this, Tr("app", "Ноты из записанной музыки"), 8, 206, 313, 64, true, 24);
   sub->setAlignment(Qt::AlignCenter);
   sub->setWordWrap(true);
   sub->setStyleSheet(QStringLiteral("color: white"));

@@ -23,6 +23,9 @@
 #include "documents/TGSData.h"
 #include "platform/forms/Guard.h"
 #include "recognition/TProcessorPlugin.h"
+#include "platform/base/Translation.h"
+
+using platform::Tr;
 
 // The picture stretched over the client area; a double click starts the recognition.
 namespace {
@@ -31,7 +34,7 @@ class TGSView : public QWidget {
 public:
   TGSView(TGSChild* owner) : QWidget(owner), owner_(owner) {
     setObjectName("GSView");
-    setToolTip(QStringLiteral("Двойной щелчок запускает обработку"));
+    setToolTip(QString::fromUtf8(Tr("app", "Двойной щелчок запускает обработку")));
     setMinimumSize(1, 1);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     // The window's keys (F1 for its topic, Ctrl+Enter) reach it through the picture: without a widget that
@@ -62,8 +65,8 @@ TGSChild::TGSChild(const TPtr<TWinData>& document) : TMDIChild(document) {
   SetHelpContext(10673);
   SaveDlg.DefaultExt = "gs";
   SaveDlg.FileName = "*.gs";
-  SaveDlg.Filter = "GS файлы (*.gs)|*.gs|Все файлы (*.*)|*.*";
-  SaveDlg.Title = "Сохранение GS файлов";
+  SaveDlg.Filter = Tr("app", "GS файлы (*.gs)|*.gs|Все файлы (*.*)|*.*");
+  SaveDlg.Title = Tr("app", "Сохранение GS файлов");
   data_ = document.DynamicCast<TGSData>();
   if (data_) spectrum_ = data_->spectrum;
 
@@ -73,12 +76,12 @@ TGSChild::TGSChild(const TPtr<TWinData>& document) : TMDIChild(document) {
 
   // The window's own menu bar; its "Распознать" menu stays hidden until the picture is drawn.
   auto* menuBar = new QMenuBar(this);
-  Transcribe1 = menuBar->addMenu(QStringLiteral("Распознать"));
+  Transcribe1 = menuBar->addMenu(QString::fromUtf8(Tr("app", "Распознать")));
   Transcribe1->setObjectName("Transcribe1");
   Transcribe1->menuAction()->setVisible(false);
-  doTranscribe = new QAction(QStringLiteral("Запуск!"), this);
+  doTranscribe = new QAction(QString::fromUtf8(Tr("app", "Запуск!")), this);
   doTranscribe->setObjectName("doTranscribe");
-  doTranscribe->setToolTip(QStringLiteral("Создать MIDI-файл"));
+  doTranscribe->setToolTip(QString::fromUtf8(Tr("app", "Создать MIDI-файл")));
   SetCtrlEnterShortcut(doTranscribe);
   doTranscribe->setShortcutContext(Qt::WidgetWithChildrenShortcut);
   QObject::connect(doTranscribe, &QAction::triggered, this,
@@ -92,7 +95,7 @@ TGSChild::TGSChild(const TPtr<TWinData>& document) : TMDIChild(document) {
   GoBtn = new QToolButton(this);
   GoBtn->setObjectName("GoBtn");
   GoBtn->setText(QStringLiteral("MIDI"));
-  GoBtn->setToolTip(QStringLiteral("Создать MIDI-файл"));
+  GoBtn->setToolTip(QString::fromUtf8(Tr("app", "Создать MIDI-файл")));
   GoBtn->setFocusPolicy(Qt::NoFocus);
   ShowGlyph(GoBtn, TToolGlyph::Transcribe);
   GoBtn->setAutoRaise(true);
@@ -116,7 +119,7 @@ TGSChild::~TGSChild() {
 }
 
 bool TGSChild::WriteTo(const std::string& path) {
-  return WriteDocumentReported(this, path, kGSWriteErrorCaption,
+  return WriteDocumentReported(this, path, kGSWriteErrorCaption.Shown(),
                                [this](const std::string& p) { return TMDIChild::WriteTo(p); });
 }
 
@@ -144,7 +147,7 @@ void TGSChild::DrawAnalysis() {
 }
 
 void TGSChild::doTranscribeExecute() {
-  RunReported(kTranscribeErrorCaption, [&] { GetProcessorPlugin()->ProcessDocument(Document(), GetGenData()); });
+  RunReported(kTranscribeErrorCaption.Shown(), [&] { GetProcessorPlugin()->ProcessDocument(Document(), GetGenData()); });
 }
 
 void TGSChild::closeEvent(QCloseEvent* event) {

@@ -6,6 +6,7 @@
 
 #include "app/iMDIchld.h"
 #include "core/TPtr.h"
+#include "platform/base/Translation.h"
 
 class QAction;
 class QLabel;
@@ -14,7 +15,7 @@ class QToolButton;
 class TGSData;
 class hfguess;
 
-inline constexpr const char* kGSWriteErrorCaption = "Ошибка записи файла GS";
+inline constexpr platform::TText kGSWriteErrorCaption = RZ_TEXT("app", "Ошибка записи файла GS");
 
 class TGSChild : public TMDIChild {
 public:

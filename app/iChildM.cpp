@@ -31,6 +31,9 @@
 #include "documents/hNEData.h"
 #include "platform/base/Clock.h"
 #include "platform/forms/Guard.h"
+#include "platform/base/Translation.h"
+
+using platform::Tr;
 
 namespace {
 
@@ -59,8 +62,8 @@ TMIDIChild::TMIDIChild(const TPtr<TWinData>& document)
   SetHelpContext(10660);
   SaveDlg.DefaultExt = "mid";
   SaveDlg.FileName = "*.mid";
-  SaveDlg.Filter = "Midi файлы (*.mid)|*.mid|Все файлы (*.*)|*.*";
-  SaveDlg.Title = "Сохранение MIDI файлов";
+  SaveDlg.Filter = Tr("app", "Midi файлы (*.mid)|*.mid|Все файлы (*.*)|*.*");
+  SaveDlg.Title = Tr("app", "Сохранение MIDI файлов");
   setFocusPolicy(Qt::StrongFocus);
 
   auto* layout = new QVBoxLayout(this);
@@ -69,10 +72,10 @@ TMIDIChild::TMIDIChild(const TPtr<TWinData>& document)
 
   // The window's own menu, shown by the window (it is hidden in the form and shown once made).
   auto* menuBar = new QMenuBar(this);
-  Edit1 = menuBar->addMenu(QString::fromUtf8("&Редактировать"));
-  doEditMidi = new QAction(QString::fromUtf8("Открыть нотный редактор"), this);
+  Edit1 = menuBar->addMenu(QString::fromUtf8(Tr("app", "&Редактировать")));
+  doEditMidi = new QAction(QString::fromUtf8(Tr("app", "Открыть нотный редактор")), this);
   doEditMidi->setObjectName("doEditMidi");
-  doEditMidi->setToolTip(QString::fromUtf8("Открыть нотный редактор"));
+  doEditMidi->setToolTip(QString::fromUtf8(Tr("app", "Открыть нотный редактор")));
   SetCtrlEnterShortcut(doEditMidi);
   doEditMidi->setShortcutContext(Qt::WidgetWithChildrenShortcut);
   QObject::connect(doEditMidi, &QAction::triggered, this, [this] { forms::Guarded("", [this] { doEditMidiExecute(); }); });
@@ -82,13 +85,13 @@ TMIDIChild::TMIDIChild(const TPtr<TWinData>& document)
 
   auto* bar = new QHBoxLayout;
   bar->setContentsMargins(2, 2, 2, 2);
-  PlayButton = MakeButton(this, bar, "PlayButton", "▶", "Проиграть", [this] { PlayButtonClick(); });
-  PauseButton = MakeButton(this, bar, "PauseButton", "❚❚", "Пауза", [this] { PauseButtonClick(); });
-  StopButton = MakeButton(this, bar, "StopButton", "■", "Стоп", [this] { StopButtonClick(); });
-  SyncPlayBtn = MakeButton(this, bar, "SyncPlayBtn", "♫", "Синхронное проигрывание", [this] { SyncPlayBtnClick(); });
-  EditButton = MakeButton(this, bar, "EditButton", "✎", "Открыть нотный редактор", [this] { doEditMidiExecute(); });
+  PlayButton = MakeButton(this, bar, "PlayButton", "▶", Tr("app", "Проиграть"), [this] { PlayButtonClick(); });
+  PauseButton = MakeButton(this, bar, "PauseButton", "❚❚", Tr("app", "Пауза"), [this] { PauseButtonClick(); });
+  StopButton = MakeButton(this, bar, "StopButton", "■", Tr("app", "Стоп"), [this] { StopButtonClick(); });
+  SyncPlayBtn = MakeButton(this, bar, "SyncPlayBtn", "♫", Tr("app", "Синхронное проигрывание"), [this] { SyncPlayBtnClick(); });
+  EditButton = MakeButton(this, bar, "EditButton", "✎", Tr("app", "Открыть нотный редактор"), [this] { doEditMidiExecute(); });
   PropertyButton =
-      MakeButton(this, bar, "PropertyButton", "…", "Изменить свойства MIDI-файла", [this] { PropertyButtonClick(); });
+      MakeButton(this, bar, "PropertyButton", "…", Tr("app", "Изменить свойства MIDI-файла"), [this] { PropertyButtonClick(); });
   const std::pair<QToolButton*, TToolGlyph> glyphs[] = {
       {PlayButton, TToolGlyph::Play},       {PauseButton, TToolGlyph::Pause},
       {StopButton, TToolGlyph::Stop},       {SyncPlayBtn, TToolGlyph::SyncPlay},
@@ -125,7 +128,7 @@ TMIDIChild::~TMIDIChild() {
 TMidData* TMIDIChild::MidDocument() { return dynamic_cast<TMidData*>(Document().Get()); }
 
 bool TMIDIChild::WriteTo(const std::string& path) {
-  return WriteDocumentReported(this, path, kMidiWriteErrorCaption,
+  return WriteDocumentReported(this, path, kMidiWriteErrorCaption.Shown(),
                                [this](const std::string& p) { return TMDIChild::WriteTo(p); });
 }
 
@@ -193,10 +196,10 @@ void TMIDIChild::Play(bool cueOnly) {
   } catch (const std::exception& e) {
     // A load that failed leaves the player to nobody: the window is stopped, not cued.
     if (usedPlayer_ && GetZuziMidiOut().GetOwner() != Handle()) playing_ = cued_ = false;
-    ShowError(kMidiPlayErrorCaption, e);
+    ShowError(kMidiPlayErrorCaption.Shown(), e);
   } catch (...) {
     if (usedPlayer_ && GetZuziMidiOut().GetOwner() != Handle()) playing_ = cued_ = false;
-    ShowUnknownError(kMidiPlayErrorCaption);
+    ShowUnknownError(kMidiPlayErrorCaption.Shown());
   }
   UpdateButtons();
 }
@@ -237,7 +240,7 @@ void TMIDIChild::RewindAndCue() {
 }
 
 void TMIDIChild::SyncPlay() {
-  RunReported(kMidiSyncPlayErrorCaption, [this] {
+  RunReported(kMidiSyncPlayErrorCaption.Shown(), [this] {
     TMidData* document = MidDocument();
     const TPtr<TGSData> gs = document ? document->source : TPtr<TGSData>();
     TWaveChild* wave = FindSourceWaveWindow(gs);
@@ -343,7 +346,7 @@ TMIDIChild* OpenMidiWindow(const TPtr<TWinData>& document) {
 }
 
 void OpenNoteEditorForMidi(TMIDIChild* window) {
-  RunReported(kNoteEditorOpenErrorCaption, [window] {
+  RunReported(kNoteEditorOpenErrorCaption.Shown(), [window] {
     TMidData* document = window ? window->MidDocument() : nullptr;
     if (!document || !document->notes) throw std::runtime_error(kNoDataText);
     TPtr<hNEData> editor = MakeNoteEditorData(document->source, CloneNotes(*document->notes), document->baseName);

@@ -12,6 +12,7 @@
 #include "app/iMDIchld.h"
 #include "platform/base/Message.h"
 #include "platform/forms/FormWindow.h"
+#include "platform/base/Translation.h"
 
 class QAction;
 class QKeyEvent;
@@ -22,12 +23,12 @@ class QToolButton;
 class TMidData;
 class TNotes;
 
-inline constexpr const char* kMidiWriteErrorCaption = "Ошибка записи MIDI-файла";
-inline constexpr const char* kMidiPlayErrorCaption = "Ошибка проигрывания MIDI";
-inline constexpr const char* kMidiSyncPlayErrorCaption = "Ошибка синхронного проигрывания";
-inline constexpr const char* kMidiSourceMissingText = "Не удается найти соответствующий исходный файл";
-inline constexpr const char* kNoteEditorOpenErrorCaption = "Редактор Radedeza - Ошибка";
-inline constexpr const char* kMidiTooShortText = "MIDI-файл слишком короткий";
+inline constexpr platform::TText kMidiWriteErrorCaption = RZ_TEXT("app", "Ошибка записи MIDI-файла");
+inline constexpr platform::TText kMidiPlayErrorCaption = RZ_TEXT("app", "Ошибка проигрывания MIDI");
+inline constexpr platform::TText kMidiSyncPlayErrorCaption = RZ_TEXT("app", "Ошибка синхронного проигрывания");
+inline constexpr platform::TText kMidiSourceMissingText = RZ_TEXT("app", "Не удается найти соответствующий исходный файл");
+inline constexpr platform::TText kNoteEditorOpenErrorCaption = RZ_TEXT("app", "Редактор Radedeza - Ошибка");
+inline constexpr platform::TText kMidiTooShortText = RZ_TEXT("app", "MIDI-файл слишком короткий");
 // The shortest notes a window is opened for, in milliseconds.
 inline constexpr int kMinMidiLengthMs = 100;
 // The head start of the notes over the audio in synchronous play, in milliseconds.

@@ -34,6 +34,9 @@
 #include "platform/forms/Application.h"
 #include "platform/forms/Guard.h"
 #include "recognition/TProcessorPlugin.h"
+#include "platform/base/Translation.h"
+
+using platform::Tr;
 
 using namespace waveview;
 
@@ -58,7 +61,7 @@ bool SameFile(const std::string& a, const std::string& b) {
 class TWavePaintBox final : public QWidget {
 public:
   explicit TWavePaintBox(TWaveChild* owner, QWidget* parent) : QWidget(parent), owner_(owner) {
-    setToolTip(QStringLiteral("Выделить фрагмент можно с помощью левой кнопки мыши"));
+    setToolTip(QString::fromUtf8(Tr("app", "Выделить фрагмент можно с помощью левой кнопки мыши")));
     setMouseTracking(false);
   }
 
@@ -157,8 +160,8 @@ TWaveChild::TWaveChild(const TPtr<TWinData>& document)
   setMinimumHeight(135);
   SaveDlg.DefaultExt = "wav";
   SaveDlg.FileName = "*.wav";
-  SaveDlg.Filter = "Аудио-файлы (*.wav)|*.wav|All Files (*.*)|*.*";
-  SaveDlg.Title = "Сохранить Аудио-файл (16 bit mono 22050Hz)";
+  SaveDlg.Filter = Tr("app", "Аудио-файлы (*.wav)|*.wav|All Files (*.*)|*.*");
+  SaveDlg.Title = Tr("app", "Сохранить Аудио-файл (16 bit mono 22050Hz)");
 
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
@@ -166,20 +169,20 @@ TWaveChild::TWaveChild(const TPtr<TWinData>& document)
   auto* bar = new QHBoxLayout();
   bar->setSpacing(2);
   column->addLayout(bar);
-  PlayAllButton = MakeButton(this, bar, "Все", "Проиграть все");
-  PlayButton = MakeButton(this, bar, "Играть", "Проиграть выделенный фрагмент");
-  PauseButton = MakeButton(this, bar, "Пауза", "Пауза");
-  StopButton = MakeButton(this, bar, "Стоп", "Стоп");
-  GoBtn = MakeButton(this, bar, "MIDI", "Создать MIDI-file");
-  SelStartBtn = MakeButton(this, bar, "|<", "Выделить с начала");
+  PlayAllButton = MakeButton(this, bar, Tr("app", "Все"), Tr("app", "Проиграть все"));
+  PlayButton = MakeButton(this, bar, Tr("app", "Играть"), Tr("app", "Проиграть выделенный фрагмент"));
+  PauseButton = MakeButton(this, bar, Tr("app", "Пауза"), Tr("app", "Пауза"));
+  StopButton = MakeButton(this, bar, Tr("app", "Стоп"), Tr("app", "Стоп"));
+  GoBtn = MakeButton(this, bar, "MIDI", Tr("app", "Создать MIDI-file"));
+  SelStartBtn = MakeButton(this, bar, "|<", Tr("app", "Выделить с начала"));
   BegPosSpin = MakeSecondsField(this, this);
-  BegPosSpin->setToolTip(QStringLiteral("Установить начало выделения"));
+  BegPosSpin->setToolTip(QString::fromUtf8(Tr("app", "Установить начало выделения")));
   bar->addWidget(BegPosSpin);
-  LengthLabel = MakeButton(this, bar, "", "Длина выделенного фрагмента - нажмите чтобы выделить целиком");
+  LengthLabel = MakeButton(this, bar, "", Tr("app", "Длина выделенного фрагмента - нажмите чтобы выделить целиком"));
   EndPosSpin = MakeSecondsField(this, this);
-  EndPosSpin->setToolTip(QStringLiteral("Установить конец выделения"));
+  EndPosSpin->setToolTip(QString::fromUtf8(Tr("app", "Установить конец выделения")));
   bar->addWidget(EndPosSpin);
-  SelEndBtn = MakeButton(this, bar, ">|", "Выделить до конца");
+  SelEndBtn = MakeButton(this, bar, ">|", Tr("app", "Выделить до конца"));
   const std::pair<QToolButton*, TToolGlyph> glyphs[] = {
       {PlayAllButton, TToolGlyph::PlayAll}, {PlayButton, TToolGlyph::PlaySelection},
       {PauseButton, TToolGlyph::Pause},     {StopButton, TToolGlyph::Stop},
@@ -201,15 +204,15 @@ TWaveChild::TWaveChild(const TPtr<TWinData>& document)
   Timer1->setInterval(50);
   QObject::connect(Timer1, &QTimer::timeout, this, [this] { forms::Guarded("", [this] { ShowPlayPos(); }); });
 
-  doTranscribe = new QAction(QStringLiteral("Запуск!"), this);
-  doTranscribe->setToolTip(QStringLiteral("Создать MIDI-файл"));
+  doTranscribe = new QAction(QString::fromUtf8(Tr("app", "Запуск!")), this);
+  doTranscribe->setToolTip(QString::fromUtf8(Tr("app", "Создать MIDI-файл")));
   SetCtrlEnterShortcut(doTranscribe);
   doTranscribe->setShortcutContext(Qt::WidgetWithChildrenShortcut);
   addAction(doTranscribe);
   QObject::connect(doTranscribe, &QAction::triggered, this, [this] { doTranscribeExecute(); });
   // The window's own menu bar: "Распознать" with the one item "Запуск!".
   auto* menuBar = new QMenuBar(this);
-  menuBar->addMenu(QStringLiteral("&Распознать"))->addAction(doTranscribe);
+  menuBar->addMenu(QString::fromUtf8(Tr("app", "&Распознать")))->addAction(doTranscribe);
   column->setMenuBar(menuBar);
 
   auto guardedClick = [this](QToolButton* button, std::function<void()> handler) {
@@ -245,7 +248,7 @@ void TWaveChild::Dispatch(const platform::Message& message) {
 void TWaveChild::Prepare() {
   TWavData* audio = Audio();
   samples_ = audio->samples;
-  forms::Application().SetHint("Файл открывается ...");
+  forms::Application().SetHint(Tr("app", "Файл открывается ..."));
   // The progress hints last as long as the preparing does, however it ends.
   struct ClearHint {
     ~ClearHint() { forms::Application().SetHint(""); }
@@ -259,14 +262,14 @@ void TWaveChild::Prepare() {
     updatingFields_ = false;
   }
   UpdateSpinEdits(false);
-  forms::Application().SetHint("Подготовка изображения ...");
+  forms::Application().SetHint(Tr("app", "Подготовка изображения ..."));
   overview_->Reset();
   TWaveOpeningTask task(*overview_, samples_, audio->length);
   // While the worker writes the columns the paint box (repainted under the progress dialog after a save
   // under another name) leaves them alone.
   try {
     overviewBusy_ = true;
-    RunLongTask(&task, kOverviewCaption, Caption());
+    RunLongTask(&task, kOverviewCaption.Shown(), Caption());
     overviewBusy_ = false;
   } catch (...) {
     overviewBusy_ = false;
@@ -461,7 +464,7 @@ void TWaveChild::OpenPlayerFile() {
 }
 
 void TWaveChild::PlaySelection(bool cue) {
-  RunReported(kPlaybackErrorCaption, [&] {
+  RunReported(kPlaybackErrorCaption.Shown(), [&] {
     if (flags_.playing) {
       if (cue) {
         Pause();
@@ -506,7 +509,7 @@ void TWaveChild::PlayAll() {
   if (!ok) {
     UpdateButtons();
     const std::string text = player_.GetErrorText();
-    ShowErrorBox(kPlaybackErrorCaption, text.empty() ? failure : text);
+    ShowErrorBox(kPlaybackErrorCaption.Shown(), text.empty() ? failure : text);
     return;
   }
   flags_ = TPlayFlags{true, true, false};
@@ -606,7 +609,7 @@ void TWaveChild::closeEvent(QCloseEvent* event) {
 // ---- recognition and saving ----
 
 void TWaveChild::doTranscribeExecute() {
-  RunReported(kTranscribeErrorCaption, [&] { GetProcessorPlugin()->ProcessDocument(Document(), GetGenData()); });
+  RunReported(kTranscribeErrorCaption.Shown(), [&] { GetProcessorPlugin()->ProcessDocument(Document(), GetGenData()); });
 }
 
 std::string TWaveChild::GetDefaultFileName() {
@@ -624,7 +627,7 @@ std::string TWaveChild::GetDefaultFileName() {
 bool TWaveChild::AskToSave() { return GetGenData()->AskWave; }
 
 bool TWaveChild::WriteTo(const std::string& path) {
-  return RunReported(kAudioWriteErrorCaption, [&] {
+  return RunReported(kAudioWriteErrorCaption.Shown(), [&] {
     TWavData* audio = AudioOf(this);
     const TPtr<hfile> file = SampleFile(audio);
     if (file && SameFile(path, file->GetName())) {

@@ -17,6 +17,7 @@
 #include "audio/hwav.h"
 #include "core/hfile.h"
 #include "platform/forms/FormWindow.h"
+#include "platform/base/Translation.h"
 
 class QAction;
 namespace controls {
@@ -28,11 +29,11 @@ class QToolButton;
 class QWidget;
 class TWavData;
 
-inline constexpr const char* kAudioWriteErrorCaption = "Ошибка записи аудио-файла";
-inline constexpr const char* kPlaybackErrorCaption = "Ошибка проигрывания файла";
-inline constexpr const char* kTranscribeErrorCaption = "Ошибка при распознавании";
-inline constexpr const char* kNoSuchAudioDeviceText = "Указанное аудио-устройство не существует";
-inline constexpr const char* kOverviewCaption = "Подготовка изображения...";
+inline constexpr platform::TText kAudioWriteErrorCaption = RZ_TEXT("app", "Ошибка записи аудио-файла");
+inline constexpr platform::TText kPlaybackErrorCaption = RZ_TEXT("app", "Ошибка проигрывания файла");
+inline constexpr platform::TText kTranscribeErrorCaption = RZ_TEXT("app", "Ошибка при распознавании");
+inline constexpr platform::TText kNoSuchAudioDeviceText = RZ_TEXT("app", "Указанное аудио-устройство не существует");
+inline constexpr platform::TText kOverviewCaption = RZ_TEXT("app", "Подготовка изображения...");
 
 class TWaveChild : public TMDIChild {
 public:

@@ -17,11 +17,17 @@
 #include "appmodel/DeviceNames.h"
 #include "controls/ZxToolEdit.h"
 #include "core/TAllPluginData.h"
+#include "core/Iregistry.h"
+#include "core/StoredSettings.h"
 #include "core/hfile.h"
 
 #include "app/QtText.h"
 #include "platform/forms/Application.h"
 #include "platform/forms/Guard.h"
+#include "translations/Language.h"
+#include "platform/base/Translation.h"
+
+using platform::Tr;
 
 TGenOptions::TGenOptions(QWidget* parent, int helpContext) : QDialog(parent), helpContext_(helpContext) {
   setProperty("helpContext", helpContext);  // F1 anywhere in the dialog shows its topic
@@ -39,11 +45,11 @@ TGenOptions::TGenOptions(QWidget* parent, int helpContext) : QDialog(parent), he
     b->setAutoDefault(false);
     return b;
   };
-  OKBtn = button("ОК", "OKBtn");
+  OKBtn = button(Tr("app", "ОК"), "OKBtn");
   OKBtn->setDefault(true);
-  DefaultBtn = button("По умолчанию", "DefaultBtn");
-  HelpBtn = button("Помощь", "HelpBtn");
-  CancelBtn = button("Отменить", "CancelBtn");
+  DefaultBtn = button(Tr("app", "По умолчанию"), "DefaultBtn");
+  HelpBtn = button(Tr("app", "Помощь"), "HelpBtn");
+  CancelBtn = button(Tr("app", "Отменить"), "CancelBtn");
   row->addStretch(1);
   for (QPushButton* b : {OKBtn, DefaultBtn, HelpBtn, CancelBtn}) row->addWidget(b);
   layout->addWidget(BottomPanel);
@@ -112,42 +118,54 @@ TOptions::TOptions(QWidget* parent) : TGenOptions(parent, kOptionsHelpContext) {
   TabGeneral = new QWidget;
   {
     auto* page = new QHBoxLayout(TabGeneral);
-    QGroupBox* confirm = MakeGroup(TabGeneral, " Подтверждения");
-    CBoxAskWave = MakeCheck(confirm, confirm->layout(), "CBoxAskWave", "Сохранять Wave");
-    CBoxAskGS = MakeCheck(confirm, confirm->layout(), "CBoxAskGS", "Сохранять GS");
-    CBoxAskCloseWave = MakeCheck(confirm, confirm->layout(), "CBoxAskCloseWave", "Закрыть предыдущий файл");
-    CBoxAskMIDI = MakeCheck(confirm, confirm->layout(), "CBoxAskMIDI", "Сохранять MIDI ");
+    QGroupBox* confirm = MakeGroup(TabGeneral, Tr("app", " Подтверждения"));
+    CBoxAskWave = MakeCheck(confirm, confirm->layout(), "CBoxAskWave", Tr("app", "Сохранять Wave"));
+    CBoxAskGS = MakeCheck(confirm, confirm->layout(), "CBoxAskGS", Tr("app", "Сохранять GS"));
+    CBoxAskCloseWave = MakeCheck(confirm, confirm->layout(), "CBoxAskCloseWave", Tr("app", "Закрыть предыдущий файл"));
+    CBoxAskMIDI = MakeCheck(confirm, confirm->layout(), "CBoxAskMIDI", Tr("app", "Сохранять MIDI "));
     static_cast<QVBoxLayout*>(confirm->layout())->addStretch(1);
     page->addWidget(confirm, 1);
     auto* right = new QVBoxLayout;
-    QGroupBox* looks = MakeGroup(TabGeneral, " Интерфейс ");
-    CBoxAnimation = MakeCheck(looks, looks->layout(), "CBoxAnimation", "Показывать анимацию");
-    CBoxBigIcons = MakeCheck(looks, looks->layout(), "CBoxBigIcons", "Крупные иконки");
+    QGroupBox* looks = MakeGroup(TabGeneral, Tr("app", " Интерфейс "));
+    CBoxAnimation = MakeCheck(looks, looks->layout(), "CBoxAnimation", Tr("app", "Показывать анимацию"));
+    CBoxBigIcons = MakeCheck(looks, looks->layout(), "CBoxBigIcons", Tr("app", "Крупные иконки"));
     right->addWidget(looks);
-    QGroupBox* autosave = MakeGroup(TabGeneral, " Автосохранение ");
-    CBoxIntSave = MakeCheck(autosave, autosave->layout(), "CBoxIntSave", "Опции");
+    QGroupBox* autosave = MakeGroup(TabGeneral, Tr("app", " Автосохранение "));
+    CBoxIntSave = MakeCheck(autosave, autosave->layout(), "CBoxIntSave", Tr("app", "Опции"));
     // "&&" shows one ampersand.
-    CBoxRecSave = MakeCheck(autosave, autosave->layout(), "CBoxRecSave", "Параметры && Эквалайзер");
+    CBoxRecSave = MakeCheck(autosave, autosave->layout(), "CBoxRecSave", Tr("app", "Параметры && Эквалайзер"));
     right->addWidget(autosave);
+    // The language: read at start, so a change takes effect at the next one (the note says so).
+    QGroupBox* language = MakeGroup(TabGeneral, Tr("app", " Язык "));
+    ComboLanguage = new QComboBox(language);
+    ComboLanguage->setObjectName("ComboLanguage");
+    for (const char* name : {Tr("app", "Как в системе"), Tr("app", "Русский"), Tr("app", "Английский")})
+      ComboLanguage->addItem(Q(name));
+    language->layout()->addWidget(ComboLanguage);
+    LabelLanguageNote = new QLabel(Q(Tr("app", "Язык сменится при следующем запуске программы.")), language);
+    LabelLanguageNote->setObjectName("LabelLanguageNote");
+    LabelLanguageNote->setWordWrap(true);
+    language->layout()->addWidget(LabelLanguageNote);
+    right->addWidget(language);
     right->addStretch(1);
     page->addLayout(right, 1);
   }
-  TabSettings->addTab(TabGeneral, Q("Основные"));
+  TabSettings->addTab(TabGeneral, Q(Tr("app", "Основные")));
 
   TabProcessing = new QWidget;
   {
     auto* page = new QVBoxLayout(TabProcessing);
-    QGroupBox* audio = MakeGroup(TabProcessing, " При обработке аудио ");
-    CBoxMakeGS = MakeCheck(audio, audio->layout(), "CBoxMakeGS", "Создавать GS-файлы");
-    CBoxMakeGSOnly = MakeCheck(audio, audio->layout(), "CBoxMakeGSOnly", "Не создавать MIDI-файлы");
+    QGroupBox* audio = MakeGroup(TabProcessing, Tr("app", " При обработке аудио "));
+    CBoxMakeGS = MakeCheck(audio, audio->layout(), "CBoxMakeGS", Tr("app", "Создавать GS-файлы"));
+    CBoxMakeGSOnly = MakeCheck(audio, audio->layout(), "CBoxMakeGSOnly", Tr("app", "Не создавать MIDI-файлы"));
     CBoxMakeGSOnly->setContentsMargins(20, 0, 0, 0);
     page->addWidget(audio);
-    QGroupBox* temp = MakeGroup(TabProcessing, "Временные файлы");
-    CBoxRecToTemp = MakeCheck(temp, temp->layout(), "CBoxRecToTemp", "Запись во временные файлы");
-    CBoxCDToTemp = MakeCheck(temp, temp->layout(), "CBoxCDToTemp", "Считывать CD во временные файлы");
+    QGroupBox* temp = MakeGroup(TabProcessing, Tr("app", "Временные файлы"));
+    CBoxRecToTemp = MakeCheck(temp, temp->layout(), "CBoxRecToTemp", Tr("app", "Запись во временные файлы"));
+    CBoxCDToTemp = MakeCheck(temp, temp->layout(), "CBoxCDToTemp", Tr("app", "Считывать CD во временные файлы"));
     CBoxCompressedToTemp =
-        MakeCheck(temp, temp->layout(), "CBoxCompressedToTemp", "Развертывать сжатые файлы во временные");
-    auto* label = new QLabel(Q("Директория для временных файлов :"), temp);
+        MakeCheck(temp, temp->layout(), "CBoxCompressedToTemp", Tr("app", "Развертывать сжатые файлы во временные"));
+    auto* label = new QLabel(Q(Tr("app", "Директория для временных файлов :")), temp);
     temp->layout()->addWidget(label);
     auto* row = new QHBoxLayout;
     EditTempDir = new controls::TDirectoryEdit(temp);
@@ -160,7 +178,7 @@ TOptions::TOptions(QWidget* parent) : TGenOptions(parent, kOptionsHelpContext) {
     EditTempDir->HelpContext = kOptionsHelpContext;
     label->setBuddy(EditTempDir);
     row->addWidget(EditTempDir, 1);
-    RemoveTempFilesBtn = new QPushButton(Q("Стереть"), temp);
+    RemoveTempFilesBtn = new QPushButton(Q(Tr("app", "Стереть")), temp);
     RemoveTempFilesBtn->setObjectName("RemoveTempFilesBtn");
     RemoveTempFilesBtn->setAutoDefault(false);
     row->addWidget(RemoveTempFilesBtn);
@@ -168,17 +186,17 @@ TOptions::TOptions(QWidget* parent) : TGenOptions(parent, kOptionsHelpContext) {
     page->addWidget(temp);
     page->addStretch(1);
   }
-  TabSettings->addTab(TabProcessing, Q("Обработка"));
+  TabSettings->addTab(TabProcessing, Q(Tr("app", "Обработка")));
 
   Devices = new QWidget;
   {
     auto* page = new QVBoxLayout(Devices);
-    ComboWAVE_In_Dev = MakeDeviceGroup(Devices, page, "ComboWAVE_In_Dev", " Устройство ввода аудио ");
-    ComboWAVE_Out_Dev = MakeDeviceGroup(Devices, page, "ComboWAVE_Out_Dev", " Устройство вывода аудио ");
-    ComboMIDI_Out_Dev = MakeDeviceGroup(Devices, page, "ComboMIDI_Out_Dev", " Устройство вывода MIDI ");
+    ComboWAVE_In_Dev = MakeDeviceGroup(Devices, page, "ComboWAVE_In_Dev", Tr("app", " Устройство ввода аудио "));
+    ComboWAVE_Out_Dev = MakeDeviceGroup(Devices, page, "ComboWAVE_Out_Dev", Tr("app", " Устройство вывода аудио "));
+    ComboMIDI_Out_Dev = MakeDeviceGroup(Devices, page, "ComboMIDI_Out_Dev", Tr("app", " Устройство вывода MIDI "));
     page->addStretch(1);
   }
-  TabSettings->addTab(Devices, Q("Устройства"));
+  TabSettings->addTab(Devices, Q(Tr("app", "Устройства")));
 
   connect(CBoxMakeGS, &QCheckBox::clicked, this, [this] { forms::Guarded("", [this] { CBoxMakeGSClick(); }); });
   connect(RemoveTempFilesBtn, &QPushButton::clicked, this,
@@ -211,6 +229,9 @@ void TOptions::FillDeviceLists() {
 void TOptions::FormShow() {
   FillDeviceLists();
   data_ = *GetGenData();
+  TZuziReg& reg = GetZuziReg();
+  reg.SetProductKey();
+  language_ = static_cast<int>(translations::LanguageChoiceOf(reg.ReadInteger(kLanguageValueName, 0)));
   GetAllPluginData()->SaveSnapshot();
   LoadControls();
 }
@@ -235,6 +256,7 @@ void TOptions::LoadControls() {
   ComboWAVE_Out_Dev->setCurrentIndex(static_cast<int>(FindWaveOutDeviceByName(data_.WaveOutDevice)));
   ComboMIDI_Out_Dev->setCurrentIndex(static_cast<int>(FindMidiOutDeviceByName(data_.MidiOutDevice)));
   ComboWAVE_In_Dev->setCurrentIndex(static_cast<int>(FindWaveInDeviceByName(data_.WaveInDevice)));
+  ComboLanguage->setCurrentIndex(language_);
 }
 
 void TOptions::OKBtnClick() {
@@ -255,6 +277,13 @@ void TOptions::OKBtnClick() {
   data_.MidiOutDevice = ComboMIDI_Out_Dev->currentText().toStdString();
   data_.WaveInDevice = ComboWAVE_In_Dev->currentText().toStdString();
   data_.TempDir = EditTempDir->Text();
+  const int language = ComboLanguage->currentIndex();
+  if (language != language_) {
+    TZuziReg& reg = GetZuziReg();
+    reg.SetProductKey();
+    reg.WriteInteger(kLanguageValueName, language);
+    language_ = language;
+  }
   *GetGenData() = data_;
   if (ApplyOptions() != 0) return;  // the box was shown; the dialog stays open
   GetAllPluginData()->ApplyAll();
@@ -268,6 +297,7 @@ void TOptions::CancelBtnClick() {
 
 void TOptions::DefaultBtnClick() {
   data_ = wGenData();
+  language_ = static_cast<int>(translations::TLanguageChoice::System);
   GetAllPluginData()->RestoreDefaults();
   LoadControls();
 }

@@ -7,10 +7,12 @@
 #include <string>
 
 #include "core/wGenData.h"
+#include "platform/base/Translation.h"
 
 class QCheckBox;
 class QComboBox;
 class QKeyEvent;
+class QLabel;
 class QTabWidget;
 namespace controls {
 class TDirectoryEdit;
@@ -52,9 +54,9 @@ private:
 // copies it back and applies it on OK; each showing also takes a snapshot of the plugin states, which
 // Cancel restores (so Cancel undoes what "По умолчанию" did to them).
 
-inline constexpr const char* kOptionsCaption = "Опции";
+inline constexpr platform::TText kOptionsCaption = RZ_TEXT("app", "Опции");
 inline constexpr int kOptionsHelpContext = 10635;
-inline constexpr const char* kTempDirDialogText = "Указать директорию для временных файлов";
+inline constexpr platform::TText kTempDirDialogText = RZ_TEXT("app", "Указать директорию для временных файлов");
 
 class TOptions : public TGenOptions {
 public:
@@ -98,12 +100,16 @@ public:
   QComboBox* ComboWAVE_In_Dev;
   QComboBox* ComboWAVE_Out_Dev;
   QComboBox* ComboMIDI_Out_Dev;
+  // As the system, Russian, English (the stored choice's values); written at OK.
+  QComboBox* ComboLanguage;
+  QLabel* LabelLanguageNote;
 
 protected:
   void showEvent(QShowEvent* event) override;
 
 private:
   wGenData data_;
+  int language_ = 0;  // the stored choice when the dialog was shown
 };
 
 // The one options dialog of the program, made over the main window at the first call and reused.

@@ -10,13 +10,16 @@
 
 #include "app/DocumentShell.h"
 #include "platform/forms/Guard.h"
+#include "platform/base/Translation.h"
+
+using platform::Tr;
 
 TiLongOperationForm::TiLongOperationForm(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
       description_(new QLabel(this)),
       gauge_(new QProgressBar(this)),
-      cancel_(new QPushButton(QString::fromUtf8(kCancelCaption), this)),
-      pause_(new QPushButton(QString::fromUtf8(kPauseCaption), this)),
+      cancel_(new QPushButton(QString::fromUtf8(kCancelCaption.Shown()), this)),
+      pause_(new QPushButton(QString::fromUtf8(kPauseCaption.Shown()), this)),
       timer_(new QTimer(this)) {
   setObjectName("iLongOperationForm");
   description_->setObjectName("LDescription");
@@ -24,7 +27,7 @@ TiLongOperationForm::TiLongOperationForm(QWidget* parent)
   cancel_->setObjectName("CancelBtn");
   pause_->setObjectName("PauseB");
   timer_->setObjectName("Timer1");
-  setWindowTitle(QStringLiteral("Обработка ...."));
+  setWindowTitle(QString::fromUtf8(Tr("app", "Обработка ....")));
   setModal(true);
   setCursor(Qt::WaitCursor);
   setProperty("helpContext", kLongOperationHelpContext);  // F1 anywhere in the dialog shows its topic

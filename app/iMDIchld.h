@@ -9,11 +9,12 @@
 #include "core/TPtr.h"
 #include "documents/TWinData.h"
 #include "platform/forms/FileDialog.h"
+#include "platform/base/Translation.h"
 
 class QMdiSubWindow;
 
-inline constexpr const char* kSaveQuestionText = "Сохранить ";
-inline constexpr const char* kWindowAlreadyOpenText = "Окно с этими данными уже открыто.";
+inline constexpr platform::TText kSaveQuestionText = RZ_TEXT("app", "Сохранить ");
+inline constexpr platform::TText kWindowAlreadyOpenText = RZ_TEXT("app", "Окно с этими данными уже открыто.");
 
 class TMDIChild : public QWidget {
 public:

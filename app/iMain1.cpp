@@ -50,6 +50,9 @@
 #include "platform/forms/Application.h"
 #include "platform/forms/Guard.h"
 #include "platform/forms/MessageBox.h"
+#include "platform/base/Translation.h"
+
+using platform::Tr;
 
 namespace {
 
@@ -95,7 +98,7 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent), mdiArea_(new QMdiAr
   SmallEQImage = new TClickablePicture(StatusPanel);
   SmallEQImage->setFixedSize(86, 21);
   SmallEQImage->setScaledContents(true);
-  SmallEQImage->setToolTip(Q("Показать Эквалайзер"));
+  SmallEQImage->setToolTip(Q(Tr("app", "Показать Эквалайзер")));
   StatusPanel->addPermanentWidget(SmallEQImage);
   SmallEQImage->SetOnClick([this] { forms::Guarded("", [this] { doShowEqualizerExecute(); }); });
   setStatusBar(StatusPanel);
@@ -125,14 +128,14 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent), mdiArea_(new QMdiAr
   for (QWidget* logo : std::initializer_list<QWidget*>{LogoPic, LogoPicS, ZxGIFAnimator1, ZxGIFAnimator1S})
     logo->setToolTip(Q(ProductString));
   ApplyOptions();
-  const std::string audio = kAudioFilter;
+  const std::string audio = kAudioFilter.Shown();
   OpenDialog.Filter = audio + kDocumentFilter + kAudioKindsFilter + kAllFilesFilter;
   WavOpenDialog.Filter = audio + kAudioKindsFilter + kAllFilesFilter;
   for (forms::TOpenDialog* dialog : {&OpenDialog, &WavOpenDialog}) {
     dialog->DefaultExt = "wav";
     dialog->FileMustExist = true;
   }
-  WavOpenDialog.Title = "Открыть исходный файл";
+  WavOpenDialog.Title = Tr("app", "Открыть исходный файл");
 
   resize(897, 487 + menuBar()->sizeHint().height());
   formStorage1_ = std::make_unique<TMainWindowStorage>(*this);
@@ -173,44 +176,44 @@ QAction* TMainForm::MakeAction(const char* caption, const char* category, const 
 }
 
 void TMainForm::BuildActions() {
-  doOpenFile = MakeAction("Открыть...", "File", "Открыть аудио-файл, MIDI-файл или файл нотного редактора",
+  doOpenFile = MakeAction(Tr("app", "Открыть..."), "File", Tr("app", "Открыть аудио-файл, MIDI-файл или файл нотного редактора"),
                           &TMainForm::doOpenFileExecute);
   doOpenFile->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_O), QKeySequence(Qt::Key_F3)});
   SetActionGlyph(doOpenFile, TToolGlyph::Open);
-  doSave = MakeAction("Сохранить", "File", "Сохранить файл", &TMainForm::doSaveExecute);
+  doSave = MakeAction(Tr("app", "Сохранить"), "File", Tr("app", "Сохранить файл"), &TMainForm::doSaveExecute);
   doSave->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_S), QKeySequence(Qt::Key_F2)});
   SetActionGlyph(doSave, TToolGlyph::Save);
-  doSaveAs = MakeAction("Сохранить как...", "File", "Сохранить файл под другим именем", &TMainForm::doSaveAsExecute);
+  doSaveAs = MakeAction(Tr("app", "Сохранить как..."), "File", Tr("app", "Сохранить файл под другим именем"), &TMainForm::doSaveAsExecute);
   doSaveAs->setShortcuts({QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_S), QKeySequence(Qt::ALT | Qt::Key_F2)});
-  doCloseFile = MakeAction("Закрыть", "File", "Закрыть текущий файл", &TMainForm::doCloseFileExecute);
+  doCloseFile = MakeAction(Tr("app", "Закрыть"), "File", Tr("app", "Закрыть текущий файл"), &TMainForm::doCloseFileExecute);
   SetActionGlyph(doCloseFile, TToolGlyph::Close);
-  doRecordWave = MakeAction("Записать звук", "File", "Записать звук", &TMainForm::RecordWave);
+  doRecordWave = MakeAction(Tr("app", "Записать звук"), "File", Tr("app", "Записать звук"), &TMainForm::RecordWave);
   doRecordWave->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
   SetActionGlyph(doRecordWave, TToolGlyph::Record);
-  doStartRealtime = MakeAction("В реальном времени", "File", "Запустить распознавание в реальном времени.",
+  doStartRealtime = MakeAction(Tr("app", "В реальном времени"), "File", Tr("app", "Запустить распознавание в реальном времени."),
                                &TMainForm::StartRealTime);
   doStartRealtime->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_T));
   SetActionGlyph(doStartRealtime, TToolGlyph::RealTime);
-  doExit = MakeAction("Выход", "File", "Выйти из RO-ZARU Pro", &TMainForm::doExitExecute);
+  doExit = MakeAction(Tr("app", "Выход"), "File", Tr("app", "Выйти из RO-ZARU Pro"), &TMainForm::doExitExecute);
   doExit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
-  doRecognitionSettings = MakeAction("Параметры распознавания", "Options", "Настроить параметры распознавания",
+  doRecognitionSettings = MakeAction(Tr("app", "Параметры распознавания"), "Options", Tr("app", "Настроить параметры распознавания"),
                                      &TMainForm::doRecognitionSettingsExecute);
   SetActionGlyph(doRecognitionSettings, TToolGlyph::RecognitionSettings);
-  doShowEqualizer = MakeAction("Показать Эквалайзер", "Options", "Показать Эквалайзер",
+  doShowEqualizer = MakeAction(Tr("app", "Показать Эквалайзер"), "Options", Tr("app", "Показать Эквалайзер"),
                                &TMainForm::doShowEqualizerExecute);
   SetActionGlyph(doShowEqualizer, TToolGlyph::Equalizer);
   doGeneralOptions =
-      MakeAction("Основные опции", "Options", "Настроить основные опции", &TMainForm::doGeneralOptionsExecute);
+      MakeAction(Tr("app", "Основные опции"), "Options", Tr("app", "Настроить основные опции"), &TMainForm::doGeneralOptionsExecute);
   SetActionGlyph(doGeneralOptions, TToolGlyph::GeneralOptions);
-  doShowMixer = MakeAction("Показать микшер", "Options", MixerHint().c_str(), &TMainForm::doShowMixerExecute);
+  doShowMixer = MakeAction(Tr("app", "Показать микшер"), "Options", MixerHint().c_str(), &TMainForm::doShowMixerExecute);
   SetActionGlyph(doShowMixer, TToolGlyph::Mixer);
-  doCustomArrange = MakeAction("Расположить", "Window", "Расположить все окна", &TMainForm::doCustomArrangeExecute);
+  doCustomArrange = MakeAction(Tr("app", "Расположить"), "Window", Tr("app", "Расположить все окна"), &TMainForm::doCustomArrangeExecute);
   doCustomArrange->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_W));
   SetActionGlyph(doCustomArrange, TToolGlyph::Arrange);
-  doHelpShow = MakeAction("Содержание помощи", "Help", "Показать содержание помощи", &TMainForm::doHelpShowExecute);
+  doHelpShow = MakeAction(Tr("app", "Содержание помощи"), "Help", Tr("app", "Показать содержание помощи"), &TMainForm::doHelpShowExecute);
   doHelpShow->setShortcut(QKeySequence(Qt::Key_F1));
   doHelpQuickstart =
-      MakeAction("Быстрый старт", "Help", "Показать страницу быстрого старта", &TMainForm::doHelpQuickstartExecute);
+      MakeAction(Tr("app", "Быстрый старт"), "Help", Tr("app", "Показать страницу быстрого старта"), &TMainForm::doHelpQuickstartExecute);
   doHelpQuickstart->setProperty("helpContext", kQuickStartHelpContext);
   for (QAction* a : {doOpenFile, doSave, doSaveAs, doCloseFile, doRecordWave, doStartRealtime, doExit,
                      doRecognitionSettings, doShowEqualizer, doGeneralOptions, doShowMixer, doCustomArrange,
@@ -231,35 +234,35 @@ void TMainForm::BuildMenus() {
     return a;
   };
 
-  FileMenu = bar->addMenu(Q("&Файл"));
-  FileMenu->setToolTip(Q("Операции связанные с файлами"));
+  FileMenu = bar->addMenu(Q(Tr("app", "&Файл")));
+  FileMenu->setToolTip(Q(Tr("app", "Операции связанные с файлами")));
   FileMenu->addActions({doOpenFile, doSave, doSaveAs, doCloseFile});
   FileMenu->addSeparator();
   FileMenu->addActions({doRecordWave, doStartRealtime});
   FileMenu->addSeparator();
-  FileReopenItem = FileMenu->addMenu(Q("Открыть вновь"));
+  FileReopenItem = FileMenu->addMenu(Q(Tr("app", "Открыть вновь")));
   FileMenu->addSeparator();
   FileMenu->addAction(doExit);
 
-  OptionsMenu = bar->addMenu(Q("&Опции"));
+  OptionsMenu = bar->addMenu(Q(Tr("app", "&Опции")));
   OptionsMenu->addActions({doRecognitionSettings, doShowEqualizer});
   OptionsMenu->addSeparator();
   OptionsMenu->addActions({doGeneralOptions, doShowMixer});
 
-  WindowMenu = bar->addMenu(Q("&Окна"));
-  WindowMenu->setToolTip(Q("Команды расположения окон, такие как Плиткой или Каскадом"));
+  WindowMenu = bar->addMenu(Q(Tr("app", "&Окна")));
+  WindowMenu->setToolTip(Q(Tr("app", "Команды расположения окон, такие как Плиткой или Каскадом")));
   connect(WindowMenu, &QMenu::aboutToShow, this, [this] { FillWindowMenu(); });
   FillWindowMenu();
 
-  HelpMenu = bar->addMenu(Q("&Помощь"));
-  HelpMenu->setToolTip(Q("Содержание помощи"));
-  About1 = item(HelpMenu, "О программе", "", &TMainForm::About1Click);
+  HelpMenu = bar->addMenu(Q(Tr("app", "&Помощь")));
+  HelpMenu->setToolTip(Q(Tr("app", "Содержание помощи")));
+  About1 = item(HelpMenu, Tr("app", "О программе"), "", &TMainForm::About1Click);
   HelpMenu->addSeparator();
   HelpMenu->addAction(doHelpShow);
-  item(HelpMenu, "Возможности", "", &TMainForm::Features1Click);
+  item(HelpMenu, Tr("app", "Возможности"), "", &TMainForm::Features1Click);
   HelpMenu->addAction(doHelpQuickstart);
   HelpMenu->addSeparator();
-  item(HelpMenu, "Интернет сайт", "", &TMainForm::WebSite1Click);
+  item(HelpMenu, Tr("app", "Интернет сайт"), "", &TMainForm::WebSite1Click);
 
   PopupMenu1 = new QMenu(this);
   PopupMenu1->addActions({doOpenFile, doHelpShow, doHelpQuickstart});
@@ -278,10 +281,10 @@ void TMainForm::FillWindowMenu() {
     connect(a, &QAction::hovered, this, [a] { forms::Application().SetHint(a->statusTip().toStdString()); });
     connect(a, &QAction::triggered, this, [this, handler] { forms::Guarded("", [this, handler] { (this->*handler)(); }); });
   };
-  item("Каскадом", "Расположить окна с перекрыванием", &TMainForm::WindowCascadeItemClick);
-  item("Плиткой", "Расположить окна без перекрывания", &TMainForm::WindowTileItemClick);
-  item("Расположить иконки", "Расположить иконки окон по нижнему краю окна", &TMainForm::WindowArrangeItemClick);
-  item("Свернуть все", "Свернуть все окна", &TMainForm::WindowMinimizeItemClick);
+  item(Tr("app", "Каскадом"), Tr("app", "Расположить окна с перекрыванием"), &TMainForm::WindowCascadeItemClick);
+  item(Tr("app", "Плиткой"), Tr("app", "Расположить окна без перекрывания"), &TMainForm::WindowTileItemClick);
+  item(Tr("app", "Расположить иконки"), Tr("app", "Расположить иконки окон по нижнему краю окна"), &TMainForm::WindowArrangeItemClick);
+  item(Tr("app", "Свернуть все"), Tr("app", "Свернуть все окна"), &TMainForm::WindowMinimizeItemClick);
   // The open document windows, in the order they were opened.
   const QList<QMdiSubWindow*> windows = mdiArea_->subWindowList(QMdiArea::CreationOrder);
   if (!windows.isEmpty()) WindowMenu->addSeparator();
@@ -388,7 +391,7 @@ void TMainForm::InitPlugins() {
   // word; a stored state that cannot be read is reported, and the program goes on with the defaults of the
   // states from that one on.
   if (StartupFlags().loadPluginStates && AnyPluginStateStored(*plugins))
-    RunReported(kErrorCaption, [plugins] { plugins->LoadAllFromRegistry(); });
+    RunReported(kErrorCaption.Shown(), [plugins] { plugins->LoadAllFromRegistry(); });
 }
 
 void TMainForm::OpenCommandLineFiles() {
@@ -419,7 +422,7 @@ void TMainForm::Timer1Timer() {
 void TMainForm::ShowWelcome() {
   if (!StartupFlags().welcomePending) return;
   StartupFlags().welcomePending = false;
-  const forms::TModalResult answer = forms::MessageDlg(kWelcomeText, forms::TMsgDlgType::mtInformation,
+  const forms::TModalResult answer = forms::MessageDlg(kWelcomeText.Shown(), forms::TMsgDlgType::mtInformation,
                                                        forms::mbOK | forms::mbCancel, kMainHelpContext);
   if (answer == forms::mrOk) doHelpQuickstartExecute();
 }
@@ -431,7 +434,7 @@ void TMainForm::ZxGIFAnimator1Click() {
 
 void TMainForm::FormClose() {
   // A store that cannot be written is reported; the program still closes.
-  RunReported(kErrorCaption, [] { SaveSettings(); });
+  RunReported(kErrorCaption.Shown(), [] { SaveSettings(); });
 }
 
 void TMainForm::closeEvent(QCloseEvent* event) {
@@ -674,7 +677,7 @@ void TMainForm::StartRealTime() {
   GetEqualizerPlugin()->Hide();
   TRealTimePlugin* plugin = GetRealTimePlugin();
   if (plugin->Execute() != kResultReady) return;
-  forms::Guarded("Ошибка окна MIDI", [plugin] {
+  forms::Guarded(Tr("app", "Ошибка окна MIDI"), [plugin] {
     TPtr<TMidData> document;
     MakeMidiData(TPtr<TGSData>(), plugin->TakeResult(), "RealTime", document);
     OpenDocumentWindow(TPtr<TWinData>(document));

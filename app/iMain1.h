@@ -14,6 +14,9 @@
 #include "app/ProgramSettings.h"
 #include "appmodel/WindowArrangement.h"
 #include "platform/forms/FileDialog.h"
+#include "platform/base/Translation.h"
+
+using platform::Tr;
 
 class QAction;
 class QLabel;
@@ -34,21 +37,21 @@ class TQUILState;
 inline constexpr int kMainHelpContext = 10630;
 inline constexpr int kQuickStartHelpContext = 10200;
 inline constexpr int kFeaturesHelpContext = 10250;
-inline constexpr const char* kWelcomeText =
-    "Вас приветствует RO-ZARU Pro.\nМы рекомендуем прочесть раздел помощи \"Быстрый старт\"\n"
-    "чтобы быстрее получить первые результаты распознавания.";
+inline constexpr platform::TText kWelcomeText =
+    RZ_TEXT("app", "Вас приветствует RO-ZARU Pro.\nМы рекомендуем прочесть раздел помощи \"Быстрый старт\"\n"
+    "чтобы быстрее получить первые результаты распознавания.");
 
 // The audio, MIDI, GS, note-editor and every other file the open dialog offers.
-inline constexpr const char* kAudioFilter =
-    "Файлы аудио (.wav,.mp?,.cda,.aif,.au,.snd,.sf)|*.wav;*.mp1;*.mp2;*.mp3;*.mpp;*.mpa;*.aif;*.aiff;*.aifc;*.au;"
-    "*.snd;*.sf;*.cda";
-inline constexpr const char* kAudioKindsFilter =
-    "|Файлы MPEG (*.mp1,*.mp2,*.mp3,*.mpp,*.mpa)|*.mp1;*.mp2;*.mp3;*.mpp;*.mpa|Формат Audio Interchange File "
-    "(*.aif,*.aiff,*.aifc)|*.aif;*.aiff;*.aifc|NeXT/Sun Format files (*.au,*.snd)|*.au;*.snd|"
-    "Berkeley/IRCAM/CARL Sound files (*.sf)|*.sf";
-inline constexpr const char* kDocumentFilter =
-    "|MIDI Files (*.mid)|*.mid|GS files (*.gs)|*.gs|Редактор Radedeza файлы (*.wne)|*.wne";
-inline constexpr const char* kAllFilesFilter = "|Все файлы (*.*)|*.*";
+inline constexpr platform::TText kAudioFilter =
+    RZ_TEXT("app", "Файлы аудио (.wav,.mp?,.cda,.aif,.au,.snd,.sf)|*.wav;*.mp1;*.mp2;*.mp3;*.mpp;*.mpa;*.aif;*.aiff;*.aifc;*.au;"
+    "*.snd;*.sf;*.cda");
+inline constexpr platform::TText kAudioKindsFilter =
+    RZ_TEXT("app", "|Файлы MPEG (*.mp1,*.mp2,*.mp3,*.mpp,*.mpa)|*.mp1;*.mp2;*.mp3;*.mpp;*.mpa|Формат Audio Interchange File "
+                   "(*.aif,*.aiff,*.aifc)|*.aif;*.aiff;*.aifc|NeXT/Sun Format files (*.au,*.snd)|*.au;*.snd|"
+                   "Berkeley/IRCAM/CARL Sound files (*.sf)|*.sf");
+inline constexpr platform::TText kDocumentFilter =
+    RZ_TEXT("app", "|MIDI Files (*.mid)|*.mid|GS files (*.gs)|*.gs|Редактор Radedeza файлы (*.wne)|*.wne");
+inline constexpr platform::TText kAllFilesFilter = RZ_TEXT("app", "|Все файлы (*.*)|*.*");
 
 // The main window is the document windows' shell (IDocumentShell) while it exists.
 class TMainForm : public QMainWindow, public IDocumentShell {

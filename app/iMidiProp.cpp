@@ -19,12 +19,15 @@
 #include "core/halgdat.h"
 #include "platform/forms/Application.h"
 #include "platform/forms/Guard.h"
+#include "platform/base/Translation.h"
 
-const char* const kMidiKeyItems[15] = {
-    "7 бемолей (Cb/Abm)", "6 бемолей (Gb/Ebm)", "5 бемолей (Db/Bm)",  "4 бемоля (Ab/Fm)",
-    "3 бемоля (Eb/Cm)",   "2 бемоля (B/Gm)",    "1 бемоль (F/Dm)",    "C/Am",
-    "1 диез  (G/Em)",     "2 диеза  (D/Hm)",    "3 диеза  (A/F#m)",   "4 диеза  (E/C#m)",
-    "5 диезов  (H/G#m)",  "6 диезов  (F#/D#m)", "7 диезов  (C#/A#m)",
+using platform::Tr;
+
+const platform::TText kMidiKeyItems[15] = {
+    RZ_TEXT("app", "7 бемолей (Cb/Abm)"), RZ_TEXT("app", "6 бемолей (Gb/Ebm)"), RZ_TEXT("app", "5 бемолей (Db/Bm)"),  RZ_TEXT("app", "4 бемоля (Ab/Fm)"),
+    RZ_TEXT("app", "3 бемоля (Eb/Cm)"),   RZ_TEXT("app", "2 бемоля (B/Gm)"),    RZ_TEXT("app", "1 бемоль (F/Dm)"),    platform::TText{"app", "C/Am"},
+    RZ_TEXT("app", "1 диез  (G/Em)"),     RZ_TEXT("app", "2 диеза  (D/Hm)"),    RZ_TEXT("app", "3 диеза  (A/F#m)"),   RZ_TEXT("app", "4 диеза  (E/C#m)"),
+    RZ_TEXT("app", "5 диезов  (H/G#m)"),  RZ_TEXT("app", "6 диезов  (F#/D#m)"), RZ_TEXT("app", "7 диезов  (C#/A#m)"),
 };
 
 namespace {
@@ -45,14 +48,14 @@ TMidiPropertyForm::TMidiPropertyForm(QWidget* parent) : TGenOptions(parent, kMid
   resize(440, 338);
   QVBoxLayout* layout = Body;
 
-  auto* copyright = new QGroupBox(Q("Строка копирайта"), this);
+  auto* copyright = new QGroupBox(Q(Tr("app", "Строка копирайта")), this);
   auto* copyrightLayout = new QVBoxLayout(copyright);
   CopyrightEdit = new QLineEdit(copyright);
   CopyrightEdit->setObjectName("CopyrightEdit");
   copyrightLayout->addWidget(CopyrightEdit);
   layout->addWidget(copyright);
 
-  auto* key = new QGroupBox(Q("Тональность"), this);
+  auto* key = new QGroupBox(Q(Tr("app", "Тональность")), this);
   auto* keyLayout = new QVBoxLayout(key);
   SMidiKey = new QComboBox(key);
   SMidiKey->setObjectName("SMidiKey");
@@ -60,18 +63,18 @@ TMidiPropertyForm::TMidiPropertyForm(QWidget* parent) : TGenOptions(parent, kMid
   for (const char* item : kMidiKeyItems) SMidiKey->addItem(Q(item));
   keyLayout->addWidget(SMidiKey);
   auto* modes = new QHBoxLayout;
-  SMidiMajor = new QRadioButton(Q("Мажор"), key);
+  SMidiMajor = new QRadioButton(Q(Tr("app", "Мажор")), key);
   SMidiMajor->setObjectName("SMidiMajor");
-  SMidiMinor = new QRadioButton(Q("Минор"), key);
+  SMidiMinor = new QRadioButton(Q(Tr("app", "Минор")), key);
   SMidiMinor->setObjectName("SMidiMinor");
   modes->addWidget(SMidiMajor);
   modes->addWidget(SMidiMinor);
   keyLayout->addLayout(modes);
   layout->addWidget(key);
 
-  auto* meter = new QGroupBox(Q("Размер"), this);
+  auto* meter = new QGroupBox(Q(Tr("app", "Размер")), this);
   auto* meterLayout = new QGridLayout(meter);
-  meterLayout->addWidget(new QLabel(Q("Размер  ="), meter), 0, 0, 2, 1);
+  meterLayout->addWidget(new QLabel(Q(Tr("app", "Размер  =")), meter), 0, 0, 2, 1);
   SMidiMeterU = MakeSpin(meter, "SMidiMeterU", 1, 32, 4, 3, false);
   meterLayout->addWidget(SMidiMeterU, 0, 1);
   auto* line = new QFrame(meter);
@@ -85,9 +88,9 @@ TMidiPropertyForm::TMidiPropertyForm(QWidget* parent) : TGenOptions(parent, kMid
   meterLayout->addWidget(SMidiMeterD, 2, 1);
   layout->addWidget(meter);
 
-  auto* tempo = new QGroupBox(Q("Темп"), this);
+  auto* tempo = new QGroupBox(Q(Tr("app", "Темп")), this);
   auto* tempoLayout = new QHBoxLayout(tempo);
-  tempoLayout->addWidget(new QLabel(Q("Четвертей в минуту"), tempo));
+  tempoLayout->addWidget(new QLabel(Q(Tr("app", "Четвертей в минуту")), tempo));
   SMidiTempo = MakeSpin(tempo, "SMidiTempo", 30, 250, 120, 4, true);
   tempoLayout->addWidget(SMidiTempo);
   layout->addWidget(tempo);

@@ -8,6 +8,7 @@
 #include "app/iGenOptions.h"
 #include "core/TNotes.h"
 #include "core/TPtr.h"
+#include "platform/base/Translation.h"
 
 class QComboBox;
 class QLineEdit;
@@ -17,10 +18,10 @@ namespace controls {
 class TZxSpinEdit;
 }
 
-inline constexpr const char* kMidiPropertiesCaptionSuffix = " - свойства";
+inline constexpr platform::TText kMidiPropertiesCaptionSuffix = RZ_TEXT("app", " - свойства");
 inline constexpr int kMidiPropertiesHelpContext = 20400;
 // The key signature list, from seven flats (key -7) to seven sharps (key 7).
-extern const char* const kMidiKeyItems[15];
+extern const platform::TText kMidiKeyItems[15];
 
 class TMidiPropertyForm : public TGenOptions {
 public:

@@ -38,9 +38,12 @@
 #include "recognition/TRealTimeCorr1.h"
 #include "recognition/TRealTimeKV107.h"
 #include "recognition/TRealTimeRthm1.h"
+#include "platform/base/Translation.h"
 
-const char* const kRealTimeAlgorithmNames[4] = {"Полифонический - Сенсоры", "Одноголосье - Корреляторы",
-                                                "Одноголосье - Сенсоры", "Детектирование ударов"};
+using platform::Tr;
+
+const platform::TText kRealTimeAlgorithmNames[4] = {RZ_TEXT("app", "Полифонический - Сенсоры"), RZ_TEXT("app", "Одноголосье - Корреляторы"),
+                                                RZ_TEXT("app", "Одноголосье - Сенсоры"), RZ_TEXT("app", "Детектирование ударов")};
 
 void TRealTimeState::Save(TBaseStream& s) {
   WriteSerialId(s, "TRealTimeState");
@@ -115,36 +118,36 @@ TFormRealTime::TFormRealTime(QWidget* parent)
 
   auto* main = new QVBoxLayout(this);
   auto* buttons = new QHBoxLayout;
-  RecordBtn = SpeedButton(this, buttons, "RecordBtn", "Запись", "Начать запись MIDI");
-  AutoRecordBtn = SpeedButton(this, buttons, "AutoRecordBtn", "Авто", "Авто-запись");
-  StopBtn = SpeedButton(this, buttons, "StopBtn", "Стоп", "Остановить запись");
+  RecordBtn = SpeedButton(this, buttons, "RecordBtn", Tr("app", "Запись"), Tr("app", "Начать запись MIDI"));
+  AutoRecordBtn = SpeedButton(this, buttons, "AutoRecordBtn", Tr("app", "Авто"), Tr("app", "Авто-запись"));
+  StopBtn = SpeedButton(this, buttons, "StopBtn", Tr("app", "Стоп"), Tr("app", "Остановить запись"));
   buttons->addSpacing(12);
-  BitBtnOptions = SpeedButton(this, buttons, "BitBtnOptions", "Устр.", "Выбор устройства");
+  BitBtnOptions = SpeedButton(this, buttons, "BitBtnOptions", Tr("app", "Устр."), Tr("app", "Выбор устройства"));
   BitBtnSettings = SpeedButton(this, buttons, "BitBtnSettings", "MIDI", nullptr);
-  BitBtnEqualizer = SpeedButton(this, buttons, "BitBtnEqualizer", "Экв.", "Показать Эквалайзер");
-  MixerBtn = SpeedButton(this, buttons, "MixerBtn", "Микшер", "Установки микшера");
+  BitBtnEqualizer = SpeedButton(this, buttons, "BitBtnEqualizer", Tr("app", "Экв."), Tr("app", "Показать Эквалайзер"));
+  MixerBtn = SpeedButton(this, buttons, "MixerBtn", Tr("app", "Микшер"), Tr("app", "Установки микшера"));
   buttons->addStretch(1);
   main->addLayout(buttons);
 
   auto* body = new QHBoxLayout;
   auto* left = new QVBoxLayout;
-  CheckBoxWaveIn = new QCheckBox(Q("Распознавать"), this);
+  CheckBoxWaveIn = new QCheckBox(Q(Tr("app", "Распознавать")), this);
   CheckBoxWaveIn->setObjectName("CheckBoxWaveIn");
-  CheckBoxMidiOut = new QCheckBox(Q("Играть ноты"), this);
+  CheckBoxMidiOut = new QCheckBox(Q(Tr("app", "Играть ноты")), this);
   CheckBoxMidiOut->setObjectName("CheckBoxMidiOut");
   left->addWidget(CheckBoxWaveIn);
   left->addWidget(CheckBoxMidiOut);
-  GroupBox2 = new QGroupBox(Q("Записанные данные"), this);
+  GroupBox2 = new QGroupBox(Q(Tr("app", "Записанные данные")), this);
   {
     auto* row = new QHBoxLayout(GroupBox2);
-    row->addWidget(new QLabel(Q("Время :"), GroupBox2));
+    row->addWidget(new QLabel(Q(Tr("app", "Время :")), GroupBox2));
     LabelRecordingPos = new QLabel(Q("00:00:00.000"), GroupBox2);
     LabelRecordingPos->setObjectName("LabelRecordingPos");
     row->addWidget(LabelRecordingPos);
     row->addStretch(1);
   }
   left->addWidget(GroupBox2);
-  LabelAlgorithm = new QLabel(Q("Алгоритм:"), this);
+  LabelAlgorithm = new QLabel(Q(Tr("app", "Алгоритм:")), this);
   left->addWidget(LabelAlgorithm);
   AlgorithmListBox = new QListWidget(this);
   AlgorithmListBox->setObjectName("AlgorithmListBox");
@@ -160,12 +163,12 @@ TFormRealTime::TFormRealTime(QWidget* parent)
   {
     auto* stack = new QStackedLayout(GateGroup);
     GBPanel0 = GatePanel(GateGroup, " ", TrackBar1, "TrackBar1", 240, 24, 24);
-    GBPanel0->setToolTip(Q("Нет контролей"));
+    GBPanel0->setToolTip(Q(Tr("app", "Нет контролей")));
     TrackBar1->setEnabled(false);
     TrackBar1->setValue(240);
-    GBPanel1 = GatePanel(GateGroup, "Полифония", TrackBarRelGate1, "TrackBarRelGate1", 240, 24, 24);
-    GBPanel2 = GatePanel(GateGroup, "Фильтр гармоник", TrackBarRelGate2, "TrackBarRelGate2", 240, 24, 24);
-    GBPanel3 = GatePanel(GateGroup, "Мин. атака", TrackBarMinAttack, "TrackBarMinAttack", 200, 1, 20);
+    GBPanel1 = GatePanel(GateGroup, Tr("app", "Полифония"), TrackBarRelGate1, "TrackBarRelGate1", 240, 24, 24);
+    GBPanel2 = GatePanel(GateGroup, Tr("app", "Фильтр гармоник"), TrackBarRelGate2, "TrackBarRelGate2", 240, 24, 24);
+    GBPanel3 = GatePanel(GateGroup, Tr("app", "Мин. атака"), TrackBarMinAttack, "TrackBarMinAttack", 200, 1, 20);
     for (QWidget* panel : {GBPanel0, GBPanel1, GBPanel2, GBPanel3}) stack->addWidget(panel);
     stack->setCurrentWidget(GBPanel1);
   }
@@ -175,10 +178,10 @@ TFormRealTime::TFormRealTime(QWidget* parent)
   {
     auto* row = new QHBoxLayout(gate);
     QSlider* absGate = nullptr;
-    row->addWidget(GatePanel(gate, "Порог шума", absGate, "TrackBarAbsGate", 240, 24, 24));
+    row->addWidget(GatePanel(gate, Tr("app", "Порог шума"), absGate, "TrackBarAbsGate", 240, 24, 24));
     TrackBarAbsGate = absGate;
     auto* levelColumn = new QVBoxLayout;
-    auto* levelLabel = new QLabel(Q("Уровень:"), gate);
+    auto* levelLabel = new QLabel(Q(Tr("app", "Уровень:")), gate);
     levelColumn->addWidget(levelLabel);
     auto* bars = new QHBoxLayout;
     LeftPBar = new QProgressBar(gate);
@@ -187,11 +190,11 @@ TFormRealTime::TFormRealTime(QWidget* parent)
     LeftPBar->setRange(0, 240);
     LeftPBar->setValue(0);
     LeftPBar->setTextVisible(false);
-    LeftPBar->setToolTip(Q("Индикатор уровня"));
+    LeftPBar->setToolTip(Q(Tr("app", "Индикатор уровня")));
     LeftPBar->setFixedWidth(14);
     bars->addWidget(LeftPBar);
     auto* scale = new QVBoxLayout;
-    for (const char* mark : {" 0", "-5", "-10", "-20", "-30", "дБ"}) {
+    for (const char* mark : {" 0", "-5", "-10", "-20", "-30", Tr("app", "дБ")}) {
       auto* label = new QLabel(Q(mark), gate);
       label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
       scale->addWidget(label, 1);
@@ -205,13 +208,13 @@ TFormRealTime::TFormRealTime(QWidget* parent)
 
   auto* bottom = new QHBoxLayout;
   bottom->addStretch(1);
-  DoneBtn = new QPushButton(Q("Готово"), this);
+  DoneBtn = new QPushButton(Q(Tr("app", "Готово")), this);
   DoneBtn->setObjectName("DoneBtn");
-  DoneBtn->setToolTip(Q("Открыть результат в окне MIDI"));
-  CancelBtn = new QPushButton(Q("Отменить"), this);
+  DoneBtn->setToolTip(Q(Tr("app", "Открыть результат в окне MIDI")));
+  CancelBtn = new QPushButton(Q(Tr("app", "Отменить")), this);
   CancelBtn->setObjectName("CancelBtn");
-  CancelBtn->setToolTip(Q("Отменить запись"));
-  HelpBtn = new QPushButton(Q("Помощь"), this);
+  CancelBtn->setToolTip(Q(Tr("app", "Отменить запись")));
+  HelpBtn = new QPushButton(Q(Tr("app", "Помощь")), this);
   HelpBtn->setObjectName("HelpBtn");
   for (QPushButton* b : {DoneBtn, CancelBtn, HelpBtn}) {
     b->setAutoDefault(false);
@@ -280,11 +283,11 @@ void TFormRealTime::ApplyState(const TRealTimeState& state) {
   const wGenData& options = *GetGenData();
   engine_->SetWaveInDeviceByName(options.WaveInDevice);
   if (!engine_->ErrorText().empty())
-    forms::ShowMessageBox(engine_->ErrorText(), "Изменить устройство ввода аудио", forms::mbOK,
+    forms::ShowMessageBox(engine_->ErrorText(), Tr("app", "Изменить устройство ввода аудио"), forms::mbOK,
                           forms::TMsgDlgType::mtError);
   engine_->SetMidiOutDeviceByName(options.MidiOutDevice);
   if (!engine_->ErrorText().empty())
-    forms::ShowMessageBox(engine_->ErrorText(), "Изменить устройство вывода MIDI", forms::mbOK,
+    forms::ShowMessageBox(engine_->ErrorText(), Tr("app", "Изменить устройство вывода MIDI"), forms::mbOK,
                           forms::TMsgDlgType::mtError);
   engine_->Recorder().SetProgram(GetAlgData()->Value(apMusicPatch));
   updating_ = true;
@@ -392,7 +395,7 @@ void TFormRealTime::FormShow() {
   // refuse it again at every try, so that is said at once, over the dialog once it shows.
   if (!engine_->StartSoundInput() && engine_->WaveRecorder().GetErrorCode() == platform::WAVERR_BADFORMAT) {
     QTimer::singleShot(0, this, [this, why = engine_->ErrorText()] {
-      if (isVisible()) forms::ShowMessageBox(why, kRealTimeBoxCaption, forms::mbOK, forms::TMsgDlgType::mtError);
+      if (isVisible()) forms::ShowMessageBox(why, kRealTimeBoxCaption.Shown(), forms::mbOK, forms::TMsgDlgType::mtError);
     });
   }
   ShowRecordingTime();
@@ -430,7 +433,7 @@ void TFormRealTime::CheckBoxWaveInClick() {
   if (engine_->InputRunning()) {
     engine_->StopSoundInput();
   } else if (!engine_->StartSoundInput()) {
-    forms::ShowMessageBox(engine_->ErrorText(), kRealTimeBoxCaption, forms::mbOK, forms::TMsgDlgType::mtError);
+    forms::ShowMessageBox(engine_->ErrorText(), kRealTimeBoxCaption.Shown(), forms::mbOK, forms::TMsgDlgType::mtError);
   }
   UpdateButtons();
 }
@@ -440,7 +443,7 @@ void TFormRealTime::CheckBoxMidiOutClick() {
   if (engine_->MidiOutOpen()) {
     engine_->CloseMidiOut();
   } else if (!engine_->OpenMidiOut()) {
-    forms::ShowMessageBox(engine_->ErrorText(), kRealTimeBoxCaption, forms::mbOK, forms::TMsgDlgType::mtError);
+    forms::ShowMessageBox(engine_->ErrorText(), kRealTimeBoxCaption.Shown(), forms::mbOK, forms::TMsgDlgType::mtError);
   }
   UpdateButtons();
 }
@@ -467,7 +470,7 @@ void TFormRealTime::StartRecording(bool autoStart) {
   TNoteRecorder& recorder = engine_->Recorder();
   if (recorder.Recording()) return;
   if (!engine_->InputRunning() && !engine_->StartSoundInput()) {
-    forms::ShowMessageBox(engine_->ErrorText(), kRealTimeBoxCaption, forms::mbOK, forms::TMsgDlgType::mtError);
+    forms::ShowMessageBox(engine_->ErrorText(), kRealTimeBoxCaption.Shown(), forms::mbOK, forms::TMsgDlgType::mtError);
     return;
   }
   recorder.MessageArray.clear();
@@ -499,7 +502,7 @@ void TFormRealTime::DoneBtnClick() {
   // window and no word (or with the window's own refusal of a document too short). Without a recording
   // the dialog just closes.
   if (notes_)
-    forms::ShowMessageBox(kNoNotesRecognisedText, kRealTimeBoxCaption, forms::mbOK, forms::TMsgDlgType::mtInformation);
+    forms::ShowMessageBox(kNoNotesRecognisedText.Shown(), kRealTimeBoxCaption.Shown(), forms::mbOK, forms::TMsgDlgType::mtInformation);
   reject();
 }
 

@@ -16,6 +16,9 @@
 #include "core/TPtr.h"
 #include "platform/forms/FormWindow.h"
 #include "recognition/TRealTimeZuzi.h"
+#include "platform/base/Translation.h"
+
+using platform::Tr;
 
 class QCheckBox;
 class QGroupBox;
@@ -27,14 +30,14 @@ class QSlider;
 class QTimer;
 class QToolButton;
 
-inline constexpr const char* kRealTimeCaption = "Модуль распознавания в реальном времени";
+inline constexpr platform::TText kRealTimeCaption = RZ_TEXT("app", "Модуль распознавания в реальном времени");
 inline constexpr int kRealTimeHelpContext = 40000;
 // The caption of the dialog's message boxes, and the words of a recording in which nothing was recognised.
-inline constexpr const char* kRealTimeBoxCaption = "Распознавание в реальном времени";
-inline constexpr const char* kNoNotesRecognisedText =
-    "Ни одной ноты не распознано. Проверьте уровень сигнала и порог шума или выберите другой алгоритм.";
+inline constexpr platform::TText kRealTimeBoxCaption = RZ_TEXT("app", "Распознавание в реальном времени");
+inline constexpr platform::TText kNoNotesRecognisedText =
+    RZ_TEXT("app", "Ни одной ноты не распознано. Проверьте уровень сигнала и порог шума или выберите другой алгоритм.");
 // The four algorithms, in list order.
-extern const char* const kRealTimeAlgorithmNames[4];
+extern const platform::TText kRealTimeAlgorithmNames[4];
 
 class TRealTimeState : public TSerial {
 public:

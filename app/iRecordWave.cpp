@@ -27,6 +27,9 @@
 #include "platform/forms/Application.h"
 #include "platform/forms/Guard.h"
 #include "platform/forms/MessageBox.h"
+#include "platform/base/Translation.h"
+
+using platform::Tr;
 
 void TWaveRecState::Save(TBaseStream& s) {
   WriteSerialId(s, "TWaveRecState");
@@ -91,7 +94,7 @@ QWidget* LevelScale(QWidget* parent) {
   auto* scale = new QWidget(parent);
   auto* column = new QVBoxLayout(scale);
   column->setContentsMargins(0, 0, 0, 0);
-  for (const char* mark : {" 0", "-5", "-10", "-20", "-30", "дБ"}) {
+  for (const char* mark : {" 0", "-5", "-10", "-20", "-30", Tr("app", "дБ")}) {
     auto* label = new QLabel(Q(mark), scale);
     label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     column->addWidget(label, 1);
@@ -112,19 +115,19 @@ TWaveRecForm::TWaveRecForm(QWidget* parent) : TRecordingDialog(parent) {
   main->addLayout(left, 1);
 
   auto* buttons = new QHBoxLayout;
-  PrepareBtn = SpeedButton(this, buttons, "PrepareBtn", "Подг.", "Подготовка диска к немедленной записи");
-  RecordBtn = SpeedButton(this, buttons, "RecordBtn", "Запись", "Начать запись");
-  PauseBtn = SpeedButton(this, buttons, "PauseBtn", "Пауза", "Пауза");
-  StopBtn = SpeedButton(this, buttons, "StopBtn", "Стоп", "Стоп");
+  PrepareBtn = SpeedButton(this, buttons, "PrepareBtn", Tr("app", "Подг."), Tr("app", "Подготовка диска к немедленной записи"));
+  RecordBtn = SpeedButton(this, buttons, "RecordBtn", Tr("app", "Запись"), Tr("app", "Начать запись"));
+  PauseBtn = SpeedButton(this, buttons, "PauseBtn", Tr("app", "Пауза"), Tr("app", "Пауза"));
+  StopBtn = SpeedButton(this, buttons, "StopBtn", Tr("app", "Стоп"), Tr("app", "Стоп"));
   buttons->addStretch(1);
-  MixerBtn = SpeedButton(this, buttons, "MixerBtn", "Микшер", "Установки микшера");
+  MixerBtn = SpeedButton(this, buttons, "MixerBtn", Tr("app", "Микшер"), Tr("app", "Установки микшера"));
   left->addLayout(buttons);
 
   auto* rateRow = new QHBoxLayout;
-  LabelSamplesPerSec = new QLabel(Q("Отсчетов в секунду :"), this);
+  LabelSamplesPerSec = new QLabel(Q(Tr("app", "Отсчетов в секунду :")), this);
   SamplesPerSecCombo = new QComboBox(this);
   SamplesPerSecCombo->setObjectName("SamplesPerSecCombo");
-  SamplesPerSecCombo->setToolTip(Q("Количество отсчетов в секунду"));
+  SamplesPerSecCombo->setToolTip(Q(Tr("app", "Количество отсчетов в секунду")));
   for (const char* rate : {"11025", "22050", "44100"}) SamplesPerSecCombo->addItem(Q(rate));
   LabelSamplesPerSec->setBuddy(SamplesPerSecCombo);
   rateRow->addWidget(LabelSamplesPerSec);
@@ -133,7 +136,7 @@ TWaveRecForm::TWaveRecForm(QWidget* parent) : TRecordingDialog(parent) {
   left->addLayout(rateRow);
 
   auto* formats = new QHBoxLayout;
-  BPSGroupBox = new QGroupBox(Q("Разрешение, бит"), this);
+  BPSGroupBox = new QGroupBox(Q(Tr("app", "Разрешение, бит")), this);
   {
     auto* l = new QHBoxLayout(BPSGroupBox);
     RB16 = new QRadioButton(Q("16"), BPSGroupBox);
@@ -143,12 +146,12 @@ TWaveRecForm::TWaveRecForm(QWidget* parent) : TRecordingDialog(parent) {
     l->addWidget(RB16);
     l->addWidget(RB8);
   }
-  ChannelsGroupBox = new QGroupBox(Q("Каналы"), this);
+  ChannelsGroupBox = new QGroupBox(Q(Tr("app", "Каналы")), this);
   {
     auto* l = new QHBoxLayout(ChannelsGroupBox);
-    StereoRB = new QRadioButton(Q("Стерео"), ChannelsGroupBox);
+    StereoRB = new QRadioButton(Q(Tr("app", "Стерео")), ChannelsGroupBox);
     StereoRB->setObjectName("StereoRB");
-    MonoRB = new QRadioButton(Q("Моно"), ChannelsGroupBox);
+    MonoRB = new QRadioButton(Q(Tr("app", "Моно")), ChannelsGroupBox);
     MonoRB->setObjectName("MonoRB");
     l->addWidget(StereoRB);
     l->addWidget(MonoRB);
@@ -157,15 +160,15 @@ TWaveRecForm::TWaveRecForm(QWidget* parent) : TRecordingDialog(parent) {
   formats->addWidget(ChannelsGroupBox);
   left->addLayout(formats);
 
-  GroupBox2 = new QGroupBox(Q("Записанные данные"), this);
+  GroupBox2 = new QGroupBox(Q(Tr("app", "Записанные данные")), this);
   {
     auto* grid = new QGridLayout(GroupBox2);
     TimeL = new QLabel(Q("00:00:00.000"), GroupBox2);
     SamplesL = new QLabel(Q("0"), GroupBox2);
     BytesL = new QLabel(Q("0"), GroupBox2);
     int row = 0;
-    for (auto [caption, value] : {std::pair{"Время :", TimeL}, std::pair{"Отсчетов :", SamplesL},
-                                  std::pair{"Байт :", BytesL}}) {
+    for (auto [caption, value] : {std::pair{Tr("app", "Время :"), TimeL}, std::pair{Tr("app", "Отсчетов :"), SamplesL},
+                                  std::pair{Tr("app", "Байт :"), BytesL}}) {
       grid->addWidget(new QLabel(Q(caption), GroupBox2), row, 0);
       value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
       value->setMinimumWidth(value->fontMetrics().horizontalAdvance(Q("000 000 000 000")));
@@ -176,13 +179,13 @@ TWaveRecForm::TWaveRecForm(QWidget* parent) : TRecordingDialog(parent) {
   left->addWidget(GroupBox2);
 
   auto* bottom = new QHBoxLayout;
-  DoneBtn = new QPushButton(Q("Готово"), this);
+  DoneBtn = new QPushButton(Q(Tr("app", "Готово")), this);
   DoneBtn->setObjectName("DoneBtn");
-  DoneBtn->setToolTip(Q("Продолжить работу с записанным звуком"));
-  CancelBtn = new QPushButton(Q("Отменить"), this);
+  DoneBtn->setToolTip(Q(Tr("app", "Продолжить работу с записанным звуком")));
+  CancelBtn = new QPushButton(Q(Tr("app", "Отменить")), this);
   CancelBtn->setObjectName("CancelBtn");
-  CancelBtn->setToolTip(Q("Отменить запись"));
-  HelpBtn = new QPushButton(Q("Помощь"), this);
+  CancelBtn->setToolTip(Q(Tr("app", "Отменить запись")));
+  HelpBtn = new QPushButton(Q(Tr("app", "Помощь")), this);
   HelpBtn->setObjectName("HelpBtn");
   for (QPushButton* b : {DoneBtn, CancelBtn, HelpBtn}) {
     b->setAutoDefault(false);
@@ -193,22 +196,22 @@ TWaveRecForm::TWaveRecForm(QWidget* parent) : TRecordingDialog(parent) {
 
   auto* meter = new QVBoxLayout;
   auto* bars = new QHBoxLayout;
-  LeftPBar = LevelBar(this, "LeftPBar", "Левый индикатор уровня");
-  RightPBar = LevelBar(this, "RightPBar", "Правый индикатор уровня");
+  LeftPBar = LevelBar(this, "LeftPBar", Tr("app", "Левый индикатор уровня"));
+  RightPBar = LevelBar(this, "RightPBar", Tr("app", "Правый индикатор уровня"));
   bars->addWidget(LeftPBar);
   bars->addWidget(RightPBar);
   bars->addWidget(LevelScale(this));
   meter->addLayout(bars, 1);
-  MeterCBox = new QCheckBox(Q("Уровень"), this);
+  MeterCBox = new QCheckBox(Q(Tr("app", "Уровень")), this);
   MeterCBox->setObjectName("MeterCBox");
-  MeterCBox->setToolTip(Q("Включение/выключение индикатора."));
+  MeterCBox->setToolTip(Q(Tr("app", "Включение/выключение индикатора.")));
   meter->addWidget(MeterCBox);
   main->addLayout(meter);
 
   Timer1 = new QTimer(this);
   Timer1->setInterval(50);
 
-  SaveDialog.Filter = "Аудио-файлы PCM|*.wav";
+  SaveDialog.Filter = Tr("app", "Аудио-файлы PCM|*.wav");
   SaveDialog.DefaultExt = "wav";
   SaveDialog.OverwritePrompt = true;
 
@@ -286,7 +289,7 @@ void TWaveRecForm::SetMonitor(bool on, bool showError) {
         meterOn_ = true;
       } else {
         meterOn_ = false;
-        if (showError) ShowRecorderError("Запуск устройства");
+        if (showError) ShowRecorderError(Tr("app", "Запуск устройства"));
       }
     } else {
       recorder_.StopMonitor();
@@ -303,7 +306,7 @@ void TWaveRecForm::PrepareBtnClick() {
   const uint32_t rate = ChosenRate();
   const uint16_t channels = ChosenChannels();
   const uint16_t bits = ChosenBits();
-  forms::Guarded("Подготовка записи", [&] {
+  forms::Guarded(Tr("app", "Подготовка записи"), [&] {
     TPtr<hfile> file;
     if (GetGenData()->RecToTemp) {
       CreateTempFile("w_Rec", "wav", file);
@@ -325,7 +328,7 @@ void TWaveRecForm::RecordBtnClick() {
   }
   recorder_.Record();
   UpdateButtons();
-  ShowRecorderError("Запуск записи");
+  ShowRecorderError(Tr("app", "Запуск записи"));
 }
 
 void TWaveRecForm::PauseBtnClick() {
@@ -333,7 +336,7 @@ void TWaveRecForm::PauseBtnClick() {
   recorder_.Pause();
   UpdateButtons();
   ShowCounters();
-  ShowRecorderError("Приостановка записи");
+  ShowRecorderError(Tr("app", "Приостановка записи"));
 }
 
 void TWaveRecForm::StopBtnClick() {
@@ -415,7 +418,7 @@ void TWaveRecPlugin::ApplyState() {
   if (!form_) return;
   TWaveRecState& state = StateRecord();
   form_->Recorder().SetDeviceByName(GetGenData()->WaveInDevice);
-  form_->ShowRecorderError("Выбор устройства");
+  form_->ShowRecorderError(Tr("app", "Выбор устройства"));
   for (int i = 0; i < 3; ++i)
     if (state.rate == kRates[i]) form_->SamplesPerSecCombo->setCurrentIndex(i);
   form_->StereoRB->setChecked(state.channels == 2);

@@ -14,6 +14,7 @@
 #include "core/TPtr.h"
 #include "core/hfile.h"
 #include "platform/forms/FileDialog.h"
+#include "platform/base/Translation.h"
 
 class QCheckBox;
 class QComboBox;
@@ -25,7 +26,7 @@ class QRadioButton;
 class QTimer;
 class QToolButton;
 
-inline constexpr const char* kWaveRecCaption = "Запись звука";
+inline constexpr platform::TText kWaveRecCaption = RZ_TEXT("app", "Запись звука");
 inline constexpr int kWaveRecHelpContext = 10674;
 // The modal result of a dialog that has a result for the main window.
 inline constexpr int kResultReady = 5;

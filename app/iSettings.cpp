@@ -19,136 +19,139 @@
 #include "app/QtText.h"
 #include "app/iMidiProp.h"
 #include "controls/ZxSpinEdit.h"
+#include "platform/base/Translation.h"
 
-const char* const kInstrumentNames[128] = {
-    "0 Акустический рояль",
-    "1 Акустический рояль с более ярким звуком",
-    "2 Электрический рояль",
-    "3 Расстроенное пианино",
-    "4 Электропиано 1",
-    "5 Электропиано 2",
-    "6 Клавесин",
-    "7 Клавинет",
-    "8 Челеста",
-    "9 Бутылки",
-    "10 Музыкальная шкатулка",
-    "11 Вибрафон",
-    "12 Маримба",
-    "13 Ксилофон",
-    "14 Трубчатые колокола",
-    "15 Цимбалы",
-    "16 Механический орган",
-    "17 Перкуссионный орган",
-    "18 Рок-орган",
-    "19 Церковный орган",
-    "20 Деревянный органчик",
-    "21 Аккордеон",
-    "22 Губная гармоника",
-    "23 Танго-аккордеон",
-    "24 Нейлоновая акустическая гитара",
-    "25 Стальная акустическая гитара",
-    "26 Джазовая электрогитара",
-    "27 Обычная электрогитара",
-    "28 Приглушенная электрогитара",
-    "29 Перегруженная электрогитара",
-    "30 Электрогитара с дисторшном",
-    "31 Игра на флажолетах",
-    "32 Контрабас",
-    "33 Электрическая бас-гитара (пальцами)",
-    "34 Электрическая бас-гитара (щипком)",
-    "35 Безладовая бас-гитара",
-    "36 Бас-гитара, слэп 1",
-    "37 Бас-гитара, слэп 2",
-    "38 Синтетический бас 1",
-    "39 Синтетический бас 2",
-    "40 Скрипка",
-    "41 Альт",
-    "42 Виолончель",
-    "43 Смычковый контрабас",
-    "44 Скрипичное тремоло",
-    "45 Скрипичное пиццикато",
-    "46 Оркестровая арфа",
-    "47 Литавры",
-    "48 Струнный ансамбль 1",
-    "49 Струнный ансамбль 2",
-    "50 Синтетические струнные 1",
-    "51 Синтетические струнные 2",
-    "52 Хор, поющий «А»",
-    "53 Голос, поющий «О»",
-    "54 Синтетический голос",
-    "55 Оркестровый акцент",
-    "56 Труба",
-    "57 Тромбон",
-    "58 Туба",
-    "59 Труба с сурдиной",
-    "60 Валторна",
-    "61 Медная секция",
-    "62 Синтетические медные духовые 1",
-    "63 Синтетические медные духовые 2",
-    "64 Сопрано-саксофон",
-    "65 Альт-саксофон",
-    "66 Тенор-саксофон",
-    "67 Баритон-саксофон",
-    "68 Гобой",
-    "69 Английский рожок",
-    "70 Фагот",
-    "71 Кларнет",
-    "72 Флейта-пикколо",
-    "73 Флейта",
-    "74 Блокфлейта",
-    "75 Флейта Пана ",
-    "76 Бутылочные горлышки",
-    "77 Японская бамбуковая флейта",
-    "78 Свисток",
-    "79 Окарина",
-    "80 Ведущий голос 1 (миандр)",
-    "81 Ведущий голос 2 (пилообразный)",
-    "82 Ведущий голос 3 (каллиопе)",
-    "83 Ведущий голос 4 (чифф)",
-    "84 Ведущий голос 5 (Андская гитара)",
-    "85 Ведущий голос 6 (голос)",
-    "86 Ведущий голос 7 (квинта)",
-    "87 Ведущий голос 8 (бас+синтезатор)",
-    "88 Подголосок 1 («Новая волна»)",
-    "89 Подголосок 2 (мягкий звук)",
-    "90 Подголосок 3 (полисинтезатор)",
-    "91 Подголосок 4 (хор)",
-    "92 Подголосок 5 («стеклянный» звук)",
-    "93 Подголосок 6 («металлический» звук)",
-    "94 Подголосок 7 (гулкий)",
-    "95 Подголосок 8 («Плывущий» звук)",
-    "96 Дождь",
-    "97 Звуковая дорожка",
-    "98 «Хрусталь»",
-    "99 Атмосфера",
-    "100 Чистый звук",
-    "101 «Гоблины»",
-    "102 Эхо",
-    "103 «Космический» звук",
-    "104 Ситар",
-    "105 Банджо",
-    "106 Японская лютня – шамисэн",
-    "107 Японские гусли – кото",
-    "108 Калимба",
-    "109 Волынка",
-    "110 Старинная скрипка – фидл",
-    "111 Североиндийский гобой – шанай",
-    "112 Медный колокольчик",
-    "113 Агого",
-    "114 Стальные барабаны",
-    "115 Деревянная коробочка",
-    "116 Барабан тайко",
-    "117 Мелодичный том-том",
-    "118 Электронные ударные",
-    "119 Тарелка задом наперед",
-    "120 Шум гитарных струн",
-    "121 Придыхание",
-    "122 Шум прибоя",
-    "123 Птичий щебет",
-    "124 Телефонный звонок",
-    "125 Вертолет",
-    "126 Аплодисменты",
-    "127 Ружейный выстрел",
+using platform::Tr;
+
+const platform::TText kInstrumentNames[128] = {
+    RZ_TEXT("app", "0 Акустический рояль"),
+    RZ_TEXT("app", "1 Акустический рояль с более ярким звуком"),
+    RZ_TEXT("app", "2 Электрический рояль"),
+    RZ_TEXT("app", "3 Расстроенное пианино"),
+    RZ_TEXT("app", "4 Электропиано 1"),
+    RZ_TEXT("app", "5 Электропиано 2"),
+    RZ_TEXT("app", "6 Клавесин"),
+    RZ_TEXT("app", "7 Клавинет"),
+    RZ_TEXT("app", "8 Челеста"),
+    RZ_TEXT("app", "9 Бутылки"),
+    RZ_TEXT("app", "10 Музыкальная шкатулка"),
+    RZ_TEXT("app", "11 Вибрафон"),
+    RZ_TEXT("app", "12 Маримба"),
+    RZ_TEXT("app", "13 Ксилофон"),
+    RZ_TEXT("app", "14 Трубчатые колокола"),
+    RZ_TEXT("app", "15 Цимбалы"),
+    RZ_TEXT("app", "16 Механический орган"),
+    RZ_TEXT("app", "17 Перкуссионный орган"),
+    RZ_TEXT("app", "18 Рок-орган"),
+    RZ_TEXT("app", "19 Церковный орган"),
+    RZ_TEXT("app", "20 Деревянный органчик"),
+    RZ_TEXT("app", "21 Аккордеон"),
+    RZ_TEXT("app", "22 Губная гармоника"),
+    RZ_TEXT("app", "23 Танго-аккордеон"),
+    RZ_TEXT("app", "24 Нейлоновая акустическая гитара"),
+    RZ_TEXT("app", "25 Стальная акустическая гитара"),
+    RZ_TEXT("app", "26 Джазовая электрогитара"),
+    RZ_TEXT("app", "27 Обычная электрогитара"),
+    RZ_TEXT("app", "28 Приглушенная электрогитара"),
+    RZ_TEXT("app", "29 Перегруженная электрогитара"),
+    RZ_TEXT("app", "30 Электрогитара с дисторшном"),
+    RZ_TEXT("app", "31 Игра на флажолетах"),
+    RZ_TEXT("app", "32 Контрабас"),
+    RZ_TEXT("app", "33 Электрическая бас-гитара (пальцами)"),
+    RZ_TEXT("app", "34 Электрическая бас-гитара (щипком)"),
+    RZ_TEXT("app", "35 Безладовая бас-гитара"),
+    RZ_TEXT("app", "36 Бас-гитара, слэп 1"),
+    RZ_TEXT("app", "37 Бас-гитара, слэп 2"),
+    RZ_TEXT("app", "38 Синтетический бас 1"),
+    RZ_TEXT("app", "39 Синтетический бас 2"),
+    RZ_TEXT("app", "40 Скрипка"),
+    RZ_TEXT("app", "41 Альт"),
+    RZ_TEXT("app", "42 Виолончель"),
+    RZ_TEXT("app", "43 Смычковый контрабас"),
+    RZ_TEXT("app", "44 Скрипичное тремоло"),
+    RZ_TEXT("app", "45 Скрипичное пиццикато"),
+    RZ_TEXT("app", "46 Оркестровая арфа"),
+    RZ_TEXT("app", "47 Литавры"),
+    RZ_TEXT("app", "48 Струнный ансамбль 1"),
+    RZ_TEXT("app", "49 Струнный ансамбль 2"),
+    RZ_TEXT("app", "50 Синтетические струнные 1"),
+    RZ_TEXT("app", "51 Синтетические струнные 2"),
+    RZ_TEXT("app", "52 Хор, поющий «А»"),
+    RZ_TEXT("app", "53 Голос, поющий «О»"),
+    RZ_TEXT("app", "54 Синтетический голос"),
+    RZ_TEXT("app", "55 Оркестровый акцент"),
+    RZ_TEXT("app", "56 Труба"),
+    RZ_TEXT("app", "57 Тромбон"),
+    RZ_TEXT("app", "58 Туба"),
+    RZ_TEXT("app", "59 Труба с сурдиной"),
+    RZ_TEXT("app", "60 Валторна"),
+    RZ_TEXT("app", "61 Медная секция"),
+    RZ_TEXT("app", "62 Синтетические медные духовые 1"),
+    RZ_TEXT("app", "63 Синтетические медные духовые 2"),
+    RZ_TEXT("app", "64 Сопрано-саксофон"),
+    RZ_TEXT("app", "65 Альт-саксофон"),
+    RZ_TEXT("app", "66 Тенор-саксофон"),
+    RZ_TEXT("app", "67 Баритон-саксофон"),
+    RZ_TEXT("app", "68 Гобой"),
+    RZ_TEXT("app", "69 Английский рожок"),
+    RZ_TEXT("app", "70 Фагот"),
+    RZ_TEXT("app", "71 Кларнет"),
+    RZ_TEXT("app", "72 Флейта-пикколо"),
+    RZ_TEXT("app", "73 Флейта"),
+    RZ_TEXT("app", "74 Блокфлейта"),
+    RZ_TEXT("app", "75 Флейта Пана "),
+    RZ_TEXT("app", "76 Бутылочные горлышки"),
+    RZ_TEXT("app", "77 Японская бамбуковая флейта"),
+    RZ_TEXT("app", "78 Свисток"),
+    RZ_TEXT("app", "79 Окарина"),
+    RZ_TEXT("app", "80 Ведущий голос 1 (миандр)"),
+    RZ_TEXT("app", "81 Ведущий голос 2 (пилообразный)"),
+    RZ_TEXT("app", "82 Ведущий голос 3 (каллиопе)"),
+    RZ_TEXT("app", "83 Ведущий голос 4 (чифф)"),
+    RZ_TEXT("app", "84 Ведущий голос 5 (Андская гитара)"),
+    RZ_TEXT("app", "85 Ведущий голос 6 (голос)"),
+    RZ_TEXT("app", "86 Ведущий голос 7 (квинта)"),
+    RZ_TEXT("app", "87 Ведущий голос 8 (бас+синтезатор)"),
+    RZ_TEXT("app", "88 Подголосок 1 («Новая волна»)"),
+    RZ_TEXT("app", "89 Подголосок 2 (мягкий звук)"),
+    RZ_TEXT("app", "90 Подголосок 3 (полисинтезатор)"),
+    RZ_TEXT("app", "91 Подголосок 4 (хор)"),
+    RZ_TEXT("app", "92 Подголосок 5 («стеклянный» звук)"),
+    RZ_TEXT("app", "93 Подголосок 6 («металлический» звук)"),
+    RZ_TEXT("app", "94 Подголосок 7 (гулкий)"),
+    RZ_TEXT("app", "95 Подголосок 8 («Плывущий» звук)"),
+    RZ_TEXT("app", "96 Дождь"),
+    RZ_TEXT("app", "97 Звуковая дорожка"),
+    RZ_TEXT("app", "98 «Хрусталь»"),
+    RZ_TEXT("app", "99 Атмосфера"),
+    RZ_TEXT("app", "100 Чистый звук"),
+    RZ_TEXT("app", "101 «Гоблины»"),
+    RZ_TEXT("app", "102 Эхо"),
+    RZ_TEXT("app", "103 «Космический» звук"),
+    RZ_TEXT("app", "104 Ситар"),
+    RZ_TEXT("app", "105 Банджо"),
+    RZ_TEXT("app", "106 Японская лютня – шамисэн"),
+    RZ_TEXT("app", "107 Японские гусли – кото"),
+    RZ_TEXT("app", "108 Калимба"),
+    RZ_TEXT("app", "109 Волынка"),
+    RZ_TEXT("app", "110 Старинная скрипка – фидл"),
+    RZ_TEXT("app", "111 Североиндийский гобой – шанай"),
+    RZ_TEXT("app", "112 Медный колокольчик"),
+    RZ_TEXT("app", "113 Агого"),
+    RZ_TEXT("app", "114 Стальные барабаны"),
+    RZ_TEXT("app", "115 Деревянная коробочка"),
+    RZ_TEXT("app", "116 Барабан тайко"),
+    RZ_TEXT("app", "117 Мелодичный том-том"),
+    RZ_TEXT("app", "118 Электронные ударные"),
+    RZ_TEXT("app", "119 Тарелка задом наперед"),
+    RZ_TEXT("app", "120 Шум гитарных струн"),
+    RZ_TEXT("app", "121 Придыхание"),
+    RZ_TEXT("app", "122 Шум прибоя"),
+    RZ_TEXT("app", "123 Птичий щебет"),
+    RZ_TEXT("app", "124 Телефонный звонок"),
+    RZ_TEXT("app", "125 Вертолет"),
+    RZ_TEXT("app", "126 Аплодисменты"),
+    RZ_TEXT("app", "127 Ружейный выстрел"),
 };
 
 namespace {
@@ -196,7 +199,7 @@ void SetRadio(QRadioButton* radio, bool checked) {
   radio->setAutoExclusive(true);
 }
 
-const char* const kBassShiftBack = "Временной сдвиг басов (назад)";
+constexpr platform::TText kBassShiftBack = RZ_TEXT("app", "Временной сдвиг басов (назад)");
 
 }  // namespace
 
@@ -212,30 +215,30 @@ TSettings::TSettings(QWidget* parent) : TGenOptions(parent, kSettingsHelpContext
   waveGS->setObjectName("TabWaveGS");
   auto* waveLayout = new QHBoxLayout(waveGS);
   auto* left = new QVBoxLayout;
-  auto* methodBox = new QGroupBox(Q("Определение тона"), waveGS);
+  auto* methodBox = new QGroupBox(Q(Tr("app", "Определение тона")), waveGS);
   auto* methodLayout = new QVBoxLayout(methodBox);
   SPitchMethod = new QListWidget(methodBox);
   SPitchMethod->setObjectName("SPitchMethod");
-  for (const char* item : {"Улучшенные Сенсоры", "Корреляторы (одноголосье)", "Сенсоры (ZUZI 2.5)", "БПФ (ZUZI 2.3)"})
+  for (const char* item : {Tr("app", "Улучшенные Сенсоры"), Tr("app", "Корреляторы (одноголосье)"), Tr("app", "Сенсоры (ZUZI 2.5)"), Tr("app", "БПФ (ZUZI 2.3)")})
     SPitchMethod->addItem(Q(item));
   methodLayout->addWidget(SPitchMethod);
   left->addWidget(methodBox);
   auto* tickRow = new QHBoxLayout;
-  tickRow->addWidget(new QLabel(Q("Временной шаг, мс"), waveGS));
-  STimeTick = MakeSpin(waveGS, "STimeTick", 7, 200, 5, "Точность определения времени нот.", 20, 4, true);
+  tickRow->addWidget(new QLabel(Q(Tr("app", "Временной шаг, мс")), waveGS));
+  STimeTick = MakeSpin(waveGS, "STimeTick", 7, 200, 5, Tr("app", "Точность определения времени нот."), 20, 4, true);
   tickRow->addWidget(STimeTick);
   left->addLayout(tickRow);
   waveLayout->addLayout(left);
 
-  auto* paramBox = new QGroupBox(Q(" Параметры выбранного метода "), waveGS);
+  auto* paramBox = new QGroupBox(Q(Tr("app", " Параметры выбранного метода ")), waveGS);
   auto* paramLayout = new QVBoxLayout(paramBox);
   PDPanelAdvSens = new QWidget(paramBox);
   PDPanelAdvSens->setObjectName("PDPanelAdvSens");
   {
     auto* l = new QVBoxLayout(PDPanelAdvSens);
-    SAdvSensATune = MakeCheck(PDPanelAdvSens, "SAdvSensATune", "Автоподстройка");
-    SAdvSensHarm = MakeCheck(PDPanelAdvSens, "SAdvSensHarm", "Фильтр гармоник");
-    SAdvSensMono = MakeCheck(PDPanelAdvSens, "SAdvSensMono", "Одноголосный режим");
+    SAdvSensATune = MakeCheck(PDPanelAdvSens, "SAdvSensATune", Tr("app", "Автоподстройка"));
+    SAdvSensHarm = MakeCheck(PDPanelAdvSens, "SAdvSensHarm", Tr("app", "Фильтр гармоник"));
+    SAdvSensMono = MakeCheck(PDPanelAdvSens, "SAdvSensMono", Tr("app", "Одноголосный режим"));
     l->addWidget(SAdvSensATune);
     l->addWidget(SAdvSensHarm);
     l->addWidget(SAdvSensMono);
@@ -247,7 +250,7 @@ TSettings::TSettings(QWidget* parent) : TGenOptions(parent, kSettingsHelpContext
   PDPanelCorr->setObjectName("PDPanelCorr");
   {
     auto* l = new QVBoxLayout(PDPanelCorr);
-    SCorrATune = MakeCheck(PDPanelCorr, "SCorrATune", "Автоподстройка");
+    SCorrATune = MakeCheck(PDPanelCorr, "SCorrATune", Tr("app", "Автоподстройка"));
     l->addWidget(SCorrATune);
     // The correlators' bass shift is kept but not offered: its bar and label stay hidden.
     auto* label = new QLabel(Q(kBassShiftBack), PDPanelCorr);
@@ -269,7 +272,7 @@ TSettings::TSettings(QWidget* parent) : TGenOptions(parent, kSettingsHelpContext
   PDPanelFFT->setObjectName("PDPanelFFT");
   {
     auto* l = new QVBoxLayout(PDPanelFFT);
-    l->addWidget(new QLabel(Q("Временной сдвиг басов (вперед)"), PDPanelFFT));
+    l->addWidget(new QLabel(Q(Tr("app", "Временной сдвиг басов (вперед)")), PDPanelFFT));
     SFFTBass = MakeBar(PDPanelFFT, "SFFTBass", 0);
     l->addWidget(SFFTBass);
   }
@@ -279,34 +282,34 @@ TSettings::TSettings(QWidget* parent) : TGenOptions(parent, kSettingsHelpContext
   }
   paramLayout->addStretch(1);
   waveLayout->addWidget(paramBox, 1);
-  TabSettings->addTab(waveGS, Q("Звук->Тон"));
+  TabSettings->addTab(waveGS, Q(Tr("app", "Звук->Тон")));
 
   // Tone to MIDI.
   auto* gsMid = new QWidget(TabSettings);
   gsMid->setObjectName("TabGSMid");
   auto* gsLayout = new QVBoxLayout(gsMid);
-  auto* searchBox = new QGroupBox(Q("Способ поиска нот"), gsMid);
+  auto* searchBox = new QGroupBox(Q(Tr("app", "Способ поиска нот")), gsMid);
   auto* searchLayout = new QGridLayout(searchBox);
-  SRBPeak = MakeRadio(searchBox, "SRBPeak", "Пиковый");
-  SRBLocal = MakeRadio(searchBox, "SRBLocal", "Локальный (ZUZI 2.3)");
+  SRBPeak = MakeRadio(searchBox, "SRBPeak", Tr("app", "Пиковый"));
+  SRBLocal = MakeRadio(searchBox, "SRBLocal", Tr("app", "Локальный (ZUZI 2.3)"));
   searchLayout->addWidget(SRBPeak, 0, 0);
   searchLayout->addWidget(SRBLocal, 0, 1);
-  const char* voiceHint = "Количество нот начинающихся одновременно";
-  BoxPeak = new QGroupBox(Q("Пиковый"), searchBox);
+  constexpr platform::TText voiceHint = RZ_TEXT("app", "Количество нот начинающихся одновременно");
+  BoxPeak = new QGroupBox(Q(Tr("app", "Пиковый")), searchBox);
   BoxPeak->setObjectName("BoxPeak");
   {
     auto* l = new QHBoxLayout(BoxPeak);
-    LabelPeak = new QLabel(Q("Полифония"), BoxPeak);
+    LabelPeak = new QLabel(Q(Tr("app", "Полифония")), BoxPeak);
     LabelPeak->setObjectName("LabelPeak");
     SPeakVoice = MakeSpin(BoxPeak, "SPeakVoice", 1, 18, 1, voiceHint, 7, 2, true);
     l->addWidget(LabelPeak);
     l->addWidget(SPeakVoice);
   }
-  BoxLocal = new QGroupBox(Q("Локальный"), searchBox);
+  BoxLocal = new QGroupBox(Q(Tr("app", "Локальный")), searchBox);
   BoxLocal->setObjectName("BoxLocal");
   {
     auto* l = new QHBoxLayout(BoxLocal);
-    LabelLocal = new QLabel(Q("Полифония"), BoxLocal);
+    LabelLocal = new QLabel(Q(Tr("app", "Полифония")), BoxLocal);
     LabelLocal->setObjectName("LabelLocal");
     // The spin edit goes to 18 like the peak one; the setting itself admits 1 to 9 and OK says so.
     SLocalVoice = MakeSpin(BoxLocal, "SLocalVoice", 1, 18, 1, voiceHint, 9, 2, true);
@@ -317,29 +320,29 @@ TSettings::TSettings(QWidget* parent) : TGenOptions(parent, kSettingsHelpContext
   searchLayout->addWidget(BoxLocal, 1, 1);
   gsLayout->addWidget(searchBox);
   auto* durationRow = new QHBoxLayout;
-  durationRow->addWidget(new QLabel(Q("Минимальная длина ноты, мс"), gsMid));
-  SMinDuration = MakeSpin(gsMid, "SMinDuration", 7, 2000, 10, "Более короткие ноты будут отброшены", 40, 5, true);
+  durationRow->addWidget(new QLabel(Q(Tr("app", "Минимальная длина ноты, мс")), gsMid));
+  SMinDuration = MakeSpin(gsMid, "SMinDuration", 7, 2000, 10, Tr("app", "Более короткие ноты будут отброшены"), 40, 5, true);
   durationRow->addWidget(SMinDuration);
   gsLayout->addLayout(durationRow);
-  SSingleTrack = MakeCheck(gsMid, "SSingleTrack", "Разделять треки по громкости");
+  SSingleTrack = MakeCheck(gsMid, "SSingleTrack", Tr("app", "Разделять треки по громкости"));
   gsLayout->addWidget(SSingleTrack);
   gsLayout->addStretch(1);
-  TabSettings->addTab(gsMid, Q("Тон->MIDI"));
+  TabSettings->addTab(gsMid, Q(Tr("app", "Тон->MIDI")));
 
   // MIDI options.
   auto* midi = new QWidget(TabSettings);
   midi->setObjectName("TabMIDI");
   auto* midiLayout = new QVBoxLayout(midi);
   auto* patchRow = new QHBoxLayout;
-  patchRow->addWidget(new QLabel(Q("Инструмент"), midi));
+  patchRow->addWidget(new QLabel(Q(Tr("app", "Инструмент")), midi));
   SMusicPatch = new QComboBox(midi);
   SMusicPatch->setObjectName("SMusicPatch");
   SMusicPatch->setEditable(false);
-  SMusicPatch->setToolTip(Q("Каким инструментом исполнять ноты"));
+  SMusicPatch->setToolTip(Q(Tr("app", "Каким инструментом исполнять ноты")));
   for (const char* name : kInstrumentNames) SMusicPatch->addItem(Q(name));
   patchRow->addWidget(SMusicPatch, 1);
   midiLayout->addLayout(patchRow);
-  auto* keyBox = new QGroupBox(Q("Тональность"), midi);
+  auto* keyBox = new QGroupBox(Q(Tr("app", "Тональность")), midi);
   {
     auto* l = new QVBoxLayout(keyBox);
     SMidiKey = new QComboBox(keyBox);
@@ -348,17 +351,17 @@ TSettings::TSettings(QWidget* parent) : TGenOptions(parent, kSettingsHelpContext
     for (const char* item : kMidiKeyItems) SMidiKey->addItem(Q(item));
     l->addWidget(SMidiKey);
     auto* modes = new QHBoxLayout;
-    SMidiMajor = MakeRadio(keyBox, "SMidiMajor", "Мажор");
-    SMidiMinor = MakeRadio(keyBox, "SMidiMinor", "Минор");
+    SMidiMajor = MakeRadio(keyBox, "SMidiMajor", Tr("app", "Мажор"));
+    SMidiMinor = MakeRadio(keyBox, "SMidiMinor", Tr("app", "Минор"));
     modes->addWidget(SMidiMajor);
     modes->addWidget(SMidiMinor);
     l->addLayout(modes);
   }
   midiLayout->addWidget(keyBox);
-  auto* meterBox = new QGroupBox(Q("Размер"), midi);
+  auto* meterBox = new QGroupBox(Q(Tr("app", "Размер")), midi);
   {
     auto* l = new QHBoxLayout(meterBox);
-    l->addWidget(new QLabel(Q("Размер  ="), meterBox));
+    l->addWidget(new QLabel(Q(Tr("app", "Размер  =")), meterBox));
     SMidiMeterU = MakeSpin(meterBox, "SMidiMeterU", 1, 32, 1, nullptr, 4, 3, false);
     l->addWidget(SMidiMeterU);
     l->addWidget(new QLabel(Q("/"), meterBox));
@@ -369,16 +372,16 @@ TSettings::TSettings(QWidget* parent) : TGenOptions(parent, kSettingsHelpContext
     l->addWidget(SMidiMeterD);
   }
   midiLayout->addWidget(meterBox);
-  auto* tempoBox = new QGroupBox(Q("Темп"), midi);
+  auto* tempoBox = new QGroupBox(Q(Tr("app", "Темп")), midi);
   {
     auto* l = new QHBoxLayout(tempoBox);
-    l->addWidget(new QLabel(Q("Четвертей в минуту"), tempoBox));
+    l->addWidget(new QLabel(Q(Tr("app", "Четвертей в минуту")), tempoBox));
     SMidiTempo = MakeSpin(tempoBox, "SMidiTempo", 30, 250, 1, nullptr, 120, 4, true);
     l->addWidget(SMidiTempo);
   }
   midiLayout->addWidget(tempoBox);
   midiLayout->addStretch(1);
-  TabSettings->addTab(midi, Q("Опции MIDI"));
+  TabSettings->addTab(midi, Q(Tr("app", "Опции MIDI")));
 
   connect(SPitchMethod, &QListWidget::currentRowChanged, this, [this] {
     if (!updating_) SPitchMethodClick();
@@ -497,10 +500,10 @@ void TSettings::OKBtnClick() {
     p[apMidiKey].SetValue(SMidiKey->currentIndex() - 7);
     p[apMidiMinor].SetValue(SMidiMinor->isChecked() ? 1 : 0);
   } catch (const std::range_error& e) {
-    ShowErrorBox(kErrorCaption, e.what());
+    ShowErrorBox(kErrorCaption.Shown(), e.what());
     return;
   } catch (...) {
-    ShowErrorBox(kErrorCaption, kBadDialogValueText);
+    ShowErrorBox(kErrorCaption.Shown(), kBadDialogValueText.Shown());
     return;
   }
   *GetAlgData() = data_;

@@ -6,6 +6,7 @@
 
 #include "app/iGenOptions.h"
 #include "core/halgdat.h"
+#include "platform/base/Translation.h"
 
 class QCheckBox;
 class QComboBox;
@@ -19,11 +20,11 @@ class TZxSpinEdit;
 }
 class QTabWidget;
 
-inline constexpr const char* kSettingsCaption = "Параметры распознавания";
+inline constexpr platform::TText kSettingsCaption = RZ_TEXT("app", "Параметры распознавания");
 inline constexpr int kSettingsHelpContext = 10640;
-inline constexpr const char* kBadDialogValueText = "Неправильное значение в диалоге";
+inline constexpr platform::TText kBadDialogValueText = RZ_TEXT("app", "Неправильное значение в диалоге");
 // Item i of the instrument list is MIDI program i.
-extern const char* const kInstrumentNames[128];
+extern const platform::TText kInstrumentNames[128];
 
 class TSettings : public TGenOptions {
 public:

@@ -20,6 +20,9 @@
 #include "core/halgdat.h"
 #include "platform/forms/Application.h"
 #include "platform/forms/Guard.h"
+#include "platform/base/Translation.h"
+
+using platform::Tr;
 
 namespace {
 
@@ -106,7 +109,7 @@ TEquaForm::TEquaForm(QWidget* parent, eq::TEqualizerModel& model)
       smallImage_(eq::kBands, eq::kSmallHeight, QImage::Format_RGB32),
       formWindow_([](const platform::Message&) {}) {
   setObjectName("EquaForm");
-  setWindowTitle(Q("Эквалайзер"));
+  setWindowTitle(Q(Tr("app", "Эквалайзер")));
   setProperty("helpContext", kEqualizerHelpContext);  // F1 anywhere in the window shows its topic
   setModal(false);
   bars_.fill(Qt::white);
@@ -121,16 +124,16 @@ TEquaForm::TEquaForm(QWidget* parent, eq::TEqualizerModel& model)
     labels->addWidget(l);
     return l;
   };
-  label("Нота :", "Label2");
+  label(Tr("app", "Нота :"), "Label2");
   NoteNameLbl = label("", "NoteNameLbl");
   label("-", "NoteDefisLbl");
   NoteOctaveLbl = label("", "NoteOctaveLbl");
   NoteFreqLbl = label("", "NoteFreqLbl");
-  label("Гц", "NoteHzLbl");
+  label(Tr("app", "Гц"), "NoteHzLbl");
   NotePercentLbl = label("", "NotePercentLbl");
   label("%", "NotePersSymbolLbl");
   labels->addStretch();
-  Ontop = new QCheckBox(Q("Поверх всех окон"), this);
+  Ontop = new QCheckBox(Q(Tr("app", "Поверх всех окон")), this);
   Ontop->setObjectName("Ontop");
   Ontop->setChecked(true);
   labels->addWidget(Ontop);
@@ -154,12 +157,12 @@ TEquaForm::TEquaForm(QWidget* parent, eq::TEqualizerModel& model)
     connect(b, &QPushButton::clicked, this, [this, handler] { Run([this, handler] { (this->*handler)(); }); });
     return b;
   };
-  AllToMax = button("На максимум", "AllToMax", &TEquaForm::AllToMaxClick);
-  AllToZero = button("Обнулить", "AllToZero", &TEquaForm::AllToZeroClick);
-  AllToHalf = button("На середину", "AllToHalf", &TEquaForm::AllToHalfClick);
+  AllToMax = button(Tr("app", "На максимум"), "AllToMax", &TEquaForm::AllToMaxClick);
+  AllToZero = button(Tr("app", "Обнулить"), "AllToZero", &TEquaForm::AllToZeroClick);
+  AllToHalf = button(Tr("app", "На середину"), "AllToHalf", &TEquaForm::AllToHalfClick);
   buttons->addStretch();
-  Help = button("Помощь", "Help", &TEquaForm::HelpClick);
-  HideBtn = button("Готово", "HideBtn", &TEquaForm::HideBtnClick);
+  Help = button(Tr("app", "Помощь"), "Help", &TEquaForm::HelpClick);
+  HideBtn = button(Tr("app", "Готово"), "HideBtn", &TEquaForm::HideBtnClick);
   HideBtn->setDefault(true);
   top->addLayout(buttons);
   top->setSizeConstraint(QLayout::SetFixedSize);

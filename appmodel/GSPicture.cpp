@@ -6,6 +6,9 @@
 #include <cstdio>
 
 #include "appmodel/ColorRamp.h"
+#include "platform/base/Translation.h"
+
+using platform::Tr;
 
 namespace gspicture {
 
@@ -23,7 +26,7 @@ std::string TimeText(int rows, double step) {
   const int seconds = ClampToInt(std::trunc(double(rows) * step / kSampleRate));
   const int ms = ClampToInt(std::trunc(std::ceil(step * 1000.0 / kSampleRate)));
   char text[128];
-  std::snprintf(text, sizeof text, "Длина: %d с   Временной шаг: %d мс", seconds, ms);
+  std::snprintf(text, sizeof text, Tr("appmodel", "Длина: %d с   Временной шаг: %d мс"), seconds, ms);
   return text;
 }
 

@@ -16,6 +16,7 @@
 #include "audio/hwav.h"
 #include "core/TPtr.h"
 #include "core/iLongOperation.h"
+#include "platform/base/Translation.h"
 
 namespace waveview {
 
@@ -27,7 +28,7 @@ inline constexpr int kZeroLine = 32768;
 // The shortest selection made with the mouse or the fields: 0.01 s.
 inline constexpr int kMinSelectionSamples = static_cast<int>(0.01 * kSampleRate);
 
-inline constexpr const char* kAudioTooShortText = "Аудио-файл слишком короткий";
+inline constexpr platform::TText kAudioTooShortText = RZ_TEXT("appmodel", "Аудио-файл слишком короткий");
 
 // Samples examined per column: length / 5000, at least 1, at most 441.
 int SamplesPerColumn(int32_t length);

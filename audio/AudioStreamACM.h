@@ -9,11 +9,12 @@
 #include "audio/IAudioStream.h"
 #include "audio/ReadOnlyFile.h"
 #include "platform/acm/Acm.h"
+#include "platform/base/Translation.h"
 
 class TAudioStreamACM final : public IAudioStream {
 public:
   // The text for a codec that cannot be set up.
-  static constexpr const char* kOpenFailedText = "Системе не удается открыть драйвер ACM. Возможно он занят.";
+  static constexpr platform::TText kOpenFailedText = RZ_TEXT("audio", "Системе не удается открыть драйвер ACM. Возможно он занят.");
 
   // `format` holds formatBytes bytes of the file's format block. Reads through `file` (borrowed).
   TAudioStreamACM(const TReadOnlyFile& file, const uint8_t* format, uint32_t formatBytes, uint32_t dataLength,

@@ -27,10 +27,6 @@ uint32_t ShortMessage(uint32_t status, uint32_t data1, uint32_t data2) {
 
 }  // namespace
 
-const char* const TNotesPlayer::kBadStateText = "Некорректное состояние секвенцера.";
-const char* const TNotesPlayer::kNoTimerText = "Не удается запустить таймер.";
-const char* const TNotesPlayer::kNoTimerEventText = "Не удается установить событие таймера.";
-
 TNotesPlayer::TNotesPlayer() {
   std::fill(std::begin(programCache_), std::end(programCache_), kNoProgram);
   Clear();

@@ -17,15 +17,16 @@
 #include "core/TPtr.h"
 #include "platform/base/CriticalSection.h"
 #include "platform/base/Message.h"
+#include "platform/base/Translation.h"
 
 class TNotesPlayer {
 public:
   enum TState : uint8_t { npEmpty = 0, npStopped = 1, npPaused = 2, npPlaying = 3 };
 
   // The player's own failure texts (error code 1).
-  static const char* const kBadStateText;      // "Некорректное состояние секвенцера."
-  static const char* const kNoTimerText;       // "Не удается запустить таймер."
-  static const char* const kNoTimerEventText;  // "Не удается установить событие таймера."
+  static constexpr platform::TText kBadStateText = RZ_TEXT("audio", "Некорректное состояние секвенцера.");
+  static constexpr platform::TText kNoTimerText = RZ_TEXT("audio", "Не удается запустить таймер.");
+  static constexpr platform::TText kNoTimerEventText = RZ_TEXT("audio", "Не удается установить событие таймера.");
 
   // Holds the player's lock for its lifetime.
   class TAutoMutex {

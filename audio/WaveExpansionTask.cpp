@@ -7,12 +7,15 @@
 
 #include "core/FileReplace.h"
 #include "core/hfile.h"
+#include "platform/base/Translation.h"
+
+using platform::Tr;
 
 namespace {
 
 constexpr uint32_t kAnalysisRate = 22050;
-constexpr const char* kNoMemoryText = "Нет памяти.";
-constexpr const char* kCannotWriteText = "Не удается открыть файл для записи.";
+constexpr platform::TText kNoMemoryText = RZ_TEXT("audio", "Нет памяти.");
+constexpr platform::TText kCannotWriteText = RZ_TEXT("audio", "Не удается открыть файл для записи.");
 // The copy buffer holds a chunk of frames, but never more than this many bytes: a file of thousands of
 // channels copies in smaller chunks instead of asking for gigabytes.
 constexpr size_t kMaxBufferBytes = size_t(16) << 20;
@@ -101,24 +104,24 @@ void TWaveExpansionTask::Finish() {
 
 int32_t ExpandAudioFile(TPtr<hfile>& out, const std::string& sourceName, bool toAnalysisFormat) {
   TWaveExpansionTask task(sourceName, toAnalysisFormat);
-  RunLongTask(&task, kExpandCaption, sourceName);
+  RunLongTask(&task, kExpandCaption.Shown(), sourceName);
   out = task.TargetFile();
   return task.Length();
 }
 
 std::string CannotWriteTargetText(const std::string& targetName) {
-  return "Не удается открыть файл <" + targetName + "> для записи.";
+  return platform::Fill(Tr("audio", "Не удается открыть файл <%1> для записи."), {targetName});
 }
 
 int32_t SaveAudioFile(TPtr<hfile>& out, const std::string& sourceName, const std::string& targetName,
                       bool toAnalysisFormat) {
   TWaveExpansionTask task(sourceName, targetName, toAnalysisFormat);
   try {
-    RunLongTask(&task, kSaveAudioCaption, targetName);
+    RunLongTask(&task, kSaveAudioCaption.Shown(), targetName);
   } catch (const std::runtime_error& e) {
     // The writer's refusal names no file; a save names the one it could not write, as the other saves do,
     // and the system's reason below.
-    if (std::string(e.what()) == kCannotWriteText)
+    if (std::string(e.what()) == kCannotWriteText.Shown())
       throw std::runtime_error(WithSystemReason(CannotWriteTargetText(targetName), task.WriteFailureReason()));
     throw;
   }

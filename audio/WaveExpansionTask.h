@@ -13,11 +13,12 @@
 #include "audio/WaveReader.h"
 #include "core/TPtr.h"
 #include "core/iLongOperation.h"
+#include "platform/base/Translation.h"
 
 class hfile;
 
-inline constexpr const char* kExpandCaption = "Развертывание исходных данных...";
-inline constexpr const char* kSaveAudioCaption = "Сохранение аудио-файла в...";
+inline constexpr platform::TText kExpandCaption = RZ_TEXT("audio", "Развертывание исходных данных...");
+inline constexpr platform::TText kSaveAudioCaption = RZ_TEXT("audio", "Сохранение аудио-файла в...");
 
 class TWaveExpansionTask final : public TLongTask {
 public:

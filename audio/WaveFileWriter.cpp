@@ -7,15 +7,16 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include "platform/base/Translation.h"
 
 
 namespace {
 
-constexpr const char* kAlreadyOpen = "Файл уже открыт.";
-constexpr const char* kBadRate = "Некорректное число отсчетов в секунду.";
-constexpr const char* kBadChannels = "Некорректное количество каналов.";
-constexpr const char* kBadBits = "Некорректное число бит на отсчет.";
-constexpr const char* kCannotWrite = "Не удается открыть файл для записи.";
+constexpr platform::TText kAlreadyOpen = RZ_TEXT("audio", "Файл уже открыт.");
+constexpr platform::TText kBadRate = RZ_TEXT("audio", "Некорректное число отсчетов в секунду.");
+constexpr platform::TText kBadChannels = RZ_TEXT("audio", "Некорректное количество каналов.");
+constexpr platform::TText kBadBits = RZ_TEXT("audio", "Некорректное число бит на отсчет.");
+constexpr platform::TText kCannotWrite = RZ_TEXT("audio", "Не удается открыть файл для записи.");
 
 // The RIFF size is 38 + data bytes in 32 bits.
 constexpr uint32_t kMaxDataBytes = UINT32_MAX - 38;

@@ -5,15 +5,16 @@
 
 #include "platform/base/Clock.h"
 #include "platform/base/Window.h"
+#include "platform/base/Translation.h"
 
 using namespace platform;
 
 namespace {
 
-const char* const kBadState = "Неправильное состояние.";
-const char* const kNoMemory = "Нет памяти.";
-const char* const kNoThread = "Не удается создать новую нить.";
-const char* const kBadDevice = "Идентификатор устройства вне диапазона.";
+constexpr platform::TText kBadState = RZ_TEXT("audio", "Неправильное состояние.");
+constexpr platform::TText kNoMemory = RZ_TEXT("audio", "Нет памяти.");
+constexpr platform::TText kNoThread = RZ_TEXT("audio", "Не удается создать новую нить.");
+constexpr platform::TText kBadDevice = RZ_TEXT("audio", "Идентификатор устройства вне диапазона.");
 
 }  // namespace
 

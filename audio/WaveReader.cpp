@@ -11,6 +11,9 @@
 #include "audio/Pipeline.h"
 #include "audio/cd/FileCDA.h"
 #include "audio/mpeg/FileMPEG.h"
+#include "platform/base/Translation.h"
+
+using platform::Tr;
 
 namespace {
 
@@ -26,18 +29,18 @@ constexpr uint32_t kCdaRate = 44100;
 constexpr uint16_t kCdaChannels = 2;
 constexpr uint16_t kCdaBits = 16;
 
-constexpr const char* kErrorTexts[TWaveReader::kErrorCount] = {
-    "Файл уже идентифицирован.",
-    "Файл не идентифицирован.",
-    "Некорректное число отсчетов в секунду.",
-    "Некорректное количество каналов.",
-    "Некорректное число бит на отсчет.",
-    "Попытка открыть файл не удалась.",
-    "Нет памяти.",
-    "Неизвестное расширение аудио-файла.",
-    "Испорченный аудио-файл.",
-    "Формат аудио-файла не поддерживается.",
-    "Попытка открыть CD-дисковод не удалась.",
+constexpr platform::TText kErrorTexts[TWaveReader::kErrorCount] = {
+    RZ_TEXT("audio", "Файл уже идентифицирован."),
+    RZ_TEXT("audio", "Файл не идентифицирован."),
+    RZ_TEXT("audio", "Некорректное число отсчетов в секунду."),
+    RZ_TEXT("audio", "Некорректное количество каналов."),
+    RZ_TEXT("audio", "Некорректное число бит на отсчет."),
+    RZ_TEXT("audio", "Попытка открыть файл не удалась."),
+    RZ_TEXT("audio", "Нет памяти."),
+    RZ_TEXT("audio", "Неизвестное расширение аудио-файла."),
+    RZ_TEXT("audio", "Испорченный аудио-файл."),
+    RZ_TEXT("audio", "Формат аудио-файла не поддерживается."),
+    RZ_TEXT("audio", "Попытка открыть CD-дисковод не удалась."),
 };
 
 bool ExtensionIs(const char* extension, std::initializer_list<const char*> names) {

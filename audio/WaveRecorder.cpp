@@ -4,20 +4,21 @@
 
 #include "platform/base/ThreadQueue.h"
 #include "platform/mm/RealtimeScheduling.h"
+#include "platform/base/Translation.h"
 
 using namespace platform;
 
 namespace {
 
-const char* const kNoRate = "Нулевой SamplesPerSec.";
-const char* const kNoChannels = "Нуль каналов.";
-const char* const kBadBits = "Некорректный BitsPerSample.";
-const char* const kNoProcessor = "Нулевой WaveProcessor.";
-const char* const kNoThread = "Не удается создать новую нить.";
-const char* const kNoMemory = "Нет памяти.";
-const char* const kBadDevice = "Идентификатор устройства вне диапазона.";
-const char* const kBadState = "Неправильное состояние.";
-const char* const kNotPrepared = "Запись не подготовлена.";
+constexpr platform::TText kNoRate = RZ_TEXT("audio", "Нулевой SamplesPerSec.");
+constexpr platform::TText kNoChannels = RZ_TEXT("audio", "Нуль каналов.");
+constexpr platform::TText kBadBits = RZ_TEXT("audio", "Некорректный BitsPerSample.");
+constexpr platform::TText kNoProcessor = RZ_TEXT("audio", "Нулевой WaveProcessor.");
+constexpr platform::TText kNoThread = RZ_TEXT("audio", "Не удается создать новую нить.");
+constexpr platform::TText kNoMemory = RZ_TEXT("audio", "Нет памяти.");
+constexpr platform::TText kBadDevice = RZ_TEXT("audio", "Идентификатор устройства вне диапазона.");
+constexpr platform::TText kBadState = RZ_TEXT("audio", "Неправильное состояние.");
+constexpr platform::TText kNotPrepared = RZ_TEXT("audio", "Запись не подготовлена.");
 
 constexpr float kPowerTime = 0.01f;
 constexpr float kDcTime = 1.0f;

@@ -123,7 +123,7 @@ void TCustomDateEdit::SetMinDate(TDateTime value) {
   if (value == minDate_) return;
   if (value != NullDate && maxDate_ != NullDate && value > maxDate_) {
     if (!dateAutoBetween_)
-      throw platform::Exception(Format(kMinDateAboveMax, {FormatOf(maxDate_)}));
+      throw platform::Exception(Format(kMinDateAboveMax.Shown(), {FormatOf(maxDate_)}));
     maxDate_ = value;
   }
   minDate_ = value;
@@ -135,7 +135,7 @@ void TCustomDateEdit::SetMaxDate(TDateTime value) {
   if (value == maxDate_) return;
   if (value != NullDate && minDate_ != NullDate && value < minDate_) {
     if (!dateAutoBetween_)
-      throw platform::Exception(Format(kMaxDateBelowMin, {FormatOf(minDate_)}));
+      throw platform::Exception(Format(kMaxDateBelowMin.Shown(), {FormatOf(minDate_)}));
     minDate_ = value;
   }
   maxDate_ = value;
@@ -351,11 +351,11 @@ void TDateEdit::SetDate(TDateTime value) {
   if (!DateAutoBetween() && value != NullDate) {
     const bool hasMin = MinDate() != NullDate, hasMax = MaxDate() != NullDate;
     if (hasMin && hasMax && (value < MinDate() || value > MaxDate()))
-      throw platform::Exception(Format(kDateOutOfRange, {FormatOf(value), FormatOf(MinDate()), FormatOf(MaxDate())}));
+      throw platform::Exception(Format(kDateOutOfRange.Shown(), {FormatOf(value), FormatOf(MinDate()), FormatOf(MaxDate())}));
     if (hasMin && value < MinDate())
-      throw platform::Exception(Format(kDateBelowMin, {FormatOf(value), FormatOf(MinDate())}));
+      throw platform::Exception(Format(kDateBelowMin.Shown(), {FormatOf(value), FormatOf(MinDate())}));
     if (hasMax && value > MaxDate())
-      throw platform::Exception(Format(kDateAboveMax, {FormatOf(value), FormatOf(MaxDate())}));
+      throw platform::Exception(Format(kDateAboveMax.Shown(), {FormatOf(value), FormatOf(MaxDate())}));
   }
   TCustomDateEdit::SetDate(value);
 }

@@ -10,18 +10,19 @@
 #include "controls/DateUtil.h"
 #include "controls/PickDate.h"
 #include "controls/ZxToolEdit.h"
+#include "platform/base/Translation.h"
 
 namespace controls {
 
 enum TCalendarStyle { csPopup, csDialog };
 enum TYearDigits { dyDefault, dyFour, dyTwo };
 
-inline constexpr const char* kDateAboveMax = "\"%s\" - неверная дата. Значение должно быть не больше \"%s\"";
-inline constexpr const char* kDateBelowMin = "\"%s\" - неверная дата. Значение должно быть не меньше \"%s\"";
+inline constexpr platform::TText kDateAboveMax = RZ_TEXT("controls", "\"%s\" - неверная дата. Значение должно быть не больше \"%s\"");
+inline constexpr platform::TText kDateBelowMin = RZ_TEXT("controls", "\"%s\" - неверная дата. Значение должно быть не меньше \"%s\"");
 // A new lower bound above the upper one, or a new upper bound below the lower one (no clamping).
-inline constexpr const char* kMinDateAboveMax = "Наименьшая дата должна быть не больше \"%s\"";
-inline constexpr const char* kMaxDateBelowMin = "Наибольшая дата должна быть не меньше \"%s\"";
-inline constexpr const char* kDateOutOfRange = "\"%s\" - неверная дата. Значение должно быть между \"%s\" и \"%s\"";
+inline constexpr platform::TText kMinDateAboveMax = RZ_TEXT("controls", "Наименьшая дата должна быть не больше \"%s\"");
+inline constexpr platform::TText kMaxDateBelowMin = RZ_TEXT("controls", "Наибольшая дата должна быть не меньше \"%s\"");
+inline constexpr platform::TText kDateOutOfRange = RZ_TEXT("controls", "\"%s\" - неверная дата. Значение должно быть между \"%s\" и \"%s\"");
 
 class TCustomDateEdit : public TCustomComboEdit {
 public:
@@ -106,7 +107,7 @@ private:
   bool checkOnExit_ = false;
   TCalendarStyle calendarStyle_ = csDialog;
   forms::TColor popupColor_;
-  std::string dialogTitle_ = kSelectDateCaption;
+  std::string dialogTitle_ = kSelectDateCaption.Shown();
   TDayOfWeekName startOfWeek_ = Mon;
   TDaysOfWeek weekends_ = DayOfWeekSet(Sun);
   forms::TColor weekendColor_;

@@ -104,7 +104,7 @@ void Beep() { MessageBeep(); }
 
 void NotImplemented() {
   forms::SetScreenCursor(forms::crDefault);
-  forms::MessageDlg(SNotImplemented, forms::TMsgDlgType::mtInformation, forms::mbOK, 0);
+  forms::MessageDlg(SNotImplemented.Shown(), forms::TMsgDlgType::mtInformation, forms::mbOK, 0);
   throw forms::EAbort("");
 }
 

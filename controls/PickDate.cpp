@@ -15,6 +15,9 @@
 
 #include "platform/forms/Guard.h"
 #include "platform/forms/SysColors.h"
+#include "platform/base/Translation.h"
+
+using platform::Tr;
 
 namespace controls {
 
@@ -476,7 +479,7 @@ QFrame* Panel(QWidget* parent, QRect geometry, bool lowered) {
 }  // namespace
 
 TSelectDateDlg::TSelectDateDlg(QWidget* parent) : QDialog(parent) {
-  setWindowTitle(QString::fromUtf8(kSelectDateCaption));
+  setWindowTitle(QString::fromUtf8(kSelectDateCaption.Shown()));
   setWindowFlags(Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
   setFixedSize(222, 158);
   QPalette p = palette();
@@ -515,11 +518,11 @@ TSelectDateDlg::TSelectDateDlg(QWidget* parent) : QDialog(parent) {
   Calendar->OnChange = [this](TZxCalendar*) { CalendarChange(); };
   Calendar->OnDblClick = [this](TZxCalendar*) { CalendarDblClick(); };
   QFrame* bottom = Panel(this, QRect(0, 133, 222, 25), false);
-  auto* ok = new QPushButton(QString::fromUtf8("ОК"), bottom);
+  auto* ok = new QPushButton(QString::fromUtf8(Tr("controls", "ОК")), bottom);
   ok->setGeometry(0, 0, 111, 25);
   ok->setDefault(true);
   connect(ok, &QPushButton::clicked, this, [this] { done(QDialog::Accepted); });
-  auto* cancel = new QPushButton(QString::fromUtf8("Отменить"), bottom);
+  auto* cancel = new QPushButton(QString::fromUtf8(Tr("controls", "Отменить")), bottom);
   cancel->setGeometry(111, 0, 111, 25);
   connect(cancel, &QPushButton::clicked, this, [this] { done(QDialog::Rejected); });
   OkButton = ok;

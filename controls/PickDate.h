@@ -11,16 +11,17 @@
 
 #include "controls/DateUtil.h"
 #include "controls/ZxSpeedButton.h"
+#include "platform/base/Translation.h"
 
 class QLabel;
 
 namespace controls {
 
-inline constexpr const char* kSelectDateCaption = "Выбор даты";
-inline constexpr const char* kPrevMonthHint = "Предыдущий месяц|";
-inline constexpr const char* kPrevYearHint = "Предыдущий год|";
-inline constexpr const char* kNextMonthHint = "Следующий месяц|";
-inline constexpr const char* kNextYearHint = "Следующий год|";
+inline constexpr platform::TText kSelectDateCaption = RZ_TEXT("controls", "Выбор даты");
+inline constexpr platform::TText kPrevMonthHint = RZ_TEXT("controls", "Предыдущий месяц|");
+inline constexpr platform::TText kPrevYearHint = RZ_TEXT("controls", "Предыдущий год|");
+inline constexpr platform::TText kNextMonthHint = RZ_TEXT("controls", "Следующий месяц|");
+inline constexpr platform::TText kNextYearHint = RZ_TEXT("controls", "Следующий год|");
 
 // The arrow buttons of the calendars: they repeat their click while held.
 class TZxTimerSpeedButton : public TZxSpeedButton {

@@ -10,11 +10,12 @@
 #include "controls/ZxToolEdit.h"
 #include "platform/base/Exception.h"
 #include "platform/forms/FileDialog.h"
+#include "platform/base/Translation.h"
 
 namespace controls {
 
-inline constexpr const char* kFileEditDefaultFilter = "Все файлы (*.*)|*.*";
-inline constexpr const char* kFileEditDefaultTitle = "Список";
+inline constexpr platform::TText kFileEditDefaultFilter = RZ_TEXT("controls", "Все файлы (*.*)|*.*");
+inline constexpr platform::TText kFileEditDefaultTitle = RZ_TEXT("controls", "Список");
 
 // A file name the edit refuses ("Invalid file name - %s").
 class EComboEditError : public platform::Exception {

@@ -263,7 +263,7 @@ public:
       } else {
         if (IsFolder(target) != folder)
           return Fail(Fill(move ? kFileOpCannotMove : kFileOpCannotCopy, {source, target}));
-        const Answer a = Confirm(kFileOpConfirmReplaceCaption,
+        const Answer a = Confirm(kFileOpConfirmReplaceCaption.Shown(),
                                  Fill(kFileOpConfirmReplace, {FolderOf(target), NameOf(target)}), true, yesToAll_);
         if (a == Answer::Cancel) return false;
         if (a == Answer::No) {
@@ -441,7 +441,7 @@ bool TZxFileOperator::Execute(QWidget* parent) {
         sources.size() == 1
             ? Fill(trash ? kFileOpConfirmTrashOne : kFileOpConfirmDeleteOne, {sources[0]})
             : Fill(trash ? kFileOpConfirmTrashMany : kFileOpConfirmDeleteMany, {std::to_string(sources.size())});
-    const Answer a = run.Confirm(kFileOpConfirmDeleteCaption, text, false, all);
+    const Answer a = run.Confirm(kFileOpConfirmDeleteCaption.Shown(), text, false, all);
     if (a == Answer::No) return true;
     if (a == Answer::Cancel) return false;
     run.SetTotal(int64_t(sources.size()));
@@ -465,11 +465,11 @@ bool TZxFileOperator::Execute(QWidget* parent) {
   }
 
   if (sources.empty()) return true;
-  if (targets.empty()) return run.Fail(kFileOpNoDestination);
+  if (targets.empty()) return run.Fail(kFileOpNoDestination.Shown());
   const bool pairs = (Options & flMultiDest) || Operation == foRename;
   std::vector<std::string> to;
   if (pairs) {
-    if (targets.size() < sources.size()) return run.Fail(kFileOpNoDestination);
+    if (targets.size() < sources.size()) return run.Fail(kFileOpNoDestination.Shown());
     for (size_t i = 0; i < sources.size(); ++i) {
       std::string t = targets[i];
       // A rename to a bare name stays in the source's folder.
@@ -486,7 +486,7 @@ bool TZxFileOperator::Execute(QWidget* parent) {
       if (!IsFolder(dest)) {
         bool all = false;
         if (!(Options & flNoConfirmMkDir) &&
-            run.Confirm(kFileOpConfirmMkDirCaption, Fill(kFileOpConfirmMkDir, {dest}), false, all) != Answer::Yes)
+            run.Confirm(kFileOpConfirmMkDirCaption.Shown(), Fill(kFileOpConfirmMkDir.Shown(), {dest}), false, all) != Answer::Yes)
           return false;
         if (!QDir().mkpath(QString::fromStdString(dest)))
           return run.Fail(Fill(Operation == foMove ? kFileOpCannotMove : kFileOpCannotCopy, {sources[0], dest}));

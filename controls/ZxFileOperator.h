@@ -5,6 +5,7 @@
 
 #include <string>
 #include <vector>
+#include "platform/base/Translation.h"
 
 class QWidget;
 
@@ -27,35 +28,35 @@ enum TFileOperFlag : unsigned {
 using TFileOperFlags = unsigned;
 
 // The dialogs' texts.
-inline constexpr const char* kFileOpCopying = "Копирование";
-inline constexpr const char* kFileOpMoving = "Перемещение";
-inline constexpr const char* kFileOpDeleting = "Удаление";
-inline constexpr const char* kFileOpRenaming = "Переименование";
-inline constexpr const char* kFileOpFromTo = "Из «%s» в «%s»";
-inline constexpr const char* kFileOpFrom = "Из «%s»";
-inline constexpr const char* kFileOpConfirmReplaceCaption = "Подтверждение замены файла";
-inline constexpr const char* kFileOpConfirmReplace = "В папке «%s» уже есть файл «%s».\nЗаменить его?";
-inline constexpr const char* kFileOpConfirmMkDirCaption = "Подтверждение создания папки";
-inline constexpr const char* kFileOpConfirmMkDir = "Папки «%s» нет.\nСоздать её?";
-inline constexpr const char* kFileOpConfirmDeleteCaption = "Подтверждение удаления";
-inline constexpr const char* kFileOpConfirmTrashOne = "Переместить «%s» в корзину?";
-inline constexpr const char* kFileOpConfirmTrashMany = "Переместить эти объекты (%d) в корзину?";
-inline constexpr const char* kFileOpConfirmDeleteOne = "Удалить «%s» безвозвратно?";
-inline constexpr const char* kFileOpConfirmDeleteMany = "Удалить эти объекты (%d) безвозвратно?";
-inline constexpr const char* kFileOpCopyError = "Ошибка копирования";
-inline constexpr const char* kFileOpMoveError = "Ошибка перемещения";
-inline constexpr const char* kFileOpDeleteError = "Ошибка удаления";
-inline constexpr const char* kFileOpRenameError = "Ошибка переименования";
-inline constexpr const char* kFileOpNotFound = "Не удаётся найти «%s».";
-inline constexpr const char* kFileOpCannotCopy = "Не удаётся скопировать «%s» в «%s».";
-inline constexpr const char* kFileOpCannotMove = "Не удаётся переместить «%s» в «%s».";
-inline constexpr const char* kFileOpCannotDelete = "Не удаётся удалить «%s».";
-inline constexpr const char* kFileOpCannotTrash = "Не удаётся переместить «%s» в корзину.";
-inline constexpr const char* kFileOpCannotRename = "Не удаётся переименовать «%s» в «%s».";
-inline constexpr const char* kFileOpIntoItself = "Не удаётся скопировать «%s» в саму себя.";
-inline constexpr const char* kFileOpNoDestination = "Не указано, куда.";
-inline constexpr const char* kFileOpCopyOf = "Копия %s";
-inline constexpr const char* kFileOpCopyNOf = "Копия (%d) %s";
+inline constexpr platform::TText kFileOpCopying = RZ_TEXT("controls", "Копирование");
+inline constexpr platform::TText kFileOpMoving = RZ_TEXT("controls", "Перемещение");
+inline constexpr platform::TText kFileOpDeleting = RZ_TEXT("controls", "Удаление");
+inline constexpr platform::TText kFileOpRenaming = RZ_TEXT("controls", "Переименование");
+inline constexpr platform::TText kFileOpFromTo = RZ_TEXT("controls", "Из «%s» в «%s»");
+inline constexpr platform::TText kFileOpFrom = RZ_TEXT("controls", "Из «%s»");
+inline constexpr platform::TText kFileOpConfirmReplaceCaption = RZ_TEXT("controls", "Подтверждение замены файла");
+inline constexpr platform::TText kFileOpConfirmReplace = RZ_TEXT("controls", "В папке «%s» уже есть файл «%s».\nЗаменить его?");
+inline constexpr platform::TText kFileOpConfirmMkDirCaption = RZ_TEXT("controls", "Подтверждение создания папки");
+inline constexpr platform::TText kFileOpConfirmMkDir = RZ_TEXT("controls", "Папки «%s» нет.\nСоздать её?");
+inline constexpr platform::TText kFileOpConfirmDeleteCaption = RZ_TEXT("controls", "Подтверждение удаления");
+inline constexpr platform::TText kFileOpConfirmTrashOne = RZ_TEXT("controls", "Переместить «%s» в корзину?");
+inline constexpr platform::TText kFileOpConfirmTrashMany = RZ_TEXT("controls", "Переместить эти объекты (%d) в корзину?");
+inline constexpr platform::TText kFileOpConfirmDeleteOne = RZ_TEXT("controls", "Удалить «%s» безвозвратно?");
+inline constexpr platform::TText kFileOpConfirmDeleteMany = RZ_TEXT("controls", "Удалить эти объекты (%d) безвозвратно?");
+inline constexpr platform::TText kFileOpCopyError = RZ_TEXT("controls", "Ошибка копирования");
+inline constexpr platform::TText kFileOpMoveError = RZ_TEXT("controls", "Ошибка перемещения");
+inline constexpr platform::TText kFileOpDeleteError = RZ_TEXT("controls", "Ошибка удаления");
+inline constexpr platform::TText kFileOpRenameError = RZ_TEXT("controls", "Ошибка переименования");
+inline constexpr platform::TText kFileOpNotFound = RZ_TEXT("controls", "Не удаётся найти «%s».");
+inline constexpr platform::TText kFileOpCannotCopy = RZ_TEXT("controls", "Не удаётся скопировать «%s» в «%s».");
+inline constexpr platform::TText kFileOpCannotMove = RZ_TEXT("controls", "Не удаётся переместить «%s» в «%s».");
+inline constexpr platform::TText kFileOpCannotDelete = RZ_TEXT("controls", "Не удаётся удалить «%s».");
+inline constexpr platform::TText kFileOpCannotTrash = RZ_TEXT("controls", "Не удаётся переместить «%s» в корзину.");
+inline constexpr platform::TText kFileOpCannotRename = RZ_TEXT("controls", "Не удаётся переименовать «%s» в «%s».");
+inline constexpr platform::TText kFileOpIntoItself = RZ_TEXT("controls", "Не удаётся скопировать «%s» в саму себя.");
+inline constexpr platform::TText kFileOpNoDestination = RZ_TEXT("controls", "Не указано, куда.");
+inline constexpr platform::TText kFileOpCopyOf = RZ_TEXT("controls", "Копия %s");
+inline constexpr platform::TText kFileOpCopyNOf = RZ_TEXT("controls", "Копия (%d) %s");
 
 // A list of names: ";" and "|" separate them; empty names are dropped.
 std::vector<std::string> SplitFileList(const std::string& list);

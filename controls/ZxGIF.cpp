@@ -158,7 +158,7 @@ std::string GIFVersionName(TGIFVersion version) {
 int ColorsToBits(int count) {
   for (int b = 1; b <= 8; ++b)
     if (count == (1 << b)) return b;
-  throw EInvalidGraphicOperation(SWrongGIFColors);
+  throw EInvalidGraphicOperation(SWrongGIFColors.Shown());
 }
 
 int BitsFor(int count) {
@@ -477,7 +477,7 @@ void TGIFFrame::AssignTo(TGraphic* dest) {
 // Writing a frame
 
 void TGIFFrame::EncodeRasterData() {
-  if (!bitmap_ || bitmap_->GetEmpty()) throw EInvalidGraphicOperation(SNoGIFData);
+  if (!bitmap_ || bitmap_->GetEmpty()) throw EInvalidGraphicOperation(SNoGIFData.Shown());
   const forms::TPixelFormat format = bitmap_->PixelFormat();
   if (format == forms::TPixelFormat::pf1bit || format == forms::TPixelFormat::pf4bit ||
       format == forms::TPixelFormat::pf8bit) {
@@ -496,7 +496,7 @@ void TGIFFrame::EncodeBitmapStream(const TDib& dib) {
     case 1: colors = 2; break;
     case 4: colors = 16; break;
     case 8: colors = 256; break;
-    default: throw EInvalidGraphicOperation(SGIFEncodeError);
+    default: throw EInvalidGraphicOperation(SGIFEncodeError.Shown());
   }
   interlaced_ = false;
   TGIFColorTable& map = item_->colorMap;
@@ -713,13 +713,13 @@ void TGIFImage::ReadBytes(const std::vector<uint8_t>& bytes, bool forceDecode) {
     size_t pos = 0;
     uint8_t sig[6];
     ReadInto(bytes, pos, sig, 6);
-    if (!SameTextAscii(sig, "GIF", 3)) throw EInvalidGraphicOperation(SUnknownGIFVersion);
+    if (!SameTextAscii(sig, "GIF", 3)) throw EInvalidGraphicOperation(SUnknownGIFVersion.Shown());
     if (SameTextAscii(sig + 3, "87a", 3))
       version_ = gv87a;
     else if (SameTextAscii(sig + 3, "89a", 3))
       version_ = gv89a;
     else
-      throw EInvalidGraphicOperation(SUnknownGIFVersion);
+      throw EInvalidGraphicOperation(SUnknownGIFVersion.Shown());
 
     uint8_t lsd[7];
     ReadInto(bytes, pos, lsd, 7);
@@ -818,7 +818,7 @@ void TGIFImage::SaveToFile(const std::string& path) {
 }
 
 std::vector<uint8_t> TGIFImage::SaveToBytes(bool writeSize) {
-  if (frames_.empty()) throw EInvalidGraphicOperation(SNoGIFData);
+  if (frames_.empty()) throw EInvalidGraphicOperation(SNoGIFData.Shown());
   EncodeFrames(false);
   if (!data_->comment.empty()) version_ = gv89a;
   std::vector<uint8_t> out;
@@ -892,7 +892,7 @@ void TGIFImage::EncodeFrames(bool reloadBitmap) {
 }
 
 void TGIFImage::Grayscale(bool forceEncoding) {
-  if (frames_.empty()) throw EInvalidGraphicOperation(SNoGIFData);
+  if (frames_.empty()) throw EInvalidGraphicOperation(SNoGIFData.Shown());
   for (auto& frame : frames_) frame->GrayscaleImage(forceEncoding);
   // The global map turns grey whether or not there is a background colour: the frames that use it were
   // turned grey through their copies of it, and the file must show them as they are shown.
@@ -1077,8 +1077,8 @@ int TGIFImage::GetHeight() const {
   return frames_[size_t(frameIndex_)]->GetBitmap()->GetHeight();
 }
 
-void TGIFImage::SetWidth(int) { throw EInvalidGraphicOperation(SChangeGIFSize); }
-void TGIFImage::SetHeight(int) { throw EInvalidGraphicOperation(SChangeGIFSize); }
+void TGIFImage::SetWidth(int) { throw EInvalidGraphicOperation(SChangeGIFSize.Shown()); }
+void TGIFImage::SetHeight(int) { throw EInvalidGraphicOperation(SChangeGIFSize.Shown()); }
 
 bool TGIFImage::GetTransparent() const {
   if (!transparent_) return false;

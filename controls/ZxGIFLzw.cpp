@@ -131,7 +131,7 @@ void DecodeCodes(const std::vector<uint8_t>& data, int bitsPerPixel, TPixelWrite
                  bool& corrupted, const TGIFProgress& progress) {
   int codeSize = data.empty() ? 0 : data[0];
   if (codeSize < 2 || codeSize > 9) {
-    if (!loadCorrupted) throw EInvalidGraphicOperation(SBadGIFCodeSize);
+    if (!loadCorrupted) throw EInvalidGraphicOperation(SBadGIFCodeSize.Shown());
     corrupted = true;
     codeSize = codeSize < 2 ? 2 : 9;
   }
@@ -169,7 +169,7 @@ void DecodeCodes(const std::vector<uint8_t>& data, int bitsPerPixel, TPixelWrite
     if (previous < 0) {
       if (code >= clear) {
         // Nothing precedes a code that is not a root: the data cannot be decoded.
-        if (!loadCorrupted) throw EInvalidGraphicOperation(SGIFDecodeError);
+        if (!loadCorrupted) throw EInvalidGraphicOperation(SGIFDecodeError.Shown());
         corrupted = true;
         return;
       }
@@ -187,7 +187,7 @@ void DecodeCodes(const std::vector<uint8_t>& data, int bitsPerPixel, TPixelWrite
     }
     while (walk >= clear) {
       if (depth >= kStackSize - 1) {
-        if (!loadCorrupted) throw EInvalidGraphicOperation(SGIFDecodeError);
+        if (!loadCorrupted) throw EInvalidGraphicOperation(SGIFDecodeError.Shown());
         corrupted = true;
         return;
       }
@@ -207,7 +207,7 @@ void DecodeCodes(const std::vector<uint8_t>& data, int bitsPerPixel, TPixelWrite
   }
   // The codes ran out with pixels of the frame still to come: the data was cut short.
   if (!ended && !out.Finished()) {
-    if (!loadCorrupted) throw EInvalidGraphicOperation(SGIFDecodeError);
+    if (!loadCorrupted) throw EInvalidGraphicOperation(SGIFDecodeError.Shown());
     corrupted = true;
   }
 }
@@ -225,12 +225,12 @@ TGIFDecodeResult DecodeGIFRaster(const std::vector<uint8_t>& data, int width, in
   else if (bitsPerPixel >= 5 && bitsPerPixel <= 8)
     bitCount = 8;
   else
-    throw EInvalidGraphicOperation(SWrongGIFColors);
+    throw EInvalidGraphicOperation(SWrongGIFColors.Shown());
   TGIFDecodeResult result;
   try {
     result.dib = TDib(width, height, bitCount);
   } catch (const forms::EInvalidGraphic&) {
-    throw EInvalidGraphicOperation(SGIFDecodeError);
+    throw EInvalidGraphicOperation(SGIFDecodeError.Shown());
   }
   auto& colors = result.dib.Colors();
   for (size_t i = 0; i < colors.size(); ++i) {
@@ -305,7 +305,7 @@ struct TDictEntry {
 
 std::vector<uint8_t> EncodeGIFRaster(const TDib& dib, bool interlaced, const TGIFProgress& progress) {
   const int bits = dib.BitCount();
-  if (bits != 1 && bits != 4 && bits != 8) throw EInvalidGraphicOperation(SGIFEncodeError);
+  if (bits != 1 && bits != 4 && bits != 8) throw EInvalidGraphicOperation(SGIFEncodeError.Shown());
   const int minCodeSize = bits == 1 ? 2 : bits;
   const int clear = 1 << minCodeSize;
   const int end = clear + 1;

@@ -3,17 +3,19 @@
 // the picker's title, and the file-name edit's filter and title.
 #pragma once
 
+#include "platform/base/Translation.h"
+
 namespace controls {
 
-inline constexpr const char* SDateMaxLimit = "\"%s\" - неверная дата. Значение должно быть не больше \"%s\"";
-inline constexpr const char* SDateMinLimit = "\"%s\" - неверная дата. Значение должно быть не меньше \"%s\"";
-inline constexpr const char* SDateOutOfRange = "\"%s\" - неверная дата. Значение должно быть между \"%s\" и \"%s\"";
-inline constexpr const char* SPrevMonth = "Предыдущий месяц|";
-inline constexpr const char* SPrevYear = "Предыдущий год|";
-inline constexpr const char* SNextMonth = "Следующий месяц|";
-inline constexpr const char* SNextYear = "Следующий год|";
-inline constexpr const char* SDateDlgTitle = "Выбор даты";
-inline constexpr const char* SDefaultFilter = "Все файлы (*.*)|*.*";
-inline constexpr const char* SBrowse = "Список";
+inline constexpr platform::TText SDateMaxLimit = RZ_TEXT("controls", "\"%s\" - неверная дата. Значение должно быть не больше \"%s\"");
+inline constexpr platform::TText SDateMinLimit = RZ_TEXT("controls", "\"%s\" - неверная дата. Значение должно быть не меньше \"%s\"");
+inline constexpr platform::TText SDateOutOfRange = RZ_TEXT("controls", "\"%s\" - неверная дата. Значение должно быть между \"%s\" и \"%s\"");
+inline constexpr platform::TText SPrevMonth = RZ_TEXT("controls", "Предыдущий месяц|");
+inline constexpr platform::TText SPrevYear = RZ_TEXT("controls", "Предыдущий год|");
+inline constexpr platform::TText SNextMonth = RZ_TEXT("controls", "Следующий месяц|");
+inline constexpr platform::TText SNextYear = RZ_TEXT("controls", "Следующий год|");
+inline constexpr platform::TText SDateDlgTitle = RZ_TEXT("controls", "Выбор даты");
+inline constexpr platform::TText SDefaultFilter = RZ_TEXT("controls", "Все файлы (*.*)|*.*");
+inline constexpr platform::TText SBrowse = RZ_TEXT("controls", "Список");
 
 }  // namespace controls

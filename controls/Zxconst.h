@@ -3,6 +3,8 @@
 #pragma once
 
 #include <string>
+#include "platform/base/Translation.h"
+
 
 namespace controls {
 
@@ -10,11 +12,11 @@ namespace controls {
 inline constexpr int crHand = 14000;
 inline constexpr int crDragHand = 14001;
 
-inline constexpr const char* SInformation = "Сведения";
-inline constexpr const char* SLoadLibError = "Невозможно загрузить библиотеку '%s'";
-inline constexpr const char* SNotExecutable =
-    "Указанный файл не является исполнимым файлом, динамической библиотекой или файлом иконки";
-inline constexpr const char* SNotImplemented = "Функция не реализована";
+inline constexpr platform::TText SInformation = RZ_TEXT("controls", "Сведения");
+inline constexpr platform::TText SLoadLibError = RZ_TEXT("controls", "Невозможно загрузить библиотеку '%s'");
+inline constexpr platform::TText SNotExecutable = RZ_TEXT("controls",
+    "Указанный файл не является исполнимым файлом, динамической библиотекой или файлом иконки");
+inline constexpr platform::TText SNotImplemented = RZ_TEXT("controls", "Функция не реализована");
 
 // The text of a number of the library's string table (61092 to 61100, 61233 to 61235, 61254 to 61264);
 // empty for any other number.

@@ -62,6 +62,24 @@ bool TZuziReg::WriteBlob(const std::string& name, const std::vector<char>& data)
   return true;
 }
 
+int32_t TZuziReg::ReadInteger(const std::string& name, int32_t fallback) {
+  try {
+    if (!registry_.OpenKeyReadOnly(keyPath_)) return fallback;
+    KeyCloser closer(registry_);
+    if (registry_.GetDataType(name) != platform::RegistryValueType::Integer) return fallback;
+    return registry_.ReadInteger(name);
+  } catch (const platform::ERegistryException&) {
+    return fallback;
+  }
+}
+
+bool TZuziReg::WriteInteger(const std::string& name, int32_t value) {
+  if (!registry_.OpenKey(keyPath_, true)) return false;
+  registry_.WriteInteger(name, value);
+  registry_.CloseKey();
+  return true;
+}
+
 TZuziReg& GetZuziReg() {
   if (TZuziReg* installed = g_installed.load(std::memory_order_acquire)) return *installed;
   static TZuziReg current;

@@ -34,6 +34,11 @@ public:
   // write; a failed write raises platform::ERegistryException.
   bool WriteBlob(const std::string& name, const std::vector<char>& data);
 
+  // A plain integer value under the product key: the fallback when the key or the value is missing or holds
+  // another type; writing makes the key and raises platform::ERegistryException when the write fails.
+  int32_t ReadInteger(const std::string& name, int32_t fallback);
+  bool WriteInteger(const std::string& name, int32_t value);
+
 private:
   platform::Registry registry_;
   std::string keyPath_;

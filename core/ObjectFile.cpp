@@ -12,21 +12,30 @@
 #include "core/FileReplace.h"
 #include "core/TFStream.h"
 #include "platform/base/SaveOutput.h"
+#include "platform/base/Translation.h"
+
+using platform::Tr;
 
 namespace {
 
-std::string CannotOpenText(const std::string& path, const char* purpose) {
-  return "Не удается открыть файл <" + path + "> для " + purpose + ".";
+// The reason is translated whole, the file name put in after.
+std::string CannotOpenForWritingText(const std::string& path) {
+  return platform::Fill(Tr("core", "Не удается открыть файл <%1> для записи."), {path});
+}
+std::string CannotOpenForReadingText(const std::string& path) {
+  return platform::Fill(Tr("core", "Не удается открыть файл <%1> для чтения."), {path});
 }
 
 }  // namespace
 
-std::string WriteFailedText(const std::string& path) { return "Запись файла <" + path + "> не удалась."; }
+std::string WriteFailedText(const std::string& path) {
+  return platform::Fill(Tr("core", "Запись файла <%1> не удалась."), {path});
+}
 
 bool SaveObjectToFile(const char* path, TSerial& object, std::string& error) {
   platform::SaveOutput output;
   if (!output.Open(path)) {
-    error = WithSystemReason(CannotOpenText(path, "записи"), errno);
+    error = WithSystemReason(CannotOpenForWritingText(path), errno);
     return false;
   }
   // The stream has a descriptor of its own; the output keeps the one it commits.
@@ -35,7 +44,7 @@ bool SaveObjectToFile(const char* path, TSerial& object, std::string& error) {
   if (!file) {
     const int reason = errno;
     if (fd >= 0) close(fd);
-    error = WithSystemReason(CannotOpenText(path, "записи"), reason);
+    error = WithSystemReason(CannotOpenForWritingText(path), reason);
     return false;
   }
   bool written = false;
@@ -68,10 +77,10 @@ bool LoadObjectFromFile(const char* path, TSerial& object, std::string& error) {
   errno = 0;
   TFStream stream(path, "rb");
   if (!stream.IsOpen()) {
-    error = WithSystemReason(CannotOpenText(path, "чтения"), errno);
+    error = WithSystemReason(CannotOpenForReadingText(path), errno);
     return false;
   }
-  const std::string readFailed = std::string("Чтение файла <") + path + "> не удалось.";
+  const std::string readFailed = platform::Fill(Tr("core", "Чтение файла <%1> не удалось."), {path});
   try {
     object.Load(stream);
   } catch (const std::exception& e) {

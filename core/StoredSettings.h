@@ -7,6 +7,9 @@
 
 inline constexpr const char* kOptionsValueName = "Options";
 inline constexpr const char* kSettingsValueName = "Settings";
+// The language the user chose in the options (0 as the system, 1 Russian, 2 English), read at start before
+// any window and written when the options dialog is closed with OK: it takes effect at the next start.
+inline constexpr const char* kLanguageValueName = "Language";
 
 // Start-up: reads "Options" into a fresh record and, when the stored options ask for it, "Settings" into
 // the process-wide recognition settings (their defaults when the value is missing or damaged). The stored

@@ -7,9 +7,10 @@
 #include <vector>
 
 #include "core/TPlugin.h"
+#include "platform/base/Translation.h"
 
-inline constexpr const char* kRegistryReadErrorText = "Ошибка чтения из реестра программы";
-inline constexpr const char* kRegistryWriteErrorText = "Ошибка записи в реестр программы";
+inline constexpr platform::TText kRegistryReadErrorText = RZ_TEXT("core", "Ошибка чтения из реестра программы");
+inline constexpr platform::TText kRegistryWriteErrorText = RZ_TEXT("core", "Ошибка записи в реестр программы");
 
 class TAllPluginDataIface {
 public:

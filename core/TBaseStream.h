@@ -9,15 +9,16 @@
 
 #include "core/TPtr.h"
 #include "core/TSerial.h"
+#include "platform/base/Translation.h"
 
 // The system's archive error texts.
-inline constexpr const char* kStreamReadErrorText = "Не удается прочесть байт из потока.";
-inline constexpr const char* kUnknownIdText = "Неизвестный идентификатор формата данных";
-inline constexpr const char* kUnknownVersionText = "Неизвестная версия формата данных";
-inline constexpr const char* kPtrNotFoundText = "Ссылка не найдена.";
-inline constexpr const char* kPtrTagMismatchText = "Несовпадение идентификаторов.";
+inline constexpr platform::TText kStreamReadErrorText = RZ_TEXT("core", "Не удается прочесть байт из потока.");
+inline constexpr platform::TText kUnknownIdText = RZ_TEXT("core", "Неизвестный идентификатор формата данных");
+inline constexpr platform::TText kUnknownVersionText = RZ_TEXT("core", "Неизвестная версия формата данных");
+inline constexpr platform::TText kPtrNotFoundText = RZ_TEXT("core", "Ссылка не найдена.");
+inline constexpr platform::TText kPtrTagMismatchText = RZ_TEXT("core", "Несовпадение идентификаторов.");
 // A record whose header values cannot be right (a zero rate, a negative count, a step not above 0).
-inline constexpr const char* kBadDataFormatText = "Неправильный формат данных";
+inline constexpr platform::TText kBadDataFormatText = RZ_TEXT("core", "Неправильный формат данных");
 
 // Throws the short-read error; every read primitive calls it when the data runs out.
 [[noreturn]] void ThrowStreamReadError();

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "core/TSerial.h"
+#include "platform/base/Translation.h"
 
 enum TAlgParam : int {
   apPitchMethod = 0,  // sound-to-tone method: 1 FFT per octave, 2 resonators, 3 improved resonators, 4 none, 5 correlators
@@ -38,13 +39,13 @@ struct TAlgParamRow {
   int32_t def;
   int32_t min;
   int32_t max;
-  const char* message;  // thrown as range_error when a value outside min..max is set
+  platform::TText message;  // thrown as range_error when a value outside min..max is set
 };
 
 extern const TAlgParamRow AlgParamTable[kAlgParamCount];
 
-inline constexpr const char* kEqualizerRangeText = "Коэффициент эквалайзера должен быть в диапазоне 0..1000";
-inline constexpr const char* kUnknownAlgParamText = "Неизвестный параметр в данных алгоритма";
+inline constexpr platform::TText kEqualizerRangeText = RZ_TEXT("core", "Коэффициент эквалайзера должен быть в диапазоне 0..1000");
+inline constexpr platform::TText kUnknownAlgParamText = RZ_TEXT("core", "Неизвестный параметр в данных алгоритма");
 
 // One parameter. It has no identifier or version of its own: it is stored only inside the halgdat record.
 class DataItem : public TSerial {

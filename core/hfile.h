@@ -6,9 +6,10 @@
 #include <string>
 
 #include "core/TPtr.h"
+#include "platform/base/Translation.h"
 
-inline constexpr const char* kTooManyTempFilesText = "Слишком много временных файлов";
-inline constexpr const char* kCannotCreateTempFileText = "Не удается создать временный файл";
+inline constexpr platform::TText kTooManyTempFilesText = RZ_TEXT("core", "Слишком много временных файлов");
+inline constexpr platform::TText kCannotCreateTempFileText = RZ_TEXT("core", "Не удается создать временный файл");
 
 class hfile {
 public:

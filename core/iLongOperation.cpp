@@ -48,13 +48,13 @@ bool TLongOperationDialog::Start(TLongTask* task, const std::string& caption, co
     } catch (const std::exception& e) {
       task->SetError(e.what());
     } catch (...) {
-      task->SetError(kUnknownErrorText);
+      task->SetError(kUnknownErrorText.Shown());
     }
     task->done_.store(true, std::memory_order_release);
   });
   if (!started) {
     // Nobody would ever set done: end the run at once with an error of our own.
-    task->SetError(kThreadStartFailedText);
+    task->SetError(kThreadStartFailedText.Shown());
     task->done_.store(true, std::memory_order_release);
     return false;
   }

@@ -15,13 +15,14 @@
 
 #include "platform/base/Event.h"
 #include "platform/base/Thread.h"
+#include "platform/base/Translation.h"
 
-inline constexpr const char* kCancelledByUserText = "Действие было отменено пользователем.";
-inline constexpr const char* kUnknownErrorText = "Неизвестная ошибка.";
-inline constexpr const char* kThreadStartFailedText = "Не удается создать новую нить.";
-inline constexpr const char* kPauseCaption = "Пауза";
-inline constexpr const char* kContinueCaption = "Продолжить";
-inline constexpr const char* kCancelCaption = "Отменить";
+inline constexpr platform::TText kCancelledByUserText = RZ_TEXT("core", "Действие было отменено пользователем.");
+inline constexpr platform::TText kUnknownErrorText = RZ_TEXT("core", "Неизвестная ошибка.");
+inline constexpr platform::TText kThreadStartFailedText = RZ_TEXT("core", "Не удается создать новую нить.");
+inline constexpr platform::TText kPauseCaption = RZ_TEXT("core", "Пауза");
+inline constexpr platform::TText kContinueCaption = RZ_TEXT("core", "Продолжить");
+inline constexpr platform::TText kCancelCaption = RZ_TEXT("core", "Отменить");
 inline constexpr int kLongOperationTimerMs = 50;
 inline constexpr int kProgressHelpTopic = 10680;
 inline constexpr int mrNone = 0;
@@ -117,7 +118,7 @@ private:
   std::string description_;
   int gaugePosition_ = 0;
   int gaugeMax_ = 100;
-  std::string pauseCaption_ = kPauseCaption;
+  std::string pauseCaption_ = kPauseCaption.Shown();
   bool paused_ = false;
   bool cancelEnabled_ = true;
   bool timerEnabled_ = false;

@@ -9,9 +9,10 @@
 #include "core/hguess.h"
 #include "documents/TWavData.h"
 #include "documents/TWinData.h"
+#include "platform/base/Translation.h"
 
-inline constexpr const char* kGSReadErrorText = "Ошибка чтения файла GS. ";
-inline constexpr const char* kGSWriteErrorText = "Ошибка записи файла GS. ";
+inline constexpr platform::TText kGSReadErrorText = RZ_TEXT("documents", "Ошибка чтения файла GS. ");
+inline constexpr platform::TText kGSWriteErrorText = RZ_TEXT("documents", "Ошибка записи файла GS. ");
 
 class TGSData : public TWinData {
 public:

@@ -9,8 +9,9 @@
 #include "core/TPtr.h"
 #include "documents/TGSData.h"
 #include "documents/TWinData.h"
+#include "platform/base/Translation.h"
 
-inline constexpr const char* kMidiReadErrorText = "Ошибка чтения MIDI-файла";
+inline constexpr platform::TText kMidiReadErrorText = RZ_TEXT("documents", "Ошибка чтения MIDI-файла");
 
 class TMidData : public TWinData {
 public:

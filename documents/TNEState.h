@@ -7,6 +7,7 @@
 
 #include "core/TPlugin.h"
 #include "core/TSerial.h"
+#include "platform/base/Translation.h"
 
 // The colours of the note editor. Colours are form-library colour values: red in the low byte, then
 // green, then blue.
@@ -39,8 +40,8 @@ public:
 // The built-in schemes: 0 "Морские волны", 1 "География"; each call gives a fresh copy.
 NEColorStructure NEColorScheme0();
 NEColorStructure NEColorScheme1();
-inline constexpr const char* kNEScheme0Name = "Морские волны";
-inline constexpr const char* kNEScheme1Name = "География";
+inline constexpr platform::TText kNEScheme0Name = RZ_TEXT("documents", "Морские волны");
+inline constexpr platform::TText kNEScheme1Name = RZ_TEXT("documents", "География");
 
 // The attributes of the notes the editor creates.
 class NENoteAttributes : public TSerial {

@@ -10,8 +10,9 @@
 #include "core/TPtr.h"
 #include "core/TSerial.h"
 #include "documents/TWinData.h"
+#include "platform/base/Translation.h"
 
-inline constexpr const char* kUnknownDataKindText = "Неизвестный тип данных";
+inline constexpr platform::TText kUnknownDataKindText = RZ_TEXT("documents", "Неизвестный тип данных");
 
 class TQUILState : public TSerial {
 public:

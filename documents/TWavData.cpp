@@ -86,7 +86,7 @@ void TWavData::OpenSource() {
   if (samples) return;
   std::string source = path;
   if (source.empty()) {
-    ShowErrorText(kSourceErrorCaption, kNoAudioFileText);
+    ShowErrorText(kSourceErrorCaption.Shown(), kNoAudioFileText.Shown());
     return;
   }
   for (;;) {
@@ -97,7 +97,7 @@ void TWavData::OpenSource() {
       length = samples->Length();
       return;
     } catch (const std::exception& e) {
-      ShowErrorText(kSourceErrorCaption, std::string(e.what()) + " " + source + " ");
+      ShowErrorText(kSourceErrorCaption.Shown(), std::string(e.what()) + " " + source + " ");
     }
     source = AskSourceFileName(source);
     if (source.empty()) return;

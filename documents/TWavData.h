@@ -13,12 +13,13 @@
 #include "core/TPtr.h"
 #include "core/hfile.h"
 #include "documents/TWinData.h"
+#include "platform/base/Translation.h"
 
-inline constexpr const char* kOpenFileErrorText = "Ошибка открытия файла";
-inline constexpr const char* kUnsupportedFileText = "Данный тип файла не поддерживается";
-inline constexpr const char* kLengthDiffersText = "Длина файла отличается от оригинальной";
-inline constexpr const char* kNoAudioFileText = "Аудио-файл отсутствует";
-inline constexpr const char* kSourceErrorCaption = "Ошибка открытия исходного файла";
+inline constexpr platform::TText kOpenFileErrorText = RZ_TEXT("documents", "Ошибка открытия файла");
+inline constexpr platform::TText kUnsupportedFileText = RZ_TEXT("documents", "Данный тип файла не поддерживается");
+inline constexpr platform::TText kLengthDiffersText = RZ_TEXT("documents", "Длина файла отличается от оригинальной");
+inline constexpr platform::TText kNoAudioFileText = RZ_TEXT("documents", "Аудио-файл отсутствует");
+inline constexpr platform::TText kSourceErrorCaption = RZ_TEXT("documents", "Ошибка открытия исходного файла");
 
 // A file found again may differ from the recorded length by this many samples.
 inline constexpr int64_t kRelinkTolerance = 10;

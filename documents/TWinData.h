@@ -9,6 +9,7 @@
 #include "core/TPtr.h"
 #include "core/TSerial.h"
 #include "core/halgdat.h"
+#include "platform/base/Translation.h"
 
 // The shell's document window. A document only points at it; the window sets and clears the pointer.
 class TMDIChild;
@@ -22,7 +23,7 @@ enum TDocKind : uint8_t {
   dkNoteEditor = 5,  // hNEData, "wne"
 };
 
-inline constexpr const char* kUntitledTitleText = "Не сохраненный ";
+inline constexpr platform::TText kUntitledTitleText = RZ_TEXT("documents", "Не сохраненный ");
 
 class TWinData : public TSerial {
 public:

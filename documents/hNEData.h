@@ -8,9 +8,10 @@
 #include "core/TPtr.h"
 #include "documents/TGSData.h"
 #include "documents/TWinData.h"
+#include "platform/base/Translation.h"
 
-inline constexpr const char* kNoteEditorReadErrorText = "Ошибка чтения файла Редактор Radedeza. ";
-inline constexpr const char* kNoteEditorWriteErrorText = "Ошибка записи файла Редактор Radedeza. ";
+inline constexpr platform::TText kNoteEditorReadErrorText = RZ_TEXT("documents", "Ошибка чтения файла Редактор Radedeza. ");
+inline constexpr platform::TText kNoteEditorWriteErrorText = RZ_TEXT("documents", "Ошибка записи файла Редактор Radedeza. ");
 
 class hNEData : public TWinData {
 public:

@@ -7,9 +7,10 @@
 #include "core/TPtr.h"
 #include "core/hnmap.h"
 #include "documents/TWinData.h"
+#include "platform/base/Translation.h"
 
-inline constexpr const char* kMapReadErrorText = "Ошибка чтения файла MAP. ";
-inline constexpr const char* kMapWriteErrorText = "Ошибка записи файла MAP. ";
+inline constexpr platform::TText kMapReadErrorText = RZ_TEXT("documents", "Ошибка чтения файла MAP. ");
+inline constexpr platform::TText kMapWriteErrorText = RZ_TEXT("documents", "Ошибка записи файла MAP. ");
 
 class hNTData : public TWinData {
 public:

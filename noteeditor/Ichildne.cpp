@@ -34,6 +34,9 @@
 #include "noteeditor/PianoPicture.h"
 #include "noteeditor/StatusLine.h"
 #include "platform/forms/Guard.h"
+#include "platform/base/Translation.h"
+
+using platform::Tr;
 
 namespace {
 
@@ -70,7 +73,7 @@ TPaintBox* MakeOverlay(QWidget* parent, const char* name) {
   return box;
 }
 
-const char* const kStatusSections[8] = {"Заглушена", "Время:", "Нота:", "Громк:", "Длит:", "Канал:", "Трек:", "Инструмент:"};
+constexpr platform::TText kStatusSections[8] = {RZ_TEXT("noteeditor", "Заглушена"), RZ_TEXT("noteeditor", "Время:"), RZ_TEXT("noteeditor", "Нота:"), RZ_TEXT("noteeditor", "Громк:"), RZ_TEXT("noteeditor", "Длит:"), RZ_TEXT("noteeditor", "Канал:"), RZ_TEXT("noteeditor", "Трек:"), RZ_TEXT("noteeditor", "Инструмент:")};
 const int kStatusWidths[8] = {50, 130, 100, 80, 120, 80, 85, 250};
 
 }  // namespace
@@ -83,8 +86,8 @@ TNoteEditor::TNoteEditor(const TPtr<TWinData>& document)
   SetHelpContext(20000);
   SaveDlg.DefaultExt = "wne";
   SaveDlg.FileName = "*.wne";
-  SaveDlg.Filter = "Редактор Radedeza файлы (*.wne)|*.wne|Все файлы (*.*)|*.*";
-  SaveDlg.Title = "Сохранить файлы Редактор Radedeza";
+  SaveDlg.Filter = Tr("noteeditor", "Редактор Radedeza файлы (*.wne)|*.wne|Все файлы (*.*)|*.*");
+  SaveDlg.Title = Tr("noteeditor", "Сохранить файлы Редактор Radedeza");
   setMinimumSize(250, 120);
   setFocusPolicy(Qt::StrongFocus);
   hNEData* neData = Data();
@@ -128,21 +131,21 @@ void TNoteEditor::BuildForm() {
   ToolBar1 = new QToolBar(this);
   ToolBar1->setObjectName("ToolBar1");
   ToolBar1->setIconSize(QSize(16, 16));
-  ZoomInBtn = MakeToolButton(ToolBar1, "ZoomInBtn", "Увеличить", "Увеличить масштаб нотного редактора");
-  ZoomOutBtn = MakeToolButton(ToolBar1, "ZoomOutBtn", "Уменьшить", "Уменьшить масштаб нотного редактора");
-  ColorSetupBtn = MakeToolButton(ToolBar1, "ColorSetupBtn", "Цвета", "Настроить цветовую схему нотного редактора");
-  SaveMIDIBtn = MakeToolButton(ToolBar1, "SaveMIDIBtn", "MIDI", "Создать MIDI-файл из текущего содержимого редактора");
-  UndoBtn = MakeToolButton(ToolBar1, "UndoBtn", "Отменить", "Отменить последнее действие");
-  EditModeBtn = MakeToolButton(ToolBar1, "EditModeBtn", "Правка", "Включить режим редактирования");
-  EraseModeBtn = MakeToolButton(ToolBar1, "EraseModeBtn", "Стереть", "Включить режим стирания");
-  NewNoteAttrBtn = MakeToolButton(ToolBar1, "NewNoteAttrBtn", "Параметры", "Редактировать параметры новой ноты");
-  CheckBox1 = new QCheckBox(Q("Создавать Ноты"), ToolBar1);
+  ZoomInBtn = MakeToolButton(ToolBar1, "ZoomInBtn", Tr("noteeditor", "Увеличить"), Tr("noteeditor", "Увеличить масштаб нотного редактора"));
+  ZoomOutBtn = MakeToolButton(ToolBar1, "ZoomOutBtn", Tr("noteeditor", "Уменьшить"), Tr("noteeditor", "Уменьшить масштаб нотного редактора"));
+  ColorSetupBtn = MakeToolButton(ToolBar1, "ColorSetupBtn", Tr("noteeditor", "Цвета"), Tr("noteeditor", "Настроить цветовую схему нотного редактора"));
+  SaveMIDIBtn = MakeToolButton(ToolBar1, "SaveMIDIBtn", "MIDI", Tr("noteeditor", "Создать MIDI-файл из текущего содержимого редактора"));
+  UndoBtn = MakeToolButton(ToolBar1, "UndoBtn", Tr("noteeditor", "Отменить"), Tr("noteeditor", "Отменить последнее действие"));
+  EditModeBtn = MakeToolButton(ToolBar1, "EditModeBtn", Tr("noteeditor", "Правка"), Tr("noteeditor", "Включить режим редактирования"));
+  EraseModeBtn = MakeToolButton(ToolBar1, "EraseModeBtn", Tr("noteeditor", "Стереть"), Tr("noteeditor", "Включить режим стирания"));
+  NewNoteAttrBtn = MakeToolButton(ToolBar1, "NewNoteAttrBtn", Tr("noteeditor", "Параметры"), Tr("noteeditor", "Редактировать параметры новой ноты"));
+  CheckBox1 = new QCheckBox(Q(Tr("noteeditor", "Создавать Ноты")), ToolBar1);
   CheckBox1->setObjectName("CheckBox1");
   CheckBox1->setFocusPolicy(Qt::NoFocus);
-  CheckBox2 = new QCheckBox(Q("Склеивать"), ToolBar1);
+  CheckBox2 = new QCheckBox(Q(Tr("noteeditor", "Склеивать")), ToolBar1);
   CheckBox2->setObjectName("CheckBox2");
   CheckBox2->setFocusPolicy(Qt::NoFocus);
-  PlayModeBtn = MakeToolButton(ToolBar1, "PlayModeBtn", "Играть", "Режим проигрывания");
+  PlayModeBtn = MakeToolButton(ToolBar1, "PlayModeBtn", Tr("noteeditor", "Играть"), Tr("noteeditor", "Режим проигрывания"));
   const std::pair<QToolButton*, TToolGlyph> glyphs[] = {
       {ZoomInBtn, TToolGlyph::ZoomIn},       {ZoomOutBtn, TToolGlyph::ZoomOut},
       {ColorSetupBtn, TToolGlyph::Colours},  {SaveMIDIBtn, TToolGlyph::MakeMidi},
@@ -233,8 +236,8 @@ void TNoteEditor::BuildForm() {
   rightLayout->setSpacing(0);
   ScrollBarY = new QScrollBar(Qt::Vertical, RightPanel);
   ScrollBarY->setObjectName("ScrollBarY");
-  ZoomYOutBtn = MakeToolButton(RightPanel, "ZoomYOutBtn", "-", "Уменьшить высоту нот");
-  ZoomYInBtn = MakeToolButton(RightPanel, "ZoomYInBtn", "+", "Увеличить высоту нот");
+  ZoomYOutBtn = MakeToolButton(RightPanel, "ZoomYOutBtn", "-", Tr("noteeditor", "Уменьшить высоту нот"));
+  ZoomYInBtn = MakeToolButton(RightPanel, "ZoomYInBtn", "+", Tr("noteeditor", "Увеличить высоту нот"));
   for (QToolButton* b : {ZoomYOutBtn, ZoomYInBtn}) b->setFixedSize(18, 18);
   ShowGlyph(ZoomYOutBtn, TToolGlyph::Minus, 12);
   ShowGlyph(ZoomYInBtn, TToolGlyph::Plus, 12);
@@ -252,8 +255,8 @@ void TNoteEditor::BuildForm() {
   bottomLayout->setSpacing(0);
   ScrollBarX = new QScrollBar(Qt::Horizontal, bottom);
   ScrollBarX->setObjectName("ScrollBarX");
-  ZoomXInBtn = MakeToolButton(bottom, "ZoomXInBtn", "+", "Растянуть по времени");
-  ZoomXOutBtn = MakeToolButton(bottom, "ZoomXOutBtn", "-", "Сжать по времени");
+  ZoomXInBtn = MakeToolButton(bottom, "ZoomXInBtn", "+", Tr("noteeditor", "Растянуть по времени"));
+  ZoomXOutBtn = MakeToolButton(bottom, "ZoomXOutBtn", "-", Tr("noteeditor", "Сжать по времени"));
   for (QToolButton* b : {ZoomXInBtn, ZoomXOutBtn}) b->setFixedSize(18, 18);
   ShowGlyph(ZoomXInBtn, TToolGlyph::Plus, 12);
   ShowGlyph(ZoomXOutBtn, TToolGlyph::Minus, 12);
@@ -345,7 +348,7 @@ QSize TNoteEditor::LeastArrangedSize() const {
 }
 
 bool TNoteEditor::WriteTo(const std::string& path) {
-  return WriteDocumentReported(this, path, kNoteEditorWriteErrorCaption,
+  return WriteDocumentReported(this, path, kNoteEditorWriteErrorCaption.Shown(),
                                [this](const std::string& p) { return TMDIChild::WriteTo(p); });
 }
 
@@ -420,69 +423,69 @@ void TNoteEditor::UpdateActions() {
   doGlueMode->setChecked(glue_);
   CheckBox2->setEnabled(tool_ == ntEdit);
   CheckBox2->setChecked(glue_);
-  doPlayScreen->setText(Q(tool_ == ntPlay ? "Стоп" : "Проиграть экран"));
+  doPlayScreen->setText(Q(tool_ == ntPlay ? Tr("noteeditor", "Стоп") : Tr("noteeditor", "Проиграть экран")));
 }
 
 void TNoteEditor::BuildActions() {
-  QMenu* edit = MenuBar->addMenu(Q("&Редактировать"));
-  doUndo = AddAction(edit, "doUndo", "Отменить", "Отменить последнее действие", QKeySequence(Qt::CTRL | Qt::Key_Z),
+  QMenu* edit = MenuBar->addMenu(Q(Tr("noteeditor", "&Редактировать")));
+  doUndo = AddAction(edit, "doUndo", Tr("noteeditor", "Отменить"), Tr("noteeditor", "Отменить последнее действие"), QKeySequence(Qt::CTRL | Qt::Key_Z),
                      [this] { Undo(); });
   doUndo->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Backspace),
                         QKeySequence(Qt::ALT | Qt::Key_Backspace)});
-  doEditNote = AddAction(edit, "doEditNote", "Редактировать ноту", "Редактировать ноту", QKeySequence(Qt::Key_E),
+  doEditNote = AddAction(edit, "doEditNote", Tr("noteeditor", "Редактировать ноту"), Tr("noteeditor", "Редактировать ноту"), QKeySequence(Qt::Key_E),
                          [this] { EditNote(LiveSelected()); });
-  doDeleteNote = AddAction(edit, "doDeleteNote", "Стереть ноту", "Стереть ноту", QKeySequence(Qt::Key_Delete),
+  doDeleteNote = AddAction(edit, "doDeleteNote", Tr("noteeditor", "Стереть ноту"), Tr("noteeditor", "Стереть ноту"), QKeySequence(Qt::Key_Delete),
                            [this] { DeleteNote(LiveSelected()); });
-  doMuteNote = AddAction(edit, "doMuteNote", "Заглушить(Вернуть) ноту", "Заглушить(Вернуть) ноту", QKeySequence(Qt::Key_M),
+  doMuteNote = AddAction(edit, "doMuteNote", Tr("noteeditor", "Заглушить(Вернуть) ноту"), Tr("noteeditor", "Заглушить(Вернуть) ноту"), QKeySequence(Qt::Key_M),
                          [this] { ToggleMute(LiveSelected()); });
 
-  QMenu* play = MenuBar->addMenu(Q("Проиграть"));
-  doPlayScreen = AddAction(play, "doPlayScreen", "Проиграть экран", "Проиграть все видимые ноты", QKeySequence(Qt::Key_Space),
+  QMenu* play = MenuBar->addMenu(Q(Tr("noteeditor", "Проиграть")));
+  doPlayScreen = AddAction(play, "doPlayScreen", Tr("noteeditor", "Проиграть экран"), Tr("noteeditor", "Проиграть все видимые ноты"), QKeySequence(Qt::Key_Space),
                            [this] {
                              if (tool_ == ntPlay)
                                StopPlay(true);
                              else
                                StartPlay(false, 100);
                            });
-  doPlayScreenSlowly = AddAction(play, "doPlayScreenSlowly", "Проиграть замеделенно",
-                                 "Проиграть все видимые ноты в замедленном темпе", QKeySequence(Qt::SHIFT | Qt::Key_Space),
+  doPlayScreenSlowly = AddAction(play, "doPlayScreenSlowly", Tr("noteeditor", "Проиграть замеделенно"),
+                                 Tr("noteeditor", "Проиграть все видимые ноты в замедленном темпе"), QKeySequence(Qt::SHIFT | Qt::Key_Space),
                                  [this] { StartPlay(false, 50); });
-  doSyncPlay = AddAction(play, "doSyncPlay", "Проиграть экран синхронно", "Проиграть одновременно с исходным звуком",
+  doSyncPlay = AddAction(play, "doSyncPlay", Tr("noteeditor", "Проиграть экран синхронно"), Tr("noteeditor", "Проиграть одновременно с исходным звуком"),
                          QKeySequence(Qt::CTRL | Qt::Key_Space), [this] { SyncPlay(); });
-  doPlayAll = AddAction(play, "doPlayAll", "Проиграть Все", "Проиграть всю композицию",
+  doPlayAll = AddAction(play, "doPlayAll", Tr("noteeditor", "Проиграть Все"), Tr("noteeditor", "Проиграть всю композицию"),
                         QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_Space), [this] { StartPlay(true, 100); });
 
-  QMenu* mode = MenuBar->addMenu(Q("Режим"));
-  doEditMode = AddAction(mode, "doEditMode", "Редактирование", "Включить режим редактирования",
+  QMenu* mode = MenuBar->addMenu(Q(Tr("noteeditor", "Режим")));
+  doEditMode = AddAction(mode, "doEditMode", Tr("noteeditor", "Редактирование"), Tr("noteeditor", "Включить режим редактирования"),
                          QKeySequence(Qt::CTRL | Qt::Key_E), [this] { SetTool(ntEdit); });
-  doDeleteMode = AddAction(mode, "doDeleteMode", "Стереть", "Включить режим стирания", QKeySequence(Qt::CTRL | Qt::Key_D),
+  doDeleteMode = AddAction(mode, "doDeleteMode", Tr("noteeditor", "Стереть"), Tr("noteeditor", "Включить режим стирания"), QKeySequence(Qt::CTRL | Qt::Key_D),
                            [this] { SetTool(ntErase); });
-  doPlayMode = AddAction(mode, "doPlayMode", "Режим проигрывания", "Режим проигрывания", QKeySequence(Qt::CTRL | Qt::Key_P),
+  doPlayMode = AddAction(mode, "doPlayMode", Tr("noteeditor", "Режим проигрывания"), Tr("noteeditor", "Режим проигрывания"), QKeySequence(Qt::CTRL | Qt::Key_P),
                          [this] { SetTool(ntPlay); });
   mode->addSeparator();
-  doNewNoteMode = AddAction(mode, "doNewNoteMode", "Создавать &ноты", "Включить/выключить создание нот",
+  doNewNoteMode = AddAction(mode, "doNewNoteMode", Tr("noteeditor", "Создавать &ноты"), Tr("noteeditor", "Включить/выключить создание нот"),
                             QKeySequence(Qt::CTRL | Qt::Key_N), [this] { SetCreateNotesMode(!createNotes_); });
-  doGlueMode = AddAction(mode, "doGlueMode", "Склеивать ноты", "Включить/выключить склеивание нот",
+  doGlueMode = AddAction(mode, "doGlueMode", Tr("noteeditor", "Склеивать ноты"), Tr("noteeditor", "Включить/выключить склеивание нот"),
                          QKeySequence(Qt::CTRL | Qt::Key_G), [this] { SetGlueMode(!glue_); });
   for (QAction* a : {doEditMode, doDeleteMode, doPlayMode, doNewNoteMode, doGlueMode}) a->setCheckable(true);
 
-  QMenu* operations = MenuBar->addMenu(Q("Операции"));
-  doEditNAttr = AddAction(operations, "doEditNAttr", "Параметры новой ноты", "Редактировать параметры новой ноты",
+  QMenu* operations = MenuBar->addMenu(Q(Tr("noteeditor", "Операции")));
+  doEditNAttr = AddAction(operations, "doEditNAttr", Tr("noteeditor", "Параметры новой ноты"), Tr("noteeditor", "Редактировать параметры новой ноты"),
                           QKeySequence(Qt::CTRL | Qt::Key_A), [] { EditDefaultNoteAttributes(); });
-  doEditColors = AddAction(operations, "doEditColors", "Настройка цвета", "Настроить цветовую схему нотного редактора",
+  doEditColors = AddAction(operations, "doEditColors", Tr("noteeditor", "Настройка цвета"), Tr("noteeditor", "Настроить цветовую схему нотного редактора"),
                            QKeySequence(), [this] { EditNEColors(SpectrumMode()); });
   operations->addSeparator();
-  doGenerateMIDI = AddAction(operations, "doGenerateMIDI", "Создать MIDI-файл",
-                             "Создать MIDI-файл из текущего содержимого редактора", QKeySequence(Qt::CTRL | Qt::Key_Return),
+  doGenerateMIDI = AddAction(operations, "doGenerateMIDI", Tr("noteeditor", "Создать MIDI-файл"),
+                             Tr("noteeditor", "Создать MIDI-файл из текущего содержимого редактора"), QKeySequence(Qt::CTRL | Qt::Key_Return),
                              [this] { doGenerateMIDIExecute(); });
   // Enter is either Enter key, the keypad's included.
   doGenerateMIDI->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)});
-  doMIDIProperties = AddAction(operations, "doMIDIProperties", "Свойства MIDI-файла", "Свойства MIDI-файла", QKeySequence(),
+  doMIDIProperties = AddAction(operations, "doMIDIProperties", Tr("noteeditor", "Свойства MIDI-файла"), Tr("noteeditor", "Свойства MIDI-файла"), QKeySequence(),
                                [this] { doMIDIPropertiesExecute(); });
   operations->addSeparator();
-  doZoomIn = AddAction(operations, "doZoomIn", "Увеличить", "Увеличить масштаб нотного редактора",
+  doZoomIn = AddAction(operations, "doZoomIn", Tr("noteeditor", "Увеличить"), Tr("noteeditor", "Увеличить масштаб нотного редактора"),
                        QKeySequence(Qt::Key_Equal), [this] { doZoomInExecute(); });
-  doZoomOut = AddAction(operations, "doZoomOut", "Уменьшить", "Уменьшить масштаб нотного редактора",
+  doZoomOut = AddAction(operations, "doZoomOut", Tr("noteeditor", "Уменьшить"), Tr("noteeditor", "Уменьшить масштаб нотного редактора"),
                         QKeySequence(Qt::Key_Minus), [this] { doZoomOutExecute(); });
 }
 
@@ -533,7 +536,7 @@ void InstallNoteEditor() {
 }
 
 void MakeMidiFromNoteEditor(const TPtr<hNEData>& document) {
-  RunReported(kNoteEditorMidiErrorCaption, [&] {
+  RunReported(kNoteEditorMidiErrorCaption.Shown(), [&] {
     if (!document || !document->notes) throw std::runtime_error(kNoDataText);
     TPtr<TMidData> midi;
     MakeMidiData(document->source, CloneNotes(*document->notes), document->baseName, midi);

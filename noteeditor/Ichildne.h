@@ -17,6 +17,7 @@
 #include "noteeditor/view/NoteView.h"
 #include "platform/base/Message.h"
 #include "platform/forms/FormWindow.h"
+#include "platform/base/Translation.h"
 
 class QAction;
 class QActionGroup;
@@ -37,12 +38,12 @@ class TFormStorage;
 class TQtPlacementForm;
 }  // namespace controls
 
-inline constexpr const char* kNoteEditorWriteErrorCaption = "Ошибка записи файла Редактор Radedeza";
-inline constexpr const char* kNoteEditorMidiErrorCaption = "Ошибка окна MIDI";
+inline constexpr platform::TText kNoteEditorWriteErrorCaption = RZ_TEXT("noteeditor", "Ошибка записи файла Редактор Radedeza");
+inline constexpr platform::TText kNoteEditorMidiErrorCaption = RZ_TEXT("noteeditor", "Ошибка окна MIDI");
 inline constexpr const char* kNoteEditorSection = "NoteEditor";
 inline constexpr int kNoteEditorStorageVersion = 1;
 inline constexpr int kPianoBoxWidth = 53;
-inline constexpr const char* kNoteEditorPlayErrorCaption = "Ошибка проигрывания MIDI";
+inline constexpr platform::TText kNoteEditorPlayErrorCaption = RZ_TEXT("noteeditor", "Ошибка проигрывания MIDI");
 // The head start of the audio window in synchronous play, in milliseconds.
 inline constexpr uint32_t kNoteEditorSyncWaitMs = 300;
 

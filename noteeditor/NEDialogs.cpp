@@ -25,6 +25,9 @@
 #include "noteeditor/journal/NoteFields.h"
 #include "platform/forms/Application.h"
 #include "platform/forms/Guard.h"
+#include "platform/base/Translation.h"
+
+using platform::Tr;
 
 namespace {
 
@@ -83,23 +86,23 @@ protected:
 
 }  // namespace
 
-const char* const kSpectrumColorRows[7] = {"Фон",           "Средняя точка спектра", "Максимальная точка спектра",
-                                           "Ноты",          "Выделенные ноты",       "Передвигаемые ноты",
-                                           "Позиция проигрывания"};
-const char* const kMidiOnlyColorRows[8] = {"Фон",
-                                           "Ноты",
-                                           "Заливка нот",
-                                           "Заглушенные ноты",
-                                           "Заливка заглушенных нот",
-                                           "Выделенные ноты",
-                                           "Передвигаемые ноты",
-                                           "Позиция проигрывания"};
+const platform::TText kSpectrumColorRows[7] = {RZ_TEXT("noteeditor", "Фон"),           RZ_TEXT("noteeditor", "Средняя точка спектра"), RZ_TEXT("noteeditor", "Максимальная точка спектра"),
+                                           RZ_TEXT("noteeditor", "Ноты"),          RZ_TEXT("noteeditor", "Выделенные ноты"),       RZ_TEXT("noteeditor", "Передвигаемые ноты"),
+                                           RZ_TEXT("noteeditor", "Позиция проигрывания")};
+const platform::TText kMidiOnlyColorRows[8] = {RZ_TEXT("noteeditor", "Фон"),
+                                           RZ_TEXT("noteeditor", "Ноты"),
+                                           RZ_TEXT("noteeditor", "Заливка нот"),
+                                           RZ_TEXT("noteeditor", "Заглушенные ноты"),
+                                           RZ_TEXT("noteeditor", "Заливка заглушенных нот"),
+                                           RZ_TEXT("noteeditor", "Выделенные ноты"),
+                                           RZ_TEXT("noteeditor", "Передвигаемые ноты"),
+                                           RZ_TEXT("noteeditor", "Позиция проигрывания")};
 
 // --- TNEDefNoteAttributesForm ---
 
 TNEDefNoteAttributesForm::TNEDefNoteAttributesForm(QWidget* parent) : QDialog(parent) {
   setObjectName("NEDefNoteAttributesForm");
-  setWindowTitle(Q("Параметры ноты по умолчанию"));
+  setWindowTitle(Q(Tr("noteeditor", "Параметры ноты по умолчанию")));
   setWindowFlag(Qt::Tool);
   setModal(true);
   setProperty("helpContext", helpContext_);
@@ -120,20 +123,20 @@ TNEDefNoteAttributesForm::TNEDefNoteAttributesForm(QWidget* parent) : QDialog(pa
   const struct {
     const char* label;
     QWidget* field;
-  } rows[] = {{"Громк", VelSpin}, {"Длит, с", DurSpin}, {"Канал", ChnlSpin}, {"Трек", TrkSpin}};
+  } rows[] = {{Tr("noteeditor", "Громк"), VelSpin}, {Tr("noteeditor", "Длит, с"), DurSpin}, {Tr("noteeditor", "Канал"), ChnlSpin}, {Tr("noteeditor", "Трек"), TrkSpin}};
   int row = 0;
   for (const auto& r : rows) {
     grid->addWidget(new QLabel(Q(r.label), group_), row, 0);
     grid->addWidget(r.field, row, 1);
     ++row;
   }
-  grid->addWidget(new QLabel(Q("Инструмент"), group_), row, 0);
+  grid->addWidget(new QLabel(Q(Tr("noteeditor", "Инструмент")), group_), row, 0);
   grid->addWidget(GMPatchBox, row, 1);
   layout->addWidget(group_);
   auto* buttons = new QHBoxLayout;
-  OKBtn = MakeButton(this, "OKBtn", "ОК");
-  CancelBtn = MakeButton(this, "CancelBtn", "Отменить");
-  HelpBtn = MakeButton(this, "HelpBtn", "Помощь");
+  OKBtn = MakeButton(this, "OKBtn", Tr("noteeditor", "ОК"));
+  CancelBtn = MakeButton(this, "CancelBtn", Tr("noteeditor", "Отменить"));
+  HelpBtn = MakeButton(this, "HelpBtn", Tr("noteeditor", "Помощь"));
   OKBtn->setDefault(true);
   buttons->addStretch(1);
   for (QPushButton* b : {OKBtn, CancelBtn, HelpBtn}) buttons->addWidget(b);
@@ -170,7 +173,7 @@ bool TNEDefNoteAttributesForm::Execute(NENoteAttributes& attributes) {
 
 TNENoteAttributesForm::TNENoteAttributesForm(QWidget* parent) : TNEDefNoteAttributesForm(parent) {
   setObjectName("NENoteAttributesForm");
-  setWindowTitle(Q("Параметры ноты"));
+  setWindowTitle(Q(Tr("noteeditor", "Параметры ноты")));
   helpContext_ = 20200;
   setProperty("helpContext", helpContext_);
   auto* panel = new QWidget(this);
@@ -181,10 +184,10 @@ TNENoteAttributesForm::TNENoteAttributesForm(QWidget* parent) : TNEDefNoteAttrib
   KeyCBox->setObjectName("KeyCBox");
   for (const char* name : {"C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "H"}) KeyCBox->addItem(Q(name));
   OctaveSpin = MakeField(panel, "OctaveSpin", 0, 6, 0, 1, 0);
-  row->addWidget(new QLabel(Q("Время, с"), panel));
+  row->addWidget(new QLabel(Q(Tr("noteeditor", "Время, с")), panel));
   row->addWidget(TimeSpin);
   row->addSpacing(8);
-  row->addWidget(new QLabel(Q("Нота"), panel));
+  row->addWidget(new QLabel(Q(Tr("noteeditor", "Нота")), panel));
   row->addWidget(KeyCBox);
   row->addWidget(new QLabel(Q("-"), panel));
   row->addWidget(OctaveSpin);
@@ -231,7 +234,7 @@ bool TNENoteAttributesForm::Execute(TNote& note) {
 
 TNEColors::TNEColors(QWidget* parent) : QDialog(parent) {
   setObjectName("NEColors");
-  setWindowTitle(Q("Цвета нотного редактора"));
+  setWindowTitle(Q(Tr("noteeditor", "Цвета нотного редактора")));
   setModal(true);
   setProperty("helpContext", 20300);
   ColorDialog1 = [this](const QColor& initial) -> std::optional<QColor> {
@@ -247,18 +250,18 @@ TNEColors::TNEColors(QWidget* parent) : QDialog(parent) {
   shape->onPress = [this] { ColorShapeMouseDown(); };
   ColorShape = shape;
   ColorShape->setFixedSize(60, 40);
-  ChangeBtn = MakeButton(this, "ChangeBtn", "Изменить");
-  auto* schemeGroup = new QGroupBox(Q("Схема"), this);
+  ChangeBtn = MakeButton(this, "ChangeBtn", Tr("noteeditor", "Изменить"));
+  auto* schemeGroup = new QGroupBox(Q(Tr("noteeditor", "Схема")), this);
   auto* schemeLayout = new QVBoxLayout(schemeGroup);
   SchemeCBox = new QComboBox(schemeGroup);
   SchemeCBox->setObjectName("SchemeCBox");
   SchemeCBox->addItem(Q(kNEScheme0Name));
   SchemeCBox->addItem(Q(kNEScheme1Name));
   SchemeCBox->setCurrentIndex(0);
-  SetSchemeBtn = MakeButton(schemeGroup, "SetSchemeBtn", "Применить");
+  SetSchemeBtn = MakeButton(schemeGroup, "SetSchemeBtn", Tr("noteeditor", "Применить"));
   schemeLayout->addWidget(SchemeCBox);
   schemeLayout->addWidget(SetSchemeBtn);
-  ContrastGBox = new QGroupBox(Q("Контраст "), this);
+  ContrastGBox = new QGroupBox(Q(Tr("noteeditor", "Контраст ")), this);
   ContrastGBox->setObjectName("ContrastGBox");
   auto* contrastLayout = new QVBoxLayout(ContrastGBox);
   ContrastBar = new QSlider(Qt::Vertical, ContrastGBox);
@@ -268,9 +271,9 @@ TNEColors::TNEColors(QWidget* parent) : QDialog(parent) {
   ContrastBar->setTickInterval(2);
   ContrastBar->setTickPosition(QSlider::TicksBothSides);
   contrastLayout->addWidget(ContrastBar, 0, Qt::AlignHCenter);
-  OKBtn = MakeButton(this, "OKBtn", "ОК");
-  HelpBtn = MakeButton(this, "HelpBtn", "Помощь");
-  CancelBtn = MakeButton(this, "CancelBtn", "Отменить");
+  OKBtn = MakeButton(this, "OKBtn", Tr("noteeditor", "ОК"));
+  HelpBtn = MakeButton(this, "HelpBtn", Tr("noteeditor", "Помощь"));
+  CancelBtn = MakeButton(this, "CancelBtn", Tr("noteeditor", "Отменить"));
   OKBtn->setDefault(true);
 
   auto* side = new QVBoxLayout;
@@ -324,7 +327,7 @@ uint32_t& TNEColors::ColorField(int row) {
       default: break;
     }
   }
-  throw std::runtime_error("Неправильный индекс цвета.");
+  throw std::runtime_error(Tr("noteeditor", "Неправильный индекс цвета."));
 }
 
 void TNEColors::ShowShape() {
@@ -347,10 +350,10 @@ int TNEColors::Execute(bool spectrumMode) {
     const QSignalBlocker block(ColorNameLBox);
     ColorNameLBox->clear();
     if (spectrumMode) {
-      setWindowTitle(Q("Редактор Radedeza - цвета"));
+      setWindowTitle(Q(Tr("noteeditor", "Редактор Radedeza - цвета")));
       for (const char* row : kSpectrumColorRows) ColorNameLBox->addItem(Q(row));
     } else {
-      setWindowTitle(Q("Редактор Radedeza - цвета - только MIDI"));
+      setWindowTitle(Q(Tr("noteeditor", "Редактор Radedeza - цвета - только MIDI")));
       for (const char* row : kMidiOnlyColorRows) ColorNameLBox->addItem(Q(row));
     }
     ColorNameLBox->setCurrentRow(0);

@@ -8,6 +8,7 @@
 #include <functional>
 #include <optional>
 
+#include "platform/base/Translation.h"
 #include "documents/TNEState.h"
 
 class QComboBox;
@@ -114,5 +115,5 @@ TNENoteAttributesForm& NENoteAttributesForm();
 TNEColors& NEColors();
 
 // The rows of the two colour lists.
-extern const char* const kSpectrumColorRows[7];
-extern const char* const kMidiOnlyColorRows[8];
+extern const platform::TText kSpectrumColorRows[7];
+extern const platform::TText kMidiOnlyColorRows[8];

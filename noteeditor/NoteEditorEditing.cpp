@@ -288,7 +288,7 @@ void TNoteEditor::ChangeNotes(const std::function<void()>& change) {
   try {
     change();
   } catch (...) {
-    if (held) forms::Guarded(kNoteEditorPlayErrorCaption, [this] { ResumePlayback(); });
+    if (held) forms::Guarded(kNoteEditorPlayErrorCaption.Shown(), [this] { ResumePlayback(); });
     throw;
   }
   if (held) ResumePlayback();
@@ -325,7 +325,7 @@ void TNoteEditor::ResumePlayback() {
       if (TWaveChild* w = SourceWaveWindow()) w->PlaySelection(false);
     return;
   }
-  const bool ok = RunReported(kNoteEditorPlayErrorCaption, [&] {
+  const bool ok = RunReported(kNoteEditorPlayErrorCaption.Shown(), [&] {
     zuzi.Resume(Handle());
     if (wave)
       if (TWaveChild* w = SourceWaveWindow()) w->PlaySelection(false);
@@ -421,7 +421,7 @@ void TNoteEditor::PlayScreen(int speed) {
 }
 
 void TNoteEditor::StartPlay(bool all, int speed) {
-  const bool ok = RunReported(kNoteEditorPlayErrorCaption, [&] {
+  const bool ok = RunReported(kNoteEditorPlayErrorCaption.Shown(), [&] {
     if (tool_ == ntPlay && synchronous_) {
       if (TWaveChild* wave = SourceWaveWindow()) wave->Stop();
     }
@@ -463,7 +463,7 @@ void TNoteEditor::SyncPlay() {
   const TPtr<TGSData> gs = neData ? neData->source : TPtr<TGSData>();
   TWaveChild* wave = FindSourceWaveWindow(gs);
   if (!wave) return;
-  const bool ok = RunReported(kNoteEditorPlayErrorCaption, [&] {
+  const bool ok = RunReported(kNoteEditorPlayErrorCaption.Shown(), [&] {
     PlayScreen(100);
     if (gs) {
       const int64_t begin = static_cast<int64_t>(gs->begin) + view_.XToSample(0);

@@ -3,11 +3,12 @@
 #pragma once
 
 #include "recognition/AnalysisFrame.h"
+#include "platform/base/Translation.h"
 
 class hfguess;
 class halgdat;
 
-inline constexpr const char* kUnknownPitchMethodText = "Вызван неизвестный метод обработки";
+inline constexpr platform::TText kUnknownPitchMethodText = RZ_TEXT("recognition", "Вызван неизвестный метод обработки");
 
 // 0 when the analysis ran, 1 when the selection was refused (under one row, or outside the audio; only
 // the step is then stored in the GS). to = -1 means the end of the audio. After the GS has been sized and

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include "platform/base/Translation.h"
 
 class hfnmap;
 class halgdat;
@@ -18,7 +19,7 @@ enum TNoteMethod : int {
   nmPeak = 2,
 };
 
-inline constexpr const char* kUnknownNoteMethodText = "Установлен неизвестный метод поиска нот";
+inline constexpr platform::TText kUnknownNoteMethodText = RZ_TEXT("recognition", "Установлен неизвестный метод поиска нот");
 
 // The whole search: new notes with the recognition header, Normalize, the method of apNoteMethod, the
 // polyphony limit and, with apSingleTrack, every note on track 1. A method other than 1 or 2 raises

@@ -7,6 +7,9 @@
 
 #include "recognition/FlushDenormals.h"
 #include "recognition/VectorClones.h"
+#include "platform/base/Translation.h"
+
+using platform::Tr;
 
 namespace {
 
@@ -226,7 +229,7 @@ void BandGroupCoefficients(const TBandFormulas& f, const double* qReIn, const do
   StoreLanes(m.b22 + first, __builtin_convertvector((G * f.v + H * f.u) / N, v4f), count);
 }
 
-[[noreturn]] void ThrowBadTuning() { throw std::invalid_argument("Недопустимая полоса или расстройка резонаторов"); }
+[[noreturn]] void ThrowBadTuning() { throw std::invalid_argument(Tr("recognition", "Недопустимая полоса или расстройка резонаторов")); }
 
 bool NarrowSample(int sample) { return sample >= -32767 && sample <= 32767; }
 
@@ -270,7 +273,7 @@ TResonatorBlocks::TResonatorBlocks(int rate, int a4Index, int bands, double inpu
       inputGain_(inputGain),
       smoothing_(smoothing) {
   if (rate < 4000 || bands < 1 || bands > 4096)
-    throw std::invalid_argument("Недопустимые параметры банка резонаторов");
+    throw std::invalid_argument(Tr("recognition", "Недопустимые параметры банка резонаторов"));
   const size_t lanes = static_cast<size_t>(padded_);
   cosKernel_.assign(static_cast<size_t>(kernelStride_) * blockLength_, 0);
   sinKernel_.assign(static_cast<size_t>(kernelStride_) * blockLength_, 0);
@@ -426,7 +429,7 @@ bool TResonatorBlocks::Narrow(const int* samples, long count) {
 }
 
 void TResonatorBlocks::AdvanceBlocks(const int* samples, int blocks, int firstVector, int lastVector, bool narrow) {
-  if (!AtBlockStart()) throw std::logic_error("Блоки резонаторов начинаются не с начала блока");
+  if (!AtBlockStart()) throw std::logic_error(Tr("recognition", "Блоки резонаторов начинаются не с начала блока"));
   const TFlushDenormals flush;
   const TLaneArrays arrays{cosKernel_.data(), sinKernel_.data(), kernelStride_, smoothing_,  a11_.data(),
                            a12_.data(),       a21_.data(),       a22_.data(),   b11_.data(), b12_.data(),

@@ -20,6 +20,9 @@
 #include "recognition/FlushDenormals.h"
 #include "recognition/TeamSizeControl.h"
 #include "recognition/TeamWait.h"
+#include "platform/base/Translation.h"
+
+using platform::Tr;
 
 void ConfigureSensorAnalysis(TRealTimeKV107& detector, const TSensorAnalysisOptions& options) {
   detector.SetBandGainsOn(false);
@@ -362,7 +365,7 @@ TSensorTeam::TSensorTeam(IAnalysisSamples& samples, const TAnalysisGrid& grid, c
       options_(options),
       callerFilter_(options),
       stretches_(static_cast<size_t>(kStretches)) {
-  if (bank_.FrameLength() % blockLength_ != 0) throw std::logic_error("Кадр детектора не из целых блоков");
+  if (bank_.FrameLength() % blockLength_ != 0) throw std::logic_error(Tr("recognition", "Кадр детектора не из целых блоков"));
   // The bank detector only follows the tuning: of the settings, the bandwidth and the tuning concern it.
   ConfigureSensorAnalysis(bank_, options);
   bank_.ApplyPostedSettings();  // the first blocks use the bandwidth just set

@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "core/TPtr.h"
+#include "platform/base/Translation.h"
 
 class TNotes;
 class hwav;
@@ -18,14 +19,14 @@ class hfnmap;
 class hfile;
 class halgdat;
 
-inline constexpr const char* kNoMemoryText = "Ошибка отведения памяти";
-inline constexpr const char* kSelectionTooSmallText = "Фрагмент аудио, выделенный для распознавания, слишком мал";
-inline constexpr const char* kUnknownGSErrorText = "Неизвестная ошибка при обработке GS";
-inline constexpr const char* kUnknownDestinationText = "Неизвестный тип результирующих данных";
-inline constexpr const char* kUnknownSourceText = "Неизвестный тип исходных данных";
-inline constexpr const char* kNoSourceFileText = "Файл для чтения отсутствует";
-inline constexpr const char* kNoMidiSourceText = "MIDI-файл для чтения отсутствует";
-inline constexpr const char* kCannotReadAudioText = "Не удается прочесть файл аудио";
+inline constexpr platform::TText kNoMemoryText = RZ_TEXT("recognition", "Ошибка отведения памяти");
+inline constexpr platform::TText kSelectionTooSmallText = RZ_TEXT("recognition", "Фрагмент аудио, выделенный для распознавания, слишком мал");
+inline constexpr platform::TText kUnknownGSErrorText = RZ_TEXT("recognition", "Неизвестная ошибка при обработке GS");
+inline constexpr platform::TText kUnknownDestinationText = RZ_TEXT("recognition", "Неизвестный тип результирующих данных");
+inline constexpr platform::TText kUnknownSourceText = RZ_TEXT("recognition", "Неизвестный тип исходных данных");
+inline constexpr platform::TText kNoSourceFileText = RZ_TEXT("recognition", "Файл для чтения отсутствует");
+inline constexpr platform::TText kNoMidiSourceText = RZ_TEXT("recognition", "MIDI-файл для чтения отсутствует");
+inline constexpr platform::TText kCannotReadAudioText = RZ_TEXT("recognition", "Не удается прочесть файл аудио");
 
 // The type of a slot's data; 4 is not used.
 enum TStageType : uint32_t {

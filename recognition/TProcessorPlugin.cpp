@@ -12,11 +12,12 @@
 #include "documents/TMidData.h"
 #include "documents/TWavData.h"
 #include "recognition/AnalysisFrame.h"
+#include "platform/base/Translation.h"
 
 namespace {
 
 constexpr int kDescriptionLength = 55;
-constexpr const char* kUnknownErrorBoxText = "Неизвестная ошибка";
+constexpr platform::TText kUnknownErrorBoxText = RZ_TEXT("recognition", "Неизвестная ошибка");
 
 std::atomic<IResultWindowOpener*> g_opener{nullptr};
 std::atomic<bool> g_built{false};
@@ -29,7 +30,7 @@ void OpenReporting(const char* caption, Open&& open) {
   } catch (const std::exception& e) {
     ShowErrorText(caption, e.what());
   } catch (...) {
-    ShowErrorText(caption, kUnknownErrorBoxText);
+    ShowErrorText(caption, kUnknownErrorBoxText.Shown());
   }
 }
 
@@ -114,7 +115,7 @@ TRecognitionResult TProcessorPlugin::ProcessDocument(const TPtr<TWinData>& docum
     source.loaded = 1;
     mode = 0;
   }
-  RunLongTask(&task, kRecognitionCaption, ShortenMiddle(document->GetTitle(), kDescriptionLength));
+  RunLongTask(&task, kRecognitionCaption.Shown(), ShortenMiddle(document->GetTitle(), kDescriptionLength));
 
   if (gsDocument) {
     result.gs = gsDocument;

@@ -8,15 +8,16 @@
 #include "core/TPtr.h"
 #include "core/iLongOperation.h"
 #include "recognition/Stages.h"
+#include "platform/base/Translation.h"
 
 class TWinData;
 class TGSData;
 class TMidData;
 class wGenData;
 
-inline constexpr const char* kRecognitionCaption = "Обработка...";
-inline constexpr const char* kGSWindowErrorCaption = "GS Ошибка окна";
-inline constexpr const char* kMidiWindowErrorCaption = "Ошибка окна MIDI";
+inline constexpr platform::TText kRecognitionCaption = RZ_TEXT("recognition", "Обработка...");
+inline constexpr platform::TText kGSWindowErrorCaption = RZ_TEXT("recognition", "GS Ошибка окна");
+inline constexpr platform::TText kMidiWindowErrorCaption = RZ_TEXT("recognition", "Ошибка окна MIDI");
 
 // Opens the window of a new result document. The shell installs its window opener at start; until then
 // (tools, tests) results get no window and only the caller of ProcessDocument receives them.

@@ -13,10 +13,11 @@
 #include "recognition/TRealTimeCorr1.h"
 #include "recognition/TRealTimeKV107.h"
 #include "recognition/TRealTimeRthm1.h"
+#include "platform/base/Translation.h"
 
 namespace {
 
-const char* const kNoMemory = "Нет памяти.";
+constexpr platform::TText kNoMemory = RZ_TEXT("recognition", "Нет памяти.");
 
 // The correlators need at least this rate.
 constexpr int kCorrelatorRate = 44100;

@@ -8,6 +8,9 @@
 
 #include "noteeditor/journal/NoteFields.h"
 #include "noteeditor/journal/TNoteProcessor.h"
+#include "platform/base/Translation.h"
+
+using platform::Tr;
 
 namespace noteview {
 
@@ -321,21 +324,28 @@ const char* const kStatusKeyNames[12] = {"C", "C#", "D", "D#", "E", "F", "F#", "
 std::array<std::string, 8> NoteStatusTexts(int32_t start, int32_t end, int key, const TNote& note,
                                            const char* const names[128]) {
   std::array<std::string, 8> texts;
-  texts[0] = (note.flags.load(std::memory_order_relaxed) & nfAudible) ? "" : "Заглушена";
-  texts[1] = "Время: " + Seconds(start);
+  texts[0] = (note.flags.load(std::memory_order_relaxed) & nfAudible) ? "" : Tr("noteeditor", "Заглушена");
+  texts[1] = Tr("noteeditor", "Время: ") + Seconds(start);
   const int k = std::max(key, 0);
-  texts[2] = std::string("Нота: ") + kStatusKeyNames[k % 12] + "-" + std::to_string(k / 12);
-  texts[3] = "Громк: " + std::to_string(VelocityCodeOfVolume(note.volume));
-  texts[4] = "Длит: " + Seconds(static_cast<int64_t>(end) - start);
-  texts[5] = "Канал: " + std::to_string(note.channel);
-  texts[6] = "Трек: " + std::to_string(note.track);
+  texts[2] = std::string(Tr("noteeditor", "Нота: ")) + kStatusKeyNames[k % 12] + "-" + std::to_string(k / 12);
+  texts[3] = Tr("noteeditor", "Громк: ") + std::to_string(VelocityCodeOfVolume(note.volume));
+  texts[4] = Tr("noteeditor", "Длит: ") + Seconds(static_cast<int64_t>(end) - start);
+  texts[5] = Tr("noteeditor", "Канал: ") + std::to_string(note.channel);
+  texts[6] = Tr("noteeditor", "Трек: ") + std::to_string(note.track);
   const int program = std::min<int>(static_cast<uint8_t>(note.program), 127);
-  texts[7] = std::string("Инструмент: ") + names[program];
+  texts[7] = std::string(Tr("noteeditor", "Инструмент: ")) + names[program];
   return texts;
 }
 
+std::array<std::string, 8> NoteStatusTexts(int32_t start, int32_t end, int key, const TNote& note,
+                                           const platform::TText names[128]) {
+  const char* shown[128];
+  for (int i = 0; i < 128; ++i) shown[i] = names[i].Shown();
+  return NoteStatusTexts(start, end, key, note, shown);
+}
+
 std::array<std::string, 8> EmptyStatusTexts() {
-  return {"", "Время: ", "Нота: ", "Громк: ", "Длит: ", "Канал: ", "Трек: ", "Инструмент: "};
+  return {"", Tr("noteeditor", "Время: "), Tr("noteeditor", "Нота: "), Tr("noteeditor", "Громк: "), Tr("noteeditor", "Длит: "), Tr("noteeditor", "Канал: "), Tr("noteeditor", "Трек: "), Tr("noteeditor", "Инструмент: ")};
 }
 
 }  // namespace noteview

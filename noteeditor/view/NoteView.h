@@ -13,6 +13,7 @@
 
 #include "core/TNote.h"
 #include "core/hguess.h"
+#include "platform/base/Translation.h"
 
 class TNoteProcessor;
 
@@ -184,6 +185,9 @@ extern const char* const kStatusKeyNames[12];
 // names (128 entries; a program read as an unsigned byte of 127 or more names entry 127).
 std::array<std::string, 8> NoteStatusTexts(int32_t start, int32_t end, int key, const TNote& note,
                                            const char* const names[128]);
+// The same with the names in the language in use.
+std::array<std::string, 8> NoteStatusTexts(int32_t start, int32_t end, int key, const TNote& note,
+                                           const platform::TText names[128]);
 // The texts with no note.
 std::array<std::string, 8> EmptyStatusTexts();
 

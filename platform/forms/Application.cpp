@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "platform/forms/Guard.h"
+#include "translations/Language.h"
 
 namespace forms {
 
@@ -56,8 +57,9 @@ void TApplication::Initialize(int& argc, char** argv) {
   new QApplication(argc, argv);
   QApplication::setQuitOnLastWindowClosed(false);
   qApp->installEventFilter(new THintTracker(qApp));
-  // The program speaks Russian whatever the user's locale, and so do Qt's own dialogs (file dialogs, their
-  // buttons and columns). Numbers keep the C locale's point.
+  // Qt's own dialogs (file dialogs, their buttons and columns) speak the program's language: Russian from Qt's
+  // catalogue, English as Qt writes them. Numbers keep the C locale's point.
+  if (translations::LanguageInUse() != translations::TLanguage::Russian) return;
   auto* translator = new QTranslator(qApp);
   if (translator->load(QLocale(QLocale::Russian, QLocale::Russia), QStringLiteral("qtbase"), QStringLiteral("_"),
                        QLibraryInfo::path(QLibraryInfo::TranslationsPath)))

@@ -43,7 +43,7 @@ void Guarded(const std::string& caption, const std::function<void()>& work) noex
     // exceptions reach it as unknown. The application's catch-all (no caption) shows their message.
     Report(caption, caption.empty() ? e.Message() : std::string(kUnknownErrorText));
   } catch (...) {
-    Report(caption, kUnknownErrorText);
+    Report(caption, kUnknownErrorText.Shown());
   }
 }
 

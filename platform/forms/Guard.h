@@ -4,11 +4,12 @@
 
 #include <functional>
 #include <string>
+#include "platform/base/Translation.h"
 
 namespace forms {
 
-inline constexpr const char* kUnknownErrorText = "Неизвестная ошибка";
-inline constexpr const char* kDefaultErrorCaption = "Ошибка";
+inline constexpr platform::TText kUnknownErrorText = RZ_TEXT("forms", "Неизвестная ошибка");
+inline constexpr platform::TText kDefaultErrorCaption = RZ_TEXT("forms", "Ошибка");
 
 // Shows a failure; the default shows a message box with the caption (or "Ошибка" when it is empty).
 using TErrorReporter = std::function<void(const std::string& caption, const std::string& text)>;

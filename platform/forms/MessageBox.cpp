@@ -7,6 +7,9 @@
 #include <vector>
 
 #include "platform/forms/Application.h"
+#include "platform/base/Translation.h"
+
+using platform::Tr;
 
 namespace forms {
 
@@ -84,10 +87,10 @@ void SetMessageScript(TMessageScript script) { Script() = std::move(script); }
 
 std::string MessageDlgCaption(TMsgDlgType type) {
   switch (type) {
-    case TMsgDlgType::mtWarning: return "Предупреждение";
-    case TMsgDlgType::mtError: return "Ошибка";
-    case TMsgDlgType::mtInformation: return "Информация";
-    case TMsgDlgType::mtConfirmation: return "Подтверждение";
+    case TMsgDlgType::mtWarning: return Tr("forms", "Предупреждение");
+    case TMsgDlgType::mtError: return Tr("forms", "Ошибка");
+    case TMsgDlgType::mtInformation: return Tr("forms", "Информация");
+    case TMsgDlgType::mtConfirmation: return Tr("forms", "Подтверждение");
     case TMsgDlgType::mtCustom: break;
   }
   return Application().Title();
@@ -95,17 +98,17 @@ std::string MessageDlgCaption(TMsgDlgType type) {
 
 std::string ButtonCaption(TMsgDlgBtn button) {
   switch (button) {
-    case mbYes: return "&Да";
-    case mbNo: return "&Нет";
+    case mbYes: return Tr("forms", "&Да");
+    case mbNo: return Tr("forms", "&Нет");
     case mbOK: return "OK";
-    case mbCancel: return "Отмена";
-    case mbAbort: return "&Прервать";
-    case mbRetry: return "&Повторить";
-    case mbIgnore: return "&Пропустить";
-    case mbAll: return "&Все";
-    case mbNoToAll: return "Н&ет для всех";
-    case mbYesToAll: return "Да для &всех";
-    case mbHelp: return "&Справка";
+    case mbCancel: return Tr("forms", "Отмена");
+    case mbAbort: return Tr("forms", "&Прервать");
+    case mbRetry: return Tr("forms", "&Повторить");
+    case mbIgnore: return Tr("forms", "&Пропустить");
+    case mbAll: return Tr("forms", "&Все");
+    case mbNoToAll: return Tr("forms", "Н&ет для всех");
+    case mbYesToAll: return Tr("forms", "Да для &всех");
+    case mbHelp: return Tr("forms", "&Справка");
   }
   return "";
 }

@@ -6,6 +6,8 @@
 #include <atomic>
 #include <cstdint>
 #include <string>
+#include "platform/base/Translation.h"
+
 
 namespace platform {
 
@@ -89,10 +91,10 @@ struct MMTime {
 };
 
 // The text of MIDIERR_NOSOUNDFONT: what to install for the MIDI output to sound.
-inline const char* const kNoSoundFontText =
+inline constexpr platform::TText kNoSoundFontText = RZ_TEXT("mm",
     "Для вывода MIDI нет синтезатора: встроенному синтезатору FluidSynth не найден звуковой шрифт General MIDI. "
     "Установите пакет fluid-soundfont-gm (или timgm6mb-soundfont), укажите файл .sf2 в переменной окружения "
-    "RZ_SOUNDFONT или запустите синтезатор с портом секвенсора ALSA (fluidsynth, timidity).";
+    "RZ_SOUNDFONT или запустите синтезатор с портом секвенсора ALSA (fluidsynth, timidity).");
 
 // The texts that describe a result code, as the device dialogs and players show them.
 std::string WaveOutGetErrorText(MMRESULT code);

@@ -15,6 +15,9 @@
 #include "platform/mm/DeviceBackends.h"
 #include "platform/mm/Devices.h"
 #include "platform/mm/Synth.h"
+#include "platform/base/Translation.h"
+
+using platform::Tr;
 
 namespace platform {
 
@@ -50,8 +53,8 @@ std::string FindSynthSoundFont() {
 }
 
 std::string SynthOutputErrorText(const std::string& output, MMRESULT code) {
-  return "Синтезатор " + std::string(kSynthName) + " не может открыть устройство вывода звука " + output + ": " +
-         WaveOutGetErrorText(code);
+  return platform::Fill(Tr("mm", "Синтезатор %1 не может открыть устройство вывода звука %2: %3"),
+                        {kSynthName, output, WaveOutGetErrorText(code)});
 }
 
 void SetSynthRenderHook(SynthRenderHook hook) {

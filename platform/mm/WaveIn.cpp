@@ -2,6 +2,9 @@
 
 #include "platform/base/ThreadQueue.h"
 #include "platform/mm/DeviceBackends.h"
+#include "platform/base/Translation.h"
+
+using platform::Tr;
 
 namespace platform {
 
@@ -52,7 +55,8 @@ MMRESULT WaveInOpen(HWAVEIN* out, int deviceId, const WaveFormat& format, Thread
 std::string WaveInOpenErrorText(int deviceId, MMRESULT code) {
   std::string alsaName;
   if (mmdetail::AlsaNameOf(mmdetail::ListWaveIn(), deviceId, true, alsaName))
-    return "Устройство записи звука ALSA «" + alsaName + "» не открывается: " + WaveInGetErrorText(code);
+    return platform::Fill(Tr("mm", "Устройство записи звука ALSA «%1» не открывается: %2"),
+                          {alsaName, WaveInGetErrorText(code)});
   return WaveInGetErrorText(code);
 }
 

@@ -1,6 +1,9 @@
 #include "platform/mm/WaveOut.h"
 
 #include "platform/mm/DeviceBackends.h"
+#include "platform/base/Translation.h"
+
+using platform::Tr;
 
 namespace platform {
 
@@ -51,7 +54,8 @@ MMRESULT WaveOutOpen(HWAVEOUT* out, int deviceId, const WaveFormat& format, Even
 std::string WaveOutOpenErrorText(int deviceId, MMRESULT code) {
   std::string alsaName;
   if (mmdetail::AlsaNameOf(mmdetail::ListWaveOut(), deviceId, false, alsaName))
-    return "Устройство вывода звука ALSA «" + alsaName + "» не открывается: " + WaveOutGetErrorText(code);
+    return platform::Fill(Tr("mm", "Устройство вывода звука ALSA «%1» не открывается: %2"),
+                          {alsaName, WaveOutGetErrorText(code)});
   return WaveOutGetErrorText(code);
 }
 

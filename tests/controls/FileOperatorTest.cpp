@@ -124,7 +124,7 @@ TEST(FileOperator, CopiesTwoFilesIntoAMissingFolderWithItsProgress) {
     EXPECT_EQ(f.Read("out/a.wav"), big);
     EXPECT_EQ(f.Read("out/b.mid"), "MThd");
     EXPECT_EQ(f.Read("a.wav"), big);  // a copy leaves the source
-    EXPECT_EQ(user.progress, (std::vector<std::string>{kFileOpCopying, "a.wav", "b.mid"}));
+    EXPECT_EQ(user.progress, (std::vector<std::string>{kFileOpCopying.Shown(), "a.wav", "b.mid"}));
   }
   // Asked before the folder is made: "Нет" keeps it from being made.
   rztest::Run("rm -rf " + ShellQuote(f.dir / "out"));
@@ -347,7 +347,7 @@ TEST(FileOperator, ADeleteIntoTheTrashIsUndone) {
   op.Source = f.dir / "takes/Дубль 1%41.wav;" + f.dir / "takes/sub";
   ASSERT_TRUE(op.Execute());
   EXPECT_EQ(user.boxes, (std::vector<std::string>{"Подтверждение удаления: Переместить эти объекты (2) в корзину?"}));
-  EXPECT_EQ(user.progress, (std::vector<std::string>{kFileOpDeleting, "Дубль 1%41.wav", "sub"}));
+  EXPECT_EQ(user.progress, (std::vector<std::string>{kFileOpDeleting.Shown(), "Дубль 1%41.wav", "sub"}));
   EXPECT_EQ(f.Read("takes/Дубль 1%41.wav"), "<none>");
   EXPECT_FALSE(DirExists(f.dir / "takes/sub"));
   ASSERT_EQ(op.Trashed().size(), 2u);

@@ -38,8 +38,8 @@ std::vector<uint8_t> OneImage(const std::string& sig = "GIF89a") {
 
 TEST(GifRead, SignatureAndVersionInAnyCaseOthersRefused) {
   const std::vector<std::pair<std::string, std::string>> cases = {
-      {"GIF89a", ""}, {"gif87A", ""}, {"GiF89A", ""}, {"GIF90a", controls::SUnknownGIFVersion},
-      {"JIF89a", controls::SUnknownGIFVersion}};
+      {"GIF89a", ""}, {"gif87A", ""}, {"GiF89A", ""}, {"GIF90a", controls::SUnknownGIFVersion.Shown()},
+      {"JIF89a", controls::SUnknownGIFVersion.Shown()}};
   for (const auto& [sig, error] : cases) EXPECT_EQ(ErrorOf(OneImage(sig)), error) << sig;
   TGIFImage image;
   image.LoadFromBytes(OneImage("gif87A"));

@@ -135,12 +135,12 @@ TEST(halgdat, DamagedRecords) {
     std::vector<uint8_t> bytes;
     std::string text;
   } cases[] = {
-      {AlgRecord(kDefaults, 24, 0, {}), kBadDataFormatText},
-      {AlgRecord(kDefaults, -1, 84, std::vector<int>(84, 5)), kBadDataFormatText},
-      {AlgRecord(kDefaults, 24, 84, std::vector<int>(83, 5)), kStreamReadErrorText},
-      {AlgRecord(outOfRange, 24, 84, std::vector<int>(84, 5)), AlgParamTable[apPeakVoice].message},
-      {Concat({Bytes("halgdat"), Hex("00 00 00 01")}), kUnknownVersionText},
-      {Bytes("halgdaT"), kUnknownIdText},
+      {AlgRecord(kDefaults, 24, 0, {}), kBadDataFormatText.Shown()},
+      {AlgRecord(kDefaults, -1, 84, std::vector<int>(84, 5)), kBadDataFormatText.Shown()},
+      {AlgRecord(kDefaults, 24, 84, std::vector<int>(83, 5)), kStreamReadErrorText.Shown()},
+      {AlgRecord(outOfRange, 24, 84, std::vector<int>(84, 5)), AlgParamTable[apPeakVoice].message.Shown()},
+      {Concat({Bytes("halgdat"), Hex("00 00 00 01")}), kUnknownVersionText.Shown()},
+      {Bytes("halgdaT"), kUnknownIdText.Shown()},
   };
   for (const auto& c : cases) {
     halgdat h;

@@ -16,10 +16,12 @@
 #include "audio/cd/CdAccess.h"
 #include "platform/base/ByteReader.h"
 #include "platform/base/SaveOutput.h"
+#include "platform/base/Translation.h"
+#include "translations/Language.h"
 
 namespace {
 
-constexpr const char* kDriveFailedText = "Попытка открыть CD-дисковод не удалась.";
+constexpr platform::TText kDriveFailedText = RZ_TEXT("rz-cda", "Попытка открыть CD-дисковод не удалась.");
 
 void Le(std::vector<uint8_t>& out, uint32_t v, int bytes) {
   for (int i = 0; i < bytes; ++i) out.push_back(uint8_t(v >> (8 * i)));
@@ -59,9 +61,9 @@ bool WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
 }
 
 int Run(const std::string& folder) {
-  if (CdDriveList().empty()) return std::fprintf(stderr, "%s\n", kDriveFailedText), 1;
+  if (CdDriveList().empty()) return std::fprintf(stderr, "%s\n", kDriveFailedText.Shown()), 1;
   uint8_t toc[kCdTocBytes] = {};
-  if (CdReadToc(CdDriveList()[0].slot, toc) != kCdOk) return std::fprintf(stderr, "%s\n", kDriveFailedText), 1;
+  if (CdReadToc(CdDriveList()[0].slot, toc) != kCdOk) return std::fprintf(stderr, "%s\n", kDriveFailedText.Shown()), 1;
   const size_t delivered = std::min<size_t>(kCdTocBytes, 2u + platform::ByteReader(toc, 2).Be16At(0));
   platform::ByteReader table(toc, delivered);
   int written = 0;
@@ -83,13 +85,14 @@ int Run(const std::string& folder) {
     std::printf("%s\n", path.c_str());
     ++written;
   }
-  if (written == 0) return std::fprintf(stderr, "%s\n", kDriveFailedText), 1;
+  if (written == 0) return std::fprintf(stderr, "%s\n", kDriveFailedText.Shown()), 1;
   return 0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  translations::UseSystemLanguage();  // the messages speak the user's language
   if (argc != 2) {
     std::fprintf(stderr, "usage: rz-cda FOLDER\n");
     return 2;

@@ -22,6 +22,7 @@
 #include "audio/WaveReader.h"
 #include "core/FileReplace.h"
 #include "core/ObjectFile.h"
+#include "translations/Language.h"
 
 namespace {
 
@@ -51,6 +52,7 @@ constexpr size_t kMaxBufferBytes = size_t(16) << 20;
 }  // namespace
 
 int main(int argc, char** argv) {
+  translations::UseSystemLanguage();  // the messages speak the user's language
   std::vector<std::string> files;
   unsigned long rate = 0, channels = 0, bits = 16;
   for (int i = 1; i < argc; ++i) {

@@ -15,6 +15,7 @@
 #include "controls/Dib.h"
 #include "controls/ZxGIF.h"
 #include "platform/base/Exception.h"
+#include "translations/Language.h"
 
 namespace {
 
@@ -66,6 +67,7 @@ std::string NumberedName(const std::string& path, int n) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  translations::UseSystemLanguage();  // the messages speak the user's language
   std::vector<std::string> files;
   long chosen = -1;
   for (int i = 1; i < argc; ++i) {

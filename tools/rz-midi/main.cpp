@@ -10,11 +10,15 @@
 #include "core/ObjectFile.h"
 #include "core/TNotes.h"
 #include "core/TSerial.h"
+#include "platform/base/Translation.h"
+#include "translations/Language.h"
+
+using platform::Tr;
 
 namespace {
 
 // The reader's message, as the program shows it for a MIDI file it cannot open.
-const char* kReadErrorText = "Ошибка чтения MIDI-файла";
+constexpr platform::TText kReadErrorText = RZ_TEXT("rz-midi", "Ошибка чтения MIDI-файла");
 
 const char* CodeName(MIDIParser::TMidiParserResult code) {
   switch (code) {
@@ -49,6 +53,7 @@ bool WriteMidi(const TNotes& notes, const std::string& path) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  translations::UseSystemLanguage();  // the messages speak the user's language
   if (argc != 3) {
     std::fprintf(stderr, "usage: rz-midi IN.mid OUT.mid\n");
     return 2;
@@ -56,13 +61,14 @@ int main(int argc, char** argv) {
   // A file size limit makes a write fail (and the save be abandoned) instead of ending the process.
   std::signal(SIGXFSZ, SIG_IGN);
   if (IsSameFile(argv[1], argv[2])) {
-    std::fprintf(stderr, "Не удается открыть файл <%s> для записи. (the output file is the input file)\n", argv[2]);
+    const std::string refusal = platform::Fill(Tr("rz-midi", "Не удается открыть файл <%1> для записи."), {argv[2]});
+    std::fprintf(stderr, "%s (the output file is the input file)\n", refusal.c_str());
     return 1;
   }
   TNotes notes;
   const MIDIParser::TMidiParserResult code = ImportMidiFile(notes, argv[1]);
   if (code != MIDIParser::mpOk) {
-    std::fprintf(stderr, "%s: %s (%s, code %d)\n", argv[1], kReadErrorText, CodeName(code), int(code));
+    std::fprintf(stderr, "%s: %s (%s, code %d)\n", argv[1], kReadErrorText.Shown(), CodeName(code), int(code));
     return 1;
   }
   if (!WriteMidi(notes, argv[2])) return 1;

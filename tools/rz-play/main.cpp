@@ -14,6 +14,10 @@
 #include "core/MidiImport.h"
 #include "platform/base/ThreadQueue.h"
 #include "platform/base/Window.h"
+#include "platform/base/Translation.h"
+#include "translations/Language.h"
+
+using platform::Tr;
 
 namespace {
 
@@ -25,6 +29,7 @@ int Usage() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  translations::UseSystemLanguage();  // the messages speak the user's language
   std::string device, path;
   int speed = 100;
   for (int i = 1; i < argc; ++i) {
@@ -49,7 +54,7 @@ int main(int argc, char** argv) {
 
   TPtr<TNotes> notes = TPtr<TNotes>::New();
   if (ImportMidiFile(*notes, path) != MIDIParser::mpOk) {
-    std::fprintf(stderr, "Ошибка чтения MIDI-файла: %s\n", path.c_str());
+    std::fprintf(stderr, "%s\n", platform::Fill(Tr("rz-play", "Ошибка чтения MIDI-файла: %1"), {path}).c_str());
     return 1;
   }
 
@@ -63,7 +68,7 @@ int main(int argc, char** argv) {
     if (!device.empty()) player.SetDevice(device);
     player.PlayAtSpeed(window, notes, speed, false);
   } catch (const std::exception& e) {
-    std::fprintf(stderr, "Ошибка проигрывания MIDI: %s\n", e.what());
+    std::fprintf(stderr, "%s\n", platform::Fill(Tr("rz-play", "Ошибка проигрывания MIDI: %1"), {e.what()}).c_str());
     platform::DestroyWindowHandle(window);
     return 1;
   }

@@ -18,6 +18,9 @@
 #include "platform/forms/Action.h"
 #include "platform/forms/ImageList.h"
 #include "tools/rz-shot/ShotRegistry.h"
+#include "platform/base/Translation.h"
+
+using platform::Tr;
 
 namespace rzshot {
 namespace {
@@ -39,7 +42,7 @@ forms::TBitmap GlyphStrip() {
 
 QWidget* Gallery() {
   auto* form = new QWidget;
-  form->setWindowTitle("Галерея элементов");
+  form->setWindowTitle(Tr("rz-shot", "Галерея элементов"));
   form->resize(560, 420);
   QPalette p = form->palette();
   p.setColor(QPalette::Window, QColor(192, 192, 192));
@@ -48,7 +51,7 @@ QWidget* Gallery() {
 
   auto* plain = new TZxSpeedButton(form);
   plain->setGeometry(10, 10, 90, 25);
-  plain->SetCaption("Открыть");
+  plain->SetCaption(Tr("rz-shot", "Открыть"));
   plain->SetLayout(blGlyphLeft);
   plain->SetGlyph(GlyphStrip());
   auto* down = new TZxSpeedButton(form);
@@ -68,7 +71,7 @@ QWidget* Gallery() {
   actions.SetImages(&images);
   static forms::TCustomAction action;
   action.SetActionList(&actions);
-  action.SetCaption("Действие");
+  action.SetCaption(Tr("rz-shot", "Действие"));
   action.SetImageIndex(2);
   auto* acting = new TZxSpeedButton(form);
   acting->setGeometry(440, 10, 110, 25);
@@ -83,18 +86,18 @@ QWidget* Gallery() {
   label->setFont(bold);
   label->SetShadowPos(spRightBottom);
   label->SetShadowColor(forms::clWhite);
-  label->SetCaption("Надпись с тенью");
+  label->SetCaption(Tr("rz-shot", "Надпись с тенью"));
 
   auto* list = new TTextListBox(form);
   list->setGeometry(10, 45, 130, 90);
-  for (const char* s : {"Первая строка", "Вторая строка", "Третья, самая длинная строка списка"})
+  for (const char* s : {Tr("rz-shot", "Первая строка"), Tr("rz-shot", "Вторая строка"), Tr("rz-shot", "Третья, самая длинная строка списка")})
     list->Items().Add(s);
   list->SetItemIndex(1);
 
   auto* checks = new TZxCheckListBox(form);
   checks->setGeometry(150, 45, 150, 90);
   checks->SetAllowGrayed(true);
-  for (const char* s : {"Отмечено", "Не отмечено", "Неопределённо", "Недоступно"}) checks->Items().Add(s);
+  for (const char* s : {Tr("rz-shot", "Отмечено"), Tr("rz-shot", "Не отмечено"), Tr("rz-shot", "Неопределённо"), Tr("rz-shot", "Недоступно")}) checks->Items().Add(s);
   checks->SetState(0, cbChecked);
   checks->SetState(2, cbGrayed);
   checks->SetItemEnabled(3, false);
@@ -103,20 +106,20 @@ QWidget* Gallery() {
   auto* mirrored = new TZxCheckListBox(form);
   mirrored->setGeometry(310, 45, 150, 90);
   mirrored->setLayoutDirection(Qt::RightToLeft);
-  for (const char* s : {"Справа налево", "Отмечено"}) mirrored->Items().Add(s);
+  for (const char* s : {Tr("rz-shot", "Справа налево"), Tr("rz-shot", "Отмечено")}) mirrored->Items().Add(s);
   mirrored->SetState(1, cbChecked);
   mirrored->SetItemIndex(0);
 
   auto* panel = new TSecretPanel(form);
   panel->setGeometry(10, 145, 290, 60);
   panel->SetAsyncDrawing(false);
-  panel->SetLines({"RO-ZARU Pro 4.0", "Бегущие строки", "панели"});
+  panel->SetLines({"RO-ZARU Pro 4.0", Tr("rz-shot", "Бегущие строки"), Tr("rz-shot", "панели")});
   panel->Play();
   for (int i = 0; i < 40; ++i) panel->TimerExpired();
 
   auto* fileEdit = new TFilenameEdit(form);
   fileEdit->setGeometry(310, 145, 240, 21);
-  fileEdit->SetFileName("/home/user/Мои записи/песня.wav");
+  fileEdit->SetFileName(Tr("rz-shot", "/home/user/Мои записи/песня.wav"));
   fileEdit->setCursorPosition(0);
 
   auto* animated = new TAnimatedImage(form);
@@ -147,7 +150,7 @@ QWidget* Gallery() {
   auto* folder = new TDirectoryEdit(form);
   folder->setGeometry(210, 342, 340, 24);
   folder->SetButtonWidth(25);
-  folder->SetText("/home/user/Мои записи");
+  folder->SetText(Tr("rz-shot", "/home/user/Мои записи"));
   folder->setCursorPosition(0);
 
   auto* caption = new QLabel(

@@ -5,6 +5,9 @@
 
 #include "controls/ZxFileOperator.h"
 #include "tools/rz-shot/ShotRegistry.h"
+#include "platform/base/Translation.h"
+
+using platform::Tr;
 
 namespace rzshot {
 namespace {
@@ -13,14 +16,14 @@ const TShotRegistration kFileProgress(
     "file-progress", "the file operator's progress dialog, copying two files into a folder", [](TShotContext& c) {
       QTemporaryDir dir;
       // Sparse files, large enough that the copy is still under way when the dialog is drawn.
-      for (const char* name : {"Дубль 1.wav", "Дубль 2.wav"}) {
+      for (const char* name : {Tr("rz-shot", "Дубль 1.wav"), Tr("rz-shot", "Дубль 2.wav")}) {
         QFile file(dir.filePath(QString::fromUtf8(name)));
         file.open(QIODevice::WriteOnly);
         file.resize(qint64(400) << 20);
       }
       controls::TZxFileOperator op;
-      op.Source = (dir.filePath("Дубль 1.wav") + ";" + dir.filePath("Дубль 2.wav")).toStdString();
-      op.Destination = dir.filePath("Сохранённые дубли").toStdString();
+      op.Source = (dir.filePath(Tr("rz-shot", "Дубль 1.wav")) + ";" + dir.filePath(Tr("rz-shot", "Дубль 2.wav"))).toStdString();
+      op.Destination = dir.filePath(Tr("rz-shot", "Сохранённые дубли")).toStdString();
       return DrawModal(c, [&] { op.Execute(); });  // drawing it cancels the copy
     });
 

@@ -26,6 +26,9 @@
 #include "platform/forms/Application.h"
 #include "platform/forms/MessageBox.h"
 #include "tools/rz-shot/ShotRegistry.h"
+#include "platform/base/Translation.h"
+
+using platform::Tr;
 
 namespace rzshot {
 namespace {
@@ -135,8 +138,8 @@ const TShotRegistration kProgress("progress", "the progress dialog of a long tas
                                       image = form.grab().toImage();
                                     });
                                     try {
-                                      RunLongTask(&task, "Распознавание",
-                                                  "/home/user/Музыка/Записи концертов/Запись с концерта, вторая часть.wav");
+                                      RunLongTask(&task, Tr("rz-shot", "Распознавание"),
+                                                  Tr("rz-shot", "/home/user/Музыка/Записи концертов/Запись с концерта, вторая часть.wav"));
                                     } catch (const std::exception& e) {
                                       std::fprintf(stderr, "rz-shot: the run failed: %s\n", e.what());
                                     }
@@ -147,7 +150,7 @@ const TShotRegistration kProgress("progress", "the progress dialog of a long tas
 const TShotRegistration kMidiProperties(
     "midi-properties", "the MIDI properties dialog (of a .mid FILE, or of new notes)", [](TShotContext& c) {
       TPtr<TNotes> notes;
-      std::string name = "Новый";
+      std::string name = Tr("rz-shot", "Новый");
       if (TMDIChild* window = FindDocumentWindow(c, dkMidi, "MIDI", false)) {
         notes = GetWindowData(window).DynamicCast<TMidData>()->notes;
         name = window->Caption();

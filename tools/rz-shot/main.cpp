@@ -25,6 +25,7 @@
 #include "platform/forms/FileDialog.h"
 #include "platform/forms/MessageBox.h"
 #include "tools/rz-shot/ShotRegistry.h"
+#include "translations/Language.h"
 
 namespace {
 
@@ -162,6 +163,7 @@ int Run(const std::vector<std::string>& args) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  translations::UseSystemLanguage();  // the messages speak the user's language
   std::vector<std::string> args(argv + 1, argv + argc);
   if (args.size() == 1 && (args[0] == "--list" || args[0] == "--help")) {
     PrintUsage(stdout);

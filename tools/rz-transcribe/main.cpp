@@ -28,6 +28,10 @@
 #include "platform/base/LargeBlocks.h"
 #include "recognition/SemitoneFrequency.h"
 #include "recognition/TProcessorPlugin.h"
+#include "platform/base/Translation.h"
+#include "translations/Language.h"
+
+using platform::Tr;
 
 namespace {
 
@@ -119,6 +123,7 @@ bool IsGSFile(const std::string& path) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  translations::UseSystemLanguage();  // the messages speak the user's language
   platform::KeepLargeBlocksMapped();
   TArguments a;
   if (!Parse(argc, argv, a)) {
@@ -128,8 +133,9 @@ int main(int argc, char** argv) {
   // No output may replace the input, nor the other output.
   const bool gsClashes = !a.gs.empty() && (IsSameFile(a.in, a.gs) || a.gs == a.out || IsSameFile(a.out, a.gs));
   if (IsSameFile(a.in, a.out) || gsClashes) {
-    std::fprintf(stderr, "Не удается открыть файл <%s> для записи. (an output file is the input or the other output)\n",
-                 (gsClashes ? a.gs : a.out).c_str());
+    const std::string refusal =
+        platform::Fill(Tr("rz-transcribe", "Не удается открыть файл <%1> для записи."), {gsClashes ? a.gs : a.out});
+    std::fprintf(stderr, "%s (an output file is the input or the other output)\n", refusal.c_str());
     return 1;
   }
   try {
@@ -156,7 +162,7 @@ int main(int argc, char** argv) {
     }
     wGenData options;
     const TRecognitionResult result = GetProcessorPlugin()->ProcessDocument(document, &options);
-    if (!result.midi) throw std::runtime_error("Распознавание не дало MIDI-документа");
+    if (!result.midi) throw std::runtime_error(Tr("rz-transcribe", "Распознавание не дало MIDI-документа"));
     result.midi->WriteFile(a.out);
     if (!a.gs.empty() && result.gs) result.gs->WriteFile(a.gs);
     if (a.list) {

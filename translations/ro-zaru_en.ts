@@ -1,0 +1,3017 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="en" sourcelanguage="ru">
+<context>
+    <name>app</name>
+    <message>
+        <source>Закрыть</source>
+        <translation>Close</translation>
+    </message>
+    <message>
+        <source>О программе</source>
+        <translation>About</translation>
+    </message>
+    <message>
+        <source>Авторы: команда RO-ZARU</source>
+        <translation>Authors: the RO-ZARU team</translation>
+    </message>
+    <message>
+        <source>Веб-страница:</source>
+        <translation>Web page:</translation>
+    </message>
+    <message>
+        <source>Поддержка:</source>
+        <translation>Support:</translation>
+    </message>
+    <message>
+        <source>Почта:</source>
+        <translation>Mail:</translation>
+    </message>
+    <message>
+        <source>Заставка RO-ZARU</source>
+        <translation>RO-ZARU splash screen</translation>
+    </message>
+    <message>
+        <source>Ноты из записанной музыки</source>
+        <translation>Notes from recorded music</translation>
+    </message>
+    <message>
+        <source>Двойной щелчок запускает обработку</source>
+        <translation>Double-click to start processing</translation>
+    </message>
+    <message>
+        <source>GS файлы (*.gs)|*.gs|Все файлы (*.*)|*.*</source>
+        <translation>GS files (*.gs)|*.gs|All files (*.*)|*.*</translation>
+    </message>
+    <message>
+        <source>Сохранение GS файлов</source>
+        <translation>Save GS file</translation>
+    </message>
+    <message>
+        <source>Распознать</source>
+        <translation>Recognize</translation>
+    </message>
+    <message>
+        <source>Запуск!</source>
+        <translation>Start!</translation>
+    </message>
+    <message>
+        <source>Создать MIDI-файл</source>
+        <translation>Make MIDI file</translation>
+    </message>
+    <message>
+        <source>Ошибка записи файла GS</source>
+        <translation>Error writing the GS file</translation>
+    </message>
+    <message>
+        <source>Midi файлы (*.mid)|*.mid|Все файлы (*.*)|*.*</source>
+        <translation>MIDI files (*.mid)|*.mid|All files (*.*)|*.*</translation>
+    </message>
+    <message>
+        <source>Сохранение MIDI файлов</source>
+        <translation>Save MIDI file</translation>
+    </message>
+    <message>
+        <source>&amp;Редактировать</source>
+        <translation>&amp;Edit</translation>
+    </message>
+    <message>
+        <source>Открыть нотный редактор</source>
+        <translation>Open the note editor</translation>
+    </message>
+    <message>
+        <source>Проиграть</source>
+        <translation>Play</translation>
+    </message>
+    <message>
+        <source>Пауза</source>
+        <translation>Pause</translation>
+    </message>
+    <message>
+        <source>Стоп</source>
+        <translation>Stop</translation>
+    </message>
+    <message>
+        <source>Синхронное проигрывание</source>
+        <translation>Synchronous playback</translation>
+    </message>
+    <message>
+        <source>Изменить свойства MIDI-файла</source>
+        <translation>Change the MIDI file properties</translation>
+    </message>
+    <message>
+        <source>Ошибка записи MIDI-файла</source>
+        <translation>Error writing the MIDI file</translation>
+    </message>
+    <message>
+        <source>Ошибка проигрывания MIDI</source>
+        <translation>MIDI playback error</translation>
+    </message>
+    <message>
+        <source>Ошибка синхронного проигрывания</source>
+        <translation>Synchronous playback error</translation>
+    </message>
+    <message>
+        <source>Не удается найти соответствующий исходный файл</source>
+        <translation>Cannot find the matching source file</translation>
+    </message>
+    <message>
+        <source>Редактор Radedeza - Ошибка</source>
+        <translation>Radedeza Editor - Error</translation>
+    </message>
+    <message>
+        <source>MIDI-файл слишком короткий</source>
+        <translation>The MIDI file is too short</translation>
+    </message>
+    <message>
+        <source>Выделить фрагмент можно с помощью левой кнопки мыши</source>
+        <translation>Select a fragment with the left mouse button</translation>
+    </message>
+    <message>
+        <source>Аудио-файлы (*.wav)|*.wav|All Files (*.*)|*.*</source>
+        <translation>Audio files (*.wav)|*.wav|All Files (*.*)|*.*</translation>
+    </message>
+    <message>
+        <source>Сохранить Аудио-файл (16 bit mono 22050Hz)</source>
+        <translation>Save audio file (16 bit mono 22050Hz)</translation>
+    </message>
+    <message>
+        <source>Все</source>
+        <translation>All</translation>
+    </message>
+    <message>
+        <source>Проиграть все</source>
+        <translation>Play all</translation>
+    </message>
+    <message>
+        <source>Играть</source>
+        <translation>Play</translation>
+    </message>
+    <message>
+        <source>Проиграть выделенный фрагмент</source>
+        <translation>Play the selected fragment</translation>
+    </message>
+    <message>
+        <source>Создать MIDI-file</source>
+        <translation>Make MIDI file</translation>
+    </message>
+    <message>
+        <source>Выделить с начала</source>
+        <translation>Select from the start</translation>
+    </message>
+    <message>
+        <source>Установить начало выделения</source>
+        <translation>Set the start of the selection</translation>
+    </message>
+    <message>
+        <source>Длина выделенного фрагмента - нажмите чтобы выделить целиком</source>
+        <translation>Length of the selected fragment - click to select the whole file</translation>
+    </message>
+    <message>
+        <source>Установить конец выделения</source>
+        <translation>Set the end of the selection</translation>
+    </message>
+    <message>
+        <source>Выделить до конца</source>
+        <translation>Select to the end</translation>
+    </message>
+    <message>
+        <source>&amp;Распознать</source>
+        <translation>&amp;Recognize</translation>
+    </message>
+    <message>
+        <source>Файл открывается ...</source>
+        <translation>Opening the file ...</translation>
+    </message>
+    <message>
+        <source>Подготовка изображения ...</source>
+        <translation>Preparing the picture ...</translation>
+    </message>
+    <message>
+        <source>Ошибка записи аудио-файла</source>
+        <translation>Error writing the audio file</translation>
+    </message>
+    <message>
+        <source>Ошибка проигрывания файла</source>
+        <translation>File playback error</translation>
+    </message>
+    <message>
+        <source>Ошибка при распознавании</source>
+        <translation>Recognition error</translation>
+    </message>
+    <message>
+        <source>Указанное аудио-устройство не существует</source>
+        <translation>The audio device given does not exist</translation>
+    </message>
+    <message>
+        <source>Подготовка изображения...</source>
+        <translation>Preparing the picture...</translation>
+    </message>
+    <message>
+        <source>Эквалайзер</source>
+        <translation>Equalizer</translation>
+    </message>
+    <message>
+        <source>Нота :</source>
+        <translation>Note :</translation>
+    </message>
+    <message>
+        <source>Гц</source>
+        <translation>Hz</translation>
+    </message>
+    <message>
+        <source>Поверх всех окон</source>
+        <translation>Always on top</translation>
+    </message>
+    <message>
+        <source>На максимум</source>
+        <translation>All to maximum</translation>
+    </message>
+    <message>
+        <source>Обнулить</source>
+        <translation>All to zero</translation>
+    </message>
+    <message>
+        <source>На середину</source>
+        <translation>All to middle</translation>
+    </message>
+    <message>
+        <source>Помощь</source>
+        <translation>Help</translation>
+    </message>
+    <message>
+        <source>Готово</source>
+        <translation>Ready</translation>
+    </message>
+    <message>
+        <source>Ошибка</source>
+        <translation>Error</translation>
+    </message>
+    <message>
+        <source>Неизвестная ошибка</source>
+        <translation>Unknown error</translation>
+    </message>
+    <message>
+        <source>ОК</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>По умолчанию</source>
+        <translation>Defaults</translation>
+    </message>
+    <message>
+        <source>Отменить</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source> Подтверждения</source>
+        <translation> Confirmations</translation>
+    </message>
+    <message>
+        <source>Сохранять Wave</source>
+        <translation>Save Wave</translation>
+    </message>
+    <message>
+        <source>Сохранять GS</source>
+        <translation>Save GS</translation>
+    </message>
+    <message>
+        <source>Закрыть предыдущий файл</source>
+        <translation>Close the previous file</translation>
+    </message>
+    <message>
+        <source>Сохранять MIDI </source>
+        <translation>Save MIDI </translation>
+    </message>
+    <message>
+        <source> Интерфейс </source>
+        <translation> Interface </translation>
+    </message>
+    <message>
+        <source>Показывать анимацию</source>
+        <translation>Show animation</translation>
+    </message>
+    <message>
+        <source>Крупные иконки</source>
+        <translation>Large icons</translation>
+    </message>
+    <message>
+        <source> Автосохранение </source>
+        <translation> Autosave </translation>
+    </message>
+    <message>
+        <source>Опции</source>
+        <translation>Options</translation>
+    </message>
+    <message>
+        <source>Параметры &amp;&amp; Эквалайзер</source>
+        <translation>Settings &amp;&amp; Equalizer</translation>
+    </message>
+    <message>
+        <source>Основные</source>
+        <translation>General</translation>
+    </message>
+    <message>
+        <source> При обработке аудио </source>
+        <translation> When processing audio </translation>
+    </message>
+    <message>
+        <source>Создавать GS-файлы</source>
+        <translation>Make GS files</translation>
+    </message>
+    <message>
+        <source>Не создавать MIDI-файлы</source>
+        <translation>Do not make MIDI files</translation>
+    </message>
+    <message>
+        <source>Временные файлы</source>
+        <translation>Temporary files</translation>
+    </message>
+    <message>
+        <source>Запись во временные файлы</source>
+        <translation>Record into temporary files</translation>
+    </message>
+    <message>
+        <source>Считывать CD во временные файлы</source>
+        <translation>Read CDs into temporary files</translation>
+    </message>
+    <message>
+        <source>Развертывать сжатые файлы во временные</source>
+        <translation>Expand compressed files into temporary files</translation>
+    </message>
+    <message>
+        <source>Директория для временных файлов :</source>
+        <translation>Folder for temporary files :</translation>
+    </message>
+    <message>
+        <source>Стереть</source>
+        <translation>Delete</translation>
+    </message>
+    <message>
+        <source>Обработка</source>
+        <translation>Processing</translation>
+    </message>
+    <message>
+        <source> Устройство ввода аудио </source>
+        <translation> Audio input device </translation>
+    </message>
+    <message>
+        <source> Устройство вывода аудио </source>
+        <translation> Audio output device </translation>
+    </message>
+    <message>
+        <source> Устройство вывода MIDI </source>
+        <translation> MIDI output device </translation>
+    </message>
+    <message>
+        <source>Устройства</source>
+        <translation>Devices</translation>
+    </message>
+    <message>
+        <source>Указать директорию для временных файлов</source>
+        <translation>Choose the folder for temporary files</translation>
+    </message>
+    <message>
+        <source>Обработка ....</source>
+        <translation>Processing ....</translation>
+    </message>
+    <message>
+        <source>Показать Эквалайзер</source>
+        <translation>Show Equalizer</translation>
+    </message>
+    <message>
+        <source>Открыть исходный файл</source>
+        <translation>Open source file</translation>
+    </message>
+    <message>
+        <source>Открыть...</source>
+        <translation>Open...</translation>
+    </message>
+    <message>
+        <source>Открыть аудио-файл, MIDI-файл или файл нотного редактора</source>
+        <translation>Open an audio file, a MIDI file or a note editor file</translation>
+    </message>
+    <message>
+        <source>Сохранить</source>
+        <translation>Save</translation>
+    </message>
+    <message>
+        <source>Сохранить файл</source>
+        <translation>Save the file</translation>
+    </message>
+    <message>
+        <source>Сохранить как...</source>
+        <translation>Save as...</translation>
+    </message>
+    <message>
+        <source>Сохранить файл под другим именем</source>
+        <translation>Save the file under another name</translation>
+    </message>
+    <message>
+        <source>Закрыть текущий файл</source>
+        <translation>Close the current file</translation>
+    </message>
+    <message>
+        <source>Записать звук</source>
+        <translation>Record sound</translation>
+    </message>
+    <message>
+        <source>В реальном времени</source>
+        <translation>Real time</translation>
+    </message>
+    <message>
+        <source>Запустить распознавание в реальном времени.</source>
+        <translation>Start real-time recognition.</translation>
+    </message>
+    <message>
+        <source>Выход</source>
+        <translation>Exit</translation>
+    </message>
+    <message>
+        <source>Выйти из RO-ZARU Pro</source>
+        <translation>Exit RO-ZARU Pro</translation>
+    </message>
+    <message>
+        <source>Параметры распознавания</source>
+        <translation>Recognition settings</translation>
+    </message>
+    <message>
+        <source>Настроить параметры распознавания</source>
+        <translation>Set up the recognition</translation>
+    </message>
+    <message>
+        <source>Основные опции</source>
+        <translation>General options</translation>
+    </message>
+    <message>
+        <source>Настроить основные опции</source>
+        <translation>Set the general options</translation>
+    </message>
+    <message>
+        <source>Показать микшер</source>
+        <translation>Show mixer</translation>
+    </message>
+    <message>
+        <source>Расположить</source>
+        <translation>Arrange</translation>
+    </message>
+    <message>
+        <source>Расположить все окна</source>
+        <translation>Arrange all windows</translation>
+    </message>
+    <message>
+        <source>Содержание помощи</source>
+        <translation>Help contents</translation>
+    </message>
+    <message>
+        <source>Показать содержание помощи</source>
+        <translation>Show the help contents</translation>
+    </message>
+    <message>
+        <source>Быстрый старт</source>
+        <translation>Quick start</translation>
+    </message>
+    <message>
+        <source>Показать страницу быстрого старта</source>
+        <translation>Show the quick start page</translation>
+    </message>
+    <message>
+        <source>&amp;Файл</source>
+        <translation>&amp;File</translation>
+    </message>
+    <message>
+        <source>Операции связанные с файлами</source>
+        <translation>File operations</translation>
+    </message>
+    <message>
+        <source>Открыть вновь</source>
+        <translation>Reopen</translation>
+    </message>
+    <message>
+        <source>&amp;Опции</source>
+        <translation>&amp;Options</translation>
+    </message>
+    <message>
+        <source>&amp;Окна</source>
+        <translation>&amp;Window</translation>
+    </message>
+    <message>
+        <source>Команды расположения окон, такие как Плиткой или Каскадом</source>
+        <translation>Window arrangement commands, such as Tile or Cascade</translation>
+    </message>
+    <message>
+        <source>&amp;Помощь</source>
+        <translation>&amp;Help</translation>
+    </message>
+    <message>
+        <source>Возможности</source>
+        <translation>Features</translation>
+    </message>
+    <message>
+        <source>Интернет сайт</source>
+        <translation>Web site</translation>
+    </message>
+    <message>
+        <source>Каскадом</source>
+        <translation>Cascade</translation>
+    </message>
+    <message>
+        <source>Расположить окна с перекрыванием</source>
+        <translation>Arrange the windows overlapping</translation>
+    </message>
+    <message>
+        <source>Плиткой</source>
+        <translation>Tile</translation>
+    </message>
+    <message>
+        <source>Расположить окна без перекрывания</source>
+        <translation>Arrange the windows without overlapping</translation>
+    </message>
+    <message>
+        <source>Расположить иконки</source>
+        <translation>Arrange icons</translation>
+    </message>
+    <message>
+        <source>Расположить иконки окон по нижнему краю окна</source>
+        <translation>Arrange the window icons along the bottom edge</translation>
+    </message>
+    <message>
+        <source>Свернуть все</source>
+        <translation>Minimize all</translation>
+    </message>
+    <message>
+        <source>Свернуть все окна</source>
+        <translation>Minimize all windows</translation>
+    </message>
+    <message>
+        <source>Ошибка окна MIDI</source>
+        <translation>MIDI window error</translation>
+    </message>
+    <message>
+        <source>Вас приветствует RO-ZARU Pro.
+Мы рекомендуем прочесть раздел помощи &quot;Быстрый старт&quot;
+чтобы быстрее получить первые результаты распознавания.</source>
+        <translation>Welcome to RO-ZARU Pro.
+We recommend reading the help topic &quot;Quick start&quot;
+to get your first recognition results sooner.</translation>
+    </message>
+    <message>
+        <source>Файлы аудио (.wav,.mp?,.cda,.aif,.au,.snd,.sf)|*.wav;*.mp1;*.mp2;*.mp3;*.mpp;*.mpa;*.aif;*.aiff;*.aifc;*.au;*.snd;*.sf;*.cda</source>
+        <translation>Audio files (.wav,.mp?,.cda,.aif,.au,.snd,.sf)|*.wav;*.mp1;*.mp2;*.mp3;*.mpp;*.mpa;*.aif;*.aiff;*.aifc;*.au;*.snd;*.sf;*.cda</translation>
+    </message>
+    <message>
+        <source>|Файлы MPEG (*.mp1,*.mp2,*.mp3,*.mpp,*.mpa)|*.mp1;*.mp2;*.mp3;*.mpp;*.mpa|Формат Audio Interchange File (*.aif,*.aiff,*.aifc)|*.aif;*.aiff;*.aifc|NeXT/Sun Format files (*.au,*.snd)|*.au;*.snd|Berkeley/IRCAM/CARL Sound files (*.sf)|*.sf</source>
+        <translation>|MPEG files (*.mp1,*.mp2,*.mp3,*.mpp,*.mpa)|*.mp1;*.mp2;*.mp3;*.mpp;*.mpa|Audio Interchange File Format (*.aif,*.aiff,*.aifc)|*.aif;*.aiff;*.aifc|NeXT/Sun Format files (*.au,*.snd)|*.au;*.snd|Berkeley/IRCAM/CARL Sound files (*.sf)|*.sf</translation>
+    </message>
+    <message>
+        <source>|MIDI Files (*.mid)|*.mid|GS files (*.gs)|*.gs|Редактор Radedeza файлы (*.wne)|*.wne</source>
+        <translation>|MIDI Files (*.mid)|*.mid|GS files (*.gs)|*.gs|Radedeza Editor files (*.wne)|*.wne</translation>
+    </message>
+    <message>
+        <source>|Все файлы (*.*)|*.*</source>
+        <translation>|All files (*.*)|*.*</translation>
+    </message>
+    <message>
+        <source>Сохранить </source>
+        <translation>Save </translation>
+    </message>
+    <message>
+        <source>Окно с этими данными уже открыто.</source>
+        <translation>A window with this data is already open.</translation>
+    </message>
+    <message>
+        <source>7 бемолей (Cb/Abm)</source>
+        <translation>7 flats (Cb/Abm)</translation>
+    </message>
+    <message>
+        <source>6 бемолей (Gb/Ebm)</source>
+        <translation>6 flats (Gb/Ebm)</translation>
+    </message>
+    <message>
+        <source>5 бемолей (Db/Bm)</source>
+        <translation>5 flats (Db/Bbm)</translation>
+    </message>
+    <message>
+        <source>4 бемоля (Ab/Fm)</source>
+        <translation>4 flats (Ab/Fm)</translation>
+    </message>
+    <message>
+        <source>3 бемоля (Eb/Cm)</source>
+        <translation>3 flats (Eb/Cm)</translation>
+    </message>
+    <message>
+        <source>2 бемоля (B/Gm)</source>
+        <translation>2 flats (Bb/Gm)</translation>
+    </message>
+    <message>
+        <source>1 бемоль (F/Dm)</source>
+        <translation>1 flat (F/Dm)</translation>
+    </message>
+    <message>
+        <source>1 диез  (G/Em)</source>
+        <translation>1 sharp  (G/Em)</translation>
+    </message>
+    <message>
+        <source>2 диеза  (D/Hm)</source>
+        <translation>2 sharps  (D/Bm)</translation>
+    </message>
+    <message>
+        <source>3 диеза  (A/F#m)</source>
+        <translation>3 sharps  (A/F#m)</translation>
+    </message>
+    <message>
+        <source>4 диеза  (E/C#m)</source>
+        <translation>4 sharps  (E/C#m)</translation>
+    </message>
+    <message>
+        <source>5 диезов  (H/G#m)</source>
+        <translation>5 sharps  (B/G#m)</translation>
+    </message>
+    <message>
+        <source>6 диезов  (F#/D#m)</source>
+        <translation>6 sharps  (F#/D#m)</translation>
+    </message>
+    <message>
+        <source>7 диезов  (C#/A#m)</source>
+        <translation>7 sharps  (C#/A#m)</translation>
+    </message>
+    <message>
+        <source>Строка копирайта</source>
+        <translation>Copyright line</translation>
+    </message>
+    <message>
+        <source>Тональность</source>
+        <translation>Key</translation>
+    </message>
+    <message>
+        <source>Мажор</source>
+        <translation>Major</translation>
+    </message>
+    <message>
+        <source>Минор</source>
+        <translation>Minor</translation>
+    </message>
+    <message>
+        <source>Размер</source>
+        <translation>Time signature</translation>
+    </message>
+    <message>
+        <source>Размер  =</source>
+        <translation>Time  =</translation>
+    </message>
+    <message>
+        <source>Темп</source>
+        <translation>Tempo</translation>
+    </message>
+    <message>
+        <source>Четвертей в минуту</source>
+        <translation>Quarter notes per minute</translation>
+    </message>
+    <message>
+        <source> - свойства</source>
+        <translation> - properties</translation>
+    </message>
+    <message>
+        <source>Полифонический - Сенсоры</source>
+        <translation>Polyphonic - Sensors</translation>
+    </message>
+    <message>
+        <source>Одноголосье - Корреляторы</source>
+        <translation>Monophonic - Correlators</translation>
+    </message>
+    <message>
+        <source>Одноголосье - Сенсоры</source>
+        <translation>Monophonic - Sensors</translation>
+    </message>
+    <message>
+        <source>Детектирование ударов</source>
+        <translation>Beat detection</translation>
+    </message>
+    <message>
+        <source>Запись</source>
+        <translation>Record</translation>
+    </message>
+    <message>
+        <source>Начать запись MIDI</source>
+        <translation>Start recording MIDI</translation>
+    </message>
+    <message>
+        <source>Авто</source>
+        <translation>Auto</translation>
+    </message>
+    <message>
+        <source>Авто-запись</source>
+        <translation>Auto recording</translation>
+    </message>
+    <message>
+        <source>Остановить запись</source>
+        <translation>Stop recording</translation>
+    </message>
+    <message>
+        <source>Устр.</source>
+        <translation>Dev.</translation>
+    </message>
+    <message>
+        <source>Выбор устройства</source>
+        <translation>Choose the device</translation>
+    </message>
+    <message>
+        <source>Экв.</source>
+        <translation>EQ</translation>
+    </message>
+    <message>
+        <source>Микшер</source>
+        <translation>Mixer</translation>
+    </message>
+    <message>
+        <source>Установки микшера</source>
+        <translation>Mixer settings</translation>
+    </message>
+    <message>
+        <source>Распознавать</source>
+        <translation>Recognize</translation>
+    </message>
+    <message>
+        <source>Играть ноты</source>
+        <translation>Play notes</translation>
+    </message>
+    <message>
+        <source>Записанные данные</source>
+        <translation>Recorded data</translation>
+    </message>
+    <message>
+        <source>Время :</source>
+        <translation>Time :</translation>
+    </message>
+    <message>
+        <source>Алгоритм:</source>
+        <translation>Algorithm:</translation>
+    </message>
+    <message>
+        <source>Нет контролей</source>
+        <translation>No controls</translation>
+    </message>
+    <message>
+        <source>Полифония</source>
+        <translation>Polyphony</translation>
+    </message>
+    <message>
+        <source>Фильтр гармоник</source>
+        <translation>Harmonics filter</translation>
+    </message>
+    <message>
+        <source>Мин. атака</source>
+        <translation>Min. attack</translation>
+    </message>
+    <message>
+        <source>Порог шума</source>
+        <translation>Noise threshold</translation>
+    </message>
+    <message>
+        <source>Уровень:</source>
+        <translation>Level:</translation>
+    </message>
+    <message>
+        <source>Индикатор уровня</source>
+        <translation>Level meter</translation>
+    </message>
+    <message>
+        <source>дБ</source>
+        <translation>dB</translation>
+    </message>
+    <message>
+        <source>Открыть результат в окне MIDI</source>
+        <translation>Open the result in a MIDI window</translation>
+    </message>
+    <message>
+        <source>Отменить запись</source>
+        <translation>Discard the recording</translation>
+    </message>
+    <message>
+        <source>Изменить устройство ввода аудио</source>
+        <translation>Change the audio input device</translation>
+    </message>
+    <message>
+        <source>Изменить устройство вывода MIDI</source>
+        <translation>Change the MIDI output device</translation>
+    </message>
+    <message>
+        <source>Модуль распознавания в реальном времени</source>
+        <translation>Real-time recognition module</translation>
+    </message>
+    <message>
+        <source>Распознавание в реальном времени</source>
+        <translation>Real-time recognition</translation>
+    </message>
+    <message>
+        <source>Ни одной ноты не распознано. Проверьте уровень сигнала и порог шума или выберите другой алгоритм.</source>
+        <translation>No note was recognized. Check the signal level and the noise threshold, or choose another algorithm.</translation>
+    </message>
+    <message>
+        <source>Подг.</source>
+        <translation>Prep.</translation>
+    </message>
+    <message>
+        <source>Подготовка диска к немедленной записи</source>
+        <translation>Prepare the disk for recording at once</translation>
+    </message>
+    <message>
+        <source>Начать запись</source>
+        <translation>Start recording</translation>
+    </message>
+    <message>
+        <source>Отсчетов в секунду :</source>
+        <translation>Samples per second :</translation>
+    </message>
+    <message>
+        <source>Количество отсчетов в секунду</source>
+        <translation>Number of samples per second</translation>
+    </message>
+    <message>
+        <source>Разрешение, бит</source>
+        <translation>Resolution, bits</translation>
+    </message>
+    <message>
+        <source>Каналы</source>
+        <translation>Channels</translation>
+    </message>
+    <message>
+        <source>Стерео</source>
+        <translation>Stereo</translation>
+    </message>
+    <message>
+        <source>Моно</source>
+        <translation>Mono</translation>
+    </message>
+    <message>
+        <source>Отсчетов :</source>
+        <translation>Samples :</translation>
+    </message>
+    <message>
+        <source>Байт :</source>
+        <translation>Bytes :</translation>
+    </message>
+    <message>
+        <source>Продолжить работу с записанным звуком</source>
+        <translation>Go on working with the recorded sound</translation>
+    </message>
+    <message>
+        <source>Левый индикатор уровня</source>
+        <translation>Left level meter</translation>
+    </message>
+    <message>
+        <source>Правый индикатор уровня</source>
+        <translation>Right level meter</translation>
+    </message>
+    <message>
+        <source>Уровень</source>
+        <translation>Level</translation>
+    </message>
+    <message>
+        <source>Включение/выключение индикатора.</source>
+        <translation>Turn the meter on or off.</translation>
+    </message>
+    <message>
+        <source>Аудио-файлы PCM|*.wav</source>
+        <translation>PCM audio files|*.wav</translation>
+    </message>
+    <message>
+        <source>Запуск устройства</source>
+        <translation>Starting the device</translation>
+    </message>
+    <message>
+        <source>Подготовка записи</source>
+        <translation>Preparing the recording</translation>
+    </message>
+    <message>
+        <source>Запуск записи</source>
+        <translation>Starting the recording</translation>
+    </message>
+    <message>
+        <source>Приостановка записи</source>
+        <translation>Pausing the recording</translation>
+    </message>
+    <message>
+        <source>Запись звука</source>
+        <translation>Sound recording</translation>
+    </message>
+    <message>
+        <source>0 Акустический рояль</source>
+        <translation>0 Acoustic Grand Piano</translation>
+    </message>
+    <message>
+        <source>1 Акустический рояль с более ярким звуком</source>
+        <translation>1 Bright Acoustic Piano</translation>
+    </message>
+    <message>
+        <source>2 Электрический рояль</source>
+        <translation>2 Electric Grand Piano</translation>
+    </message>
+    <message>
+        <source>3 Расстроенное пианино</source>
+        <translation>3 Honky-tonk Piano</translation>
+    </message>
+    <message>
+        <source>4 Электропиано 1</source>
+        <translation>4 Electric Piano 1</translation>
+    </message>
+    <message>
+        <source>5 Электропиано 2</source>
+        <translation>5 Electric Piano 2</translation>
+    </message>
+    <message>
+        <source>6 Клавесин</source>
+        <translation>6 Harpsichord</translation>
+    </message>
+    <message>
+        <source>7 Клавинет</source>
+        <translation>7 Clavinet</translation>
+    </message>
+    <message>
+        <source>8 Челеста</source>
+        <translation>8 Celesta</translation>
+    </message>
+    <message>
+        <source>9 Бутылки</source>
+        <translation>9 Glockenspiel</translation>
+    </message>
+    <message>
+        <source>10 Музыкальная шкатулка</source>
+        <translation>10 Music Box</translation>
+    </message>
+    <message>
+        <source>11 Вибрафон</source>
+        <translation>11 Vibraphone</translation>
+    </message>
+    <message>
+        <source>12 Маримба</source>
+        <translation>12 Marimba</translation>
+    </message>
+    <message>
+        <source>13 Ксилофон</source>
+        <translation>13 Xylophone</translation>
+    </message>
+    <message>
+        <source>14 Трубчатые колокола</source>
+        <translation>14 Tubular Bells</translation>
+    </message>
+    <message>
+        <source>15 Цимбалы</source>
+        <translation>15 Dulcimer</translation>
+    </message>
+    <message>
+        <source>16 Механический орган</source>
+        <translation>16 Drawbar Organ</translation>
+    </message>
+    <message>
+        <source>17 Перкуссионный орган</source>
+        <translation>17 Percussive Organ</translation>
+    </message>
+    <message>
+        <source>18 Рок-орган</source>
+        <translation>18 Rock Organ</translation>
+    </message>
+    <message>
+        <source>19 Церковный орган</source>
+        <translation>19 Church Organ</translation>
+    </message>
+    <message>
+        <source>20 Деревянный органчик</source>
+        <translation>20 Reed Organ</translation>
+    </message>
+    <message>
+        <source>21 Аккордеон</source>
+        <translation>21 Accordion</translation>
+    </message>
+    <message>
+        <source>22 Губная гармоника</source>
+        <translation>22 Harmonica</translation>
+    </message>
+    <message>
+        <source>23 Танго-аккордеон</source>
+        <translation>23 Tango Accordion</translation>
+    </message>
+    <message>
+        <source>24 Нейлоновая акустическая гитара</source>
+        <translation>24 Acoustic Guitar (nylon)</translation>
+    </message>
+    <message>
+        <source>25 Стальная акустическая гитара</source>
+        <translation>25 Acoustic Guitar (steel)</translation>
+    </message>
+    <message>
+        <source>26 Джазовая электрогитара</source>
+        <translation>26 Electric Guitar (jazz)</translation>
+    </message>
+    <message>
+        <source>27 Обычная электрогитара</source>
+        <translation>27 Electric Guitar (clean)</translation>
+    </message>
+    <message>
+        <source>28 Приглушенная электрогитара</source>
+        <translation>28 Electric Guitar (muted)</translation>
+    </message>
+    <message>
+        <source>29 Перегруженная электрогитара</source>
+        <translation>29 Overdriven Guitar</translation>
+    </message>
+    <message>
+        <source>30 Электрогитара с дисторшном</source>
+        <translation>30 Distortion Guitar</translation>
+    </message>
+    <message>
+        <source>31 Игра на флажолетах</source>
+        <translation>31 Guitar Harmonics</translation>
+    </message>
+    <message>
+        <source>32 Контрабас</source>
+        <translation>32 Acoustic Bass</translation>
+    </message>
+    <message>
+        <source>33 Электрическая бас-гитара (пальцами)</source>
+        <translation>33 Electric Bass (finger)</translation>
+    </message>
+    <message>
+        <source>34 Электрическая бас-гитара (щипком)</source>
+        <translation>34 Electric Bass (pick)</translation>
+    </message>
+    <message>
+        <source>35 Безладовая бас-гитара</source>
+        <translation>35 Fretless Bass</translation>
+    </message>
+    <message>
+        <source>36 Бас-гитара, слэп 1</source>
+        <translation>36 Slap Bass 1</translation>
+    </message>
+    <message>
+        <source>37 Бас-гитара, слэп 2</source>
+        <translation>37 Slap Bass 2</translation>
+    </message>
+    <message>
+        <source>38 Синтетический бас 1</source>
+        <translation>38 Synth Bass 1</translation>
+    </message>
+    <message>
+        <source>39 Синтетический бас 2</source>
+        <translation>39 Synth Bass 2</translation>
+    </message>
+    <message>
+        <source>40 Скрипка</source>
+        <translation>40 Violin</translation>
+    </message>
+    <message>
+        <source>41 Альт</source>
+        <translation>41 Viola</translation>
+    </message>
+    <message>
+        <source>42 Виолончель</source>
+        <translation>42 Cello</translation>
+    </message>
+    <message>
+        <source>43 Смычковый контрабас</source>
+        <translation>43 Contrabass</translation>
+    </message>
+    <message>
+        <source>44 Скрипичное тремоло</source>
+        <translation>44 Tremolo Strings</translation>
+    </message>
+    <message>
+        <source>45 Скрипичное пиццикато</source>
+        <translation>45 Pizzicato Strings</translation>
+    </message>
+    <message>
+        <source>46 Оркестровая арфа</source>
+        <translation>46 Orchestral Harp</translation>
+    </message>
+    <message>
+        <source>47 Литавры</source>
+        <translation>47 Timpani</translation>
+    </message>
+    <message>
+        <source>48 Струнный ансамбль 1</source>
+        <translation>48 String Ensemble 1</translation>
+    </message>
+    <message>
+        <source>49 Струнный ансамбль 2</source>
+        <translation>49 String Ensemble 2</translation>
+    </message>
+    <message>
+        <source>50 Синтетические струнные 1</source>
+        <translation>50 Synth Strings 1</translation>
+    </message>
+    <message>
+        <source>51 Синтетические струнные 2</source>
+        <translation>51 Synth Strings 2</translation>
+    </message>
+    <message>
+        <source>52 Хор, поющий «А»</source>
+        <translation>52 Choir Aahs</translation>
+    </message>
+    <message>
+        <source>53 Голос, поющий «О»</source>
+        <translation>53 Voice Oohs</translation>
+    </message>
+    <message>
+        <source>54 Синтетический голос</source>
+        <translation>54 Synth Voice</translation>
+    </message>
+    <message>
+        <source>55 Оркестровый акцент</source>
+        <translation>55 Orchestra Hit</translation>
+    </message>
+    <message>
+        <source>56 Труба</source>
+        <translation>56 Trumpet</translation>
+    </message>
+    <message>
+        <source>57 Тромбон</source>
+        <translation>57 Trombone</translation>
+    </message>
+    <message>
+        <source>58 Туба</source>
+        <translation>58 Tuba</translation>
+    </message>
+    <message>
+        <source>59 Труба с сурдиной</source>
+        <translation>59 Muted Trumpet</translation>
+    </message>
+    <message>
+        <source>60 Валторна</source>
+        <translation>60 French Horn</translation>
+    </message>
+    <message>
+        <source>61 Медная секция</source>
+        <translation>61 Brass Section</translation>
+    </message>
+    <message>
+        <source>62 Синтетические медные духовые 1</source>
+        <translation>62 Synth Brass 1</translation>
+    </message>
+    <message>
+        <source>63 Синтетические медные духовые 2</source>
+        <translation>63 Synth Brass 2</translation>
+    </message>
+    <message>
+        <source>64 Сопрано-саксофон</source>
+        <translation>64 Soprano Sax</translation>
+    </message>
+    <message>
+        <source>65 Альт-саксофон</source>
+        <translation>65 Alto Sax</translation>
+    </message>
+    <message>
+        <source>66 Тенор-саксофон</source>
+        <translation>66 Tenor Sax</translation>
+    </message>
+    <message>
+        <source>67 Баритон-саксофон</source>
+        <translation>67 Baritone Sax</translation>
+    </message>
+    <message>
+        <source>68 Гобой</source>
+        <translation>68 Oboe</translation>
+    </message>
+    <message>
+        <source>69 Английский рожок</source>
+        <translation>69 English Horn</translation>
+    </message>
+    <message>
+        <source>70 Фагот</source>
+        <translation>70 Bassoon</translation>
+    </message>
+    <message>
+        <source>71 Кларнет</source>
+        <translation>71 Clarinet</translation>
+    </message>
+    <message>
+        <source>72 Флейта-пикколо</source>
+        <translation>72 Piccolo</translation>
+    </message>
+    <message>
+        <source>73 Флейта</source>
+        <translation>73 Flute</translation>
+    </message>
+    <message>
+        <source>74 Блокфлейта</source>
+        <translation>74 Recorder</translation>
+    </message>
+    <message>
+        <source>75 Флейта Пана </source>
+        <translation>75 Pan Flute </translation>
+    </message>
+    <message>
+        <source>76 Бутылочные горлышки</source>
+        <translation>76 Blown Bottle</translation>
+    </message>
+    <message>
+        <source>77 Японская бамбуковая флейта</source>
+        <translation>77 Shakuhachi</translation>
+    </message>
+    <message>
+        <source>78 Свисток</source>
+        <translation>78 Whistle</translation>
+    </message>
+    <message>
+        <source>79 Окарина</source>
+        <translation>79 Ocarina</translation>
+    </message>
+    <message>
+        <source>80 Ведущий голос 1 (миандр)</source>
+        <translation>80 Lead 1 (square)</translation>
+    </message>
+    <message>
+        <source>81 Ведущий голос 2 (пилообразный)</source>
+        <translation>81 Lead 2 (sawtooth)</translation>
+    </message>
+    <message>
+        <source>82 Ведущий голос 3 (каллиопе)</source>
+        <translation>82 Lead 3 (calliope)</translation>
+    </message>
+    <message>
+        <source>83 Ведущий голос 4 (чифф)</source>
+        <translation>83 Lead 4 (chiff)</translation>
+    </message>
+    <message>
+        <source>84 Ведущий голос 5 (Андская гитара)</source>
+        <translation>84 Lead 5 (charang)</translation>
+    </message>
+    <message>
+        <source>85 Ведущий голос 6 (голос)</source>
+        <translation>85 Lead 6 (voice)</translation>
+    </message>
+    <message>
+        <source>86 Ведущий голос 7 (квинта)</source>
+        <translation>86 Lead 7 (fifths)</translation>
+    </message>
+    <message>
+        <source>87 Ведущий голос 8 (бас+синтезатор)</source>
+        <translation>87 Lead 8 (bass + lead)</translation>
+    </message>
+    <message>
+        <source>88 Подголосок 1 («Новая волна»)</source>
+        <translation>88 Pad 1 (new age)</translation>
+    </message>
+    <message>
+        <source>89 Подголосок 2 (мягкий звук)</source>
+        <translation>89 Pad 2 (warm)</translation>
+    </message>
+    <message>
+        <source>90 Подголосок 3 (полисинтезатор)</source>
+        <translation>90 Pad 3 (polysynth)</translation>
+    </message>
+    <message>
+        <source>91 Подголосок 4 (хор)</source>
+        <translation>91 Pad 4 (choir)</translation>
+    </message>
+    <message>
+        <source>92 Подголосок 5 («стеклянный» звук)</source>
+        <translation>92 Pad 5 (bowed)</translation>
+    </message>
+    <message>
+        <source>93 Подголосок 6 («металлический» звук)</source>
+        <translation>93 Pad 6 (metallic)</translation>
+    </message>
+    <message>
+        <source>94 Подголосок 7 (гулкий)</source>
+        <translation>94 Pad 7 (halo)</translation>
+    </message>
+    <message>
+        <source>95 Подголосок 8 («Плывущий» звук)</source>
+        <translation>95 Pad 8 (sweep)</translation>
+    </message>
+    <message>
+        <source>96 Дождь</source>
+        <translation>96 FX 1 (rain)</translation>
+    </message>
+    <message>
+        <source>97 Звуковая дорожка</source>
+        <translation>97 FX 2 (soundtrack)</translation>
+    </message>
+    <message>
+        <source>98 «Хрусталь»</source>
+        <translation>98 FX 3 (crystal)</translation>
+    </message>
+    <message>
+        <source>99 Атмосфера</source>
+        <translation>99 FX 4 (atmosphere)</translation>
+    </message>
+    <message>
+        <source>100 Чистый звук</source>
+        <translation>100 FX 5 (brightness)</translation>
+    </message>
+    <message>
+        <source>101 «Гоблины»</source>
+        <translation>101 FX 6 (goblins)</translation>
+    </message>
+    <message>
+        <source>102 Эхо</source>
+        <translation>102 FX 7 (echoes)</translation>
+    </message>
+    <message>
+        <source>103 «Космический» звук</source>
+        <translation>103 FX 8 (sci-fi)</translation>
+    </message>
+    <message>
+        <source>104 Ситар</source>
+        <translation>104 Sitar</translation>
+    </message>
+    <message>
+        <source>105 Банджо</source>
+        <translation>105 Banjo</translation>
+    </message>
+    <message>
+        <source>106 Японская лютня – шамисэн</source>
+        <translation>106 Shamisen</translation>
+    </message>
+    <message>
+        <source>107 Японские гусли – кото</source>
+        <translation>107 Koto</translation>
+    </message>
+    <message>
+        <source>108 Калимба</source>
+        <translation>108 Kalimba</translation>
+    </message>
+    <message>
+        <source>109 Волынка</source>
+        <translation>109 Bagpipe</translation>
+    </message>
+    <message>
+        <source>110 Старинная скрипка – фидл</source>
+        <translation>110 Fiddle</translation>
+    </message>
+    <message>
+        <source>111 Североиндийский гобой – шанай</source>
+        <translation>111 Shanai</translation>
+    </message>
+    <message>
+        <source>112 Медный колокольчик</source>
+        <translation>112 Tinkle Bell</translation>
+    </message>
+    <message>
+        <source>113 Агого</source>
+        <translation>113 Agogo</translation>
+    </message>
+    <message>
+        <source>114 Стальные барабаны</source>
+        <translation>114 Steel Drums</translation>
+    </message>
+    <message>
+        <source>115 Деревянная коробочка</source>
+        <translation>115 Woodblock</translation>
+    </message>
+    <message>
+        <source>116 Барабан тайко</source>
+        <translation>116 Taiko Drum</translation>
+    </message>
+    <message>
+        <source>117 Мелодичный том-том</source>
+        <translation>117 Melodic Tom</translation>
+    </message>
+    <message>
+        <source>118 Электронные ударные</source>
+        <translation>118 Synth Drum</translation>
+    </message>
+    <message>
+        <source>119 Тарелка задом наперед</source>
+        <translation>119 Reverse Cymbal</translation>
+    </message>
+    <message>
+        <source>120 Шум гитарных струн</source>
+        <translation>120 Guitar Fret Noise</translation>
+    </message>
+    <message>
+        <source>121 Придыхание</source>
+        <translation>121 Breath Noise</translation>
+    </message>
+    <message>
+        <source>122 Шум прибоя</source>
+        <translation>122 Seashore</translation>
+    </message>
+    <message>
+        <source>123 Птичий щебет</source>
+        <translation>123 Bird Tweet</translation>
+    </message>
+    <message>
+        <source>124 Телефонный звонок</source>
+        <translation>124 Telephone Ring</translation>
+    </message>
+    <message>
+        <source>125 Вертолет</source>
+        <translation>125 Helicopter</translation>
+    </message>
+    <message>
+        <source>126 Аплодисменты</source>
+        <translation>126 Applause</translation>
+    </message>
+    <message>
+        <source>127 Ружейный выстрел</source>
+        <translation>127 Gunshot</translation>
+    </message>
+    <message>
+        <source>Временной сдвиг басов (назад)</source>
+        <translation>Bass time shift (back)</translation>
+    </message>
+    <message>
+        <source>Определение тона</source>
+        <translation>Pitch detection</translation>
+    </message>
+    <message>
+        <source>Улучшенные Сенсоры</source>
+        <translation>Improved Sensors</translation>
+    </message>
+    <message>
+        <source>Корреляторы (одноголосье)</source>
+        <translation>Correlators (monophonic)</translation>
+    </message>
+    <message>
+        <source>Сенсоры (ZUZI 2.5)</source>
+        <translation>Sensors (ZUZI 2.5)</translation>
+    </message>
+    <message>
+        <source>БПФ (ZUZI 2.3)</source>
+        <translation>FFT (ZUZI 2.3)</translation>
+    </message>
+    <message>
+        <source>Временной шаг, мс</source>
+        <translation>Time step, ms</translation>
+    </message>
+    <message>
+        <source>Точность определения времени нот.</source>
+        <translation>How finely the notes are placed in time.</translation>
+    </message>
+    <message>
+        <source> Параметры выбранного метода </source>
+        <translation> Settings of the chosen method </translation>
+    </message>
+    <message>
+        <source>Автоподстройка</source>
+        <translation>Auto-tuning</translation>
+    </message>
+    <message>
+        <source>Одноголосный режим</source>
+        <translation>Monophonic mode</translation>
+    </message>
+    <message>
+        <source>Временной сдвиг басов (вперед)</source>
+        <translation>Bass time shift (forward)</translation>
+    </message>
+    <message>
+        <source>Звук-&gt;Тон</source>
+        <translation>Sound-&gt;Pitch</translation>
+    </message>
+    <message>
+        <source>Способ поиска нот</source>
+        <translation>Note search method</translation>
+    </message>
+    <message>
+        <source>Пиковый</source>
+        <translation>Peak</translation>
+    </message>
+    <message>
+        <source>Локальный (ZUZI 2.3)</source>
+        <translation>Local (ZUZI 2.3)</translation>
+    </message>
+    <message>
+        <source>Количество нот начинающихся одновременно</source>
+        <translation>Number of notes starting at once</translation>
+    </message>
+    <message>
+        <source>Локальный</source>
+        <translation>Local</translation>
+    </message>
+    <message>
+        <source>Минимальная длина ноты, мс</source>
+        <translation>Shortest note, ms</translation>
+    </message>
+    <message>
+        <source>Более короткие ноты будут отброшены</source>
+        <translation>Shorter notes are dropped</translation>
+    </message>
+    <message>
+        <source>Разделять треки по громкости</source>
+        <translation>Split tracks by loudness</translation>
+    </message>
+    <message>
+        <source>Тон-&gt;MIDI</source>
+        <translation>Pitch-&gt;MIDI</translation>
+    </message>
+    <message>
+        <source>Инструмент</source>
+        <translation>Instrument</translation>
+    </message>
+    <message>
+        <source>Каким инструментом исполнять ноты</source>
+        <translation>The instrument that plays the notes</translation>
+    </message>
+    <message>
+        <source>Опции MIDI</source>
+        <translation>MIDI options</translation>
+    </message>
+    <message>
+        <source>Неправильное значение в диалоге</source>
+        <translation>Invalid value in the dialog</translation>
+    </message>
+    <message>
+        <source>Ошибка открытия файла</source>
+        <translation>Error opening the file</translation>
+    </message>
+    <message>
+        <source>Файл не существует</source>
+        <translation>The file does not exist</translation>
+    </message>
+    <message>
+        <source>Неизвестный тип файла</source>
+        <translation>Unknown file type</translation>
+    </message>
+    <message>
+        <source>Внутренняя ошибка. Нет данных.</source>
+        <translation>Internal error. No data.</translation>
+    </message>
+    <message>
+        <source>Внутренняя ошибка. Неизвестный тип данных.</source>
+        <translation>Internal error. Unknown data type.</translation>
+    </message>
+    <message>
+        <source>Другое окно ассоциировано с этим файлом. 
+ Закройте его сначала.</source>
+        <translation>Another window is associated with this file. 
+ Close it first.</translation>
+    </message>
+    <message>
+        <source>Одновременно можно открыть только один исходный файл.
+Закрыть предыдущий исходный файл?</source>
+        <translation>Only one source file can be open at a time.
+Close the previous source file?</translation>
+    </message>
+    <message>
+        <source>Ошибка установки опций</source>
+        <translation>Error applying the options</translation>
+    </message>
+    <message>
+        <source>Не удалось открыть помощь.
+</source>
+        <translation>Could not open the help.
+</translation>
+    </message>
+    <message>
+        <source>Не удалось запустить микшер.
+На этой системе не найдены ни pavucontrol, ни настройки звука GNOME, ни alsamixer с программой терминала.</source>
+        <translation>Could not start the mixer.
+This system has neither pavucontrol, nor the GNOME sound settings, nor alsamixer with a terminal program.</translation>
+    </message>
+    <message>
+        <source>настройки звука GNOME</source>
+        <translation>GNOME sound settings</translation>
+    </message>
+    <message>
+        <source>alsamixer в терминале</source>
+        <translation>alsamixer in a terminal</translation>
+    </message>
+    <message>
+        <source>Запустить микшер системы (не найден: нужен pavucontrol или alsamixer)</source>
+        <translation>Start the system mixer (none found: pavucontrol or alsamixer is needed)</translation>
+    </message>
+    <message>
+        <source>Программа xdg-open, которой рабочий стол открывает файлы и адреса, не установлена (пакет xdg-utils).</source>
+        <translation>The program xdg-open, with which the desktop opens files and addresses, is not installed (package xdg-utils).</translation>
+    </message>
+    <message>
+        <source>Программа xdg-open не приняла свою командную строку.</source>
+        <translation>The program xdg-open refused its command line.</translation>
+    </message>
+    <message>
+        <source>Файл не найден.</source>
+        <translation>File not found.</translation>
+    </message>
+    <message>
+        <source>На этой системе нет программы, которая открывает такие файлы или адреса.</source>
+        <translation>This system has no program that opens such files or addresses.</translation>
+    </message>
+    <message>
+        <source>Программа, которой рабочий стол его открывает, сообщила об ошибке.</source>
+        <translation>The program the desktop opens it with reported an error.</translation>
+    </message>
+    <message>
+        <source>Ошибка открытия помощи</source>
+        <translation>Error opening the help</translation>
+    </message>
+    <message>
+        <source>Установите программу просмотра помощи xchm (пакет xchm).</source>
+        <translation>Install the help viewer xchm (package xchm).</translation>
+    </message>
+    <message>
+        <source>Ошибка открытия адреса</source>
+        <translation>Error opening the address</translation>
+    </message>
+    <message>
+        <source>Ошибка запуска микшера</source>
+        <translation>Error starting the mixer</translation>
+    </message>
+    <message>
+        <source>Не удается открыть файл &lt;%1&gt; для чтения.</source>
+        <translation>Cannot open the file &lt;%1&gt; for reading.</translation>
+    </message>
+    <message>
+        <source>Не удалось открыть %1.</source>
+        <translation>Could not open %1.</translation>
+    </message>
+    <message>
+        <source>Не удалось открыть помощь.
+Файл помощи %1 не найден.</source>
+        <translation>Could not open the help.
+The help file %1 was not found.</translation>
+    </message>
+    <message>
+        <source>файл помощи %1</source>
+        <translation>the help file %1</translation>
+    </message>
+    <message>
+        <source>адрес %1</source>
+        <translation>the address %1</translation>
+    </message>
+    <message>
+        <source>Не удалось запустить микшер %1.
+Программа %2 не запускается.</source>
+        <translation>Could not start the mixer %1.
+The program %2 does not start.</translation>
+    </message>
+    <message>
+        <source>Программа просмотра помощи %1 не запускается.</source>
+        <translation>The help viewer %1 does not start.</translation>
+    </message>
+    <message>
+        <source>Программа просмотра помощи %1 завершилась аварийно.</source>
+        <translation>The help viewer %1 crashed.</translation>
+    </message>
+    <message>
+        <source>Программа просмотра помощи %1 завершилась с кодом %2.</source>
+        <translation>The help viewer %1 exited with code %2.</translation>
+    </message>
+    <message>
+        <source>Запустить микшер системы: %1</source>
+        <translation>Start the system mixer: %1</translation>
+    </message>
+    <message>
+        <source>Программа xdg-open завершилась с кодом %1.</source>
+        <translation>The program xdg-open exited with code %1.</translation>
+    </message>
+    <message>
+        <source> Язык </source>
+        <translation> Language </translation>
+    </message>
+    <message>
+        <source>Как в системе</source>
+        <translation>As the system</translation>
+    </message>
+    <message>
+        <source>Русский</source>
+        <translation>Russian</translation>
+    </message>
+    <message>
+        <source>Английский</source>
+        <translation>English</translation>
+    </message>
+    <message>
+        <source>Язык сменится при следующем запуске программы.</source>
+        <translation>The language changes at the next start of the program.</translation>
+    </message>
+</context>
+<context>
+    <name>appmodel</name>
+    <message>
+        <source>Длина: %d с   Временной шаг: %d мс</source>
+        <translation>Length: %d s   Time step: %d ms</translation>
+    </message>
+    <message>
+        <source>Аудио-файл слишком короткий</source>
+        <translation>The audio file is too short</translation>
+    </message>
+</context>
+<context>
+    <name>audio</name>
+    <message>
+        <source>Системе не удается открыть драйвер ACM. Возможно он занят.</source>
+        <translation>The system cannot open the ACM driver. It may be busy.</translation>
+    </message>
+    <message>
+        <source>Некорректное состояние секвенцера.</source>
+        <translation>Invalid sequencer state.</translation>
+    </message>
+    <message>
+        <source>Не удается запустить таймер.</source>
+        <translation>Cannot start the timer.</translation>
+    </message>
+    <message>
+        <source>Не удается установить событие таймера.</source>
+        <translation>Cannot set the timer event.</translation>
+    </message>
+    <message>
+        <source>Нет памяти.</source>
+        <translation>Out of memory.</translation>
+    </message>
+    <message>
+        <source>Не удается открыть файл для записи.</source>
+        <translation>Cannot open the file for writing.</translation>
+    </message>
+    <message>
+        <source>Не удается открыть файл &lt;%1&gt; для записи.</source>
+        <translation>Cannot open the file &lt;%1&gt; for writing.</translation>
+    </message>
+    <message>
+        <source>Развертывание исходных данных...</source>
+        <translation>Expanding the source data...</translation>
+    </message>
+    <message>
+        <source>Сохранение аудио-файла в...</source>
+        <translation>Saving the audio file to...</translation>
+    </message>
+    <message>
+        <source>Файл уже открыт.</source>
+        <translation>The file is already open.</translation>
+    </message>
+    <message>
+        <source>Некорректное число отсчетов в секунду.</source>
+        <translation>Invalid number of samples per second.</translation>
+    </message>
+    <message>
+        <source>Некорректное количество каналов.</source>
+        <translation>Invalid number of channels.</translation>
+    </message>
+    <message>
+        <source>Некорректное число бит на отсчет.</source>
+        <translation>Invalid number of bits per sample.</translation>
+    </message>
+    <message>
+        <source>Неправильное состояние.</source>
+        <translation>Invalid state.</translation>
+    </message>
+    <message>
+        <source>Не удается создать новую нить.</source>
+        <translation>Cannot create a new thread.</translation>
+    </message>
+    <message>
+        <source>Идентификатор устройства вне диапазона.</source>
+        <translation>Device identifier out of range.</translation>
+    </message>
+    <message>
+        <source>Файл уже идентифицирован.</source>
+        <translation>The file is already identified.</translation>
+    </message>
+    <message>
+        <source>Файл не идентифицирован.</source>
+        <translation>The file is not identified.</translation>
+    </message>
+    <message>
+        <source>Попытка открыть файл не удалась.</source>
+        <translation>The attempt to open the file failed.</translation>
+    </message>
+    <message>
+        <source>Неизвестное расширение аудио-файла.</source>
+        <translation>Unknown audio file extension.</translation>
+    </message>
+    <message>
+        <source>Испорченный аудио-файл.</source>
+        <translation>Damaged audio file.</translation>
+    </message>
+    <message>
+        <source>Формат аудио-файла не поддерживается.</source>
+        <translation>The audio file format is not supported.</translation>
+    </message>
+    <message>
+        <source>Попытка открыть CD-дисковод не удалась.</source>
+        <translation>The attempt to open the CD drive failed.</translation>
+    </message>
+    <message>
+        <source>Нулевой SamplesPerSec.</source>
+        <translation>Zero SamplesPerSec.</translation>
+    </message>
+    <message>
+        <source>Нуль каналов.</source>
+        <translation>Zero channels.</translation>
+    </message>
+    <message>
+        <source>Некорректный BitsPerSample.</source>
+        <translation>Invalid BitsPerSample.</translation>
+    </message>
+    <message>
+        <source>Нулевой WaveProcessor.</source>
+        <translation>Null WaveProcessor.</translation>
+    </message>
+    <message>
+        <source>Запись не подготовлена.</source>
+        <translation>The recording is not prepared.</translation>
+    </message>
+</context>
+<context>
+    <name>controls</name>
+    <message>
+        <source>&quot;%s&quot; - неверная дата. Значение должно быть не больше &quot;%s&quot;</source>
+        <translation>&quot;%s&quot; - invalid date. The value must be no later than &quot;%s&quot;</translation>
+    </message>
+    <message>
+        <source>&quot;%s&quot; - неверная дата. Значение должно быть не меньше &quot;%s&quot;</source>
+        <translation>&quot;%s&quot; - invalid date. The value must be no earlier than &quot;%s&quot;</translation>
+    </message>
+    <message>
+        <source>Наименьшая дата должна быть не больше &quot;%s&quot;</source>
+        <translation>The earliest date must be no later than &quot;%s&quot;</translation>
+    </message>
+    <message>
+        <source>Наибольшая дата должна быть не меньше &quot;%s&quot;</source>
+        <translation>The latest date must be no earlier than &quot;%s&quot;</translation>
+    </message>
+    <message>
+        <source>&quot;%s&quot; - неверная дата. Значение должно быть между &quot;%s&quot; и &quot;%s&quot;</source>
+        <translation>&quot;%s&quot; - invalid date. The value must be between &quot;%s&quot; and &quot;%s&quot;</translation>
+    </message>
+    <message>
+        <source>ОК</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Отменить</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>Выбор даты</source>
+        <translation>Choose a date</translation>
+    </message>
+    <message>
+        <source>Предыдущий месяц|</source>
+        <translation>Previous month|</translation>
+    </message>
+    <message>
+        <source>Предыдущий год|</source>
+        <translation>Previous year|</translation>
+    </message>
+    <message>
+        <source>Следующий месяц|</source>
+        <translation>Next month|</translation>
+    </message>
+    <message>
+        <source>Следующий год|</source>
+        <translation>Next year|</translation>
+    </message>
+    <message>
+        <source>Все файлы (*.*)|*.*</source>
+        <translation>All files (*.*)|*.*</translation>
+    </message>
+    <message>
+        <source>Список</source>
+        <translation>Browse</translation>
+    </message>
+    <message>
+        <source>Сведения</source>
+        <translation>Information</translation>
+    </message>
+    <message>
+        <source>Невозможно загрузить библиотеку &apos;%s&apos;</source>
+        <translation>Cannot load the library &apos;%s&apos;</translation>
+    </message>
+    <message>
+        <source>Указанный файл не является исполнимым файлом, динамической библиотекой или файлом иконки</source>
+        <translation>The file given is not an executable, a dynamic library or an icon file</translation>
+    </message>
+    <message>
+        <source>Функция не реализована</source>
+        <translation>Function not implemented</translation>
+    </message>
+    <message>
+        <source>Копирование</source>
+        <translation>Copying</translation>
+    </message>
+    <message>
+        <source>Перемещение</source>
+        <translation>Moving</translation>
+    </message>
+    <message>
+        <source>Удаление</source>
+        <translation>Deleting</translation>
+    </message>
+    <message>
+        <source>Переименование</source>
+        <translation>Renaming</translation>
+    </message>
+    <message>
+        <source>Из «%s» в «%s»</source>
+        <translation>From “%s” to “%s”</translation>
+    </message>
+    <message>
+        <source>Из «%s»</source>
+        <translation>From “%s”</translation>
+    </message>
+    <message>
+        <source>Подтверждение замены файла</source>
+        <translation>Confirm file replace</translation>
+    </message>
+    <message>
+        <source>В папке «%s» уже есть файл «%s».
+Заменить его?</source>
+        <translation>The folder “%s” already has a file “%s”.
+Replace it?</translation>
+    </message>
+    <message>
+        <source>Подтверждение создания папки</source>
+        <translation>Confirm folder creation</translation>
+    </message>
+    <message>
+        <source>Папки «%s» нет.
+Создать её?</source>
+        <translation>The folder “%s” does not exist.
+Create it?</translation>
+    </message>
+    <message>
+        <source>Подтверждение удаления</source>
+        <translation>Confirm delete</translation>
+    </message>
+    <message>
+        <source>Переместить «%s» в корзину?</source>
+        <translation>Move “%s” to the trash?</translation>
+    </message>
+    <message>
+        <source>Переместить эти объекты (%d) в корзину?</source>
+        <translation>Move these items (%d) to the trash?</translation>
+    </message>
+    <message>
+        <source>Удалить «%s» безвозвратно?</source>
+        <translation>Delete “%s” for good?</translation>
+    </message>
+    <message>
+        <source>Удалить эти объекты (%d) безвозвратно?</source>
+        <translation>Delete these items (%d) for good?</translation>
+    </message>
+    <message>
+        <source>Ошибка копирования</source>
+        <translation>Copy error</translation>
+    </message>
+    <message>
+        <source>Ошибка перемещения</source>
+        <translation>Move error</translation>
+    </message>
+    <message>
+        <source>Ошибка удаления</source>
+        <translation>Delete error</translation>
+    </message>
+    <message>
+        <source>Ошибка переименования</source>
+        <translation>Rename error</translation>
+    </message>
+    <message>
+        <source>Не удаётся найти «%s».</source>
+        <translation>Cannot find “%s”.</translation>
+    </message>
+    <message>
+        <source>Не удаётся скопировать «%s» в «%s».</source>
+        <translation>Cannot copy “%s” to “%s”.</translation>
+    </message>
+    <message>
+        <source>Не удаётся переместить «%s» в «%s».</source>
+        <translation>Cannot move “%s” to “%s”.</translation>
+    </message>
+    <message>
+        <source>Не удаётся удалить «%s».</source>
+        <translation>Cannot delete “%s”.</translation>
+    </message>
+    <message>
+        <source>Не удаётся переместить «%s» в корзину.</source>
+        <translation>Cannot move “%s” to the trash.</translation>
+    </message>
+    <message>
+        <source>Не удаётся переименовать «%s» в «%s».</source>
+        <translation>Cannot rename “%s” to “%s”.</translation>
+    </message>
+    <message>
+        <source>Не удаётся скопировать «%s» в саму себя.</source>
+        <translation>Cannot copy “%s” into itself.</translation>
+    </message>
+    <message>
+        <source>Не указано, куда.</source>
+        <translation>No destination given.</translation>
+    </message>
+    <message>
+        <source>Копия %s</source>
+        <translation>Copy of %s</translation>
+    </message>
+    <message>
+        <source>Копия (%d) %s</source>
+        <translation>Copy (%d) of %s</translation>
+    </message>
+    <message>
+        <source>Неизвестная версия изображения GIF</source>
+        <translation>Unknown GIF image version</translation>
+    </message>
+    <message>
+        <source>Ошибка кодировки данных в формат GIF</source>
+        <translation>Error encoding the data as GIF</translation>
+    </message>
+    <message>
+        <source>Неверные данные в формате GIF</source>
+        <translation>Invalid GIF data</translation>
+    </message>
+    <message>
+        <source>Размер кода GIF не принадлежит диапазону от 2 до 9</source>
+        <translation>The GIF code size is not in the range 2 to 9</translation>
+    </message>
+    <message>
+        <source>Неверное число цветов; должно быть степенью числа 2</source>
+        <translation>Invalid number of colours; it must be a power of 2</translation>
+    </message>
+    <message>
+        <source>Неопределенное расширение GIF: %.2x</source>
+        <translation>Undefined GIF extension: %.2x</translation>
+    </message>
+    <message>
+        <source>Нет данных для записи в формате GIF</source>
+        <translation>No data to write as GIF</translation>
+    </message>
+    <message>
+        <source>Невозможно изменить размер изображения GIF</source>
+        <translation>Cannot resize the GIF image</translation>
+    </message>
+</context>
+<context>
+    <name>core</name>
+    <message>
+        <source>Установлен неправильный метод преобразования Звук-&gt;Тон</source>
+        <translation>Invalid Sound-&gt;Pitch method set</translation>
+    </message>
+    <message>
+        <source>Временной шаг должен лежать в диапазоне 7..200</source>
+        <translation>The time step must be in the range 7..200</translation>
+    </message>
+    <message>
+        <source>Временной сдвиг басов для БПФ должен лежать в диапазоне 0..100</source>
+        <translation>The bass time shift for FFT must be in the range 0..100</translation>
+    </message>
+    <message>
+        <source>Временной сдвиг басов для Сенсоров должен лежать в диапазоне 0..100</source>
+        <translation>The bass time shift for Sensors must be in the range 0..100</translation>
+    </message>
+    <message>
+        <source>Временной сдвиг басов для Улуч. Сенсоров должен лежать в диапазоне 0..100</source>
+        <translation>The bass time shift for Improved Sensors must be in the range 0..100</translation>
+    </message>
+    <message>
+        <source>Автоподстройка для Улуч. Сенсоров должна быть 1(true) или 0(false)</source>
+        <translation>Auto-tuning for Improved Sensors must be 1(true) or 0(false)</translation>
+    </message>
+    <message>
+        <source>Фильтр гармоник для Улуч. Сенсоров должен быть либо 1(true) либо 0(false)</source>
+        <translation>The harmonics filter for Improved Sensors must be either 1(true) or 0(false)</translation>
+    </message>
+    <message>
+        <source>Однголосье для Улуч. Сенсоров должно быть 1(true) или 0(false)</source>
+        <translation>Monophonic mode for Improved Sensors must be 1(true) or 0(false)</translation>
+    </message>
+    <message>
+        <source>Временной сдвиг басов для Корреляторов должен лежать в диапазоне 0..100</source>
+        <translation>The bass time shift for Correlators must be in the range 0..100</translation>
+    </message>
+    <message>
+        <source>Автоподстройка для Корреляторов должна быть 1(true) или 0(false)</source>
+        <translation>Auto-tuning for Correlators must be 1(true) or 0(false)</translation>
+    </message>
+    <message>
+        <source>Установлен неправильный метод преобразования Тон-&gt;MIDI</source>
+        <translation>Invalid Pitch-&gt;MIDI method set</translation>
+    </message>
+    <message>
+        <source>Минимальная длина ноты должна лежать в диапазоне 7..2000</source>
+        <translation>The shortest note must be in the range 7..2000</translation>
+    </message>
+    <message>
+        <source>Единственный трек должен быть 1(true) либо 0(false)</source>
+        <translation>Single track must be 1(true) or 0(false)</translation>
+    </message>
+    <message>
+        <source>Инструмент должен быть в диапазоне 0..127</source>
+        <translation>The instrument must be in the range 0..127</translation>
+    </message>
+    <message>
+        <source>Полифония для Локального должна быть в диапазоне 1..9</source>
+        <translation>The polyphony for Local must be in the range 1..9</translation>
+    </message>
+    <message>
+        <source>Полифония для Пикового должна быть в диапазоне 1..18</source>
+        <translation>The polyphony for Peak must be in the range 1..18</translation>
+    </message>
+    <message>
+        <source>Темп MIDI должен быть в диапазоне 30..250</source>
+        <translation>The MIDI tempo must be in the range 30..250</translation>
+    </message>
+    <message>
+        <source>Установлен неправильный размер MIDI</source>
+        <translation>Invalid MIDI time signature set</translation>
+    </message>
+    <message>
+        <source>Установлена неправильная тональность MIDI</source>
+        <translation>Invalid MIDI key set</translation>
+    </message>
+    <message>
+        <source>Минорная тональность MIDI должна быть 1(минор) или 0(мажор)</source>
+        <translation>MIDI minor key must be 1(minor) or 0(major)</translation>
+    </message>
+    <message>
+        <source>Коэффициент эквалайзера должен быть в диапазоне 0..1000</source>
+        <translation>An equalizer gain must be in the range 0..1000</translation>
+    </message>
+    <message>
+        <source>Неизвестный параметр в данных алгоритма</source>
+        <translation>Unknown parameter in the algorithm data</translation>
+    </message>
+    <message>
+        <source>Слишком много временных файлов</source>
+        <translation>Too many temporary files</translation>
+    </message>
+    <message>
+        <source>Не удается создать временный файл</source>
+        <translation>Cannot create a temporary file</translation>
+    </message>
+    <message>
+        <source>Действие было отменено пользователем.</source>
+        <translation>The action was cancelled by the user.</translation>
+    </message>
+    <message>
+        <source>Неизвестная ошибка.</source>
+        <translation>Unknown error.</translation>
+    </message>
+    <message>
+        <source>Не удается создать новую нить.</source>
+        <translation>Cannot create a new thread.</translation>
+    </message>
+    <message>
+        <source>Пауза</source>
+        <translation>Pause</translation>
+    </message>
+    <message>
+        <source>Продолжить</source>
+        <translation>Continue</translation>
+    </message>
+    <message>
+        <source>Отменить</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>Не удается открыть файл &lt;%1&gt; для записи.</source>
+        <translation>Cannot open the file &lt;%1&gt; for writing.</translation>
+    </message>
+    <message>
+        <source>Не удается открыть файл &lt;%1&gt; для чтения.</source>
+        <translation>Cannot open the file &lt;%1&gt; for reading.</translation>
+    </message>
+    <message>
+        <source>Запись файла &lt;%1&gt; не удалась.</source>
+        <translation>Writing the file &lt;%1&gt; failed.</translation>
+    </message>
+    <message>
+        <source>Чтение файла &lt;%1&gt; не удалось.</source>
+        <translation>Reading the file &lt;%1&gt; failed.</translation>
+    </message>
+    <message>
+        <source>Ошибка чтения из реестра программы</source>
+        <translation>Error reading the program&apos;s registry</translation>
+    </message>
+    <message>
+        <source>Ошибка записи в реестр программы</source>
+        <translation>Error writing the program&apos;s registry</translation>
+    </message>
+    <message>
+        <source>Не удается прочесть байт из потока.</source>
+        <translation>Cannot read a byte from the stream.</translation>
+    </message>
+    <message>
+        <source>Неизвестный идентификатор формата данных</source>
+        <translation>Unknown data format identifier</translation>
+    </message>
+    <message>
+        <source>Неизвестная версия формата данных</source>
+        <translation>Unknown data format version</translation>
+    </message>
+    <message>
+        <source>Ссылка не найдена.</source>
+        <translation>Reference not found.</translation>
+    </message>
+    <message>
+        <source>Несовпадение идентификаторов.</source>
+        <translation>Identifier mismatch.</translation>
+    </message>
+    <message>
+        <source>Неправильный формат данных</source>
+        <translation>Invalid data format</translation>
+    </message>
+</context>
+<context>
+    <name>documents</name>
+    <message>
+        <source>Ошибка чтения файла Редактор Radedeza. </source>
+        <translation>Error reading the Radedeza Editor file. </translation>
+    </message>
+    <message>
+        <source>Ошибка записи файла Редактор Radedeza. </source>
+        <translation>Error writing the Radedeza Editor file. </translation>
+    </message>
+    <message>
+        <source>Ошибка чтения файла MAP. </source>
+        <translation>Error reading the MAP file. </translation>
+    </message>
+    <message>
+        <source>Ошибка записи файла MAP. </source>
+        <translation>Error writing the MAP file. </translation>
+    </message>
+    <message>
+        <source>Ошибка чтения файла GS. </source>
+        <translation>Error reading the GS file. </translation>
+    </message>
+    <message>
+        <source>Ошибка записи файла GS. </source>
+        <translation>Error writing the GS file. </translation>
+    </message>
+    <message>
+        <source>Ошибка чтения MIDI-файла</source>
+        <translation>Error reading the MIDI file</translation>
+    </message>
+    <message>
+        <source>Морские волны</source>
+        <translation>Sea waves</translation>
+    </message>
+    <message>
+        <source>География</source>
+        <translation>Geography</translation>
+    </message>
+    <message>
+        <source>Неизвестный тип данных</source>
+        <translation>Unknown data type</translation>
+    </message>
+    <message>
+        <source>Ошибка открытия файла</source>
+        <translation>Error opening the file</translation>
+    </message>
+    <message>
+        <source>Данный тип файла не поддерживается</source>
+        <translation>This file type is not supported</translation>
+    </message>
+    <message>
+        <source>Длина файла отличается от оригинальной</source>
+        <translation>The file length differs from the original</translation>
+    </message>
+    <message>
+        <source>Аудио-файл отсутствует</source>
+        <translation>The audio file is missing</translation>
+    </message>
+    <message>
+        <source>Ошибка открытия исходного файла</source>
+        <translation>Error opening the source file</translation>
+    </message>
+    <message>
+        <source>Не сохраненный </source>
+        <translation>Unsaved </translation>
+    </message>
+</context>
+<context>
+    <name>forms</name>
+    <message>
+        <source>Неизвестная ошибка</source>
+        <translation>Unknown error</translation>
+    </message>
+    <message>
+        <source>Ошибка</source>
+        <translation>Error</translation>
+    </message>
+    <message>
+        <source>Предупреждение</source>
+        <translation>Warning</translation>
+    </message>
+    <message>
+        <source>Информация</source>
+        <translation>Information</translation>
+    </message>
+    <message>
+        <source>Подтверждение</source>
+        <translation>Confirm</translation>
+    </message>
+    <message>
+        <source>&amp;Да</source>
+        <translation>&amp;Yes</translation>
+    </message>
+    <message>
+        <source>&amp;Нет</source>
+        <translation>&amp;No</translation>
+    </message>
+    <message>
+        <source>Отмена</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>&amp;Прервать</source>
+        <translation>&amp;Abort</translation>
+    </message>
+    <message>
+        <source>&amp;Повторить</source>
+        <translation>&amp;Retry</translation>
+    </message>
+    <message>
+        <source>&amp;Пропустить</source>
+        <translation>&amp;Ignore</translation>
+    </message>
+    <message>
+        <source>&amp;Все</source>
+        <translation>&amp;All</translation>
+    </message>
+    <message>
+        <source>Н&amp;ет для всех</source>
+        <translation>N&amp;o to all</translation>
+    </message>
+    <message>
+        <source>Да для &amp;всех</source>
+        <translation>Yes to &amp;all</translation>
+    </message>
+    <message>
+        <source>&amp;Справка</source>
+        <translation>&amp;Help</translation>
+    </message>
+</context>
+<context>
+    <name>mm</name>
+    <message>
+        <source>Ошибки нет.</source>
+        <translation>No error.</translation>
+    </message>
+    <message>
+        <source>Неизвестная ошибка устройства.</source>
+        <translation>Unknown device error.</translation>
+    </message>
+    <message>
+        <source>Устройство с таким номером не найдено.</source>
+        <translation>No device with this number was found.</translation>
+    </message>
+    <message>
+        <source>Драйвер устройства не включен.</source>
+        <translation>The device driver is not enabled.</translation>
+    </message>
+    <message>
+        <source>Устройство уже занято другой программой.</source>
+        <translation>The device is already taken by another program.</translation>
+    </message>
+    <message>
+        <source>Неверный дескриптор устройства.</source>
+        <translation>Invalid device handle.</translation>
+    </message>
+    <message>
+        <source>В системе нет драйвера устройства.</source>
+        <translation>The system has no driver for the device.</translation>
+    </message>
+    <message>
+        <source>Недостаточно памяти для работы устройства.</source>
+        <translation>Not enough memory for the device.</translation>
+    </message>
+    <message>
+        <source>Устройство не поддерживает эту функцию.</source>
+        <translation>The device does not support this function.</translation>
+    </message>
+    <message>
+        <source>Передан неверный флаг.</source>
+        <translation>An invalid flag was passed.</translation>
+    </message>
+    <message>
+        <source>Передан неверный параметр.</source>
+        <translation>An invalid parameter was passed.</translation>
+    </message>
+    <message>
+        <source>Устройство не поддерживает этот формат звука.</source>
+        <translation>The device does not support this sound format.</translation>
+    </message>
+    <message>
+        <source>Устройство еще работает с буферами.</source>
+        <translation>The device is still working with the buffers.</translation>
+    </message>
+    <message>
+        <source>Буфер не подготовлен.</source>
+        <translation>The buffer is not prepared.</translation>
+    </message>
+    <message>
+        <source>Устройство MIDI занято.</source>
+        <translation>The MIDI device is busy.</translation>
+    </message>
+    <message>
+        <source>Неизвестный код ошибки устройства (%1).</source>
+        <translation>Unknown device error code (%1).</translation>
+    </message>
+    <message>
+        <source>Для вывода MIDI нет синтезатора: встроенному синтезатору FluidSynth не найден звуковой шрифт General MIDI. Установите пакет fluid-soundfont-gm (или timgm6mb-soundfont), укажите файл .sf2 в переменной окружения RZ_SOUNDFONT или запустите синтезатор с портом секвенсора ALSA (fluidsynth, timidity).</source>
+        <translation>There is no synthesizer for the MIDI output: the built-in FluidSynth synthesizer found no General MIDI sound font. Install the package fluid-soundfont-gm (or timgm6mb-soundfont), name a .sf2 file in the environment variable RZ_SOUNDFONT, or start a synthesizer with an ALSA sequencer port (fluidsynth, timidity).</translation>
+    </message>
+    <message>
+        <source>Синтезатор %1 не может открыть устройство вывода звука %2: %3</source>
+        <translation>The synthesizer %1 cannot open the sound output device %2: %3</translation>
+    </message>
+    <message>
+        <source>Устройство записи звука ALSA «%1» не открывается: %2</source>
+        <translation>The ALSA sound recording device “%1” does not open: %2</translation>
+    </message>
+    <message>
+        <source>Устройство вывода звука ALSA «%1» не открывается: %2</source>
+        <translation>The ALSA sound output device “%1” does not open: %2</translation>
+    </message>
+</context>
+<context>
+    <name>noteeditor</name>
+    <message>
+        <source>Заглушена</source>
+        <translation>Muted</translation>
+    </message>
+    <message>
+        <source>Время:</source>
+        <translation>Time:</translation>
+    </message>
+    <message>
+        <source>Нота:</source>
+        <translation>Note:</translation>
+    </message>
+    <message>
+        <source>Громк:</source>
+        <translation>Vel:</translation>
+    </message>
+    <message>
+        <source>Длит:</source>
+        <translation>Dur:</translation>
+    </message>
+    <message>
+        <source>Канал:</source>
+        <translation>Chan:</translation>
+    </message>
+    <message>
+        <source>Трек:</source>
+        <translation>Track:</translation>
+    </message>
+    <message>
+        <source>Инструмент:</source>
+        <translation>Instrument:</translation>
+    </message>
+    <message>
+        <source>Редактор Radedeza файлы (*.wne)|*.wne|Все файлы (*.*)|*.*</source>
+        <translation>Radedeza Editor files (*.wne)|*.wne|All files (*.*)|*.*</translation>
+    </message>
+    <message>
+        <source>Сохранить файлы Редактор Radedeza</source>
+        <translation>Save Radedeza Editor file</translation>
+    </message>
+    <message>
+        <source>Увеличить</source>
+        <translation>Zoom in</translation>
+    </message>
+    <message>
+        <source>Увеличить масштаб нотного редактора</source>
+        <translation>Zoom the note editor in</translation>
+    </message>
+    <message>
+        <source>Уменьшить</source>
+        <translation>Zoom out</translation>
+    </message>
+    <message>
+        <source>Уменьшить масштаб нотного редактора</source>
+        <translation>Zoom the note editor out</translation>
+    </message>
+    <message>
+        <source>Цвета</source>
+        <translation>Colours</translation>
+    </message>
+    <message>
+        <source>Настроить цветовую схему нотного редактора</source>
+        <translation>Set the note editor&apos;s colour scheme</translation>
+    </message>
+    <message>
+        <source>Создать MIDI-файл из текущего содержимого редактора</source>
+        <translation>Make a MIDI file of the editor&apos;s contents</translation>
+    </message>
+    <message>
+        <source>Отменить</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>Отменить последнее действие</source>
+        <translation>Undo the last action</translation>
+    </message>
+    <message>
+        <source>Правка</source>
+        <translation>Edit</translation>
+    </message>
+    <message>
+        <source>Включить режим редактирования</source>
+        <translation>Turn on the edit mode</translation>
+    </message>
+    <message>
+        <source>Стереть</source>
+        <translation>Delete</translation>
+    </message>
+    <message>
+        <source>Включить режим стирания</source>
+        <translation>Turn on the erase mode</translation>
+    </message>
+    <message>
+        <source>Параметры</source>
+        <translation>Settings</translation>
+    </message>
+    <message>
+        <source>Редактировать параметры новой ноты</source>
+        <translation>Edit the settings of a new note</translation>
+    </message>
+    <message>
+        <source>Создавать Ноты</source>
+        <translation>Create notes</translation>
+    </message>
+    <message>
+        <source>Склеивать</source>
+        <translation>Join</translation>
+    </message>
+    <message>
+        <source>Играть</source>
+        <translation>Play</translation>
+    </message>
+    <message>
+        <source>Режим проигрывания</source>
+        <translation>Playback mode</translation>
+    </message>
+    <message>
+        <source>Уменьшить высоту нот</source>
+        <translation>Lower the notes&apos; pitch</translation>
+    </message>
+    <message>
+        <source>Увеличить высоту нот</source>
+        <translation>Raise the notes&apos; pitch</translation>
+    </message>
+    <message>
+        <source>Растянуть по времени</source>
+        <translation>Stretch in time</translation>
+    </message>
+    <message>
+        <source>Сжать по времени</source>
+        <translation>Compress in time</translation>
+    </message>
+    <message>
+        <source>Стоп</source>
+        <translation>Stop</translation>
+    </message>
+    <message>
+        <source>Проиграть экран</source>
+        <translation>Play the screen</translation>
+    </message>
+    <message>
+        <source>&amp;Редактировать</source>
+        <translation>&amp;Edit</translation>
+    </message>
+    <message>
+        <source>Редактировать ноту</source>
+        <translation>Edit the note</translation>
+    </message>
+    <message>
+        <source>Стереть ноту</source>
+        <translation>Erase the note</translation>
+    </message>
+    <message>
+        <source>Заглушить(Вернуть) ноту</source>
+        <translation>Mute (unmute) the note</translation>
+    </message>
+    <message>
+        <source>Проиграть</source>
+        <translation>Play</translation>
+    </message>
+    <message>
+        <source>Проиграть все видимые ноты</source>
+        <translation>Play all visible notes</translation>
+    </message>
+    <message>
+        <source>Проиграть замеделенно</source>
+        <translation>Play slowly</translation>
+    </message>
+    <message>
+        <source>Проиграть все видимые ноты в замедленном темпе</source>
+        <translation>Play all visible notes at a slower tempo</translation>
+    </message>
+    <message>
+        <source>Проиграть экран синхронно</source>
+        <translation>Play the screen synchronously</translation>
+    </message>
+    <message>
+        <source>Проиграть одновременно с исходным звуком</source>
+        <translation>Play together with the source sound</translation>
+    </message>
+    <message>
+        <source>Проиграть Все</source>
+        <translation>Play All</translation>
+    </message>
+    <message>
+        <source>Проиграть всю композицию</source>
+        <translation>Play the whole piece</translation>
+    </message>
+    <message>
+        <source>Режим</source>
+        <translation>Mode</translation>
+    </message>
+    <message>
+        <source>Редактирование</source>
+        <translation>Editing</translation>
+    </message>
+    <message>
+        <source>Создавать &amp;ноты</source>
+        <translation>Create &amp;notes</translation>
+    </message>
+    <message>
+        <source>Включить/выключить создание нот</source>
+        <translation>Turn note creation on or off</translation>
+    </message>
+    <message>
+        <source>Склеивать ноты</source>
+        <translation>Join notes</translation>
+    </message>
+    <message>
+        <source>Включить/выключить склеивание нот</source>
+        <translation>Turn note joining on or off</translation>
+    </message>
+    <message>
+        <source>Операции</source>
+        <translation>Operations</translation>
+    </message>
+    <message>
+        <source>Параметры новой ноты</source>
+        <translation>New note settings</translation>
+    </message>
+    <message>
+        <source>Настройка цвета</source>
+        <translation>Colour settings</translation>
+    </message>
+    <message>
+        <source>Создать MIDI-файл</source>
+        <translation>Make MIDI file</translation>
+    </message>
+    <message>
+        <source>Свойства MIDI-файла</source>
+        <translation>MIDI file properties</translation>
+    </message>
+    <message>
+        <source>Ошибка записи файла Редактор Radedeza</source>
+        <translation>Error writing the Radedeza Editor file</translation>
+    </message>
+    <message>
+        <source>Ошибка окна MIDI</source>
+        <translation>MIDI window error</translation>
+    </message>
+    <message>
+        <source>Ошибка проигрывания MIDI</source>
+        <translation>MIDI playback error</translation>
+    </message>
+    <message>
+        <source>Фон</source>
+        <translation>Background</translation>
+    </message>
+    <message>
+        <source>Средняя точка спектра</source>
+        <translation>Spectrum middle point</translation>
+    </message>
+    <message>
+        <source>Максимальная точка спектра</source>
+        <translation>Spectrum maximum point</translation>
+    </message>
+    <message>
+        <source>Ноты</source>
+        <translation>Notes</translation>
+    </message>
+    <message>
+        <source>Выделенные ноты</source>
+        <translation>Selected notes</translation>
+    </message>
+    <message>
+        <source>Передвигаемые ноты</source>
+        <translation>Moving notes</translation>
+    </message>
+    <message>
+        <source>Позиция проигрывания</source>
+        <translation>Playback position</translation>
+    </message>
+    <message>
+        <source>Заливка нот</source>
+        <translation>Note fill</translation>
+    </message>
+    <message>
+        <source>Заглушенные ноты</source>
+        <translation>Muted notes</translation>
+    </message>
+    <message>
+        <source>Заливка заглушенных нот</source>
+        <translation>Muted note fill</translation>
+    </message>
+    <message>
+        <source>Параметры ноты по умолчанию</source>
+        <translation>Default note settings</translation>
+    </message>
+    <message>
+        <source>Громк</source>
+        <translation>Velocity</translation>
+    </message>
+    <message>
+        <source>Длит, с</source>
+        <translation>Duration, s</translation>
+    </message>
+    <message>
+        <source>Канал</source>
+        <translation>Channel</translation>
+    </message>
+    <message>
+        <source>Трек</source>
+        <translation>Track</translation>
+    </message>
+    <message>
+        <source>Инструмент</source>
+        <translation>Instrument</translation>
+    </message>
+    <message>
+        <source>ОК</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Помощь</source>
+        <translation>Help</translation>
+    </message>
+    <message>
+        <source>Параметры ноты</source>
+        <translation>Note settings</translation>
+    </message>
+    <message>
+        <source>Время, с</source>
+        <translation>Time, s</translation>
+    </message>
+    <message>
+        <source>Нота</source>
+        <translation>Note</translation>
+    </message>
+    <message>
+        <source>Цвета нотного редактора</source>
+        <translation>Note editor colours</translation>
+    </message>
+    <message>
+        <source>Изменить</source>
+        <translation>Change</translation>
+    </message>
+    <message>
+        <source>Схема</source>
+        <translation>Scheme</translation>
+    </message>
+    <message>
+        <source>Применить</source>
+        <translation>Apply</translation>
+    </message>
+    <message>
+        <source>Контраст </source>
+        <translation>Contrast </translation>
+    </message>
+    <message>
+        <source>Неправильный индекс цвета.</source>
+        <translation>Invalid colour index.</translation>
+    </message>
+    <message>
+        <source>Редактор Radedeza - цвета</source>
+        <translation>Radedeza Editor - colours</translation>
+    </message>
+    <message>
+        <source>Редактор Radedeza - цвета - только MIDI</source>
+        <translation>Radedeza Editor - colours - MIDI only</translation>
+    </message>
+    <message>
+        <source>Время: </source>
+        <translation>Time: </translation>
+    </message>
+    <message>
+        <source>Нота: </source>
+        <translation>Note: </translation>
+    </message>
+    <message>
+        <source>Громк: </source>
+        <translation>Vel: </translation>
+    </message>
+    <message>
+        <source>Длит: </source>
+        <translation>Dur: </translation>
+    </message>
+    <message>
+        <source>Канал: </source>
+        <translation>Chan: </translation>
+    </message>
+    <message>
+        <source>Трек: </source>
+        <translation>Track: </translation>
+    </message>
+    <message>
+        <source>Инструмент: </source>
+        <translation>Instrument: </translation>
+    </message>
+</context>
+<context>
+    <name>recognition</name>
+    <message>
+        <source>Вызван неизвестный метод обработки</source>
+        <translation>An unknown processing method was called</translation>
+    </message>
+    <message>
+        <source>Установлен неизвестный метод поиска нот</source>
+        <translation>An unknown note search method is set</translation>
+    </message>
+    <message>
+        <source>Недопустимая полоса или расстройка резонаторов</source>
+        <translation>Invalid resonator bandwidth or detuning</translation>
+    </message>
+    <message>
+        <source>Недопустимые параметры банка резонаторов</source>
+        <translation>Invalid resonator bank parameters</translation>
+    </message>
+    <message>
+        <source>Блоки резонаторов начинаются не с начала блока</source>
+        <translation>The resonator blocks do not start at a block&apos;s start</translation>
+    </message>
+    <message>
+        <source>Кадр детектора не из целых блоков</source>
+        <translation>The detector frame is not made of whole blocks</translation>
+    </message>
+    <message>
+        <source>Ошибка отведения памяти</source>
+        <translation>Memory allocation error</translation>
+    </message>
+    <message>
+        <source>Фрагмент аудио, выделенный для распознавания, слишком мал</source>
+        <translation>The audio fragment selected for recognition is too small</translation>
+    </message>
+    <message>
+        <source>Неизвестная ошибка при обработке GS</source>
+        <translation>Unknown error while processing GS</translation>
+    </message>
+    <message>
+        <source>Неизвестный тип результирующих данных</source>
+        <translation>Unknown type of result data</translation>
+    </message>
+    <message>
+        <source>Неизвестный тип исходных данных</source>
+        <translation>Unknown type of source data</translation>
+    </message>
+    <message>
+        <source>Файл для чтения отсутствует</source>
+        <translation>The file to read is missing</translation>
+    </message>
+    <message>
+        <source>MIDI-файл для чтения отсутствует</source>
+        <translation>The MIDI file to read is missing</translation>
+    </message>
+    <message>
+        <source>Не удается прочесть файл аудио</source>
+        <translation>Cannot read the audio file</translation>
+    </message>
+    <message>
+        <source>Неизвестная ошибка</source>
+        <translation>Unknown error</translation>
+    </message>
+    <message>
+        <source>Обработка...</source>
+        <translation>Processing...</translation>
+    </message>
+    <message>
+        <source>GS Ошибка окна</source>
+        <translation>GS window error</translation>
+    </message>
+    <message>
+        <source>Ошибка окна MIDI</source>
+        <translation>MIDI window error</translation>
+    </message>
+    <message>
+        <source>Нет памяти.</source>
+        <translation>Out of memory.</translation>
+    </message>
+</context>
+<context>
+    <name>rz-cda</name>
+    <message>
+        <source>Попытка открыть CD-дисковод не удалась.</source>
+        <translation>The attempt to open the CD drive failed.</translation>
+    </message>
+</context>
+<context>
+    <name>rz-midi</name>
+    <message>
+        <source>Ошибка чтения MIDI-файла</source>
+        <translation>Error reading the MIDI file</translation>
+    </message>
+    <message>
+        <source>Не удается открыть файл &lt;%1&gt; для записи.</source>
+        <translation>Cannot open the file &lt;%1&gt; for writing.</translation>
+    </message>
+</context>
+<context>
+    <name>rz-play</name>
+    <message>
+        <source>Ошибка чтения MIDI-файла: %1</source>
+        <translation>Error reading the MIDI file: %1</translation>
+    </message>
+    <message>
+        <source>Ошибка проигрывания MIDI: %1</source>
+        <translation>MIDI playback error: %1</translation>
+    </message>
+</context>
+<context>
+    <name>rz-shot</name>
+    <message>
+        <source>Галерея элементов</source>
+        <translation>Control gallery</translation>
+    </message>
+    <message>
+        <source>Открыть</source>
+        <translation>Open</translation>
+    </message>
+    <message>
+        <source>Действие</source>
+        <translation>Action</translation>
+    </message>
+    <message>
+        <source>Надпись с тенью</source>
+        <translation>Label with a shadow</translation>
+    </message>
+    <message>
+        <source>Первая строка</source>
+        <translation>First line</translation>
+    </message>
+    <message>
+        <source>Вторая строка</source>
+        <translation>Second line</translation>
+    </message>
+    <message>
+        <source>Третья, самая длинная строка списка</source>
+        <translation>Third, the longest line of the list</translation>
+    </message>
+    <message>
+        <source>Отмечено</source>
+        <translation>Checked</translation>
+    </message>
+    <message>
+        <source>Не отмечено</source>
+        <translation>Not checked</translation>
+    </message>
+    <message>
+        <source>Неопределённо</source>
+        <translation>Indeterminate</translation>
+    </message>
+    <message>
+        <source>Недоступно</source>
+        <translation>Disabled</translation>
+    </message>
+    <message>
+        <source>Справа налево</source>
+        <translation>Right to left</translation>
+    </message>
+    <message>
+        <source>Бегущие строки</source>
+        <translation>Running lines</translation>
+    </message>
+    <message>
+        <source>панели</source>
+        <translation>of the panel</translation>
+    </message>
+    <message>
+        <source>/home/user/Мои записи/песня.wav</source>
+        <translation>/home/user/My recordings/song.wav</translation>
+    </message>
+    <message>
+        <source>/home/user/Мои записи</source>
+        <translation>/home/user/My recordings</translation>
+    </message>
+    <message>
+        <source>Дубль 1.wav</source>
+        <translation>Take 1.wav</translation>
+    </message>
+    <message>
+        <source>Дубль 2.wav</source>
+        <translation>Take 2.wav</translation>
+    </message>
+    <message>
+        <source>Сохранённые дубли</source>
+        <translation>Saved takes</translation>
+    </message>
+    <message>
+        <source>Распознавание</source>
+        <translation>Recognition</translation>
+    </message>
+    <message>
+        <source>/home/user/Музыка/Записи концертов/Запись с концерта, вторая часть.wav</source>
+        <translation>/home/user/Music/Concert recordings/Concert recording, part two.wav</translation>
+    </message>
+    <message>
+        <source>Новый</source>
+        <translation>New</translation>
+    </message>
+</context>
+<context>
+    <name>rz-transcribe</name>
+    <message>
+        <source>Не удается открыть файл &lt;%1&gt; для записи.</source>
+        <translation>Cannot open the file &lt;%1&gt; for writing.</translation>
+    </message>
+    <message>
+        <source>Распознавание не дало MIDI-документа</source>
+        <translation>The recognition gave no MIDI document</translation>
+    </message>
+</context>
+</TS>
