@@ -49,7 +49,7 @@ public:
   // unreadable, damaged or unexpected file.
   static std::shared_ptr<const TNetworkModel> Load(const std::string& folder);
   // The same from the files' contents; the names only go into the errors. For the fuzzer and the tests.
-  static std::shared_ptr<const TNetworkModel> Parse(std::string_view json, std::string_view shard,
+  static std::shared_ptr<const TNetworkModel> Parse(std::string_view jsonText, std::string_view shard,
                                                     const std::string& jsonName, const std::string& shardName);
 
   // The model of FindNetworkModelFolder(), loaded once per process and kept; a failed load throws

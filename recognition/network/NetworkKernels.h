@@ -1,0 +1,92 @@
+// The network's window computation, compiled once for each instruction set (NetworkWindow.inc) and chosen
+// when the program starts. The files that compile it include nothing but this header and <cstddef>, and
+// define nothing outside their own namespace: an inline function or template instantiated there with
+// AVX-512 could otherwise be picked by the linker for every caller.
+#pragma once
+
+#include <cstddef>
+
+namespace network_kernels {
+
+inline constexpr int kFrames = 172;           // frames of one window
+inline constexpr int kSamples = 43844;        // samples of one window
+inline constexpr int kOctaves = 9;            // of the constant-Q front end, the top one first
+inline constexpr int kOctaveBins = 36;        // bins per octave
+inline constexpr int kTaps = 256;             // of every 1-D kernel of the front end
+inline constexpr int kBins = 309;             // constant-Q bins kept (the lowest 15 of 324 are dropped)
+inline constexpr int kHarmonics = 8;          // harmonic stacking: 0.5, 1, 2, ..., 7
+inline constexpr int kContour = 264;          // contour bins
+inline constexpr int kKeys = 88;              // note and onset columns
+inline constexpr int kFeatures = 32;          // channels of the note and onset branches
+inline constexpr int kCqColumns = 80;         // a front-end kernel row: 36 real, 36 imaginary, 8 zero
+
+// The weights, rearranged for the kernels (pointers into TNetworkWeights).
+struct TKernelWeights {
+  const float* cq[kOctaves];          // [256 taps][80]: real bins, imaginary bins, zeros
+  const float* lowpass[kOctaves - 1]; // [256]: the half-band filter before octave k + 1
+  const float* binScale;              // [309]
+  float powerFloor;                   // added to the power before the log
+  float decibels;                     // 10 / ln 10
+  float normScale, normOffset;        // the batch normalisation after the log
+  int harmonicShift[kHarmonics];      // bins between harmonic h and the fundamental
+  const float* contour1;              // [8 in][3 t][39 f][8 out]
+  const float* contour1Bias;          // [8]
+  const float* contour2;              // [8 in][5 t][5 f]
+  float contour2Bias;
+  const float* note1;                 // [7 t][7 f][32 out]
+  const float* note1Bias;             // [32]
+  const float* note2;                 // [7 t][3 f][32 in]
+  float note2Bias;
+  const float* onset1;                // [5 t][5 f][8 in][32 out]
+  const float* onset1Bias;            // [32]
+  const float* onset2;                // [3 t][3 f][33 in]: the note first, then the 32 onset features
+  float onset2Bias;
+};
+
+// The frames a window is asked for, and where they go: rows first .. last - 1 of its 172 frames.
+struct TWindowRequest {
+  const float* samples;  // kSamples samples
+  int first, last;       // 0 <= first < last <= kFrames
+  float* note;           // (last - first) x 88
+  float* onset;          // (last - first) x 88
+  float* contour;        // (last - first) x 264, or null when not wanted
+  // Asked between the stages; when it answers true the window is left unfinished. May be null.
+  bool (*stopped)(const void* context);
+  const void* stopContext;
+};
+
+// The work space of one window: every stage's buffer, each with zero margins for its kernel's padding. Rows
+// (frames) have kRowMargin zero rows on each side.
+inline constexpr int kRowMargin = 3;
+inline constexpr int kRows = kFrames + 2 * kRowMargin;
+inline constexpr int kSignalFloats = 44224;                       // an octave's signal with its padding
+inline constexpr int kPlaneWidth = 336, kPlaneOffset = 20;        // harmonic planes and the first contour layer
+inline constexpr int kHsWidth = 272, kHsOffset = 1;               // harmonics, channel-last: (f + 1) * 8 + c
+inline constexpr int kContourWidth = 272, kContourOffset = 2;
+inline constexpr int kKeyWidth = 96, kKeyOffset = 1;              // the note and onset branches
+inline constexpr std::size_t kSignalA = 0, kSignalB = kSignalA + kSignalFloats, kPadded = kSignalB + kSignalFloats,
+    kEven = kPadded + kSignalFloats, kOdd = kEven + kSignalFloats / 2, kCq = kOdd + kSignalFloats / 2,
+    kSpectrum = kCq + kFrames * kCqColumns, kPlanes = kSpectrum + 53248,
+    kHsChannels = kPlanes + std::size_t(kHarmonics) * kRows * kPlaneWidth,
+    kContour1 = kHsChannels + std::size_t(kRows) * kHsWidth * kHarmonics,
+    kContourOut = kContour1 + std::size_t(kHarmonics) * kRows * kPlaneWidth,
+    kNoteFeatures = kContourOut + std::size_t(kRows) * kContourWidth,
+    kNoteOut = kNoteFeatures + std::size_t(kRows) * kKeyWidth * kFeatures,
+    kOnsetFeatures = kNoteOut + std::size_t(kRows) * kKeyWidth,
+    kWorkFloats = kOnsetFeatures + std::size_t(kRows) * kKeyWidth * kFeatures;
+
+// Computes a window's frames; work holds kWorkFloats floats, 64-byte aligned, zero before the first window
+// (each window writes only what it reads back, never the margins).
+using TWindowFunction = void (*)(const TKernelWeights& weights, const TWindowRequest& request, float* work);
+
+namespace avx512 { void ComputeWindow(const TKernelWeights&, const TWindowRequest&, float*); }
+namespace avx2 { void ComputeWindow(const TKernelWeights&, const TWindowRequest&, float*); }
+namespace plain { void ComputeWindow(const TKernelWeights&, const TWindowRequest&, float*); }
+
+// The best of them for this processor; RZ_NETWORK_KERNELS=plain|avx2|avx512 chooses one (for the tests and
+// benchmarks), when the processor has it.
+TWindowFunction ChosenWindowFunction();
+// The name of the chosen one.
+const char* ChosenWindowFunctionName();
+
+}  // namespace network_kernels

@@ -1,0 +1,9 @@
+// The network's window for processors with AVX2 (see NetworkWindow.inc).
+#include <cstddef>
+
+#include "recognition/network/NetworkKernels.h"
+
+#define NETWORK_ISA avx2
+#define NETWORK_LANES 8
+#define NETWORK_FMA 1
+#include "recognition/network/NetworkWindow.inc"
