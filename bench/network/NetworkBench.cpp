@@ -1,0 +1,66 @@
+// The note network over a WAV file (22,050 Hz mono 16-bit): seconds of audio per CPU-second and per
+// wall-second on the given number of workers (bench/network/network_speed.py gives it ten minutes of
+// rendered ensemble music and runs the basic-pitch package beside it).
+//   bench_network FILE [WORKERS]
+#include <sys/resource.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+#include "recognition/network/NetworkKernels.h"
+#include "recognition/network/NetworkModel.h"
+#include "recognition/network/RunNetwork.h"
+
+namespace {
+
+double CpuSeconds() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
+}
+
+std::vector<int16_t> ReadWav(const char* path) {
+  std::ifstream in(path, std::ios::binary);
+  const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::size_t at = 12;
+  while (at + 8 <= bytes.size()) {
+    uint32_t size;
+    std::memcpy(&size, bytes.data() + at + 4, 4);
+    if (std::memcmp(bytes.data() + at, "data", 4) == 0) {
+      std::vector<int16_t> samples(std::min<std::size_t>(size, bytes.size() - at - 8) / 2);
+      std::memcpy(samples.data(), bytes.data() + at + 8, samples.size() * 2);
+      return samples;
+    }
+    at += 8 + size + (size & 1);
+  }
+  std::fprintf(stderr, "%s: no samples\n", path);
+  std::exit(1);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) {
+    std::fprintf(stderr, "usage: bench_network FILE [WORKERS]\n");
+    return 2;
+  }
+  const std::vector<int16_t> samples = ReadWav(argv[1]);
+  const auto model = TNetworkModel::Installed();
+  TNetworkRunOptions options;
+  options.workers = argc > 2 ? std::atoi(argv[2]) : 1;
+  const double cpu0 = CpuSeconds();
+  const auto wall0 = std::chrono::steady_clock::now();
+  const TNetworkFrames frames = RunNetwork(*model, samples.data(), static_cast<long long>(samples.size()), options);
+  const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wall0).count();
+  const double cpu = CpuSeconds() - cpu0;
+  const double audio = samples.size() / 22050.0;
+  std::printf("audio_s %.1f cpu_s %.3f wall_s %.3f frames %d workers %d kernels %s x_realtime_per_cpu_s %.1f\n", audio, cpu,
+              wall, frames.frames, options.workers, network_kernels::ChosenWindowFunctionName(), audio / cpu);
+  return 0;
+}
