@@ -154,6 +154,15 @@ async function bench(wav) {
   const samples = readWav(wav), audio = new Float32Array(samples.length);
   for (let i = 0; i < samples.length; i++) audio[i] = samples[i] / 32768;
   const basicPitch = new bp.BasicPitch(Promise.resolve(model));
+  // tf.signal.frame, which the package's prepareData calls, has no WebAssembly kernel in TensorFlow.js 3;
+  // the same frames (3,840 zeros first, 43,844 samples every 36,164, zeros past the end) are cut here.
+  basicPitch.prepareData = async (audio) => {
+    const hop = 43844 - 30 * 256, padded = new Float32Array(3840 + audio.length);
+    padded.set(audio, 3840);
+    const count = Math.ceil(padded.length / hop), frames = new Float32Array(count * 43844);
+    for (let i = 0; i < count; i++) frames.set(padded.subarray(i * hop, Math.min(i * hop + 43844, padded.length)), i * 43844);
+    return [tf.tensor3d(frames, [count, 43844, 1]), audio.length];
+  };
   const cpu0 = process.cpuUsage(), wall0 = process.hrtime.bigint();
   let frames = 0;
   await basicPitch.evaluateModel(audio, (f) => { frames += f.length; }, () => {});
