@@ -2811,6 +2811,14 @@ Create it?</translation>
         <translation>An unknown processing method was called</translation>
     </message>
     <message>
+        <source>Нет файла модели нейросети: %1. Запустите ./run.sh или scripts/deps.sh при доступе к сети</source>
+        <translation>The note network&apos;s model file is missing: %1. Run ./run.sh or scripts/deps.sh with network access</translation>
+    </message>
+    <message>
+        <source>Файл модели нейросети повреждён или не тот: %1 (%2)</source>
+        <translation>The note network&apos;s model file is damaged or not the right one: %1 (%2)</translation>
+    </message>
+    <message>
         <source>Установлен неизвестный метод поиска нот</source>
         <translation>An unknown note search method is set</translation>
     </message>

@@ -25,15 +25,9 @@ constexpr uint64_t kExpectedGraph = 0x1ace759f3e5be175ULL;
 constexpr const char* kPrefix = "StatefulPartitionedCall/model_1/";
 constexpr std::size_t kMostValues = 1u << 22;  // no weight of a sane model file is larger
 
-std::string Replace(std::string text, const std::string& mark, const std::string& by) {
-  const auto at = text.find(mark);
-  if (at != std::string::npos) text.replace(at, mark.size(), by);
-  return text;
-}
-
 std::string Message(const std::string& file, bool missing, const std::string& detail) {
-  return missing ? Replace(kNetworkModelMissingText, "%1", file)
-                 : Replace(Replace(kNetworkModelDamagedText, "%1", file), "%2", detail);
+  return missing ? platform::Fill(kNetworkModelMissingText.Shown(), {file})
+                 : platform::Fill(kNetworkModelDamagedText.Shown(), {file, detail});
 }
 
 uint64_t Fnv1a(uint64_t hash, std::string_view bytes) {

@@ -15,6 +15,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/base/Translation.h"
+
 inline constexpr const char* kNetworkModelJsonName = "model.json";
 inline constexpr const char* kNetworkModelShardName = "group1-shard1of1.bin";
 inline constexpr const char* kNetworkModelLicenseName = "LICENSE";
@@ -22,9 +24,10 @@ inline constexpr const char* kNetworkModelFolderName = "network-model";
 
 // The user's messages; %1 is the file's path, %2 what is wrong with it (the reader's own words, naming the
 // node or weight at fault).
-inline constexpr const char* kNetworkModelMissingText =
-    "Нет файла модели нейросети: %1. Запустите ./run.sh или scripts/deps.sh при доступе к сети";
-inline constexpr const char* kNetworkModelDamagedText = "Файл модели нейросети повреждён или не тот: %1 (%2)";
+inline constexpr platform::TText kNetworkModelMissingText =
+    RZ_TEXT("recognition", "Нет файла модели нейросети: %1. Запустите ./run.sh или scripts/deps.sh при доступе к сети");
+inline constexpr platform::TText kNetworkModelDamagedText =
+    RZ_TEXT("recognition", "Файл модели нейросети повреждён или не тот: %1 (%2)");
 
 // A model that cannot be used. what() is the user's message (one of the texts above, filled in).
 class TNetworkModelError : public std::runtime_error {

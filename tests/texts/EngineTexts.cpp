@@ -31,6 +31,7 @@
 #include "recognition/NoteSearch.h"
 #include "recognition/Stages.h"
 #include "recognition/TProcessorPlugin.h"
+#include "recognition/network/NetworkModel.h"
 #include "tests/texts/UserTexts.h"
 
 namespace usertexts {
@@ -331,6 +332,11 @@ TTable RecognitionTexts() {
       {"stages: no MIDI source", "MIDI-файл для чтения отсутствует", [] { return std::string(kNoMidiSourceText); }},
       {"stages: audio unreadable", "Не удается прочесть файл аудио", [] { return std::string(kCannotReadAudioText); }},
       {"analysis: unknown method", "Вызван неизвестный метод обработки", [] { return std::string(kUnknownPitchMethodText); }},
+      {"note network: model file missing",
+       "Нет файла модели нейросети: %1. Запустите ./run.sh или scripts/deps.sh при доступе к сети",
+       [] { return std::string(kNetworkModelMissingText); }},
+      {"note network: model file damaged", "Файл модели нейросети повреждён или не тот: %1 (%2)",
+       [] { return std::string(kNetworkModelDamagedText); }},
       {"note search: unknown method", "Установлен неизвестный метод поиска нот",
        [] { return std::string(kUnknownNoteMethodText); }},
       {"recognition driver: progress caption", "Обработка...", [] { return std::string(kRecognitionCaption); }},
