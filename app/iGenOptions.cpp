@@ -142,9 +142,9 @@ TOptions::TOptions(QWidget* parent) : TGenOptions(parent, kOptionsHelpContext) {
     for (const char* name : {Tr("app", "Как в системе"), Tr("app", "Русский"), Tr("app", "Английский")})
       ComboLanguage->addItem(Q(name));
     language->layout()->addWidget(ComboLanguage);
-    LabelLanguageNote = new QLabel(Q(Tr("app", "Язык сменится при следующем запуске программы.")), language);
+    // One line, never wrapped: the layout then gives it its whole width.
+    LabelLanguageNote = new QLabel(Q(Tr("app", "Вступит в силу при следующем запуске")), language);
     LabelLanguageNote->setObjectName("LabelLanguageNote");
-    LabelLanguageNote->setWordWrap(true);
     language->layout()->addWidget(LabelLanguageNote);
     right->addWidget(language);
     right->addStretch(1);

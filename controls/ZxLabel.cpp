@@ -52,6 +52,7 @@ TZxCustomLabel::~TZxCustomLabel() { disconnect(focusConnection_); }
 void TZxCustomLabel::SetCaption(const std::string& value) {
   if (value == caption_) return;
   caption_ = value;
+  setAccessibleName(QString::fromStdString(value));  // the painted caption, for readers of the screen
   UpdateAccelerator();
   repaint();
   AdjustBounds();

@@ -253,6 +253,7 @@ void TZxSpeedButton::SetAlignment(forms::TAlignment value) {
 void TZxSpeedButton::SetCaption(const std::string& value) {
   if (value == caption_) return;
   caption_ = value;
+  setAccessibleName(QString::fromStdString(value));  // the painted caption, for readers of the screen
   if (shortcutId_ != 0) releaseShortcut(shortcutId_);
   shortcutId_ = 0;
   const QKeySequence mnemonic = QKeySequence::mnemonic(QString::fromStdString(value));

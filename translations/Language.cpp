@@ -29,8 +29,9 @@ TLanguageChoice LanguageChoiceOf(int32_t stored) {
   }
 }
 
-TLanguage SystemLanguage() {
-  const QStringList languages = QLocale::system().uiLanguages();
+TLanguage SystemLanguage() { return LanguageOfUiLanguages(QLocale::system().uiLanguages()); }
+
+TLanguage LanguageOfUiLanguages(const QStringList& languages) {
   if (languages.isEmpty()) return TLanguage::Russian;
   const QString first = languages.front();
   // Qt names the C and POSIX locales "C": no language chosen, the program's own.

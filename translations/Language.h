@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include <QStringList>
+
 class QTranslator;
 
 namespace translations {
@@ -17,6 +19,8 @@ enum class TLanguage { Russian, English };
 // The choice of a stored value; an unknown value follows the system.
 TLanguageChoice LanguageChoiceOf(int32_t stored);
 
+// The language of the user's UI languages, first one first (Qt's QLocale::uiLanguages()).
+TLanguage LanguageOfUiLanguages(const QStringList& languages);
 // The system's language, from the user's UI languages.
 TLanguage SystemLanguage();
 TLanguage LanguageOf(TLanguageChoice choice);

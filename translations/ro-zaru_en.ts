@@ -1672,8 +1672,8 @@ The program %2 does not start.</translation>
         <translation>English</translation>
     </message>
     <message>
-        <source>Язык сменится при следующем запуске программы.</source>
-        <translation>The language changes at the next start of the program.</translation>
+        <source>Вступит в силу при следующем запуске</source>
+        <translation>Takes effect at the next start</translation>
     </message>
 </context>
 <context>

@@ -1,4 +1,5 @@
 #include "tools/rz-shot/ShotRegistry.h"
+#include "tools/rz-shot/ShotTexts.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -46,6 +47,7 @@ QImage DrawWidget(QWidget* widget) {
   if (!widget->isVisible()) widget->show();
   widget->activateWindow();
   Pump();
+  RecordShownTexts();
   return widget->grab().toImage();
 }
 
@@ -53,6 +55,7 @@ QImage DrawScreen(const std::vector<QWidget*>& backToFront) {
   const QScreen* screen = QGuiApplication::primaryScreen();
   QImage picture(screen ? screen->geometry().size() : QSize(800, 600), QImage::Format_RGB32);
   picture.fill(QColor(0x3A, 0x6E, 0xA5));
+  RecordShownTexts();
   QPainter painter(&picture);
   for (QWidget* window : backToFront) {
     if (!window || !window->isVisible()) continue;
@@ -78,6 +81,7 @@ QImage DrawWhileModal(const std::function<void()>& open, const std::function<QIm
     if (!drawn) {
       drawn = true;
       forms::Application().ProcessMessages();
+      RecordShownTexts();
       picture = draw(modal);
     }
     if (auto* dialog = qobject_cast<QDialog*>(modal))

@@ -2,6 +2,7 @@
 // PNG on Qt's offscreen platform, with the virtual devices, a registry and cache of its own (removed at the
 // end) and the documents named by FILE opened as the command line opens them. Message boxes are answered
 // with their default and printed on the standard error stream; file dialogs are cancelled.
+// With RZ_SHOT_TEXTS=FILE it also writes the texts of every widget it drew into FILE (tools/rz-shot/ShotTexts.h).
 // `rz-shot --list` prints the windows it knows. `rz-shot --glyphs DIR` draws every tool-bar glyph into
 // DIR/<name>.png (16 pixels, as the document windows show them; the help's pictures of the buttons), and
 // `rz-shot --icon SIZE OUT.png` the program's icon (the desktop's icon theme). Exit status 1 on failure, 2
@@ -25,6 +26,7 @@
 #include "platform/forms/FileDialog.h"
 #include "platform/forms/MessageBox.h"
 #include "tools/rz-shot/ShotRegistry.h"
+#include "tools/rz-shot/ShotTexts.h"
 #include "translations/Language.h"
 
 namespace {
@@ -145,6 +147,10 @@ int Run(const std::vector<std::string>& args) {
       }
     } catch (const std::exception& e) {
       std::fprintf(stderr, "rz-shot: %s\n", e.what());
+      status = 1;
+    }
+    if (!rzshot::WriteShownTexts(context.boxes)) {
+      std::fprintf(stderr, "rz-shot: cannot write the texts to %s\n", std::getenv("RZ_SHOT_TEXTS"));
       status = 1;
     }
     // The windows go without the exit's questions and without saving the options.

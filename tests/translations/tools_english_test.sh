@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# The tools speak the desktop's language: the same bad inputs give the Russian message under the C locale and
+# the English one under an English desktop, with no Cyrillic letter left in it.
+#   tools_english_test.sh TOOLS-FOLDER
+set -uo pipefail
+tools=$1
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cd "$work" || exit 1
+echo junk >bad.mid
+cp bad.mid bad.wav
+mkdir empty
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+
+# tool and arguments | the Russian message | the English message
+cases=(
+  "rz-midi bad.mid out.mid|Ошибка чтения MIDI-файла|Error reading the MIDI file"
+  "rz-midi bad.mid bad.mid|Не удается открыть файл <bad.mid> для записи.|Cannot open the file <bad.mid> for writing."
+  "rz-decode bad.wav out.wav|Испорченный аудио-файл.|Damaged audio file."
+  "rz-transcribe bad.wav out.mid|Испорченный аудио-файл.|Damaged audio file."
+  "rz-transcribe bad.wav bad.wav|Не удается открыть файл <bad.wav> для записи.|Cannot open the file <bad.wav> for writing."
+  "rz-play bad.mid|Ошибка чтения MIDI-файла: bad.mid|Error reading the MIDI file: bad.mid"
+)
+for c in "${cases[@]}"; do
+  IFS='|' read -r command russian english <<<"$c"
+  read -r -a argv <<<"$command"
+  ru=$(env -u LANGUAGE -u LC_MESSAGES LC_ALL=C.UTF-8 "$tools/${argv[0]}" "${argv[@]:1}" 2>&1 >/dev/null)
+  en=$(env -u LC_MESSAGES LANGUAGE=en LC_ALL=en_US.UTF-8 "$tools/${argv[0]}" "${argv[@]:1}" 2>&1 >/dev/null)
+  [[ "$ru" == *"$russian"* ]] || fail "$command under C: \"$ru\" lacks \"$russian\""
+  [[ "$en" == *"$english"* ]] || fail "$command under English: \"$en\" lacks \"$english\""
+  if printf '%s' "$en" | LC_ALL=C.UTF-8 grep -qP '[\x{0400}-\x{04FF}]'; then fail "$command under English: \"$en\""; fi
+  [ "$failures" -eq 0 ] && echo "ok $command"
+done
+echo "$failures failed"
+[ "$failures" -eq 0 ]

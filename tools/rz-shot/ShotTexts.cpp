@@ -1,0 +1,109 @@
+#include "tools/rz-shot/ShotTexts.h"
+
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QTabBar>
+#include <QWidget>
+#include <cstdio>
+#include <cstdlib>
+#include <set>
+
+namespace rzshot {
+
+namespace {
+
+std::set<std::string>& Recorded() {
+  static std::set<std::string> texts;
+  return texts;
+}
+
+std::string Where(const QObject* object) {
+  std::string path;
+  for (const QObject* o = object; o; o = o->parent()) {
+    const std::string name = o->objectName().isEmpty() ? o->metaObject()->className() : o->objectName().toStdString();
+    path = path.empty() ? name : name + "/" + path;
+  }
+  return path;
+}
+
+void Keep(const QObject* object, const char* what, const QString& text) {
+  if (text.trimmed().isEmpty()) return;
+  Recorded().insert(Where(object) + " " + what + ": " + text.toStdString());
+}
+
+void KeepAction(const QAction* action) {
+  Keep(action, "text", action->text());
+  Keep(action, "tool tip", action->toolTip());
+  Keep(action, "status tip", action->statusTip());
+  if (const QMenu* menu = action->menu()) Keep(menu, "title", menu->title());
+}
+
+void KeepItems(const QAbstractItemView* view) {
+  const QAbstractItemModel* model = view->model();
+  if (!model) return;
+  for (int row = 0; row < model->rowCount(); ++row)
+    for (int column = 0; column < model->columnCount(); ++column) {
+      const QModelIndex index = model->index(row, column);
+      Keep(view, "item", model->data(index, Qt::DisplayRole).toString());
+      Keep(view, "item tip", model->data(index, Qt::ToolTipRole).toString());
+    }
+  for (int column = 0; column < model->columnCount(); ++column)
+    Keep(view, "heading", model->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString());
+}
+
+void KeepWidget(const QWidget* w) {
+  if (w->isWindow()) Keep(w, "title", w->windowTitle());
+  Keep(w, "tool tip", w->toolTip());
+  Keep(w, "status tip", w->statusTip());
+  Keep(w, "what's this", w->whatsThis());
+  Keep(w, "accessible name", w->accessibleName());
+  if (auto* button = qobject_cast<const QAbstractButton*>(w)) Keep(w, "text", button->text());
+  if (auto* label = qobject_cast<const QLabel*>(w)) Keep(w, "text", label->text());
+  if (auto* group = qobject_cast<const QGroupBox*>(w)) Keep(w, "title", group->title());
+  if (auto* edit = qobject_cast<const QLineEdit*>(w)) {
+    Keep(w, "text", edit->text());
+    Keep(w, "placeholder", edit->placeholderText());
+  }
+  if (auto* combo = qobject_cast<const QComboBox*>(w))
+    for (int i = 0; i < combo->count(); ++i) Keep(w, "item", combo->itemText(i));
+  if (auto* tabs = qobject_cast<const QTabBar*>(w))
+    for (int i = 0; i < tabs->count(); ++i) {
+      Keep(w, "tab", tabs->tabText(i));
+      Keep(w, "tab tip", tabs->tabToolTip(i));
+    }
+  if (auto* menu = qobject_cast<const QMenu*>(w)) Keep(w, "title", menu->title());
+  if (auto* view = qobject_cast<const QAbstractItemView*>(w)) KeepItems(view);
+  for (const QAction* action : w->actions()) KeepAction(action);
+}
+
+}  // namespace
+
+void RecordShownTexts() {
+  if (!std::getenv("RZ_SHOT_TEXTS")) return;
+  for (const QWidget* w : QApplication::allWidgets()) {
+    KeepWidget(w);
+    // Actions that no widget shows yet (a menu not opened) are children of their window.
+    if (w->isWindow())
+      for (const QAction* action : w->findChildren<QAction*>()) KeepAction(action);
+  }
+}
+
+bool WriteShownTexts(const std::vector<std::string>& boxes) {
+  const char* path = std::getenv("RZ_SHOT_TEXTS");
+  if (!path) return true;
+  RecordShownTexts();
+  std::FILE* out = std::fopen(path, "w");
+  if (!out) return false;
+  for (const std::string& text : Recorded()) std::fprintf(out, "%s\n", text.c_str());
+  for (const std::string& box : boxes) std::fprintf(out, "message box: %s\n", box.c_str());
+  return std::fclose(out) == 0;
+}
+
+}  // namespace rzshot
