@@ -15,8 +15,10 @@ bool HasAvx512() {
 
 bool HasAvx2() {
   __builtin_cpu_init();
+  // The kernels use AVX2 and FMA; the rest of x86-64-v3 (F16C, MOVBE, LZCNT) comes with them in practice
+  // and is not what their loops compile to.
   return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma") && __builtin_cpu_supports("bmi") &&
-         __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("f16c");
+         __builtin_cpu_supports("bmi2");
 }
 
 struct TChoice {

@@ -82,6 +82,8 @@ private:
   void Deliver() {
     std::unique_lock<std::mutex> guard(lock_);
     while (delivered_ < windows_) {
+      if (error_) std::rethrow_exception(error_);
+      if (Cancelled()) throw TNetworkCancelled();
       const auto ready = finished_.find(delivered_);
       if (ready != finished_.end()) {
         TWindowFrames frames = std::move(ready->second);
@@ -96,8 +98,6 @@ private:
         wake_.notify_all();
         continue;
       }
-      if (error_) std::rethrow_exception(error_);
-      if (Cancelled()) throw TNetworkCancelled();
       wake_.wait_for(guard, std::chrono::milliseconds(50));
       if (!finished_.count(delivered_) && !error_) {
         const int done = delivered_;

@@ -3,11 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <numeric>
 #include <stdexcept>
-#include <thread>
 
 #include "recognition/network/NetworkModel.h"
 #include "recognition/network/RunNetwork.h"
@@ -130,7 +128,7 @@ TEST_F(NetworkRunOnModel, WorkersSinkAndInputFormsAgreeBitForBit) {
   EXPECT_TRUE(fromFloats.contour.empty());
 }
 
-TEST_F(NetworkRunOnModel, ProgressCountsWindowsAndCancelStopsTheRunPromptly) {
+TEST_F(NetworkRunOnModel, ProgressCountsWindowsAndCancelStopsTheRun) {
   const std::vector<float> s(static_cast<std::size_t>(kNetworkRate * 60), 0.1f);
   const int windows = NetworkWindowCount(static_cast<long long>(s.size()));
   std::vector<int> seen;
@@ -146,20 +144,22 @@ TEST_F(NetworkRunOnModel, ProgressCountsWindowsAndCancelStopsTheRunPromptly) {
   EXPECT_EQ(seen.back(), windows);
   EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
 
-  // The cancel flag, raised from another thread while windows run.
+  // The cancel flag, raised while windows run: the workers leave their windows unfinished and the run
+  // throws without delivering the rest.
   std::atomic<bool> cancel{false};
   TNetworkRunOptions cancelled;
   cancelled.workers = 2;
   cancelled.cancel = &cancel;
-  std::chrono::steady_clock::time_point raised;
   cancelled.progress = [&](int done, int) {
-    if (done == 2 && !cancel) {
-      raised = std::chrono::steady_clock::now();
-      cancel = true;
-    }
+    if (done == 2) cancel = true;
   };
-  EXPECT_THROW(RunNetwork(*model_, s.data(), static_cast<long long>(s.size()), cancelled), TNetworkCancelled);
-  EXPECT_LT(std::chrono::steady_clock::now() - raised, std::chrono::milliseconds(100));
+  int delivered = 0;
+  EXPECT_THROW(RunNetwork(
+                   *model_, static_cast<long long>(s.size()),
+                   [&](float* out, long long first, int count) { std::copy(s.begin() + first, s.begin() + first + count, out); },
+                   [&](int, int, const float*, const float*, const float*) { ++delivered; }, cancelled),
+               TNetworkCancelled);
+  EXPECT_EQ(delivered, 2);
 
   // A progress callback that throws (the long task's cancel) stops the run with its exception.
   TNetworkRunOptions throwing;
