@@ -12,13 +12,16 @@
 #include <QSlider>
 #include <QTabWidget>
 #include <QVBoxLayout>
+#include <cmath>
 #include <stdexcept>
+#include <string>
 
 #include "app/DocumentShell.h"
 #include "app/Ierrors.h"
 #include "app/QtText.h"
 #include "app/iMidiProp.h"
 #include "controls/ZxSpinEdit.h"
+#include "recognition/NetworkAnalysis.h"
 #include "platform/base/Translation.h"
 
 using platform::Tr;
@@ -156,8 +159,10 @@ const platform::TText kInstrumentNames[128] = {
 
 namespace {
 
-// List items 0 to 3 and the pitch methods they stand for.
-constexpr int kPitchMethodOfItem[4] = {3, 5, 2, 1};
+// List items 0 to 4 and the pitch methods they stand for.
+constexpr int kPitchMethodItems = 5;
+constexpr int kPitchMethodOfItem[kPitchMethodItems] = {3, 5, 2, 1, 6};
+constexpr int kNetworkItem = 4;
 
 controls::TZxSpinEdit* MakeSpin(QWidget* parent, const char* name, int min, int max, int step, const char* hint,
                                 int value, int maxLength, bool right) {
@@ -219,7 +224,7 @@ TSettings::TSettings(QWidget* parent) : TGenOptions(parent, kSettingsHelpContext
   auto* methodLayout = new QVBoxLayout(methodBox);
   SPitchMethod = new QListWidget(methodBox);
   SPitchMethod->setObjectName("SPitchMethod");
-  for (const char* item : {Tr("app", "Улучшенные Сенсоры"), Tr("app", "Корреляторы (одноголосье)"), Tr("app", "Сенсоры (ZUZI 2.5)"), Tr("app", "БПФ (ZUZI 2.3)")})
+  for (const char* item : {Tr("app", "Улучшенные Сенсоры"), Tr("app", "Корреляторы (одноголосье)"), Tr("app", "Сенсоры (ZUZI 2.5)"), Tr("app", "БПФ (ZUZI 2.3)"), kNetworkItemText.Shown()})
     SPitchMethod->addItem(Q(item));
   methodLayout->addWidget(SPitchMethod);
   left->addWidget(methodBox);
@@ -276,7 +281,40 @@ TSettings::TSettings(QWidget* parent) : TGenOptions(parent, kSettingsHelpContext
     SFFTBass = MakeBar(PDPanelFFT, "SFFTBass", 0);
     l->addWidget(SFFTBass);
   }
-  for (QWidget* panel : {PDPanelAdvSens, PDPanelCorr, PDPanelSens, PDPanelFFT}) {
+  PDPanelNetwork = new QWidget(paramBox);
+  PDPanelNetwork->setObjectName("PDPanelNetwork");
+  {
+    auto* l = new QGridLayout(PDPanelNetwork);
+    l->setColumnStretch(0, 1);
+    auto label = [&](const char* text, int row) {
+      auto* w = new QLabel(Q(text), PDPanelNetwork);
+      l->addWidget(w, row, 0);
+      return w;
+    };
+    auto fraction = [&](const char* name, const char* hint) {
+      auto* spin = controls::MakeSpinEdit(PDPanelNetwork, controls::vtFloat, 0.01, 0.99, 0.05, 0.5, 2);
+      spin->setObjectName(name);
+      spin->MaxLength = 4;
+      spin->setAlignment(Qt::AlignRight);
+      spin->setToolTip(Q(hint));
+      return spin;
+    };
+    label(kNetOnsetLabel, 0);
+    SNetOnset = fraction("SNetOnset", kNetOnsetHint);
+    l->addWidget(SNetOnset, 0, 1);
+    label(kNetFrameLabel, 1);
+    SNetFrame = fraction("SNetFrame", kNetFrameHint);
+    l->addWidget(SNetFrame, 1, 1);
+    label(kNetMinNoteLabel, 2);
+    SNetMinNote = MakeSpin(PDPanelNetwork, "SNetMinNote", 1, 200, 1, kNetMinNoteHint, 5, 3, true);
+    l->addWidget(SNetMinNote, 2, 1);
+    LabelNetworkModel = new QLabel(PDPanelNetwork);
+    LabelNetworkModel->setObjectName("LabelNetworkModel");
+    LabelNetworkModel->setWordWrap(true);
+    LabelNetworkModel->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    l->addWidget(LabelNetworkModel, 3, 0, 1, 2);
+  }
+  for (QWidget* panel : {PDPanelAdvSens, PDPanelCorr, PDPanelSens, PDPanelFFT, PDPanelNetwork}) {
     paramLayout->addWidget(panel);
     panel->hide();
   }
@@ -407,13 +445,28 @@ int TSettings::Execute() {
 
 void TSettings::FormShow() {
   data_ = *GetAlgData();
+  ShowNetworkModel();
   LoadControls();
+}
+
+void TSettings::ShowNetworkModel() {
+  const std::string problem = NetworkModelProblem();
+  QListWidgetItem* item = SPitchMethod->item(kNetworkItem);
+  // Without its model the network cannot be chosen; a stored choice of it still shows its panel, which
+  // says what is missing and how to get it.
+  if (problem.empty())
+    item->setFlags(item->flags() | Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+  else
+    item->setFlags(item->flags() & ~(Qt::ItemIsEnabled | Qt::ItemIsSelectable));
+  item->setToolTip(Q(problem.c_str()));
+  LabelNetworkModel->setText(Q(problem.c_str()));
+  LabelNetworkModel->setVisible(!problem.empty());
 }
 
 void TSettings::LoadControls() {
   updating_ = true;
   const int method = data_.Value(apPitchMethod);
-  for (int item = 0; item < 4; ++item)
+  for (int item = 0; item < kPitchMethodItems; ++item)
     if (kPitchMethodOfItem[item] == method) SPitchMethod->setCurrentRow(item);
   STimeTick->SetValue(data_.Value(apTimeTick));
   SFFTBass->setValue(data_.Value(apFFTBass));
@@ -425,6 +478,9 @@ void TSettings::LoadControls() {
   SAdvSensHarm->setEnabled(data_.Value(apAdvSensMono) == 0);
   SCorrBass->setValue(data_.Value(apCorrBass));
   SCorrATune->setChecked(data_.Value(apCorrATune) != 0);
+  SNetOnset->SetValue(data_.Value(apNetOnset) / 100.0L);
+  SNetFrame->SetValue(data_.Value(apNetFrame) / 100.0L);
+  SNetMinNote->SetValue(data_.Value(apNetMinNote));
   SMinDuration->SetValue(data_.Value(apMinDuration));
   SSingleTrack->setChecked(data_.Value(apSingleTrack) == 0);
   SMusicPatch->setCurrentIndex(data_.Value(apMusicPatch));
@@ -445,9 +501,9 @@ void TSettings::LoadControls() {
 
 void TSettings::SPitchMethodClick() {
   const int item = SPitchMethod->currentRow();
-  if (item < 0 || item > 3) return;
-  QWidget* panels[4] = {PDPanelAdvSens, PDPanelCorr, PDPanelSens, PDPanelFFT};
-  for (int i = 0; i < 4; ++i) panels[i]->setVisible(i == item);
+  if (item < 0 || item >= kPitchMethodItems) return;
+  QWidget* panels[kPitchMethodItems] = {PDPanelAdvSens, PDPanelCorr, PDPanelSens, PDPanelFFT, PDPanelNetwork};
+  for (int i = 0; i < kPitchMethodItems; ++i) panels[i]->setVisible(i == item);
 }
 
 void TSettings::SNoteMethodClick() {
@@ -475,7 +531,7 @@ void TSettings::OKBtnClick() {
   try {
     DataItem* p = data_.items;
     const int item = SPitchMethod->currentRow();
-    if (item >= 0 && item < 4) p[apPitchMethod].SetValue(kPitchMethodOfItem[item]);
+    if (item >= 0 && item < kPitchMethodItems) p[apPitchMethod].SetValue(kPitchMethodOfItem[item]);
     p[apTimeTick].SetValue(static_cast<int>(STimeTick->AsInteger()));
     p[apFFTBass].SetValue(SFFTBass->value());
     p[apSensBass].SetValue(SSensBass->value());
@@ -499,6 +555,9 @@ void TSettings::OKBtnClick() {
     p[apMidiMeterD].SetValue(SMidiMeterD->currentIndex());
     p[apMidiKey].SetValue(SMidiKey->currentIndex() - 7);
     p[apMidiMinor].SetValue(SMidiMinor->isChecked() ? 1 : 0);
+    data_.Item(apNetOnset).SetValue(static_cast<int>(std::lround(SNetOnset->Value() * 100)));
+    data_.Item(apNetFrame).SetValue(static_cast<int>(std::lround(SNetFrame->Value() * 100)));
+    data_.Item(apNetMinNote).SetValue(static_cast<int>(SNetMinNote->AsInteger()));
   } catch (const std::range_error& e) {
     ShowErrorBox(kErrorCaption.Shown(), e.what());
     return;

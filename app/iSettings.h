@@ -1,4 +1,5 @@
-// The recognition settings dialog: the analysis method and its parameters, the time step, the note search,
+// The recognition settings dialog: the analysis method and its parameters (the note network's thresholds
+// and shortest note among them), the time step, the note search,
 // the minimum note length, the polyphony, the tracks and the MIDI header of recognised notes. It edits a
 // copy of the process-wide settings taken at every show and copies the whole of it back (the 84 equalizer
 // gains too) only when OK has stored every control through its parameter's range check.
@@ -23,6 +24,14 @@ class QTabWidget;
 inline constexpr platform::TText kSettingsCaption = RZ_TEXT("app", "Параметры распознавания");
 inline constexpr int kSettingsHelpContext = 10640;
 inline constexpr platform::TText kBadDialogValueText = RZ_TEXT("app", "Неправильное значение в диалоге");
+// The note network's item of the method list and its panel.
+inline constexpr platform::TText kNetworkItemText = RZ_TEXT("app", "Нейросеть (basic-pitch)");
+inline constexpr platform::TText kNetOnsetLabel = RZ_TEXT("app", "Порог начала ноты");
+inline constexpr platform::TText kNetOnsetHint = RZ_TEXT("app", "Чем выше порог, тем увереннее должно быть начало ноты");
+inline constexpr platform::TText kNetFrameLabel = RZ_TEXT("app", "Порог звучания ноты");
+inline constexpr platform::TText kNetFrameHint = RZ_TEXT("app", "Нота звучит, пока её уровень не ниже порога");
+inline constexpr platform::TText kNetMinNoteLabel = RZ_TEXT("app", "Кратчайшая нота, кадров");
+inline constexpr platform::TText kNetMinNoteHint = RZ_TEXT("app", "Кадр - 11,6 мс; ноты не длиннее будут отброшены");
 // Item i of the instrument list is MIDI program i.
 extern const platform::TText kInstrumentNames[128];
 
@@ -45,6 +54,8 @@ public:
   void SPitchMethodClick();
   void SNoteMethodClick();
   void SAdvSensMonoClick();
+  // Enables the network's item when its model loads; otherwise disables it and shows what is missing.
+  void ShowNetworkModel();
 
   const halgdat& WorkingCopy() const { return data_; }
 
@@ -63,6 +74,11 @@ public:
   QSlider* SSensBass;
   QWidget* PDPanelFFT;
   QSlider* SFFTBass;
+  QWidget* PDPanelNetwork;
+  controls::TZxSpinEdit* SNetOnset;
+  controls::TZxSpinEdit* SNetFrame;
+  controls::TZxSpinEdit* SNetMinNote;
+  QLabel* LabelNetworkModel;
 
   QRadioButton* SRBPeak;
   QRadioButton* SRBLocal;

@@ -35,6 +35,18 @@ bool LoadStoredSettings(TZuziReg& reg) {
         *GetAlgData() = settings;
       else
         GetAlgData()->SetDefaults();
+      // Stores written before the network's method have no such value, and the store refuses to read the
+      // size of a value it does not hold: that, like a damaged record, leaves the network's defaults.
+      bool networkRead = false;
+      try {
+        std::vector<char> networkBytes;
+        TNetworkSettingsRecord network(*GetAlgData());
+        networkRead = reg.ReadBlob(kNetworkSettingsValueName, networkBytes) && Decode(network, networkBytes);
+      } catch (const platform::ERegistryException&) {
+      }
+      if (!networkRead) {
+        for (int i = 0; i < kNetworkParamCount; ++i) GetAlgData()->network[i].Bind(kNetworkParamFirst + i);
+      }
     }
 
     wGenData& options = *GetGenData();
@@ -57,6 +69,12 @@ void SaveStoredSettings(TZuziReg& reg, TAllPluginDataIface* plugins) {
   if (options.RecSave) {
     try {
       reg.WriteBlob(kSettingsValueName, SaveToBytes(*GetAlgData()));
+    } catch (const platform::ERegistryException&) {
+      keep();
+    }
+    try {
+      TNetworkSettingsRecord network(*GetAlgData());
+      reg.WriteBlob(kNetworkSettingsValueName, SaveToBytes(network));
     } catch (const platform::ERegistryException&) {
       keep();
     }

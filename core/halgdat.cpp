@@ -7,7 +7,7 @@
 
 
 const TAlgParamRow AlgParamTable[kAlgParamCount] = {
-    {apPitchMethod, 3, 1, 5, RZ_TEXT("core", "Установлен неправильный метод преобразования Звук->Тон")},
+    {apPitchMethod, 3, 1, 6, RZ_TEXT("core", "Установлен неправильный метод преобразования Звук->Тон")},
     {apTimeTick, 10, 7, 200, RZ_TEXT("core", "Временной шаг должен лежать в диапазоне 7..200")},
     {apFFTBass, 60, 0, 100, RZ_TEXT("core", "Временной сдвиг басов для БПФ должен лежать в диапазоне 0..100")},
     {apSensBass, 0, 0, 100, RZ_TEXT("core", "Временной сдвиг басов для Сенсоров должен лежать в диапазоне 0..100")},
@@ -30,26 +30,34 @@ const TAlgParamRow AlgParamTable[kAlgParamCount] = {
     {apMidiMinor, 0, 0, 1, RZ_TEXT("core", "Минорная тональность MIDI должна быть 1(минор) или 0(мажор)")},
 };
 
-namespace {
+const TAlgParamRow NetworkParamTable[kNetworkParamCount] = {
+    {apNetOnset, 50, 1, 99, RZ_TEXT("core", "Порог начала ноты для Нейросети должен лежать в диапазоне 0,01..0,99")},
+    {apNetFrame, 30, 1, 99, RZ_TEXT("core", "Порог звучания ноты для Нейросети должен лежать в диапазоне 0,01..0,99")},
+    {apNetMinNote, 5, 1, 200, RZ_TEXT("core", "Кратчайшая нота для Нейросети должна лежать в диапазоне 1..200 кадров")},
+};
 
-const TAlgParamRow& RowOf(int id) {
+const TAlgParamRow& AlgParamRow(int id) {
   for (const TAlgParamRow& row : AlgParamTable)
+    if (row.id == id) return row;
+  for (const TAlgParamRow& row : NetworkParamTable)
     if (row.id == id) return row;
   throw std::invalid_argument(kUnknownAlgParamText);
 }
+
+namespace {
 
 constexpr int kFirstBandNote = 24;
 
 }  // namespace
 
 void DataItem::Bind(int newId) {
-  const TAlgParamRow& row = RowOf(newId);
+  const TAlgParamRow& row = AlgParamRow(newId);
   id = row.id;
   value = row.def;
 }
 
 void DataItem::SetValue(int v) {
-  const TAlgParamRow& row = RowOf(id);
+  const TAlgParamRow& row = AlgParamRow(id);
   if (v < row.min || v > row.max) throw std::range_error(row.message);
   value = v;
 }
@@ -66,6 +74,7 @@ halgdat::halgdat() { SetDefaults(); }
 
 void halgdat::SetDefaults() {
   for (int i = 0; i < kAlgParamCount; ++i) items[i].Bind(i);
+  for (int i = 0; i < kNetworkParamCount; ++i) network[i].Bind(kNetworkParamFirst + i);
   for (int16_t& g : gains) g = 1000;
 }
 
@@ -105,6 +114,19 @@ void halgdat::Load(TBaseStream& stream) {
     if (band >= 0 && band < kEqualizerBands) loaded[band] = v;
   }
   SetEqualizer(loaded);
+}
+
+void TNetworkSettingsRecord::Save(TBaseStream& stream) {
+  WriteSerialId(stream, "hnetdat");
+  WriteSerialVersion(stream, 0);
+  for (DataItem& item : settings_.network) item.Save(stream);
+}
+
+void TNetworkSettingsRecord::Load(TBaseStream& stream) {
+  for (int i = 0; i < kNetworkParamCount; ++i) settings_.network[i].Bind(kNetworkParamFirst + i);
+  CheckSerialId(stream, "hnetdat");
+  CheckSerialVersion(stream, 0);
+  for (DataItem& item : settings_.network) item.Load(stream);
 }
 
 halgdat* GetAlgData() {

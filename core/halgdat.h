@@ -1,5 +1,6 @@
 // The recognition settings: 21 numbered parameters, each with a default, a range and a message, and the 84
-// gains of the semitone equalizer.
+// gains of the semitone equalizer; beside them the three parameters of the note network's method (6), which
+// the record "halgdat" does not hold: they are stored in a record of their own (TNetworkSettingsRecord).
 #pragma once
 
 #include <cstdint>
@@ -8,7 +9,8 @@
 #include "platform/base/Translation.h"
 
 enum TAlgParam : int {
-  apPitchMethod = 0,  // sound-to-tone method: 1 FFT per octave, 2 resonators, 3 improved resonators, 4 none, 5 correlators
+  apPitchMethod = 0,  // sound-to-tone method: 1 FFT per octave, 2 resonators, 3 improved resonators, 4 none,
+                      // 5 correlators, 6 the note network
   apTimeTick,         // GS row step in milliseconds
   apFFTBass,          // bass time shift, method 1
   apSensBass,         // bass time shift, method 2
@@ -29,9 +31,16 @@ enum TAlgParam : int {
   apMidiMeterD,       // meter denominator as a power of two
   apMidiKey,          // sharps (positive) or flats (negative)
   apMidiMinor,        // 1 minor, 0 major
+
+  // The note network's method; numbered apart, since the record's ids end at 20.
+  apNetOnset = 100,  // onset threshold in hundredths
+  apNetFrame,        // frame threshold in hundredths
+  apNetMinNote,      // shortest note in frames of 256 samples
 };
 
 inline constexpr int kAlgParamCount = 21;
+inline constexpr int kNetworkParamFirst = apNetOnset;
+inline constexpr int kNetworkParamCount = 3;
 inline constexpr int kEqualizerBands = 84;
 
 struct TAlgParamRow {
@@ -43,6 +52,10 @@ struct TAlgParamRow {
 };
 
 extern const TAlgParamRow AlgParamTable[kAlgParamCount];
+// The rows of apNetOnset, apNetFrame and apNetMinNote.
+extern const TAlgParamRow NetworkParamTable[kNetworkParamCount];
+// The row of a parameter of either table; invalid_argument kUnknownAlgParamText for an unknown id.
+const TAlgParamRow& AlgParamRow(int id);
 
 inline constexpr platform::TText kEqualizerRangeText = RZ_TEXT("core", "Коэффициент эквалайзера должен быть в диапазоне 0..1000");
 inline constexpr platform::TText kUnknownAlgParamText = RZ_TEXT("core", "Неизвестный параметр в данных алгоритма");
@@ -66,19 +79,41 @@ class halgdat : public TSerial {
 public:
   // The parameters, indexed by TAlgParam.
   DataItem items[kAlgParamCount];
+  // The note network's parameters, item i bound to kNetworkParamFirst + i. Not part of the record.
+  DataItem network[kNetworkParamCount];
   // Gain i belongs to semitone band i (MIDI note 24 + i): thousandths, 0..1000.
   int16_t gains[kEqualizerBands];
 
   halgdat();
 
   void SetDefaults();
-  int Value(TAlgParam id) const { return items[id].value; }
+  int Value(TAlgParam id) const { return Item(id).value; }
+  // The item of a parameter of either table.
+  DataItem& Item(TAlgParam id) { return id >= kNetworkParamFirst ? network[id - kNetworkParamFirst] : items[id]; }
+  const DataItem& Item(TAlgParam id) const {
+    return id >= kNetworkParamFirst ? network[id - kNetworkParamFirst] : items[id];
+  }
   void GetEqualizer(int out[kEqualizerBands]) const;
   // Either all 84 gains change or none does.
   void SetEqualizer(const int in[kEqualizerBands]);
 
+  // The record "halgdat": the 21 parameters and the gains. Load first sets every parameter to its default,
+  // the network's too.
   void Load(TBaseStream& stream) override;
   void Save(TBaseStream& stream) override;
+};
+
+// The note network's parameters of a halgdat as a record of their own ("hnetdat", version 0: the three
+// values as unsigned 32-bit), kept in the registry value "Network Settings" beside "Settings". Load sets
+// the three to their defaults first and then reads them through their range checks.
+class TNetworkSettingsRecord : public TSerial {
+public:
+  explicit TNetworkSettingsRecord(halgdat& settings) : settings_(settings) {}
+  void Load(TBaseStream& stream) override;
+  void Save(TBaseStream& stream) override;
+
+private:
+  halgdat& settings_;
 };
 
 // The process-wide recognition settings, built with the defaults at the first call.

@@ -18,6 +18,7 @@ enum TPitchMethod : int {
   pmImprovedSensors = 3,  // the resonator note detector run offline
   pmNone = 4,             // computes nothing
   pmCorrelators = 5,      // the correlation detector and the resonator bank
+  pmNetwork = 6,          // the note network (basic-pitch)
 };
 
 // Progress of the running analysis, read by the progress dialog every 50 ms while the worker writes it.

@@ -7,6 +7,7 @@
 #include "recognition/DetectorAnalysis.h"
 #include "recognition/FftOctaves.h"
 #include "recognition/FilterBankAnalysis.h"
+#include "recognition/NetworkAnalysis.h"
 
 namespace {
 
@@ -36,6 +37,7 @@ int AnalyzeAudio(hfguess& gs, IAnalysisSamples& samples, const halgdat& settings
     case pmImprovedSensors: return AnalyzeDetectorKV107(gs, samples, settings, grid.from, grid.to);
     case pmNone: return AnalyzeNothing(gs, samples, settings, grid.from, grid.to);
     case pmCorrelators: return AnalyzeDetectorCorr1(gs, samples, settings, grid.from, grid.to);
+    case pmNetwork: return AnalyzeNetwork(gs, samples, settings, grid.from, grid.to);
     default: throw std::invalid_argument(kUnknownPitchMethodText);
   }
 }
@@ -76,6 +78,18 @@ int AnalyzeDetectorCorr1(hfguess& gs, IAnalysisSamples& samples, const halgdat& 
         gs.selSpec.items.push_back({row, static_cast<uint8_t>(band), level});
       });
   // The events stay with the GS: without the room the list grew into.
+  gs.selSpec.items.shrink_to_fit();
+  return 0;
+}
+
+int AnalyzeNetwork(hfguess& gs, IAnalysisSamples& samples, const halgdat& settings, int from, int) {
+  gs.selSpec.items.clear();
+  gs.selSpec.step = gs.step;
+  RunNetworkAnalysis(
+      samples, GridOfAnalysis(gs, from), NetworkNoteSettingsOf(settings), [&](int row) { return RowOf(gs, row); },
+      [&](int row, int band, int16_t level) {
+        gs.selSpec.items.push_back({row, static_cast<uint8_t>(band), level});
+      });
   gs.selSpec.items.shrink_to_fit();
   return 0;
 }

@@ -12,7 +12,7 @@ inline constexpr platform::TText kUnknownPitchMethodText = RZ_TEXT("recognition"
 
 // 0 when the analysis ran, 1 when the selection was refused (under one row, or outside the audio; only
 // the step is then stored in the GS). to = -1 means the end of the audio. After the GS has been sized and
-// its method set, a method id outside 1..5 raises invalid_argument kUnknownPitchMethodText. Errors of the
+// its method set, a method id outside 1..6 raises invalid_argument kUnknownPitchMethodText. Errors of the
 // method, cancellation among them, pass on; the GS keeps the rows written so far.
 int AnalyzeAudio(hfguess& gs, IAnalysisSamples& samples, const halgdat& settings, int from, int to);
 
@@ -25,5 +25,8 @@ int AnalyzeFilterBank(hfguess& gs, IAnalysisSamples& samples, const halgdat& set
 // These two also fill the GS's note events (and set their step to the GS's).
 int AnalyzeDetectorKV107(hfguess& gs, IAnalysisSamples& samples, const halgdat& settings, int from, int to);
 int AnalyzeDetectorCorr1(hfguess& gs, IAnalysisSamples& samples, const halgdat& settings, int from, int to);
+// The note network: its note output in the rows, its notes as events (NetworkAnalysis.h). Without the
+// model's files it raises TNetworkModelError (a runtime_error naming the missing file) before any row.
+int AnalyzeNetwork(hfguess& gs, IAnalysisSamples& samples, const halgdat& settings, int from, int to);
 // Computes nothing: the rows stay empty and no progress tick happens.
 int AnalyzeNothing(hfguess& gs, IAnalysisSamples& samples, const halgdat& settings, int from, int to);

@@ -16,7 +16,10 @@ namespace {
 
 constexpr int16_t kShiftedInLevel = -6000;  // a cell whose shifted source lies outside the map
 
-bool IsDetectorMethod(uint32_t method) { return method == pmImprovedSensors || method == pmCorrelators; }
+// The methods whose map is made of their note events.
+bool IsEventMethod(uint32_t method) {
+  return method == pmImprovedSensors || method == pmCorrelators || method == pmNetwork;
+}
 
 // Whether some band of some row rises above the level its method gives silence.
 bool HoldsSound(const hfguess& gs) {
@@ -35,7 +38,7 @@ bool HoldsSound(const hfguess& gs) {
 
 void BuildNoteMap(hfnmap& map, const hfguess& gs) {
   map.method = gs.method;
-  if (IsDetectorMethod(gs.method)) {
+  if (IsEventMethod(gs.method)) {
     // The detector decided where notes sound: only its events enter the map, sized by the last event row.
     // Events name rows of their own analysis; one outside it (which no analysis or stored GS holds) is
     // left out rather than allowed to size the map.
@@ -47,10 +50,12 @@ void BuildNoteMap(hfnmap& map, const hfguess& gs) {
     }
     const int rows = static_cast<int>(last + 1);
     map.Resize(rows);
-    // Row 0 has seen no whole frame of the detector: its events are not entered. Every other row of a band
-    // keeps the empty level, so a band holds its events alone.
+    // Row 0 has seen no whole frame of a detector: its events are not entered (the network's notes are,
+    // so that a note at the very start is kept). Every other row of a band keeps the empty level, so a
+    // band holds its events alone.
+    const int firstRow = gs.method == pmNetwork ? 0 : 1;
     auto entered = [&](const TSelSpec::TSelSpecItem& item) {
-      return item.row >= 1 && item.row <= last && item.band < kBandCount;
+      return item.row >= firstRow && item.row <= last && item.band < kBandCount;
     };
     bool inOrder = true;
     size_t counts[kBandCount] = {};

@@ -8,9 +8,11 @@
 #include <vector>
 
 #include "core/MidiExport.h"
+#include "core/MidiVelocity.h"
 #include "core/TNotes.h"
 #include "core/halgdat.h"
 #include "core/hnmap.h"
+#include "recognition/AnalysisFrame.h"
 #include "recognition/RowRuns.h"
 #include "recognition/SemitoneFrequency.h"
 #include "recognition/VoiceAssignment.h"
@@ -47,6 +49,8 @@ public:
 
   void Local();
   void Peak();
+  // The notes of the note network's map: each run of rows of a band that holds events is a note.
+  void Network();
   void AssignVoices();
   void LimitPolyphony();
   // The document orders notes that start together, and events at the same time, by the addresses of their
@@ -195,6 +199,53 @@ void TSearch::Peak() {
   }
 }
 
+// A run of a band's events is one note, from its first row's start to the start of the row after it, with
+// the velocity of the network's amplitude (the run's level, 500 ln amplitude): round(127 x amplitude), as
+// basic-pitch writes it. Voices are numbered as the Peak search numbers them, and every note is kept.
+void TSearch::Network() {
+  struct TRun {
+    int first, end, band, level;
+  };
+  std::vector<TRun> runs;
+  const int rows = map_.RowCount();
+  for (int band = 0; band < kBandCount; ++band) {
+    TLevelColumn::TCursor cursor(map_.Column(band));
+    int first = -1;
+    int level = 0;
+    for (int row = 0; row <= rows; ++row) {
+      const int16_t v = row < rows ? cursor.At(row) : kEmptyLevel;
+      if (v > kEmptyLevel && first < 0) {
+        first = row;
+        level = v;
+      } else if (v <= kEmptyLevel && first >= 0) {
+        runs.push_back({first, row, band, level});
+        first = -1;
+      }
+    }
+  }
+  std::sort(runs.begin(), runs.end(),
+            [](const TRun& a, const TRun& b) { return a.first != b.first ? a.first < b.first : a.band < b.band; });
+  for (const TRun& r : runs) {
+    const double velocity = std::round(127.0 * std::exp(r.level / 500.0));
+    if (velocity < 1) continue;  // a band the equalizer silenced
+    const int volume = VolumeOfMidiVelocity(static_cast<uint8_t>(std::min(velocity, 127.0)));
+    Add(SampleTime(r.first * map_.step), SampleTime(r.end * map_.step), r.band, volume, kUnvoiced, kUnvoiced);
+  }
+  const std::vector<TNote*> order = InStartOrder();
+  std::vector<TVoiceNote> spans;
+  spans.reserve(order.size());
+  for (const TNote* note : order) spans.push_back({note->StartTime(), note->EndTime(), note->volume});
+  const std::vector<int> voices = AssignVoiceNumbers(spans, 0);
+  for (size_t i = 0; i < order.size(); ++i) {
+    const int voice = std::clamp(voices[i], 1, 255);
+    order[i]->track = static_cast<uint8_t>(voice);
+    // Channels 1 to 9 as the Peak search's eighteen voices have them: never the drums' tenth.
+    order[i]->channel = static_cast<uint8_t>(std::min((voice + 1) / 2, 9));
+    order[i]->flags &= ~(nfProvisional | nfExcluded);
+    map_.DrawNote(*order[i]);
+  }
+}
+
 void TSearch::AssignVoices() {
   const std::vector<TNote*> order = InStartOrder();
   std::vector<TVoiceNote> spans;
@@ -298,6 +349,15 @@ void SearchNotes(hfnmap& map, const halgdat& settings) {
   const int method = settings.Value(apNoteMethod);
   map.notes = nullptr;
   NewRecognitionNotes(settings, map.notes);
+  if (map.method == pmNetwork) {
+    // The network decided the notes: neither the note search nor its polyphony limit has a say.
+    TSearch search(map, settings);
+    search.AdoptMapNotes();
+    search.Network();
+    search.PlaceInOrderOfMaking();
+    if (settings.Value(apSingleTrack) != 0) ForceSingleTrack(map);
+    return;
+  }
   map.Normalize();
   TSearch search(map, settings);
   search.AdoptMapNotes();

@@ -22,7 +22,8 @@ enum TNoteMethod : int {
 inline constexpr platform::TText kUnknownNoteMethodText = RZ_TEXT("recognition", "Установлен неизвестный метод поиска нот");
 
 // The whole search: new notes with the recognition header, Normalize, the method of apNoteMethod, the
-// polyphony limit and, with apSingleTrack, every note on track 1. A method other than 1 or 2 raises
+// polyphony limit and, with apSingleTrack, every note on track 1. The map of the note network (method 6)
+// is not searched: each run of a band's events is a note, every one kept (NetworkAnalysis.h). A method other than 1 or 2 raises
 // invalid_argument kUnknownNoteMethodText.
 void SearchNotes(hfnmap& map, const halgdat& settings);
 

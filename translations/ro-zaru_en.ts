@@ -1675,6 +1675,34 @@ The program %2 does not start.</translation>
         <source>Вступит в силу при следующем запуске</source>
         <translation>Takes effect at the next start</translation>
     </message>
+    <message>
+        <source>Нейросеть (basic-pitch)</source>
+        <translation>Neural network (basic-pitch)</translation>
+    </message>
+    <message>
+        <source>Порог начала ноты</source>
+        <translation>Note onset threshold</translation>
+    </message>
+    <message>
+        <source>Чем выше порог, тем увереннее должно быть начало ноты</source>
+        <translation>The higher the threshold, the surer a note's onset must be</translation>
+    </message>
+    <message>
+        <source>Порог звучания ноты</source>
+        <translation>Note sustain threshold</translation>
+    </message>
+    <message>
+        <source>Нота звучит, пока её уровень не ниже порога</source>
+        <translation>A note sounds while its level stays at or above this threshold</translation>
+    </message>
+    <message>
+        <source>Кратчайшая нота, кадров</source>
+        <translation>Shortest note, frames</translation>
+    </message>
+    <message>
+        <source>Кадр - 11,6 мс; ноты не длиннее будут отброшены</source>
+        <translation>A frame is 11.6 ms; notes no longer than this are dropped</translation>
+    </message>
 </context>
 <context>
     <name>appmodel</name>
@@ -2198,6 +2226,18 @@ Create it?</translation>
     <message>
         <source>Неправильный формат данных</source>
         <translation>Invalid data format</translation>
+    </message>
+    <message>
+        <source>Порог начала ноты для Нейросети должен лежать в диапазоне 0,01..0,99</source>
+        <translation>The note onset threshold for the Neural network must be in the range 0.01..0.99</translation>
+    </message>
+    <message>
+        <source>Порог звучания ноты для Нейросети должен лежать в диапазоне 0,01..0,99</source>
+        <translation>The note sustain threshold for the Neural network must be in the range 0.01..0.99</translation>
+    </message>
+    <message>
+        <source>Кратчайшая нота для Нейросети должна лежать в диапазоне 1..200 кадров</source>
+        <translation>The shortest note for the Neural network must be in the range 1..200 frames</translation>
     </message>
 </context>
 <context>

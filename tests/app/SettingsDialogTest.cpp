@@ -10,14 +10,18 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
-#include "controls/ZxSpinEdit.h"
 #include <QTabWidget>
+#include <QTest>
 #include <QTimer>
+#include <cstdlib>
 #include <functional>
+#include <string>
+#include "controls/ZxSpinEdit.h"
 
 #include "app/iSettings.h"
 #include "core/halgdat.h"
 #include "tests/app/ShellTestSupport.h"
+#include "tests/support/TestSupport.h"
 
 namespace {
 
@@ -222,6 +226,77 @@ TEST_F(SettingsDialogTest, AValueOutOfRangeIsShownAndKeepsTheDialogOpenAndTheSet
     EXPECT_EQ(boxes[0].text, c.message);
     for (int id = 0; id < kAlgParamCount; ++id) EXPECT_EQ(GetAlgData()->items[id].value, before.items[id].value) << id;
   }
+}
+
+TEST_F(SettingsDialogTest, TheNetworksPanelShowsItsThreeSettingsAndOkWritesThem) {
+  halgdat* s = GetAlgData();
+  s->Item(apNetOnset).SetValue(35);
+  s->Item(apNetFrame).SetValue(20);
+  s->Item(apNetMinNote).SetValue(11);
+  WhenShown([](TSettings& f) {
+    EXPECT_EQ(f.SPitchMethod->count(), 5);
+    EXPECT_EQ(f.SPitchMethod->item(4)->text().toStdString(), "Нейросеть (basic-pitch)");
+    EXPECT_DOUBLE_EQ(static_cast<double>(f.SNetOnset->Value()), 0.35);
+    EXPECT_DOUBLE_EQ(static_cast<double>(f.SNetFrame->Value()), 0.2);
+    EXPECT_EQ(f.SNetMinNote->AsInteger(), 11);
+    f.SNetOnset->SetValue(0.6L);
+    f.SNetFrame->SetValue(0.25L);
+    f.SNetMinNote->SetValue(8);
+    f.OKBtn->click();
+  });
+  EXPECT_EQ(SettingsForm()->Execute(), QDialog::Accepted);
+  EXPECT_EQ(s->Value(apNetOnset), 60);
+  EXPECT_EQ(s->Value(apNetFrame), 25);
+  EXPECT_EQ(s->Value(apNetMinNote), 8);
+  WhenShown([](TSettings& f) {
+    f.DefaultBtn->click();
+    EXPECT_DOUBLE_EQ(static_cast<double>(f.SNetOnset->Value()), 0.5);
+    EXPECT_DOUBLE_EQ(static_cast<double>(f.SNetFrame->Value()), 0.3);
+    EXPECT_EQ(f.SNetMinNote->AsInteger(), 5);
+    f.OKBtn->click();
+  });
+  EXPECT_EQ(SettingsForm()->Execute(), QDialog::Accepted);
+  EXPECT_EQ(s->Value(apNetOnset), 50);
+  EXPECT_EQ(s->Value(apNetMinNote), 5);
+}
+
+TEST_F(SettingsDialogTest, WithoutItsModelTheNetworkCannotBeChosenAndAStoredChoiceSaysWhatIsMissing) {
+  rztest::TempDir empty;
+  const char* before = std::getenv("RZ_NETWORK_MODEL");
+  const std::string saved = before ? before : "";
+  setenv("RZ_NETWORK_MODEL", empty.path().c_str(), 1);
+  const std::string missing = empty / "model.json";
+  GetAlgData()->items[apPitchMethod].SetValue(2);
+  WhenShown([&](TSettings& f) {
+    QListWidgetItem* item = f.SPitchMethod->item(4);
+    EXPECT_FALSE(item->flags() & Qt::ItemIsEnabled);
+    EXPECT_NE(item->toolTip().toStdString().find(missing), std::string::npos) << item->toolTip().toStdString();
+    // A click on the item chooses nothing.
+    const QRect at = f.SPitchMethod->visualItemRect(item);
+    QTest::mouseClick(f.SPitchMethod->viewport(), Qt::LeftButton, {}, at.center());
+    EXPECT_EQ(f.SPitchMethod->currentRow(), 2);
+    f.OKBtn->click();
+  });
+  EXPECT_EQ(SettingsForm()->Execute(), QDialog::Accepted);
+  EXPECT_EQ(GetAlgData()->Value(apPitchMethod), 2);
+
+  // A stored choice of the network shows its panel and what is missing; OK keeps it.
+  GetAlgData()->items[apPitchMethod].SetValue(6);
+  WhenShown([&](TSettings& f) {
+    EXPECT_EQ(f.SPitchMethod->currentRow(), 4);
+    EXPECT_FALSE(f.PDPanelNetwork->isHidden());
+    EXPECT_FALSE(f.LabelNetworkModel->isHidden());
+    const std::string text = f.LabelNetworkModel->text().toStdString();
+    EXPECT_NE(text.find(missing), std::string::npos) << text;
+    EXPECT_NE(text.find("scripts/deps.sh"), std::string::npos) << text;
+    f.OKBtn->click();
+  });
+  EXPECT_EQ(SettingsForm()->Execute(), QDialog::Accepted);
+  EXPECT_EQ(GetAlgData()->Value(apPitchMethod), 6);
+  if (before)
+    setenv("RZ_NETWORK_MODEL", saved.c_str(), 1);
+  else
+    unsetenv("RZ_NETWORK_MODEL");
 }
 
 TEST_F(SettingsDialogTest, DefaultsReachTheSettingsOnlyThroughOkAndSetEveryGainTo1000) {

@@ -75,6 +75,44 @@ TEST(halgdat, SetValueRanges) {
   EXPECT_EQ(ThrownText([&] { loose.Bind(-1); }), kUnknownAlgParamText);
 }
 
+// The note network's three parameters: their own ids, ranges and record; the record "halgdat" stays as it
+// was and a stored method 6 is valid.
+TEST(halgdat, TheNetworksParametersStandApartWithTheirOwnRecord) {
+  halgdat h;
+  EXPECT_EQ(h.Value(apNetOnset), 50);
+  EXPECT_EQ(h.Value(apNetFrame), 30);
+  EXPECT_EQ(h.Value(apNetMinNote), 5);
+  for (const TAlgParamRow& row : NetworkParamTable) {
+    SCOPED_TRACE(row.id);
+    DataItem& item = h.Item(static_cast<TAlgParam>(row.id));
+    EXPECT_EQ(&AlgParamRow(row.id), &row);
+    item.SetValue(row.min);
+    item.SetValue(row.max);
+    EXPECT_EQ(ThrownText([&] { item.SetValue(row.min - 1); }), row.message);
+    EXPECT_EQ(ThrownText([&] { item.SetValue(row.max + 1); }), row.message);
+    EXPECT_EQ(item.value, row.max);
+  }
+  h.items[apPitchMethod].SetValue(6);
+  const auto bytes = Written([&](TBaseStream& s) { h.Save(s); });
+  EXPECT_EQ(bytes.size(), 267u);
+  halgdat back;
+  back.Item(apNetOnset).SetValue(10);
+  EXPECT_EQ(LoadAlg(back, bytes), "");
+  EXPECT_EQ(back.Value(apPitchMethod), 6);
+  EXPECT_EQ(back.Value(apNetOnset), 50) << "a loaded halgdat starts from every default";
+
+  TNetworkSettingsRecord record(h);
+  const auto net = Written([&](TBaseStream& s) { record.Save(s); });
+  EXPECT_EQ(ToHex(net), ToHex(Concat({Bytes("hnetdat"), Hex("00 00 00 00 00 00 00 63 00 00 00 63 00 00 00 C8")})));
+  halgdat other;
+  TNetworkSettingsRecord into(other);
+  std::vector<char> data = Chars(net);
+  TMemStream stream(data);
+  into.Load(stream);
+  EXPECT_EQ(other.Value(apNetOnset), 99);
+  EXPECT_EQ(other.Value(apNetMinNote), 200);
+}
+
 TEST(halgdat, NegativeKeyIsStoredInTwosComplement) {
   halgdat h;
   h.items[apMidiKey].SetValue(-7);

@@ -141,6 +141,55 @@ TEST_F(StoredSettingsTest, SettingsTravelOnlyWithRecSaveAndFallBackToTheirDefaul
   EXPECT_EQ(GetAlgData()->Value(apMidiTempo), 150);
 }
 
+TEST_F(StoredSettingsTest, TheNetworksSettingsTravelBesideSettingsAndFallBackToTheirDefaultsAlone) {
+  GetGenData()->RecSave = true;
+  GetAlgData()->items[apPitchMethod].SetValue(6);
+  GetAlgData()->Item(apNetOnset).SetValue(35);
+  GetAlgData()->Item(apNetFrame).SetValue(20);
+  GetAlgData()->Item(apNetMinNote).SetValue(11);
+  SaveStoredSettings(store_.Reg(), nullptr);
+  // "Settings" is the record it always was: the network's values are not in it.
+  std::vector<char> stored;
+  ASSERT_TRUE(store_.Reg().ReadBlob("Settings", stored));
+  EXPECT_EQ(stored, Image(*GetAlgData()));
+  EXPECT_EQ(stored.size(), 267u);
+  GetAlgData()->SetDefaults();
+  ASSERT_TRUE(LoadStoredSettings(store_.Reg()));
+  EXPECT_EQ(GetAlgData()->Value(apPitchMethod), 6);
+  EXPECT_EQ(GetAlgData()->Value(apNetOnset), 35);
+  EXPECT_EQ(GetAlgData()->Value(apNetFrame), 20);
+  EXPECT_EQ(GetAlgData()->Value(apNetMinNote), 11);
+
+  // A damaged or missing "Network Settings" gives the network's defaults and leaves "Settings" alone.
+  const std::vector<char> outOfRange = [] {
+    halgdat h;
+    TNetworkSettingsRecord record(h);
+    std::vector<char> bytes = Image(record);
+    bytes.back() = 0;  // shortest note 0 frames
+    return bytes;
+  }();
+  for (const std::vector<char>& image : {std::vector<char>{'h', 'n', 'e'}, outOfRange, std::vector<char>{}}) {
+    ASSERT_TRUE(store_.Reg().WriteBlob("Network Settings", image));
+    GetAlgData()->Item(apNetOnset).SetValue(77);
+    EXPECT_TRUE(LoadStoredSettings(store_.Reg()));
+    EXPECT_EQ(GetAlgData()->Value(apNetOnset), 50);
+    EXPECT_EQ(GetAlgData()->Value(apNetMinNote), 5);
+    EXPECT_EQ(GetAlgData()->Value(apPitchMethod), 6);
+  }
+  // A store from before the network's method, without the value at all: a normal start.
+  {
+    platform::Registry r(store_.Path());
+    ASSERT_TRUE(r.OpenKey(store_.Reg().KeyPath(), false));
+    EXPECT_TRUE(r.DeleteValue("Network Settings"));
+    EXPECT_TRUE(r.DeleteValue("Network Settings Size"));
+    r.CloseKey();
+  }
+  GetAlgData()->Item(apNetFrame).SetValue(77);
+  EXPECT_TRUE(LoadStoredSettings(store_.Reg()));
+  EXPECT_EQ(GetAlgData()->Value(apNetFrame), 30);
+  EXPECT_EQ(GetAlgData()->Value(apPitchMethod), 6);
+}
+
 TEST_F(StoredSettingsTest, ARegistryFailureOnSettingsEndsTheWholeLoad) {
   ChangeOptions(*GetGenData());
   GetGenData()->RecSave = true;

@@ -169,11 +169,11 @@ TEST(AnalyzeAudio, UnknownMethodsAreRefusedAfterSizing) {
     int method;
     const char* text;
     bool invalidArgument;
-  } cases[] = {{0, "Вызван неизвестный метод обработки", true}, {6, "Вызван неизвестный метод обработки", true}};
+  } cases[] = {{0, "Вызван неизвестный метод обработки", true}, {7, "Вызван неизвестный метод обработки", true}};
   for (const auto& c : cases) {
     TMemorySamples samples(Chord(22050));
     halgdat s;
-    s.items[apPitchMethod].value = c.method;  // beyond what the record admits, for 0 and 6
+    s.items[apPitchMethod].value = c.method;  // beyond what the record admits, for 0 and 7
     hfguess gs;
     try {
       AnalyzeAudio(gs, samples, s, 0, -1);

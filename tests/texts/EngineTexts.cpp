@@ -41,9 +41,9 @@ namespace {
 // The message of a recognition setting set out of its range.
 std::string RangeMessage(TAlgParam id) {
   halgdat settings;
-  const TAlgParamRow& row = AlgParamTable[id];
+  const TAlgParamRow& row = AlgParamRow(id);
   try {
-    settings.items[id].SetValue(row.max + 1);
+    settings.Item(id).SetValue(row.max + 1);
   } catch (const std::exception& e) {
     return e.what();
   }
@@ -193,6 +193,15 @@ TTable DocumentTexts() {
   for (int id = 0; id < kAlgParamCount; ++id)
     t.push_back({"recognition settings: range of parameter " + std::to_string(id), ranges[id],
                  [id] { return RangeMessage(static_cast<TAlgParam>(id)); }});
+  t.push_back({"recognition settings: range of the network's onset threshold",
+               "Порог начала ноты для Нейросети должен лежать в диапазоне 0,01..0,99",
+               [] { return RangeMessage(apNetOnset); }});
+  t.push_back({"recognition settings: range of the network's frame threshold",
+               "Порог звучания ноты для Нейросети должен лежать в диапазоне 0,01..0,99",
+               [] { return RangeMessage(apNetFrame); }});
+  t.push_back({"recognition settings: range of the network's shortest note",
+               "Кратчайшая нота для Нейросети должна лежать в диапазоне 1..200 кадров",
+               [] { return RangeMessage(apNetMinNote); }});
   return t;
 }
 

@@ -65,6 +65,13 @@ const TShotRegistration kSettings("settings", "the recognition settings dialog",
   return DrawModal(c, [&] { c.main->doRecognitionSettingsExecute(); });
 });
 
+const TShotRegistration kSettingsNetwork("settings-network",
+                                         "the recognition settings dialog with the note network chosen",
+                                         [](TShotContext& c) {
+                                           GetAlgData()->items[apPitchMethod].SetValue(6);
+                                           return DrawModal(c, [&] { c.main->doRecognitionSettingsExecute(); });
+                                         });
+
 const TShotRegistration kEqualizer("equalizer", "the equalizer window", [](TShotContext& c) {
   c.main->doShowEqualizerExecute();
   Pump();

@@ -2,7 +2,7 @@
 // developer's road through the recognition driver. IN is any audio file the reader knows (the whole file is
 // transcribed, as the audio window's transcribe action does with everything selected) or a ".gs" file
 // (transcribed as the GS window's action does). The recognition settings are the defaults but for the
-// analysis method (--method, 1..5), the note search (--search, 1 local, 2 peak) and any setting named as in
+// analysis method (--method, 1..6), the note search (--search, 1 local, 2 peak) and any setting named as in
 // the settings table (--set apAdvSensBass=55), each checked against its range; --gs also saves the GS
 // document. The progress runs
 // behind a dialog without a display. Prints the note count and the time spent; errors go to the standard
@@ -38,9 +38,11 @@ namespace {
 constexpr const char* kUsage =
     "usage: rz-transcribe IN OUT.mid [--method N] [--search N] [--set NAME=VALUE]... [--gs OUT.gs] [--list]\n"
     "  IN: an audio file, or a .gs file to transcribe that analysis\n"
-    "  --method N  analysis: 1 FFT, 2 resonators, 3 improved resonators (default), 4 none, 5 correlators\n"
+    "  --method N  analysis: 1 FFT, 2 resonators, 3 improved resonators (default), 4 none, 5 correlators,\n"
+    "              6 the note network (its model is fetched by scripts/deps.sh)\n"
     "  --search N  note search: 1 local, 2 peak (default)\n"
-    "  --set NAME=VALUE  a recognition setting by its name (apPitchMethod ... apMidiMinor), e.g.\n"
+    "  --set NAME=VALUE  a recognition setting by its name (apPitchMethod ... apMidiMinor, and the\n"
+    "              network's apNetOnset, apNetFrame in hundredths, apNetMinNote in frames), e.g.\n"
     "              --set apAdvSensBass=55; may be given more than once\n"
     "  --gs FILE   also save the GS analysis\n"
     "  --list      print every note: start and end in seconds, MIDI key, volume, track, channel\n";
@@ -52,6 +54,8 @@ constexpr const char* kSettingNames[kAlgParamCount] = {
     "apSingleTrack", "apMusicPatch", "apLocalVoice", "apPeakVoice",  "apMidiTempo",   "apMidiMeterU",
     "apMidiMeterD",  "apMidiKey",    "apMidiMinor",
 };
+// The note network's, in the order of their ids from apNetOnset on.
+constexpr const char* kNetworkSettingNames[kNetworkParamCount] = {"apNetOnset", "apNetFrame", "apNetMinNote"};
 
 struct TArguments {
   std::string in, out, gs;
@@ -76,6 +80,12 @@ bool ParseSetting(const std::string& text, std::pair<int, int>& out) {
   for (int id = 0; id < kAlgParamCount; ++id) {
     if (name == kSettingNames[id]) {
       out.first = id;
+      return ParseInt(text.c_str() + equals + 1, out.second);
+    }
+  }
+  for (int i = 0; i < kNetworkParamCount; ++i) {
+    if (name == kNetworkSettingNames[i]) {
+      out.first = kNetworkParamFirst + i;
       return ParseInt(text.c_str() + equals + 1, out.second);
     }
   }
@@ -143,7 +153,7 @@ int main(int argc, char** argv) {
     halgdat& settings = *GetAlgData();
     if (a.method != 0) settings.items[apPitchMethod].SetValue(a.method);
     if (a.search != 0) settings.items[apNoteMethod].SetValue(a.search);
-    for (const auto& [id, value] : a.settings) settings.items[id].SetValue(value);
+    for (const auto& [id, value] : a.settings) settings.Item(static_cast<TAlgParam>(id)).SetValue(value);
 
     const auto began = std::chrono::steady_clock::now();
     TPtr<TWinData> document;

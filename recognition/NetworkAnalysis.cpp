@@ -1,0 +1,200 @@
+#include "recognition/NetworkAnalysis.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <filesystem>
+#include <system_error>
+#include <utility>
+
+#include "core/halgdat.h"
+#include "recognition/AnalysisWorkers.h"
+#include "recognition/AvailableCpus.h"
+#include "recognition/network/NetworkModel.h"
+#include "recognition/network/RunNetwork.h"
+
+namespace {
+
+constexpr int kNetworkGsBands = 84;
+constexpr int kNetworkKeyOfBand0 = 3;  // band 0 (MIDI note 24) is network key 3 (key 0 is MIDI note 21)
+
+// The first row that starts at or after a sample of the selection (relative to its first sample).
+int FirstRowFrom(const TAnalysisGrid& grid, long long sample) {
+  int row = static_cast<int>(std::max(0.0, std::floor(static_cast<double>(sample) / grid.step)));
+  while (row > 0 && grid.RowStart(row - 1) - grid.from >= sample) --row;
+  while (grid.RowStart(row) - grid.from < sample) ++row;
+  return row;
+}
+
+struct TNoteRows {
+  int band;
+  int first;  // first row
+  int end;    // row after the last
+  int16_t level;
+};
+
+}  // namespace
+
+TNetworkNoteSettings NetworkNoteSettingsOf(const halgdat& settings) {
+  TNetworkNoteSettings s;
+  s.onsetThreshold = settings.Value(apNetOnset) / 100.0;
+  s.frameThreshold = settings.Value(apNetFrame) / 100.0;
+  s.minNoteFrames = settings.Value(apNetMinNote);
+  return s;
+}
+
+TNetworkGsWriter::TNetworkGsWriter(const TAnalysisGrid& grid, const TNetworkNoteSettings& settings,
+                                   TRowLevelsSink rowLevels, TNoteEventSink addEvent, int stretchFrames,
+                                   int contextFrames)
+    : grid_(grid),
+      rowLevels_(std::move(rowLevels)),
+      addEvent_(std::move(addEvent)),
+      frames_(NetworkFrameCount(static_cast<long long>(grid.to) - grid.from)),
+      maker_(
+          frames_, settings,
+          [this](const std::vector<TNetworkNote>& notes) { notes_.insert(notes_.end(), notes.begin(), notes.end()); },
+          stretchFrames, contextFrames) {}
+
+void TNetworkGsWriter::RowFrames(int row, int& first, int& end) const {
+  const long long from = grid_.RowStart(row) - grid_.from;
+  const long long to = grid_.RowStart(row + 1) - grid_.from;
+  first = static_cast<int>((from + kNetworkFrameHop - 1) / kNetworkFrameHop);
+  end = static_cast<int>((to + kNetworkFrameHop - 1) / kNetworkFrameHop);
+  if (first >= end) {
+    // A row shorter than a frame: the frame nearest its middle.
+    first = static_cast<int>(std::lround(0.5 * static_cast<double>(from + to) / kNetworkFrameHop));
+    end = first + 1;
+  }
+  first = std::clamp(first, 0, frames_ - 1);
+  end = std::clamp(end, first + 1, frames_);
+}
+
+void TNetworkGsWriter::Frames(int first, int count, const float* note, const float* onset) {
+  maker_.Push(first, count, note, onset);
+  held_.insert(held_.end(), note, note + static_cast<size_t>(count) * kNetworkKeys);
+  received_ += count;
+  WriteReadyRows();
+}
+
+void TNetworkGsWriter::WriteReadyRows() {
+  for (; nextRow_ < grid_.rows; ++nextRow_) {
+    int first, end;
+    RowFrames(nextRow_, first, end);
+    if (end > received_) break;
+    int16_t* levels = rowLevels_(nextRow_);
+    for (int band = 0; band < kNetworkGsBands; ++band) {
+      float loudest = 0;
+      for (int k = first; k < end; ++k)
+        loudest =
+            std::max(loudest, held_[static_cast<size_t>(k - heldFirst_) * kNetworkKeys + kNetworkKeyOfBand0 + band]);
+      levels[band] = DetectorLevel(loudest);
+    }
+    TickAnalysisProgress(grid_, nextRow_);
+    // Later rows start no earlier than this one's first frame.
+    if (first > heldFirst_) {
+      held_.erase(held_.begin(), held_.begin() + static_cast<std::ptrdiff_t>(first - heldFirst_) * kNetworkKeys);
+      heldFirst_ = first;
+    }
+  }
+}
+
+void TNetworkGsWriter::Finish() {
+  maker_.Finish();
+  WriteReadyRows();
+  // The rows of every note, band by band in time order, so that notes of one band stay apart.
+  std::vector<TNoteRows> rows;
+  rows.reserve(notes_.size());
+  for (const TNetworkNote& n : notes_) {
+    const int band = n.key - kNetworkKeyOfBand0;
+    if (band < 0 || band >= kNetworkGsBands) continue;
+    const long long start = static_cast<long long>(n.start) * kNetworkFrameHop;
+    const long long end = static_cast<long long>(n.start + n.frames) * kNetworkFrameHop;
+    const int first = FirstRowFrom(grid_, start);
+    if (first >= grid_.rows) continue;
+    const int last = std::min(std::max(FirstRowFrom(grid_, end), first + 1), grid_.rows);
+    rows.push_back({band, first, last, DetectorLevel(static_cast<float>(n.amplitude))});
+  }
+  std::stable_sort(rows.begin(), rows.end(), [](const TNoteRows& a, const TNoteRows& b) {
+    return a.band != b.band ? a.band < b.band : a.first < b.first;
+  });
+  // A note that meets or overlaps the next of its band ends a row before it; both keep a row at least.
+  int freeFrom = 0;
+  int band = -1;
+  for (size_t i = 0; i < rows.size(); ++i) {
+    TNoteRows& r = rows[i];
+    if (r.band != band) {
+      band = r.band;
+      freeFrom = 0;
+    }
+    r.first = std::max(r.first, freeFrom);
+    r.end = std::max(r.end, r.first + 1);
+    if (i + 1 < rows.size() && rows[i + 1].band == band && rows[i + 1].first <= r.end)
+      r.end = std::max(r.first + 1, rows[i + 1].first - 1);
+    r.end = std::min(r.end, grid_.rows);
+    freeFrom = r.end + 1;
+  }
+  std::erase_if(rows, [&](const TNoteRows& r) { return r.first >= r.end; });
+  // Events in row order, by band within a row.
+  struct TEvent {
+    int row;
+    int band;
+    int16_t level;
+  };
+  std::vector<TEvent> events;
+  for (const TNoteRows& r : rows)
+    for (int row = r.first; row < r.end; ++row) events.push_back({row, r.band, r.level});
+  std::sort(events.begin(), events.end(),
+            [](const TEvent& a, const TEvent& b) { return a.row != b.row ? a.row < b.row : a.band < b.band; });
+  for (const TEvent& e : events) addEvent_(e.row, e.band, e.level);
+}
+
+std::shared_ptr<const TNetworkModel> RequireNetworkModel() {
+  // The files are looked for at every call: the model a process has loaded is kept, but a model folder
+  // that has lost its files (or a test pointing RZ_NETWORK_MODEL elsewhere) is reported as missing.
+  const std::string folder = FindNetworkModelFolder();
+  for (const char* name : {kNetworkModelJsonName, kNetworkModelShardName}) {
+    const std::string path = (std::filesystem::path(folder) / name).string();
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(path, error)) throw TNetworkModelError(path, true, "");
+  }
+  return TNetworkModel::Installed();
+}
+
+std::string NetworkModelProblem() {
+  try {
+    RequireNetworkModel();
+    return "";
+  } catch (const TNetworkModelError& e) {
+    return e.what();
+  }
+}
+
+int NetworkWorkers(int windows) {
+  if (AnalysisWorkersForced()) return AnalysisWorkers();
+  const int idle = std::max(1, AvailableCpus() - RunnableOtherTasks());
+  return std::max(1, std::min({AnalysisWorkers(), windows, idle}));
+}
+
+void RunNetworkAnalysis(IAnalysisSamples& samples, const TAnalysisGrid& grid, const TNetworkNoteSettings& settings,
+                        const TRowLevelsSink& rowLevels, const TNoteEventSink& addEvent) {
+  const std::shared_ptr<const TNetworkModel> model = RequireNetworkModel();
+  const long long count = static_cast<long long>(grid.to) - grid.from;
+  TNetworkGsWriter writer(grid, settings, rowLevels, addEvent);
+  std::vector<int> buffer;
+  const TNetworkSampleReader read = [&](float* out, long long first, int n) {
+    buffer.resize(static_cast<size_t>(n));
+    samples.ReadInto(buffer.data(), static_cast<int>(grid.from + first), n);
+    for (int i = 0; i < n; ++i) out[i] = static_cast<float>(buffer[static_cast<size_t>(i)]) / 32768.0f;
+  };
+  TNetworkRunOptions options;
+  options.workers = NetworkWorkers(NetworkWindowCount(count));
+  options.contour = false;
+  options.progress = [](int, int) { CallCancelHook(); };
+  RunNetwork(
+      *model, count, read,
+      [&](int first, int n, const float* note, const float* onset, const float*) {
+        writer.Frames(first, n, note, onset);
+      },
+      options);
+  writer.Finish();
+}

@@ -1,0 +1,77 @@
+// Analysis method 6: the note network (recognition/network) hears the selection, and its notes become the
+// GS's note events.
+//
+// Every row holds the network's note output of the row's frames (the largest, a frame k lying at sample
+// k * 256 of the selection) for band i = key i + 3 (MIDI note 24 + i), in the level units of every method:
+// trunc(500 ln value), -11512 at or below 1e-10. The notes are made from the note and onset outputs as
+// basic-pitch makes them (NetworkNotes.h) and enter the events row by row: a note of frames [s, e) sounds in
+// the rows from the first that starts at or after its start (sample s * 256) up to, not including, the first
+// that starts at or after its end, at least one row, with the level trunc(500 ln amplitude). Notes of one
+// band that meet or overlap are kept apart by a row without an event: the earlier ends a row before the
+// later starts. Notes of keys outside the 84 bands (MIDI 21 to 23 and 108) have no band and are left out.
+// The note map of method 6 is these events, and its notes are their runs (NoteSearch.h).
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "recognition/AnalysisFrame.h"
+#include "recognition/DetectorAnalysis.h"
+#include "recognition/network/NetworkNotes.h"
+
+class halgdat;
+
+// The thresholds and shortest note of the settings (apNetOnset, apNetFrame in hundredths; apNetMinNote).
+TNetworkNoteSettings NetworkNoteSettingsOf(const halgdat& settings);
+
+// The rows and events of a grid from the network's frames of its selection (frame k at sample
+// grid.from + k * 256), handed over in order. Each row is written, and ticks the progress, as soon as its
+// frames are in; the events follow at Finish, in row order.
+class TNetworkGsWriter {
+public:
+  TNetworkGsWriter(const TAnalysisGrid& grid, const TNetworkNoteSettings& settings, TRowLevelsSink rowLevels,
+                   TNoteEventSink addEvent, int stretchFrames = TNetworkNoteMaker::kStretchFrames,
+                   int contextFrames = TNetworkNoteMaker::kContextFrames);
+
+  // The frames of the selection (NetworkFrameCount of its samples).
+  int FrameCount() const { return frames_; }
+  void Frames(int first, int count, const float* note, const float* onset);
+  void Finish();
+
+private:
+  void WriteReadyRows();
+  // The frames whose largest note output makes row i: [first, end).
+  void RowFrames(int row, int& first, int& end) const;
+
+  TAnalysisGrid grid_;
+  TRowLevelsSink rowLevels_;
+  TNoteEventSink addEvent_;
+  int frames_;
+  TNetworkNoteMaker maker_;
+  std::vector<TNetworkNote> notes_;
+  int received_ = 0;         // frames handed over
+  int nextRow_ = 0;          // the next row to write
+  int heldFirst_ = 0;        // the first frame of held_
+  std::vector<float> held_;  // note output of the frames rows still need
+};
+
+// Runs the installed network over the grid's selection on the analysis's workers (a failure to load it
+// raises TNetworkModelError, whose text names the missing or damaged file) and writes through the sinks.
+// The cancel hook is called at least every 50 ms while the network runs.
+void RunNetworkAnalysis(IAnalysisSamples& samples, const TAnalysisGrid& grid, const TNetworkNoteSettings& settings,
+                        const TRowLevelsSink& rowLevels, const TNoteEventSink& addEvent);
+
+class TNetworkModel;
+
+// The installed model, once its files are where FindNetworkModelFolder says; TNetworkModelError (naming the
+// missing or damaged file) otherwise.
+std::shared_ptr<const TNetworkModel> RequireNetworkModel();
+
+// Why the network cannot run: the text of the installed model's load failure (naming the missing or
+// damaged file and how to get it), or "" when it loads.
+std::string NetworkModelProblem();
+
+// The workers of a run over `windows` windows: the forced number when one is set; otherwise no more than the
+// windows, the analysis's workers, and the CPUs that no other task wants at the start (at least one).
+int NetworkWorkers(int windows);

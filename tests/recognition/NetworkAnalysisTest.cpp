@@ -1,0 +1,161 @@
+// Method 6 from the network's frames on: the GS rows it writes, its notes as events, and the notes that the
+// note map and the search make of them (recognition/NetworkAnalysis.h). The frames are made by hand; the
+// network itself runs in NetworkMethodTest.cpp.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "core/TNotes.h"
+#include "core/halgdat.h"
+#include "core/hguess.h"
+#include "core/hnmap.h"
+#include "recognition/AnalysisFrame.h"
+#include "recognition/DetectorAnalysis.h"
+#include "recognition/NetworkAnalysis.h"
+#include "recognition/NoteMap.h"
+#include "recognition/NoteSearch.h"
+#include "recognition/network/NetworkFrames.h"
+#include "recognition/network/RunNetwork.h"
+
+namespace {
+
+struct THandFrames {
+  int count;
+  std::vector<float> note, onset;
+  THandFrames(int n, float floor) : count(n), note(size_t(n) * 88, floor), onset(size_t(n) * 88, 0.f) {}
+  void Hold(int key, int from, int to, float value) {
+    for (int t = from; t < to; ++t) note[size_t(t) * 88 + key] = value;
+  }
+  void Onset(int key, int frame, float value) { onset[size_t(frame) * 88 + key] = value; }
+};
+
+// Runs the writer over a selection of `samples` samples at a time step, handing the frames over in windows.
+hfguess AnalyseFrames(const THandFrames& f, long long samples, int timeTick, const TNetworkNoteSettings& s = {}) {
+  hfguess gs;
+  TAnalysisGrid grid;
+  EXPECT_TRUE(MakeAnalysisGrid(timeTick, 0, static_cast<int>(samples), static_cast<int>(samples), grid));
+  gs.method = pmNetwork;
+  gs.step = grid.step;
+  gs.Resize(grid.rows);
+  gs.selSpec.step = grid.step;
+  StartAnalysisProgress(grid);
+  TNetworkGsWriter writer(
+      grid, s, [&](int row) { return gs.rows.Edit(static_cast<size_t>(row)).level; },
+      [&](int row, int band, int16_t level) {
+        gs.selSpec.items.push_back({row, static_cast<uint8_t>(band), level});
+      });
+  EXPECT_EQ(writer.FrameCount(), f.count);
+  for (int first = 0; first < f.count; first += kNetworkKeptFrames) {
+    const int n = std::min(kNetworkKeptFrames, f.count - first);
+    writer.Frames(first, n, f.note.data() + size_t(first) * 88, f.onset.data() + size_t(first) * 88);
+  }
+  writer.Finish();
+  return gs;
+}
+
+std::vector<const TNote*> NotesOf(const hfguess& gs, const halgdat& settings = halgdat()) {
+  static hfnmap map;
+  BuildNoteMap(map, gs);
+  ApplySemitoneGains(map, settings);
+  AlignSemitoneDelays(map, settings);
+  SearchNotes(map, settings);
+  std::vector<const TNote*> notes(map.notes->notes.begin(), map.notes->notes.end());
+  return notes;
+}
+
+TEST(NetworkGsWriter, EveryRowShowsTheLoudestNoteOutputOfItsFramesAtEveryTimeStep) {
+  // Frame 40 of key 39 (band 36, MIDI 60) stands out; every row holds its frames' largest output.
+  const long long samples = 100 * 256;
+  for (int tick : {7, 10, 23, 200}) {
+    SCOPED_TRACE(tick);
+    THandFrames f(NetworkFrameCount(samples), 0.01f);
+    f.Hold(39, 40, 41, 0.9f);
+    const hfguess gs = AnalyseFrames(f, samples, tick);
+    const int peakRow = static_cast<int>(40 * 256 / gs.step);  // the row whose span holds the frame's centre
+    for (size_t r = 0; r < gs.rows.size(); ++r) {
+      const hguess row = gs.rows[r];
+      EXPECT_EQ(row.level[0], DetectorLevel(0.01f)) << r;  // every row written, to the last
+      if (static_cast<int>(r) == peakRow) {
+        EXPECT_EQ(row.level[36], DetectorLevel(0.9f)) << r;
+      } else if (std::abs(static_cast<int>(r) - peakRow) > 1) {
+        EXPECT_EQ(row.level[36], DetectorLevel(0.01f)) << r;
+      }
+    }
+  }
+}
+
+TEST(NetworkMethodNotes, TheMapsNotesAreTheNetworksWithinARowRepeatedNotesApartAndTheFirstKept) {
+  const long long samples = 150 * 256;
+  THandFrames f(NetworkFrameCount(samples), 0.01f);
+  f.Hold(39, 0, 40, 0.9f);  // from the very first frame
+  f.Onset(39, 0, 0.9f);
+  f.Hold(50, 60, 101, 0.8f);  // two notes of one key that meet
+  f.Onset(50, 60, 0.9f);
+  f.Onset(50, 80, 0.9f);
+  f.Hold(20, 30, 71, 0.5f);  // a soft one
+  f.Onset(20, 30, 0.9f);
+  f.Hold(1, 100, 130, 0.9f);  // MIDI 22: below the lowest band
+  f.Onset(1, 100, 0.9f);
+  std::vector<TNetworkNote> expected = MakeNetworkNotes(f.note.data(), f.onset.data(), f.count, {});
+  std::erase_if(expected, [](const TNetworkNote& n) { return n.key < 3 || n.key > 86; });
+  ASSERT_EQ(expected.size(), 4u);
+  for (int tick : {10, 7, 30}) {
+    SCOPED_TRACE(tick);
+    const hfguess gs = AnalyseFrames(f, samples, tick);
+    const std::vector<const TNote*> notes = NotesOf(gs);
+    ASSERT_EQ(notes.size(), expected.size());
+    for (const TNetworkNote& n : expected) {
+      const double start = n.start * 256.0, end = (n.start + n.frames) * 256.0;
+      const auto found = std::find_if(notes.begin(), notes.end(), [&](const TNote* m) {
+        return m->key == n.key - 3 && std::abs(m->StartTime() - start) < gs.step;
+      });
+      ASSERT_NE(found, notes.end()) << n.key << " " << n.start;
+      EXPECT_LT(std::abs((*found)->EndTime() - end), gs.step) << n.key << " " << n.start;
+      EXPECT_NEAR(VolumeToVelocity((*found)->volume), std::round(127 * n.amplitude), 1) << n.key;
+      EXPECT_GE((*found)->track, 1);
+      EXPECT_LE((*found)->channel, 9);
+      EXPECT_TRUE(IsPlayableFlags((*found)->flags));
+    }
+  }
+}
+
+TEST(NetworkMethodNotes, TheEqualizerWeighsTheVelocitiesAndABandAtZeroLosesItsNotes) {
+  const long long samples = 80 * 256;
+  THandFrames f(NetworkFrameCount(samples), 0.01f);
+  f.Hold(39, 10, 40, 0.8f);
+  f.Onset(39, 10, 0.9f);
+  f.Hold(45, 10, 40, 0.8f);
+  f.Onset(45, 10, 0.9f);
+  const hfguess gs = AnalyseFrames(f, samples, 10);
+  halgdat settings;
+  int gains[kEqualizerBands];
+  settings.GetEqualizer(gains);
+  gains[36] = 0;
+  gains[42] = 500;  // a quarter of the power
+  settings.SetEqualizer(gains);
+  const std::vector<const TNote*> notes = NotesOf(gs, settings);
+  ASSERT_EQ(notes.size(), 1u);
+  EXPECT_EQ(notes[0]->key, 42);
+  EXPECT_NEAR(VolumeToVelocity(notes[0]->volume), std::round(127 * 0.8 * 0.25), 1);
+}
+
+TEST(NetworkMethodNotes, ANoteSearchSettingHasNoSayButOneTrackDoes) {
+  const long long samples = 80 * 256;
+  THandFrames f(NetworkFrameCount(samples), 0.01f);
+  for (int key : {30, 34, 37, 41, 44, 48, 51, 55, 58, 62, 65})  // eleven notes at once
+  {
+    f.Hold(key, 10, 40, 0.8f);
+    f.Onset(key, 10, 0.9f);
+  }
+  const hfguess gs = AnalyseFrames(f, samples, 10);
+  halgdat settings;
+  settings.items[apPeakVoice].SetValue(2);
+  settings.items[apMinDuration].SetValue(2000);
+  EXPECT_EQ(NotesOf(gs, settings).size(), 11u);
+  settings.items[apSingleTrack].SetValue(1);
+  for (const TNote* n : NotesOf(gs, settings)) EXPECT_EQ(n->track, 1);
+}
+
+}  // namespace
