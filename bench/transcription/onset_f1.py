@@ -9,6 +9,13 @@
                                           for 2, apAdvSensBass for 3, apCorrBass for 5) and prints a table of
                                           mir_eval note F1: onsets within 50 ms, pitches within 50 cents,
                                           offsets ignored, and the F1 of the onsets alone (pitch ignored)
+  onset_f1.py table RZ_TRANSCRIBE OUTDIR [--methods 1,2,3,5,6] [--package NODE_MODULES]
+                                          every piece with every method at its default settings, a table of
+                                          note F1 / onset F1 as above; method 6 (the note network) needs its
+                                          model (scripts/deps.sh). With --package (default: the node_modules of
+                                          tools/network-reference, when installed there with `npm ci`) also the
+                                          basic-pitch package's own notes of every piece, run with Node
+                                          (package_notes.js), scored the same way
   onset_f1.py same RZ_A RZ_B OUTDIR       transcribes every piece (and a noise file) with both programs, every
                                           method, and says whether the MIDI and GS files are byte-identical
 
@@ -18,8 +25,10 @@ General MIDI SoundFont from Debian, so the same material and the same figures co
 """
 import os
 import random
+import shutil
 import subprocess
 import sys
+import tempfile
 
 import numpy
 import mir_eval
@@ -120,6 +129,67 @@ def score(program, outdir, methods, shifts):
                   "   %.3f/%.3f" % (sum(notes) / len(notes), sum(onsets) / len(onsets)))
 
 
+def read_listed_notes(path):
+    """Intervals and pitches (Hz) of a "start end midi" list."""
+    intervals, pitches = [], []
+    with open(path) as f:
+        for line in f:
+            start, end, midi = line.split()
+            if float(end) > float(start):
+                intervals.append((float(start), float(end)))
+                pitches.append(440.0 * 2 ** ((int(midi) - 69) / 12.0))
+    return numpy.array(intervals).reshape(-1, 2), numpy.array(pitches)
+
+
+def f1_of_list(reference, listed):
+    ref_intervals, ref_pitches = read_notes(reference)
+    est_intervals, est_pitches = read_listed_notes(listed)
+    if len(est_pitches) == 0:
+        return 0.0, 0.0
+    _, _, note, _ = mir_eval.transcription.precision_recall_f1_overlap(
+        ref_intervals, ref_pitches, est_intervals, est_pitches,
+        onset_tolerance=0.05, pitch_tolerance=50.0, offset_ratio=None)
+    onsets, _, _ = mir_eval.onset.f_measure(numpy.unique(ref_intervals[:, 0]), numpy.unique(est_intervals[:, 0]),
+                                            window=0.05)
+    return note, onsets
+
+
+def print_row(label, cells):
+    notes = [c[0] for c in cells]
+    onsets = [c[1] for c in cells]
+    print("%-14s " % label + " ".join("%7.3f/%-7.3f" % c for c in cells) +
+          "   %.3f/%.3f" % (sum(notes) / len(notes), sum(onsets) / len(onsets)))
+
+
+def table(program, outdir, methods, package):
+    print("%-14s " % "method" + " ".join("%15s" % p for p in PIECES) + "   mean(note/onset)")
+    for method in methods:
+        cells = []
+        try:
+            for name in PIECES:
+                est = os.path.join(outdir, "%s.table.m%d.mid" % (name, method))
+                transcribe(program, os.path.join(outdir, name + ".wav"), est, method)
+                cells.append(f1(os.path.join(outdir, name + ".mid"), est))
+        except subprocess.CalledProcessError:
+            print("%-14s (could not run: see the message above)" % ("%d" % method))
+            continue
+        print_row("%d" % method, cells)
+    if package is None:
+        return
+    if not shutil.which("node") or not os.path.isdir(os.path.join(package, "@spotify", "basic-pitch")):
+        print("%-14s (not installed: npm ci in tools/network-reference)" % "basic-pitch")
+        return
+    script = os.path.join(os.path.dirname(os.path.abspath(__file__)), "package_notes.js")
+    cells = []
+    with tempfile.TemporaryDirectory() as work:
+        for name in PIECES:
+            listed = os.path.join(work, name + ".txt")
+            subprocess.run(["node", script, package, os.path.join(outdir, name + ".wav"), listed], check=True,
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            cells.append(f1_of_list(os.path.join(outdir, name + ".mid"), listed))
+    print_row("basic-pitch", cells)
+
+
 def same(program_a, program_b, outdir):
     different = 0
     for name in PIECES + ("noise",):
@@ -146,6 +216,11 @@ def main(argv):
         make(argv[2])
     elif len(argv) >= 4 and argv[1] == "score":
         score(argv[2], argv[3], listed("--methods", "1,2,3,5"), listed("--shifts", "0,55,100"))
+    elif len(argv) >= 4 and argv[1] == "table":
+        here = os.path.dirname(os.path.abspath(__file__))
+        default_package = os.path.join(here, "..", "..", "tools", "network-reference", "node_modules")
+        package = argv[argv.index("--package") + 1] if "--package" in argv else default_package
+        table(argv[2], argv[3], listed("--methods", "1,2,3,5,6"), package)
     elif len(argv) == 5 and argv[1] == "same":
         sys.exit(1 if same(argv[2], argv[3], argv[4]) else 0)
     else:

@@ -1,0 +1,66 @@
+// The basic-pitch package's own notes of a WAV file (22,050 Hz mono 16-bit), for onset_f1.py's table: its
+// evaluateModel, then outputToNotesPoly and noteFramesToTime with its default thresholds (onset 0.5,
+// frame 0.3, 5 frames), on the WebAssembly backend when installed and on the JavaScript one otherwise.
+//
+//   node package_notes.js NODE_MODULES WAV OUT.txt     OUT.txt: one note a line, "start_s end_s midi"
+//
+// NODE_MODULES is a folder where @spotify/basic-pitch 1.0.1 and @tensorflow/tfjs are installed, such as
+// tools/network-reference/node_modules after `npm ci` there.
+'use strict';
+const fs = require('fs');
+const path = require('path');
+
+const [modules, wav, out] = process.argv.slice(2);
+if (!out) {
+  console.error('usage: node package_notes.js NODE_MODULES WAV OUT.txt');
+  process.exit(2);
+}
+const need = (name) => require(path.resolve(modules, name));
+const tf = need('@tensorflow/tfjs');
+const bp = need('@spotify/basic-pitch');
+
+function readWav(file) {
+  const b = fs.readFileSync(file);
+  let at = 12, fmt = null, data = null;
+  while (at + 8 <= b.length) {
+    const id = b.toString('ascii', at, at + 4), size = b.readUInt32LE(at + 4);
+    if (id === 'fmt ') fmt = { channels: b.readUInt16LE(at + 10), rate: b.readUInt32LE(at + 12), bits: b.readUInt16LE(at + 22) };
+    if (id === 'data') data = b.subarray(at + 8, at + 8 + size);
+    at += 8 + size + (size & 1);
+  }
+  if (!fmt || !data || fmt.channels !== 1 || fmt.rate !== 22050 || fmt.bits !== 16) throw new Error(file + ': not 22,050 Hz mono 16-bit');
+  const audio = new Float32Array(data.length / 2);
+  for (let i = 0; i < audio.length; i++) audio[i] = data.readInt16LE(2 * i) / 32768;
+  return audio;
+}
+
+async function main() {
+  try {
+    need('@tensorflow/tfjs-backend-wasm').setThreadsCount(1);
+    await tf.setBackend('wasm');
+  } catch (e) {
+    await tf.setBackend('cpu');
+  }
+  const dir = path.join(path.dirname(path.resolve(modules, '@spotify/basic-pitch/package.json')), 'model');
+  const json = JSON.parse(fs.readFileSync(path.join(dir, 'model.json'), 'utf8'));
+  const shard = fs.readFileSync(path.join(dir, json.weightsManifest[0].paths[0]));
+  const model = await tf.loadGraphModel({
+    load: async () => ({
+      modelTopology: json.modelTopology, format: json.format, generatedBy: json.generatedBy,
+      convertedBy: json.convertedBy, signature: json.signature, weightSpecs: json.weightsManifest[0].weights,
+      weightData: shard.buffer.slice(shard.byteOffset, shard.byteOffset + shard.byteLength),
+    }),
+  });
+  const frames = [], onsets = [];
+  await new bp.BasicPitch(Promise.resolve(model)).evaluateModel(readWav(wav), (f, o) => {
+    frames.push(...f);
+    onsets.push(...o);
+  }, () => {});
+  const notes = bp.noteFramesToTime(bp.outputToNotesPoly(frames, onsets, 0.5, 0.3, 5));
+  fs.writeFileSync(out, notes.map((n) => `${n.startTimeSeconds} ${n.startTimeSeconds + n.durationSeconds} ${n.pitchMidi}`).join('\n') + '\n');
+}
+
+main().catch((e) => {
+  console.error(e.message || e);
+  process.exit(1);
+});
