@@ -129,8 +129,8 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent), mdiArea_(new QMdiAr
     logo->setToolTip(Q(ProductString));
   ApplyOptions();
   const std::string audio = kAudioFilter.Shown();
-  OpenDialog.Filter = audio + kDocumentFilter + kAudioKindsFilter + kAllFilesFilter;
-  WavOpenDialog.Filter = audio + kAudioKindsFilter + kAllFilesFilter;
+  OpenDialog.Filter = audio + kDocumentFilter + kAudioKindsFilter + kLibavFilter + kAllFilesFilter;
+  WavOpenDialog.Filter = audio + kAudioKindsFilter + kLibavFilter + kAllFilesFilter;
   for (forms::TOpenDialog* dialog : {&OpenDialog, &WavOpenDialog}) {
     dialog->DefaultExt = "wav";
     dialog->FileMustExist = true;

@@ -12,6 +12,7 @@ public:
   // A new reader for every question: the probe is asked from whichever thread opens a file.
   bool Identify(const std::string& path, TAudioProbe& out) override {
     TWaveReader reader;
+    reader.SetCountLength(false);  // the kind is all that is asked
     if (!reader.Identify(path)) {
       // A name of no audio file is no refusal of an audio file: the caller says that in its own words.
       if (reader.LastError() != TWaveReader::ErrorText(TWaveReader::reUnknownExtension))
@@ -27,6 +28,9 @@ public:
         return true;
       case TWaveReader::ftCDA:
         out = {aptCDA, false};
+        return true;
+      case TWaveReader::ftLibav:
+        out = {aptLibav, true};
         return true;
       case TWaveReader::ftAIF:
         out = {aptAIF, !reader.FileAIF()->compressionName.empty()};

@@ -33,8 +33,23 @@ TWaveExpansionTask::TWaveExpansionTask(const std::string& sourceName, const std:
 TWaveExpansionTask::~TWaveExpansionTask() { writer_.Abandon(); }
 
 void TWaveExpansionTask::Run() {
+  // A file whose length only decoding it tells is counted first: the gauge runs through the file once for
+  // that, and a pause or cancel is honoured while it does.
+  reader_.SetCountProgress([this](int percent) {
+    percent_.store(percent, std::memory_order_relaxed);
+    try {
+      CheckCancel();
+    } catch (const std::runtime_error&) {
+      return false;
+    }
+    return true;
+  });
   const bool opened = toAnalysisFormat_ ? reader_.Open(sourceName_, kAnalysisRate, 1, 16) : reader_.OpenNative(sourceName_);
-  if (!opened) throw std::runtime_error(reader_.LastError());
+  if (!opened) {
+    CheckCancel();
+    throw std::runtime_error(reader_.LastError());
+  }
+  percent_.store(0, std::memory_order_relaxed);
   const TWaveReader::TOutputFormat& format = reader_.OutputFormat();
   std::string target = targetName_;
   if (!saveMode_) {

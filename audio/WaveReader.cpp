@@ -2,7 +2,9 @@
 
 #include <strings.h>
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <new>
 
 #include "audio/mpeg/AudioStreamMPEG.h"
@@ -10,6 +12,7 @@
 #include "audio/FileWAV.h"
 #include "audio/Pipeline.h"
 #include "audio/cd/FileCDA.h"
+#include "audio/libav/FileLibav.h"
 #include "audio/mpeg/FileMPEG.h"
 #include "platform/base/Translation.h"
 
@@ -63,6 +66,14 @@ std::unique_ptr<T> MakeFile(Args&&... args) {
 
 const char* TWaveReader::ErrorText(TError error) { return kErrorTexts[error]; }
 
+const char* const TWaveReader::kLibavExtensions[] = {"flac", "ogg", "oga", "opus", "m4a", "mp4", "aac",
+                                                     "wma",  "wv",  "ape", "ac3",  "mka", "webm"};
+const int TWaveReader::kLibavExtensionCount = int(std::size(TWaveReader::kLibavExtensions));
+
+std::string TWaveReader::LibavRefusalText(const std::string& fileName, const std::string& reason) {
+  return std::string(kErrorTexts[reDamaged]) + " <" + fileName + ">\n" + reason;
+}
+
 // Room for the longest error text, so that recording a failure (out of memory among them) never allocates.
 TWaveReader::TWaveReader() { lastError_.reserve(kErrorTextCapacity); }
 
@@ -103,6 +114,9 @@ bool TWaveReader::Identify(const std::string& fileName) {
     accepted = IdentifyCDA(fileName);
   } else if (ExtensionIs(extension, {"aif", "aiff", "aifc", "au", "snd", "sf"})) {
     accepted = IdentifyAIF(fileName);
+  } else if (std::any_of(std::begin(kLibavExtensions), std::end(kLibavExtensions),
+                         [&](const char* name) { return strcasecmp(extension, name) == 0; })) {
+    accepted = IdentifyLibav(fileName);
   } else {
     return Fail(reUnknownExtension);
   }
@@ -171,6 +185,27 @@ bool TWaveReader::IdentifyAIF(const std::string& fileName) {
   return true;
 }
 
+// A file of a container the libraries read: refused with their own reason, below the damaged file's text
+// and the file's name.
+bool TWaveReader::IdentifyLibav(const std::string& fileName) {
+  auto file = MakeFile<TFileLibav>(fileName, countLength_, countProgress_);
+  if (!file) return Fail(reNoMemory);
+  if (!file->IsOpen() || file->IsStopped()) return Fail(reOpenFailed);
+  if (file->IsBad()) {
+    Fail(reDamaged);
+    try {
+      lastError_ = LibavRefusalText(fileName, file->Reason());
+    } catch (const std::bad_alloc&) {
+      // The plain text, already in place.
+    }
+    return false;
+  }
+  fileFormat_ = {file->fileSize, file->frameCount, file->sampleRate, file->channels, file->bitsPerSample};
+  libav_ = std::move(file);
+  fileType_ = ftLibav;
+  return true;
+}
+
 bool TWaveReader::OpenStream(uint32_t rate, uint16_t channels, uint16_t bits) {
   if (!identified_ || fileType_ == ftNone) {
     CloseStream();
@@ -222,6 +257,9 @@ bool TWaveReader::OpenStream(uint32_t rate, uint16_t channels, uint16_t bits) {
     case ftAIF:
       if (aif_->error) return FailStream(reUnsupportedFormat);
       stream_ = aif_->CreateStream();
+      break;
+    case ftLibav:
+      stream_ = libav_->CreateStream();
       break;
     default:
       return FailStream(reNotIdentified);
@@ -305,6 +343,7 @@ void TWaveReader::Close() {
   mpeg_.reset();
   cda_.reset();
   aif_.reset();
+  libav_.reset();
   identified_ = false;
   fileType_ = ftNone;
   fileFormat_ = {};

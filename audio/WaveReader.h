@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -17,10 +18,15 @@ class TFileWAV;
 class TFileMPEG;
 class TFileCDA;
 class TFileAIF;
+class TFileLibav;
 
 class TWaveReader {
 public:
-  enum TFileType : uint8_t { ftNone = 0, ftWAV = 1, ftMPEG = 2, ftCDA = 3, ftAIF = 4 };
+  enum TFileType : uint8_t { ftNone = 0, ftWAV = 1, ftMPEG = 2, ftCDA = 3, ftAIF = 4, ftLibav = 5 };
+
+  // The extensions of the files read through libavformat and libavcodec.
+  static const char* const kLibavExtensions[];
+  static const int kLibavExtensionCount;
 
   enum TError {
     reAlreadyIdentified,
@@ -38,6 +44,9 @@ public:
   static constexpr int kErrorCount = 11;
   // The fixed text of an error, the one the reader stores as its last error.
   static const char* ErrorText(TError error);
+  // A file of one of the libraries' containers that they cannot read as audio: the damaged file's text
+  // with the file's name, and the libraries' reason on a second line.
+  static std::string LibavRefusalText(const std::string& fileName, const std::string& reason);
 
   // The file's own format, as identified.
   struct TFileFormat {
@@ -63,6 +72,15 @@ public:
 
   // Picks the file class by extension and identifies the file; opens no stream.
   bool Identify(const std::string& fileName);
+
+  // How Identify learns the length of a file whose container does not state it (it decodes the whole
+  // file): told how far it has come, in percent, the callback answers whether to go on. A count that is
+  // stopped fails Identify with "Попытка открыть файл не удалась.".
+  using TCountProgress = std::function<bool(int percent)>;
+  void SetCountProgress(TCountProgress progress) { countProgress_ = std::move(progress); }
+  // Identify only what the file is: a length that only decoding the whole file would give is not counted
+  // (the frame count reads 0). For the file-kind probe, which opens no stream.
+  void SetCountLength(bool count) { countLength_ = count; }
   // Builds the decoded stream and the chain to the given format on an identified file whose stream is
   // closed. Bits are 8, 16 or 32.
   bool OpenStream(uint32_t rate, uint16_t channels, uint16_t bits);
@@ -92,6 +110,7 @@ public:
   const TFileMPEG* FileMPEG() const { return mpeg_.get(); }
   const TFileCDA* FileCDA() const { return cda_.get(); }
   const TFileAIF* FileAIF() const { return aif_.get(); }
+  const TFileLibav* FileLibav() const { return libav_.get(); }
   const TFileFormat& FileFormat() const { return fileFormat_; }
   const TOutputFormat& OutputFormat() const { return outputFormat_; }
   // Frames of the output format in the whole file.
@@ -113,6 +132,7 @@ private:
   bool IdentifyMPEG(const std::string& fileName, std::unique_ptr<TFileWAV> heldWav);
   bool IdentifyCDA(const std::string& fileName);
   bool IdentifyAIF(const std::string& fileName);
+  bool IdentifyLibav(const std::string& fileName);
   void AcceptWAV(std::unique_ptr<TFileWAV> wav);
   std::unique_ptr<IAudioStream> MakeStream(uint16_t outputChannels, uint16_t* sourceChannels);
   bool Fail(TError error);
@@ -130,6 +150,7 @@ private:
   std::unique_ptr<TFileMPEG> mpeg_;
   std::unique_ptr<TFileCDA> cda_;
   std::unique_ptr<TFileAIF> aif_;
+  std::unique_ptr<TFileLibav> libav_;
   std::unique_ptr<IAudioStream> stream_;
   std::unique_ptr<IAudioReader> chain_;
   TFileType fileType_ = ftNone;
@@ -137,4 +158,6 @@ private:
   TOutputFormat outputFormat_;
   std::string lastError_;
   platform::ContainerRefusal lastRefusal_;
+  TCountProgress countProgress_;
+  bool countLength_ = true;
 };

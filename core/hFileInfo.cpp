@@ -49,6 +49,7 @@ void hFileInfo::Identify(const std::string& fileName, bool isTemporary) {
     switch (found.type) {
       case aptWAV:
       case aptAIF:
+      case aptLibav:
         kind = fkAudio;
         compressed = found.compressed;
         break;

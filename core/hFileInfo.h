@@ -8,12 +8,13 @@
 class hfile;
 
 // What the audio file reader found in a file. The types are the reader's own numbers.
-enum TAudioProbeType : uint8_t { aptWAV = 1, aptMPEG = 2, aptCDA = 3, aptAIF = 4 };
+enum TAudioProbeType : uint8_t { aptWAV = 1, aptMPEG = 2, aptCDA = 3, aptAIF = 4, aptLibav = 5 };
 
 struct TAudioProbe {
   TAudioProbeType type = aptWAV;
   // WAV: the data is not PCM and an installed codec decodes it; Audio File Library: it names a
-  // compression for the file. Not looked at for MPEG and audio-CD tracks.
+  // compression for the file. Not looked at for MPEG and audio-CD tracks. Files read through libavformat
+  // are always compressed.
   bool compressed = false;
   // When the reader refuses a file that it knows by its name (damaged, cannot be opened): its own text of
   // the refusal, which every reader of the file gives. Empty when the file was identified, or when its
@@ -43,7 +44,7 @@ public:
     fkMap = 3,         // ".nt"
     fkNoteEditor = 4,  // ".wne"
     fkSce = 5,         // ".sce"
-    fkAudio = 6,       // WAV, or a file of the Audio File Library
+    fkAudio = 6,       // WAV, or a file of the Audio File Library or of libavformat
     fkMpeg = 7,        // MPEG audio (always compressed)
     fkCdTrack = 8,     // ".cda" (not compressed)
   };

@@ -5,6 +5,7 @@
 
 #include "app/OpenDocument.h"
 #include "app/iMDIchld.h"
+#include "audio/WaveReader.h"
 #include "tests/app/ShellTestSupport.h"
 
 namespace {
@@ -108,6 +109,64 @@ TEST_F(OneVerdictTest, EveryToolAndTheShellGiveTheReadersVerdict) {
       EXPECT_TRUE(main->DocumentWindows().empty());
     }
     EXPECT_EQ(shell, expected);
+    for (TMDIChild* w : main->DocumentWindows()) w->Close();
+    Pump();
+    ASSERT_TRUE(main->DocumentWindows().empty());
+  }
+}
+
+// Files of libavformat's containers get one verdict too: taken everywhere, or refused everywhere with the
+// damaged file's text naming the file and the libraries' reason on its second line.
+TEST_F(OneVerdictTest, LibavFilesGetOneVerdictWithTheLibrariesReason) {
+  auto run = [](const std::string& command) {
+    const rztest::RunResult r = rztest::Run(command + " 2>&1");
+    EXPECT_EQ(r.status, 0) << command << "\n" << r.output;
+  };
+  run("sox -D -n -r 22050 -c 1 -b 16 " + ShellQuote(dir / "tone.wav") + " synth 1 sine 440");
+  for (const char* name : {"good.flac", "good.ogg", "good.m4a", "good.opus"})
+    run("ffmpeg -v error -y -i " + ShellQuote(dir / "tone.wav") + " " + ShellQuote(dir / name));
+  run("ffmpeg -v error -y -f lavfi -i testsrc=s=32x32:d=0.2 -c:v libvpx " + ShellQuote(dir / "video.webm"));
+  rztest::WriteFileText(dir / "text.flac", "Not a FLAC file, only words.\n");
+  rztest::WriteFileText(dir / "empty.opus", "");
+  const VerdictCase cases[] = {
+      {"good.flac", nullptr},
+      {"good.ogg", nullptr},
+      {"good.m4a", nullptr},
+      {"good.opus", nullptr},
+      {"text.flac", "Invalid data found when processing input"},
+      {"video.webm", "Stream not found"},
+      {"empty.opus", "End of file"},
+  };
+  StartMain();
+  for (const VerdictCase& c : cases) {
+    SCOPED_TRACE(c.file);
+    const std::string path = dir / c.file;
+    const std::string text = c.text ? TWaveReader::LibavRefusalText(path, c.text) : "";
+    const rztest::RunResult decoded = rztest::Run(ShellQuote(rztest::ToolPath("rz-decode")) + " " + ShellQuote(path) +
+                                                  " " + ShellQuote(dir / "out.wav") + " 2>&1");
+    EXPECT_EQ(decoded.status == 0, !c.text) << decoded.output;
+    if (c.text) {
+      EXPECT_EQ(decoded.output, text + "\n");
+    }
+    const rztest::RunResult transcribed = rztest::Run(ShellQuote(rztest::ToolPath("rz-transcribe")) + " " +
+                                                      ShellQuote(path) + " " + ShellQuote(dir / "out.mid") + " 2>&1");
+    EXPECT_EQ(transcribed.status == 0, !c.text) << transcribed.output;
+    if (c.text) {
+      EXPECT_EQ(transcribed.output, path + ": " + text + "\n");
+    }
+
+    boxes.clear();
+    OpenFile(path);
+    Pump();
+    if (c.text) {
+      ASSERT_EQ(boxes.size(), 1u);
+      EXPECT_EQ(boxes[0].caption, "Ошибка открытия файла");
+      EXPECT_EQ(boxes[0].text, text);
+      EXPECT_TRUE(main->DocumentWindows().empty());
+    } else {
+      EXPECT_TRUE(boxes.empty()) << boxes[0].text;
+      EXPECT_EQ(main->DocumentWindows().size(), 1u);
+    }
     for (TMDIChild* w : main->DocumentWindows()) w->Close();
     Pump();
     ASSERT_TRUE(main->DocumentWindows().empty());

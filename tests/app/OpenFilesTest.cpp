@@ -43,6 +43,10 @@ const KindCase kKinds[] = {
     {"Aiff", "tone.aiff", "sox -n -r 44100 -c 2 -b 16 $F synth 0.3 sine 330", dkWave},
     {"Au", "tone.au", "sox -n -r 8000 -c 1 -b 16 $F synth 0.3 sine 220", dkWave},
     {"Mp3", "tone.mp3", "sox -n -r 44100 -c 1 -b 16 -t wav - synth 0.5 sine 440 | lame --quiet - $F", dkWave},
+    {"Flac", "tone.flac", "sox -n -r 44100 -c 2 -b 16 -t wav - synth 0.5 sine 440 | ffmpeg -v error -i - $F", dkWave},
+    {"Ogg", "tone.ogg", "sox -n -r 22050 -c 1 -b 16 -t wav - synth 0.5 sine 440 | ffmpeg -v error -i - $F", dkWave},
+    {"Opus", "tone.opus", "sox -n -r 48000 -c 2 -b 16 -t wav - synth 0.5 sine 440 | ffmpeg -v error -i - $F", dkWave},
+    {"M4a", "tone.m4a", "sox -n -r 44100 -c 2 -b 16 -t wav - synth 0.5 sine 440 | ffmpeg -v error -i - $F", dkWave},
     {"Midi", "song.mid", "", dkMidi},
     {"Gs", "song.gs", "", dkGS},
     {"NoteEditor", "notes.wne", "", dkNoteEditor},
@@ -291,11 +295,15 @@ TEST_F(OpenFilesTest, TheOpenActionAsksWithEveryFilterAndOpensTheChoice) {
   ASSERT_EQ(dialogs.size(), 2u);
   EXPECT_FALSE(dialogs[0].save);
   EXPECT_EQ(dialogs[0].filter,
-            "Файлы аудио (.wav,.mp?,.cda,.aif,.au,.snd,.sf)|*.wav;*.mp1;*.mp2;*.mp3;*.mpp;*.mpa;*.aif;*.aiff;*.aifc;"
-            "*.au;*.snd;*.sf;*.cda|MIDI Files (*.mid)|*.mid|GS files (*.gs)|*.gs|Редактор Radedeza файлы (*.wne)|"
-            "*.wne|Файлы MPEG (*.mp1,*.mp2,*.mp3,*.mpp,*.mpa)|*.mp1;*.mp2;*.mp3;*.mpp;*.mpa|Формат Audio "
-            "Interchange File (*.aif,*.aiff,*.aifc)|*.aif;*.aiff;*.aifc|NeXT/Sun Format files (*.au,*.snd)|*.au;"
-            "*.snd|Berkeley/IRCAM/CARL Sound files (*.sf)|*.sf|Все файлы (*.*)|*.*");
+            "Файлы аудио (.wav,.mp?,.cda,.aif,.au,.snd,.sf,.flac,.ogg,.oga,.opus,.m4a,.mp4,.aac,.wma,.wv,.ape,.ac3,"
+            ".mka,.webm)|*.wav;*.mp1;*.mp2;*.mp3;*.mpp;*.mpa;*.aif;*.aiff;*.aifc;*.au;*.snd;*.sf;*.cda;*.flac;*.ogg;"
+            "*.oga;*.opus;*.m4a;*.mp4;*.aac;*.wma;*.wv;*.ape;*.ac3;*.mka;*.webm|MIDI Files (*.mid)|*.mid|GS files "
+            "(*.gs)|*.gs|Редактор Radedeza файлы (*.wne)|*.wne|Файлы MPEG (*.mp1,*.mp2,*.mp3,*.mpp,*.mpa)|*.mp1;"
+            "*.mp2;*.mp3;*.mpp;*.mpa|Формат Audio Interchange File (*.aif,*.aiff,*.aifc)|*.aif;*.aiff;*.aifc|"
+            "NeXT/Sun Format files (*.au,*.snd)|*.au;*.snd|Berkeley/IRCAM/CARL Sound files (*.sf)|*.sf|Файлы FLAC, "
+            "Ogg, Opus, MP4, AAC, WMA, WavPack, APE, AC-3, Matroska, WebM (*.flac,*.ogg,*.oga,*.opus,*.m4a,*.mp4,"
+            "*.aac,*.wma,*.wv,*.ape,*.ac3,*.mka,*.webm)|*.flac;*.ogg;*.oga;*.opus;*.m4a;*.mp4;*.aac;*.wma;*.wv;"
+            "*.ape;*.ac3;*.mka;*.webm|Все файлы (*.*)|*.*");
   EXPECT_EQ(main->WavOpenDialog.Filter.find("MIDI"), std::string::npos);
   EXPECT_EQ(main->WavOpenDialog.Title, "Открыть исходный файл");
   ASSERT_EQ(main->DocumentWindows().size(), 1u);

@@ -353,7 +353,7 @@ TEST_F(ExpansionTask, FailuresCarryTheirTexts) {
        "Испорченный аудио-файл."},
       {"missing source", [&](TPtr<hfile>& o) { SaveAudioFile(o, dir_ / "missing.mp3", dir_ / "x.wav", true); },
        "Попытка открыть файл не удалась."},
-      {"unknown kind", [&](TPtr<hfile>& o) { ExpandAudioFile(o, dir_ / "song.ogg", true); },
+      {"unknown kind", [&](TPtr<hfile>& o) { ExpandAudioFile(o, dir_ / "song.mod", true); },
        "Неизвестное расширение аудио-файла."},
       {"target folder missing", [&](TPtr<hfile>& o) { SaveAudioFile(o, good, dir_ / "no/such/dir.wav", false); },
        "Не удается открыть файл <" + (dir_ / "no/such/dir.wav") + "> для записи.\n" + std::strerror(ENOENT)},
@@ -395,4 +395,42 @@ TEST(WaveFileWriterAbandon, LeavesTheTargetAsItWas) {
   EXPECT_EQ(rztest::ReadFileText(target), "old");
   EXPECT_EQ(Listing(dir.path()), std::vector<std::string>{"keep.wav"});
   writer.Abandon();  // nothing open: nothing happens
+}
+
+// A FLAC file expands to the very file its WAV source expands to; an Ogg Vorbis file, whose length is
+// counted by decoding it first, to what the reader gives, with the gauge run through twice.
+TEST_F(ExpansionTask, LibavFilesExpandAsTheirSamplesAre) {
+  const std::string source = dir_ / "source.wav", flac = dir_ / "x.flac", ogg = dir_ / "x.ogg";
+  MakeSignalWav(source, 44100, 2, 1.5);
+  MustRun("ffmpeg -v error -y -i " + ShellQuote(source) + " -c:a flac " + ShellQuote(flac));
+  MustRun("ffmpeg -v error -y -i " + ShellQuote(source) + " -c:a libvorbis " + ShellQuote(ogg));
+  ScopedHost host;
+  TPtr<hfile> out;
+  const std::string a = dir_ / "a.wav", b = dir_ / "b.wav", c = dir_ / "c.wav";
+  EXPECT_EQ(SaveAudioFile(out, source, a, true), SaveAudioFile(out, flac, b, true));
+  EXPECT_EQ(rztest::ReadFileBytes(a), rztest::ReadFileBytes(b));
+  const int32_t length = SaveAudioFile(out, ogg, c, false);
+  const std::vector<uint8_t> samples = ReaderOutput(ogg, 44100, 2, 16);
+  EXPECT_EQ(length, int32_t(samples.size() / 4 / 2));
+  EXPECT_EQ(SoxDecode(dir_, c), samples);
+}
+
+// Cancelling while the length of an Ogg file is counted stops the count and leaves nothing behind.
+TEST_F(ExpansionTask, CancellingWhileALengthIsCountedLeavesNoFile) {
+  const std::string source = dir_ / "source.wav", ogg = dir_ / "long.ogg";
+  MakeSignalWav(source, 22050, 1, 120.0);
+  MustRun("ffmpeg -v error -y -i " + ShellQuote(source) + " -c:a libvorbis " + ShellQuote(ogg));
+  bool held = false;
+  ScopedHost host(CancelAtFirstCheck(held));
+  TPtr<hfile> out;
+  std::string error;
+  try {
+    ExpandAudioFile(out, ogg, true);
+  } catch (const std::runtime_error& e) {
+    error = e.what();
+  }
+  if (!held) GTEST_SKIP() << "the worker was done before the dialog's first tick";
+  EXPECT_EQ(error, kCancelled);
+  EXPECT_FALSE(out);
+  EXPECT_EQ(Listing(temp_.path()), std::vector<std::string>{});
 }

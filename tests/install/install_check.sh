@@ -48,6 +48,10 @@ for k in bad:
 sys.exit(1 if bad else 0)
 PY
   grep -q '^MimeType=.*audio/x-wav;.*audio/mpeg;' "$launcher" || fail "the launcher opens no WAV or MP3 files"
+  for mime in audio/flac audio/ogg audio/x-vorbis+ogg audio/x-opus+ogg audio/mp4 audio/aac audio/x-ms-wma \
+    audio/x-wavpack audio/x-ape audio/ac3 audio/x-matroska audio/webm; do
+    grep -q "^MimeType=.*;$mime;" "$launcher" || fail "the launcher does not open $mime files"
+  done
   for size in 16 32 48 64 128 256; do
     local icon=$dir/share/icons/hicolor/${size}x${size}/apps/ro-zaru.png
     [ -f "$icon" ] || fail "no icon $icon"

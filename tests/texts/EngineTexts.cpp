@@ -246,6 +246,9 @@ TTable AudioTexts() {
        [] { return CannotWriteTargetText("/music/read-only/a.wav"); }},
       {"compressed WAV: codec", "Системе не удается открыть драйвер ACM. Возможно он занят.",
        [] { return std::string(TAudioStreamACM::kOpenFailedText); }},
+      {"audio file reader: a file of libavformat refused, named, with the libraries' reason",
+       "Испорченный аудио-файл. </music/x.flac>\nInvalid data found when processing input",
+       [] { return TWaveReader::LibavRefusalText("/music/x.flac", "Invalid data found when processing input"); }},
   };
   const char* const reader[TWaveReader::kErrorCount] = {
       "Файл уже идентифицирован.",

@@ -1,0 +1,146 @@
+#include "audio/libav/FileLibav.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <map>
+#include <mutex>
+#include <new>
+#include <tuple>
+
+#include "audio/libav/AudioStreamLibav.h"
+#include "audio/libav/ByteSource.h"
+#include "audio/libav/LibavApi.h"
+#include "audio/libav/Session.h"
+
+namespace {
+
+// Counted lengths, by the file's identity and its last change, for the files this process read lately.
+struct TFileIdentity {
+  uint64_t device, inode, size;
+  int64_t seconds, nanoseconds;
+  bool operator<(const TFileIdentity& o) const {
+    return std::tie(device, inode, size, seconds, nanoseconds) <
+           std::tie(o.device, o.inode, o.size, o.seconds, o.nanoseconds);
+  }
+};
+constexpr size_t kRememberedLengths = 64;
+
+std::mutex& LengthsLock() {
+  static std::mutex lock;
+  return lock;
+}
+std::map<TFileIdentity, uint64_t>& Lengths() {
+  static std::map<TFileIdentity, uint64_t> lengths;
+  return lengths;
+}
+
+bool IdentityOf(const std::string& fileName, TFileIdentity* identity) {
+  struct stat st {};
+  if (::stat(fileName.c_str(), &st) != 0) return false;
+  *identity = {uint64_t(st.st_dev), uint64_t(st.st_ino), uint64_t(st.st_size), int64_t(st.st_mtim.tv_sec),
+               int64_t(st.st_mtim.tv_nsec)};
+  return true;
+}
+
+bool RememberedLength(const TFileIdentity& identity, uint64_t* frames) {
+  std::lock_guard<std::mutex> hold(LengthsLock());
+  const auto found = Lengths().find(identity);
+  if (found == Lengths().end()) return false;
+  *frames = found->second;
+  return true;
+}
+
+void RememberLength(const TFileIdentity& identity, uint64_t frames) {
+  std::lock_guard<std::mutex> hold(LengthsLock());
+  try {
+    if (Lengths().size() >= kRememberedLengths) Lengths().erase(Lengths().begin());
+    Lengths()[identity] = frames;
+  } catch (const std::bad_alloc&) {
+    // Not remembered: the next reader counts again.
+  }
+}
+
+// Blocks decoded between two reports of the count's progress.
+constexpr unsigned kBlocksPerReport = 64;
+
+}  // namespace
+
+TFileLibav::TFileLibav(const std::string& fileName, bool countLength, const TCountProgress& progress)
+    : fileName_(fileName) {
+  auto file = std::make_unique<libav::TFileBytes>(fileName);
+  if (!file->IsOpen()) return;
+  source_ = std::move(file);
+  open_ = true;
+  Identify(countLength, progress);
+}
+
+TFileLibav::TFileLibav(const uint8_t* data, size_t size) {
+  source_ = std::make_unique<libav::TMemoryBytes>(data, size);
+  open_ = true;
+  Identify(true, {});
+}
+
+TFileLibav::~TFileLibav() = default;
+
+void TFileLibav::Identify(bool countLength, const TCountProgress& progress) {
+  fileSize = source_->Size();
+  libav::TSession session(*source_, &stop_);
+  if (!session.Open()) {
+    bad_ = true;
+    reason_ = session.Reason();
+    return;
+  }
+  const libav::TStreamFormat& format = session.Format();
+  sampleRate = format.rate;
+  channels = format.channels;
+  bitsPerSample = format.bits;
+  // The stream's bytes are counted in 32 bits: a longer stream is read up to its last whole frame there.
+  const uint64_t maxFrames = UINT32_MAX / session.FrameBytes();
+  uint64_t frames = format.statedFrames;
+  TFileIdentity identity{};
+  const bool known = !fileName_.empty() && IdentityOf(fileName_, &identity);
+  if (frames == 0 && known && RememberedLength(identity, &frames)) lengthStated = true;
+  if (frames > 0 || !countLength) {
+    lengthStated = frames > 0;
+    frameCount = uint32_t(std::min(frames, maxFrames));
+    return;
+  }
+  // The container does not say: every frame is decoded and counted.
+  unsigned blocks = 0;
+  int reported = -1;
+  while (session.Next()) {
+    frames = uint64_t(std::max<int64_t>(0, session.Position())) + session.Bytes() / session.FrameBytes();
+    if (progress && ++blocks % kBlocksPerReport == 0) {
+      const int percent = fileSize ? int(std::min<uint64_t>(session.SourceOffset(), fileSize) * 100 / fileSize) : 0;
+      if (percent != reported && !progress(percent)) {
+        stopped_ = true;
+        return;
+      }
+      reported = percent;
+    }
+  }
+  if (session.SourceFailed()) {
+    // The file could not be read to its end (an input error, or it shrank): not a length to trust.
+    bad_ = true;
+    reason_ = libav::ErrorString(AVERROR(EIO));
+    return;
+  }
+  frameCount = uint32_t(std::min(frames, maxFrames));
+  if (known) RememberLength(identity, frames);
+}
+
+std::unique_ptr<IAudioStream> TFileLibav::CreateStream() {
+  if (!open_ || bad_ || stopped_) return nullptr;
+  try {
+    auto session = std::make_unique<libav::TSession>(*source_);
+    if (!session->Open()) return nullptr;
+    const libav::TStreamFormat& format = session->Format();
+    // The file changed under the reader since it was identified.
+    if (format.rate != sampleRate || format.channels != channels || format.bits != bitsPerSample) return nullptr;
+    const uint32_t size = frameCount * session->FrameBytes();
+    return std::make_unique<libav::TAudioStreamLibav>(std::move(session), size);
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+}

@@ -1,0 +1,64 @@
+// A file read through libavformat and libavcodec (FLAC, Ogg Vorbis and Opus, MP4 and M4A, AAC, WMA,
+// WavPack, Monkey's Audio, AC-3, Matroska and WebM audio): opened by its content, its first audio stream
+// decoded. Identification decodes up to the first samples, which gives the format delivered, and learns the
+// length: from the container where it states the exact count, otherwise by decoding the whole file once
+// (remembered for the file while it is unchanged, so that the next reader of it does not count again).
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "audio/IAudioStream.h"
+
+namespace libav {
+class IByteSource;
+}
+
+class TFileLibav {
+public:
+  // Told how far counting has come (percent of the file read); false stops it.
+  using TCountProgress = std::function<bool(int percent)>;
+
+  // Identifies a file on disk. Without counting, a length the container does not state reads as 0 (for a
+  // caller that only asks what the file is).
+  TFileLibav(const std::string& fileName, bool countLength = true, const TCountProgress& progress = {});
+  // Identifies bytes in memory, which outlive the object (the fuzzer's inputs); nothing is remembered.
+  TFileLibav(const uint8_t* data, size_t size);
+  ~TFileLibav();
+  TFileLibav(const TFileLibav&) = delete;
+  TFileLibav& operator=(const TFileLibav&) = delete;
+
+  // The file could be opened for reading.
+  bool IsOpen() const { return open_; }
+  // The file holds no audio the libraries can decode; Reason() gives theirs.
+  bool IsBad() const { return bad_; }
+  // Counting was stopped by its progress callback: the file is neither taken nor refused.
+  bool IsStopped() const { return stopped_; }
+  const std::string& Reason() const { return reason_; }
+
+  // A stream of the decoded frames from the start, or null when the file is not taken or a new reading of
+  // it cannot be set up. Each stream reads the file on its own.
+  std::unique_ptr<IAudioStream> CreateStream();
+
+  uint64_t fileSize = 0;
+  uint32_t frameCount = 0;
+  uint32_t sampleRate = 0;
+  uint16_t channels = 0;
+  uint16_t bitsPerSample = 0;  // 8 or 16, the width delivered
+  // The container stated the length (or it was remembered); false when it was counted or not learnt.
+  bool lengthStated = false;
+
+private:
+  void Identify(bool countLength, const TCountProgress& progress);
+
+  std::unique_ptr<libav::IByteSource> source_;
+  std::string fileName_;
+  std::atomic<bool> stop_{false};
+  bool open_ = false;
+  bool bad_ = false;
+  bool stopped_ = false;
+  std::string reason_;
+};

@@ -1,0 +1,386 @@
+#include "audio/libav/Session.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <new>
+
+#include "audio/libav/LibavApi.h"
+
+namespace libav {
+namespace {
+
+// The I/O context's buffer.
+constexpr int kIoBufferBytes = 32768;
+// The containers opened: those of the audio files the program reads by these libraries, and none that
+// names other files or addresses (a playlist, a concatenation list, an image sequence).
+constexpr const char* kContainers = "flac,ogg,mov,aac,asf,wv,ape,ac3,eac3,matroska,mp3,wav,aiff,caf,tta";
+// A session reads at most this many times the file's size (plus a little) between two moves; a container
+// that keeps rereading past that is given up, as a damaged one.
+constexpr uint64_t kReadsPerFile = 16;
+constexpr uint64_t kReadAllowance = uint64_t(16) << 20;
+// Frames decoded before a sought frame, so that the decoder's overlap and prediction have settled there.
+constexpr uint64_t kSeekPreroll = 16384;
+// Decoding errors in a row after the end of the input, before the decoder counts as finished.
+constexpr int kMaxErrorsAtEnd = 64;
+
+const Functions& Av() { return *Api(); }
+
+bool IsStatedLosslessCodec(int codec) {
+  return codec == AV_CODEC_ID_FLAC || codec == AV_CODEC_ID_ALAC || codec == AV_CODEC_ID_WAVPACK ||
+         codec == AV_CODEC_ID_APE || codec == AV_CODEC_ID_TTA;
+}
+
+// Codecs whose packets decode alone, the same wherever decoding starts. The lossy ones carry state from
+// packet to packet (overlapping transforms, predictors, and AAC's noise substitution draws from a random
+// generator that runs through the whole stream), so after a seek they give other samples than a decoding
+// from the start would, for seconds.
+bool DecodesPacketsAlone(int codec) {
+  const bool pcm = codec >= AV_CODEC_ID_FIRST_AUDIO && codec < AV_CODEC_ID_ADPCM_IMA_QT;
+  return pcm || IsStatedLosslessCodec(codec);
+}
+
+inline int16_t FromFloat(double v) {
+  // NaN reads as silence; the rest as ffmpeg narrows floats: rounded, then clipped.
+  if (!(v == v)) return 0;
+  const double scaled = std::clamp(v * 32768.0, -32768.0, 32767.0);
+  return int16_t(std::lrint(scaled));
+}
+
+}  // namespace
+
+TSession::TSession(const IByteSource& source, const std::atomic<bool>* stop) : source_(source), stop_(stop) {}
+
+TSession::~TSession() { CloseContainer(); }
+
+void TSession::ResetBudget() {
+  budget_ = std::min<uint64_t>(source_.Size(), UINT64_MAX / (2 * kReadsPerFile)) * kReadsPerFile + kReadAllowance;
+}
+
+int TSession::ReadPacket(void* opaque, uint8_t* buffer, int size) {
+  auto* self = static_cast<TSession*>(opaque);
+  if (self->stop_ && self->stop_->load(std::memory_order_relaxed)) return AVERROR_EXIT;
+  if (size <= 0) return 0;
+  if (self->budget_ < uint64_t(size)) return AVERROR_EXIT;
+  const uint32_t n = self->source_.ReadAt(self->offset_, buffer, uint32_t(size));
+  self->budget_ -= n;
+  self->offset_ += n;
+  if (n == 0) return self->source_.Failed() ? AVERROR(EIO) : AVERROR_EOF;
+  return int(n);
+}
+
+int64_t TSession::SeekBytes(void* opaque, int64_t offset, int whence) {
+  auto* self = static_cast<TSession*>(opaque);
+  const int64_t size = int64_t(std::min<uint64_t>(self->source_.Size(), INT64_MAX));
+  int64_t target;
+  switch (whence & ~AVSEEK_FORCE) {
+    case AVSEEK_SIZE: return size;
+    case SEEK_SET: target = offset; break;
+    case SEEK_CUR: target = int64_t(self->offset_) + offset; break;
+    case SEEK_END: target = size + offset; break;
+    default: return AVERROR(EINVAL);
+  }
+  if (target < 0) return AVERROR(EINVAL);
+  self->offset_ = uint64_t(target);
+  return target;
+}
+
+int TSession::Interrupted(void* opaque) {
+  auto* self = static_cast<TSession*>(opaque);
+  return self->stop_ && self->stop_->load(std::memory_order_relaxed);
+}
+
+void TSession::CloseContainer() {
+  if (!Api()) return;
+  Av().av_frame_free(&frame_);
+  Av().av_packet_free(&packet_);
+  Av().avcodec_free_context(&codec_);
+  if (format_context_) Av().avformat_close_input(&format_context_);
+  if (io_) {
+    // A custom context keeps its buffer, which the library may have replaced by one of its own.
+    Av().av_free(io_->buffer);
+    io_->buffer = nullptr;
+    Av().avio_context_free(&io_);
+  }
+  streamIndex_ = -1;
+  inputEnded_ = decoderEnded_ = held_ = false;
+}
+
+bool TSession::OpenContainer() {
+  CloseContainer();
+  offset_ = 0;
+  ResetBudget();
+  format_context_ = Av().avformat_alloc_context();
+  auto* buffer = static_cast<unsigned char*>(Av().av_malloc(kIoBufferBytes));
+  if (buffer) io_ = Av().avio_alloc_context(buffer, kIoBufferBytes, 0, this, ReadPacket, nullptr, SeekBytes);
+  packet_ = Av().av_packet_alloc();
+  frame_ = Av().av_frame_alloc();
+  if (!io_) Av().av_free(buffer);
+  if (!format_context_ || !io_ || !packet_ || !frame_) {
+    if (format_context_) Av().avformat_free_context(format_context_);
+    format_context_ = nullptr;
+    reason_ = ErrorString(AVERROR(ENOMEM));
+    return false;
+  }
+  format_context_->pb = io_;
+  format_context_->interrupt_callback.callback = Interrupted;
+  format_context_->interrupt_callback.opaque = this;
+  AVDictionary* options = nullptr;
+  Av().av_dict_set(&options, "format_whitelist", kContainers, 0);
+  const int r = Av().avformat_open_input(&format_context_, nullptr, nullptr, &options);
+  Av().av_dict_free(&options);
+  if (r < 0) {  // the library has freed the format context, not the I/O context
+    format_context_ = nullptr;
+    // Content of a container not taken is refused by the whitelist as an invalid argument: to the user
+    // it is data the reader cannot make sense of.
+    reason_ = ErrorString(r == AVERROR(EINVAL) ? AVERROR_INVALIDDATA : r);
+    return false;
+  }
+  // Containers that find their streams only in the data (none of the usual audio files) are looked into.
+  auto firstAudio = [&] {
+    for (unsigned i = 0; i < format_context_->nb_streams; ++i)
+      if (format_context_->streams[i]->codecpar->codec_type == AVMEDIA_TYPE_AUDIO) return int(i);
+    return -1;
+  };
+  streamIndex_ = firstAudio();
+  if (streamIndex_ < 0 && (format_context_->ctx_flags & AVFMTCTX_NOHEADER)) {
+    Av().avformat_find_stream_info(format_context_, nullptr);
+    streamIndex_ = firstAudio();
+  }
+  if (streamIndex_ < 0) {
+    reason_ = ErrorString(AVERROR_STREAM_NOT_FOUND);
+    return false;
+  }
+  // Pictures, video and other tracks are passed over by the demuxer.
+  for (unsigned i = 0; i < format_context_->nb_streams; ++i)
+    if (int(i) != streamIndex_) format_context_->streams[i]->discard = AVDISCARD_ALL;
+  return OpenDecoder();
+}
+
+bool TSession::OpenDecoder() {
+  const AVStream* stream = format_context_->streams[streamIndex_];
+  const AVCodec* decoder = Av().avcodec_find_decoder(stream->codecpar->codec_id);
+  if (!decoder) {
+    reason_ = ErrorString(AVERROR_DECODER_NOT_FOUND);
+    return false;
+  }
+  codec_ = Av().avcodec_alloc_context3(decoder);
+  if (!codec_) {
+    reason_ = ErrorString(AVERROR(ENOMEM));
+    return false;
+  }
+  int r = Av().avcodec_parameters_to_context(codec_, stream->codecpar);
+  if (r >= 0) {
+    // The decoder moves the timestamps of the samples it drops (an encoder's delay) only when it knows
+    // their unit.
+    codec_->pkt_timebase = stream->time_base;
+    codec_->thread_count = 1;
+    r = Av().avcodec_open2(codec_, decoder, nullptr);
+  }
+  if (r < 0) {
+    reason_ = ErrorString(r);
+    return false;
+  }
+  return true;
+}
+
+bool TSession::Open() {
+  if (!Api()) {
+    reason_ = "libavformat";
+    return false;
+  }
+  try {
+    block_.reserve(1);
+  } catch (const std::bad_alloc&) {
+    reason_ = ErrorString(AVERROR(ENOMEM));
+    return false;
+  }
+  if (source_.Size() == 0) {
+    reason_ = ErrorString(AVERROR_EOF);
+    return false;
+  }
+  if (!OpenContainer()) return false;
+  if (!DecodeFrame()) {
+    // No sample anywhere: the last thing that went wrong says why, else there is simply nothing.
+    reason_ = ErrorString(lastError_ ? lastError_ : AVERROR_EOF);
+    return false;
+  }
+  const AVStream* stream = format_context_->streams[streamIndex_];
+  const int channels = frame_->ch_layout.nb_channels;
+  if (frame_->sample_rate <= 0 || channels <= 0 || channels > UINT16_MAX) {
+    reason_ = ErrorString(AVERROR_INVALIDDATA);
+    return false;
+  }
+  format_.rate = uint32_t(frame_->sample_rate);
+  format_.channels = uint16_t(channels);
+  const auto packed = Av().av_get_packed_sample_fmt(AVSampleFormat(frame_->format));
+  format_.bits = packed == AV_SAMPLE_FMT_U8 ? 8 : 16;
+  frameBytes_ = uint32_t(format_.channels) * (format_.bits / 8);
+  timestampsInFrames_ = stream->time_base.num == 1 && stream->time_base.den == frame_->sample_rate &&
+                        DecodesPacketsAlone(stream->codecpar->codec_id);
+  firstPts_ = frame_->best_effort_timestamp == AV_NOPTS_VALUE ? kNoPts : frame_->best_effort_timestamp;
+  const bool startsAtZero = stream->start_time == AV_NOPTS_VALUE || stream->start_time == 0;
+  if (IsStatedLosslessCodec(stream->codecpar->codec_id) && timestampsInFrames_ && startsAtZero &&
+      stream->duration > 0 && std::strcmp(format_context_->iformat->name, "ogg") != 0)
+    format_.statedFrames = uint64_t(stream->duration);
+  held_ = true;
+  nextPosition_ = 0;
+  positionFromPts_ = false;
+  return true;
+}
+
+bool TSession::DecodeFrame() {
+  int errorsAtEnd = 0;
+  for (;;) {
+    if (stop_ && stop_->load(std::memory_order_relaxed)) return false;
+    if (decoderEnded_) return false;
+    int r = Av().avcodec_receive_frame(codec_, frame_);
+    if (r == 0) {
+      if (frame_->nb_samples > 0) return true;
+      Av().av_frame_unref(frame_);
+      continue;
+    }
+    if (r == AVERROR_EOF) {
+      decoderEnded_ = true;
+      return false;
+    }
+    if (r != AVERROR(EAGAIN)) {
+      // A packet the decoder could not make sense of: passed over, as ffmpeg passes over it.
+      lastError_ = r;
+      if (inputEnded_ && ++errorsAtEnd > kMaxErrorsAtEnd) {
+        decoderEnded_ = true;
+        return false;
+      }
+      continue;
+    }
+    if (inputEnded_) {  // the decoder wants input it has been told is over
+      decoderEnded_ = true;
+      return false;
+    }
+    r = Av().av_read_frame(format_context_, packet_);
+    if (r < 0) {
+      // The end of the data, or a container that cannot be read further: what was decoded stays.
+      if (r != AVERROR_EOF) lastError_ = r;
+      inputEnded_ = true;
+      Av().avcodec_send_packet(codec_, nullptr);
+      continue;
+    }
+    if (packet_->stream_index == streamIndex_) {
+      r = Av().avcodec_send_packet(codec_, packet_);
+      if (r < 0 && r != AVERROR(EAGAIN)) lastError_ = r;
+    }
+    Av().av_packet_unref(packet_);
+  }
+}
+
+void TSession::ConvertFrame() {
+  const int samples = frame_->nb_samples;
+  const int have = std::min<int>(frame_->ch_layout.nb_channels, format_.channels);
+  const int stride = frame_->ch_layout.nb_channels;
+  const int channels = format_.channels;
+  const auto fmt = AVSampleFormat(frame_->format);
+  const bool planar = Av().av_sample_fmt_is_planar(fmt);
+  const auto packed = Av().av_get_packed_sample_fmt(fmt);
+  block_.assign(size_t(samples) * frameBytes_, format_.bits == 8 ? 0x80 : 0);
+  // Sample i of channel c, as a source pointer of type T.
+  auto at = [&](auto* type, int i, int c) {
+    using T = std::remove_pointer_t<decltype(type)>;
+    return planar ? reinterpret_cast<const T*>(frame_->extended_data[c])[i]
+                  : reinterpret_cast<const T*>(frame_->extended_data[0])[size_t(i) * stride + c];
+  };
+  if (format_.bits == 8) {
+    uint8_t* out = block_.data();
+    for (int i = 0; i < samples; ++i)
+      for (int c = 0; c < channels; ++c) {
+        uint8_t v = 0x80;
+        if (c < have) {
+          if (packed == AV_SAMPLE_FMT_U8) v = at((uint8_t*)nullptr, i, c);
+          else if (packed == AV_SAMPLE_FMT_S16) v = uint8_t((at((int16_t*)nullptr, i, c) >> 8) + 128);
+        }
+        out[size_t(i) * channels + c] = v;
+      }
+    return;
+  }
+  auto* out = reinterpret_cast<int16_t*>(block_.data());
+  if (packed == AV_SAMPLE_FMT_S16 && !planar && have == channels && stride == channels) {
+    std::memcpy(out, frame_->extended_data[0], block_.size());
+    return;
+  }
+  auto fill = [&](auto convert) {
+    for (int c = 0; c < have; ++c)
+      for (int i = 0; i < samples; ++i) out[size_t(i) * channels + c] = convert(i, c);
+  };
+  switch (packed) {
+    case AV_SAMPLE_FMT_U8: fill([&](int i, int c) { return int16_t((int(at((uint8_t*)nullptr, i, c)) - 128) * 256); }); break;
+    case AV_SAMPLE_FMT_S16: fill([&](int i, int c) { return at((int16_t*)nullptr, i, c); }); break;
+    case AV_SAMPLE_FMT_S32: fill([&](int i, int c) { return int16_t(at((int32_t*)nullptr, i, c) >> 16); }); break;
+    case AV_SAMPLE_FMT_S64: fill([&](int i, int c) { return int16_t(at((int64_t*)nullptr, i, c) >> 48); }); break;
+    case AV_SAMPLE_FMT_FLT: fill([&](int i, int c) { return FromFloat(at((float*)nullptr, i, c)); }); break;
+    case AV_SAMPLE_FMT_DBL: fill([&](int i, int c) { return FromFloat(at((double*)nullptr, i, c)); }); break;
+    default: break;  // a format no decoder gives: silence
+  }
+}
+
+bool TSession::Next() {
+  if (!format_context_) return false;
+  if (!held_ && !DecodeFrame()) return false;
+  held_ = false;
+  // A later stream of another rate or channel count (chained Ogg streams) is not this stream's sound:
+  // the data end where it begins.
+  if (frame_->sample_rate != int(format_.rate) || frame_->ch_layout.nb_channels != format_.channels) {
+    Av().av_frame_unref(frame_);
+    decoderEnded_ = true;
+    return false;
+  }
+  if (positionFromPts_) {
+    const int64_t pts = frame_->best_effort_timestamp;
+    if (pts == AV_NOPTS_VALUE) {
+      Av().av_frame_unref(frame_);
+      positionFromPts_ = false;
+      lostPosition_ = true;
+      return false;
+    }
+    nextPosition_ = pts - firstPts_;
+    positionFromPts_ = false;
+  }
+  blockPosition_ = nextPosition_;
+  try {
+    ConvertFrame();
+  } catch (const std::bad_alloc&) {
+    Av().av_frame_unref(frame_);
+    return false;
+  }
+  nextPosition_ += frame_->nb_samples;
+  Av().av_frame_unref(frame_);
+  return true;
+}
+
+bool TSession::Restart() {
+  const TStreamFormat format = format_;
+  const int64_t firstPts = firstPts_;
+  if (!OpenContainer()) return false;
+  format_ = format;
+  firstPts_ = firstPts;
+  nextPosition_ = 0;
+  positionFromPts_ = false;
+  lostPosition_ = false;
+  return true;
+}
+
+bool TSession::SeekNear(uint64_t frame) {
+  if (!CanSeekByTimestamp() || !format_context_) return false;
+  const int64_t preroll = int64_t(std::max<uint64_t>(kSeekPreroll, uint64_t(std::max(0, format_context_->streams[streamIndex_]->codecpar->seek_preroll))));
+  // Near the start the stream starts over: its first packets carry what the decoder drops there (an
+  // encoder's delay), which a seek does not repeat.
+  if (frame <= uint64_t(2 * preroll) || frame > uint64_t(INT64_MAX / 2)) return false;
+  const int64_t target = int64_t(frame) - preroll + firstPts_;
+  ResetBudget();
+  if (Av().av_seek_frame(format_context_, streamIndex_, target, AVSEEK_FLAG_BACKWARD) < 0) return false;
+  Av().avcodec_flush_buffers(codec_);
+  inputEnded_ = decoderEnded_ = held_ = false;
+  positionFromPts_ = true;
+  lostPosition_ = false;
+  return true;
+}
+
+}  // namespace libav

@@ -1,0 +1,375 @@
+// Files read through libavformat and libavcodec: every container the reader takes by them, made at test
+// time by ffmpeg from sox's signals, read in its own format. Lossless ones give the source's samples,
+// lossy ones what ffmpeg itself decodes to a WAV; seeks land on the exact frame; damaged, cut and empty
+// files give what is there or are refused with the libraries' reason.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <random>
+
+#include "audio/WaveReader.h"
+#include "audio/libav/FileLibav.h"
+#include "tests/audio/ReaderCorpus.h"
+
+using namespace readertest;
+
+namespace {
+
+std::vector<uint8_t> ReadAll(TWaveReader& reader, uint32_t chunk = 1009) {
+  const uint32_t block = reader.OutputFormat().blockAlign;
+  std::vector<uint8_t> all, buffer(size_t(chunk) * block);
+  for (uint32_t n; (n = reader.Read(buffer.data(), chunk)) > 0;)
+    all.insert(all.end(), buffer.begin(), buffer.begin() + size_t(n) * block);
+  return all;
+}
+
+// ffmpeg's own decoding of a file, as it writes a 16-bit WAV's data; empty when it finds nothing to decode.
+std::vector<uint8_t> FfmpegDecode(const rztest::TempDir& dir, const std::string& path) {
+  const std::string raw = dir / "ffmpeg-decoded.raw";
+  rztest::Run("rm -f " + ShellQuote(raw) + "; ffmpeg -v quiet -y -i " + ShellQuote(path) + " -f s16le " + ShellQuote(raw));
+  return rztest::FileExists(raw) ? rztest::ReadFileBytes(raw) : std::vector<uint8_t>{};
+}
+
+struct ContainerCase {
+  const char* name;       // the file made, whose extension the reader goes by
+  const char* ffmpeg;     // ffmpeg's output options
+  uint32_t rate;          // of the source
+  uint16_t channels;
+  bool lossless;
+  uint32_t decodedRate = 0;  // when the codec decodes at another rate (Opus: 48000)
+};
+
+void PrintTo(const ContainerCase& c, std::ostream* out) { *out << c.name; }
+
+const ContainerCase kContainers[] = {
+    {"mono8k.flac", "-c:a flac", 8000, 1, true},
+    {"stereo96k.flac", "-c:a flac", 96000, 2, true},
+    {"alac44k.m4a", "-c:a alac", 44100, 2, true},
+    {"alac-mono22k.m4a", "-c:a alac", 22050, 1, true},
+    {"stereo48k.wv", "-c:a wavpack", 48000, 2, true},
+    {"mono11k.wv", "-c:a wavpack", 11025, 1, true},
+    {"flac-in-ogg.oga", "-c:a flac", 32000, 2, true},
+    {"vorbis44k.ogg", "-c:a libvorbis", 44100, 2, false},
+    {"vorbis-mono8k.ogg", "-c:a libvorbis", 8000, 1, false},
+    {"opus48k.opus", "-c:a libopus", 48000, 2, false},
+    {"opus-mono16k.opus", "-c:a libopus", 16000, 1, false, 48000},
+    {"aac44k.m4a", "-c:a aac", 44100, 2, false},
+    {"aac96k.mp4", "-c:a aac", 96000, 2, false},
+    {"aac-mono22k.aac", "-c:a aac", 22050, 1, false},
+    {"wma44k.wma", "-c:a wmav2", 44100, 2, false},
+    {"wma-mono22k.wma", "-c:a wmav2", 22050, 1, false},
+    {"ac3-48k.ac3", "-c:a ac3", 48000, 2, false},
+    {"ac3-mono32k.ac3", "-c:a ac3", 32000, 1, false},
+    {"vorbis.mka", "-c:a libvorbis", 44100, 2, false},
+    {"flac-mono.mka", "-c:a flac", 12000, 1, true},
+    {"opus.webm", "-c:a libopus", 48000, 2, false},
+    {"vorbis-mono.webm", "-c:a libvorbis", 24000, 1, false},
+};
+
+class LibavContainers : public ::testing::TestWithParam<ContainerCase> {};
+
+}  // namespace
+
+TEST_P(LibavContainers, ReadInTheirOwnFormatAsTheSourceOrFfmpegSays) {
+  const ContainerCase& c = GetParam();
+  rztest::TempDir dir;
+  const std::string source = dir / "source.wav", file = dir / c.name;
+  MakeSignalWav(source, c.rate, c.channels, 0.6);
+  MustRun("ffmpeg -v error -y -i " + ShellQuote(source) + " " + c.ffmpeg + " " + ShellQuote(file));
+  const std::vector<uint8_t> expected = c.lossless ? SoxDecode(dir, source) : FfmpegDecode(dir, file);
+  ASSERT_FALSE(expected.empty());
+
+  TWaveReader reader;
+  ASSERT_TRUE(reader.OpenNative(file)) << reader.LastError();
+  EXPECT_EQ(reader.FileType(), TWaveReader::ftLibav);
+  EXPECT_EQ(reader.FileFormat().rate, c.decodedRate ? c.decodedRate : c.rate);
+  EXPECT_EQ(reader.FileFormat().channels, c.channels);
+  EXPECT_EQ(reader.FileFormat().bits, 16);
+  // The length is known before any sample is read, and it is every sample there is.
+  EXPECT_EQ(uint64_t(reader.OutputLength()) * 2 * c.channels, expected.size());
+  const std::vector<uint8_t> got = ReadAll(reader);
+  EXPECT_FALSE(reader.ReadFailed());
+  ASSERT_EQ(got.size(), expected.size());
+  EXPECT_TRUE(got == expected) << "max difference " << MaxDifference(AsSamples(got), AsSamples(expected));
+  // The lossless codecs' containers state their length; the others are counted by decoding.
+  EXPECT_EQ(reader.FileLibav()->lengthStated, c.lossless && std::string(c.name).find(".oga") == std::string::npos &&
+                                                  std::string(c.name).find(".mka") == std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryContainer, LibavContainers, ::testing::ValuesIn(kContainers),
+                         [](const ::testing::TestParamInfo<ContainerCase>& param) {
+                           std::string name = param.param.name;
+                           for (char& ch : name)
+                             if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
+                           return name;
+                         });
+
+// Widths other than 16 bits and more than two channels reach the program as the WAV reader gives them:
+// the same source as a WAV file and as FLAC or WavPack reads the same, frame for frame.
+TEST(LibavReader, WidthsAndChannelsReadAsTheSameWavDoes) {
+  rztest::TempDir dir;
+  struct Case {
+    const char* wav;     // sox's options for the source
+    const char* name;
+    const char* ffmpeg;
+    uint16_t bits;       // delivered
+  };
+  const Case cases[] = {
+      {"-r 44100 -c 2 -b 24", "s24.flac", "-c:a flac", 16},
+      {"-r 22050 -c 1 -b 24", "s24.wv", "-c:a wavpack", 16},
+      {"-r 48000 -c 2 -b 32", "s32.wv", "-c:a wavpack", 16},
+      {"-r 16000 -c 1 -e floating-point -b 32", "float.wv", "-c:a wavpack", 16},
+      {"-r 44100 -c 6 -b 16", "six.flac", "-c:a flac", 16},
+      {"-r 96000 -c 2 -b 24", "s24.m4a", "-c:a alac", 16},
+      // Matroska holds PCM of every width as it is, and the decoder gives it as stored.
+      {"-r 8000 -c 1 -e unsigned -b 8", "u8.mka", "-c:a pcm_u8", 8},
+      {"-r 11025 -c 2 -b 24", "s24.mka", "-c:a pcm_s24le", 16},
+      {"-r 32000 -c 1 -b 32", "s32.mka", "-c:a pcm_s32le", 16},
+      {"-r 44100 -c 2 -e floating-point -b 32", "f32.mka", "-c:a pcm_f32le", 16},
+      {"-r 22050 -c 1 -e floating-point -b 64", "f64.mka", "-c:a pcm_f64le", 16},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string wav = dir / "source.wav", file = dir / c.name;
+    MustRun(std::string("sox -D -n ") + c.wav + " " + ShellQuote(wav) +
+            " synth 0.3 sine 80-3000 synth 0.3 whitenoise mix vol 0.9");
+    MustRun("ffmpeg -v error -y -i " + ShellQuote(wav) + " " + c.ffmpeg + " " + ShellQuote(file));
+    TWaveReader fromWav, fromFile;
+    ASSERT_TRUE(fromWav.OpenNative(wav)) << fromWav.LastError();
+    ASSERT_TRUE(fromFile.OpenNative(file)) << fromFile.LastError();
+    EXPECT_EQ(fromFile.FileFormat().bits, c.bits);
+    EXPECT_EQ(fromFile.FileFormat().channels, fromWav.FileFormat().channels);
+    EXPECT_EQ(fromFile.FileFormat().rate, fromWav.FileFormat().rate);
+    const std::vector<uint8_t> a = ReadAll(fromWav), b = ReadAll(fromFile);
+    ASSERT_FALSE(a.empty());
+    EXPECT_TRUE(a == b) << a.size() << " bytes from the WAV file, " << b.size() << " from " << c.name;
+  }
+}
+
+// Seeks land on the exact frame: after each, the reader gives what a whole read gave from there, in the
+// file's own format and converted to the analysis format. Backward, a little and far forward, the start,
+// the last frame and past the end.
+TEST(LibavReader, SeeksLandOnTheExactFrame) {
+  rztest::TempDir dir;
+  const std::string source = dir / "source.wav";
+  MakeSignalWav(source, 44100, 2, 24.0);
+  const char* const files[][2] = {{"x.flac", "-c:a flac"},       {"x.ogg", "-c:a libvorbis"}, {"x.opus", "-c:a libopus"},
+                                  {"x.m4a", "-c:a aac"},         {"x.mka", "-c:a libvorbis"}, {"x.wv", "-c:a wavpack"},
+                                  {"alac.m4a", "-c:a alac"},     {"x.wma", "-c:a wmav2"},     {"x.ac3", "-c:a ac3"}};
+  for (const auto& f : files) {
+    SCOPED_TRACE(f[0]);
+    const std::string file = dir / f[0];
+    MustRun("ffmpeg -v error -y -i " + ShellQuote(source) + " " + f[1] + " " + ShellQuote(file));
+    for (const bool analysis : {false, true}) {
+      SCOPED_TRACE(analysis ? "22050 Hz mono" : "own format");
+      TWaveReader whole, sought;
+      auto open = [&](TWaveReader& r) { return analysis ? r.Open(file, 22050, 1, 16) : r.OpenNative(file); };
+      ASSERT_TRUE(open(whole)) << whole.LastError();
+      ASSERT_TRUE(open(sought));
+      const std::vector<uint8_t> all = ReadAll(whole);
+      const uint32_t block = whole.OutputFormat().blockAlign, length = whole.OutputLength();
+      ASSERT_EQ(all.size(), size_t(length) * block);
+      const uint32_t rate = whole.OutputFormat().rate;
+      std::mt19937 random(7);
+      std::vector<uint32_t> targets = {length / 2, length / 3, length / 2 + 100, length - 1, 0, rate * 20,
+                                       rate / 4, length / 2 + rate * 8, rate * 3, 1};
+      for (int i = 0; i < 6; ++i) targets.push_back(random() % length);
+      std::vector<uint8_t> buffer(size_t(4000) * block);
+      for (const uint32_t target : targets) {
+        SCOPED_TRACE(target);
+        ASSERT_TRUE(sought.Seek(target));
+        const uint32_t n = sought.Read(buffer.data(), 4000);
+        ASSERT_EQ(n, std::min<uint32_t>(4000, length - target));
+        EXPECT_TRUE(std::equal(buffer.begin(), buffer.begin() + size_t(n) * block, all.begin() + size_t(target) * block));
+      }
+      EXPECT_EQ(sought.Seek(length + 10), false);
+    }
+  }
+}
+
+// A picture before the audio, two Ogg streams one after the other, damaged packets near the start and a
+// file cut short: each gives what ffmpeg gives.
+TEST(LibavReader, PicturesChainsDamageAndCutsGiveWhatIsThere) {
+  rztest::TempDir dir;
+  const std::string source = dir / "source.wav", second = dir / "second.wav", cover = dir / "cover.png";
+  MakeSignalWav(source, 44100, 2, 2.0);
+  MustRun("sox -D -n -r 22050 -c 1 -b 16 " + ShellQuote(second) + " synth 1.3 sine 300 vol 0.5");
+  MustRun("ffmpeg -v error -y -f lavfi -i testsrc=s=64x64:d=1 -frames:v 1 " + ShellQuote(cover));
+  auto ffmpeg = [&](const std::string& in, const std::string& options, const std::string& out) {
+    MustRun("ffmpeg -v error -y -i " + ShellQuote(in) + " " + options + " " + ShellQuote(dir / out));
+  };
+  auto cat = [&](const std::string& a, const std::string& b, const std::string& out) {
+    MustRun("cat " + ShellQuote(dir / a) + " " + ShellQuote(dir / b) + " > " + ShellQuote(dir / out));
+  };
+  // Damage 400 bytes a fifth into the file, and cut a file at three fifths.
+  auto damage = [&](const std::string& in, const std::string& out, bool cut) {
+    std::vector<uint8_t> bytes = rztest::ReadFileBytes(dir / in);
+    if (cut) {
+      bytes.resize(bytes.size() * 3 / 5);
+    } else {
+      for (size_t i = bytes.size() / 5; i < bytes.size() / 5 + 400; ++i) bytes[i] = uint8_t(bytes[i] * 7 + 13);
+    }
+    rztest::WriteFileBytes(dir / out, bytes);
+  };
+  MustRun("ffmpeg -v error -y -i " + ShellQuote(source) + " -i " + ShellQuote(cover) +
+          " -map 1 -map 0 -c:a flac -c:v png -disposition:v attached_pic " + ShellQuote(dir / "cover.flac"));
+  MustRun("ffmpeg -v error -y -i " + ShellQuote(source) + " -i " + ShellQuote(cover) +
+          " -map 1 -map 0 -c:a alac -c:v png -disposition:v attached_pic " + ShellQuote(dir / "cover.m4a"));
+  for (const char* ext : {"flac", "ogg", "opus", "m4a", "wv", "mka", "wma", "ac3", "aac"}) {
+    const std::string codec = std::string(ext) == "ogg" || std::string(ext) == "mka" ? "-c:a libvorbis"
+                              : std::string(ext) == "m4a"                            ? "-c:a aac"
+                                                                                     : "";
+    ffmpeg(source, codec, std::string("a.") + ext);
+    damage(std::string("a.") + ext, std::string("damaged.") + ext, false);
+    damage(std::string("a.") + ext, std::string("cut.") + ext, true);
+  }
+  ffmpeg(second, "-c:a libvorbis", "b.ogg");
+  ffmpeg(second, "-c:a libopus", "b.opus");
+  ffmpeg(source, "-c:a flac", "c.oga");
+  ffmpeg(second, "-c:a flac", "d.oga");
+  ffmpeg(source, "-c:a libvorbis -t 0.7", "a2.ogg");
+  ffmpeg(source, "-c:a flac -t 0.9", "c2.oga");
+  cat("a.ogg", "a2.ogg", "chained.ogg");
+  cat("a.opus", "b.opus", "chained.opus");
+  cat("c.oga", "c2.oga", "chained.oga");
+  // A stream of another rate and channel count after the first: ffmpeg converts it to the first one's
+  // format, the reader ends the sound where it begins (the first stream's samples, all of them).
+  cat("a.ogg", "b.ogg", "other-format-chained.ogg");
+  cat("c.oga", "d.oga", "other-format-chained.oga");
+  for (const auto& [chained, first] : {std::pair{"other-format-chained.ogg", "a.ogg"}, {"other-format-chained.oga", "c.oga"}}) {
+    SCOPED_TRACE(chained);
+    TWaveReader reader;
+    ASSERT_TRUE(reader.OpenNative(dir / chained)) << reader.LastError();
+    EXPECT_EQ(ReadAll(reader), FfmpegDecode(dir, dir / first));
+  }
+
+  std::vector<std::string> names = {"cover.flac", "cover.m4a", "chained.ogg", "chained.opus", "chained.oga"};
+  for (const char* ext : {"flac", "ogg", "opus", "m4a", "wv", "mka", "wma", "ac3", "aac"}) {
+    names.push_back(std::string("damaged.") + ext);
+    names.push_back(std::string("cut.") + ext);
+  }
+  for (const std::string& name : names) {
+    SCOPED_TRACE(name);
+    const std::string path = dir / name;
+    const std::vector<uint8_t> expected = FfmpegDecode(dir, path);
+    TWaveReader reader;
+    if (expected.empty()) {  // ffmpeg finds no sample: the reader refuses the file, with a reason
+      EXPECT_FALSE(reader.OpenNative(path));
+      EXPECT_EQ(reader.LastError().rfind(TWaveReader::LibavRefusalText(path, ""), 0), 0u) << reader.LastError();
+      continue;
+    }
+    ASSERT_TRUE(reader.OpenNative(path)) << reader.LastError();
+    // ffmpeg mixes nothing: the first stream's channel count is kept for the rest.
+    const std::vector<uint8_t> got = ReadAll(reader);
+    EXPECT_FALSE(reader.ReadFailed());
+    EXPECT_EQ(got.size(), expected.size());
+    EXPECT_TRUE(got == expected) << "max difference " << MaxDifference(AsSamples(got), AsSamples(expected));
+  }
+}
+
+// A file of these extensions that holds no decodable audio is a damaged audio file, with the libraries'
+// reason on a second line: never an unknown type, and no hang.
+TEST(LibavReader, FilesWithoutAudioAreRefusedWithTheLibrariesReason) {
+  rztest::TempDir dir;
+  MustRun("ffmpeg -v error -y -f lavfi -i testsrc=s=32x32:d=0.2 -c:v libvpx " + ShellQuote(dir / "video.webm"));
+  MustRun("ffmpeg -v error -y -f lavfi -i testsrc=s=32x32:d=0.2 -c:v mpeg4 " + ShellQuote(dir / "video.mp4"));
+  rztest::WriteFileText(dir / "empty.ogg", "");
+  rztest::WriteFileText(dir / "text.flac", "This is not a FLAC file at all, only some words.\n");
+  std::vector<uint8_t> noise(5000);
+  std::mt19937 random(3);
+  for (uint8_t& b : noise) b = uint8_t(random());
+  rztest::WriteFileBytes(dir / "noise.m4a", noise);
+  rztest::WriteFileBytes(dir / "noise.ape", noise);
+  // A FLAC file whose header is all there is.
+  MakeSignalWav(dir / "s.wav", 8000, 1, 0.1);
+  MustRun("ffmpeg -v error -y -i " + ShellQuote(dir / "s.wav") + " -c:a flac " + ShellQuote(dir / "s.flac"));
+  std::vector<uint8_t> header = rztest::ReadFileBytes(dir / "s.flac");
+  header.resize(42);
+  rztest::WriteFileBytes(dir / "header.flac", header);
+  // The reasons ffprobe gives for these files, but for the text, which ffprobe reads as a teletype
+  // capture without an audio stream: not a container the reader takes.
+  const struct {
+    const char* name;
+    const char* reason;
+  } cases[] = {
+      {"video.webm", "Stream not found"},
+      {"video.mp4", "Stream not found"},
+      {"empty.ogg", "End of file"},
+      {"text.flac", "Invalid data found when processing input"},
+      {"noise.m4a", "Invalid data found when processing input"},
+      {"noise.ape", "Invalid data found when processing input"},
+      {"header.flac", "Invalid data found when processing input"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = dir / c.name;
+    TWaveReader reader;
+    EXPECT_FALSE(reader.Identify(path));
+    EXPECT_EQ(reader.LastError(), "Испорченный аудио-файл. <" + path + ">\n" + c.reason);
+    EXPECT_EQ(reader.LastError(), TWaveReader::LibavRefusalText(path, c.reason));
+  }
+  TWaveReader reader;
+  EXPECT_FALSE(reader.Identify(dir / "missing.flac"));
+  EXPECT_EQ(reader.LastError(), TWaveReader::ErrorText(TWaveReader::reOpenFailed));
+}
+
+// The length of a stream its container does not state is counted once by decoding: the count reports its
+// progress, can be stopped, and is remembered for the unchanged file.
+TEST(LibavReader, ALengthCountedByDecodingReportsProgressStopsAndIsRemembered) {
+  rztest::TempDir dir;
+  const std::string source = dir / "source.wav", file = dir / "long.ogg";
+  MakeSignalWav(source, 44100, 2, 40.0);
+  MustRun("ffmpeg -v error -y -i " + ShellQuote(source) + " -c:a libvorbis " + ShellQuote(file));
+  {
+    TWaveReader reader;
+    std::vector<int> seen;
+    reader.SetCountProgress([&](int percent) {
+      seen.push_back(percent);
+      return percent < 50;
+    });
+    EXPECT_FALSE(reader.Identify(file));
+    EXPECT_EQ(reader.LastError(), TWaveReader::ErrorText(TWaveReader::reOpenFailed));
+    ASSERT_FALSE(seen.empty());
+    EXPECT_GE(seen.back(), 50);
+    EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
+  }
+  {
+    TWaveReader probe;
+    probe.SetCountLength(false);
+    ASSERT_TRUE(probe.Identify(file));
+    EXPECT_EQ(probe.FileFormat().frames, 0u);
+  }
+  TWaveReader counted;
+  int reports = 0;
+  counted.SetCountProgress([&](int) { return ++reports > 0; });
+  ASSERT_TRUE(counted.Identify(file));
+  EXPECT_GT(reports, 2);
+  EXPECT_FALSE(counted.FileLibav()->lengthStated);
+  EXPECT_EQ(uint64_t(counted.FileFormat().frames) * 4, FfmpegDecode(dir, file).size());
+  TWaveReader again;
+  reports = 0;
+  again.SetCountProgress([&](int) { return ++reports > 0; });
+  ASSERT_TRUE(again.Identify(file));
+  EXPECT_EQ(reports, 0);
+  EXPECT_TRUE(again.FileLibav()->lengthStated);
+  EXPECT_EQ(again.FileFormat().frames, counted.FileFormat().frames);
+}
+
+// An hour of FLAC states its length, opens at once, and its last second is found by a seek.
+TEST(LibavReader, AnHourOfFlacOpensAtOnceAndSeeksToItsEnd) {
+  rztest::TempDir dir;
+  const std::string file = dir / "hour.flac";
+  MustRun("ffmpeg -v error -y -f lavfi -i sine=frequency=441:sample_rate=8000:duration=3600 -c:a flac " + ShellQuote(file));
+  MustRun("ffmpeg -v error -y -ss 3599 -i " + ShellQuote(file) + " -f s16le " + ShellQuote(dir / "tail.raw"));
+  const std::vector<uint8_t> tail = rztest::ReadFileBytes(dir / "tail.raw");
+  TWaveReader reader;
+  ASSERT_TRUE(reader.OpenNative(file)) << reader.LastError();
+  ASSERT_EQ(reader.OutputLength(), 3600u * 8000);
+  EXPECT_TRUE(reader.FileLibav()->lengthStated);
+  ASSERT_EQ(tail.size(), 8000u * 2);
+  ASSERT_TRUE(reader.Seek(3599 * 8000));
+  std::vector<uint8_t> got(tail.size() + 2);
+  EXPECT_EQ(reader.Read(got.data(), 8001), 8000u);
+  got.resize(tail.size());
+  EXPECT_TRUE(got == tail);
+}
