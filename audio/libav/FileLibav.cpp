@@ -75,10 +75,10 @@ TFileLibav::TFileLibav(const std::string& fileName, bool countLength, const TCou
   Identify(countLength, progress);
 }
 
-TFileLibav::TFileLibav(const uint8_t* data, size_t size) {
+TFileLibav::TFileLibav(const uint8_t* data, size_t size, const TCountProgress& progress) {
   source_ = std::make_unique<libav::TMemoryBytes>(data, size);
   open_ = true;
-  Identify(true, {});
+  Identify(true, progress);
 }
 
 TFileLibav::~TFileLibav() = default;

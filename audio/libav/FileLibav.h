@@ -26,7 +26,7 @@ public:
   // caller that only asks what the file is).
   TFileLibav(const std::string& fileName, bool countLength = true, const TCountProgress& progress = {});
   // Identifies bytes in memory, which outlive the object (the fuzzer's inputs); nothing is remembered.
-  TFileLibav(const uint8_t* data, size_t size);
+  TFileLibav(const uint8_t* data, size_t size, const TCountProgress& progress = {});
   ~TFileLibav();
   TFileLibav(const TFileLibav&) = delete;
   TFileLibav& operator=(const TFileLibav&) = delete;

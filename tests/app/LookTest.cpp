@@ -80,7 +80,7 @@ TEST_F(LookTest, QtsOwnFileDialogSpeaksRussianAndShowsEachFiltersPatternsOnce) {
   main->doOpenFile->trigger();
   ASSERT_TRUE(shown);
   const QStringList expected = {
-      "Файлы аудио (.wav,.mp?,.cda,.aif,.au,.snd,.sf)",
+      "Файлы аудио (.wav,.mp?,.cda,.aif,.au,.snd,.sf,.flac,.ogg,.oga,.opus,.m4a,.mp4,.aac,.wma,.wv,.ape,.ac3,.mka,.webm)",
       "MIDI Files (*.mid)",
       "GS files (*.gs)",
       "Редактор Radedeza файлы (*.wne)",
@@ -88,6 +88,8 @@ TEST_F(LookTest, QtsOwnFileDialogSpeaksRussianAndShowsEachFiltersPatternsOnce) {
       "Формат Audio Interchange File (*.aif,*.aiff,*.aifc)",
       "NeXT/Sun Format files (*.au,*.snd)",
       "Berkeley/IRCAM/CARL Sound files (*.sf)",
+      "Файлы FLAC, Ogg, Opus, MP4, AAC, WMA, WavPack, APE, AC-3, Matroska, WebM (*.flac,*.ogg,*.oga,*.opus,*.m4a,*.mp4,"
+      "*.aac,*.wma,*.wv,*.ape,*.ac3,*.mka,*.webm)",
       "Все файлы (*.*)",
   };
   EXPECT_EQ(filters, expected);

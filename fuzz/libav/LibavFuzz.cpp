@@ -1,0 +1,63 @@
+// The reading of FLAC, Ogg, MP4, Matroska and the other containers of libavformat on arbitrary bytes, from
+// memory through the same custom I/O context the files go through: identification (container, first
+// audio stream, decoder, first samples, the length stated or counted), then the decoded stream: bounded
+// reads, seeks back and forth and past the end.
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <vector>
+
+#include "audio/libav/FileLibav.h"
+
+namespace {
+
+// The buffer of the reads, made once.
+std::vector<uint8_t>& Buffer() {
+  static auto* buffer = new std::vector<uint8_t>(16384);
+  return *buffer;
+}
+
+// Reads at most 16 KB in four pieces: the work of an input stays bounded whatever its frames hold.
+uint32_t ReadSome(IAudioStream& stream, uint32_t piece) {
+  uint32_t total = 0;
+  for (int i = 0; i < 4; ++i) {
+    const uint32_t n = stream.Read(Buffer().data(), piece);
+    if (n > piece) std::abort();
+    if (n == 0) break;
+    total += n;
+  }
+  return total;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  // A length the container does not state is counted by decoding: at most 256 blocks of it (four reports
+  // of its progress), so that a few bytes claiming long blocks of many channels cost little.
+  int reports = 0;
+  TFileLibav file(data, size, [&](int percent) {
+    if (percent < 0 || percent > 100) std::abort();
+    return ++reports < 4;
+  });
+  if (!file.IsOpen()) std::abort();
+  if (file.IsBad() || file.IsStopped()) return 0;
+  if (file.sampleRate == 0 || file.channels == 0 || (file.bitsPerSample != 8 && file.bitsPerSample != 16)) std::abort();
+  const auto stream = file.CreateStream();
+  if (!stream) return 0;
+  const uint32_t frame = uint32_t(file.channels) * (file.bitsPerSample / 8);
+  const uint32_t size32 = stream->GetSize();
+  if (size32 % frame != 0 || size32 / frame != file.frameCount) std::abort();
+  const uint32_t piece = std::clamp<uint32_t>(4096 / frame, 1, 1024) * frame;
+  const uint32_t read = ReadSome(*stream, piece);
+  stream->Seek(read / 3 / frame * frame);
+  ReadSome(*stream, piece);
+  if (stream->Seek(size32)) {
+    if (stream->Read(Buffer().data(), std::min<uint32_t>(16, piece)) != 0) std::abort();  // nothing after the end
+  }
+  if (stream->Seek(size32 + 1)) std::abort();
+  stream->Seek(size32 / 2 / frame * frame);
+  stream->Read(Buffer().data(), piece);
+  stream->Seek(0);
+  stream->Read(Buffer().data(), std::min<uint32_t>(100 * frame, piece));
+  return 0;
+}
