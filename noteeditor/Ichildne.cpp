@@ -135,7 +135,7 @@ void TNoteEditor::BuildForm() {
   ZoomOutBtn = MakeToolButton(ToolBar1, "ZoomOutBtn", Tr("noteeditor", "Уменьшить"), Tr("noteeditor", "Уменьшить масштаб нотного редактора"));
   ColorSetupBtn = MakeToolButton(ToolBar1, "ColorSetupBtn", Tr("noteeditor", "Цвета"), Tr("noteeditor", "Настроить цветовую схему нотного редактора"));
   SaveMIDIBtn = MakeToolButton(ToolBar1, "SaveMIDIBtn", "MIDI", Tr("noteeditor", "Создать MIDI-файл из текущего содержимого редактора"));
-  UndoBtn = MakeToolButton(ToolBar1, "UndoBtn", Tr("noteeditor", "Отменить"), Tr("noteeditor", "Отменить последнее действие"));
+  UndoBtn = MakeToolButton(ToolBar1, "UndoBtn", Tr("noteeditor/undo", "Отменить"), Tr("noteeditor", "Отменить последнее действие"));
   EditModeBtn = MakeToolButton(ToolBar1, "EditModeBtn", Tr("noteeditor", "Правка"), Tr("noteeditor", "Включить режим редактирования"));
   EraseModeBtn = MakeToolButton(ToolBar1, "EraseModeBtn", Tr("noteeditor", "Стереть"), Tr("noteeditor", "Включить режим стирания"));
   NewNoteAttrBtn = MakeToolButton(ToolBar1, "NewNoteAttrBtn", Tr("noteeditor", "Параметры"), Tr("noteeditor", "Редактировать параметры новой ноты"));
@@ -428,7 +428,8 @@ void TNoteEditor::UpdateActions() {
 
 void TNoteEditor::BuildActions() {
   QMenu* edit = MenuBar->addMenu(Q(Tr("noteeditor", "&Редактировать")));
-  doUndo = AddAction(edit, "doUndo", Tr("noteeditor", "Отменить"), Tr("noteeditor", "Отменить последнее действие"), QKeySequence(Qt::CTRL | Qt::Key_Z),
+  // "Отменить" here undoes, where the dialogs' "Отменить" cancels: a context of its own keeps the two apart.
+  doUndo = AddAction(edit, "doUndo", Tr("noteeditor/undo", "Отменить"), Tr("noteeditor", "Отменить последнее действие"), QKeySequence(Qt::CTRL | Qt::Key_Z),
                      [this] { Undo(); });
   doUndo->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Backspace),
                         QKeySequence(Qt::ALT | Qt::Key_Backspace)});

@@ -241,7 +241,7 @@
     </message>
     <message>
         <source>Готово</source>
-        <translation>Ready</translation>
+        <translation>Done</translation>
     </message>
     <message>
         <source>Ошибка</source>
@@ -2577,11 +2577,11 @@ Create it?</translation>
     </message>
     <message>
         <source>Уменьшить высоту нот</source>
-        <translation>Lower the notes&apos; pitch</translation>
+        <translation>Make the note rows shorter</translation>
     </message>
     <message>
         <source>Увеличить высоту нот</source>
-        <translation>Raise the notes&apos; pitch</translation>
+        <translation>Make the note rows taller</translation>
     </message>
     <message>
         <source>Растянуть по времени</source>
@@ -2846,6 +2846,13 @@ Create it?</translation>
     <message>
         <source>Инструмент: </source>
         <translation>Instrument: </translation>
+    </message>
+</context>
+<context>
+    <name>noteeditor/undo</name>
+    <message>
+        <source>Отменить</source>
+        <translation>Undo</translation>
     </message>
 </context>
 <context>

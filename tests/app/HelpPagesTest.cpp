@@ -2,7 +2,9 @@
 // named on the help page of its window (the topic its F1 opens) by its hint, beside the picture of its
 // glyph (<img src="images/glyphs/NAME.png" alt="HINT">), and every such picture on that page is a button of
 // the window. A button whose glyph or hint changes, or a new or removed button, fails here until its page
-// follows. (The pictures themselves are drawn from the windows while the help is built.)
+// follows. (The pictures themselves are drawn from the windows while the help is built.) Every command a
+// page names by its menu ("Файл > Открыть...") is a command of that menu. The English help's pages are held
+// to the windows in English the same way.
 #include <QAction>
 #include <QMenu>
 #include <QMenuBar>
@@ -21,6 +23,7 @@
 #include "documents/hNEData.h"
 #include "noteeditor/Ichildne.h"
 #include "tests/app/ShellTestSupport.h"
+#include "translations/Language.h"
 
 namespace {
 
@@ -33,9 +36,17 @@ std::string ReadSource(const std::string& relative) {
   return text.str();
 }
 
+// A help's sources: the folder of its pages and its project file there.
+struct THelpSources {
+  std::string folder;
+  std::string project;
+};
+const THelpSources kRussianHelp{"help/", "ro-zaru.hhp"};
+const THelpSources kEnglishHelp{"translations/help/", "ro-zaru-en.hhp"};
+
 // The help file's map from context numbers to pages, as its project file gives it.
-std::map<int, std::string> HelpPages() {
-  const std::string project = ReadSource("help/ro-zaru.hhp");
+std::map<int, std::string> HelpPages(const THelpSources& help) {
+  const std::string project = ReadSource(help.folder + help.project);
   std::map<std::string, std::string> pages;
   std::map<int, std::string> byNumber;
   const std::regex alias(R"((IDH_\w+)=(\S+\.htm))"), define(R"(#define (IDH_\w+) (\d+))");
@@ -76,10 +87,10 @@ bool Names(const std::string& named, const std::string& hint) {
   return named == hint || hint.rfind(named + ":", 0) == 0 || hint.rfind(named + " (", 0) == 0;
 }
 
-void CheckPage(QWidget* window, int context) {
-  const std::map<int, std::string> pages = HelpPages();
+void CheckPage(const THelpSources& help, QWidget* window, int context) {
+  const std::map<int, std::string> pages = HelpPages(help);
   ASSERT_TRUE(pages.count(context)) << context;
-  const std::string page = "help/" + pages.at(context);
+  const std::string page = help.folder + pages.at(context);
   SCOPED_TRACE(page);
   const std::string html = ReadSource(page);
   std::vector<TButton> pictured;
@@ -131,62 +142,77 @@ std::vector<std::pair<std::string, std::string>> MenuCommandsOnPage(const std::s
   return named;
 }
 
-class HelpPagesTest : public ShellTest {};
+class HelpPagesTest : public ShellTest {
+protected:
+  // The main window with an audio and a MIDI window, then a GS window and a note editor: every kind of
+  // document window.
+  void OpenEveryWindow() {
+    MakeTone(dir / "tone.wav", 1.0);
+    MakeMidi(dir / "notes.mid", {60, 64, 67});
+    StartMain({dir / "tone.wav", dir / "notes.mid"});
+    TPtr<hfguess> spectrum = TPtr<hfguess>::New();
+    spectrum->step = 0.01;
+    spectrum->Resize(10);
+    TPtr<TGSData> gs;
+    MakeGSData(spectrum, TPtr<TWavData>(), "analysis", 0, 220, gs);
+    OpenDocumentWindow(TPtr<TWinData>(gs));
+    OpenDocumentWindow(TPtr<TWinData>(MakeNoteEditorData(TPtr<TGSData>(), TPtr<TNotes>::New(), "Notes")));
+    Pump();
+  }
 
-// Every command a page names by its menu is a command of that menu, as the menus spell them.
-TEST_F(HelpPagesTest, EveryMenuCommandAPageNamesIsInThatMenu) {
-  MakeTone(dir / "tone.wav", 1.0);
-  MakeMidi(dir / "notes.mid", {60, 64, 67});
-  StartMain({dir / "tone.wav", dir / "notes.mid"});
-  TPtr<hfguess> spectrum = TPtr<hfguess>::New();
-  spectrum->step = 0.01;
-  spectrum->Resize(10);
-  TPtr<TGSData> gs;
-  MakeGSData(spectrum, TPtr<TWavData>(), "analysis", 0, 220, gs);
-  OpenDocumentWindow(TPtr<TWinData>(gs));
-  OpenDocumentWindow(TPtr<TWinData>(MakeNoteEditorData(TPtr<TGSData>(), TPtr<TNotes>::New(), "Notes")));
-  Pump();
-  const std::map<std::string, std::set<std::string>> menus = Menus(main);
-  int named = 0;
-  for (const auto& [context, page] : HelpPages()) {
-    for (const auto& [menu, command] : MenuCommandsOnPage("help/" + page)) {
-      ++named;
-      SCOPED_TRACE("help/" + page + ": " + menu + " > " + command);
-      ASSERT_TRUE(menus.count(menu)) << "no menu \"" << menu << "\"";
-      const std::set<std::string>& commands = menus.at(menu);
-      // A table cell may explain the command after it, in brackets.
-      const bool found = std::any_of(commands.begin(), commands.end(), [&](const std::string& c) {
-        return command == c || command.rfind(c + " (", 0) == 0;
-      });
-      EXPECT_TRUE(found) << "the menu \"" << menu << "\" has no command \"" << command << "\"";
+  // Every command a page names by its menu is a command of that menu, as the menus spell them.
+  void CheckMenuCommands(const THelpSources& help) {
+    OpenEveryWindow();
+    const std::map<std::string, std::set<std::string>> menus = Menus(main);
+    int named = 0;
+    for (const auto& [context, page] : HelpPages(help)) {
+      for (const auto& [menu, command] : MenuCommandsOnPage(help.folder + page)) {
+        ++named;
+        SCOPED_TRACE(help.folder + page + ": " + menu + " > " + command);
+        ASSERT_TRUE(menus.count(menu)) << "no menu \"" << menu << "\"";
+        const std::set<std::string>& commands = menus.at(menu);
+        // A table cell may explain the command after it, in brackets.
+        const bool found = std::any_of(commands.begin(), commands.end(), [&](const std::string& c) {
+          return command == c || command.rfind(c + " (", 0) == 0;
+        });
+        EXPECT_TRUE(found) << "the menu \"" << menu << "\" has no command \"" << command << "\"";
+      }
+    }
+    EXPECT_GT(named, 20);
+  }
+
+  // Every window's page names the window's glyph buttons by their hints.
+  void CheckButtons(const THelpSources& help) {
+    OpenEveryWindow();
+    {
+      SCOPED_TRACE("the main window");
+      CheckPage(help, main, kMainHelpContext);
+    }
+    const std::vector<TMDIChild*> windows = main->DocumentWindows();
+    ASSERT_EQ(windows.size(), 4u) << "audio, MIDI, GS and the note editor";
+    for (TMDIChild* window : windows) {
+      SCOPED_TRACE(window->metaObject()->className());
+      CheckPage(help, window, window->HelpContext());
     }
   }
-  EXPECT_GT(named, 20);
-}
+};
 
-TEST_F(HelpPagesTest, EveryWindowsPageNamesItsButtonsByHintAndGlyph) {
-  MakeTone(dir / "tone.wav", 1.0);
-  MakeMidi(dir / "notes.mid", {60, 64, 67});
-  StartMain({dir / "tone.wav", dir / "notes.mid"});
-  {
-    SCOPED_TRACE("the main window");
-    CheckPage(main, kMainHelpContext);
+// The English help against the windows in English.
+class EnglishHelpPagesTest : public HelpPagesTest {
+protected:
+  void SetUp() override {
+    translations::UseLanguage(translations::TLanguage::English);
+    HelpPagesTest::SetUp();
   }
-  TPtr<hfguess> spectrum = TPtr<hfguess>::New();
-  spectrum->step = 0.01;
-  spectrum->Resize(10);
-  TPtr<TGSData> gs;
-  MakeGSData(spectrum, TPtr<TWavData>(), "analysis", 0, 220, gs);
-  OpenDocumentWindow(TPtr<TWinData>(gs));
-  TPtr<hNEData> editor = MakeNoteEditorData(TPtr<TGSData>(), TPtr<TNotes>::New(), "Notes");
-  OpenDocumentWindow(TPtr<TWinData>(editor));
-  Pump();
-  const std::vector<TMDIChild*> windows = main->DocumentWindows();
-  ASSERT_EQ(windows.size(), 4u) << "audio, MIDI, GS and the note editor";
-  for (TMDIChild* window : windows) {
-    SCOPED_TRACE(window->metaObject()->className());
-    CheckPage(window, window->HelpContext());
+  void TearDown() override {
+    HelpPagesTest::TearDown();
+    translations::UseLanguage(translations::TLanguage::Russian);
   }
-}
+};
+
+TEST_F(HelpPagesTest, EveryMenuCommandAPageNamesIsInThatMenu) { CheckMenuCommands(kRussianHelp); }
+TEST_F(HelpPagesTest, EveryWindowsPageNamesItsButtonsByHintAndGlyph) { CheckButtons(kRussianHelp); }
+TEST_F(EnglishHelpPagesTest, EveryMenuCommandAPageNamesIsInThatMenu) { CheckMenuCommands(kEnglishHelp); }
+TEST_F(EnglishHelpPagesTest, EveryWindowsPageNamesItsButtonsByHintAndGlyph) { CheckButtons(kEnglishHelp); }
 
 }  // namespace

@@ -13,7 +13,9 @@ shots=$2
 language=${3:-ru}
 # The desktop's language as the program (and the viewer it starts) is given it.
 if [ "$language" = en ]; then
-  speech=(env -u LC_MESSAGES LANGUAGE=en LC_ALL=en_US.UTF-8)
+  # LANGUAGE names the language; the locale stays one every machine has (the viewer, a wxWidgets program,
+  # stops with a box on a locale that is not installed).
+  speech=(env -u LC_MESSAGES LANGUAGE=en LC_ALL=C.UTF-8)
   help_file=$(realpath "$(dirname "$program")/ro-zaru-en.chm")
   welcome="Information" suffix=-en
 else
