@@ -1,6 +1,7 @@
 // The basic-pitch package's own notes of a WAV file (22,050 Hz mono 16-bit), for onset_f1.py's table: its
 // evaluateModel, then outputToNotesPoly and noteFramesToTime with its default thresholds (onset 0.5,
-// frame 0.3, 5 frames), on the WebAssembly backend when installed and on the JavaScript one otherwise.
+// frame 0.3, 5 frames), on the WebAssembly backend when it runs the package and on the JavaScript one
+// otherwise.
 //
 //   node package_notes.js NODE_MODULES WAV OUT.txt     OUT.txt: one note a line, "start_s end_s midi"
 //
@@ -51,11 +52,22 @@ async function main() {
       weightData: shard.buffer.slice(shard.byteOffset, shard.byteOffset + shard.byteLength),
     }),
   });
-  const frames = [], onsets = [];
-  await new bp.BasicPitch(Promise.resolve(model)).evaluateModel(readWav(wav), (f, o) => {
+  const audio = readWav(wav);
+  let frames = [], onsets = [];
+  const evaluate = () => new bp.BasicPitch(Promise.resolve(model)).evaluateModel(audio, (f, o) => {
     frames.push(...f);
     onsets.push(...o);
   }, () => {});
+  try {
+    await evaluate();
+  } catch (e) {
+    // Some TensorFlow.js versions' WebAssembly backend lacks an op of the package's framing.
+    if (tf.getBackend() === 'cpu') throw e;
+    await tf.setBackend('cpu');
+    frames = [];
+    onsets = [];
+    await evaluate();
+  }
   const notes = bp.noteFramesToTime(bp.outputToNotesPoly(frames, onsets, 0.5, 0.3, 5));
   fs.writeFileSync(out, notes.map((n) => `${n.startTimeSeconds} ${n.startTimeSeconds + n.durationSeconds} ${n.pitchMidi}`).join('\n') + '\n');
 }
