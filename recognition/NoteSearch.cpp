@@ -229,7 +229,9 @@ void TSearch::Network() {
     const double velocity = std::round(127.0 * std::exp(r.level / 500.0));
     if (velocity < 1) continue;  // a band the equalizer silenced
     const int volume = VolumeOfMidiVelocity(static_cast<uint8_t>(std::min(velocity, 127.0)));
-    Add(SampleTime(r.first * map_.step), SampleTime(r.end * map_.step), r.band, volume, kUnvoiced, kUnvoiced);
+    const int32_t start = SampleTime(r.first * map_.step), end = SampleTime(r.end * map_.step);
+    if (end <= start) continue;  // a stored step too small (or too large) for the run to have a length
+    Add(start, end, r.band, volume, kUnvoiced, kUnvoiced);
   }
   const std::vector<TNote*> order = InStartOrder();
   std::vector<TVoiceNote> spans;

@@ -1,7 +1,8 @@
 // Transcribes arbitrary bytes as a ".gs" file would be: the first two bytes choose note-search settings,
 // the rest is a GS document's record. A record that loads goes through the note map and the note search as
 // the GS window's transcribe action runs them; the notes must be confirmed notes of the 84 bands within the
-// polyphony limit, each ending after it starts.
+// polyphony limit (the note network's, method 6, within the 255 tracks: it has none), each ending after it
+// starts.
 #include <cstdint>
 #include <cstdlib>
 #include <stdexcept>
@@ -47,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return 0;
   }
   if (!notes.notes) std::abort();
-  const int limit = settings.Value(noteMethod == nmPeak ? apPeakVoice : apLocalVoice);
+  const int limit = document.spectrum->method == 6 ? 255 : settings.Value(noteMethod == nmPeak ? apPeakVoice : apLocalVoice);
   for (const TNote* note : notes.notes->notes) {
     const uint32_t flags = note->flags;
     if (note->key >= 84 || note->EndTime() <= note->StartTime() || (flags & (nfProvisional | nfExcluded)) != 0 ||
