@@ -3,8 +3,9 @@
 // glyph (<img src="images/glyphs/NAME.png" alt="HINT">), and every such picture on that page is a button of
 // the window. A button whose glyph or hint changes, or a new or removed button, fails here until its page
 // follows. (The pictures themselves are drawn from the windows while the help is built.) Every command a
-// page names by its menu ("Файл > Открыть...") is a command of that menu. The English help's pages are held
-// to the windows in English the same way.
+// page names by its menu ("Файл > Открыть...") is a command of that menu, and so is every one the README's
+// walk names ("Файл" → "Открыть..."). The English help's pages and walk are held to the windows in English
+// the same way.
 #include <QAction>
 #include <QMenu>
 #include <QMenuBar>
@@ -142,6 +143,24 @@ std::vector<std::pair<std::string, std::string>> MenuCommandsOnPage(const std::s
   return named;
 }
 
+// The commands the README's walk names as "Menu" → "Command", in Russian (a Cyrillic menu name) or in
+// English.
+std::vector<std::pair<std::string, std::string>> MenuCommandsInReadme(bool russian) {
+  std::string text = ReadSource("README.md");
+  text = std::regex_replace(text, std::regex(R"(\s+)"), " ");
+  std::vector<std::pair<std::string, std::string>> named;
+  const std::regex command("\"([^\"]+)\" \u2192 \"([^\"]+)\"");
+  for (std::sregex_iterator i(text.begin(), text.end(), command), end; i != end; ++i) {
+    const std::string menu = (*i)[1];
+    // UTF-8 encodes the Cyrillic letters with the lead bytes 0xD0 to 0xD3.
+    const bool cyrillic = std::any_of(menu.begin(), menu.end(), [](char c) {
+      return static_cast<unsigned char>(c) >= 0xD0 && static_cast<unsigned char>(c) <= 0xD3;
+    });
+    if (cyrillic == russian) named.emplace_back(menu, (*i)[2]);
+  }
+  return named;
+}
+
 class HelpPagesTest : public ShellTest {
 protected:
   // The main window with an audio and a MIDI window, then a GS window and a note editor: every kind of
@@ -164,21 +183,27 @@ protected:
   void CheckMenuCommands(const THelpSources& help) {
     OpenEveryWindow();
     const std::map<std::string, std::set<std::string>> menus = Menus(main);
+    auto check = [&](const std::string& where, const std::string& menu, const std::string& command) {
+      SCOPED_TRACE(where + ": " + menu + " > " + command);
+      ASSERT_TRUE(menus.count(menu)) << "no menu \"" << menu << "\"";
+      const std::set<std::string>& commands = menus.at(menu);
+      // A table cell may explain the command after it, in brackets.
+      const bool found = std::any_of(commands.begin(), commands.end(), [&](const std::string& c) {
+        return command == c || command.rfind(c + " (", 0) == 0;
+      });
+      EXPECT_TRUE(found) << "the menu \"" << menu << "\" has no command \"" << command << "\"";
+    };
     int named = 0;
-    for (const auto& [context, page] : HelpPages(help)) {
+    for (const auto& [context, page] : HelpPages(help))
       for (const auto& [menu, command] : MenuCommandsOnPage(help.folder + page)) {
         ++named;
-        SCOPED_TRACE(help.folder + page + ": " + menu + " > " + command);
-        ASSERT_TRUE(menus.count(menu)) << "no menu \"" << menu << "\"";
-        const std::set<std::string>& commands = menus.at(menu);
-        // A table cell may explain the command after it, in brackets.
-        const bool found = std::any_of(commands.begin(), commands.end(), [&](const std::string& c) {
-          return command == c || command.rfind(c + " (", 0) == 0;
-        });
-        EXPECT_TRUE(found) << "the menu \"" << menu << "\" has no command \"" << command << "\"";
+        check(help.folder + page, menu, command);
       }
-    }
     EXPECT_GT(named, 20);
+    // The README's walk in the same language.
+    const auto walk = MenuCommandsInReadme(&help == &kRussianHelp);
+    EXPECT_GE(walk.size(), 7u);
+    for (const auto& [menu, command] : walk) check("README.md", menu, command);
   }
 
   // Every window's page names the window's glyph buttons by their hints.
