@@ -4,7 +4,9 @@
 # share/applications/ that starts the program and names its icon, and that icon in the hicolor theme. Then
 # the program installed under /opt/ro-zaru starts from a fresh home on a private Xvfb display: the first
 # run's welcome box, answered with Return, opens the quick start of the installed help (a stand-in xchm
-# on the PATH writes the command line it was given), and Ctrl+Q ends the program, which ends its viewer.
+# on the PATH writes the command line it was given), and Ctrl+Q ends the program, which ends its viewer;
+# once on a Russian desktop with the Russian help, once from another fresh home on an English one with the
+# English help.
 set -euo pipefail
 build=$1
 cmake=$2
@@ -81,9 +83,9 @@ exec sleep 60
 STANDIN
 chmod +x "$work/bin/xchm"
 export PATH=$work/bin:$PATH
-export HOME=$work/home XDG_CONFIG_HOME=$work/config XDG_CACHE_HOME=$work/cache XDG_RUNTIME_DIR=$work/run
+export XDG_RUNTIME_DIR=$work/run
 export RZ_DEVICES=virtual
-mkdir -p "$HOME" "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
+mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
 unset QT_QPA_PLATFORM
 
 source "$(dirname "${BASH_SOURCE[0]}")/../support/xvfb.sh"
@@ -104,37 +106,56 @@ wait_window() {
   return 1
 }
 
-(cd "$work" && exec "$installed/bin/ro-zaru") >"$work/app.log" 2>&1 &
-app=$!
-wait_window "^RO-ZARU Pro$" >/dev/null || fail "the installed program shows no main window: $(cat "$work/app.log")"
-box=$(wait_window "^Информация$") || fail "no welcome box"
-eval "$(xdotool getwindowgeometry --shell "$box")"
-xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2))
-sleep 0.3
-xdotool key Return
-want="-c 10200 $help_file"
-for _ in $(seq 100); do
-  [ -s "$work/viewer.log" ] && break
-  sleep 0.1
-done
-[ "$(cat "$work/viewer.log" 2>/dev/null)" = "$want" ] ||
-  fail "the viewer was asked for \"$(cat "$work/viewer.log" 2>/dev/null)\", not \"$want\""
+# The installed program's first run from a fresh home on a desktop of the language given (Russian: the C
+# locale; English: LANGUAGE=en): its welcome box in that language opens the quick start of the installed
+# help in that language.
+first_run() {  # ru|en
+  local language=$1 welcome help speech
+  if [ "$language" = en ]; then
+    welcome="Information" help=$installed/share/ro-zaru/ro-zaru-en.chm
+    speech=(env -u LC_MESSAGES LANGUAGE=en LC_ALL=C.UTF-8)
+  else
+    welcome="Информация" help=$help_file
+    speech=(env -u LC_MESSAGES -u LANGUAGE LC_ALL=C.UTF-8)
+  fi
+  export HOME=$work/$language/home XDG_CONFIG_HOME=$work/$language/config XDG_CACHE_HOME=$work/$language/cache
+  mkdir -p "$HOME"
+  : >"$work/viewer.log"
+  (cd "$work" && exec "${speech[@]}" "$installed/bin/ro-zaru") >"$work/app.log" 2>&1 &
+  app=$!
+  wait_window "^RO-ZARU Pro$" >/dev/null || fail "the installed program shows no main window: $(cat "$work/app.log")"
+  box=$(wait_window "^$welcome$") || fail "no welcome box ($language)"
+  eval "$(xdotool getwindowgeometry --shell "$box")"
+  xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2))
+  sleep 0.3
+  xdotool key Return
+  want="-c 10200 $help"
+  for _ in $(seq 100); do
+    [ -s "$work/viewer.log" ] && break
+    sleep 0.1
+  done
+  [ "$(cat "$work/viewer.log" 2>/dev/null)" = "$want" ] ||
+    fail "the viewer was asked for \"$(cat "$work/viewer.log" 2>/dev/null)\", not \"$want\""
 
-main=$(wait_window "^RO-ZARU Pro$")
-eval "$(xdotool getwindowgeometry --shell "$main")"
-# A click on the document area's background gives the main window the keyboard, then Ctrl+Q ("Выход").
-xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT - 60)) click 1
-sleep 0.3
-xdotool key ctrl+q
-ended=""
-for _ in $(seq 100); do
-  if ! kill -0 "$app" 2>/dev/null; then ended=1; break; fi
-  sleep 0.1
-done
-[ -n "$ended" ] || { import -window root "${TMPDIR:-/tmp}/ro-zaru-install-failure.png" 2>/dev/null || true;
-  fail "Ctrl+Q did not end the installed program (the screen: ${TMPDIR:-/tmp}/ro-zaru-install-failure.png)"; }
-status=0
-wait "$app" || status=$?
-app=""
-[ "$status" -eq 0 ] || fail "the installed program ended with status $status: $(cat "$work/app.log")"
+  main=$(wait_window "^RO-ZARU Pro$")
+  eval "$(xdotool getwindowgeometry --shell "$main")"
+  # A click on the document area's background gives the main window the keyboard, then Ctrl+Q ("Exit").
+  xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT - 60)) click 1
+  sleep 0.3
+  xdotool key ctrl+q
+  ended=""
+  for _ in $(seq 100); do
+    if ! kill -0 "$app" 2>/dev/null; then ended=1; break; fi
+    sleep 0.1
+  done
+  [ -n "$ended" ] || { import -window root "${TMPDIR:-/tmp}/ro-zaru-install-failure.png" 2>/dev/null || true;
+    fail "Ctrl+Q did not end the installed program (the screen: ${TMPDIR:-/tmp}/ro-zaru-install-failure.png)"; }
+  status=0
+  wait "$app" || status=$?
+  app=""
+  [ "$status" -eq 0 ] || fail "the installed program ended with status $status: $(cat "$work/app.log")"
+}
+
+first_run ru
+first_run en
 echo "1 passed, 0 failed"
