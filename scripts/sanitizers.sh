@@ -18,8 +18,9 @@ while [ $# -gt 0 ] && [ "$1" != "--" ]; do presets+=("$1"); shift; done
 scripts/deps.sh
 
 # Tests that start threads in suites that mostly do not (the recognition analyses on every core: method 1's
-# rows, method 2's bands, method 3's stages and their queue, in the library and through rz-transcribe).
-threaded_elsewhere='Thread|Concurren|SettersRace|^(ExpansionTask|LongTask|ProcessorPlugin|RunFftOctaves|RzTranscribe|RunDetectorKV107|SensorStages|RunFilterBank)\.'
+# rows, method 2's bands, method 3's stages and their queue, method 6's windows, in the library and through
+# rz-transcribe).
+threaded_elsewhere='Thread|Concurren|SettersRace|^(ExpansionTask|LongTask|ProcessorPlugin|RunFftOctaves|RzTranscribe|RunDetectorKV107|SensorStages|RunFilterBank|NetworkMethod)\.'
 
 # ThreadSanitizer builds only what its tests run: the test suites (but those below, which hold no threaded
 # test: move a suite out of this list when one of its tests starts a thread), the race canary, the tools

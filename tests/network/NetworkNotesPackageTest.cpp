@@ -2,10 +2,13 @@
 // noteFramesToTime with the default thresholds, run with Node by tools/network-reference on the same
 // fixtures): the same pitches and amplitudes within a thousandth; on the package's own frames as the
 // reference keeps them (to 1 / 16383) the same frames, on the frames this program's network makes of the
-// fixtures starts and ends within one frame.
+// fixtures starts and ends within one frame; and on made-up outputs that exercise every rule, the package's
+// notes in its order.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -86,5 +89,69 @@ TEST_P(NetworkNotesOfThePackage, OnOurFramesOfTheSameSamplesAreThePackagesNotes)
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, NetworkNotesOfThePackage, ::testing::ValuesIn(kFixtures));
+
+// The frames of tools/network-reference/made-frames-notes.js, made by the same generator.
+void MadeFrames(std::vector<float>& note, std::vector<float>& onset) {
+  constexpr int kFrames = 900, kKeys = 88;
+  uint32_t state = 12345;
+  const auto next = [&] {
+    state = state * 1664525u + 1013904223u;
+    return state >> 8;
+  };
+  note.assign(size_t(kFrames) * kKeys, 0.f);
+  onset.assign(size_t(kFrames) * kKeys, 0.f);
+  for (int t = 0; t < kFrames; ++t) {
+    for (int k = 0; k < kKeys; ++k) {
+      note[size_t(t) * kKeys + k] = static_cast<float>((next() % 1024) / 8192.0);
+      onset[size_t(t) * kKeys + k] = static_cast<float>((next() % 1024) / 8192.0);
+    }
+  }
+  for (int i = 0; i < kFrames / 6; ++i) {
+    const int k = 10 + static_cast<int>(next() % 60), s = static_cast<int>(next() % 150) * 6;
+    const int length = 3 + static_cast<int>(next() % 150);
+    const double level = (2458 + (next() % 8) * 200) / 4096.0;
+    const int end = std::min(kFrames, s + length);
+    for (int t = s; t < end; ++t) note[size_t(t) * kKeys + k] = static_cast<float>(level - ((t - s) % 7) / 64.0);
+    if (next() % 4 == 0) {
+      const int dip = s + length / 2, width = 8 + static_cast<int>(next() % 5);
+      for (int t = dip; t < std::min(end, dip + width); ++t) note[size_t(t) * kKeys + k] = 0.25f;
+      for (int r = 0; r < 3 && dip + width + r < end; ++r)
+        note[size_t(dip + width + r) * kKeys + k] = static_cast<float>((2867 + 819 * r) / 8192.0);
+    }
+    if (next() % 3 != 0) onset[size_t(s) * kKeys + k] = static_cast<float>(level);
+  }
+}
+
+// Made-up outputs that exercise every rule (rises without onsets, dips a note outlasts or not, repeated
+// notes, the loudest frames left) at three settings: the package's notes, in its order, exactly.
+TEST(NetworkNotesOfThePackageOnMadeUpFrames, AreThePackagesNotesInItsOrder) {
+  std::vector<float> note, onset;
+  MadeFrames(note, onset);
+  const TNetworkNoteSettings sets[] = {{0.5, 0.3, 5}, {0.3, 0.2, 10}, {0.7, 0.45, 3}};
+  std::ifstream in(rztest::SourcePath("tests/network/reference/made-frames-notes.txt"));
+  std::vector<std::vector<TNetworkNote>> expected(3);
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.empty() || line[0] == '#') continue;
+    std::istringstream fields(line);
+    int set, pitch;
+    TNetworkNote n;
+    fields >> set >> n.start >> n.frames >> pitch >> n.amplitude;
+    n.key = pitch - 21;
+    expected.at(set).push_back(n);
+  }
+  for (int set = 0; set < 3; ++set) {
+    SCOPED_TRACE(set);
+    ASSERT_GT(expected[set].size(), 100u);
+    const std::vector<TNetworkNote> ours = MakeNetworkNotes(note.data(), onset.data(), 900, sets[set]);
+    ASSERT_EQ(ours.size(), expected[set].size());
+    for (size_t i = 0; i < ours.size(); ++i) {
+      EXPECT_EQ(ours[i].start, expected[set][i].start) << i;
+      EXPECT_EQ(ours[i].frames, expected[set][i].frames) << i;
+      EXPECT_EQ(ours[i].key, expected[set][i].key) << i;
+      EXPECT_NEAR(ours[i].amplitude, expected[set][i].amplitude, 1e-15) << i;
+    }
+  }
+}
 
 }  // namespace
