@@ -29,7 +29,7 @@ struct TKernelWeights {
   float decibels;                     // 10 / ln 10
   float normScale, normOffset;        // the batch normalisation after the log
   int harmonicShift[kHarmonics];      // bins between harmonic h and the fundamental
-  const float* contour1;              // [8 in][3 t][39 f][8 out]
+  const float* contour1Spectra;       // [8 out][8 in][3 t][re, im][160] (NetworkFft.h)
   const float* contour1Bias;          // [8]
   const float* contour2;              // [8 in][5 t][5 f]
   float contour2Bias;
@@ -60,7 +60,14 @@ struct TWindowRequest {
 inline constexpr int kRowMargin = 3;
 inline constexpr int kRows = kFrames + 2 * kRowMargin;
 inline constexpr int kSignalFloats = 44224;                       // an octave's signal with its padding
-inline constexpr int kPlaneWidth = 336, kPlaneOffset = 20;        // harmonic planes and the first contour layer
+inline constexpr int kPlaneWidth = 336, kPlaneOffset = 32;        // harmonic planes and the first contour layer
+inline constexpr std::size_t kPlaneFloats = std::size_t(kRows) * kPlaneWidth;  // a channel's plane
+// The first contour layer's spectra along frequency (NetworkFft.h).
+inline constexpr int kFftSize = 288;               // >= 264 + 19: no kept bin sees the circular wrap
+inline constexpr int kFftBins = kFftSize / 2 + 1;  // of a real row's spectrum
+inline constexpr int kFftStride = 160;             // floats of a spectrum: whole vectors of every set
+inline constexpr int kFftChannels = 8;             // rows transformed at once: one frame's channels
+inline constexpr int kFftFrame = 2 * kFftChannels * kFftStride;  // one frame's spectra: [re, im][8][160]
 inline constexpr int kHsWidth = 272, kHsOffset = 1;               // harmonics, channel-last: (f + 1) * 8 + c
 inline constexpr int kContourWidth = 272, kContourOffset = 2;
 inline constexpr int kKeyWidth = 96, kKeyOffset = 1;              // the note and onset branches
@@ -73,7 +80,9 @@ inline constexpr std::size_t kSignalA = 0, kSignalB = kSignalA + kSignalFloats, 
     kNoteFeatures = kContourOut + std::size_t(kRows) * kContourWidth,
     kNoteOut = kNoteFeatures + std::size_t(kRows) * kKeyWidth * kFeatures,
     kOnsetFeatures = kNoteOut + std::size_t(kRows) * kKeyWidth,
-    kWorkFloats = kOnsetFeatures + std::size_t(kRows) * kKeyWidth * kFeatures;
+    kFftSpectra = kOnsetFeatures + std::size_t(kRows) * kKeyWidth * kFeatures,  // three frames' spectra
+    kFftProducts = kFftSpectra + 3 * kFftFrame,  // a frame's products of spectra, the same layout
+    kWorkFloats = kFftProducts + kFftFrame;
 
 // Computes a window's frames; work holds kWorkFloats floats, 64-byte aligned, zero before the first window
 // (each window writes only what it reads back, never the margins).

@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "recognition/network/NetworkFft.h"
 #include "recognition/network/NetworkWeights.h"
 
 namespace {
@@ -170,13 +171,9 @@ private:
     const int shifts[nk::kHarmonics] = {-36, 0, 36, 57, 72, 84, 93, 101};
     std::copy(shifts, shifts + nk::kHarmonics, v.harmonicShift);
 
-    // [3 t][39 f][8 in][8 out] to [in][t][f][out].
     const std::vector<float> c1 = Values("conv2d_1/Conv2D_weights", {3, 39, 8, 8});
-    w->contour1.resize(c1.size());
-    for (int t = 0; t < 3; ++t)
-      for (int f = 0; f < 39; ++f)
-        for (int i = 0; i < 8; ++i)
-          for (int o = 0; o < 8; ++o) w->contour1[((i * 3 + t) * 39 + f) * 8 + o] = c1[((t * 39 + f) * 8 + i) * 8 + o];
+    w->contour1Spectra.resize(nk::kContour1SpectraFloats);
+    nk::Contour1Spectra(c1.data(), w->contour1Spectra.data());
     w->contour1Bias = Values("conv2d_1/Conv2D_bn_offset", {8});
     // [5 t][5 f][8 in][1] to [in][t][f].
     const std::vector<float> c2 = Values("contours-reduced/Conv2D/ReadVariableOp", {5, 5, 8, 1});
@@ -193,7 +190,7 @@ private:
     w->onset1Bias = Values("conv2d_4/Conv2D_bn_offset", {32});
     w->onset2 = Values("conv2d_5/Conv2D/ReadVariableOp", {3, 3, 33, 1});
     v.onset2Bias = Scalar("conv2d_5/BiasAdd/ReadVariableOp", {1});
-    v.contour1 = w->contour1.data();
+    v.contour1Spectra = w->contour1Spectra.data();
     v.contour1Bias = w->contour1Bias.data();
     v.contour2 = w->contour2.data();
     v.note1 = w->note1.data();

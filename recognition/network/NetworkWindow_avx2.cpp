@@ -1,6 +1,7 @@
 // The network's window for processors with AVX2 (see NetworkWindow.inc).
 #include <cstddef>
 
+#include "recognition/network/NetworkFft.h"
 #include "recognition/network/NetworkKernels.h"
 
 #define NETWORK_ISA avx2
