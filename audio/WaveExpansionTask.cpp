@@ -136,8 +136,10 @@ int32_t SaveAudioFile(TPtr<hfile>& out, const std::string& sourceName, const std
   } catch (const std::runtime_error& e) {
     // The writer's refusal names no file; a save names the one it could not write, as the other saves do,
     // and the system's reason below.
-    if (std::string(e.what()) == kCannotWriteText.Shown())
-      throw std::runtime_error(WithSystemReason(CannotWriteTargetText(targetName), task.WriteFailureReason()));
+    if (std::string(e.what()) == kCannotWriteText.Shown()) {
+      const std::string& failed = task.WriteFailedName().empty() ? targetName : task.WriteFailedName();
+      throw std::runtime_error(WithSystemReason(CannotWriteTargetText(failed), task.WriteFailureReason()));
+    }
     throw;
   }
   out = MakeFilePtr(targetName);

@@ -42,6 +42,8 @@ public:
   const TPtr<hfile>& TargetFile() const { return targetFile_; }
   // The system's reason for the writer's last failure (an errno value), 0 when it did not fail.
   int WriteFailureReason() const { return writer_.FailureReason(); }
+  // The name that failure concerns when it is not the target (TWaveFileWriter::FailedName); empty else.
+  const std::string& WriteFailedName() const { return writer_.FailedName(); }
 
 private:
   void Copy();

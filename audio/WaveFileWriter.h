@@ -38,6 +38,9 @@ public:
   // The system's reason (an errno value) for the last failure: of Open, of a short Write or of Close; 0
   // when there was none.
   int FailureReason() const { return reason_; }
+  // The name a failure of Open concerns when it is not the file's own: the folder of unnamed files that an
+  // output through a pipe or a descriptor needs (platform::SaveOutput::FailedName). Empty else.
+  const std::string& FailedName() const { return output_.FailedName(); }
 
   static constexpr uint32_t kHeaderBytes = 46;
 

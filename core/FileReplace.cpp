@@ -4,10 +4,24 @@
 
 #include <cstring>
 
+#include "platform/base/SaveOutput.h"
+#include "platform/base/SaveTemporary.h"
+
 bool IsSameFile(const std::string& a, const std::string& b) {
   struct stat sa, sb;
   if (stat(a.c_str(), &sa) != 0 || stat(b.c_str(), &sb) != 0) return false;
   return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+bool IsSameSaveTarget(const std::string& a, const std::string& b) {
+  if (IsSameFile(a, b)) return true;
+  std::string ta, tb;
+  if (!platform::ResolveSaveTarget(a, ta) || !platform::ResolveSaveTarget(b, tb)) return false;
+  struct stat st {};
+  // A name that exists and is not the other's file is another file.
+  if (lstat(ta.c_str(), &st) == 0 || lstat(tb.c_str(), &st) == 0) return false;
+  const std::string nameA = ta.substr(ta.find_last_of('/') + 1), nameB = tb.substr(tb.find_last_of('/') + 1);
+  return nameA == nameB && IsSameFile(platform::FolderOf(ta), platform::FolderOf(tb));
 }
 
 std::string WithSystemReason(const std::string& text, int error) {

@@ -8,6 +8,11 @@
 // Both names reach one existing file (the same device and inode): links and other spellings included.
 bool IsSameFile(const std::string& a, const std::string& b);
 
+// Two saves to these names would end in one file: both reach one existing file (IsSameFile), or neither
+// exists yet and both lead, through their links and folders, to one new name in one folder ("x.mid",
+// "./x.mid" and a dangling link to it), where the second save would replace the first.
+bool IsSameSaveTarget(const std::string& a, const std::string& b);
+
 // A failure's text with the system's reason for it (strerror's words) on a line of its own below: the
 // program's texts name the file, the reason tells the user why (no such folder, permission denied, no
 // space left). The text alone when error is 0.

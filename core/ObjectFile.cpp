@@ -35,7 +35,9 @@ std::string WriteFailedText(const std::string& path) {
 bool SaveObjectToFile(const char* path, TSerial& object, std::string& error) {
   platform::SaveOutput output;
   if (!output.Open(path)) {
-    error = WithSystemReason(CannotOpenForWritingText(path), errno);
+    const int reason = errno;
+    // The folder of unnamed files is named when it is what failed (a missing $TMPDIR), not the output.
+    error = WithSystemReason(CannotOpenForWritingText(output.FailedName().empty() ? path : output.FailedName()), reason);
     return false;
   }
   // The stream has a descriptor of its own; the output keeps the one it commits.

@@ -8,6 +8,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -105,8 +106,9 @@ TEST(SaveTemporary, NamesAreRecognisedByTheirPattern) {
   }
 }
 
-// A save killed half-way leaves its temporary file; the next save into that folder removes it, and only it:
-// the files of a process that still runs, of this one, and the user's own files stay.
+// A save killed half-way leaves its temporary file; once it has lain untouched past the grace period the
+// next save into that folder removes it, and only it: the files of a process that still runs, of this
+// one, and the user's own files stay.
 TEST(SaveTemporary, AKilledSavesLeftoverGoesAtTheNextSaveIntoItsFolder) {
   rztest::TempDir dir;
   const std::string target = dir / "song.gs";
@@ -134,6 +136,11 @@ TEST(SaveTemporary, AKilledSavesLeftoverGoesAtTheNextSaveIntoItsFolder) {
   ASSERT_EQ(::waitpid(killed, nullptr, 0), killed);
   const std::string killedName = "song.gs.rz-save-" + std::to_string(killed) + "-0";
   const std::string runningName = "song.gs.rz-save-" + std::to_string(running) + "-0";
+  // Both left untouched for longer than the grace period.
+  const timespec long_ago[2] = {{::time(nullptr) - platform::kStaleSaveSeconds - 60, 0},
+                                {::time(nullptr) - platform::kStaleSaveSeconds - 60, 0}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, (dir / killedName).c_str(), long_ago, 0), 0);
+  ASSERT_EQ(::utimensat(AT_FDCWD, (dir / runningName).c_str(), long_ago, 0), 0);
   rztest::WriteFileText(dir / "notes.txt", "the user's");
   rztest::WriteFileText(dir / "song.gs.tmp-1-1", "the user's too");
   EXPECT_EQ(Listing(dir.path()), "notes.txt\n" + killedName + "\n" + runningName + "\nsong.gs.tmp-1-1\n");

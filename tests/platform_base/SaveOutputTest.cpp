@@ -6,13 +6,18 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "tests/support/FifoReader.h"
@@ -143,4 +148,152 @@ TEST(SaveOutput, AnAbandonedSaveLeavesTheTargetAndNothingBesideIt) {
   ASSERT_EQ(::chmod((dir / "a.wav").c_str(), 0444), 0);
   EXPECT_EQ(Save(dir / "a.wav", "x"), EACCES) << "a write-protected file is not replaced";
   EXPECT_EQ(rztest::ReadFileText(dir / "a.wav"), "old");
+}
+
+// A name of one of the process's descriptors is written through that descriptor, at its position, as
+// `cat x > /dev/stdout` writes: a regular file behind it keeps what it held before and gets the save's
+// bytes where its descriptor stands (at its end in append mode), and it stays the same file.
+TEST(SaveOutput, ADescriptorsNameIsWrittenThroughTheDescriptorAtItsPosition) {
+  rztest::TempDir dir;
+  ASSERT_EQ(::symlink("/dev/fd/7", (dir / "link-to-fd").c_str()), 0);
+  const struct {
+    std::string name;  // of descriptor 7
+    bool append;
+  } cases[] = {
+      {"/dev/fd/7", false},
+      {"/proc/self/fd/7", false},
+      {"/proc/" + std::to_string(::getpid()) + "/fd/7", false},
+      {"/proc/thread-self/fd/7", false},
+      {dir / "link-to-fd", false},
+      {"/dev/fd/7", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name + (c.append ? " (append)" : ""));
+    const std::string file = dir / "out";
+    rztest::WriteFileText(file, "header\n");
+    // Appending, the descriptor stands at the start: the bytes still go to the end.
+    const int fd = ::open(file.c_str(), c.append ? O_WRONLY | O_APPEND : O_WRONLY);
+    ASSERT_GE(fd, 0);
+    if (!c.append) {
+      ASSERT_EQ(::lseek(fd, 0, SEEK_END), 7);
+    }
+    ASSERT_EQ(::dup2(fd, 7), 7);
+    ::close(fd);
+    struct stat before {};
+    ASSERT_EQ(::stat(file.c_str(), &before), 0);
+
+    platform::SaveOutput output;
+    ASSERT_TRUE(output.Open(c.name)) << std::strerror(errno);
+    EXPECT_TRUE(output.InPlace());
+    // Patched at the save's own start, as the WAV writer patches its sizes.
+    ASSERT_EQ(::write(output.Descriptor(), "xxxx data", 9), 9);
+    ASSERT_EQ(::pwrite(output.Descriptor(), "HEAD", 4, 0), 4);
+    EXPECT_EQ(rztest::ReadFileText(file), "header\n") << "nothing before the commit";
+    ASSERT_TRUE(output.Commit());
+    EXPECT_EQ(rztest::ReadFileText(file), "header\nHEAD data");
+    EXPECT_EQ(::lseek(7, 0, SEEK_CUR), 16) << "the descriptor stands after the save's bytes";
+    struct stat after {};
+    ASSERT_EQ(::stat(file.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino) << "the file was replaced";
+    // A second save on the same descriptor follows the first.
+    ASSERT_TRUE(output.Open(c.name));
+    ASSERT_EQ(::write(output.Descriptor(), "+more", 5), 5);
+    ASSERT_TRUE(output.Commit());
+    EXPECT_EQ(rztest::ReadFileText(file), "header\nHEAD data+more");
+    ::close(7);
+    EXPECT_EQ(Entries(dir.path()), "link-to-fd\nout\n");
+  }
+}
+
+// A descriptor that is not open, or open for reading alone (a closed standard output whose number an
+// input took), is refused before anything is written; the file behind it stays as it was.
+TEST(SaveOutput, AClosedOrReadOnlyDescriptorIsRefused) {
+  rztest::TempDir dir;
+  ::close(7);
+  EXPECT_EQ(Save("/dev/fd/7", "text"), EBADF);
+  rztest::WriteFileText(dir / "input.wav", "the input");
+  const int fd = ::open((dir / "input.wav").c_str(), O_RDONLY);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::dup2(fd, 7), 7);
+  ::close(fd);
+  EXPECT_EQ(Save("/dev/fd/7", "text"), EBADF);
+  EXPECT_EQ(Save("/proc/self/fd/7", "text"), EBADF);
+  ::close(7);
+  EXPECT_EQ(rztest::ReadFileText(dir / "input.wav"), "the input");
+  EXPECT_EQ(Entries(dir.path()), "input.wav\n");
+}
+
+// A save over a file of another user keeps its owner and group (and its permissions), so that the user
+// can still read it; as root only, who may give files away.
+TEST(SaveOutput, ReplacingAFileKeepsItsOwnerAndGroup) {
+  if (::geteuid() != 0) GTEST_SKIP() << "giving a file to another user needs root";
+  rztest::TempDir dir;
+  const std::string file = dir / "own.wav";
+  rztest::WriteFileText(file, "old");
+  ASSERT_EQ(::chown(file.c_str(), 65534, 65534), 0);
+  ASSERT_EQ(::chmod(file.c_str(), 0640), 0);
+  EXPECT_EQ(Save(file, "new"), 0);
+  struct stat st {};
+  ASSERT_EQ(::stat(file.c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, 65534u);
+  EXPECT_EQ(st.st_gid, 65534u);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  EXPECT_EQ(rztest::ReadFileText(file), "new");
+  // A new file is the saving user's.
+  EXPECT_EQ(Save(dir / "new.wav", "new"), 0);
+  ASSERT_EQ(::stat((dir / "new.wav").c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, ::geteuid());
+}
+
+// On a read-only file system a file that exists is refused as read-only (EROFS), as an open for writing
+// would say, not as a permission the user lacks. Checked in a mount namespace of a child of its own.
+TEST(SaveOutput, AReadOnlyFileSystemIsToldAsSuch) {
+  rztest::TempDir dir;
+  const std::string mountPoint = dir / "ro";
+  ASSERT_EQ(::mkdir(mountPoint.c_str(), 0700), 0);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        ::mount("none", mountPoint.c_str(), "tmpfs", 0, nullptr) != 0)
+      _exit(200);
+    const std::string file = mountPoint + "/song.mid";
+    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT, 0644);
+    if (fd < 0 || ::close(fd) != 0 ||
+        ::mount(nullptr, mountPoint.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) != 0)
+      _exit(201);
+    _exit(Save(file, "x"));
+  }
+  ASSERT_GT(child, 0);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  if (WEXITSTATUS(status) == 200) GTEST_SKIP() << "a mount namespace of its own is not permitted here";
+  EXPECT_EQ(WEXITSTATUS(status), EROFS) << std::strerror(WEXITSTATUS(status));
+}
+
+// An output through a pipe or a descriptor needs an unnamed file in $TMPDIR; when that folder is missing,
+// the failure names the folder, not the output.
+TEST(SaveOutput, AMissingSpoolFolderIsTheNameOfTheFailure) {
+  rztest::TempDir dir;
+  int ends[2];
+  ASSERT_EQ(::pipe(ends), 0);
+  const char* kept = std::getenv("TMPDIR");
+  const std::string saved = kept ? kept : "";
+  const std::string missing = dir / "no-such-folder";
+  ::setenv("TMPDIR", missing.c_str(), 1);
+  platform::SaveOutput output;
+  const bool opened = output.Open("/dev/fd/" + std::to_string(ends[1]));
+  const int error = errno;
+  if (kept)
+    ::setenv("TMPDIR", saved.c_str(), 1);
+  else
+    ::unsetenv("TMPDIR");
+  ::close(ends[0]);
+  ::close(ends[1]);
+  EXPECT_FALSE(opened);
+  EXPECT_EQ(error, ENOENT);
+  EXPECT_EQ(output.FailedName(), missing);
+  // A failure of the output itself names nothing else.
+  EXPECT_FALSE(output.Open(dir / "no/such/folder.wav"));
+  EXPECT_EQ(output.FailedName(), "");
 }

@@ -4,6 +4,7 @@
 #include <fstream>
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -12,6 +13,7 @@
 #include <string>
 #include <type_traits>
 
+#include "platform/base/SaveTemporary.h"
 #include "platform/registry/Registry.h"
 #include "platform/registry/RegistryFile.h"
 #include "tests/support/ForkedProcess.h"
@@ -27,6 +29,19 @@ bool SaveInProgressIn(const std::string& folder) {
   while (const dirent* e = readdir(d)) found = found || std::string(e->d_name).find(".rz-save-") != std::string::npos;
   closedir(d);
   return found;
+}
+
+// Leaves every save's new file in the folder as if untouched for longer than the grace period after which
+// a later save may remove it (its writer, killed, holds no lock on it any more).
+void AgeSaveLeftovers(const std::string& folder) {
+  DIR* d = opendir(folder.c_str());
+  if (!d) return;
+  const time_t then = time(nullptr) - platform::kStaleSaveSeconds - 60;
+  const timespec times[2] = {{then, 0}, {then, 0}};
+  while (const dirent* e = readdir(d))
+    if (std::string(e->d_name).find(".rz-save-") != std::string::npos)
+      utimensat(AT_FDCWD, (folder + "/" + e->d_name).c_str(), times, 0);
+  closedir(d);
 }
 
 using platform::ERegistryException;
@@ -450,6 +465,7 @@ TEST(RegistryFileTest, AWriterKilledInTheMiddleOfASaveLeavesThePreviousContents)
     if (!ended && SaveInProgressIn(dir.path())) {
       ++killedMidSave;
       EXPECT_EQ(held(), 1) << "attempt " << attempt << ": the previous contents must survive";
+      AgeSaveLeftovers(dir.path());  // the next save may remove it
     } else {
       ++finishedFirst;
       EXPECT_EQ(held(), 2) << "attempt " << attempt << ": a save that got through is complete";

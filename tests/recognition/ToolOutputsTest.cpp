@@ -165,3 +165,102 @@ TEST_F(ToolOutputsTest, RefusedOutputsAreNamedWithTheSystemsReason) {
 }
 
 }  // namespace
+
+namespace {
+
+// The output of every tool through its standard output, as the shell hands it over: a pipe, a file with
+// other output before and after the tool's, a file opened for appending, one file that two runs share.
+class StandardOutputTest : public ToolOutputsTest {
+protected:
+  // The tool's command line writing to /dev/stdout (for --gs: the GS there, the notes beside).
+  std::string ToStandardOutput(const SavingTool& tool) const { return tool.arguments("/dev/stdout"); }
+};
+
+TEST_F(StandardOutputTest, TheBytesGoWhereTheStandardOutputStands) {
+  int i = 0;
+  for (const SavingTool& tool : Tools()) {
+    SCOPED_TRACE(tool.name);
+    const std::string n = std::to_string(i++);
+    const rztest::RunResult plain = rztest::Run(tool.arguments(dir / ("plain-" + n)));
+    ASSERT_EQ(plain.status, 0) << plain.output;
+    const std::vector<uint8_t> bytes = rztest::ReadFileBytes(dir / ("plain-" + n));
+    const std::string data(bytes.begin(), bytes.end());
+    const std::string command = ToStandardOutput(tool);
+    const std::string out = ShellQuote(dir / ("out-" + n));
+
+    // A pipe gets the file's bytes and nothing else (a summary goes to the standard error).
+    rztest::RunResult r = rztest::Run(command + " 2>/dev/null | cat > " + out);
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_EQ(rztest::ReadFileText(dir / ("out-" + n)), data) << "through a pipe";
+    // A file with other output around the tool's keeps it all, in order.
+    r = rztest::Run("{ echo before; " + command + "; echo after; } 2>/dev/null > " + out);
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_EQ(rztest::ReadFileText(dir / ("out-" + n)), "before\n" + data + "after\n") << "with output around";
+    // Appending keeps what the file held.
+    rztest::WriteFileText(dir / ("out-" + n), "held before\n");
+    r = rztest::Run(command + " 2>/dev/null >> " + out);
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_EQ(rztest::ReadFileText(dir / ("out-" + n)), "held before\n" + data) << "appended";
+    // Two runs on one standard output: one file after the other, and the file is still the shell's.
+    r = rztest::Run("{ " + command + "; " + command + "; } 2>/dev/null > " + out);
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_EQ(rztest::ReadFileText(dir / ("out-" + n)), data + data) << "two runs";
+  }
+  EXPECT_EQ(rztest::Run("ls " + ShellQuote(dir.path()) + " | grep -c deleted").output, "0\n");
+}
+
+// With the standard output closed the input may take its number, and /dev/stdout then leads to the input:
+// it is refused before anything is written, with the output's write-error text and a reason, and the
+// input stays as it was.
+TEST_F(StandardOutputTest, AClosedStandardOutputNeverReplacesTheInput) {
+  const std::string wav = dir / "in.wav", mid = dir / "in.mid";
+  const std::vector<uint8_t> wavBefore = rztest::ReadFileBytes(wav), midBefore = rztest::ReadFileBytes(mid);
+  for (const SavingTool& tool : Tools()) {
+    SCOPED_TRACE(tool.name);
+    const rztest::RunResult r = rztest::Run(ToStandardOutput(tool) + " 2>&1 >&-");
+    EXPECT_EQ(r.status, 1) << r.output;
+    EXPECT_NE(r.output.find("Не удается открыть файл </dev/stdout> для записи."), std::string::npos) << r.output;
+    EXPECT_EQ(rztest::ReadFileBytes(wav), wavBefore) << "the input was written";
+    EXPECT_EQ(rztest::ReadFileBytes(mid), midBefore) << "the input was written";
+  }
+}
+
+// The unnamed file that takes the bytes of a pipe needs $TMPDIR: a missing one is named, not the output.
+TEST_F(StandardOutputTest, AMissingSpoolFolderIsNamed) {
+  const std::string missing = dir / "no-such-folder";
+  for (const SavingTool& tool : Tools()) {
+    SCOPED_TRACE(tool.name);
+    const rztest::RunResult r =
+        rztest::Run("TMPDIR=" + ShellQuote(missing) + " " + ToStandardOutput(tool) + " 2>&1 >/dev/null | cat");
+    EXPECT_NE(r.output.find("Не удается открыть файл <" + missing + "> для записи.\n" + std::strerror(ENOENT)),
+              std::string::npos)
+        << r.output;
+    EXPECT_EQ(r.output.find("</dev/stdout>"), std::string::npos) << r.output;
+  }
+}
+
+// Two outputs of one run onto one file that does not exist yet, by one name, another spelling or a link:
+// refused before anything is written.
+TEST_F(StandardOutputTest, TwoOutputsOntoOneNewFileAreRefused) {
+  ASSERT_EQ(::symlink("linked.mid", (dir / "link.mid").c_str()), 0);
+  const struct {
+    std::string out, gs;
+  } cases[] = {
+      {dir / "x.mid", dir / "x.mid"},
+      {dir / "y.mid", dir.path() + "/./y.mid"},
+      {dir / "z.mid", dir.path() + "/../" + dir.path().substr(dir.path().rfind('/') + 1) + "/z.mid"},
+      {dir / "linked.mid", dir / "link.mid"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.gs);
+    const rztest::RunResult r = rztest::Run(ShellQuote(rztest::ToolPath("rz-transcribe")) + " " +
+                                            ShellQuote(dir / "in.wav") + " " + ShellQuote(c.out) + " --gs " +
+                                            ShellQuote(c.gs));
+    EXPECT_EQ(r.status, 1) << r.output;
+    EXPECT_NE(r.output.find("Не удается открыть файл <" + c.gs + "> для записи."), std::string::npos) << r.output;
+    EXPECT_FALSE(rztest::FileExists(c.out));
+  }
+  EXPECT_EQ(rztest::Run("ls -A " + ShellQuote(dir.path())).output, "in.mid\nin.wav\nlink.mid\nmake.py\n");
+}
+
+}  // namespace

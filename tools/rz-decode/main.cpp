@@ -5,8 +5,9 @@
 // status 1; so does an output that cannot be opened ("Не удается открыть файл <OUT> для записи.") or a
 // failed write (a full disk: "Запись файла <OUT> не удалась."), with the system's reason on a second line;
 // it leaves whatever OUT held before. OUT is saved as the program saves (a device or a pipe is written in
-// place: OUT may be /dev/stdout; a directory is refused; a link keeps leading to the file written). OUT
-// may not be IN.
+// place; a name of a descriptor such as /dev/stdout is written through it, at its position; a directory is
+// refused; a link keeps leading to the file written). OUT may not be IN, by any name or descriptor: that
+// is refused before anything is written.
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
@@ -70,20 +71,25 @@ int main(int argc, char** argv) {
   if (files.size() != 2) return Usage();
   // A file size limit makes a write fail (and the copy be abandoned) instead of ending the process.
   std::signal(SIGXFSZ, SIG_IGN);
-  if (IsSameFile(files[0], files[1]))
-    return Fail(CannotWriteTargetText(files[1]) + " (the output file is the input file)");
+  const std::string sameFileText = CannotWriteTargetText(files[1]) + " (the output file is the input file)";
+  if (IsSameFile(files[0], files[1])) return Fail(sameFileText);
 
   TWaveReader reader;
   if (!reader.Identify(files[0])) return Fail(reader.LastError());
   if (rate == 0) rate = reader.FileFormat().rate;
   if (channels == 0) channels = reader.FileFormat().channels;
   if (!reader.OpenStream(uint32_t(rate), uint16_t(channels), uint16_t(bits))) return Fail(reader.LastError());
+  // Asked again with the input open: a standard output that was closed has given its number to the input,
+  // and /dev/stdout now leads there.
+  if (IsSameFile(files[0], files[1])) return Fail(sameFileText);
 
   TWaveFileWriter writer;
   if (!writer.Open(files[1], uint32_t(rate), uint16_t(channels), uint16_t(bits))) {
-    // A format the header cannot hold has its own text; an output that cannot be made is named.
+    // A format the header cannot hold has its own text; an output that cannot be made is named (or the
+    // folder of unnamed files, when that is what failed).
     if (writer.FailureReason() == 0) return Fail(writer.ErrorText());
-    return Fail(WithSystemReason(CannotWriteTargetText(files[1]), writer.FailureReason()));
+    const std::string& failed = writer.FailedName().empty() ? files[1] : writer.FailedName();
+    return Fail(WithSystemReason(CannotWriteTargetText(failed), writer.FailureReason()));
   }
 
   const size_t frameBytes = reader.OutputFormat().blockAlign;

@@ -1,5 +1,7 @@
 // rz-midi IN.mid OUT.mid: imports a MIDI file into a note document and exports it again, as opening and
-// saving it in the program would. A file the reader refuses prints its error and exits with 1.
+// saving it in the program would. A file the reader refuses prints its error and exits with 1. The summary
+// of what was read (notes, named tracks, tempo, meter, key) goes to the standard error stream, so that OUT
+// may be /dev/stdout.
 #include <csignal>
 #include <cstdio>
 #include <string>
@@ -74,7 +76,7 @@ int main(int argc, char** argv) {
   if (!WriteMidi(notes, argv[2])) return 1;
   size_t named = 0;
   for (const std::string& name : notes.trackNames) named += name.empty() ? 0 : 1;
-  std::printf("%zu notes, %zu named tracks, tempo %.3f, meter %d/%d, key %d %s\n", notes.events.size() / 2,
+  std::fprintf(stderr, "%zu notes, %zu named tracks, tempo %.3f, meter %d/%d, key %d %s\n", notes.events.size() / 2,
               named, notes.tempo, notes.meterNumerator, 1 << (notes.meterDenominator & 31), notes.keySignature,
               notes.minor ? "minor" : "major");
   return 0;

@@ -5,8 +5,14 @@
 // analysis method (--method, 1..6), the note search (--search, 1 local, 2 peak) and any setting named as in
 // the settings table (--set apAdvSensBass=55), each checked against its range; --gs also saves the GS
 // document. The progress runs
-// behind a dialog without a display. Prints the note count and the time spent; errors go to the standard
-// error stream with exit status 1, usage errors with 2.
+// behind a dialog without a display. Prints the note count and the time spent to the standard error
+// stream, and the notes of --list to the standard output (to the standard error too when an output is the
+// standard output), so that OUT or --gs may be /dev/stdout; errors go to the standard error stream with
+// exit status 1, usage errors with 2. No output may be the input or the other output, by any name, also
+// one that does not exist yet: that is refused before anything is written.
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
 #include <chrono>
@@ -130,6 +136,23 @@ bool IsGSFile(const std::string& path) {
   return ext == ".gs";
 }
 
+// An output that would replace the input or the other output is refused with the output's name.
+bool Clashes(const TArguments& a) {
+  const bool gsClashes = !a.gs.empty() && (IsSameFile(a.in, a.gs) || a.gs == a.out || IsSameSaveTarget(a.out, a.gs));
+  if (!IsSameFile(a.in, a.out) && !gsClashes) return false;
+  const std::string refusal =
+      platform::Fill(Tr("rz-transcribe", "Не удается открыть файл <%1> для записи."), {gsClashes ? a.gs : a.out});
+  std::fprintf(stderr, "%s (an output file is the input or the other output)\n", refusal.c_str());
+  return true;
+}
+
+// The output's bytes go to the standard output (/dev/stdout, or any name of the file it is).
+bool WritesToStandardOutput(const std::string& path) {
+  struct stat named {}, standard {};
+  return ::stat(path.c_str(), &named) == 0 && ::fstat(STDOUT_FILENO, &standard) == 0 &&
+         named.st_dev == standard.st_dev && named.st_ino == standard.st_ino;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -141,13 +164,9 @@ int main(int argc, char** argv) {
     return 2;
   }
   // No output may replace the input, nor the other output.
-  const bool gsClashes = !a.gs.empty() && (IsSameFile(a.in, a.gs) || a.gs == a.out || IsSameFile(a.out, a.gs));
-  if (IsSameFile(a.in, a.out) || gsClashes) {
-    const std::string refusal =
-        platform::Fill(Tr("rz-transcribe", "Не удается открыть файл <%1> для записи."), {gsClashes ? a.gs : a.out});
-    std::fprintf(stderr, "%s (an output file is the input or the other output)\n", refusal.c_str());
-    return 1;
-  }
+  if (Clashes(a)) return 1;
+  // The standard output takes no text when an output's data goes there.
+  std::FILE* listing = WritesToStandardOutput(a.out) || (!a.gs.empty() && WritesToStandardOutput(a.gs)) ? stderr : stdout;
   try {
     // The settings' own checks refuse a value outside its range with the parameter's message.
     halgdat& settings = *GetAlgData();
@@ -170,6 +189,9 @@ int main(int argc, char** argv) {
       seconds = static_cast<double>(wave->length) / AnalysisRate;
       document = wave;
     }
+    // Asked again with the input open: a standard output that was closed has given its number to the
+    // input, and /dev/stdout now leads there.
+    if (Clashes(a)) return 1;
     wGenData options;
     const TRecognitionResult result = GetProcessorPlugin()->ProcessDocument(document, &options);
     if (!result.midi) throw std::runtime_error(Tr("rz-transcribe", "Распознавание не дало MIDI-документа"));
@@ -177,12 +199,12 @@ int main(int argc, char** argv) {
     if (!a.gs.empty() && result.gs) result.gs->WriteFile(a.gs);
     if (a.list) {
       for (const TNote* n : result.midi->notes->notes) {
-        std::printf("%9.3f %9.3f %3d %6d %3d %3d\n", n->StartTime() / double(AnalysisRate),
+        std::fprintf(listing, "%9.3f %9.3f %3d %6d %3d %3d\n", n->StartTime() / double(AnalysisRate),
                     n->EndTime() / double(AnalysisRate), n->key + kFirstBandNote, n->volume, n->track, n->channel);
       }
     }
     const double spent = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
-    std::printf("%zu notes from %.2f s of audio in %.3f s (%.0fx real time)\n", result.midi->notes->notes.size(),
+    std::fprintf(stderr, "%zu notes from %.2f s of audio in %.3f s (%.0fx real time)\n", result.midi->notes->notes.size(),
                 seconds, spent, spent > 0 ? seconds / spent : 0.0);
     DestroyProcessorPlugin();
     return 0;
