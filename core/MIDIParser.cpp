@@ -214,29 +214,38 @@ TMidiParserResult TMidiParser::ParseHeader() {
   }
 
   uint64_t offset = 8 + uint64_t(headerLength);
-  // Every track chunk needs at least its 8-byte head: a count the image cannot hold is refused before the
-  // table is allocated.
+  // Every track the header counts needs at least its 8-byte head: a count the image cannot hold is refused
+  // before anything is allocated.
   if (uint64_t(trackCount_) * 8 > size - offset) return mpBadFormat;
+  // The tracks are every "MTrk" chunk of the file, whatever the header counts: a track chunk past the count
+  // holds notes as the others do, and none is lost in silence. A counted track that is missing (or cut
+  // short) means a file cut short, which is refused as every cut file is. Chunks of other kinds may stand
+  // among the tracks: readers skip them, and they count as no track; after the counted tracks, bytes that
+  // make no whole chunk are not read. More than 65535 tracks (more than a header can count) are refused.
+  std::vector<TMidiTrackCursor> found;
   try {
-    tracks_.assign(trackCount_, TMidiTrackCursor{});
-  } catch (const std::bad_alloc&) {
-    return mpNoMemory;
-  }
-  for (TMidiTrackCursor& track : tracks_) {
-    // Chunks of other kinds may stand among the tracks: readers skip them, and they count as no track.
-    for (;;) {
-      if (size - offset < 8) return mpBadFormat;
+    while (size - offset >= 8) {
       const uint32_t length = fields.Be32At(size_t(offset) + 4);
-      if (length > size - offset - 8) return mpBadFormat;
       const bool isTrack = std::memcmp(bytes + offset, "MTrk", 4) == 0;
+      if (length > size - offset - 8) {
+        if (isTrack || found.size() < trackCount_) return mpBadFormat;
+        break;
+      }
       if (isTrack) {
+        // No more tracks than a header can count: the table stays the size it always had at most.
+        if (found.size() == 0xFFFF) return mpBadFormat;
+        TMidiTrackCursor& track = found.emplace_back();
         track.dataOffset = static_cast<uint32_t>(offset + 8);
         track.length = length;
       }
       offset += 8 + uint64_t(length);
-      if (isTrack) break;
     }
+  } catch (const std::bad_alloc&) {
+    return mpNoMemory;
   }
+  if (found.size() < trackCount_) return mpBadFormat;
+  trackCount_ = static_cast<uint32_t>(found.size());
+  tracks_ = std::move(found);
   return mpOk;
 }
 

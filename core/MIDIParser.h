@@ -1,5 +1,7 @@
 // Standard MIDI File reader: formats 0, 1 and 2, metrical and SMPTE division, running status, tempo map,
-// and files wrapped in a RIFF "RMID" container; chunks of other kinds among the tracks are skipped. The parser holds the file image, checks its structure once,
+// and files wrapped in a RIFF "RMID" container; chunks of other kinds among the tracks are skipped, and
+// every track chunk is read, also one past the header's count (a count above the chunks is a file cut
+// short, and refused). The parser holds the file image, checks its structure once,
 // and then hands out the events of all tracks merged in time order, each with its time in milliseconds.
 #pragma once
 
@@ -101,6 +103,7 @@ public:
   uint32_t TotalTicks() const { return totalTicks_; }
   uint32_t TotalMs() const { return totalMs_; }
   uint32_t Format() const { return format_; }
+  // The track chunks read (not the header's count).
   uint32_t TrackCount() const { return trackCount_; }
   uint32_t Division() const { return division_; }
   bool IsSmpte() const { return smpte_ != 0; }

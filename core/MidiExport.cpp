@@ -133,6 +133,12 @@ void ExportNotesToMid(const TNotes& notes, hmid& out) {
   out.minor = notes.minor != 0 ? 1 : 0;
   out.meterNumerator = notes.meterNumerator;
   out.meterDenominator = notes.meterDenominator;
+  // The events of the file the document was read from go back as they were, unless the meter or the key
+  // has changed since: never turned into other values (a key of 8 sharps into 7, clocks per click into 24).
+  if (notes.timeSignatureAsRead.Matches(notes.meterNumerator, notes.meterDenominator))
+    out.timeSignatureData = notes.timeSignatureAsRead.data;
+  if (notes.keySignatureAsRead.Matches(notes.keySignature, notes.minor))
+    out.keySignatureData = notes.keySignatureAsRead.data;
 
   const size_t names = std::min<size_t>(notes.trackNames.size(), 256);
   for (size_t i = 0; i < names; ++i) out.SetTrackName(static_cast<uint8_t>(i), notes.trackNames[i]);

@@ -13,15 +13,13 @@ using namespace MIDIParser;
 namespace {
 
 constexpr uint32_t kSampleRate = 22050;  // times in notes are samples at the analysis rate
-// Times are signed 32-bit samples and a note needs one sample after its start: later times (past some 27
-// hours) stop here.
+// Times are signed 32-bit samples and a note needs one sample after its start: a note that begins later
+// or ends past the last sample (some 27 hours at 22050 Hz) cannot be held, and refuses the file.
 constexpr uint64_t kLastTime = 0x7FFFFFFEu;
+constexpr uint64_t kLastEnd = 0x7FFFFFFFu;
 // The largest power of two of a meter's beat: 2^30 is the last one a signed 32-bit number holds.
 constexpr uint8_t kLargestBeatPower = 30;
 
-// Times come from the parser in samples, rounded to the nearest one: through whole milliseconds a note on
-// a tick would move up to a millisecond early, and then a tick early when the notes are written again.
-int32_t Clamped(uint64_t samples) { return static_cast<int32_t>(samples < kLastTime ? samples : kLastTime); }
 
 // The note's track: chunk c is track c, the first chunk is the last track (the conductor track of a file
 // this system writes), and track numbers wrap into 1..255.
@@ -51,9 +49,12 @@ public:
   TMidiParserResult Run();
 
 private:
-  void Close(std::map<KeyIndex, KeyPlaying>::iterator playing, int32_t end);
+  // False when the note would end past the last sample.
+  bool Close(std::map<KeyIndex, KeyPlaying>::iterator playing, uint64_t end);
   // False for an event the document cannot hold as it stands.
   bool OnMeta(const TMidiEvent& event);
+  // The signature event as the file holds it, with the document's values it gave.
+  static void Keep(TSignatureAsRead& kept, const TMidiEvent& event, int32_t first, int32_t second);
 
   TNotes& notes_;
   TMidiParser& parser_;
@@ -66,16 +67,25 @@ private:
   bool haveKeySignature_ = false;
 };
 
-void Importer::Close(std::map<KeyIndex, KeyPlaying>::iterator playing, int32_t end) {
+bool Importer::Close(std::map<KeyIndex, KeyPlaying>::iterator playing, uint64_t end) {
+  if (end > kLastEnd) return false;
   const KeyIndex index = playing->first;
   const int32_t chunk = static_cast<int32_t>(index >> 11);
   const uint8_t key = static_cast<uint8_t>((index >> 4) & 0x7F);
   const uint8_t channel = static_cast<uint8_t>(index & 0x0F);
   const KeyPlaying& state = playing->second;
-  made_.push_back({state.start, end, static_cast<uint8_t>(key - 24), VolumeOfMidiVelocity(state.velocity),
-                   static_cast<int8_t>(state.program), TrackOf(chunk, parser_.TrackCount()),
-                   static_cast<uint8_t>(channel + 1)});
+  made_.push_back({state.start, static_cast<int32_t>(end), static_cast<uint8_t>(key - 24),
+                   VolumeOfMidiVelocity(state.velocity), static_cast<int8_t>(state.program),
+                   TrackOf(chunk, parser_.TrackCount()), static_cast<uint8_t>(channel + 1)});
   playing_.erase(playing);
+  return true;
+}
+
+void Importer::Keep(TSignatureAsRead& kept, const TMidiEvent& event, int32_t first, int32_t second) {
+  kept.present = true;
+  kept.data.assign(event.data, event.data + event.length);
+  kept.first = first;
+  kept.second = second;
 }
 
 bool Importer::OnMeta(const TMidiEvent& event) {
@@ -99,6 +109,10 @@ bool Importer::OnMeta(const TMidiEvent& event) {
         haveTimeSignature_ = true;
         notes_.meterNumerator = event.data[0];
         notes_.meterDenominator = event.data[1];
+        Keep(notes_.timeSignatureAsRead, event, notes_.meterNumerator, notes_.meterDenominator);
+      } else if (!haveTimeSignature_ && !notes_.timeSignatureAsRead.present) {
+        // Of another length: the meter stays the default, and the event goes back as it came.
+        Keep(notes_.timeSignatureAsRead, event, notes_.meterNumerator, notes_.meterDenominator);
       }
       break;
     case 0x59:
@@ -106,6 +120,9 @@ bool Importer::OnMeta(const TMidiEvent& event) {
         haveKeySignature_ = true;
         notes_.keySignature = static_cast<int8_t>(event.data[0]);
         notes_.minor = event.data[1] != 0 ? 1 : 0;
+        Keep(notes_.keySignatureAsRead, event, notes_.keySignature, notes_.minor);
+      } else if (!haveKeySignature_ && !notes_.keySignatureAsRead.present) {
+        Keep(notes_.keySignatureAsRead, event, notes_.keySignature, notes_.minor);
       }
       break;
     default:
@@ -127,22 +144,29 @@ TMidiParserResult Importer::Run() {
   notes_.minor = 0;
   notes_.meterNumerator = 4;
   notes_.meterDenominator = 2;
+  notes_.timeSignatureAsRead = {};
+  notes_.keySignatureAsRead = {};
 
   TMidiEvent event;
   while (parser_.NextTimedEvent(event) == mpOk) {
-    const int32_t time = Clamped(parser_.CurrentTime(kSampleRate));
+    // In samples, rounded to the nearest one: through whole milliseconds a note on a tick would move up to
+    // a millisecond early, and then a tick early when the notes are written again.
+    const uint64_t time = parser_.CurrentTime(kSampleRate);
     switch (event.status >> 4) {
       case 0x8: {
         const auto playing = playing_.find(IndexOf(event.track, event.data1 & 0x7F, event.status & 0x0F));
-        if (playing != playing_.end()) Close(playing, time);
+        if (playing != playing_.end() && !Close(playing, time)) return mpBadFormat;
         break;
       }
       case 0x9: {
         const KeyIndex index = IndexOf(event.track, event.data1 & 0x7F, event.status & 0x0F);
         const auto playing = playing_.find(index);
-        if (playing != playing_.end()) Close(playing, time);
+        if (playing != playing_.end() && !Close(playing, time)) return mpBadFormat;
         const uint8_t velocity = event.data2 & 0x7F;
-        if (velocity > 0) playing_.emplace(index, KeyPlaying{time, programs_[event.status & 0x0F], velocity});
+        if (velocity == 0) break;
+        // A note the document cannot place where it lies (it would be moved, and shortened) refuses the file.
+        if (time > kLastTime) return mpBadFormat;
+        playing_.emplace(index, KeyPlaying{int32_t(time), programs_[event.status & 0x0F], velocity});
         break;
       }
       case 0xC:
@@ -156,8 +180,9 @@ TMidiParserResult Importer::Run() {
     }
   }
   // Keys still sounding end with the file's last event, in the order chunk, key, channel.
-  const int32_t end = Clamped(parser_.TicksToTime(parser_.TotalTicks(), kSampleRate));
-  while (!playing_.empty()) Close(playing_.begin(), end);
+  const uint64_t end = parser_.TicksToTime(parser_.TotalTicks(), kSampleRate);
+  while (!playing_.empty())
+    if (!Close(playing_.begin(), end)) return mpBadFormat;
   notes_.NewNotes(made_);
   return mpOk;
 }

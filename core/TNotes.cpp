@@ -139,6 +139,8 @@ TNotes& TNotes::operator=(const TNotes& source) {
   keySignature = source.keySignature;
   minor = source.minor;
   trackNames = source.trackNames;
+  timeSignatureAsRead = source.timeSignatureAsRead;
+  keySignatureAsRead = source.keySignatureAsRead;
   return *this;
 }
 
@@ -355,4 +357,7 @@ void TNotes::Load(TBaseStream& s) {
   meterDenominator = static_cast<uint8_t>(denominator);
   keySignature = static_cast<int8_t>(keySig);
   minor = isMinor != 0 ? 1 : 0;
+  // The stored record keeps no MIDI file's events.
+  timeSignatureAsRead = {};
+  keySignatureAsRead = {};
 }

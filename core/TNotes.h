@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/SignatureAsRead.h"
 #include "core/TNoteMap.h"
 #include "core/TSerial.h"
 
@@ -18,6 +19,9 @@ public:
   int8_t keySignature = 0;       // sharps (positive) or flats (negative)
   uint8_t minor = 0;             // 1 minor, 0 major
   std::vector<std::string> trackNames;  // entry i names track i
+  // The first time and key signature events of the MIDI file the document was read from, as it held
+  // them, so that saving writes them back unchanged (not part of the stored record).
+  TSignatureAsRead timeSignatureAsRead, keySignatureAsRead;
   TNoteMap keyMaps[256];                // entry k indexes the notes whose key is k
 
   TNotes();

@@ -62,11 +62,23 @@ void hmid::MakeConductorTrack() {
     AppendVarLen(events, static_cast<uint32_t>(copyright.size()));
     AppendBytes(events, copyright.data(), copyright.size());
   }
-  const uint8_t meter[] = {0x00, 0xFF, 0x58, 0x04, static_cast<uint8_t>(meterNumerator),
-                           static_cast<uint8_t>(meterDenominator), 0x18, 0x08};
-  AppendBytes(events, meter, sizeof meter);
-  const uint8_t keySignature[] = {0x00, 0xFF, 0x59, 0x02, static_cast<uint8_t>(key), static_cast<uint8_t>(minor)};
-  AppendBytes(events, keySignature, sizeof keySignature);
+  if (timeSignatureData) {
+    AppendBytes(events, "\x00\xFF\x58", 3);
+    AppendVarLen(events, static_cast<uint32_t>(timeSignatureData->size()));
+    AppendBytes(events, timeSignatureData->data(), timeSignatureData->size());
+  } else {
+    const uint8_t meter[] = {0x00, 0xFF, 0x58, 0x04, static_cast<uint8_t>(meterNumerator),
+                             static_cast<uint8_t>(meterDenominator), 0x18, 0x08};
+    AppendBytes(events, meter, sizeof meter);
+  }
+  if (keySignatureData) {
+    AppendBytes(events, "\x00\xFF\x59", 3);
+    AppendVarLen(events, static_cast<uint32_t>(keySignatureData->size()));
+    AppendBytes(events, keySignatureData->data(), keySignatureData->size());
+  } else {
+    const uint8_t keySignature[] = {0x00, 0xFF, 0x59, 0x02, static_cast<uint8_t>(key), static_cast<uint8_t>(minor)};
+    AppendBytes(events, keySignature, sizeof keySignature);
+  }
   AppendBytes(events, "\x00\xFF\x51\x03", 4);
   AppendUInt24(events, static_cast<uint32_t>(tempo));
 }

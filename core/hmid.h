@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,9 @@ public:
   int32_t division = 120;        // ticks per quarter note
   int32_t key = 0;               // sharps (positive) or flats (negative)
   int32_t minor = 0;             // 0 major, 1 minor
+  // When set, the data of the conductor track's time (key) signature event as given, in place of the one
+  // made from the meter (key and minor flag): an event read from a file, written back as it was.
+  std::optional<std::vector<uint8_t>> timeSignatureData, keySignatureData;
 
   // A channel argument of 255 stands for the track number used as the channel.
   static constexpr uint8_t kTrackChannel = 255;

@@ -195,16 +195,15 @@ TEST(MidiImport, FilesOfNotesThatAllOverlapOpenWhole) {
   }
 }
 
-TEST(MidiImport, TimesPastTheSampleRangeStopAtItsEnd) {
-  // SMPTE, 100 ticks per second: a note at 50 hours lies past the 32-bit sample range.
+TEST(MidiImport, TimesPastTheSampleRangeRefuseTheFile) {
+  // SMPTE, 100 ticks per second: a note at 50 hours lies past the 32-bit sample range. Its times would be
+  // moved (and the first note's end with them), so the file is refused as one the reader cannot hold.
+  const std::vector<uint8_t> file =
+      File(0, 0xE800, {"00 90 3C 40 8A D5 D0 00 80 3C 00 00 90 3D 40 01 80 3D 00 00 FF 2F 00"});
+  TMidiParser parser;
+  ASSERT_EQ(parser.LoadImage(file.data(), file.size()), mpOk);
   TNotes notes;
-  Import(notes, File(0, 0xE800, {"00 90 3C 40 8A D5 D0 00 80 3C 00 00 90 3D 40 01 80 3D 00 00 FF 2F 00"}));
-  const std::vector<N> read = NotesOf(notes);
-  ASSERT_EQ(read.size(), 2u);
-  EXPECT_EQ(read[0].start, 0);
-  EXPECT_EQ(read[0].end, 0x7FFFFFFE);
-  EXPECT_EQ(read[1].start, 0x7FFFFFFE);
-  EXPECT_EQ(read[1].end, 0x7FFFFFFF);
+  EXPECT_EQ(ImportMidiNotes(notes, parser), mpBadFormat);
 }
 
 TEST(MidiImport, FilesWithoutTracksOrUnreadableLeaveTheirMark) {
@@ -559,7 +558,7 @@ TEST(MidiImport, RzMidiToolSavesAsADocumentIsSaved) {
 
   // Four runs at once, all to one target: each succeeds and the target is one whole file.
   const rztest::RunResult runs = rztest::Run("for i in 1 2 3 4; do " + tool + " " + ShellQuote(in) + " " +
-                                             ShellQuote(out) + " >/dev/null || echo failed & done; wait");
+                                             ShellQuote(out) + " 2>/dev/null || echo failed & done; wait");
   EXPECT_EQ(runs.output, "");
   EXPECT_FALSE(rztest::FileExists(victim));
   TNotes first, saved;
