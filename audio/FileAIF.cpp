@@ -135,12 +135,16 @@ TDeclared ReadDeclared(const TReadOnlyFile& file) {
 }
 
 // A format the program can hold, as a WAV header could declare it: a rate of at least 1 Hz below 2^32, a
-// frame (as stored and as delivered) of at most 65535 bytes, and at most 2^32 - 1 bytes a second. A forged
-// header beyond these sent the library into setting up buffers of hundreds of megabytes.
+// frame (as stored and as delivered, and at 16 bits) of at most 65535 bytes, and at most 2^32 - 1 bytes a
+// second at 16 bits or the delivered width. A forged header beyond these sent the library into setting up
+// buffers of hundreds of megabytes. The 16 bits are the width of the program's outputs (rz-decode's
+// default, the expansion): a file whose 16-bit form no header could hold is refused here, so that every
+// road gives it one verdict, as the WAV reader does.
 bool Holdable(double rate, uint64_t channels, uint32_t storedBytes, uint32_t deliveredBytes) {
   if (!(rate >= 1.0) || rate >= 4294967296.0 || channels == 0) return false;
-  const uint64_t frame = channels * std::max(storedBytes, deliveredBytes);
-  return frame <= UINT16_MAX && std::floor(rate) * double(channels * deliveredBytes) <= double(UINT32_MAX);
+  const uint64_t outputBytes = std::max<uint32_t>(deliveredBytes, 2);
+  const uint64_t frame = channels * std::max<uint64_t>(storedBytes, outputBytes);
+  return frame <= UINT16_MAX && std::floor(rate) * double(channels * outputBytes) <= double(UINT32_MAX);
 }
 
 // The library's own messages (in English, for a programmer) would go to the standard error stream, even

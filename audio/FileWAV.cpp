@@ -123,6 +123,16 @@ platform::ContainerRefusal FormatFault(const WAVEFORMATEX& f, bool plainPcm, uin
   if (f.wFormatTag == WAVE_FORMAT_PCM || f.wFormatTag == kFloatFormatTag) {
     const uint32_t width = plainPcm ? f.wBitsPerSample / 8u : (f.wBitsPerSample + 7u) / 8u;
     if (width == 0) return fault("wBitsPerSample", 14, "is 0", 0);
+    // The program's outputs hold the samples at 16 bits, as a WAV header declares them: a format whose
+    // 16-bit frame or byte rate no such header holds is refused here, so that every road (rz-decode,
+    // rz-transcribe, the open) gives the file one verdict. (A codec's decoded format is held to the same
+    // bounds when its codec is looked for.)
+    constexpr uint64_t outputBytes = 2;
+    if (uint64_t(f.nChannels) * outputBytes > UINT16_MAX)
+      return fault("nChannels", 2, "makes a frame of 16-bit samples longer than 65535 bytes", f.nChannels);
+    if (uint64_t(f.nSamplesPerSec) * f.nChannels * outputBytes > UINT32_MAX)
+      return fault("nSamplesPerSec", 4, "makes more than 2^32 - 1 bytes a second of 16-bit samples",
+                   f.nSamplesPerSec);
     if (f.nBlockAlign != uint32_t(f.nChannels) * width)
       return fault("nBlockAlign", 12, "does not match the channels and the sample width", f.nBlockAlign);
     if (f.nAvgBytesPerSec != uint64_t(f.nBlockAlign) * f.nSamplesPerSec)

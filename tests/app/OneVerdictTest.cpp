@@ -79,6 +79,11 @@ const VerdictCase kVerdictCases[] = {
     {"channels-65535.au", kDamagedText},
     {"header-alone.sf", kDamagedText},
     {"rate-nan.sf", kDamagedText},
+    // Formats whose 8-bit samples fit a WAV header and whose 16-bit ones do not.
+    {"rate-4294967295.wav", kDamagedText},
+    {"channels-65535.wav", kDamagedText},
+    {"rate-4294967295.au", kDamagedText},
+    {"channels-40000.au", kDamagedText},
 };
 
 class OneVerdictTest : public ShellTest {};

@@ -99,3 +99,22 @@ write('channels-65535.au', wide)
 # IRCAM: its 16-byte header alone, a rate that is not a number.
 write('header-alone.sf', struct.pack('<Ifii', 0x0001A364, 22050.0, 1, 2))
 write('rate-nan.sf', struct.pack('<Ifii', 0x0001A364, float('nan'), 1, 2) + bytes(1008) + noise[:4000])
+
+# Formats whose 16-bit samples no WAV header can hold (a byte rate past 32 bits, a frame past 65535
+# bytes), though their own 8-bit form fits: one verdict everywhere, not a text per road.
+def wav8(rate, channels, frames):
+    fmt = struct.pack('<HHIIHH', 1, channels, rate, (rate * channels) & 0xFFFFFFFF, channels, 8)
+    return riff(chunk(b'fmt ', fmt), chunk(b'data', bytes(range(256)) * (channels * frames // 256) +
+                                           bytes(channels * frames % 256)))
+
+
+write('rate-4294967295.wav', wav8(0xFFFFFFFF, 1, 20000))
+write('channels-65535.wav', wav8(8000, 65535, 4))
+
+
+def au8(rate, channels, frames):
+    return b'.snd' + struct.pack('>IIIII', 24, channels * frames, 2, rate, channels) + noise[:channels * frames]
+
+
+write('rate-4294967295.au', au8(0xFFFFFFFF, 1, 20000))
+write('channels-40000.au', au8(8000, 40000, 2))

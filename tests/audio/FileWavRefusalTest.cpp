@@ -66,6 +66,19 @@ TEST(FileWavRefusal, TheReasonNamesTheChunkAndTheField) {
     w.PcmFmt(1, 8000, 8);
     cases.push_back({"no data", w.Done(), "data", nullptr, 12});
   }
+  // 8-bit samples whose 16-bit form no WAV header holds: refused here, as every road then says.
+  {
+    auto w = WavBuilder::Riff();
+    w.Fmt(1, 1, 0xFFFFFFFF, 0xFFFFFFFF, 1, 8);
+    w.Chunk("data", std::vector<uint8_t>(64, 0x80));
+    cases.push_back({"a byte rate past 32 bits at 16 bits", w.Done(), "fmt ", "nSamplesPerSec", 12 + 8 + 4});
+  }
+  {
+    auto w = WavBuilder::Riff();
+    w.Fmt(1, 65535, 8000, 8000u * 65535u, 65535, 8);
+    w.Chunk("data", std::vector<uint8_t>(65535, 0x80));
+    cases.push_back({"a frame past 65535 bytes at 16 bits", w.Done(), "fmt ", "nChannels", 12 + 8 + 2});
+  }
 
   rztest::TempDir dir;
   for (const Case& c : cases) {

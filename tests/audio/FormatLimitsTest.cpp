@@ -1,6 +1,8 @@
 // Formats whose sizes do not fit the fields that hold them: a block alignment beyond 16 bits, a byte rate
 // beyond 32. Files of 32768 and 65535 channels, made here byte by byte, once wrapped the alignment to a
-// small number from which buffers were sized, and the chain wrote far past them.
+// small number from which buffers were sized, and the chain wrote far past them. The reader refuses a file
+// whose 16-bit samples no header could hold (32768 channels or more), as every road then says; a file of
+// 32767 channels is read.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -18,8 +20,10 @@ namespace {
 constexpr const char* kBadChannels = "Некорректное количество каналов.";
 constexpr const char* kBadRate = "Некорректное число отсчетов в секунду.";
 constexpr const char* kUnsupported = "Формат аудио-файла не поддерживается.";
+constexpr const char* kDamaged = "Испорченный аудио-файл.";
 
-// 8-bit PCM of the given channels and frames: 32768 channels hold a block alignment of 32768, which fits.
+// 8-bit PCM of the given channels and frames: 32768 channels hold a block alignment of 32768, which fits,
+// but their 16-bit samples would need 65536 bytes a frame.
 std::vector<uint8_t> WidePcmWav(uint16_t channels, uint32_t frames) {
   WavBuilder w = WavBuilder::Riff();
   w.PcmFmt(channels, 8000, 8);
@@ -37,8 +41,8 @@ std::vector<uint8_t> WideAlawWav() {
   return w.Done();
 }
 
-// A 1 KB Sun audio file that claims 65535 channels of 8-bit PCM: less than one frame of data.
-std::vector<uint8_t> WideAu() {
+// A 1 KB Sun audio file that claims many channels of 8-bit PCM: less than one frame of data.
+std::vector<uint8_t> WideAu(uint32_t channels) {
   std::vector<uint8_t> b;
   auto be32 = [&](uint32_t v) {
     for (int s = 24; s >= 0; s -= 8) b.push_back(uint8_t(v >> s));
@@ -48,18 +52,21 @@ std::vector<uint8_t> WideAu() {
   be32(1000);     // data size
   be32(2);        // 8-bit linear PCM
   be32(8000);     // rate
-  be32(65535);    // channels
+  be32(channels);
   b.resize(24 + 1000, 0x40);
   return b;
 }
 
 struct Fixture {
   rztest::TempDir dir;
-  std::string wide = dir / "wide.wav", alaw = dir / "alaw.wav", au = dir / "wide.au", stereo = dir / "stereo.wav";
+  std::string wide = dir / "wide.wav", wider = dir / "wider.wav", alaw = dir / "alaw.wav", au = dir / "wide.au",
+              widerAu = dir / "wider.au", stereo = dir / "stereo.wav";
   Fixture() {
-    rztest::WriteFileBytes(wide, WidePcmWav(32768, 4));
+    rztest::WriteFileBytes(wide, WidePcmWav(32767, 4));
+    rztest::WriteFileBytes(wider, WidePcmWav(32768, 4));
     rztest::WriteFileBytes(alaw, WideAlawWav());
-    rztest::WriteFileBytes(au, WideAu());
+    rztest::WriteFileBytes(au, WideAu(32767));
+    rztest::WriteFileBytes(widerAu, WideAu(65535));
     WavBuilder w = WavBuilder::Riff();
     w.PcmFmt(2, 8000, 16);
     w.Chunk("data", std::vector<uint8_t>(4 * 800, 0x11));
@@ -75,13 +82,15 @@ TEST(FormatLimits, TheReaderRefusesOutputFormatsThatDoNotFitAndReadsThoseThatDo)
     uint16_t channels, bits;
     const char* refusal;  // null: opens
   } cases[] = {
-      {&f.wide, 0, 0, 0, nullptr},                 // 32768 channels of 8 bits: an alignment of 32768
+      {&f.wide, 0, 0, 0, nullptr},                 // 32767 channels of 8 bits: an alignment of 32767
+      {&f.wider, 0, 0, 0, kDamaged},               // 32768: 65536 bytes a frame at 16 bits
       {&f.wide, 8000, 32768, 16, kBadChannels},    // 65536 bytes a frame
       {&f.wide, 8000, 32767, 16, nullptr},         // 65534
       {&f.wide, 8000, 16384, 32, kBadChannels},    // 16384 x 4 = 65536
       {&f.wide, 8000, 16383, 32, nullptr},
-      {&f.au, 0, 0, 0, nullptr},                   // 65535 channels, not one whole frame
+      {&f.au, 0, 0, 0, nullptr},                   // 32767 channels, not one whole frame
       {&f.au, 8000, 65535, 16, kBadChannels},
+      {&f.widerAu, 0, 0, 0, kDamaged},             // 65535 channels
       {&f.stereo, 8000, 32768, 16, kBadChannels},  // any file, asked for too many channels
       {&f.stereo, 8000, 65535, 8, nullptr},
       {&f.stereo, 0x40000000, 2, 16, kBadRate},    // 4 bytes a frame: 2^32 bytes a second
@@ -112,8 +121,8 @@ TEST(FormatLimits, TheReaderRefusesOutputFormatsThatDoNotFitAndReadsThoseThatDo)
     EXPECT_TRUE(std::all_of(buffer.end() - kGuard, buffer.end(), [](uint8_t b) { return b == 0xA5; }));
     if (c.file == &f.wide && c.rate == 0) {
       ASSERT_EQ(got, kFrames);
-      const std::vector<uint8_t> file = WidePcmWav(32768, 4);
-      EXPECT_EQ(std::memcmp(buffer.data(), file.data() + 44, kFrames * 32768), 0);
+      const std::vector<uint8_t> file = WidePcmWav(32767, 4);
+      EXPECT_EQ(std::memcmp(buffer.data(), file.data() + 44, kFrames * 32767), 0);
     }
     if (c.file == &f.au) {
       EXPECT_EQ(got, 0u);
@@ -161,9 +170,9 @@ TEST(FormatLimits, RzDecodeRefusesWhatItCannotWriteAndWritesWideFilesWhole) {
     const char* args;
     const char* refusal;
   } cases[] = {
-      {&f.wide, "", kBadChannels},  // 16 bits by default: 65536 bytes a frame
+      {&f.wider, "", kDamaged},  // 16 bits by default: 65536 bytes a frame, refused by the reader
       {&f.stereo, "--channels 32768", kBadChannels},
-      {&f.au, "", kBadChannels},
+      {&f.widerAu, "", kDamaged},
       {&f.stereo, "--rate 1073741824", kBadRate},
   };
   for (const Case& c : cases) {
@@ -176,10 +185,10 @@ TEST(FormatLimits, RzDecodeRefusesWhatItCannotWriteAndWritesWideFilesWhole) {
   // In 8 bits the wide file fits, and is copied byte for byte.
   const rztest::RunResult run = rztest::Run(tool + " " + ShellQuote(f.wide) + " " + ShellQuote(out) + " --bits 8");
   ASSERT_EQ(run.status, 0) << run.output;
-  const std::vector<uint8_t> written = rztest::ReadFileBytes(out), source = WidePcmWav(32768, 4);
+  const std::vector<uint8_t> written = rztest::ReadFileBytes(out), source = WidePcmWav(32767, 4);
   ASSERT_EQ(written.size(), source.size() + 2);  // our header is 46 bytes
   EXPECT_TRUE(std::equal(source.begin() + 44, source.end(), written.begin() + 46));
-  EXPECT_EQ(written[32] | written[33] << 8, 32768);  // the block alignment
+  EXPECT_EQ(written[32] | written[33] << 8, 32767);  // the block alignment
 }
 
 }  // namespace

@@ -75,23 +75,23 @@ TEST(ReaderAllocation, EveryFailedAllocationIsAnOrderlyFailure) {
 }
 
 // A small file that claims thousands of channels costs memory by what it holds, not by its claim: a 1 KB
-// Sun audio file of 65535 channels (not one whole frame), read in its own format and converted to a
-// smaller one. The chain's read-ahead once held 8192 such frames of long samples: 2 GB. (The Audio File
+// Sun audio file of 32767 channels (not one whole frame; more would make a 16-bit frame no header holds,
+// which the reader refuses), read in its own format and converted to a smaller one. The chain's read-ahead once held 8192 such frames of long samples: 2 GB. (The Audio File
 // Library, when it identifies the file, sets up buffers of 1024 frames of its own: 64 MB here.)
 TEST(ReaderAllocation, AFileOfManyChannelsAllocatesLittle) {
   rztest::TempDir dir;
   std::vector<uint8_t> au = {'.', 's', 'n', 'd', 0, 0, 0, 24, 0, 0, 0x03, 0xE8, 0, 0, 0, 2, 0, 0, 0x1F, 0x40,
-                             0, 0, 0xFF, 0xFF};  // data at 24, 1000 bytes, 8-bit PCM, 8000 Hz, 65535 channels
+                             0, 0, 0x7F, 0xFF};  // data at 24, 1000 bytes, 8-bit PCM, 8000 Hz, 32767 channels
   au.resize(24 + 1000, 0x40);
   const std::string path = dir / "wide.au";
   rztest::WriteFileBytes(path, au);
   {
     TWaveReader reader;
     ASSERT_TRUE(reader.Identify(path)) << reader.LastError();
-    EXPECT_LE(alloctest::TakeLargestAllocation(), size_t(1024) * 65535);
+    EXPECT_LE(alloctest::TakeLargestAllocation(), size_t(1024) * 32767);
     ASSERT_TRUE(reader.OpenStreamNative()) << reader.LastError();
-    EXPECT_EQ(reader.OutputFormat().blockAlign, 65535);
-    std::vector<uint8_t> frame(65535);
+    EXPECT_EQ(reader.OutputFormat().blockAlign, 32767);
+    std::vector<uint8_t> frame(32767);
     EXPECT_EQ(reader.Read(frame.data(), 1), 0u);
     ASSERT_TRUE(reader.OpenStream(8000, 1000, 16)) << reader.LastError();
     EXPECT_EQ(reader.Read(frame.data(), 1), 0u);
