@@ -213,7 +213,7 @@
     </message>
     <message>
         <source>Нота :</source>
-        <translation>Note :</translation>
+        <translation>Note:</translation>
     </message>
     <message>
         <source>Гц</source>
@@ -341,7 +341,7 @@
     </message>
     <message>
         <source>Директория для временных файлов :</source>
-        <translation>Folder for temporary files :</translation>
+        <translation>Folder for temporary files:</translation>
     </message>
     <message>
         <source>Стереть</source>
@@ -745,7 +745,7 @@ to get your first recognition results sooner.</translation>
     </message>
     <message>
         <source>Время :</source>
-        <translation>Time :</translation>
+        <translation>Time:</translation>
     </message>
     <message>
         <source>Алгоритм:</source>
@@ -825,7 +825,7 @@ to get your first recognition results sooner.</translation>
     </message>
     <message>
         <source>Отсчетов в секунду :</source>
-        <translation>Samples per second :</translation>
+        <translation>Samples per second:</translation>
     </message>
     <message>
         <source>Количество отсчетов в секунду</source>
@@ -849,11 +849,11 @@ to get your first recognition results sooner.</translation>
     </message>
     <message>
         <source>Отсчетов :</source>
-        <translation>Samples :</translation>
+        <translation>Samples:</translation>
     </message>
     <message>
         <source>Байт :</source>
-        <translation>Bytes :</translation>
+        <translation>Bytes:</translation>
     </message>
     <message>
         <source>Продолжить работу с записанным звуком</source>

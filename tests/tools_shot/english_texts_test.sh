@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Under an English desktop no window rz-shot draws shows a Cyrillic letter: every window it lists is drawn
 # with LANGUAGE=en, and the texts of every widget then alive (titles, labels, buttons, items, tabs, menus and
-# their actions, tool tips, status tips, the message boxes shown) are read for one (tools/rz-shot/ShotTexts.h).
+# their actions, tool tips, status tips, the message boxes shown, and every text the windows paint) are read
+# for one (tools/rz-shot/ShotTexts.h); no label, button or group title shown is narrower than its text.
 # The same windows under the C locale do show Russian, so the walk is known to see the texts it reads.
 set -uo pipefail
 shot=$1
@@ -22,7 +23,7 @@ m.save(sys.argv[1])
 PY
 declare -A files=(
   [audio]="$work/tone.wav" [midi]="$work/song.mid" [gs]="$work/tone.wav" [midi-properties]="$work/song.mid"
-  [main]="$work/song.mid" [note-editor]="$work/song.mid"
+  [main]="$work/song.mid" [note-editor]="$work/song.mid" [menus]="$work/tone.wav $work/song.mid"
 )
 # Cyrillic letters (U+0400..U+04FF), read as UTF-8.
 
@@ -38,6 +39,8 @@ for w in $windows; do
   [ -s "$work/$w.txt" ] || { fail "$w: no texts recorded"; continue; }
   if LC_ALL=C.UTF-8 grep -nP "[\x{0400}-\x{04FF}]" "$work/$w.txt" >"$work/$w.cyrillic"; then
     fail "$w: Cyrillic letters under English:"; sed 's/^/    /' "$work/$w.cyrillic"
+  elif grep "^clipped: " "$work/$w.txt" >"$work/$w.clipped"; then
+    fail "$w: texts cut under English:"; sed 's/^/    /' "$work/$w.clipped"
   else
     echo "ok $w $(wc -l <"$work/$w.txt") texts"
   fi
@@ -47,6 +50,8 @@ done
 RZ_SHOT_TEXTS="$work/main-ru.txt" env -u LC_MESSAGES -u LANGUAGE LC_ALL=C.UTF-8 \
   "$shot" main "$work/main-ru.png" >/dev/null 2>&1 || fail "main under the C locale: rz-shot failed"
 LC_ALL=C.UTF-8 grep -qP "[\x{0400}-\x{04FF}]" "$work/main-ru.txt" 2>/dev/null || fail "main under the C locale shows no Russian text"
+# The painted texts are read: the note editor's time ruler as it is drawn.
+grep -q "painted: 0.00" "$work/note-editor.txt" 2>/dev/null || fail "the note editor's painted ruler was not read"
 
 echo "$failures failed"
 [ "$failures" -eq 0 ]

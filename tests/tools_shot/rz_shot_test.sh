@@ -22,7 +22,7 @@ PY
 # The files a window needs, and the smallest size its picture may have.
 declare -A files=(
   [audio]="$work/tone.wav" [midi]="$work/song.mid" [gs]="$work/tone.wav" [midi-properties]="$work/song.mid"
-  [main]="$work/song.mid" [note-editor]="$work/song.mid"
+  [main]="$work/song.mid" [note-editor]="$work/song.mid" [menus]="$work/tone.wav $work/song.mid"
 )
 declare -A least=([main]=600x400 [audio]=300x120 [midi]=300x120 [gs]=300x120 [settings]=400x300
   [equalizer]=300x150 [about]=200x150 [midi-properties]=250x150 [options]=500x300

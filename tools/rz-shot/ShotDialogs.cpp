@@ -14,11 +14,12 @@ QImage DrawOptionsPage(TShotContext& c, int page) {
   return DrawModal(c, [page] { OptionsForm()->ExecuteOnPage(page); });
 }
 
-const TShotRegistration kOptions("options", "the general options dialog, page \"Основные\"",
+const TShotRegistration kOptions("options", "the general options dialog, its first page (general)",
                                  [](TShotContext& c) { return DrawOptionsPage(c, 0); });
-const TShotRegistration kOptionsProcessing("options-processing", "the general options dialog, page \"Обработка\"",
+const TShotRegistration kOptionsProcessing("options-processing",
+                                           "the general options dialog, its second page (processing)",
                                            [](TShotContext& c) { return DrawOptionsPage(c, 1); });
-const TShotRegistration kOptionsDevices("options-devices", "the general options dialog, page \"Устройства\"",
+const TShotRegistration kOptionsDevices("options-devices", "the general options dialog, its third page (devices)",
                                         [](TShotContext& c) { return DrawOptionsPage(c, 2); });
 
 const TShotRegistration kRealTime("realtime", "the real-time recognition dialog (on the virtual input)",

@@ -11,13 +11,11 @@
 #include "documents/hNEData.h"
 #include "noteeditor/Ichildne.h"
 #include "noteeditor/NEDialogs.h"
+#include "tools/rz-shot/ShotNoteEditor.h"
 #include "tools/rz-shot/ShotRegistry.h"
 
 namespace rzshot {
-namespace {
 
-// The editor of the open .wne file, or a new one on the notes of the MIDI window (with the GS window's
-// analysis as its background when there is one).
 TNoteEditor* FindOrMakeEditor(TShotContext& c) {
   if (auto* editor = dynamic_cast<TNoteEditor*>(FindDocumentWindow(c, dkNoteEditor, "note editor", false)))
     return editor;
@@ -29,6 +27,8 @@ TNoteEditor* FindOrMakeEditor(TShotContext& c) {
   Pump();
   return dynamic_cast<TNoteEditor*>(data->window);
 }
+
+namespace {
 
 const TShotRegistration kNoteEditor(
     "note-editor", "the note editor of a .wne FILE, or of a .mid FILE (over a .gs FILE's analysis when given)",

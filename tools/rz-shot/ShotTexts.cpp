@@ -9,11 +9,16 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPaintDevice>
+#include <QPaintEngine>
+#include <QPainter>
 #include <QTabBar>
+#include <QTextItem>
 #include <QWidget>
 #include <cstdio>
 #include <cstdlib>
 #include <set>
+#include <vector>
 
 namespace rzshot {
 
@@ -83,12 +88,97 @@ void KeepWidget(const QWidget* w) {
   for (const QAction* action : w->actions()) KeepAction(action);
 }
 
+// A shown label, button or group title narrower than its text: the text is cut. Kept as "clipped: ...".
+void KeepClipped(const QWidget* w) {
+  if (!w->isVisible()) return;
+  QString text;
+  int needs = 0;
+  if (auto* label = qobject_cast<const QLabel*>(w)) {
+    if (label->wordWrap() || label->text().isEmpty() || label->textFormat() == Qt::RichText) return;
+    text = label->text();
+    needs = label->sizeHint().width();
+  } else if (auto* button = qobject_cast<const QAbstractButton*>(w)) {
+    const bool captioned = button->inherits("QPushButton") || button->inherits("QCheckBox") ||
+                           button->inherits("QRadioButton");
+    if (button->text().isEmpty() || !captioned) return;
+    text = button->text();
+    needs = button->minimumSizeHint().width();
+  } else if (auto* group = qobject_cast<const QGroupBox*>(w)) {
+    if (group->title().isEmpty()) return;
+    text = group->title();
+    needs = group->minimumSizeHint().width();
+  } else {
+    return;
+  }
+  if (needs > w->width())
+    Recorded().insert("clipped: " + Where(w) + ": " + text.toStdString() + " (needs " + std::to_string(needs) +
+                      " pixels, has " + std::to_string(w->width()) + ")");
+}
+
+// A paint engine that draws nothing and keeps every text painted on it: the texts that controls paint
+// themselves (status lines, rulers, calendars, list boxes of their own) are read as the screen shows them.
+class TTextKeepingEngine : public QPaintEngine {
+public:
+  TTextKeepingEngine() : QPaintEngine(QPaintEngine::AllFeatures) {}
+  std::vector<QString> texts;
+  bool begin(QPaintDevice*) override { return true; }
+  bool end() override { return true; }
+  void updateState(const QPaintEngineState&) override {}
+  // Nothing but the texts is drawn (QPaintEngine's own shapes call one another without end).
+  void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override {}
+  void drawPolygon(const QPointF*, int, PolygonDrawMode) override {}
+  void drawPolygon(const QPoint*, int, PolygonDrawMode) override {}
+  void drawTextItem(const QPointF&, const QTextItem& item) override { texts.push_back(item.text()); }
+  Type type() const override { return QPaintEngine::User; }
+};
+
+// A window-sized surface on that engine.
+class TTextKeepingDevice : public QPaintDevice {
+public:
+  explicit TTextKeepingDevice(QSize size) : size_(size) {}
+  QPaintEngine* paintEngine() const override { return &engine_; }
+  const std::vector<QString>& Texts() const { return engine_.texts; }
+
+protected:
+  int metric(PaintDeviceMetric metric) const override {
+    switch (metric) {
+      case PdmWidth: return size_.width();
+      case PdmHeight: return size_.height();
+      case PdmWidthMM: return size_.width() * 254 / 960;
+      case PdmHeightMM: return size_.height() * 254 / 960;
+      case PdmNumColors: return 0;
+      case PdmDepth: return 32;
+      case PdmDpiX:
+      case PdmDpiY:
+      case PdmPhysicalDpiX:
+      case PdmPhysicalDpiY: return 96;
+      case PdmDevicePixelRatio: return 1;
+      case PdmDevicePixelRatioScaled: return static_cast<int>(devicePixelRatioFScale());
+      default: return 0;
+    }
+  }
+
+private:
+  QSize size_;
+  mutable TTextKeepingEngine engine_;
+};
+
+// The texts a visible window paints, its children's with them.
+void KeepPaintedTexts(QWidget* window) {
+  if (!window->isVisible() || window->size().isEmpty()) return;
+  TTextKeepingDevice device(window->size());
+  window->render(&device);
+  for (const QString& text : device.Texts()) Keep(window, "painted", text);
+}
+
 }  // namespace
 
 void RecordShownTexts() {
   if (!std::getenv("RZ_SHOT_TEXTS")) return;
-  for (const QWidget* w : QApplication::allWidgets()) {
+  for (QWidget* w : QApplication::allWidgets()) {
     KeepWidget(w);
+    KeepClipped(w);
+    if (w->isWindow()) KeepPaintedTexts(w);
     // Actions that no widget shows yet (a menu not opened) are children of their window.
     if (w->isWindow())
       for (const QAction* action : w->findChildren<QAction*>()) KeepAction(action);
