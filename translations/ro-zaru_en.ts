@@ -133,7 +133,7 @@
     </message>
     <message>
         <source>Сохранить Аудио-файл (16 bit mono 22050Hz)</source>
-        <translation>Save audio file (16 bit mono 22050Hz)</translation>
+        <translation>Save audio file (16-bit mono, 22050 Hz)</translation>
     </message>
     <message>
         <source>Все</source>
@@ -181,11 +181,11 @@
     </message>
     <message>
         <source>Файл открывается ...</source>
-        <translation>Opening the file ...</translation>
+        <translation>Opening the file...</translation>
     </message>
     <message>
         <source>Подготовка изображения ...</source>
-        <translation>Preparing the picture ...</translation>
+        <translation>Preparing the picture...</translation>
     </message>
     <message>
         <source>Ошибка записи аудио-файла</source>
@@ -201,7 +201,7 @@
     </message>
     <message>
         <source>Указанное аудио-устройство не существует</source>
-        <translation>The audio device given does not exist</translation>
+        <translation>The chosen audio device does not exist</translation>
     </message>
     <message>
         <source>Подготовка изображения...</source>
@@ -269,19 +269,19 @@
     </message>
     <message>
         <source>Сохранять Wave</source>
-        <translation>Save Wave</translation>
+        <translation>Saving WAV files</translation>
     </message>
     <message>
         <source>Сохранять GS</source>
-        <translation>Save GS</translation>
+        <translation>Saving GS files</translation>
     </message>
     <message>
         <source>Закрыть предыдущий файл</source>
-        <translation>Close the previous file</translation>
+        <translation>Closing the previous file</translation>
     </message>
     <message>
         <source>Сохранять MIDI </source>
-        <translation>Save MIDI </translation>
+        <translation>Saving MIDI files </translation>
     </message>
     <message>
         <source> Интерфейс </source>
@@ -305,7 +305,7 @@
     </message>
     <message>
         <source>Параметры &amp;&amp; Эквалайзер</source>
-        <translation>Settings &amp;&amp; Equalizer</translation>
+        <translation>Settings &amp;&amp; equalizer</translation>
     </message>
     <message>
         <source>Основные</source>
@@ -345,7 +345,7 @@
     </message>
     <message>
         <source>Стереть</source>
-        <translation>Delete</translation>
+        <translation>Clear</translation>
     </message>
     <message>
         <source>Обработка</source>
@@ -373,15 +373,15 @@
     </message>
     <message>
         <source>Обработка ....</source>
-        <translation>Processing ....</translation>
+        <translation>Processing...</translation>
     </message>
     <message>
         <source>Показать Эквалайзер</source>
-        <translation>Show Equalizer</translation>
+        <translation>Show equalizer</translation>
     </message>
     <message>
         <source>Открыть исходный файл</source>
-        <translation>Open source file</translation>
+        <translation>Open the source file</translation>
     </message>
     <message>
         <source>Открыть...</source>
@@ -417,7 +417,7 @@
     </message>
     <message>
         <source>В реальном времени</source>
-        <translation>Real time</translation>
+        <translation>Real-time recognition</translation>
     </message>
     <message>
         <source>Запустить распознавание в реальном времени.</source>
@@ -437,7 +437,7 @@
     </message>
     <message>
         <source>Настроить параметры распознавания</source>
-        <translation>Set up the recognition</translation>
+        <translation>Set up recognition</translation>
     </message>
     <message>
         <source>Основные опции</source>
@@ -509,7 +509,7 @@
     </message>
     <message>
         <source>Интернет сайт</source>
-        <translation>Web site</translation>
+        <translation>Website</translation>
     </message>
     <message>
         <source>Каскадом</source>
@@ -641,7 +641,7 @@ to get your first recognition results sooner.</translation>
     </message>
     <message>
         <source>Строка копирайта</source>
-        <translation>Copyright line</translation>
+        <translation>Copyright notice</translation>
     </message>
     <message>
         <source>Тональность</source>
@@ -713,7 +713,7 @@ to get your first recognition results sooner.</translation>
     </message>
     <message>
         <source>Устр.</source>
-        <translation>Dev.</translation>
+        <translation>Device</translation>
     </message>
     <message>
         <source>Выбор устройства</source>
@@ -813,11 +813,11 @@ to get your first recognition results sooner.</translation>
     </message>
     <message>
         <source>Подг.</source>
-        <translation>Prep.</translation>
+        <translation>Prepare</translation>
     </message>
     <message>
         <source>Подготовка диска к немедленной записи</source>
-        <translation>Prepare the disk for recording at once</translation>
+        <translation>Get the disk ready, so that recording starts at once</translation>
     </message>
     <message>
         <source>Начать запись</source>
@@ -857,7 +857,7 @@ to get your first recognition results sooner.</translation>
     </message>
     <message>
         <source>Продолжить работу с записанным звуком</source>
-        <translation>Go on working with the recorded sound</translation>
+        <translation>Continue with the recorded sound</translation>
     </message>
     <message>
         <source>Левый индикатор уровня</source>
@@ -1461,7 +1461,7 @@ to get your first recognition results sooner.</translation>
     </message>
     <message>
         <source>Звук-&gt;Тон</source>
-        <translation>Sound-&gt;Pitch</translation>
+        <translation>Sound to pitch</translation>
     </message>
     <message>
         <source>Способ поиска нот</source>
@@ -1497,7 +1497,7 @@ to get your first recognition results sooner.</translation>
     </message>
     <message>
         <source>Тон-&gt;MIDI</source>
-        <translation>Pitch-&gt;MIDI</translation>
+        <translation>Pitch to MIDI</translation>
     </message>
     <message>
         <source>Инструмент</source>
@@ -1637,11 +1637,11 @@ The help file %1 was not found.</translation>
         <source>Не удалось запустить микшер %1.
 Программа %2 не запускается.</source>
         <translation>Could not start the mixer %1.
-The program %2 does not start.</translation>
+The program %2 could not be started.</translation>
     </message>
     <message>
         <source>Программа просмотра помощи %1 не запускается.</source>
-        <translation>The help viewer %1 does not start.</translation>
+        <translation>The help viewer %1 could not be started.</translation>
     </message>
     <message>
         <source>Программа просмотра помощи %1 завершилась аварийно.</source>
@@ -1665,7 +1665,7 @@ The program %2 does not start.</translation>
     </message>
     <message>
         <source>Как в системе</source>
-        <translation>As the system</translation>
+        <translation>System default</translation>
     </message>
     <message>
         <source>Русский</source>
@@ -1677,7 +1677,7 @@ The program %2 does not start.</translation>
     </message>
     <message>
         <source>Вступит в силу при следующем запуске</source>
-        <translation>Takes effect at the next start</translation>
+        <translation>Takes effect after a restart</translation>
     </message>
     <message>
         <source>Нейросеть (basic-pitch)</source>
@@ -1795,7 +1795,7 @@ The program %2 does not start.</translation>
     </message>
     <message>
         <source>Попытка открыть файл не удалась.</source>
-        <translation>The attempt to open the file failed.</translation>
+        <translation>Could not open the file.</translation>
     </message>
     <message>
         <source>Неизвестное расширение аудио-файла.</source>
@@ -1803,7 +1803,7 @@ The program %2 does not start.</translation>
     </message>
     <message>
         <source>Испорченный аудио-файл.</source>
-        <translation>Damaged audio file.</translation>
+        <translation>The audio file is damaged.</translation>
     </message>
     <message>
         <source>Формат аудио-файла не поддерживается.</source>
@@ -1811,7 +1811,7 @@ The program %2 does not start.</translation>
     </message>
     <message>
         <source>Попытка открыть CD-дисковод не удалась.</source>
-        <translation>The attempt to open the CD drive failed.</translation>
+        <translation>Could not open the CD drive.</translation>
     </message>
     <message>
         <source>Нулевой SamplesPerSec.</source>
@@ -1934,7 +1934,7 @@ The program %2 does not start.</translation>
     </message>
     <message>
         <source>Подтверждение замены файла</source>
-        <translation>Confirm file replace</translation>
+        <translation>Confirm file replacement</translation>
     </message>
     <message>
         <source>В папке «%s» уже есть файл «%s».
@@ -1954,7 +1954,7 @@ Create it?</translation>
     </message>
     <message>
         <source>Подтверждение удаления</source>
-        <translation>Confirm delete</translation>
+        <translation>Confirm deletion</translation>
     </message>
     <message>
         <source>Переместить «%s» в корзину?</source>
@@ -1962,15 +1962,15 @@ Create it?</translation>
     </message>
     <message>
         <source>Переместить эти объекты (%d) в корзину?</source>
-        <translation>Move these items (%d) to the trash?</translation>
+        <translation>Move these %d items to the trash?</translation>
     </message>
     <message>
         <source>Удалить «%s» безвозвратно?</source>
-        <translation>Delete “%s” for good?</translation>
+        <translation>Delete “%s” permanently?</translation>
     </message>
     <message>
         <source>Удалить эти объекты (%d) безвозвратно?</source>
-        <translation>Delete these items (%d) for good?</translation>
+        <translation>Permanently delete these %d items?</translation>
     </message>
     <message>
         <source>Ошибка копирования</source>
@@ -2046,7 +2046,7 @@ Create it?</translation>
     </message>
     <message>
         <source>Неверное число цветов; должно быть степенью числа 2</source>
-        <translation>Invalid number of colours; it must be a power of 2</translation>
+        <translation>Invalid number of colors; it must be a power of 2</translation>
     </message>
     <message>
         <source>Неопределенное расширение GIF: %.2x</source>
@@ -2065,7 +2065,7 @@ Create it?</translation>
     <name>core</name>
     <message>
         <source>Установлен неправильный метод преобразования Звук-&gt;Тон</source>
-        <translation>Invalid Sound-&gt;Pitch method set</translation>
+        <translation>An invalid sound-to-pitch method is set</translation>
     </message>
     <message>
         <source>Временной шаг должен лежать в диапазоне 7..200</source>
@@ -2085,15 +2085,15 @@ Create it?</translation>
     </message>
     <message>
         <source>Автоподстройка для Улуч. Сенсоров должна быть 1(true) или 0(false)</source>
-        <translation>Auto-tuning for Improved Sensors must be 1(true) or 0(false)</translation>
+        <translation>Auto-tuning for Improved Sensors must be 1 (true) or 0 (false)</translation>
     </message>
     <message>
         <source>Фильтр гармоник для Улуч. Сенсоров должен быть либо 1(true) либо 0(false)</source>
-        <translation>The harmonics filter for Improved Sensors must be either 1(true) or 0(false)</translation>
+        <translation>The harmonics filter for Improved Sensors must be either 1 (true) or 0 (false)</translation>
     </message>
     <message>
         <source>Однголосье для Улуч. Сенсоров должно быть 1(true) или 0(false)</source>
-        <translation>Monophonic mode for Improved Sensors must be 1(true) or 0(false)</translation>
+        <translation>Monophonic mode for Improved Sensors must be 1 (true) or 0 (false)</translation>
     </message>
     <message>
         <source>Временной сдвиг басов для Корреляторов должен лежать в диапазоне 0..100</source>
@@ -2101,11 +2101,11 @@ Create it?</translation>
     </message>
     <message>
         <source>Автоподстройка для Корреляторов должна быть 1(true) или 0(false)</source>
-        <translation>Auto-tuning for Correlators must be 1(true) or 0(false)</translation>
+        <translation>Auto-tuning for Correlators must be 1 (true) or 0 (false)</translation>
     </message>
     <message>
         <source>Установлен неправильный метод преобразования Тон-&gt;MIDI</source>
-        <translation>Invalid Pitch-&gt;MIDI method set</translation>
+        <translation>An invalid pitch-to-MIDI method is set</translation>
     </message>
     <message>
         <source>Минимальная длина ноты должна лежать в диапазоне 7..2000</source>
@@ -2113,7 +2113,7 @@ Create it?</translation>
     </message>
     <message>
         <source>Единственный трек должен быть 1(true) либо 0(false)</source>
-        <translation>Single track must be 1(true) or 0(false)</translation>
+        <translation>Single track must be 1 (true) or 0 (false)</translation>
     </message>
     <message>
         <source>Инструмент должен быть в диапазоне 0..127</source>
@@ -2133,15 +2133,15 @@ Create it?</translation>
     </message>
     <message>
         <source>Установлен неправильный размер MIDI</source>
-        <translation>Invalid MIDI time signature set</translation>
+        <translation>An invalid MIDI time signature is set</translation>
     </message>
     <message>
         <source>Установлена неправильная тональность MIDI</source>
-        <translation>Invalid MIDI key set</translation>
+        <translation>An invalid MIDI key is set</translation>
     </message>
     <message>
         <source>Минорная тональность MIDI должна быть 1(минор) или 0(мажор)</source>
-        <translation>MIDI minor key must be 1(minor) or 0(major)</translation>
+        <translation>MIDI minor key must be 1 (minor) or 0 (major)</translation>
     </message>
     <message>
         <source>Коэффициент эквалайзера должен быть в диапазоне 0..1000</source>
@@ -2161,7 +2161,7 @@ Create it?</translation>
     </message>
     <message>
         <source>Действие было отменено пользователем.</source>
-        <translation>The action was cancelled by the user.</translation>
+        <translation>The action was canceled by the user.</translation>
     </message>
     <message>
         <source>Неизвестная ошибка.</source>
@@ -2201,11 +2201,11 @@ Create it?</translation>
     </message>
     <message>
         <source>Ошибка чтения из реестра программы</source>
-        <translation>Error reading the program&apos;s registry</translation>
+        <translation>Error reading the program&apos;s settings</translation>
     </message>
     <message>
         <source>Ошибка записи в реестр программы</source>
-        <translation>Error writing the program&apos;s registry</translation>
+        <translation>Error writing the program&apos;s settings</translation>
     </message>
     <message>
         <source>Не удается прочесть байт из потока.</source>
@@ -2233,15 +2233,15 @@ Create it?</translation>
     </message>
     <message>
         <source>Порог начала ноты для Нейросети должен лежать в диапазоне 0,01..0,99</source>
-        <translation>The note onset threshold for the Neural network must be in the range 0.01..0.99</translation>
+        <translation>The note onset threshold for the neural network must be in the range 0.01..0.99</translation>
     </message>
     <message>
         <source>Порог звучания ноты для Нейросети должен лежать в диапазоне 0,01..0,99</source>
-        <translation>The note sustain threshold for the Neural network must be in the range 0.01..0.99</translation>
+        <translation>The note sustain threshold for the neural network must be in the range 0.01..0.99</translation>
     </message>
     <message>
         <source>Кратчайшая нота для Нейросети должна лежать в диапазоне 1..200 кадров</source>
-        <translation>The shortest note for the Neural network must be in the range 1..200 frames</translation>
+        <translation>The shortest note for the neural network must be in the range 1..200 frames</translation>
     </message>
 </context>
 <context>
@@ -2331,7 +2331,7 @@ Create it?</translation>
     </message>
     <message>
         <source>Подтверждение</source>
-        <translation>Confirm</translation>
+        <translation>Confirmation</translation>
     </message>
     <message>
         <source>&amp;Да</source>
@@ -2517,11 +2517,11 @@ Create it?</translation>
     </message>
     <message>
         <source>Цвета</source>
-        <translation>Colours</translation>
+        <translation>Colors</translation>
     </message>
     <message>
         <source>Настроить цветовую схему нотного редактора</source>
-        <translation>Set the note editor&apos;s colour scheme</translation>
+        <translation>Set the note editor&apos;s color scheme</translation>
     </message>
     <message>
         <source>Создать MIDI-файл из текущего содержимого редактора</source>
@@ -2545,7 +2545,7 @@ Create it?</translation>
     </message>
     <message>
         <source>Стереть</source>
-        <translation>Delete</translation>
+        <translation>Erasing</translation>
     </message>
     <message>
         <source>Включить режим стирания</source>
@@ -2597,7 +2597,7 @@ Create it?</translation>
     </message>
     <message>
         <source>Проиграть экран</source>
-        <translation>Play the screen</translation>
+        <translation>Play visible notes</translation>
     </message>
     <message>
         <source>&amp;Редактировать</source>
@@ -2613,7 +2613,7 @@ Create it?</translation>
     </message>
     <message>
         <source>Заглушить(Вернуть) ноту</source>
-        <translation>Mute (unmute) the note</translation>
+        <translation>Mute or unmute the note</translation>
     </message>
     <message>
         <source>Проиграть</source>
@@ -2633,7 +2633,7 @@ Create it?</translation>
     </message>
     <message>
         <source>Проиграть экран синхронно</source>
-        <translation>Play the screen synchronously</translation>
+        <translation>Play visible notes with the source</translation>
     </message>
     <message>
         <source>Проиграть одновременно с исходным звуком</source>
@@ -2641,7 +2641,7 @@ Create it?</translation>
     </message>
     <message>
         <source>Проиграть Все</source>
-        <translation>Play All</translation>
+        <translation>Play all</translation>
     </message>
     <message>
         <source>Проиграть всю композицию</source>
@@ -2681,7 +2681,7 @@ Create it?</translation>
     </message>
     <message>
         <source>Настройка цвета</source>
-        <translation>Colour settings</translation>
+        <translation>Color settings</translation>
     </message>
     <message>
         <source>Создать MIDI-файл</source>
@@ -2789,7 +2789,7 @@ Create it?</translation>
     </message>
     <message>
         <source>Цвета нотного редактора</source>
-        <translation>Note editor colours</translation>
+        <translation>Note editor colors</translation>
     </message>
     <message>
         <source>Изменить</source>
@@ -2809,15 +2809,15 @@ Create it?</translation>
     </message>
     <message>
         <source>Неправильный индекс цвета.</source>
-        <translation>Invalid colour index.</translation>
+        <translation>Invalid color index.</translation>
     </message>
     <message>
         <source>Редактор Radedeza - цвета</source>
-        <translation>Radedeza Editor - colours</translation>
+        <translation>Radedeza Editor - colors</translation>
     </message>
     <message>
         <source>Редактор Radedeza - цвета - только MIDI</source>
-        <translation>Radedeza Editor - colours - MIDI only</translation>
+        <translation>Radedeza Editor - colors - MIDI only</translation>
     </message>
     <message>
         <source>Время: </source>
@@ -2946,7 +2946,7 @@ Create it?</translation>
     <name>rz-cda</name>
     <message>
         <source>Попытка открыть CD-дисковод не удалась.</source>
-        <translation>The attempt to open the CD drive failed.</translation>
+        <translation>Could not open the CD drive.</translation>
     </message>
 </context>
 <context>

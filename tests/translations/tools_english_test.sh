@@ -17,8 +17,8 @@ fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 cases=(
   "rz-midi bad.mid out.mid|Ошибка чтения MIDI-файла|Error reading the MIDI file"
   "rz-midi bad.mid bad.mid|Не удается открыть файл <bad.mid> для записи.|Cannot open the file <bad.mid> for writing."
-  "rz-decode bad.wav out.wav|Испорченный аудио-файл.|Damaged audio file."
-  "rz-transcribe bad.wav out.mid|Испорченный аудио-файл.|Damaged audio file."
+  "rz-decode bad.wav out.wav|Испорченный аудио-файл.|The audio file is damaged."
+  "rz-transcribe bad.wav out.mid|Испорченный аудио-файл.|The audio file is damaged."
   "rz-transcribe bad.wav bad.wav|Не удается открыть файл <bad.wav> для записи.|Cannot open the file <bad.wav> for writing."
   "rz-play bad.mid|Ошибка чтения MIDI-файла: bad.mid|Error reading the MIDI file: bad.mid"
 )
