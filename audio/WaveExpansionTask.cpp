@@ -33,8 +33,9 @@ TWaveExpansionTask::TWaveExpansionTask(const std::string& sourceName, const std:
 TWaveExpansionTask::~TWaveExpansionTask() { writer_.Abandon(); }
 
 void TWaveExpansionTask::Run() {
-  // A file whose length only decoding it tells is counted first: the gauge runs through the file once for
-  // that, and a pause or cancel is honoured while it does.
+  // The copy reads the file once from its start and writes what comes: a file whose length only decoding
+  // it would tell is not counted first, and the gauge follows the reading through the file.
+  reader_.SetReadThrough(true);
   reader_.SetCountProgress([this](int percent) {
     percent_.store(percent, std::memory_order_relaxed);
     try {
@@ -100,7 +101,8 @@ void TWaveExpansionTask::Copy() {
       break;
     }
     left -= chunk;
-    percent_.store(int(100 - uint64_t(left) * 100 / total), std::memory_order_relaxed);
+    const int percent = reader_.LengthIsOpen() ? reader_.SourcePercent() : int(100 - uint64_t(left) * 100 / total);
+    percent_.store(percent, std::memory_order_relaxed);
     CheckCancel();
   }
   if (!ended) written += copy(left);

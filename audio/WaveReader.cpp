@@ -12,6 +12,7 @@
 #include "audio/FileWAV.h"
 #include "audio/Pipeline.h"
 #include "audio/cd/FileCDA.h"
+#include "audio/libav/AudioStreamLibav.h"
 #include "audio/libav/FileLibav.h"
 #include "audio/mpeg/FileMPEG.h"
 #include "platform/base/Translation.h"
@@ -188,7 +189,10 @@ bool TWaveReader::IdentifyAIF(const std::string& fileName) {
 // A file of a container the libraries read: refused with their own reason, below the damaged file's text
 // and the file's name.
 bool TWaveReader::IdentifyLibav(const std::string& fileName) {
-  auto file = MakeFile<TFileLibav>(fileName, countLength_, countProgress_);
+  const TFileLibav::TLength length = readThrough_   ? TFileLibav::TLength::kOpen
+                                     : countLength_ ? TFileLibav::TLength::kCount
+                                                    : TFileLibav::TLength::kSkip;
+  auto file = MakeFile<TFileLibav>(fileName, length, countProgress_);
   if (!file) return Fail(reNoMemory);
   if (!file->IsOpen() || file->IsStopped()) return Fail(reOpenFailed);
   if (file->IsBad()) {
@@ -204,6 +208,13 @@ bool TWaveReader::IdentifyLibav(const std::string& fileName) {
   libav_ = std::move(file);
   fileType_ = ftLibav;
   return true;
+}
+
+bool TWaveReader::LengthIsOpen() const { return libav_ && libav_->lengthOpen; }
+
+int TWaveReader::SourcePercent() const {
+  if (!streamOpen_ || !LengthIsOpen()) return 0;
+  return static_cast<const libav::TAudioStreamLibav*>(stream_.get())->SourcePercent();
 }
 
 bool TWaveReader::OpenStream(uint32_t rate, uint16_t channels, uint16_t bits) {

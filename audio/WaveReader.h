@@ -81,6 +81,15 @@ public:
   // Identify only what the file is: a length that only decoding the whole file would give is not counted
   // (the frame count reads 0). For the file-kind probe, which opens no stream.
   void SetCountLength(bool count) { countLength_ = count; }
+  // For a caller that reads the file once from its start and takes the samples there are (the expansion
+  // and saving task, rz-decode): such a length is not counted but left open. The frame count and the
+  // output length are then the most a stream can hold, reading ends where the samples end, and
+  // SourcePercent tells how far into the file it has come.
+  void SetReadThrough(bool readThrough) { readThrough_ = readThrough; }
+  // The identified file's length was left open (SetReadThrough).
+  bool LengthIsOpen() const;
+  // How far the open stream has read into a file whose length is open, in percent; 0 otherwise.
+  int SourcePercent() const;
   // Builds the decoded stream and the chain to the given format on an identified file whose stream is
   // closed. Bits are 8, 16 or 32.
   bool OpenStream(uint32_t rate, uint16_t channels, uint16_t bits);
@@ -160,4 +169,5 @@ private:
   platform::ContainerRefusal lastRefusal_;
   TCountProgress countProgress_;
   bool countLength_ = true;
+  bool readThrough_ = false;
 };

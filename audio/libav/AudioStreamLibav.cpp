@@ -72,4 +72,9 @@ uint32_t TAudioStreamLibav::Read(void* destination, uint32_t count) {
   return done;
 }
 
+int TAudioStreamLibav::SourcePercent() const {
+  const uint64_t size = session_->SourceSize();
+  return size ? int(std::min(session_->SourceOffset(), size) * 100 / size) : 0;
+}
+
 }  // namespace libav

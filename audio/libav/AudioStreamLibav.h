@@ -23,6 +23,8 @@ public:
   bool Seek(uint32_t position) override;
   uint32_t Read(void* destination, uint32_t count) override;
   bool Failed() const override { return session_->SourceFailed(); }
+  // How far into the file the reading has come, in percent.
+  int SourcePercent() const;
 
 private:
   // Makes the current block hold the byte at position_; false at the end of the decoded data.

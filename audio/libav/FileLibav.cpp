@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <new>
 #include <tuple>
@@ -66,26 +67,27 @@ constexpr unsigned kBlocksPerReport = 64;
 
 }  // namespace
 
-TFileLibav::TFileLibav(const std::string& fileName, bool countLength, const TCountProgress& progress)
+TFileLibav::TFileLibav(const std::string& fileName, TLength length, const TCountProgress& progress)
     : fileName_(fileName) {
   auto file = std::make_unique<libav::TFileBytes>(fileName);
   if (!file->IsOpen()) return;
   source_ = std::move(file);
   open_ = true;
-  Identify(countLength, progress);
+  Identify(length, progress);
 }
 
 TFileLibav::TFileLibav(const uint8_t* data, size_t size, const TCountProgress& progress) {
   source_ = std::make_unique<libav::TMemoryBytes>(data, size);
   open_ = true;
-  Identify(true, progress);
+  Identify(TLength::kCount, progress);
 }
 
 TFileLibav::~TFileLibav() = default;
 
-void TFileLibav::Identify(bool countLength, const TCountProgress& progress) {
+void TFileLibav::Identify(TLength length, const TCountProgress& progress) {
   fileSize = source_->Size();
-  libav::TSession session(*source_, &stop_);
+  auto owned = std::make_unique<libav::TSession>(*source_, &stop_);
+  libav::TSession& session = *owned;
   if (!session.Open()) {
     bad_ = true;
     reason_ = session.Reason();
@@ -101,9 +103,11 @@ void TFileLibav::Identify(bool countLength, const TCountProgress& progress) {
   TFileIdentity identity{};
   const bool known = !fileName_.empty() && IdentityOf(fileName_, &identity);
   if (frames == 0 && known && RememberedLength(identity, &frames)) lengthStated = true;
-  if (frames > 0 || !countLength) {
+  if (frames > 0 || length != TLength::kCount) {
     lengthStated = frames > 0;
-    frameCount = uint32_t(std::min(frames, maxFrames));
+    lengthOpen = frames == 0 && length == TLength::kOpen;
+    frameCount = uint32_t(lengthOpen ? maxFrames : std::min(frames, maxFrames));
+    firstSession_ = std::move(owned);
     return;
   }
   // The container does not say: every frame is decoded and counted.
@@ -133,8 +137,11 @@ void TFileLibav::Identify(bool countLength, const TCountProgress& progress) {
 std::unique_ptr<IAudioStream> TFileLibav::CreateStream() {
   if (!open_ || bad_ || stopped_) return nullptr;
   try {
-    auto session = std::make_unique<libav::TSession>(*source_);
-    if (!session->Open()) return nullptr;
+    auto session = std::move(firstSession_);
+    if (!session) {
+      session = std::make_unique<libav::TSession>(*source_, &stop_);
+      if (!session->Open()) return nullptr;
+    }
     const libav::TStreamFormat& format = session->Format();
     // The file changed under the reader since it was identified.
     if (format.rate != sampleRate || format.channels != channels || format.bits != bitsPerSample) return nullptr;

@@ -15,16 +15,21 @@
 
 namespace libav {
 class IByteSource;
+class TSession;
 }
 
 class TFileLibav {
 public:
   // Told how far counting has come (percent of the file read); false stops it.
   using TCountProgress = std::function<bool(int percent)>;
+  // What identification does with a length the container does not state: count it by decoding the whole
+  // file; leave it at 0 (for a caller that only asks what the file is); or leave it open, the most frames
+  // a stream can hold, for a caller that reads the file once from its start and takes the samples there
+  // are (its stream ends where they end).
+  enum class TLength : uint8_t { kCount, kSkip, kOpen };
 
-  // Identifies a file on disk. Without counting, a length the container does not state reads as 0 (for a
-  // caller that only asks what the file is).
-  TFileLibav(const std::string& fileName, bool countLength = true, const TCountProgress& progress = {});
+  // Identifies a file on disk.
+  TFileLibav(const std::string& fileName, TLength length = TLength::kCount, const TCountProgress& progress = {});
   // Identifies bytes in memory, which outlive the object (the fuzzer's inputs); nothing is remembered.
   TFileLibav(const uint8_t* data, size_t size, const TCountProgress& progress = {});
   ~TFileLibav();
@@ -50,11 +55,16 @@ public:
   uint16_t bitsPerSample = 0;  // 8 or 16, the width delivered
   // The container stated the length (or it was remembered); false when it was counted or not learnt.
   bool lengthStated = false;
+  // The length was left open (TLength::kOpen): frameCount is the most a stream holds, not the file's.
+  bool lengthOpen = false;
 
 private:
-  void Identify(bool countLength, const TCountProgress& progress);
+  void Identify(TLength length, const TCountProgress& progress);
 
   std::unique_ptr<libav::IByteSource> source_;
+  // The identification's reading while it stands at the first samples (the length was stated): the first
+  // stream takes it over instead of opening the file again.
+  std::unique_ptr<libav::TSession> firstSession_;
   std::string fileName_;
   std::atomic<bool> stop_{false};
   bool open_ = false;

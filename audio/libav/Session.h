@@ -67,6 +67,7 @@ public:
   bool SourceFailed() const { return source_.Failed(); }
   // How far into the source the container has read, for a progress gauge.
   uint64_t SourceOffset() const { return offset_; }
+  uint64_t SourceSize() const { return source_.Size(); }
 
   // The stream's timestamps count its frames and its packets decode alone, so SeekNear gives exactly the
   // samples a decoding from the start gives.

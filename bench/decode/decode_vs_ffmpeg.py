@@ -7,8 +7,7 @@ FluidSynth with the TimGM6mb SoundFont.
 Each round runs every case of both programs one after the other, so that both see the same load; a run's
 time is the CPU time of the child, user + system, from the kernel's account (os.wait4). A case reports the
 best of its rounds for each program and the ratio ours / ffmpeg (below 1: we are faster), and the spread
-of the per-round ratios. The lossy files state no exact length, so rz-decode decodes them twice (it counts
-their frames first). Run it on one core, e.g.
+of the per-round ratios. Run it on one core, e.g.
   taskset -c 3 /usr/bin/python3 bench/decode/decode_vs_ffmpeg.py build/ci/tools/rz-decode [--rounds 3]
     [--minutes 10] [--folder DIR]
 """

@@ -48,16 +48,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const uint32_t size32 = stream->GetSize();
   if (size32 % frame != 0 || size32 / frame != file.frameCount) std::abort();
   const uint32_t piece = std::clamp<uint32_t>(4096 / frame, 1, 1024) * frame;
+  // A move ahead to the middle and one back (through the container's index for a lossless codec far
+  // enough in, otherwise by decoding forward or starting over), then to the end and past it. Every opening
+  // of the file costs the decoders' contexts of up to half a megabyte, which the sanitizer's allocator maps
+  // afresh: the harness opens it at most three times.
   const uint32_t read = ReadSome(*stream, piece);
+  stream->Seek(size32 / 2 / frame * frame);
+  stream->Read(Buffer().data(), piece);
   stream->Seek(read / 3 / frame * frame);
   ReadSome(*stream, piece);
   if (stream->Seek(size32)) {
     if (stream->Read(Buffer().data(), std::min<uint32_t>(16, piece)) != 0) std::abort();  // nothing after the end
   }
   if (stream->Seek(size32 + 1)) std::abort();
-  stream->Seek(size32 / 2 / frame * frame);
-  stream->Read(Buffer().data(), piece);
-  stream->Seek(0);
-  stream->Read(Buffer().data(), std::min<uint32_t>(100 * frame, piece));
   return 0;
 }

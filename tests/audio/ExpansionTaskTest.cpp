@@ -397,8 +397,8 @@ TEST(WaveFileWriterAbandon, LeavesTheTargetAsItWas) {
   writer.Abandon();  // nothing open: nothing happens
 }
 
-// A FLAC file expands to the very file its WAV source expands to; an Ogg Vorbis file, whose length is
-// counted by decoding it first, to what the reader gives, with the gauge run through twice.
+// A FLAC file expands to the very file its WAV source expands to; an Ogg Vorbis file, whose container
+// states no exact length, to every sample the reader gives it, read once (its length is not counted first).
 TEST_F(ExpansionTask, LibavFilesExpandAsTheirSamplesAre) {
   const std::string source = dir_ / "source.wav", flac = dir_ / "x.flac", ogg = dir_ / "x.ogg";
   MakeSignalWav(source, 44100, 2, 1.5);
@@ -415,8 +415,8 @@ TEST_F(ExpansionTask, LibavFilesExpandAsTheirSamplesAre) {
   EXPECT_EQ(SoxDecode(dir_, c), samples);
 }
 
-// Cancelling while the length of an Ogg file is counted stops the count and leaves nothing behind.
-TEST_F(ExpansionTask, CancellingWhileALengthIsCountedLeavesNoFile) {
+// Cancelling the expansion of an Ogg file, whose length is left open, leaves nothing behind.
+TEST_F(ExpansionTask, CancellingTheExpansionOfAFileOfOpenLengthLeavesNoFile) {
   const std::string source = dir_ / "source.wav", ogg = dir_ / "long.ogg";
   MakeSignalWav(source, 22050, 1, 120.0);
   MustRun("ffmpeg -v error -y -i " + ShellQuote(source) + " -c:a libvorbis " + ShellQuote(ogg));

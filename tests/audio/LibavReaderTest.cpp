@@ -373,3 +373,42 @@ TEST(LibavReader, AnHourOfFlacOpensAtOnceAndSeeksToItsEnd) {
   got.resize(tail.size());
   EXPECT_TRUE(got == tail);
 }
+
+// Read through once from the start, a file whose container states no exact length is not counted: its
+// length stands open, the samples end where they end (every one of them), and the reading tells how far
+// into the file it has come. A stated length stays what it is.
+TEST(LibavReader, ReadThroughLeavesAnUnstatedLengthOpen) {
+  rztest::TempDir dir;
+  const std::string source = dir / "source.wav", ogg = dir / "x.ogg", flac = dir / "x.flac";
+  MakeSignalWav(source, 44100, 2, 20.0);
+  MustRun("ffmpeg -v error -y -i " + ShellQuote(source) + " -c:a libvorbis " + ShellQuote(ogg));
+  MustRun("ffmpeg -v error -y -i " + ShellQuote(source) + " -c:a flac " + ShellQuote(flac));
+  TWaveReader reader;
+  reader.SetReadThrough(true);
+  int reports = 0;
+  reader.SetCountProgress([&](int) { return ++reports > 0; });
+  ASSERT_TRUE(reader.OpenNative(ogg)) << reader.LastError();
+  EXPECT_EQ(reports, 0);
+  EXPECT_TRUE(reader.LengthIsOpen());
+  EXPECT_EQ(reader.OutputLength(), UINT32_MAX / 4);
+  EXPECT_LT(reader.SourcePercent(), 30);  // the container's header and first pages
+  std::vector<uint8_t> all, buffer(size_t(65536) * 4);
+  std::vector<int> percents;
+  for (uint32_t n; (n = reader.Read(buffer.data(), 65536)) > 0;) {
+    all.insert(all.end(), buffer.begin(), buffer.begin() + size_t(n) * 4);
+    percents.push_back(reader.SourcePercent());
+  }
+  EXPECT_FALSE(reader.ReadFailed());
+  EXPECT_TRUE(all == FfmpegDecode(dir, ogg)) << all.size() << " bytes";
+  ASSERT_GT(percents.size(), 5u);
+  EXPECT_TRUE(std::is_sorted(percents.begin(), percents.end()));
+  EXPECT_LT(percents.front(), 30);
+  EXPECT_EQ(percents.back(), 100);
+
+  TWaveReader stated;
+  stated.SetReadThrough(true);
+  ASSERT_TRUE(stated.OpenNative(flac));
+  EXPECT_FALSE(stated.LengthIsOpen());
+  EXPECT_EQ(stated.OutputLength(), 20u * 44100);
+  EXPECT_EQ(stated.SourcePercent(), 0);
+}

@@ -75,6 +75,7 @@ int main(int argc, char** argv) {
   if (IsSameFile(files[0], files[1])) return Fail(sameFileText);
 
   TWaveReader reader;
+  reader.SetReadThrough(true);  // read once from the start: a length the container does not state is not counted
   if (!reader.Identify(files[0])) return Fail(reader.LastError());
   if (rate == 0) rate = reader.FileFormat().rate;
   if (channels == 0) channels = reader.FileFormat().channels;
