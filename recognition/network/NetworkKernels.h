@@ -29,9 +29,10 @@ struct TKernelWeights {
   float decibels;                     // 10 / ln 10
   float normScale, normOffset;        // the batch normalisation after the log
   int harmonicShift[kHarmonics];      // bins between harmonic h and the fundamental
-  const float* contour1Spectra;       // [8 out][8 in][3 t][re, im][160] (NetworkFft.h)
+  const float* contour1Spectra;       // [145 bins][3 t][8 in][re, im][8 out] (NetworkFft.h)
   const float* contour1Bias;          // [8]
-  const float* contour2;              // [8 in][5 t][5 f]
+  const float* fftTwiddles;           // NetworkFft.h
+  const float* contour2;              // [5 t][5 f][8 in]
   float contour2Bias;
   const float* note1;                 // [7 t][7 f][32 out]
   const float* note1Bias;             // [32]
@@ -60,29 +61,30 @@ struct TWindowRequest {
 inline constexpr int kRowMargin = 3;
 inline constexpr int kRows = kFrames + 2 * kRowMargin;
 inline constexpr int kSignalFloats = 44224;                       // an octave's signal with its padding
-inline constexpr int kPlaneWidth = 336, kPlaneOffset = 32;        // harmonic planes and the first contour layer
-inline constexpr std::size_t kPlaneFloats = std::size_t(kRows) * kPlaneWidth;  // a channel's plane
-// The first contour layer's spectra along frequency (NetworkFft.h).
-inline constexpr int kFftSize = 288;               // >= 264 + 19: no kept bin sees the circular wrap
-inline constexpr int kFftBins = kFftSize / 2 + 1;  // of a real row's spectrum
-inline constexpr int kFftStride = 160;             // floats of a spectrum: whole vectors of every set
-inline constexpr int kFftChannels = 8;             // rows transformed at once: one frame's channels
-inline constexpr int kFftFrame = 2 * kFftChannels * kFftStride;  // one frame's spectra: [re, im][8][160]
-inline constexpr int kHsWidth = 272, kHsOffset = 1;               // harmonics, channel-last: (f + 1) * 8 + c
+inline constexpr int kHalfFloats = 22272;                         // its even or odd samples, and a block more
+// Channel-last rows of 8 channels: column f of frame t at ((t + kRowMargin) * width + offset + f) * 8.
+inline constexpr int kHsWidth = 296, kHsOffset = 1;              // the harmonics; the FFT reads 288 columns
+inline constexpr int kContour1Width = 296, kContour1Offset = 2;  // the first contour layer; the FFT writes 288
 inline constexpr int kContourWidth = 272, kContourOffset = 2;
 inline constexpr int kKeyWidth = 96, kKeyOffset = 1;              // the note and onset branches
+// The first contour layer's FFTs along frequency (NetworkFft.h): points of 8 complex values, 16 floats.
+inline constexpr int kFftSize = 288;                // >= 264 + 19: no kept bin sees the circular wrap
+inline constexpr int kFftPoints = kFftSize / 2;     // complex points of the transform
+inline constexpr int kFftBins = kFftSize / 2 + 1;   // of a real row's spectrum
+inline constexpr int kFftSpectrumFloats = kFftBins * 16;
 inline constexpr std::size_t kSignalA = 0, kSignalB = kSignalA + kSignalFloats, kPadded = kSignalB + kSignalFloats,
-    kEven = kPadded + kSignalFloats, kOdd = kEven + kSignalFloats / 2, kCq = kOdd + kSignalFloats / 2,
-    kSpectrum = kCq + kFrames * kCqColumns, kPlanes = kSpectrum + 53248,
-    kHsChannels = kPlanes + std::size_t(kHarmonics) * kRows * kPlaneWidth,
+    kEven = kPadded + kSignalFloats, kOdd = kEven + kHalfFloats, kCq = kOdd + kHalfFloats,
+    kSpectrum = kCq + kFrames * kCqColumns, kHsChannels = kSpectrum + 53248,
     kContour1 = kHsChannels + std::size_t(kRows) * kHsWidth * kHarmonics,
-    kContourOut = kContour1 + std::size_t(kHarmonics) * kRows * kPlaneWidth,
+    kContourOut = kContour1 + std::size_t(kRows) * kContour1Width * 8,
     kNoteFeatures = kContourOut + std::size_t(kRows) * kContourWidth,
     kNoteOut = kNoteFeatures + std::size_t(kRows) * kKeyWidth * kFeatures,
     kOnsetFeatures = kNoteOut + std::size_t(kRows) * kKeyWidth,
     kFftSpectra = kOnsetFeatures + std::size_t(kRows) * kKeyWidth * kFeatures,  // three frames' spectra
-    kFftProducts = kFftSpectra + 3 * kFftFrame,  // a frame's products of spectra, the same layout
-    kWorkFloats = kFftProducts + kFftFrame;
+    kFftProducts = kFftSpectra + 3 * kFftSpectrumFloats,  // a frame's products of spectra
+    kFftScratchA = kFftProducts + kFftSpectrumFloats,     // the passes' two buffers
+    kFftScratchB = kFftScratchA + kFftPoints * 16,
+    kWorkFloats = kFftScratchB + kFftPoints * 16;
 
 // Computes a window's frames; work holds kWorkFloats floats, 64-byte aligned, zero before the first window
 // (each window writes only what it reads back, never the margins).

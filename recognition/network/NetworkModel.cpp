@@ -174,13 +174,10 @@ private:
     const std::vector<float> c1 = Values("conv2d_1/Conv2D_weights", {3, 39, 8, 8});
     w->contour1Spectra.resize(nk::kContour1SpectraFloats);
     nk::Contour1Spectra(c1.data(), w->contour1Spectra.data());
+    w->fftTwiddles.resize(nk::kFftTwiddleFloats);
+    nk::FftTwiddles(w->fftTwiddles.data());
     w->contour1Bias = Values("conv2d_1/Conv2D_bn_offset", {8});
-    // [5 t][5 f][8 in][1] to [in][t][f].
-    const std::vector<float> c2 = Values("contours-reduced/Conv2D/ReadVariableOp", {5, 5, 8, 1});
-    w->contour2.resize(c2.size());
-    for (int t = 0; t < 5; ++t)
-      for (int f = 0; f < 5; ++f)
-        for (int i = 0; i < 8; ++i) w->contour2[(i * 5 + t) * 5 + f] = c2[(t * 5 + f) * 8 + i];
+    w->contour2 = Values("contours-reduced/Conv2D/ReadVariableOp", {5, 5, 8, 1});
     v.contour2Bias = Scalar("contours-reduced/BiasAdd/ReadVariableOp", {1});
     w->note1 = Values("conv2d_2/Conv2D/ReadVariableOp", {7, 7, 1, 32});
     w->note1Bias = Values("conv2d_2/BiasAdd/ReadVariableOp", {32});
@@ -192,6 +189,7 @@ private:
     v.onset2Bias = Scalar("conv2d_5/BiasAdd/ReadVariableOp", {1});
     v.contour1Spectra = w->contour1Spectra.data();
     v.contour1Bias = w->contour1Bias.data();
+    v.fftTwiddles = w->fftTwiddles.data();
     v.contour2 = w->contour2.data();
     v.note1 = w->note1.data();
     v.note1Bias = w->note1Bias.data();
