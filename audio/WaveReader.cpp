@@ -195,6 +195,7 @@ bool TWaveReader::IdentifyLibav(const std::string& fileName) {
   auto file = MakeFile<TFileLibav>(fileName, length, countProgress_);
   if (!file) return Fail(reNoMemory);
   if (!file->IsOpen() || file->IsStopped()) return Fail(reOpenFailed);
+  if (file->IsUnsupported()) return Fail(reUnsupportedFormat);
   if (file->IsBad()) {
     Fail(reDamaged);
     try {

@@ -89,7 +89,8 @@ void TFileLibav::Identify(TLength length, const TCountProgress& progress) {
   auto owned = std::make_unique<libav::TSession>(*source_, &stop_);
   libav::TSession& session = *owned;
   if (!session.Open()) {
-    bad_ = true;
+    unsupported_ = session.LibraryMissing();
+    bad_ = !unsupported_;
     reason_ = session.Reason();
     return;
   }
@@ -135,7 +136,7 @@ void TFileLibav::Identify(TLength length, const TCountProgress& progress) {
 }
 
 std::unique_ptr<IAudioStream> TFileLibav::CreateStream() {
-  if (!open_ || bad_ || stopped_) return nullptr;
+  if (!open_ || bad_ || stopped_ || unsupported_) return nullptr;
   try {
     auto session = std::move(firstSession_);
     if (!session) {

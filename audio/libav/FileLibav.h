@@ -43,6 +43,8 @@ public:
   // Counting was stopped by its progress callback: the file is neither taken nor refused.
   bool IsStopped() const { return stopped_; }
   const std::string& Reason() const { return reason_; }
+  // The libraries could not be loaded: the file is neither taken nor found damaged.
+  bool IsUnsupported() const { return unsupported_; }
 
   // A stream of the decoded frames from the start, or null when the file is not taken or a new reading of
   // it cannot be set up. Each stream reads the file on its own.
@@ -70,5 +72,6 @@ private:
   bool open_ = false;
   bool bad_ = false;
   bool stopped_ = false;
+  bool unsupported_ = false;
   std::string reason_;
 };

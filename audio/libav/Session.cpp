@@ -40,6 +40,20 @@ bool DecodesPacketsAlone(int codec) {
   return pcm || IsStatedLosslessCodec(codec);
 }
 
+inline int16_t FromUnsigned8(uint8_t v) { return int16_t((int(v) - 128) * 256); }
+
+// Interleaves the first `have` channels of a decoded frame of samples of type T, planar or packed, into
+// frames of `channels` samples, each converted.
+template <class T, class Out, class Convert>
+void Interleave(const AVFrame* frame, bool planar, int have, int channels, Out* out, Convert convert) {
+  const int stride = frame->ch_layout.nb_channels;
+  for (int c = 0; c < have; ++c) {
+    const T* in = reinterpret_cast<const T*>(frame->extended_data[planar ? c : 0]) + (planar ? 0 : c);
+    const size_t step = planar ? 1 : size_t(stride);
+    for (int i = 0; i < frame->nb_samples; ++i) out[size_t(i) * channels + c] = convert(in[size_t(i) * step]);
+  }
+}
+
 inline int16_t FromFloat(double v) {
   // NaN reads as silence; the rest as ffmpeg narrows floats: rounded, then clipped.
   if (!(v == v)) return 0;
@@ -186,13 +200,7 @@ bool TSession::OpenDecoder() {
 
 bool TSession::Open() {
   if (!Api()) {
-    reason_ = "libavformat";
-    return false;
-  }
-  try {
-    block_.reserve(1);
-  } catch (const std::bad_alloc&) {
-    reason_ = ErrorString(AVERROR(ENOMEM));
+    libraryMissing_ = true;
     return false;
   }
   if (source_.Size() == 0) {
@@ -274,49 +282,30 @@ bool TSession::DecodeFrame() {
 }
 
 void TSession::ConvertFrame() {
-  const int samples = frame_->nb_samples;
-  const int have = std::min<int>(frame_->ch_layout.nb_channels, format_.channels);
-  const int stride = frame_->ch_layout.nb_channels;
-  const int channels = format_.channels;
   const auto fmt = AVSampleFormat(frame_->format);
   const bool planar = Av().av_sample_fmt_is_planar(fmt);
   const auto packed = Av().av_get_packed_sample_fmt(fmt);
-  block_.assign(size_t(samples) * frameBytes_, format_.bits == 8 ? 0x80 : 0);
-  // Sample i of channel c, as a source pointer of type T.
-  auto at = [&](auto* type, int i, int c) {
-    using T = std::remove_pointer_t<decltype(type)>;
-    return planar ? reinterpret_cast<const T*>(frame_->extended_data[c])[i]
-                  : reinterpret_cast<const T*>(frame_->extended_data[0])[size_t(i) * stride + c];
-  };
+  const int have = std::min<int>(frame_->ch_layout.nb_channels, format_.channels);
+  const int channels = format_.channels;
+  // Channels a frame does not have (a later stream with fewer) are silent.
+  block_.assign(size_t(frame_->nb_samples) * frameBytes_, format_.bits == 8 ? 0x80 : 0);
   if (format_.bits == 8) {
     uint8_t* out = block_.data();
-    for (int i = 0; i < samples; ++i)
-      for (int c = 0; c < channels; ++c) {
-        uint8_t v = 0x80;
-        if (c < have) {
-          if (packed == AV_SAMPLE_FMT_U8) v = at((uint8_t*)nullptr, i, c);
-          else if (packed == AV_SAMPLE_FMT_S16) v = uint8_t((at((int16_t*)nullptr, i, c) >> 8) + 128);
-        }
-        out[size_t(i) * channels + c] = v;
-      }
+    if (packed == AV_SAMPLE_FMT_U8) Interleave<uint8_t>(frame_, planar, have, channels, out, [](uint8_t v) { return v; });
     return;
   }
   auto* out = reinterpret_cast<int16_t*>(block_.data());
-  if (packed == AV_SAMPLE_FMT_S16 && !planar && have == channels && stride == channels) {
+  if (packed == AV_SAMPLE_FMT_S16 && !planar && have == channels && frame_->ch_layout.nb_channels == channels) {
     std::memcpy(out, frame_->extended_data[0], block_.size());
     return;
   }
-  auto fill = [&](auto convert) {
-    for (int c = 0; c < have; ++c)
-      for (int i = 0; i < samples; ++i) out[size_t(i) * channels + c] = convert(i, c);
-  };
   switch (packed) {
-    case AV_SAMPLE_FMT_U8: fill([&](int i, int c) { return int16_t((int(at((uint8_t*)nullptr, i, c)) - 128) * 256); }); break;
-    case AV_SAMPLE_FMT_S16: fill([&](int i, int c) { return at((int16_t*)nullptr, i, c); }); break;
-    case AV_SAMPLE_FMT_S32: fill([&](int i, int c) { return int16_t(at((int32_t*)nullptr, i, c) >> 16); }); break;
-    case AV_SAMPLE_FMT_S64: fill([&](int i, int c) { return int16_t(at((int64_t*)nullptr, i, c) >> 48); }); break;
-    case AV_SAMPLE_FMT_FLT: fill([&](int i, int c) { return FromFloat(at((float*)nullptr, i, c)); }); break;
-    case AV_SAMPLE_FMT_DBL: fill([&](int i, int c) { return FromFloat(at((double*)nullptr, i, c)); }); break;
+    case AV_SAMPLE_FMT_U8: Interleave<uint8_t>(frame_, planar, have, channels, out, FromUnsigned8); break;
+    case AV_SAMPLE_FMT_S16: Interleave<int16_t>(frame_, planar, have, channels, out, [](int16_t v) { return v; }); break;
+    case AV_SAMPLE_FMT_S32: Interleave<int32_t>(frame_, planar, have, channels, out, [](int32_t v) { return int16_t(v >> 16); }); break;
+    case AV_SAMPLE_FMT_S64: Interleave<int64_t>(frame_, planar, have, channels, out, [](int64_t v) { return int16_t(v >> 48); }); break;
+    case AV_SAMPLE_FMT_FLT: Interleave<float>(frame_, planar, have, channels, out, FromFloat); break;
+    case AV_SAMPLE_FMT_DBL: Interleave<double>(frame_, planar, have, channels, out, FromFloat); break;
     default: break;  // a format no decoder gives: silence
   }
 }

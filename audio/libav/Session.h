@@ -44,6 +44,8 @@ public:
   // when there is no such stream, no decoder for it, or no sample in the whole file.
   bool Open();
   const std::string& Reason() const { return reason_; }
+  // Open failed because libavformat, libavcodec or libavutil could not be loaded.
+  bool LibraryMissing() const { return libraryMissing_; }
   const TStreamFormat& Format() const { return format_; }
 
   // Makes the next decoded block current; false at the end of the stream (or after a failed read).
@@ -104,6 +106,7 @@ private:
   bool timestampsInFrames_ = false;  // and the packets decode alone
   bool positionFromPts_ = false;  // the next frame's position is its timestamp (after a seek)
   bool lostPosition_ = false;
+  bool libraryMissing_ = false;
   int64_t firstPts_ = kNoPts;
   int64_t nextPosition_ = 0;
   int64_t blockPosition_ = 0;

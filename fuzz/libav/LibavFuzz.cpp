@@ -40,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return ++reports < 4;
   });
   if (!file.IsOpen()) std::abort();
-  if (file.IsBad() || file.IsStopped()) return 0;
+  if (file.IsBad() || file.IsStopped() || file.IsUnsupported()) return 0;
   if (file.sampleRate == 0 || file.channels == 0 || (file.bitsPerSample != 8 && file.bitsPerSample != 16)) std::abort();
   const auto stream = file.CreateStream();
   if (!stream) return 0;
