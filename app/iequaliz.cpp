@@ -11,6 +11,7 @@
 #include <QScreen>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include "app/QtText.h"
 #include "appmodel/ColorRamp.h"
@@ -321,30 +322,55 @@ void TEqualizerPlugin::Show() {
   form_->raise();
 }
 
+namespace {
+
+// A window given to another owner is hidden and may become a new native window, whose first position Qt
+// takes as its frame's or its own area's depending on what it knew of the old one: the window's own area is
+// put back where it was, which holds either way.
+void ChangeOwner(QWidget* window, QWidget* owner) {
+  const bool visible = window->isVisible();
+  const QRect area = window->geometry();
+  window->setParent(owner, window->windowFlags());
+  window->setGeometry(area);
+  if (visible) window->show();
+}
+
+// The frame the window manager has put around a window, as it says now (the widget's own frame geometry
+// is what Qt last heard, and may still lack the frame of a dialog shown a moment ago); none before the
+// window was first framed.
+QMargins FrameMargins(const QWidget* window) {
+  const QWindow* handle = window->windowHandle();
+  return handle ? handle->frameMargins() : QMargins();
+}
+
+}  // namespace
+
 void TEqualizerPlugin::ShowFrom(QWidget* dialog, const std::vector<QWidget*>& keepReachable) {
   if (!form_ || !dialog) return;
   if (form_->parentWidget() != dialog) {
-    const bool visible = form_->isVisible();
-    const QPoint at = form_->pos();
     home_ = form_->parentWidget();
-    form_->setParent(dialog, form_->windowFlags());  // a window changing its owner is hidden
-    form_->move(at);
-    if (visible) form_->show();
+    ChangeOwner(form_, dialog);
   }
   if (!form_->isVisible()) {
-    // The window's frame is taken to be as wide as the dialog's (one window manager draws both).
-    const QRect frame = dialog->frameGeometry(), inner = dialog->geometry();
+    // The frame the window manager gives the window: the one it gave it before, else the dialog's (one
+    // window manager draws both; a dialog that may be resized has the deeper lower edge).
+    QMargins frame = FrameMargins(form_);
+    if (frame.isNull()) frame = FrameMargins(dialog);
     form_->adjustSize();
-    const int width = form_->width() + frame.width() - inner.width();
-    const int height = form_->height() + frame.height() - inner.height();
+    const QSize size = form_->size();
+    const int width = size.width() + frame.left() + frame.right();
+    const int height = size.height() + frame.top() + frame.bottom();
     QRect buttons;
     for (QWidget* w : keepReachable)
       if (w) buttons |= QRect(w->mapToGlobal(QPoint(0, 0)), w->size());
+    const QRect owner = dialog->geometry().marginsAdded(FrameMargins(dialog));
     const QScreen* screen = dialog->screen();
-    const QRect area = screen ? screen->availableGeometry() : frame.united(buttons);
+    const QRect area = screen ? screen->availableGeometry() : owner.united(buttons);
     auto rect = [](const QRect& r) { return TWindowRect{r.left(), r.top(), r.width(), r.height()}; };
-    const TWindowRect place = PlaceBeside(rect(frame), rect(buttons), width, height, rect(area));
-    form_->move(place.left, place.top);  // a window's position is its frame's
+    const TWindowRect place = PlaceBeside(rect(owner), rect(buttons), width, height, rect(area));
+    // The window's own area is placed inside the frame: a frame position given to a hidden window is taken
+    // as its own area's by Qt when the window had been shown before.
+    form_->setGeometry(place.left + frame.left(), place.top + frame.top(), size.width(), size.height());
   }
   form_->show();
   form_->raise();
@@ -353,11 +379,7 @@ void TEqualizerPlugin::ShowFrom(QWidget* dialog, const std::vector<QWidget*>& ke
 
 void TEqualizerPlugin::ReturnFrom(QWidget* dialog) {
   if (!form_ || !dialog || form_->parentWidget() != dialog) return;
-  const bool visible = form_->isVisible();
-  const QPoint at = form_->pos();
-  form_->setParent(home_, form_->windowFlags());
-  form_->move(at);
-  if (visible) form_->show();
+  ChangeOwner(form_, home_);
   home_ = nullptr;
 }
 

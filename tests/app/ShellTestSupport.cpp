@@ -21,8 +21,14 @@
 
 namespace shelltest {
 
+namespace {
+const char* g_platform = "offscreen";
+}  // namespace
+
+void UseRealDisplay() { g_platform = "xcb"; }
+
 void EnsureApplication() {
-  setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  setenv("QT_QPA_PLATFORM", g_platform, 1);
   forms::Application().Initialize();
   forms::Application().SetTitle("RO-ZARU Pro");
 }

@@ -21,8 +21,10 @@ class QWidget;
 
 namespace shelltest {
 
-// Makes the Qt application once per test program, on the offscreen platform.
+// Makes the Qt application once per test program, on the offscreen platform (on the X server of $DISPLAY
+// after UseRealDisplay, called before the first test).
 void EnsureApplication();
+void UseRealDisplay();
 // Runs the events that are waiting, deferred deletions included.
 void Pump();
 // F1 on a widget as the keyboard gives it: the shortcut override first (the help routing claims the key
