@@ -1,5 +1,7 @@
 #include "app/iRealTimeForm.h"
 
+#include <algorithm>
+
 #include <QCheckBox>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -391,9 +393,11 @@ void TFormRealTime::FormShow() {
   engine_->Recorder().SampleClock = 0;
   notes_ = TPtr<TNotes>();
   engine_->OpenMidiOut();
-  // The check boxes show what failed. A device that refuses the format the algorithm captures in will
-  // refuse it again at every try, so that is said at once, over the dialog once it shows.
-  if (!engine_->StartSoundInput() && engine_->WaveRecorder().GetErrorCode() == platform::WAVERR_BADFORMAT) {
+  // The check boxes show what failed. A device that refuses the format the algorithm captures in, or a
+  // source file that cannot be used, will fail again at every try, so that is said at once, over the dialog
+  // once it shows.
+  const unsigned lasting[] = {platform::WAVERR_BADFORMAT, platform::WAVERR_SOURCEFILE};
+  if (!engine_->StartSoundInput() && std::ranges::count(lasting, engine_->WaveRecorder().GetErrorCode()) > 0) {
     QTimer::singleShot(0, this, [this, why = engine_->ErrorText()] {
       if (isVisible()) forms::ShowMessageBox(why, kRealTimeBoxCaption.Shown(), forms::mbOK, forms::TMsgDlgType::mtError);
     });

@@ -53,6 +53,7 @@ void PutLe(uint8_t* p, uint32_t v, int bytes) {
 TWaveFileWriter::~TWaveFileWriter() { Close(); }
 
 bool TWaveFileWriter::Open(const std::string& fileName, uint32_t rate, uint16_t channels, uint16_t bits) {
+  reason_ = 0;  // a refusal of the arguments has no system reason
   if (open_ || fd_ >= 0) {
     error_ = kAlreadyOpen;
     return false;

@@ -2,6 +2,8 @@
 
 #include <new>
 
+#include "audio/WaveExpansionTask.h"
+#include "core/FileReplace.h"
 #include "platform/base/ThreadQueue.h"
 #include "platform/mm/RealtimeScheduling.h"
 #include "platform/base/Translation.h"
@@ -296,7 +298,14 @@ bool TWaveFileRecorder::Prepare(const std::string& fileName, uint32_t rate, uint
   }
   if (!StartMonitor(rate, channels, bits)) return false;
   std::lock_guard<std::mutex> lock(writeMutex_);
-  if (!writer_.Open(fileName, rate, channels, bits)) return errorText_ = writer_.ErrorText(), false;
+  if (!writer_.Open(fileName, rate, channels, bits)) {
+    // A file that cannot be made is named, with the system's reason below, as the saves name theirs; a
+    // format the writer refuses names none.
+    errorText_ = writer_.FailureReason() != 0
+                     ? WithSystemReason(CannotWriteTargetText(fileName), writer_.FailureReason())
+                     : writer_.ErrorText();
+    return false;
+  }
   state_ = frPaused;
   errorText_.clear();
   return true;

@@ -2456,6 +2456,18 @@ Create it?</translation>
         <source>Устройство вывода звука ALSA «%1» не открывается: %2</source>
         <translation>The ALSA sound output device “%1” does not open: %2</translation>
     </message>
+    <message>
+        <source>Формат аудио-файла не поддерживается.</source>
+        <translation>The audio file format is not supported.</translation>
+    </message>
+    <message>
+        <source>Испорченный аудио-файл.</source>
+        <translation>Damaged audio file.</translation>
+    </message>
+    <message>
+        <source>Не удается открыть файл &lt;%1&gt; для чтения.</source>
+        <translation>Cannot open the file &lt;%1&gt; for reading.</translation>
+    </message>
 </context>
 <context>
     <name>noteeditor</name>

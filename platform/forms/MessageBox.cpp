@@ -1,8 +1,11 @@
 #include "platform/forms/MessageBox.h"
 
 #include <QApplication>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSpacerItem>
 #include <utility>
 #include <vector>
 
@@ -44,6 +47,20 @@ QMessageBox::Icon Icon(TMsgDlgType type) {
   return QMessageBox::NoIcon;
 }
 
+// The window manager's title bar shows the caption in bold beside the window's icon and its buttons; a box
+// sized to a short text alone was narrower than that, and its caption was cut ("Распознаван… ом времени").
+// The room beside the caption is counted as six lines of the title's font: the icon, three buttons and
+// their spacing take five title bars' height under the usual window managers.
+void MakeRoomForTheCaption(QMessageBox& box) {
+  QFont title = box.font();
+  title.setBold(true);
+  const QFontMetrics metrics(title);
+  const int width = metrics.horizontalAdvance(box.windowTitle()) + 6 * metrics.height();
+  if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
+    grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(), 0, 1,
+                  grid->columnCount());
+}
+
 TModalResult ShowReal(const TMessageRequest& request) {
   if (!Application().IsInitialized()) return mrCancel;
   QMessageBox box(Icon(request.type), QString::fromStdString(request.caption),
@@ -63,6 +80,7 @@ TModalResult ShowReal(const TMessageRequest& request) {
   if (!escape && buttons.size() == 1) escape = buttons.front().first;
   if (escape) box.setEscapeButton(escape);
   box.setDefaultButton(static_cast<QPushButton*>(buttons.front().first));
+  MakeRoomForTheCaption(box);
 
   for (;;) {
     box.exec();

@@ -122,6 +122,9 @@ std::unique_ptr<MidiOutDevice> OpenVirtualMidiOut(int index, MMRESULT& result);
 std::vector<DeviceEntry> VirtualWaveOutDevices();
 std::vector<DeviceEntry> VirtualWaveInDevices();
 std::vector<DeviceEntry> VirtualMidiDevices();
+// The text of WAVERR_SOURCEFILE: the virtual WAV source's file named on the first line, why it cannot be used
+// on the second (of the last such failure).
+std::string SourceFileErrorText();
 
 // The embedded synthesizer (platform/mm/Synth.h): its list entry, its device (MIDIERR_NOSOUNDFONT without a
 // soundfont, MIDIERR_SYNTHOUTPUT when its wave output does not open), and the text of the last such failure,

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/base/Translation.h"
 #include "platform/mm/MmSystem.h"
 
 namespace platform {
@@ -52,6 +53,13 @@ inline const char* const kVirtualSine = "Virtual Sine";
 inline const char* const kVirtualWavSource = "Virtual WAV Source";
 inline const char* const kVirtualMidiLog1 = "Virtual MIDI Log 1";
 inline const char* const kVirtualMidiLog2 = "Virtual MIDI Log 2";
+
+// The text of WAVERR_SOURCEFILE: the "Virtual WAV Source"'s file named on the first line, the reason it
+// cannot be used on the second (the system's for a file that does not open or read, else one of the two
+// below, the audio reader's words).
+std::string SourceFileErrorText(const std::string& path, const std::string& reason);
+inline constexpr platform::TText kSourceNotPcmText = RZ_TEXT("mm", "Формат аудио-файла не поддерживается.");
+inline constexpr platform::TText kSourceDamagedText = RZ_TEXT("mm", "Испорченный аудио-файл.");
 
 // What the virtual devices are doing, for tests that wait for a state instead of sleeping.
 struct VirtualStatus {

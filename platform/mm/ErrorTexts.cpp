@@ -52,7 +52,10 @@ std::string OrUnknown(const char* text, MMRESULT code) {
 }  // namespace
 
 std::string WaveOutGetErrorText(MMRESULT code) { return OrUnknown(WaveText(code), code); }
-std::string WaveInGetErrorText(MMRESULT code) { return OrUnknown(WaveText(code), code); }
+std::string WaveInGetErrorText(MMRESULT code) {
+  if (code == WAVERR_SOURCEFILE) return mmdetail::SourceFileErrorText();
+  return OrUnknown(WaveText(code), code);
+}
 std::string MidiOutGetErrorText(MMRESULT code) {
   if (code == MIDIERR_SYNTHOUTPUT) return mmdetail::SynthOutputErrorText();
   return OrUnknown(MidiText(code), code);

@@ -32,6 +32,8 @@ constexpr MMRESULT MIDIERR_NOTREADY = 67;
 // open its wave output (the text names that device).
 constexpr MMRESULT MIDIERR_NOSOUNDFONT = 0x200;
 constexpr MMRESULT MIDIERR_SYNTHOUTPUT = 0x201;
+// The virtual WAV source's file cannot be used: missing, unreadable, damaged or not PCM (the text names it).
+constexpr MMRESULT WAVERR_SOURCEFILE = 0x202;
 constexpr MMRESULT TIMERR_NOERROR = 0;
 constexpr MMRESULT TIMERR_NOCANDO = 97;
 

@@ -4,8 +4,10 @@
 // plug layer converts for a sound card. Both capture in real time on the process-wide clock: a buffer is done once the clock has
 // passed its last byte, and what falls while no buffer is queued is lost, as on a sound card.
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <condition_variable>
+#include <cstring>
 #include <deque>
 #include <mutex>
 #include <thread>
@@ -251,6 +253,40 @@ private:
   uint64_t segmentStartMs_ = 0;
 };
 
+// The last source file that could not be used, and why.
+std::mutex g_sourceFailureMutex;
+std::string g_failedSource, g_sourceFailure;  // under g_sourceFailureMutex
+
+void SourceFileFailed(const std::string& path, const std::string& why) {
+  std::lock_guard<std::mutex> lock(g_sourceFailureMutex);
+  g_failedSource = path;
+  g_sourceFailure = why;
+}
+
+// The source file's samples and format; false with the reason recorded when the file cannot be used.
+bool ReadSourceFile(const std::string& path, WaveFormat& format, std::vector<char>& data) {
+  ContainerRefusal refusal;
+  errno = 0;
+  if (!ReadPcmWav(path, format, data, 256u << 20, &refusal)) {
+    std::string why;
+    if (!refusal) {
+      char buffer[256];
+      why = strerror_r(errno != 0 ? errno : EIO, buffer, sizeof buffer);  // the GNU strerror_r
+    } else {
+      const bool codingRefused = refusal.field && (std::strcmp(refusal.field, "wFormatTag") == 0 ||
+                                                   std::strcmp(refusal.field, "SubFormat") == 0);
+      why = (codingRefused ? kSourceNotPcmText : kSourceDamagedText).Shown();
+    }
+    SourceFileFailed(path, why);
+    return false;
+  }
+  if (!PcmConverter::CanRead(format)) {
+    SourceFileFailed(path, kSourceNotPcmText.Shown());
+    return false;
+  }
+  return true;
+}
+
 bool SameFormat(const WaveFormat& a, const WaveFormat& b) {
   return a.channels == b.channels && a.samplesPerSec == b.samplesPerSec && a.bitsPerSample == b.bitsPerSample &&
          a.blockAlign == b.blockAlign;
@@ -275,12 +311,12 @@ std::unique_ptr<WaveInDevice> OpenVirtualWaveIn(int index, const WaveFormat& for
   } else {
     WaveFormat fileFormat;
     std::vector<char> data;
-    if (settings.sourceFile.empty() || !ReadPcmWav(settings.sourceFile, fileFormat, data)) {
+    if (settings.sourceFile.empty()) {
       result = MMSYSERR_NOTENABLED;
       return nullptr;
     }
-    if (!PcmConverter::CanRead(fileFormat)) {
-      result = WAVERR_BADFORMAT;
+    if (!ReadSourceFile(settings.sourceFile, fileFormat, data)) {
+      result = WAVERR_SOURCEFILE;
       return nullptr;
     }
     if (SameFormat(fileFormat, format)) {
@@ -295,4 +331,17 @@ std::unique_ptr<WaveInDevice> OpenVirtualWaveIn(int index, const WaveFormat& for
   return std::make_unique<VirtualWaveIn>(format, std::move(source), handle, callbackThread);
 }
 
+std::string SourceFileErrorText() {
+  std::lock_guard<std::mutex> lock(g_sourceFailureMutex);
+  return platform::SourceFileErrorText(g_failedSource, g_sourceFailure);
+}
+
 }  // namespace platform::mmdetail
+
+namespace platform {
+
+std::string SourceFileErrorText(const std::string& path, const std::string& reason) {
+  return Fill(Tr("mm", "Не удается открыть файл <%1> для чтения."), {path}) + "\n" + reason;
+}
+
+}  // namespace platform

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 
 #include "platform/base/ByteReader.h"
@@ -84,19 +85,30 @@ bool ReadPcmWav(const std::string& path, WaveFormat& format, std::vector<char>& 
   int fd = platform::OpenRegularFile(path);
   if (fd < 0) return false;
   struct stat st;
-  if (::fstat(fd, &st) != 0 || static_cast<uint64_t>(st.st_size) > maxBytes) {
+  const bool statted = ::fstat(fd, &st) == 0;
+  if (!statted || static_cast<uint64_t>(st.st_size) > maxBytes) {
+    const int error = statted ? EFBIG : errno;
     ::close(fd);
+    errno = error;
     return false;
   }
   std::vector<unsigned char> file(static_cast<size_t>(st.st_size));
   size_t got = 0;
+  int readError = 0;
   while (got < file.size()) {
     ssize_t n = ::read(fd, file.data() + got, file.size() - got);
-    if (n <= 0) break;
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      readError = n < 0 ? errno : EIO;  // an end before the size the file had: it shrank
+      break;
+    }
     got += static_cast<size_t>(n);
   }
   ::close(fd);
-  if (got != file.size()) return false;
+  if (got != file.size()) {
+    errno = readError;
+    return false;
+  }
 
   // The RIFF size is not read: the walk goes to the end of the file. Each "fmt " chunk must describe PCM
   // and replaces an earlier one; the first "data" chunk after a format ends the walk.

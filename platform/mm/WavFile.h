@@ -29,8 +29,9 @@ private:
 };
 
 // Reads a PCM WAV file (8 or 16 bits, plain or extensible header). Sizes that run past the end of the file
-// are cut to what is there; files above maxBytes are refused. A refused container's reason goes to
-// `refusal` when given; `format` and `data` are set only on success.
+// are cut to what is there; files above maxBytes are refused (errno EFBIG). A refused container's reason
+// goes to `refusal` when given; a file that cannot be read leaves errno set and no refusal; `format` and
+// `data` are set only on success.
 bool ReadPcmWav(const std::string& path, WaveFormat& format, std::vector<char>& data,
                 uint64_t maxBytes = 256u << 20, ContainerRefusal* refusal = nullptr);
 

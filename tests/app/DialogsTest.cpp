@@ -18,7 +18,9 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <thread>
 
@@ -373,6 +375,34 @@ TEST_F(DialogsTest, DoneBeforeAnythingWasRecordedOpensNothingAndLeavesNoFile) {
   Pump();
   EXPECT_TRUE(main->DocumentWindows().empty());
   EXPECT_TRUE(std::filesystem::is_empty(temp));
+}
+
+// A recording file that cannot be made (its folder is missing, or is a file) is named in the error box, with
+// the system's reason below, as the saves name theirs.
+TEST_F(DialogsTest, ARecordingFileThatCannotBeMadeIsNamed) {
+  UseVirtualDevices();
+  GetGenData()->WaveInDevice = platform::kVirtualSine;
+  GetGenData()->RecToTemp = false;
+  rztest::WriteFileText(dir / "plain", "not a folder");
+  const struct {
+    std::string file;
+    int reason;
+  } cases[] = {{dir / "no-such-folder/take.wav", ENOENT}, {dir / "plain/take.wav", ENOTDIR}};
+  StartMain();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    boxes.clear();
+    choices.push_back(c.file);
+    ASSERT_TRUE(WithModal<TWaveRecForm>([&] { main->RecordWave(); },
+                                        [&](TWaveRecForm* d) {
+                                          d->PrepareBtn->click();
+                                          EXPECT_EQ(d->Recorder().State(), TWaveFileRecorder::frIdle);
+                                          d->CancelBtn->click();
+                                        }));
+    Pump();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, "Не удается открыть файл <" + c.file + "> для записи.\n" + std::strerror(c.reason));
+  }
 }
 
 TEST_F(DialogsTest, TheRecordersStateSetsTheFormatTheMonitorFollowsItAndTheChoicesGoBack) {
@@ -989,6 +1019,42 @@ TEST_F(RealTimeDialogTest, AnInputThatRefusesTheFormatIsToldWhenTheDialogOpens) 
   EXPECT_EQ(boxes[0].caption, kRealTimeBoxCaption);
   EXPECT_EQ(boxes[0].text, "Устройство не поддерживает этот формат звука.");
   EXPECT_EQ(boxes[0].type, forms::TMsgDlgType::mtError);
+}
+
+// The WAV source's file that is missing or not PCM (a floating-point WAV made by sox) is named as the dialog
+// opens, with the reason below; "Распознавать" stays unticked, and ticking it says the same again.
+TEST_F(RealTimeDialogTest, ASourceFileThatCannotBeUsedIsNamedWhenTheDialogOpens) {
+  const std::string floating = dir / "float.wav";
+  ASSERT_EQ(
+      rztest::Run("sox -n -r 22050 -e floating-point -b 32 -c 1 " + ShellQuote(floating) + " synth 0.2 sine 440").status,
+      0);
+  const struct {
+    std::string file, reason;
+  } cases[] = {{dir / "missing.wav", std::strerror(ENOENT)}, {floating, "Формат аудио-файла не поддерживается."}};
+  GetGenData()->WaveInDevice = platform::kVirtualWavSource;
+  StartMain();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    UseVirtualDevices(c.file);
+    boxes.clear();
+    ASSERT_TRUE(WithModal<TFormRealTime>([&] { main->StartRealTime(); },
+                                         [&](TFormRealTime* d) {
+                                           EXPECT_TRUE(WaitUntil([&] { return !boxes.empty(); }));
+                                           EXPECT_FALSE(d->Engine().InputRunning());
+                                           EXPECT_FALSE(d->CheckBoxWaveIn->isChecked());
+                                           d->CheckBoxWaveIn->click();
+                                           EXPECT_FALSE(d->CheckBoxWaveIn->isChecked());
+                                           d->CancelBtn->click();
+                                         }));
+    Pump();
+    const std::string text = "Не удается открыть файл <" + c.file + "> для чтения.\n" + c.reason;
+    ASSERT_EQ(boxes.size(), 2u);
+    for (const forms::TMessageRequest& box : boxes) {
+      EXPECT_EQ(box.caption, kRealTimeBoxCaption);
+      EXPECT_EQ(box.text, text);
+      EXPECT_EQ(box.type, forms::TMsgDlgType::mtError);
+    }
+  }
 }
 
 TEST(RealTimeState, IsStoredAsVersionOneAndAnOlderRecordKeepsItsMinimumAttack) {

@@ -4,7 +4,9 @@
 
 #include <sched.h>
 
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <mutex>
 #include <thread>
 
@@ -205,6 +207,12 @@ TEST_F(WaveRecorderTest, FileHoldsExactlyWhatWasCapturedWhileRecording) {
   EXPECT_EQ(rec.ErrorText(), "Запись не подготовлена.");
   EXPECT_FALSE(rec.Pause());
   EXPECT_EQ(rec.ErrorText(), "Неправильное состояние.");
+
+  // A file that cannot be made is named, with the system's reason.
+  const std::string nowhere = dir / "no-such-folder/recording.wav";
+  EXPECT_FALSE(rec.Prepare(nowhere, 22050, 1, 16));
+  EXPECT_EQ(rec.ErrorText(), "Не удается открыть файл <" + nowhere + "> для записи.\n" + std::strerror(ENOENT));
+  EXPECT_EQ(rec.State(), TWaveFileRecorder::frIdle);
 
   const std::string out = dir / "recording.wav";
   ASSERT_TRUE(rec.Prepare(out, 22050, 1, 16)) << rec.ErrorText();

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Installs the build into a scratch DESTDIR, once under /usr and once under /opt/ro-zaru, and checks what
-# a desktop needs: the program and its tools in bin/, the help in share/ro-zaru/, a valid launcher in
-# share/applications/ that starts the program and names its icon, and that icon in the hicolor theme. Then
+# Installs the build into a scratch DESTDIR, under /usr, under /opt/ro-zaru and under a prefix that needs
+# quoting, and checks what a desktop needs: the program and its tools in bin/, the help in share/ro-zaru/, a
+# valid launcher in share/applications/ that starts the installed program by its full path (read back by
+# GLib, as a desktop reads it) and names its icon, and that icon in the hicolor theme. Then
 # the program installed under /opt/ro-zaru starts from a fresh home on a private Xvfb display: the first
 # run's welcome box, answered with Return, opens the quick start of the installed help (a stand-in xchm
 # on the PATH writes the command line it was given), and Ctrl+Q ends the program, which ends its viewer;
@@ -22,6 +23,19 @@ cleanup() {
 trap cleanup EXIT
 fail() { echo "FAIL: $*"; exit 1; }
 
+# The command line a desktop reads from the launcher's Exec key, by GLib's own readers (the key file's
+# escapes, the shell's quoting, %% for a literal %): its words joined by "|".
+launcher_command() {
+  /usr/bin/python3 - "$1" <<'PY'
+import sys
+from gi.repository import GLib
+key_file = GLib.KeyFile()
+key_file.load_from_file(sys.argv[1], GLib.KeyFileFlags.NONE)
+_, argv = GLib.shell_parse_argv(key_file.get_string("Desktop Entry", "Exec"))
+print("|".join(word if word == "%F" else word.replace("%%", "%") for word in argv))
+PY
+}
+
 check_tree() {  # root prefix
   local root=$1 prefix=$2 dir=$1$2
   for program in ro-zaru rz-decode rz-midi rz-transcribe rz-gif rz-cda rz-play rz-shot; do
@@ -34,7 +48,8 @@ check_tree() {  # root prefix
   local launcher=$dir/share/applications/ro-zaru.desktop
   [ -f "$launcher" ] || fail "no launcher $launcher"
   desktop-file-validate "$launcher" || fail "desktop-file-validate refuses $launcher"
-  grep -qx 'Exec=ro-zaru %F' "$launcher" || fail "the launcher does not start ro-zaru with the files"
+  [ "$(launcher_command "$launcher")" = "$prefix/bin/ro-zaru|%F" ] ||
+    fail "the launcher does not start $prefix/bin/ro-zaru with the files: $(launcher_command "$launcher")"
   grep -qx 'Icon=ro-zaru' "$launcher" || fail "the launcher does not name the icon ro-zaru"
   grep -qx 'Categories=AudioVideo;Audio;Music;' "$launcher" || fail "the launcher is not in the audio menu"
   grep -q '^Name\[ru\]=' "$launcher" && grep -q '^GenericName\[ru\]=' "$launcher" || fail "no Russian names"
@@ -69,6 +84,11 @@ check_tree "$work/usr-root" /usr
 DESTDIR=$work/opt-root "$cmake" --install "$build" --prefix /opt/ro-zaru >"$work/install.log" 2>&1 ||
   fail "cmake --install --prefix /opt/ro-zaru failed: $(cat "$work/install.log")"
 check_tree "$work/opt-root" /opt/ro-zaru
+# A prefix with a space, a dollar and a per cent sign: the launcher quotes the program's path.
+odd='/opt/RO ZARU $HOME 100%'
+DESTDIR=$work/odd-root "$cmake" --install "$build" --prefix "$odd" >"$work/install.log" 2>&1 ||
+  fail "cmake --install --prefix \"$odd\" failed: $(cat "$work/install.log")"
+check_tree "$work/odd-root" "$odd"
 installed=$work/opt-root/opt/ro-zaru
 help_file=$installed/share/ro-zaru/ro-zaru.chm
 # Nothing beside the program: the help it finds can only be the installed one.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 
@@ -115,6 +116,45 @@ TEST_F(WaveInTest, WavSourceDeliversTheFileBytesThenSilence) {
   for (size_t i = dataBytes; i < got.size(); ++i) ASSERT_EQ(got[i], 0x80) << i;
 }
 
+// A source file that cannot be used is named, with the reason on a second line: the system's reason for a
+// file that does not open or read, the reader's for one that is damaged or holds no PCM (floating point,
+// ADPCM: sox makes them). Without a file named the device is not enabled, as before.
+TEST_F(WaveInTest, WavSourceNamesTheFileItCannotUseAndWhy) {
+  rztest::TempDir dir;
+  const std::string tone = " synth 0.05 sine 300";
+  const struct {
+    const char* name;
+    std::string make;  // a shell command making the file; empty for none
+    std::string reason;
+  } cases[] = {
+      {"missing.wav", "", std::strerror(ENOENT)},
+      {"folder.wav", "mkdir folder.wav", std::strerror(EISDIR)},
+      {"float.wav", "sox -n -r 22050 -e floating-point -b 32 -c 1 float.wav" + tone,
+       "Формат аудио-файла не поддерживается."},
+      {"adpcm.wav", "sox -n -r 22050 -e ima-adpcm -c 1 adpcm.wav" + tone, "Формат аудио-файла не поддерживается."},
+      {"cut.wav", "sox -n -r 22050 -b 16 -c 1 whole.wav" + tone + " && head -c 30 whole.wav > cut.wav",
+       "Испорченный аудио-файл."},
+      {"text.wav", "echo not a wave file > text.wav", "Испорченный аудио-файл."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (!c.make.empty()) {
+      ASSERT_EQ(rztest::Run("cd " + rztest::ShellQuote(dir.path()) + " && " + c.make + " 2>&1").status, 0);
+    }
+    DeviceSettings settings;
+    settings.sourceFile = dir / c.name;
+    mmtest::VirtualDevicesOnly devices(settings);
+    HWAVEIN h;
+    ASSERT_EQ(WaveInOpen(&h, 1, Pcm(22050, 1, 16), collector.Id()), WAVERR_SOURCEFILE);
+    EXPECT_EQ(WaveInGetErrorText(WAVERR_SOURCEFILE),
+              "Не удается открыть файл <" + (dir / c.name) + "> для чтения.\n" + c.reason);
+    EXPECT_EQ(WaveInOpenErrorText(1, WAVERR_SOURCEFILE), WaveInGetErrorText(WAVERR_SOURCEFILE));
+  }
+  mmtest::VirtualDevicesOnly none{DeviceSettings()};
+  HWAVEIN h;
+  EXPECT_EQ(WaveInOpen(&h, 1, Pcm(22050, 1, 16), collector.Id()), MMSYSERR_NOTENABLED);
+}
+
 TEST_F(WaveInTest, WavSourceRefusesAMissingFileAndTheFormatsItsCardLacks) {
   rztest::TempDir dir;
   DeviceSettings settings;
@@ -122,7 +162,7 @@ TEST_F(WaveInTest, WavSourceRefusesAMissingFileAndTheFormatsItsCardLacks) {
   settings.acceptInputFormat = [](const WaveFormat& f) { return f.samplesPerSec != 8000; };
   mmtest::VirtualDevicesOnly devices(settings);
   HWAVEIN h;
-  EXPECT_EQ(WaveInOpen(&h, 1, Pcm(22050, 1, 16), collector.Id()), MMSYSERR_NOTENABLED);
+  EXPECT_EQ(WaveInOpen(&h, 1, Pcm(22050, 1, 16), collector.Id()), WAVERR_SOURCEFILE);
   ASSERT_EQ(rztest::Run("sox -n -r 22050 -b 16 -c 1 " + rztest::ShellQuote(settings.sourceFile) + " synth 0.05 sine 300")
                 .status,
             0);

@@ -2,6 +2,9 @@
 // user's error boxes, and the captions of their progress dialogs.
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
+
 #include "audio/AudioStreamACM.h"
 #include "audio/NotesPlayer.h"
 #include "audio/WaveExpansionTask.h"
@@ -216,7 +219,8 @@ TTable AudioTexts() {
          player.Pause();
          return player.GetErrorText();
        }},
-      {"wave player: device", "Идентификатор устройства вне диапазона.", [] {
+      {"wave player: device", "Идентификатор устройства вне диапазона.",
+       [] {
          TWavePlayer player;
          player.SetDevice(100000);
          return player.GetErrorText();
@@ -225,15 +229,34 @@ TTable AudioTexts() {
       {"wave recorder: channels", "Нуль каналов.", [] { return RecorderFormatError(22050, 0, 16, true); }},
       {"wave recorder: bits", "Некорректный BitsPerSample.", [] { return RecorderFormatError(22050, 1, 12, true); }},
       {"wave recorder: consumer", "Нулевой WaveProcessor.", [] { return RecorderFormatError(22050, 1, 16, false); }},
-      {"wave recorder: device", "Идентификатор устройства вне диапазона.", [] {
+      {"wave recorder: device", "Идентификатор устройства вне диапазона.",
+       [] {
          TWaveRecorder recorder(100);
          recorder.SetDevice(100000);
          return recorder.GetErrorText();
        }},
-      {"file recorder: record before prepare", "Запись не подготовлена.", [] {
+      {"file recorder: record before prepare", "Запись не подготовлена.",
+       [] {
          TWaveFileRecorder recorder;
          recorder.Record();
          return recorder.ErrorText();
+       }},
+      {"file recorder: the file cannot be made",
+       "Не удается открыть файл </nonexistent-folder/take.wav> для записи.\nNo such file or directory",
+       [] {
+         const platform::DeviceSettings previous = platform::GetDeviceSettings();
+         platform::DeviceSettings sine;
+         sine.alsa = false;
+         sine.virtualDevices = true;
+         platform::SetDeviceSettings(sine);
+         std::string shown;
+         {
+           TWaveFileRecorder recorder;
+           recorder.Prepare("/nonexistent-folder/take.wav", 22050, 1, 16);
+           shown = recorder.ErrorText();
+         }
+         platform::SetDeviceSettings(previous);
+         return shown;
        }},
       {"WAV writer: already open", "Файл уже открыт.", [] { return WriterOpenTwiceError(); }},
       {"WAV writer: rate", "Некорректное число отсчетов в секунду.", [] { return WriterError(0, 1, 16); }},
@@ -329,6 +352,15 @@ TTable AudioTexts() {
       {"wave in: an ALSA device does not open",
        "Устройство записи звука ALSA «default» не открывается: Устройство с таким номером не найдено.",
        withAlsa([] { return platform::WaveInOpenErrorText(platform::WAVE_MAPPER, platform::MMSYSERR_BADDEVICEID); })});
+  // The virtual WAV source's file that cannot be used, named with the reason below.
+  t.push_back({"wave in: the virtual WAV source's file does not open",
+               "Не удается открыть файл </music/source.wav> для чтения.\nNo such file or directory",
+               [] { return platform::SourceFileErrorText("/music/source.wav", std::strerror(ENOENT)); }});
+  t.push_back({"wave in: the virtual WAV source's file holds no PCM",
+               "Не удается открыть файл </music/float.wav> для чтения.\nФормат аудио-файла не поддерживается.",
+               [] { return platform::SourceFileErrorText("/music/float.wav", platform::kSourceNotPcmText.Shown()); }});
+  t.push_back({"wave in: the virtual WAV source's file is damaged", "Испорченный аудио-файл.",
+               [] { return std::string(platform::kSourceDamagedText); }});
   return t;
 }
 

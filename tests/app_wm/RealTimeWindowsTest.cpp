@@ -1,7 +1,7 @@
-// The equalizer beside the real-time dialog on a real X server under a window manager (openbox), at the
-// screen size the wrapper gave (a laptop's 1024x768 or 1366x768): the frames are the window manager's, the
-// clicks and keys come through the X server, and every position checked is read back from the X server
-// (xwininfo, xprop), never from Qt.
+// The real-time dialog's windows on a real X server under a window manager (openbox), at the screen size the
+// wrapper gave (a laptop's 1024x768 or 1366x768): the equalizer beside the dialog, and the dialog's error
+// box. The frames are the window manager's, the clicks and keys come through the X server, and every place
+// and size checked is read back from the X server (xwininfo, xprop), never from Qt.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -12,7 +12,9 @@
 #include <QRegularExpression>
 #include <QTimer>
 #include <QToolButton>
+#include <QWindow>
 #include <chrono>
+#include <cstdlib>
 #include <functional>
 #include <sstream>
 #include <string>
@@ -21,6 +23,7 @@
 #include "app/iRealTimeForm.h"
 #include "app/iequaliz.h"
 #include "core/wGenData.h"
+#include "platform/forms/MessageBox.h"
 #include "platform/mm/Devices.h"
 #include "tests/app/ShellTestSupport.h"
 
@@ -55,9 +58,7 @@ void Xdotool(const QStringList& args) {
   ASSERT_EQ(p.exitCode(), 0) << args.join(' ').toStdString() << ": " << p.readAllStandardError().toStdString();
 }
 
-void ClickAt(QPoint at) {
-  Xdotool({"mousemove", QString::number(at.x()), QString::number(at.y()), "click", "1"});
-}
+void ClickAt(QPoint at) { Xdotool({"mousemove", QString::number(at.x()), QString::number(at.y()), "click", "1"}); }
 
 int Field(const QString& text, const QString& label) {
   const QRegularExpressionMatch m = QRegularExpression(QRegularExpression::escape(label) + R"(\s*(-?\d+))").match(text);
@@ -99,8 +100,8 @@ XWindow ReadXWindow(const QString& window) {
 // The X server's visible window of a top-level widget, found by its title (Qt may have made the widget a new
 // native window since, when it changed its owner or its flags); an empty id when none shows.
 QString XWindowOf(QWidget* window) {
-  const QString ids = RunClient("xdotool", {"search", "--onlyvisible", "--name",
-                                            "^" + QRegularExpression::escape(window->windowTitle()) + "$"});
+  const QString ids = RunClient(
+      "xdotool", {"search", "--onlyvisible", "--name", "^" + QRegularExpression::escape(window->windowTitle()) + "$"});
   return ids.split('\n', Qt::SkipEmptyParts).value(0);
 }
 
@@ -121,12 +122,29 @@ QRect XScreen() {
   return QRect(0, 0, Field(info, "Width:"), Field(info, "Height:"));
 }
 
+// With RZ_SCREEN_SHOTS naming a folder, the screen is kept there as <name>-<width>x<height>.png for a person
+// to look at.
+void KeepScreen(const QString& name) {
+  const char* folder = std::getenv("RZ_SCREEN_SHOTS");
+  if (!folder) return;
+  PumpUntil([] {
+    for (QWidget* window : QApplication::topLevelWidgets())
+      if (window->isVisible() && !(window->windowHandle() && window->windowHandle()->isExposed())) return false;
+    return true;
+  });
+  for (QWidget* window : QApplication::topLevelWidgets())
+    if (window->isVisible()) window->repaint();  // drawn and handed to the X server now
+  const QRect screen = XScreen();
+  RunClient("import", {"-window", "root",
+                       QString("%1/%2-%3x%4.png").arg(folder, name).arg(screen.width()).arg(screen.height())});
+}
+
 // The middle of a widget on the screen, from the X server's place of its window.
 QPoint XCentre(QWidget* widget) {
   return ReadXWindow(widget->window()).client.topLeft() + widget->mapTo(widget->window(), widget->rect().center());
 }
 
-class EqualizerPlacementTest : public ShellTest {
+class RealTimeWindowsTest : public ShellTest {
 protected:
   void SetUp() override {
     ShellTest::SetUp();
@@ -150,9 +168,8 @@ protected:
     StartMain();
     main->showMaximized();
     main->activateWindow();
-    ASSERT_TRUE(PumpUntil([&] {
-      return main->isMaximized() && QApplication::activeWindow() == main && Settled(main);
-    })) << "the main window is not maximised and active";
+    ASSERT_TRUE(PumpUntil([&] { return main->isMaximized() && QApplication::activeWindow() == main && Settled(main); }))
+        << "the main window is not maximised and active";
   }
 
   // Ctrl+T through the X server opens the real-time dialog; act runs once it shows and ends it.
@@ -193,8 +210,7 @@ protected:
   void MoveDialog(TFormRealTime* d, int x, int y) {
     const QRect before = ReadXWindow(d).client;
     const QMargins frame = ReadXWindow(d).frame;  // xdotool places the window's own area
-    Xdotool({"windowmove", XWindowOf(d), QString::number(x + frame.left()),
-             QString::number(y + frame.top())});
+    Xdotool({"windowmove", XWindowOf(d), QString::number(x + frame.left()), QString::number(y + frame.top())});
     EXPECT_TRUE(PumpUntil([&] { return ReadXWindow(d).client != before && Settled(d); }))
         << "the dialog did not move to " << x << ", " << y;
   }
@@ -204,8 +220,8 @@ protected:
   void ExpectButtonsClear(TFormRealTime* d, TEquaForm* eq, const std::string& where) {
     const XWindow dialog = ReadXWindow(d), equalizer = ReadXWindow(eq);
     const QRect screen = XScreen();
-    for (QWidget* button : {static_cast<QWidget*>(d->DoneBtn), static_cast<QWidget*>(d->CancelBtn),
-                            static_cast<QWidget*>(d->HelpBtn)}) {
+    for (QWidget* button :
+         {static_cast<QWidget*>(d->DoneBtn), static_cast<QWidget*>(d->CancelBtn), static_cast<QWidget*>(d->HelpBtn)}) {
       const QRect onScreen(dialog.client.topLeft() + button->mapTo(d, QPoint(0, 0)), button->size());
       EXPECT_FALSE(equalizer.Frame().intersects(onScreen))
           << where << ": the equalizer's frame " << Describe(equalizer.Frame()) << " covers "
@@ -225,12 +241,13 @@ protected:
 // and later openings too, when the window has a frame of its own. (Qt's own frame geometry of a dialog shown
 // a moment ago may still lack the frame: a placement that used it put the equalizer a title bar too low,
 // over the buttons, in about one run of three.)
-TEST_F(EqualizerPlacementTest, TheEqualizerKeepsTheDialogsButtonsClearWhereverTheDialogStands) {
+TEST_F(RealTimeWindowsTest, TheEqualizerKeepsTheDialogsButtonsClearWhereverTheDialogStands) {
   ASSERT_NO_FATAL_FAILURE(StartMaximised());
   WithRealTimeDialog([&](TFormRealTime* d) {
     const QRect screen = XScreen();
     TEquaForm* eq = ClickEqualizerButton(d);
     ExpectButtonsClear(d, eq, "where the dialog opened");
+    KeepScreen("realtime-equalizer");
     HideEqualizer(eq);
     eq = ClickEqualizerButton(d);
     ExpectButtonsClear(d, eq, "opened again where the dialog opened");
@@ -263,7 +280,7 @@ TEST_F(EqualizerPlacementTest, TheEqualizerKeepsTheDialogsButtonsClearWhereverTh
 
 // The equalizer shown from the main window before (the real-time command hides it) opens clear of the
 // buttons too.
-TEST_F(EqualizerPlacementTest, AnEqualizerShownBeforeFromTheMainWindowKeepsTheButtonsClear) {
+TEST_F(RealTimeWindowsTest, AnEqualizerShownBeforeFromTheMainWindowKeepsTheButtonsClear) {
   ASSERT_NO_FATAL_FAILURE(StartMaximised());
   main->doShowEqualizer->trigger();
   TEquaForm* eq = GetEqualizerPlugin()->Form();
@@ -278,7 +295,7 @@ TEST_F(EqualizerPlacementTest, AnEqualizerShownBeforeFromTheMainWindowKeepsTheBu
 
 // The equalizer stays where it is on the screen when the dialog closes with it shown and gives it back to
 // the main window.
-TEST_F(EqualizerPlacementTest, TheEqualizerStaysInPlaceWhenTheDialogGivesItBack) {
+TEST_F(RealTimeWindowsTest, TheEqualizerStaysInPlaceWhenTheDialogGivesItBack) {
   ASSERT_NO_FATAL_FAILURE(StartMaximised());
   QRect inDialog;
   WithRealTimeDialog([&](TFormRealTime* d) {
@@ -303,6 +320,46 @@ TEST_F(EqualizerPlacementTest, TheEqualizerStaysInPlaceWhenTheDialogGivesItBack)
     eq = ClickEqualizerButton(d);
     ExpectButtonsClear(d, eq, "the dialog opened again and moved");
   });
+}
+
+// A box with a short text under a long caption is wide enough for the window manager to show the whole
+// caption: "Распознавать" ticked with the WAV source and no file named says "Драйвер устройства не
+// включен." under "Распознавание в реальном времени", which was cut to "Распознаван… ом времени". The room
+// the title bar needs is the caption's width in the window manager's title font (openbox's default, sans bold
+// 8 points, measured by ImageMagick, and a tenth more for its hinting), and five title bars' height for its
+// icon and three buttons.
+TEST_F(RealTimeWindowsTest, AnErrorBoxIsWideEnoughForItsWholeCaption) {
+  GetGenData()->WaveInDevice = platform::kVirtualWavSource;  // with no file named
+  forms::SetMessageScript(nullptr);
+  ASSERT_NO_FATAL_FAILURE(StartMaximised());
+  const QString caption = QString::fromUtf8(kRealTimeBoxCaption.Shown());
+  const int captionWidth = RunClient("convert", {"-font", "DejaVu-Sans-Bold", "-pointsize", "8", "-density", "96",
+                                                 "label:" + caption, "-format", "%w", "info:"})
+                               .toInt();
+  ASSERT_GT(captionWidth, 100);
+  XWindow box;
+  bool answered = false;
+  QTimer poll;
+  poll.setInterval(5);
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (answered || !modal || modal->windowTitle() != caption || !Settled(modal)) return;
+    answered = true;
+    box = ReadXWindow(modal);
+    KeepScreen("realtime-error-box");
+    ClickAt(XCentre(modal->findChild<QPushButton*>()));
+  });
+  poll.start();
+  WithRealTimeDialog([&](TFormRealTime* d) {
+    // On the box's square: a check box takes clicks on its square and its text only.
+    QCheckBox* tick = d->CheckBoxWaveIn;
+    ClickAt(ReadXWindow(d).client.topLeft() + tick->mapTo(d, QPoint(tick->height() / 2, tick->height() / 2)));
+    EXPECT_TRUE(PumpUntil([&] { return answered && QApplication::activeModalWidget() == d; })) << "no error box";
+    ClickAt(XCentre(d->CancelBtn));
+    EXPECT_TRUE(PumpUntil([&] { return !d->isVisible(); }));
+  });
+  const int needed = captionWidth * 11 / 10 + 5 * box.frame.top();
+  EXPECT_GE(box.Frame().width(), needed) << "the box " << Describe(box.Frame()) << " cuts its caption";
 }
 
 }  // namespace
