@@ -147,7 +147,11 @@ THeadlessLongOperationHost::THeadlessLongOperationHost(Script script, uint32_t i
 void THeadlessLongOperationHost::ShowModal(TLongOperationDialog& dialog) {
   dialog.OnShow();
   while (dialog.ModalResult() == mrNone) {
-    platform::Sleep(intervalMs_);
+    // The next tick comes when the interval has passed or as soon as the work is over: a task done at
+    // once does not wait out the interval (every audio file the shell's tests open paid one, a minute and
+    // a half of one test).
+    const uint64_t tick = platform::CurrentClock().NowMs() + intervalMs_;
+    while (platform::CurrentClock().NowMs() < tick && !(dialog.Task() && dialog.Task()->IsDone())) platform::Sleep(1);
     if (script_) script_(dialog, ticks_);
     if (dialog.TimerEnabled()) dialog.OnTimer();
     ++ticks_;

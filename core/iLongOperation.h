@@ -143,8 +143,8 @@ protected:
   ~ILongOperationHost() = default;
 };
 
-// A host without a window. The timer ticks on the process-wide clock; before each tick a script, when
-// given, may act as the user (pause, cancel, try to close).
+// A host without a window. The timer ticks on the process-wide clock, and at once when the task is done;
+// before each tick a script, when given, may act as the user (pause, cancel, try to close).
 class THeadlessLongOperationHost final : public ILongOperationHost {
 public:
   using Script = std::function<void(TLongOperationDialog& dialog, int tick)>;
