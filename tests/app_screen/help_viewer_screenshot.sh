@@ -97,10 +97,17 @@ wait_viewer() {
 shoot_viewer() {
   local id out=$shots/$1
   id=$(wait_window "^xCHM") || fail "no viewer window"
-  xdotool windowmove "$id" 600 0 windowsize "$id" 1000 880
-  sleep 2
-  import -window "$id" "$out"
-  colours=$(convert "$out" -format '%k' info:)
+  rm -f "$out"
+  xdotool windowmove "$id" 600 0 windowsize --sync "$id" 1000 880
+  # The page is drawn once two pictures in a row are the same and show more than blank paper.
+  colours=0
+  for _ in $(seq 100); do
+    import -window "$id" "$work/shot.png"
+    colours=$(convert "$work/shot.png" -format '%k' info:)
+    if [ "$colours" -gt 50 ] && [ -f "$out" ] && cmp -s "$work/shot.png" "$out"; then break; fi
+    cp "$work/shot.png" "$out"
+    sleep 0.1
+  done
   [ "$colours" -gt 50 ] || fail "$out shows only $colours colours: an empty page"
   echo "$out: $(identify -format '%wx%h' "$out"), $colours colours"
 }

@@ -147,7 +147,7 @@ first_run() {  # ru|en
   box=$(wait_window "^$welcome$") || fail "no welcome box ($language)"
   eval "$(xdotool getwindowgeometry --shell "$box")"
   xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2))
-  sleep 0.3
+  xdotool windowfocus --sync "$box"  # the box holds the keyboard (the X server's focus, which Qt hears first)
   xdotool key Return
   want="-c 10200 $help"
   for _ in $(seq 100); do
@@ -161,7 +161,7 @@ first_run() {  # ru|en
   eval "$(xdotool getwindowgeometry --shell "$main")"
   # A click on the document area's background gives the main window the keyboard, then Ctrl+Q ("Exit").
   xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT - 60)) click 1
-  sleep 0.3
+  xdotool windowfocus --sync "$main"
   xdotool key ctrl+q
   ended=""
   for _ in $(seq 100); do
