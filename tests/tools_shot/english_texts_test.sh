@@ -46,6 +46,22 @@ for w in $windows; do
   fi
 done
 
+# The boxes of the common errors speak English too: damaged files of every kind, an unknown kind, a sound too
+# short to show. Each must show its box.
+echo junk >"$work/bad.wav"; echo junk >"$work/bad.mid"; echo junk >"$work/bad.gs"; echo junk >"$work/bad.wne"
+echo junk >"$work/bad.xyz"; head -c 3000 "$work/tone.wav" >"$work/cut.wav"
+for f in bad.wav bad.mid bad.gs bad.wne bad.xyz cut.wav; do
+  RZ_SHOT_TEXTS="$work/box-$f.txt" env -u LC_MESSAGES LANGUAGE=en LC_ALL=en_US.UTF-8 \
+    "$shot" main "$work/$f" "$work/box.png" >/dev/null 2>&1
+  if ! grep -q "^message box: " "$work/box-$f.txt" 2>/dev/null; then
+    fail "$f: no message box"
+  elif LC_ALL=C.UTF-8 grep -P "^message box: .*[\x{0400}-\x{04FF}]" "$work/box-$f.txt" >"$work/box-$f.cyrillic"; then
+    fail "$f: Cyrillic letters in its box under English:"; sed 's/^/    /' "$work/box-$f.cyrillic"
+  else
+    echo "ok $f: $(grep "^message box: " "$work/box-$f.txt" | head -1)"
+  fi
+done
+
 # The walk sees the texts: the main window under the C locale speaks Russian.
 RZ_SHOT_TEXTS="$work/main-ru.txt" env -u LC_MESSAGES -u LANGUAGE LC_ALL=C.UTF-8 \
   "$shot" main "$work/main-ru.png" >/dev/null 2>&1 || fail "main under the C locale: rz-shot failed"
