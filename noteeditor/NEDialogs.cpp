@@ -182,7 +182,12 @@ TNENoteAttributesForm::TNENoteAttributesForm(QWidget* parent) : TNEDefNoteAttrib
   TimeSpin = MakeField(panel, "TimeSpin", 0.001, 10000, 3, 0.1, 0.001);
   KeyCBox = new QComboBox(panel);
   KeyCBox->setObjectName("KeyCBox");
-  for (const char* name : {"C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "H"}) KeyCBox->addItem(Q(name));
+  // H is B in the Russian way (the English catalogue says B).
+  for (const platform::TText name :
+       {RZ_TEXT("notes", "C"), RZ_TEXT("notes", "C#"), RZ_TEXT("notes", "D"), RZ_TEXT("notes", "D#"),
+        RZ_TEXT("notes", "E"), RZ_TEXT("notes", "F"), RZ_TEXT("notes", "F#"), RZ_TEXT("notes", "G"),
+        RZ_TEXT("notes", "G#"), RZ_TEXT("notes", "A"), RZ_TEXT("notes", "A#"), RZ_TEXT("notes", "H")})
+    KeyCBox->addItem(Q(name.Shown()));
   OctaveSpin = MakeField(panel, "OctaveSpin", 0, 6, 0, 1, 0);
   row->addWidget(new QLabel(Q(Tr("noteeditor", "Время, с")), panel));
   row->addWidget(TimeSpin);

@@ -1689,7 +1689,7 @@ The program %2 could not be started.</translation>
     </message>
     <message>
         <source>Чем выше порог, тем увереннее должно быть начало ноты</source>
-        <translation>The higher the threshold, the surer a note's onset must be</translation>
+        <translation>The higher the threshold, the surer a note&apos;s onset must be</translation>
     </message>
     <message>
         <source>Порог звучания ноты</source>
@@ -2865,6 +2865,61 @@ Create it?</translation>
     <message>
         <source>Отменить</source>
         <translation>Undo</translation>
+    </message>
+</context>
+<context>
+    <name>notes</name>
+    <message>
+        <source>C</source>
+        <translation>C</translation>
+    </message>
+    <message>
+        <source>C#</source>
+        <translation>C#</translation>
+    </message>
+    <message>
+        <source>D</source>
+        <translation>D</translation>
+    </message>
+    <message>
+        <source>D#</source>
+        <translation>D#</translation>
+    </message>
+    <message>
+        <source>E</source>
+        <translation>E</translation>
+    </message>
+    <message>
+        <source>F</source>
+        <translation>F</translation>
+    </message>
+    <message>
+        <source>F#</source>
+        <translation>F#</translation>
+    </message>
+    <message>
+        <source>G</source>
+        <translation>G</translation>
+    </message>
+    <message>
+        <source>G#</source>
+        <translation>G#</translation>
+    </message>
+    <message>
+        <source>A</source>
+        <translation>A</translation>
+    </message>
+    <message>
+        <source>B</source>
+        <translation>A#</translation>
+    </message>
+    <message>
+        <source>H</source>
+        <translation>B</translation>
+    </message>
+    <message>
+        <source>A#</source>
+        <translation>A#</translation>
     </message>
 </context>
 <context>

@@ -177,8 +177,9 @@ private:
   uint32_t background_ = 0;
 };
 
-// The note names of the status line: C, C#, D, D#, E, F, F#, G, G#, A, B, H.
-extern const char* const kStatusKeyNames[12];
+// The note names of the status line: C, C#, D, D#, E, F, F#, G, G#, A, B, H in the Russian way, where B is
+// B flat and H is B (shown in English as A# and B).
+extern const platform::TText kStatusKeyNames[12];
 
 // The eight texts of the status line for a note shown at [start, end) on the key (a drag shows where the
 // note would go): muted, time, note, velocity code, length, channel, track and the program's name from

@@ -6,9 +6,11 @@
 #include <QXmlStreamReader>
 #include <QTranslator>
 
+#include "appmodel/EqualizerModel.h"
 #include "core/ObjectFile.h"
 #include "core/TBaseStream.h"
 #include "core/halgdat.h"
+#include "noteeditor/view/NoteView.h"
 #include "platform/base/Translation.h"
 #include "translations/Language.h"
 
@@ -91,6 +93,26 @@ TEST(EngineTexts, FollowTheLanguageInUse) {
   EXPECT_STREQ(kBadDataFormatText.Shown(), "Неправильный формат данных");
   EXPECT_EQ(saveError().rfind("Не удается открыть файл </no/such/folder/settings.alg> для записи.", 0), 0u)
       << saveError();
+}
+
+// The Russian note names follow the German letters, where B is B flat and H is B; an English musician reads
+// A# and B. The equalizer and the note editor's status line name a band or key so in each language.
+TEST(NoteNames, FollowTheLanguagesLetters) {
+  struct TCase {
+    int band;
+    const char* russian;
+    const char* english;
+  };
+  const TCase cases[] = {{0, "C", "C"},  {1, "C#", "C#"}, {9, "A", "A"}, {10, "B", "A#"},
+                         {11, "H", "B"}, {46, "B", "A#"}, {47, "H", "B"}};
+  for (TLanguage language : {TLanguage::English, TLanguage::Russian}) {
+    translations::UseLanguage(language);
+    for (const TCase& c : cases) {
+      const char* expected = language == TLanguage::English ? c.english : c.russian;
+      EXPECT_STREQ(eq::NoteName(c.band), expected) << c.band;
+      EXPECT_STREQ(noteview::kStatusKeyNames[c.band % 12].Shown(), expected) << c.band;
+    }
+  }
 }
 
 TEST(Fill, PutsTheArgumentsWhereTheTemplateSays) {
