@@ -27,6 +27,7 @@ int FirstRowFrom(const TAnalysisGrid& grid, long long sample) {
 }
 
 struct TNoteRows {
+  int start;  // the note's first frame
   int band;
   int first;  // first row
   int end;    // row after the last
@@ -44,16 +45,12 @@ TNetworkNoteSettings NetworkNoteSettingsOf(const halgdat& settings) {
 }
 
 TNetworkGsWriter::TNetworkGsWriter(const TAnalysisGrid& grid, const TNetworkNoteSettings& settings,
-                                   TRowLevelsSink rowLevels, TNoteEventSink addEvent, int stretchFrames,
-                                   int contextFrames)
+                                   TRowLevelsSink rowLevels, TNoteEventSink addEvent)
     : grid_(grid),
       rowLevels_(std::move(rowLevels)),
       addEvent_(std::move(addEvent)),
       frames_(NetworkFrameCount(static_cast<long long>(grid.to) - grid.from)),
-      maker_(
-          frames_, settings,
-          [this](const std::vector<TNetworkNote>& notes) { notes_.insert(notes_.end(), notes.begin(), notes.end()); },
-          stretchFrames, contextFrames) {}
+      maker_(frames_, settings) {}
 
 void TNetworkGsWriter::RowFrames(int row, int& first, int& end) const {
   const long long from = grid_.RowStart(row) - grid_.from;
@@ -99,12 +96,12 @@ void TNetworkGsWriter::WriteReadyRows() {
 }
 
 void TNetworkGsWriter::Finish() {
-  maker_.Finish();
+  const std::vector<TNetworkNote> notes = maker_.Finish();
   WriteReadyRows();
   // The rows of every note, band by band in time order, so that notes of one band stay apart.
   std::vector<TNoteRows> rows;
-  rows.reserve(notes_.size());
-  for (const TNetworkNote& n : notes_) {
+  rows.reserve(notes.size());
+  for (const TNetworkNote& n : notes) {
     const int band = n.key - kNetworkKeyOfBand0;
     if (band < 0 || band >= kNetworkGsBands) continue;
     const long long start = static_cast<long long>(n.start) * kNetworkFrameHop;
@@ -112,10 +109,10 @@ void TNetworkGsWriter::Finish() {
     const int first = FirstRowFrom(grid_, start);
     if (first >= grid_.rows) continue;
     const int last = std::min(std::max(FirstRowFrom(grid_, end), first + 1), grid_.rows);
-    rows.push_back({band, first, last, DetectorLevel(static_cast<float>(n.amplitude))});
+    rows.push_back({n.start, band, first, last, DetectorLevel(static_cast<float>(n.amplitude))});
   }
-  std::stable_sort(rows.begin(), rows.end(), [](const TNoteRows& a, const TNoteRows& b) {
-    return a.band != b.band ? a.band < b.band : a.first < b.first;
+  std::sort(rows.begin(), rows.end(), [](const TNoteRows& a, const TNoteRows& b) {
+    return a.band != b.band ? a.band < b.band : a.start < b.start;
   });
   // A note that meets or overlaps the next of its band ends a row before it; both keep a row at least.
   int freeFrom = 0;

@@ -31,8 +31,7 @@ TNetworkNoteSettings NetworkNoteSettingsOf(const halgdat& settings);
 class TNetworkGsWriter {
 public:
   TNetworkGsWriter(const TAnalysisGrid& grid, const TNetworkNoteSettings& settings, TRowLevelsSink rowLevels,
-                   TNoteEventSink addEvent, int stretchFrames = TNetworkNoteMaker::kStretchFrames,
-                   int contextFrames = TNetworkNoteMaker::kContextFrames);
+                   TNoteEventSink addEvent);
 
   // The frames of the selection (NetworkFrameCount of its samples).
   int FrameCount() const { return frames_; }
@@ -49,7 +48,6 @@ private:
   TNoteEventSink addEvent_;
   int frames_;
   TNetworkNoteMaker maker_;
-  std::vector<TNetworkNote> notes_;
   int received_ = 0;         // frames handed over
   int nextRow_ = 0;          // the next row to write
   int heldFirst_ = 0;        // the first frame of held_

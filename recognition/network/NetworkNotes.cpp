@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <deque>
 #include <limits>
 #include <stdexcept>
+#include <utility>
 
 namespace {
 
@@ -156,61 +158,276 @@ std::vector<TNetworkNote> MakeNetworkNotes(const float* note, const float* onset
   return notes;
 }
 
-TNetworkNoteMaker::TNetworkNoteMaker(int totalFrames, const TNetworkNoteSettings& settings, TSink sink,
-                                     int stretchFrames, int contextFrames)
-    : total_(std::max(totalFrames, 0)),
-      settings_(settings),
-      sink_(std::move(sink)),
-      stretch_(std::max(stretchFrames, 1)),
-      context_(std::max(contextFrames, 0)) {}
+namespace {
 
-bool TNetworkNoteMaker::IsLastStretch(int stretch) const {
-  return static_cast<long long>(stretch + 1) * stretch_ + context_ >= total_;
+// Frames before a frame at or above the frame threshold that a note may take in: a note goes on through
+// up to kEnergyTolerance - 1 frames below the threshold, and an onset may lie as many frames before its
+// first loud frame.
+constexpr int kLeadFrames = kEnergyTolerance;
+constexpr int kRecentFrames = kLeadFrames + 1;
+
+// A cell that may become an onset peak: its onset and rise. (A note from an onset holds more than one frame,
+// so its onset lies among the kept frames before its first loud one.)
+struct TOnsetCell {
+  uint32_t cell;  // frame * 88 + key
+  float onset;
+  double rise;
+  int Frame() const { return static_cast<int>(cell / kKeys); }
+  int Key() const { return static_cast<int>(cell % kKeys); }
+};
+
+// One key's kept frames: runs of consecutive frames, their note outputs, and which have been spent.
+class TKeyFrames {
+public:
+  void Keep(int frame, float value) {
+    if (runFirst_.empty() || runFirst_.back() + static_cast<int>(values_.size() - runAt_.back()) != frame) {
+      runFirst_.push_back(frame);
+      runAt_.push_back(values_.size());
+    }
+    values_.push_back(value);
+  }
+  void StartSpending() { spent_.assign(values_.size(), false); }
+  size_t Size() const { return values_.size(); }
+
+  // A place among the kept frames: the run and the index of the value.
+  struct TAt {
+    size_t run;
+    size_t i;
+  };
+  // The first kept frame at or after `frame` (i == Size() when none).
+  TAt From(int frame) const {
+    size_t run = static_cast<size_t>(std::upper_bound(runFirst_.begin(), runFirst_.end(), frame) - runFirst_.begin());
+    if (run > 0) {
+      const size_t r = run - 1;
+      const size_t i = runAt_[r] + static_cast<size_t>(frame - runFirst_[r]);
+      if (i < RunEnd(r)) return {r, i};
+    }
+    return {run, run < runAt_.size() ? runAt_[run] : values_.size()};
+  }
+  // The last kept frame at or before `frame` (i == Size() when none).
+  TAt Until(int frame) const {
+    const size_t run =
+        static_cast<size_t>(std::upper_bound(runFirst_.begin(), runFirst_.end(), frame) - runFirst_.begin());
+    if (run == 0) return {0, values_.size()};
+    const size_t r = run - 1;
+    return {r, std::min(runAt_[r] + static_cast<size_t>(frame - runFirst_[r]), RunEnd(r) - 1)};
+  }
+  bool Valid(const TAt& at) const { return at.i < values_.size(); }
+  int FrameOf(const TAt& at) const { return runFirst_[at.run] + static_cast<int>(at.i - runAt_[at.run]); }
+  void Next(TAt& at) const {
+    if (++at.i == RunEnd(at.run)) ++at.run;
+  }
+  void Previous(TAt& at) const {
+    if (at.i == 0) {
+      at.i = values_.size();
+      return;
+    }
+    if (at.i == runAt_[at.run]) --at.run;
+    --at.i;
+  }
+  float Value(const TAt& at) const { return values_[at.i]; }
+  bool Spent(const TAt& at) const { return spent_[at.i]; }
+  void Spend(const TAt& at) { spent_[at.i] = true; }
+  // Spends the kept frames [from, to].
+  void SpendFrames(int from, int to) {
+    for (TAt at = From(from); Valid(at) && FrameOf(at) <= to; Next(at)) spent_[at.i] = true;
+  }
+
+private:
+  size_t RunEnd(size_t run) const { return run + 1 < runAt_.size() ? runAt_[run + 1] : values_.size(); }
+
+  std::vector<int> runFirst_;   // the first frame of each run
+  std::vector<size_t> runAt_;   // the index of its first value
+  std::deque<float> values_;    // note outputs (grown without moving: no copy of the whole at any time)
+  std::vector<bool> spent_;     // made at the end
+};
+
+}  // namespace
+
+struct TNetworkNoteMaker::TState {
+  int total;
+  TNetworkNoteSettings settings;
+  int next = 0;
+  double onsetMax = 0, riseMax = 0;
+  std::vector<float> recent;     // the note outputs of the last kRecentFrames frames, frame t at t % kRecentFrames
+  std::vector<int> lastKept;     // per key, the last frame kept (-1: none)
+  std::vector<TKeyFrames> keys;  // per key, the frames kept
+  std::deque<TOnsetCell> onsets;
+
+  float Recent(int frame, int key) const {
+    return recent[static_cast<size_t>(frame % kRecentFrames) * kKeys + key];
+  }
+  void Frame(int t, const float* note, const float* onset);
+  bool IsAbove(const TKeyFrames& cells, const TKeyFrames::TAt& at) const {
+    return !(static_cast<double>(cells.Value(at)) < settings.frameThreshold) && !cells.Spent(at);
+  }
+  // The last frame at or above the threshold that a note going forwards from `from` reaches (`from` when
+  // none), frames before `limit` only.
+  int LastLoudAfter(const TKeyFrames& cells, int from, int limit) const;
+  // The first such frame going backwards from `from`, frames from `limit` on.
+  int FirstLoudBefore(const TKeyFrames& cells, int from, int limit) const;
+  void Spend(int key, int from, int to) {
+    for (int k = std::max(key - 1, 0); k <= std::min(key + 1, kKeys - 1); ++k)
+      keys[static_cast<size_t>(k)].SpendFrames(from, to);
+  }
+  // The mean note output of frames [from, to) of a key, summed in order.
+  double Mean(int key, int from, int to) const;
+  std::vector<TNetworkNote> OnsetNotes();
+  void LoudestFrameNotes(std::vector<TNetworkNote>& notes);
+};
+
+void TNetworkNoteMaker::TState::Frame(int t, const float* note, const float* onset) {
+  std::copy(note, note + kKeys, recent.begin() + static_cast<std::ptrdiff_t>((t % kRecentFrames) * kKeys));
+  for (int k = 0; k < kKeys; ++k) onsetMax = std::max(onsetMax, static_cast<double>(onset[k]));
+  for (int k = 0; k < kKeys; ++k) {
+    const double now = note[k];
+    double rise = 0;
+    if (t >= kRiseFrames) {
+      const double one = now - Recent(t - 1, k);
+      const double two = now - Recent(t - 2, k);
+      rise = std::max(std::min(one, two), 0.0);
+      riseMax = std::max(riseMax, rise);
+    }
+    // Scaled, the rise is at most the largest onset (at most 1) times its share of the largest rise: one
+    // at or below the threshold's share of the largest so far never passes the threshold.
+    const double threshold = settings.onsetThreshold;
+    if (static_cast<double>(onset[k]) > threshold || (rise > 0 && rise > threshold * riseMax * (1 - 1e-9)))
+      onsets.push_back({static_cast<uint32_t>(At(t, k)), onset[k], rise});
+    if (!(now < settings.frameThreshold)) {
+      TKeyFrames& cells = keys[static_cast<size_t>(k)];
+      for (int f = std::max(t - kLeadFrames, lastKept[static_cast<size_t>(k)] + 1); f < t; ++f) cells.Keep(f, Recent(f, k));
+      cells.Keep(t, note[k]);
+      lastKept[static_cast<size_t>(k)] = t;
+    }
+  }
 }
+
+int TNetworkNoteMaker::TState::LastLoudAfter(const TKeyFrames& cells, int from, int limit) const {
+  int last = from;
+  for (TKeyFrames::TAt at = cells.From(from + 1); cells.Valid(at); cells.Next(at)) {
+    const int f = cells.FrameOf(at);
+    if (f >= limit || f - last > kEnergyTolerance) break;
+    if (IsAbove(cells, at)) last = f;
+  }
+  return last;
+}
+
+int TNetworkNoteMaker::TState::FirstLoudBefore(const TKeyFrames& cells, int from, int limit) const {
+  int first = from;
+  if (from - 1 < limit) return first;
+  for (TKeyFrames::TAt at = cells.Until(from - 1); cells.Valid(at); cells.Previous(at)) {
+    const int f = cells.FrameOf(at);
+    if (f < limit || first - f > kEnergyTolerance) break;
+    if (IsAbove(cells, at)) first = f;
+  }
+  return first;
+}
+
+double TNetworkNoteMaker::TState::Mean(int key, int from, int to) const {
+  const TKeyFrames& cells = keys[static_cast<size_t>(key)];
+  double sum = 0;
+  TKeyFrames::TAt at = cells.From(from);
+  for (int f = from; f < to; ++f, cells.Next(at)) {
+    if (!cells.Valid(at) || cells.FrameOf(at) != f) throw std::logic_error("network note over a frame not kept");
+    sum += cells.Value(at);
+  }
+  return sum / (to - from);
+}
+
+std::vector<TNetworkNote> TNetworkNoteMaker::TState::OnsetNotes() {
+  std::vector<TNetworkNote> notes;
+  // The inferred onsets of the cells that may be peaks, with the whole signal's scale; the others lie at or
+  // below the threshold, so they neither pass it nor stop a cell that does from being a peak. The cells
+  // came in frame by frame, key by key: in order.
+  std::vector<double> inferred(onsets.size());
+  for (size_t i = 0; i < onsets.size(); ++i) {
+    const double scaled = onsetMax * onsets[i].rise / riseMax;
+    inferred[i] = std::isnan(scaled) ? scaled : std::max(static_cast<double>(onsets[i].onset), scaled);
+  }
+  const auto find = [&](int frame, int key) -> const double* {
+    const uint32_t cell = static_cast<uint32_t>(At(frame, key));
+    const auto at = std::lower_bound(onsets.begin(), onsets.end(), cell,
+                                     [](const TOnsetCell& c, uint32_t value) { return c.cell < value; });
+    return at != onsets.end() && at->cell == cell ? &inferred[static_cast<size_t>(at - onsets.begin())] : nullptr;
+  };
+  const double onsetThreshold = settings.onsetThreshold;
+  for (size_t n = onsets.size(); n-- > 0;) {
+    const int frame = onsets[n].Frame(), key = onsets[n].Key();
+    const double x = inferred[n];
+    if (!(x > onsetThreshold) || frame >= total - 1) continue;
+    const double* before = frame > 0 ? find(frame - 1, key) : nullptr;
+    const double* after = find(frame + 1, key);
+    if ((before && !(x > *before)) || (after && !(x > *after))) continue;
+    const TKeyFrames& cells = keys[static_cast<size_t>(key)];
+    const int end = LastLoudAfter(cells, frame, total - 1) + 1;
+    if (end - frame <= settings.minNoteFrames) continue;
+    Spend(key, frame, end - 1);
+    notes.push_back({frame, end - frame, key, Mean(key, frame, end)});
+  }
+  return notes;
+}
+
+void TNetworkNoteMaker::TState::LoudestFrameNotes(std::vector<TNetworkNote>& notes) {
+  std::vector<TCandidate> candidates;
+  for (int k = 0; k < kKeys; ++k) {
+    const TKeyFrames& cells = keys[static_cast<size_t>(k)];
+    for (TKeyFrames::TAt at = cells.From(0); cells.Valid(at); cells.Next(at))
+      if (static_cast<double>(cells.Value(at)) > settings.frameThreshold && !cells.Spent(at))
+        candidates.push_back({cells.Value(at), cells.FrameOf(at), k});
+  }
+  std::sort(candidates.begin(), candidates.end(), LouderFirst);
+  for (const TCandidate& c : candidates) {
+    TKeyFrames& cells = keys[static_cast<size_t>(c.key)];
+    const TKeyFrames::TAt at = cells.From(c.frame);
+    if (cells.Spent(at)) continue;
+    cells.Spend(at);
+    // Forwards through frames before the last, backwards down to frame 1; every frame passed is spent,
+    // the frames below the threshold that end the walk too.
+    const int last = LastLoudAfter(cells, c.frame, total - 1);
+    const int first = FirstLoudBefore(cells, c.frame, 1);
+    if (c.frame + 1 <= std::min(total - 2, last + kEnergyTolerance))
+      Spend(c.key, c.frame + 1, std::min(total - 2, last + kEnergyTolerance));
+    if (std::max(1, first - kEnergyTolerance) <= c.frame - 1) Spend(c.key, std::max(1, first - kEnergyTolerance), c.frame - 1);
+    // The note ends before its last loud frame.
+    if (last - first <= settings.minNoteFrames) continue;
+    notes.push_back({first, last - first, c.key, Mean(c.key, first, last)});
+  }
+}
+
+TNetworkNoteMaker::TNetworkNoteMaker(int totalFrames, const TNetworkNoteSettings& settings)
+    : state_(std::make_unique<TState>()) {
+  if (!(settings.onsetThreshold > 0) || !(settings.frameThreshold > 0) || settings.minNoteFrames < 1)
+    throw std::invalid_argument("network note settings out of range");
+  if (totalFrames > static_cast<int>(std::numeric_limits<uint32_t>::max() / kKeys / 2))
+    throw std::length_error("too many network frames");
+  state_->total = std::max(totalFrames, 0);
+  state_->settings = settings;
+  state_->recent.assign(static_cast<size_t>(kRecentFrames) * kKeys, 0.0f);
+  state_->lastKept.assign(kKeys, -1);
+  state_->keys.resize(kKeys);
+}
+
+TNetworkNoteMaker::~TNetworkNoteMaker() = default;
 
 void TNetworkNoteMaker::Push(int first, int count, const float* note, const float* onset) {
-  if (first != next_ || count < 0 || first + count > total_)
+  TState& s = *state_;
+  if (first != s.next || count < 0 || first + count > s.total)
     throw std::logic_error("network frames handed over out of order");
-  note_.insert(note_.end(), note, note + static_cast<size_t>(count) * kKeys);
-  onset_.insert(onset_.end(), onset, onset + static_cast<size_t>(count) * kKeys);
-  next_ += count;
-  MakeReadyStretches();
+  for (int i = 0; i < count; ++i) s.Frame(first + i, note + static_cast<size_t>(i) * kKeys, onset + static_cast<size_t>(i) * kKeys);
+  s.next += count;
 }
 
-void TNetworkNoteMaker::Finish() {
-  if (next_ != total_) throw std::logic_error("network frames missing at the end");
-  MakeReadyStretches();
+std::vector<TNetworkNote> TNetworkNoteMaker::Finish() {
+  TState& s = *state_;
+  if (s.next != s.total) throw std::logic_error("network frames missing at the end");
+  for (TKeyFrames& k : s.keys) k.StartSpending();
+  std::vector<TNetworkNote> notes = s.OnsetNotes();
+  s.LoudestFrameNotes(notes);
+  return notes;
 }
 
-void TNetworkNoteMaker::MakeReadyStretches() {
-  while (!done_ && total_ > 0) {
-    const bool last = IsLastStretch(made_);
-    const int coreStart = made_ * stretch_;
-    const int coreEnd = last ? total_ : coreStart + stretch_;
-    const int contextStart = std::max(0, coreStart - context_);
-    const int contextEnd = last ? total_ : coreEnd + context_;
-    if (next_ < contextEnd) return;
-    const size_t offset = static_cast<size_t>(contextStart - held_) * kKeys;
-    std::vector<TNetworkNote> made =
-        MakeNetworkNotes(note_.data() + offset, onset_.data() + offset, contextEnd - contextStart, settings_);
-    std::vector<TNetworkNote> kept;
-    for (TNetworkNote n : made) {
-      n.start += contextStart;
-      if (n.start >= coreStart && n.start < coreEnd) kept.push_back(n);
-    }
-    std::sort(kept.begin(), kept.end(), [](const TNetworkNote& a, const TNetworkNote& b) {
-      return a.start != b.start ? a.start < b.start : a.key < b.key;
-    });
-    ++made_;
-    done_ = last;
-    // The next stretch looks back no further than its context.
-    const int keepFrom = std::min(std::max(0, coreEnd - context_), next_);
-    if (keepFrom > held_) {
-      const size_t drop = static_cast<size_t>(keepFrom - held_) * kKeys;
-      note_.erase(note_.begin(), note_.begin() + static_cast<std::ptrdiff_t>(drop));
-      onset_.erase(onset_.begin(), onset_.begin() + static_cast<std::ptrdiff_t>(drop));
-      held_ = keepFrom;
-    }
-    sink_(kept);
-  }
+size_t TNetworkNoteMaker::KeptCells() const {
+  size_t cells = state_->onsets.size();
+  for (const TKeyFrames& k : state_->keys) cells += k.Size();
+  return cells;
 }

@@ -12,8 +12,9 @@
 // on the same frames the notes are the same: the same frames, keys and amplitudes.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
-#include <functional>
+#include <memory>
 #include <vector>
 
 inline constexpr int kNetworkNoteKeys = 88;  // key k is MIDI note 21 + k
@@ -40,40 +41,36 @@ struct TNetworkNote {
 std::vector<TNetworkNote> MakeNetworkNotes(const float* note, const float* onset, int count,
                                            const TNetworkNoteSettings& settings);
 
-// Notes of a signal of any length, made from its frames as they come, in a memory that does not grow with
-// the signal. The frames are cut into stretches of `stretchFrames`; each is made with up to `contextFrames`
-// of the frames around it, and keeps the notes that start within it. A signal of at most stretchFrames +
-// contextFrames frames is one stretch, whose notes are those of MakeNetworkNotes over all its frames. The
-// notes do not depend on how the frames are handed over.
+// Notes of a signal of any length, made from its frames as they come: exactly the notes of MakeNetworkNotes
+// over all its frames, in the same order, however long the signal and however the frames are handed over.
+//
+// What the notes depend on is kept as the frames pass, and nothing else: the largest onset and the largest
+// rise (the onsets' scale is the whole signal's); the onset and rise of every cell that could become an
+// onset peak once scaled (an onset above the onset threshold, or a rise above that threshold's share of
+// the largest rise so far: the scale never exceeds the largest onset over the largest rise, and the
+// network's outputs are sigmoids, at most 1); and, per key, the note output of the frames at or above the
+// frame threshold and of the 11 frames before each (the frames a note can take in while it goes on through
+// frames below the threshold). A frame kept nowhere is below the frame threshold and lies in no note. Notes
+// are made at the end, key by key over the kept frames, by the same rules and arithmetic as
+// MakeNetworkNotes. Memory grows with the cells that sound (a few per cent of a piece's cells), not with
+// the signal: a held note of an hour keeps its own key's frames and nothing else.
 class TNetworkNoteMaker {
 public:
-  // About 47 s and 12 s.
-  static constexpr int kStretchFrames = 4096;
-  static constexpr int kContextFrames = 1024;
-
-  // sink receives each stretch's notes, by start and then by key, as soon as the stretch is made.
-  using TSink = std::function<void(const std::vector<TNetworkNote>& notes)>;
-
-  TNetworkNoteMaker(int totalFrames, const TNetworkNoteSettings& settings, TSink sink,
-                    int stretchFrames = kStretchFrames, int contextFrames = kContextFrames);
+  // settings: thresholds above 0 and a shortest note of at least 1 frame (std::invalid_argument otherwise).
+  TNetworkNoteMaker(int totalFrames, const TNetworkNoteSettings& settings);
+  ~TNetworkNoteMaker();
+  TNetworkNoteMaker(const TNetworkNoteMaker&) = delete;
+  TNetworkNoteMaker& operator=(const TNetworkNoteMaker&) = delete;
 
   // Frames first .. first + count - 1 of the signal, after those handed over before.
   void Push(int first, int count, const float* note, const float* onset);
-  // Makes what is left; every frame must have been handed over.
-  void Finish();
+  // The notes of the whole signal, in MakeNetworkNotes's order; every frame must have been handed over.
+  std::vector<TNetworkNote> Finish();
+
+  // The cells kept so far (note values and onset candidates), for the benchmarks.
+  size_t KeptCells() const;
 
 private:
-  void MakeReadyStretches();
-  bool IsLastStretch(int stretch) const;
-
-  int total_;
-  TNetworkNoteSettings settings_;
-  TSink sink_;
-  int stretch_;
-  int context_;
-  int next_ = 0;                     // the next frame to be pushed
-  int held_ = 0;                     // the first frame held in the buffers
-  int made_ = 0;                     // the stretches made
-  bool done_ = false;                // the last stretch is made
-  std::vector<float> note_, onset_;  // frames held_ .. next_ - 1
+  struct TState;
+  std::unique_ptr<TState> state_;
 };

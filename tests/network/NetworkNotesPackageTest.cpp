@@ -91,26 +91,27 @@ TEST_P(NetworkNotesOfThePackage, OnOurFramesOfTheSameSamplesAreThePackagesNotes)
 INSTANTIATE_TEST_SUITE_P(Fixtures, NetworkNotesOfThePackage, ::testing::ValuesIn(kFixtures));
 
 // The frames of tools/network-reference/made-frames-notes.js, made by the same generator.
-void MadeFrames(std::vector<float>& note, std::vector<float>& onset) {
-  constexpr int kFrames = 900, kKeys = 88;
+void MadeFrames(int frames, int noteCount, int loudFrom, std::vector<float>& note, std::vector<float>& onset) {
+  constexpr int kKeys = 88;
   uint32_t state = 12345;
   const auto next = [&] {
     state = state * 1664525u + 1013904223u;
     return state >> 8;
   };
-  note.assign(size_t(kFrames) * kKeys, 0.f);
-  onset.assign(size_t(kFrames) * kKeys, 0.f);
-  for (int t = 0; t < kFrames; ++t) {
+  note.assign(size_t(frames) * kKeys, 0.f);
+  onset.assign(size_t(frames) * kKeys, 0.f);
+  for (int t = 0; t < frames; ++t) {
     for (int k = 0; k < kKeys; ++k) {
       note[size_t(t) * kKeys + k] = static_cast<float>((next() % 1024) / 8192.0);
       onset[size_t(t) * kKeys + k] = static_cast<float>((next() % 1024) / 8192.0);
     }
   }
-  for (int i = 0; i < kFrames / 6; ++i) {
-    const int k = 10 + static_cast<int>(next() % 60), s = static_cast<int>(next() % 150) * 6;
+  for (int i = 0; i < noteCount; ++i) {
+    const int k = 10 + static_cast<int>(next() % 60), s = static_cast<int>(next() % uint32_t(frames / 6)) * 6;
     const int length = 3 + static_cast<int>(next() % 150);
-    const double level = (2458 + (next() % 8) * 200) / 4096.0;
-    const int end = std::min(kFrames, s + length);
+    const double onsetLevel = (2458 + (next() % 8) * 200) / 4096.0;
+    const double level = s < loudFrom ? onsetLevel / 2 : onsetLevel;
+    const int end = std::min(frames, s + length);
     for (int t = s; t < end; ++t) note[size_t(t) * kKeys + k] = static_cast<float>(level - ((t - s) % 7) / 64.0);
     if (next() % 4 == 0) {
       const int dip = s + length / 2, width = 8 + static_cast<int>(next() % 5);
@@ -118,18 +119,24 @@ void MadeFrames(std::vector<float>& note, std::vector<float>& onset) {
       for (int r = 0; r < 3 && dip + width + r < end; ++r)
         note[size_t(dip + width + r) * kKeys + k] = static_cast<float>((2867 + 819 * r) / 8192.0);
     }
-    if (next() % 3 != 0) onset[size_t(s) * kKeys + k] = static_cast<float>(level);
+    if (next() % 3 != 0) onset[size_t(s) * kKeys + k] = static_cast<float>(onsetLevel);
   }
 }
 
-// Made-up outputs that exercise every rule (rises without onsets, dips a note outlasts or not, repeated
-// notes, the loudest frames left) at three settings: the package's notes, in its order, exactly.
-TEST(NetworkNotesOfThePackageOnMadeUpFrames, AreThePackagesNotesInItsOrder) {
-  std::vector<float> note, onset;
-  MadeFrames(note, onset);
-  const TNetworkNoteSettings sets[] = {{0.5, 0.3, 5}, {0.3, 0.2, 10}, {0.7, 0.45, 3}};
+struct TMadeSet {
+  TNetworkNoteSettings settings;
+  int frames, notes, loudFrom;
+};
+// The sets of made-frames-notes.js: three settings on 900 frames, and a long signal of 12,000 frames whose
+// first half is quiet.
+const TMadeSet kMadeSets[] = {{{0.5, 0.3, 5}, 900, 150, 0},
+                              {{0.3, 0.2, 10}, 900, 150, 0},
+                              {{0.7, 0.45, 3}, 900, 150, 0},
+                              {{0.5, 0.3, 5}, 12000, 500, 6000}};
+
+std::vector<std::vector<TNetworkNote>> MadePackageNotes() {
   std::ifstream in(rztest::SourcePath("tests/network/reference/made-frames-notes.txt"));
-  std::vector<std::vector<TNetworkNote>> expected(3);
+  std::vector<std::vector<TNetworkNote>> expected(std::size(kMadeSets));
   std::string line;
   while (std::getline(in, line)) {
     if (line.empty() || line[0] == '#') continue;
@@ -138,20 +145,62 @@ TEST(NetworkNotesOfThePackageOnMadeUpFrames, AreThePackagesNotesInItsOrder) {
     TNetworkNote n;
     fields >> set >> n.start >> n.frames >> pitch >> n.amplitude;
     n.key = pitch - 21;
-    expected.at(set).push_back(n);
+    expected.at(size_t(set)).push_back(n);
   }
-  for (int set = 0; set < 3; ++set) {
+  return expected;
+}
+
+void ExpectPackageOrder(const std::vector<TNetworkNote>& ours, const std::vector<TNetworkNote>& package) {
+  ASSERT_EQ(ours.size(), package.size());
+  for (size_t i = 0; i < ours.size(); ++i) {
+    EXPECT_EQ(ours[i].start, package[i].start) << i;
+    EXPECT_EQ(ours[i].frames, package[i].frames) << i;
+    EXPECT_EQ(ours[i].key, package[i].key) << i;
+    EXPECT_NEAR(ours[i].amplitude, package[i].amplitude, 1e-15) << i;
+  }
+}
+
+// Made-up outputs that exercise every rule (rises without onsets, dips a note outlasts or not, repeated
+// notes, the loudest frames left) at three settings, and a long signal whose rises the whole signal's
+// scale weighs: the package's notes, in its order, exactly; from all the frames at once and from the
+// streaming maker that the analysis uses, fed window by window.
+TEST(NetworkNotesOfThePackageOnMadeUpFrames, AreThePackagesNotesInItsOrder) {
+  const auto expected = MadePackageNotes();
+  for (size_t set = 0; set < std::size(kMadeSets); ++set) {
     SCOPED_TRACE(set);
+    const TMadeSet& made = kMadeSets[set];
+    std::vector<float> note, onset;
+    MadeFrames(made.frames, made.notes, made.loudFrom, note, onset);
     ASSERT_GT(expected[set].size(), 100u);
-    const std::vector<TNetworkNote> ours = MakeNetworkNotes(note.data(), onset.data(), 900, sets[set]);
-    ASSERT_EQ(ours.size(), expected[set].size());
-    for (size_t i = 0; i < ours.size(); ++i) {
-      EXPECT_EQ(ours[i].start, expected[set][i].start) << i;
-      EXPECT_EQ(ours[i].frames, expected[set][i].frames) << i;
-      EXPECT_EQ(ours[i].key, expected[set][i].key) << i;
-      EXPECT_NEAR(ours[i].amplitude, expected[set][i].amplitude, 1e-15) << i;
+    ExpectPackageOrder(MakeNetworkNotes(note.data(), onset.data(), made.frames, made.settings), expected[set]);
+    TNetworkNoteMaker maker(made.frames, made.settings);
+    for (int first = 0; first < made.frames; first += kNetworkKeptFrames) {
+      const int count = std::min(kNetworkKeptFrames, made.frames - first);
+      maker.Push(first, count, note.data() + size_t(first) * 88, onset.data() + size_t(first) * 88);
     }
+    ExpectPackageOrder(maker.Finish(), expected[set]);
   }
+}
+
+TEST(NetworkNotesOfThePackageOnMadeUpFrames, TheLongSignalsQuietHalfIsWeighedByTheWholeSignalsScale) {
+  // Made over its quiet half alone (its own scale), the long signal's early notes are not the package's:
+  // the fixture does reach the rule.
+  const TMadeSet& made = kMadeSets[3];
+  std::vector<float> note, onset;
+  MadeFrames(made.frames, made.notes, made.loudFrom, note, onset);
+  const auto alone = MakeNetworkNotes(note.data(), onset.data(), 5120, made.settings);
+  std::vector<TNetworkNote> early, aloneEarly;
+  for (const TNetworkNote& n : MadePackageNotes()[3])
+    if (n.start + n.frames < 5000) early.push_back(n);
+  for (const TNetworkNote& n : alone)
+    if (n.start + n.frames < 5000) aloneEarly.push_back(n);
+  ASSERT_GT(early.size(), 50u);
+  size_t differ = 0;
+  for (const TNetworkNote& n : aloneEarly)
+    differ += std::none_of(early.begin(), early.end(), [&](const TNetworkNote& p) {
+      return p.start == n.start && p.frames == n.frames && p.key == n.key;
+    });
+  EXPECT_GE(differ, 10u) << aloneEarly.size() << " notes alone, " << early.size() << " in the whole";
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // Notes from the note network's frames (recognition/network/NetworkNotes.h). The notes of the package's own
 // frames are compared with the package's own notes in NetworkNotesPackageTest.cpp; these cases pin the
-// rules on frames made by hand, and the stretches of a long signal against the notes of all its frames.
+// rules on frames made by hand, and the streaming maker of a long signal against the notes of all its frames.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -139,42 +139,114 @@ TFrames MadeUpMusic(int count, unsigned seed) {
   return f;
 }
 
-std::vector<TNetworkNote> Streamed(const TFrames& f, int stretch, int context, int chunk) {
-  std::vector<TNetworkNote> out;
-  TNetworkNoteMaker maker(
-      f.count, {}, [&](const std::vector<TNetworkNote>& notes) { out.insert(out.end(), notes.begin(), notes.end()); },
-      stretch, context);
+// The notes of the frames handed to the streaming maker in pieces of `chunk` frames.
+std::vector<TNetworkNote> Streamed(const TFrames& f, int chunk, const TNetworkNoteSettings& s = {}) {
+  TNetworkNoteMaker maker(f.count, s);
   for (int first = 0; first < f.count; first += chunk) {
     const int n = std::min(chunk, f.count - first);
     maker.Push(first, n, f.note.data() + size_t(first) * 88, f.onset.data() + size_t(first) * 88);
   }
-  maker.Finish();
-  return out;
+  return maker.Finish();
 }
 
-TEST(NetworkNoteMaker, ASignalOfOneStretchGivesTheNotesOfAllItsFramesHoweverTheyAreHandedOver) {
-  const TFrames f = MadeUpMusic(700, 7);
-  const auto whole = ByStart(f.Notes());
-  ASSERT_GT(whole.size(), 40u);
-  for (int chunk : {1, 142, 700}) EXPECT_EQ(Streamed(f, 600, 100, chunk), whole) << chunk;
+const TNetworkNoteSettings kSettings[] = {{}, {0.3, 0.2, 10}, {0.7, 0.45, 3}, {0.9, 0.05, 1}};
+
+TEST(NetworkNoteMaker, GivesTheNotesOfAllTheFramesInTheirOrderHoweverTheyAreHandedOver) {
+  for (int count : {3, 40, 700, 3000}) {
+    for (unsigned seed : {7u, 11u}) {
+      const TFrames f = MadeUpMusic(count, seed + count);
+      for (const TNetworkNoteSettings& s : kSettings) {
+        const auto whole = f.Notes(s);
+        if (count >= 700) {
+          ASSERT_GT(whole.size(), size_t(count) / 40) << count;
+        }
+        for (int chunk : {1, 37, 142, count}) {
+          EXPECT_EQ(Streamed(f, chunk, s), whole) << count << " frames, seed " << seed << ", chunk " << chunk;
+        }
+      }
+    }
+  }
 }
 
-TEST(NetworkNoteMaker, StretchesOfALongSignalKeepTheNotesOfTheWholeAndDoNotDependOnTheHandOver) {
-  // Contexts as long as the longest note: every note is made as over all the frames.
-  const TFrames f = MadeUpMusic(3000, 11);
-  const auto whole = ByStart(f.Notes());
-  const auto streamed = Streamed(f, 500, 450, 142);
-  EXPECT_EQ(streamed, Streamed(f, 500, 450, 37));
-  size_t same = 0;
-  for (const TNetworkNote& n : streamed) same += std::count(whole.begin(), whole.end(), n);
-  // Only where the onset scale of a stretch differs from the whole's may a note differ.
-  EXPECT_GE(same, whole.size() * 95 / 100) << streamed.size() << " " << whole.size();
-  EXPECT_LE(streamed.size(), whole.size() * 105 / 100);
+// Frames of a long signal: its 47 s stretches (4096 frames) and their 12 s contexts (1024 frames), where
+// the notes used to be made apart, are marked by notes held across them and notes that start and end on
+// their edges.
+TFrames LongHeldNotes() {
+  TFrames f(14000);
+  std::mt19937 random(5);
+  std::uniform_real_distribution<float> noise(0.f, 0.3f);
+  for (float& v : f.note) v = noise(random) * noise(random);
+  for (float& v : f.onset) v = noise(random) * noise(random);
+  // An organ chord held from an onset through three stretches, with dips its notes outlast (below the
+  // frame threshold for nine frames, then back too gently for an onset).
+  for (int key : {39, 43, 46}) {
+    f.Hold(key, 300, 13200, 0.7f);
+    f.Onset(key, 300, 0.8f);
+    for (int dip : {4096, 8192 + 1024, 12288 - 5}) {
+      f.Hold(key, dip, dip + 9, 0.25f);
+      for (int r = 0; r < 4; ++r) f.Hold(key, dip + 9 + r, dip + 10 + r, 0.35f + 0.1f * float(r));
+    }
+  }
+  // A drone that fades in with no onset: a note of its loudest frame, grown both ways for 10,000 frames.
+  f.Hold(20, 1494, 11500, 0.55f);
+  for (int r = 0; r < 5; ++r) f.Hold(20, 1494 + r, 1495 + r, 0.1f + 0.08f * float(r));
+  f.Hold(20, 9000, 9001, 0.9f);
+  // Notes that start or end on a stretch's or a context's edge, some of them repeated on one key.
+  int key = 60;
+  for (int edge : {1024, 4096 - 1024, 4096, 4096 + 1024, 8192 - 1, 8192, 12288 + 1}) {
+    f.Hold(key, edge, edge + 600, 0.8f);
+    f.Onset(key, edge, 0.9f);
+    f.Hold(key + 2, edge - 500, edge, 0.75f);
+    f.Onset(key + 2, edge - 500, 0.9f);
+    f.Onset(key + 2, edge - 250, 0.85f);
+    key += 3;
+  }
+  return f;
+}
+
+TEST(NetworkNoteMaker, KeepsNotesHeldAcrossTheFormerStretchesAndThoseOnTheirEdgesWhole) {
+  const TFrames f = LongHeldNotes();
+  const auto whole = f.Notes();
+  // The chord is three notes of 12,900 frames, the drone one of 10,000 frames, as over all the frames.
+  for (int key : {39, 43, 46}) {
+    const auto held = std::find_if(whole.begin(), whole.end(), [&](const TNetworkNote& n) { return n.key == key; });
+    ASSERT_NE(held, whole.end());
+    EXPECT_EQ(held->start, 300);
+    EXPECT_EQ(held->frames, 12900);
+  }
+  const auto drone = std::find_if(whole.begin(), whole.end(), [](const TNetworkNote& n) { return n.key == 20; });
+  ASSERT_NE(drone, whole.end());
+  EXPECT_EQ(drone->start, 1497);  // the first frame at or above the threshold (0.34)
+  EXPECT_EQ(drone->frames, 11499 - 1497);
+  for (int chunk : {1, 142, 4096, 14000}) EXPECT_EQ(Streamed(f, chunk), whole) << chunk;
+}
+
+TEST(NetworkNoteMaker, ScalesTheRisesByTheWholeSignalsLargestOnsetAndRise) {
+  // Notes rise without onsets in the first half, gently; later one rises far more sharply and another has
+  // a loud onset. With each half's own scale the early rises would pass the threshold.
+  TFrames f(12000);
+  for (int i = 0; i < 20; ++i) {
+    f.Hold(30 + i, 200 + i * 250, 400 + i * 250, 0.45f);
+    f.Onset(70, 300 + i * 250, 0.6f);
+    f.Hold(70, 300 + i * 250, 420 + i * 250, 0.5f);
+  }
+  f.Hold(25, 9000, 9200, 1.0f);
+  f.Onset(80, 10000, 1.0f);
+  f.Hold(80, 10000, 10100, 0.9f);
+  for (const TNetworkNoteSettings& s : kSettings) EXPECT_EQ(Streamed(f, 142, s), f.Notes(s));
+  // Over the whole, key 30's rise scales to 0.45 and its note grows from its loudest frame, ending before
+  // its last loud frame; over the first half alone (its own scale, 0.6 / 0.5) it is an onset note.
+  const auto key30 = [](const std::vector<TNetworkNote>& notes) {
+    const auto n = std::find_if(notes.begin(), notes.end(), [](const TNetworkNote& x) { return x.key == 30; });
+    return n == notes.end() ? TNetworkNote{} : *n;
+  };
+  EXPECT_EQ(key30(Streamed(f, 142)).frames, 199);
+  EXPECT_EQ(key30(MakeNetworkNotes(f.note.data(), f.onset.data(), 6000, {})).frames, 200);
 }
 
 TEST(NetworkNoteMaker, RefusesFramesOutOfOrderAndAnEndBeforeTheLastFrame) {
   const TFrames f = MadeUpMusic(100, 3);
-  TNetworkNoteMaker maker(100, {}, [](const std::vector<TNetworkNote>&) {});
+  TNetworkNoteMaker maker(100, {});
   EXPECT_THROW(maker.Push(5, 10, f.note.data(), f.onset.data()), std::logic_error);
   maker.Push(0, 50, f.note.data(), f.onset.data());
   EXPECT_THROW(maker.Finish(), std::logic_error);
