@@ -23,6 +23,7 @@ inline constexpr int kCqColumns = 80;         // a front-end kernel row: 36 real
 // The weights, rearranged for the kernels (pointers into TNetworkWeights).
 struct TKernelWeights {
   const float* cq[kOctaves];          // [256 taps][80]: real bins, imaginary bins, zeros
+  const double* cqWide[kOctaves];     // the same in double, for the sets without FMA
   const float* lowpass[kOctaves - 1]; // [256]: the half-band filter before octave k + 1
   const float* binScale;              // [309]
   float powerFloor;                   // added to the power before the log

@@ -157,6 +157,8 @@ private:
           w->cq[octave][tap * nk::kCqColumns + nk::kOctaveBins + bin] = im[tap * nk::kOctaveBins + bin];
         }
       v.cq[octave] = w->cq[octave].data();
+      w->cqWide[octave].assign(w->cq[octave].begin(), w->cq[octave].end());
+      v.cqWide[octave] = w->cqWide[octave].data();
       if (octave + 1 < nk::kOctaves) {
         w->lowpass[octave] = Values(conv(3 * octave + 2), {1, nk::kTaps, 1, 1});
         v.lowpass[octave] = w->lowpass[octave].data();

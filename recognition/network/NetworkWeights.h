@@ -7,6 +7,7 @@
 
 struct TNetworkWeights {
   std::vector<float> cq[network_kernels::kOctaves];
+  std::vector<double> cqWide[network_kernels::kOctaves];
   std::vector<float> lowpass[network_kernels::kOctaves - 1];
   std::vector<float> binScale, contour1Spectra, contour1Bias, fftTwiddles, contour2, note1, note1Bias, note2, onset1, onset1Bias, onset2;
   network_kernels::TKernelWeights view{};  // points into the vectors above
