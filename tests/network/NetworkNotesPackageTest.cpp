@@ -190,7 +190,8 @@ TEST(NetworkNotesOfThePackageOnMadeUpFrames, TheLongSignalsQuietHalfIsWeighedByT
   MadeFrames(made.frames, made.notes, made.loudFrom, note, onset);
   const auto alone = MakeNetworkNotes(note.data(), onset.data(), 5120, made.settings);
   std::vector<TNetworkNote> early, aloneEarly;
-  for (const TNetworkNote& n : MadePackageNotes()[3])
+  const auto packageNotes = MadePackageNotes();
+  for (const TNetworkNote& n : packageNotes[3])
     if (n.start + n.frames < 5000) early.push_back(n);
   for (const TNetworkNote& n : alone)
     if (n.start + n.frames < 5000) aloneEarly.push_back(n);
