@@ -50,13 +50,15 @@ export HOME=$work/home XDG_CONFIG_HOME=$work/config XDG_CACHE_HOME=$work/cache X
 mkdir -p "$HOME" "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
 unset QT_QPA_PLATFORM
 
-: >"$work/display"
-Xvfb -displayfd 3 -screen 0 1600x900x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-xvfb=$!
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-[ -s "$work/display" ] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
-export DISPLAY=:$(head -n1 "$work/display")
-for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+# A display that takes no client is given up and another server started (tests/support/xvfb.sh): the
+# program started on one that did not answer ended at once, and the test with it.
+source "$(dirname "${BASH_SOURCE[0]}")/../support/xvfb.sh"
+started=""
+for _ in 1 2 3; do
+  if start_xvfb 1600x900x24; then started=1; break; fi
+  stop_xvfb
+done
+[ -n "$started" ] || fail "no Xvfb display: $(cat "$work/xvfb.log")"
 
 /usr/bin/python3 - "$work/song.mid" <<'PY'
 import sys, mido
@@ -114,7 +116,7 @@ shoot_viewer() {
 
 "${speech[@]}" "$program" "$work/song.mid" >"$work/app.log" 2>&1 &
 app=$!
-main=$(wait_window "^RO-ZARU Pro$") || fail "no main window"
+main=$(wait_window "^RO-ZARU Pro$") || fail "no main window: $(cat "$work/app.log")"
 
 # A first run greets the user; OK opens the quick start.
 # The box shows once the splash has closed; on a busy machine Return may come before the box has the

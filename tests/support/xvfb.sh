@@ -13,7 +13,8 @@ start_xvfb() {
   [ -s "$work/display" ] || return 1
   export DISPLAY=:$(head -n1 "$work/display")
   for _ in $(seq 50); do
-    xdpyinfo >/dev/null 2>&1 && return 0
+    # The server that answers is ours only while ours still runs (another test's may have the number).
+    xdpyinfo >/dev/null 2>&1 && kill -0 "$xvfb" 2>/dev/null && return 0
     kill -0 "$xvfb" 2>/dev/null || return 1
     sleep 0.1
   done
