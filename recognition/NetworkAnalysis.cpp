@@ -4,12 +4,15 @@
 #include <cmath>
 #include <cstddef>
 #include <filesystem>
+#include <mutex>
+#include <optional>
 #include <system_error>
 #include <utility>
 
 #include "core/halgdat.h"
 #include "recognition/AnalysisWorkers.h"
 #include "recognition/AvailableCpus.h"
+#include "recognition/TeamSizeControl.h"
 #include "recognition/network/NetworkModel.h"
 #include "recognition/network/RunNetwork.h"
 
@@ -25,6 +28,14 @@ int FirstRowFrom(const TAnalysisGrid& grid, long long sample) {
   while (grid.RowStart(row) - grid.from < sample) ++row;
   return row;
 }
+
+// The team's windows, trials and quiet spells are ten times method 3's: a window takes the network some
+// 13 ms on one core, where a frame of method 3 takes microseconds, and the pace is measured in quarters of
+// a window (20 ms hold one or two windows of one worker, eight to ten of eight).
+constexpr double kNetworkTeamTimeScale = 10;
+
+std::mutex gReportLock;
+TNetworkTeamReport gReport;
 
 struct TNoteRows {
   int start;  // the note's first frame
@@ -168,8 +179,12 @@ std::string NetworkModelProblem() {
 
 int NetworkWorkers(int windows) {
   if (AnalysisWorkersForced()) return AnalysisWorkers();
-  const int idle = std::max(1, AvailableCpus() - RunnableOtherTasks());
-  return std::max(1, std::min({AnalysisWorkers(), windows, idle}));
+  return std::max(1, std::min(AnalysisWorkers(), windows));
+}
+
+TNetworkTeamReport LastNetworkTeamReport() {
+  std::lock_guard<std::mutex> hold(gReportLock);
+  return gReport;
 }
 
 void RunNetworkAnalysis(IAnalysisSamples& samples, const TAnalysisGrid& grid, const TNetworkNoteSettings& settings,
@@ -187,11 +202,36 @@ void RunNetworkAnalysis(IAnalysisSamples& samples, const TAnalysisGrid& grid, co
   options.workers = NetworkWorkers(NetworkWindowCount(count));
   options.contour = false;
   options.progress = [](int, int) { CallCancelHook(); };
+  TNetworkTeamReport report{options.workers, options.workers, options.workers, options.workers};
+  std::optional<TTeamSizeControl> control;
+  if (!AnalysisWorkersForced() && options.workers > 1) {
+    // As many start as the CPUs that no other task wants right now (the calling thread, which only hands
+    // the frames on, left out); the control corrects what this glimpse gets wrong.
+    const int cpus = AffinityCpus();
+    const int start = std::clamp(cpus - RunnableOtherTasks(), 1, options.workers);
+    control.emplace(options.workers, 1, start, TeamClockSeconds(), kNetworkTeamTimeScale);
+    options.startWorking = start;
+    report.startWorking = report.fewestWorking = report.lastWorking = start;
+    options.steer = [&](long lostCores, double windowsDone) {
+      const double now = TeamClockSeconds();
+      const bool due = control->Due(now);
+      const double cpu = due ? TeamCpuSeconds() : -1.0;
+      const int freeCpus = due && control->ReturnMayBeDue(now) ? std::max(cpus - RunnableOtherTasks(), 0)
+                                                              : TTeamSizeControl::kUnknownFree;
+      report.lastWorking = control->Update(now, lostCores, windowsDone, cpu, freeCpus);
+      report.fewestWorking = std::min(report.fewestWorking, report.lastWorking);
+      return report.lastWorking;
+    };
+  }
   RunNetwork(
       *model, count, read,
       [&](int first, int n, const float* note, const float* onset, const float*) {
         writer.Frames(first, n, note, onset);
       },
       options);
+  {
+    std::lock_guard<std::mutex> hold(gReportLock);
+    gReport = report;
+  }
   writer.Finish();
 }

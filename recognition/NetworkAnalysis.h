@@ -71,5 +71,19 @@ std::shared_ptr<const TNetworkModel> RequireNetworkModel();
 std::string NetworkModelProblem();
 
 // The workers of a run over `windows` windows: the forced number when one is set; otherwise no more than the
-// windows, the analysis's workers, and the CPUs that no other task wants at the start (at least one).
+// windows and the analysis's workers (at least one). Unless forced, they share the windows as method 3's
+// team shares its work on a busy machine (TeamSizeControl.h): as many start as there are CPUs that no other
+// task wants, a worker rests for every two times the workers lose their cores in a window, one comes back
+// after a quiet spell to a free CPU on trial, and stays only if the windows then go faster by at least half
+// the share of CPU time it adds.
 int NetworkWorkers(int windows);
+
+// How the last run of the network's team went: its workers, those working at the start, the fewest that
+// worked at once, and those working at the end.
+struct TNetworkTeamReport {
+  int workers = 0;
+  int startWorking = 0;
+  int fewestWorking = 0;
+  int lastWorking = 0;
+};
+TNetworkTeamReport LastNetworkTeamReport();

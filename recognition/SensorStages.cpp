@@ -139,16 +139,6 @@ std::atomic<TSensorTeamSizeHook> gSizeHook{nullptr};
 std::mutex gReportLock;
 TSensorTeamReport gReport;
 
-double SteadySeconds() {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
-
-double ProcessCpuSeconds() {
-  timespec t{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
-}
-
 // The times the calling thread was switched out while it could run and had not yielded its core, since
 // it began.
 long InvoluntarySwitches() { return TTeamWait::InvoluntarySwitches() - TTeamWait::SwitchesInYields(); }
@@ -394,7 +384,7 @@ TSensorTeam::TSensorTeam(IAnalysisSamples& samples, const TAnalysisGrid& grid, c
     // control corrects what this glimpse gets wrong.
     cpus_ = AffinityCpus();
     start = std::clamp(cpus_ - RunnableOtherTasks() - 1, 0, team);
-    control_.emplace(team, 0, start, SteadySeconds());
+    control_.emplace(team, 0, start, TeamClockSeconds());
   }
   // Before any thread starts: a started thread may steer, and write it, at once.
   fewestWorking_ = start;
@@ -452,10 +442,10 @@ void TSensorTeam::CountLostCores(long& switches) {
 
 void TSensorTeam::Steer() {
   if (!control_ || steering_.load() || steering_.exchange(true)) return;
-  const double now = SteadySeconds();
+  const double now = TeamClockSeconds();
   // The CPU time of the process (the team and the calling thread), a system call: read once a window.
   const bool due = control_->Due(now);
-  const double cpu = due ? ProcessCpuSeconds() : -1.0;
+  const double cpu = due ? TeamCpuSeconds() : -1.0;
   // A thread is called back only to a CPU that no other task wants right now (this thread's own counted);
   // looked at only when a return may be due.
   const int freeCpus = due && control_->ReturnMayBeDue(now) ? std::max(cpus_ - RunnableOtherTasks() - 1, 0)

@@ -1,15 +1,23 @@
 #include "recognition/TeamSizeControl.h"
 
-#include <algorithm>
+#include <time.h>
 
-TTeamSizeControl::TTeamSizeControl(int most, int fewest, int start, double now)
-    : most_(std::max(most, 0)),
+#include <algorithm>
+#include <chrono>
+
+TTeamSizeControl::TTeamSizeControl(int most, int fewest, int start, double now, double timeScale)
+    : window_(kWindow * timeScale),
+      trialLength_(kTrial * timeScale),
+      longestQuiet_(kLongestQuiet * timeScale),
+      most_(std::max(most, 0)),
       fewest_(std::clamp(fewest, 0, most_)),
       working_(std::clamp(start, fewest_, most_)),
       fewestWorking_(working_),
       windowStart_(now),
       lastChange_(now),
-      changeProgress_(0) {}
+      changeProgress_(0),
+      quiet_(kFirstQuiet * timeScale),
+      restQuiet_(kFirstQuiet * timeScale) {}
 
 bool TTeamSizeControl::WorthItsCost(double paceWith, double paceWithout, double cpuWith, double cpuWithout) {
   if (paceWithout <= 0) return paceWith > 0;  // nothing went on without it
@@ -38,7 +46,7 @@ int TTeamSizeControl::Update(double now, long events, double progress, double cp
   const double pace = since > 0 ? (progress - changeProgress_) / since : 0;
   const bool costKnown = cpu >= 0 && changeCpu_ >= 0 && since > 0;
   const double cpuPace = costKnown ? (cpu - changeCpu_) / since : -1;
-  const bool judged = trial_ != TTrial::kNone && since >= kTrial;
+  const bool judged = trial_ != TTrial::kNone && since >= trialLength_;
   const bool failedReturn =
       trial_ == TTrial::kReturn && judged &&
       (pace < paceBefore_ * kTrialGain ||
@@ -70,7 +78,7 @@ int TTeamSizeControl::Update(double now, long events, double progress, double cp
     if (worked) {
       // The work slowed by more than the thread cost: it works again, and the next rest trial waits twice
       // as long.
-      restQuiet_ = std::min(restQuiet_ * 2, kLongestQuiet);
+      restQuiet_ = std::min(restQuiet_ * 2, longestQuiet_);
       Change(working_ + 1, now, progress, cpu);
     }
   } else {
@@ -98,4 +106,14 @@ int TTeamSizeControl::Update(double now, long events, double progress, double cp
   windowStart_ = now;
   windowEvents_ = 0;
   return working_;
+}
+
+double TeamClockSeconds() {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+double TeamCpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }

@@ -44,8 +44,9 @@ public:
   static constexpr double kLongestQuiet = 0.64;
 
   // A team of `most` threads, never fewer than `fewest` working, starting with `start` working; `now` in
-  // seconds.
-  TTeamSizeControl(int most, int fewest, int start, double now);
+  // seconds. `timeScale` stretches the windows, trials and quiet spells above for work that moves in
+  // larger steps (the note network's windows take milliseconds each; method 3's frames microseconds).
+  TTeamSizeControl(int most, int fewest, int start, double now, double timeScale = 1);
 
   // The events counted since the last call, the work done so far (any measure that grows with it) and the
   // CPU seconds the team has used so far (negative: not known; then only the pace decides, and only the
@@ -56,7 +57,7 @@ public:
   // again ever less often.
   static constexpr int kUnknownFree = -1;
   int Update(double now, long events, double progress, double cpu = -1, int freeCpus = kUnknownFree);
-  bool Due(double now) const { return now - windowStart_ >= kWindow; }
+  bool Due(double now) const { return now - windowStart_ >= window_; }
   // Whether an update at `now` may call a thread back: only then need a caller look for free CPUs (a glimpse
   // of the system's load, which costs a read).
   bool ReturnMayBeDue(double now) const {
@@ -74,14 +75,15 @@ private:
   enum class TTrial { kNone, kReturn, kRest };
   void Change(int working, double now, double progress, double cpu);
   // The quiet spell before a thread comes back: a window while the team probes, then quiet_.
-  double Quiet() const { return probing_ ? kWindow : quiet_; }
+  double Quiet() const { return probing_ ? window_ : quiet_; }
   // A thread came back and found no core or nothing to speed up, or found every CPU taken: the team stops
   // probing and waits twice as long before it tries again.
   void WaitLonger() {
-    quiet_ = std::min(quiet_ * 2, kLongestQuiet);
+    quiet_ = std::min(quiet_ * 2, longestQuiet_);
     probing_ = false;
   }
 
+  double window_, trialLength_, longestQuiet_;  // kWindow, kTrial and kLongestQuiet, scaled
   int most_, fewest_;
   int working_;
   int fewestWorking_;
@@ -90,10 +92,15 @@ private:
   double lastChange_;      // the time of the last change of size
   double changeProgress_;  // the progress then
   double changeCpu_ = -1;  // the CPU time then, if known
-  double quiet_ = kFirstQuiet;
-  double restQuiet_ = kFirstQuiet;  // before the next rest trial
+  double quiet_;
+  double restQuiet_;  // before the next rest trial
   bool probing_ = true;             // no thread that came back has had to rest again yet
   TTrial trial_ = TTrial::kNone;    // the last change gave the team a thread, or rested one, not yet judged
   double paceBefore_ = 0;           // progress per second before that change
   double cpuBefore_ = -1;           // CPU seconds per second before it, if known
 };
+
+// The clocks a team's control is fed with: a steady clock, and the CPU seconds of every thread of the
+// process, in seconds.
+double TeamClockSeconds();
+double TeamCpuSeconds();

@@ -1,17 +1,20 @@
 // The default recognition on a busy machine, beside one analysis worker in the same run: ten minutes of
-// music-like audio in a WAV file through the whole road (the sample window, the default method 3, the note
-// map and the search), on one worker and on the default team, alternately, in three conditions:
+// music-like audio in a WAV file through the whole road (the sample window, the default method 3 or the
+// note network's method 6, the note map and the search), on one worker and on the default team,
+// alternately, in four conditions:
 //   idle     whatever else the machine runs;
 //   hog      half of the CPUs this process may use kept busy by threads that spin on their own (a child
 //            process this program starts, so that its CPU time is not counted as ours);
-//   mask     this process on half of its CPUs (an affinity mask, as `taskset` or a container sets it).
+//   mask     this process on half of its CPUs (an affinity mask, as `taskset` or a container sets it);
+//   full     every CPU this process may use kept busy by such threads.
 // Prints per condition and run kind the wall and CPU seconds (every thread of the road; median of the runs,
 // and the fastest), the team's workers at the start, the fewest that worked at once and those working at the
 // end, and whether the default took no more wall time than one worker and at most twice its CPU time, by
 // the medians and by the median of each run's ratio to the one-worker run beside it.
 //
-// usage: bench_busy_machine [--runs N] [--seconds S] [--only idle|hog|mask] [--workers N]
-// (default 5 runs, 600 s; --workers forces that many workers in place of the default, to compare)
+// usage: bench_busy_machine [--runs N] [--seconds S] [--only idle|hog|mask|full] [--workers N] [--method 3|6]
+// (default 5 runs, 600 s, method 3; --workers forces that many workers in place of the default, to compare;
+// method 6 needs the network's model, which scripts/deps.sh fetches)
 #include <pthread.h>
 #include <sched.h>
 #include <signal.h>
@@ -40,6 +43,7 @@
 #include "core/hfile.h"
 #include "recognition/AnalysisWorkers.h"
 #include "recognition/AvailableCpus.h"
+#include "recognition/NetworkAnalysis.h"
 #include "recognition/SemitoneFrequency.h"
 #include "recognition/SensorStages.h"
 #include "recognition/Stages.h"
@@ -80,10 +84,11 @@ struct TRun {
   size_t notes = 0;
 };
 
-// The whole road on the file with `workers` analysis workers (0: the default).
-TRun Road(const std::string& file, int workers) {
+// The whole road on the file with `workers` analysis workers (0: the default) and an analysis method.
+TRun Road(const std::string& file, int workers, int method) {
   SetAnalysisWorkers(workers);
-  halgdat settings;  // the default method and search
+  halgdat settings;  // the default search
+  settings.Item(apPitchMethod).SetValue(method);
   TRun run;
   const double cpu = CpuSeconds(), wall = WallSeconds();
   hhand source, gs, midi;
@@ -96,7 +101,12 @@ TRun Road(const std::string& file, int workers) {
   hconv().Convert(gs, midi, settings);
   run.wall = WallSeconds() - wall;
   run.cpu = CpuSeconds() - cpu;
-  run.team = LastSensorTeamReport();
+  if (method == pmNetwork) {
+    const TNetworkTeamReport team = LastNetworkTeamReport();
+    run.team = {team.startWorking, team.fewestWorking, team.lastWorking};
+  } else {
+    run.team = LastSensorTeamReport();
+  }
   run.notes = midi.notes->notes.size();
   SetAnalysisWorkers(0);
   return run;
@@ -206,7 +216,7 @@ void Report(const char* condition, const TSeries& one, const TSeries& team) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  int runs = 5, seconds = 600, workers = 0;
+  int runs = 5, seconds = 600, workers = 0, method = 3;
   std::string only;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
@@ -215,8 +225,11 @@ int main(int argc, char** argv) {
     else if (arg == "--seconds" && i + 1 < argc) seconds = std::max(1, std::atoi(argv[++i]));
     else if (arg == "--only" && i + 1 < argc) only = argv[++i];
     else if (arg == "--workers" && i + 1 < argc) workers = std::max(0, std::atoi(argv[++i]));
+    else if (arg == "--method" && i + 1 < argc && (std::atoi(argv[i + 1]) == 3 || std::atoi(argv[i + 1]) == 6))
+      method = std::atoi(argv[++i]);
     else {
-      std::fprintf(stderr, "usage: %s [--runs N] [--seconds S] [--only idle|hog|mask] [--workers N]\n", argv[0]);
+      std::fprintf(stderr, "usage: %s [--runs N] [--seconds S] [--only idle|hog|mask|full] [--workers N] [--method 3|6]\n",
+                   argv[0]);
       return 2;
     }
   }
@@ -226,18 +239,22 @@ int main(int argc, char** argv) {
   }
   const std::string file = WriteMusic(seconds);
   const int cpus = AffinityCpus();
-  std::printf("%d s of audio, the whole road; %d CPUs in the mask, %d available (quota included); %d runs each\n",
-              seconds, cpus, AvailableCpus(), runs);
-  std::printf("team: workers at the start / fewest working at once / working at the end, per run\n\n");
+  std::printf("%d s of audio, the whole road, method %d; %d CPUs in the mask, %d available (quota included); %d runs each\n",
+              seconds, method, cpus, AvailableCpus(), runs);
+  if (method == pmNetwork)
+    std::printf("team: workers working at the start (of the most, %d) / fewest working at once / working at the end, per run\n\n",
+                NetworkWorkers(1 << 20));
+  else
+    std::printf("team: workers at the start / fewest working at once / working at the end, per run\n\n");
   std::printf("| where  | workers  | wall s | best   | CPU s  | best   | team |\n");
   std::printf("|--------|----------|--------|--------|--------|--------|------|\n");
-  Road(file, 1);  // the file in the page cache, the tables built
-  Road(file, workers);
+  Road(file, 1, method);  // the file in the page cache, the tables (or the model) loaded
+  Road(file, workers, method);
   auto measure = [&](const char* condition) {
     TSeries one, team;
     for (int r = 0; r < runs; ++r) {
-      one.runs.push_back(Road(file, 1));
-      team.runs.push_back(Road(file, workers));
+      one.runs.push_back(Road(file, 1, method));
+      team.runs.push_back(Road(file, workers, method));
       if (one.runs.back().notes != team.runs.back().notes) {
         std::fprintf(stderr, "the default gave %zu notes, one worker %zu\n", team.runs.back().notes,
                      one.runs.back().notes);
@@ -258,6 +275,11 @@ int main(int argc, char** argv) {
       measure("mask");
       sched_setaffinity(0, sizeof saved, &saved);
     }
+  }
+  if (only.empty() || only == "full") {
+    const pid_t hog = StartHog(cpus);
+    measure("full");
+    StopHog(hog);
   }
   std::remove(file.c_str());
   return 0;

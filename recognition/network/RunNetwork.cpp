@@ -1,5 +1,7 @@
 #include "recognition/network/RunNetwork.h"
 
+#include <sys/resource.h>
+
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
@@ -9,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -47,21 +50,22 @@ public:
        const TNetworkRunOptions& options)
       : weights_(model.Weights().view), samples_(samples), read_(read), sink_(sink), options_(options),
         frames_(NetworkFrameCount(samples)), windows_(NetworkWindowCount(samples)),
-        workers_(std::max(1, std::min(options.workers, std::max(windows_, 1)))), compute_(nk::ChosenWindowFunction()) {}
+        workers_(std::max(1, std::min(options.workers, std::max(windows_, 1)))), compute_(nk::ChosenWindowFunction()),
+        working_(options.startWorking > 0 ? std::min(options.startWorking, workers_) : workers_) {}
 
   void Go() {
     Progress(0);
     if (windows_ == 0) return;
-    std::vector<std::thread> threads;
     try {
-      for (int i = 0; i < workers_; ++i) threads.emplace_back([this] { Work(); });
+      working_ = StartWorkers(working_);
       Deliver();
     } catch (...) {
       Stop();
-      for (std::thread& t : threads) t.join();
+      for (std::thread& t : threads_) t.join();
       throw;
     }
-    for (std::thread& t : threads) t.join();
+    Stop();
+    for (std::thread& t : threads_) t.join();
   }
 
 private:
@@ -72,10 +76,59 @@ private:
     std::lock_guard<std::mutex> guard(lock_);
     stop_ = true;
     wake_.notify_all();
+    rest_.notify_all();
+  }
+
+  // The calling thread: workers 0 .. count - 1 run (a worker starts when the team first has it work); the
+  // workers running. Once one runs, a thread the system refuses leaves the team smaller.
+  int StartWorkers(int count) {
+    while (static_cast<int>(threads_.size()) < count) {
+      const int index = static_cast<int>(threads_.size());
+      try {
+        threads_.emplace_back([this, index] { Work(index); });
+      } catch (const std::system_error&) {
+        if (threads_.empty()) throw;
+        break;
+      }
+    }
+    return static_cast<int>(threads_.size());
   }
 
   void Progress(int done) {
     if (options_.progress) options_.progress(done, windows_);
+  }
+
+  // The calling thread, without the lock: asks how many workers go on taking windows.
+  void Steer() {
+    if (!options_.steer) return;
+    const long lost = lostCores_.exchange(0);
+    const int asked =
+        std::clamp(options_.steer(lost, static_cast<double>(quarters_.load()) / kQuartersPerWindow), 1, workers_);
+    if (asked == working_) return;  // only this thread changes it
+    const int working = std::min(asked, StartWorkers(asked));
+    std::lock_guard<std::mutex> guard(lock_);
+    working_ = working;
+    rest_.notify_all();
+  }
+
+  // The times the calling thread was switched out while it could run, since it began.
+  static long InvoluntarySwitches() {
+    rusage usage{};
+    getrusage(RUSAGE_THREAD, &usage);
+    return usage.ru_nivcsw;
+  }
+
+  // A worker between the stages of its window (the first three count a quarter of a window each) or at its
+  // end (the rest of the window): the work done, and (when the team is steered) the times it lost its core
+  // since the last such point.
+  void Checkpoint(bool windowEnd) {
+    const int quarters = windowEnd ? kQuartersPerWindow - windowQuarters_ : windowQuarters_ < kQuartersPerWindow - 1;
+    windowQuarters_ = windowEnd ? 0 : windowQuarters_ + quarters;
+    quarters_.fetch_add(quarters, std::memory_order_relaxed);
+    if (!options_.steer) return;
+    const long now = InvoluntarySwitches();
+    lostCores_.fetch_add(now - workerSwitches_, std::memory_order_relaxed);
+    workerSwitches_ = now;
   }
 
   // The calling thread: hands the windows to the sink in order, reports progress, watches the cancel flag.
@@ -93,36 +146,54 @@ private:
           sink_(frames.first, frames.count, frames.note.data(), frames.onset.data(),
                 options_.contour ? frames.contour.data() : nullptr);
         Progress(delivered_ + 1);
+        Steer();
         guard.lock();
         ++delivered_;
         wake_.notify_all();
         continue;
       }
-      wake_.wait_for(guard, std::chrono::milliseconds(50));
+      wake_.wait_for(guard, std::chrono::milliseconds(options_.steer ? 10 : 50));
       if (!finished_.count(delivered_) && !error_) {
         const int done = delivered_;
         guard.unlock();
         Progress(done);
+        Steer();
         guard.lock();
       }
     }
   }
 
-  // A worker: takes windows in order, no more than 2 * workers ahead of the delivery.
-  void Work() {
+  // Worker `index`: takes windows in order, no more than 2 * workers ahead of the delivery, while it is
+  // among those working. Its work space is made when it first takes one.
+  void Work(int index) {
     try {
-      auto work = NewWork();
-      std::vector<float> input(nk::kSamples);
+      std::unique_ptr<float, TFreeAligned> work;
+      std::vector<float> input;
+      if (options_.steer) workerSwitches_ = InvoluntarySwitches();
       for (;;) {
         int window;
         {
           std::unique_lock<std::mutex> guard(lock_);
-          wake_.wait(guard, [&] { return stop_ || next_ >= windows_ || next_ < delivered_ + 2 * workers_; });
-          if (stop_ || next_ >= windows_) return;
+          for (;;) {
+            if (stop_ || next_ >= windows_) return;
+            if (index >= working_)
+              rest_.wait(guard);  // a resting worker wakes only when the team changes
+            else if (next_ >= delivered_ + 2 * workers_)
+              wake_.wait(guard);
+            else
+              break;
+          }
           window = next_++;
         }
+        if (!work) {
+          work = NewWork();
+          input.resize(nk::kSamples);
+        }
         TWindowFrames frames;
+        // Resting does not count as losing the core.
+        if (options_.steer) workerSwitches_ = InvoluntarySwitches();
         if (!Compute(window, input.data(), work.get(), frames)) return;
+        Checkpoint(true);
         std::lock_guard<std::mutex> guard(lock_);
         finished_.emplace(window, std::move(frames));
         wake_.notify_all();
@@ -156,7 +227,11 @@ private:
     request.note = frames.note.data();
     request.onset = frames.onset.data();
     request.contour = options_.contour ? frames.contour.data() : nullptr;
-    request.stopped = [](const void* run) { return static_cast<const TRun*>(run)->Stopping(); };
+    request.stopped = [](const void* run) {
+      TRun* self = const_cast<TRun*>(static_cast<const TRun*>(run));
+      self->Checkpoint(false);
+      return self->Stopping();
+    };
     request.stopContext = this;
     compute_(weights_, request, work);
     return !Stopping();
@@ -170,13 +245,24 @@ private:
   const int frames_, windows_, workers_;
   const nk::TWindowFunction compute_;
 
+  static constexpr int kQuartersPerWindow = 4;
+  static thread_local long workerSwitches_;  // a worker's involuntary switches at its last checkpoint
+  static thread_local int windowQuarters_;   // the quarters its window has counted
+
   std::mutex lock_, readLock_;
-  std::condition_variable wake_;
+  std::condition_variable wake_, rest_;
+  std::vector<std::thread> threads_;  // started and joined by the calling thread
+  int working_;  // the workers that take windows (the first ones); changed by the calling thread, under lock_
+  std::atomic<long> lostCores_{0};
+  std::atomic<long> quarters_{0};
   std::atomic<bool> stop_{false};
   std::exception_ptr error_;
   int next_ = 0, delivered_ = 0;
   std::map<int, TWindowFrames> finished_;
 };
+
+thread_local long TRun::workerSwitches_ = 0;
+thread_local int TRun::windowQuarters_ = 0;
 
 }  // namespace
 

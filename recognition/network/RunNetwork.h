@@ -58,6 +58,13 @@ struct TNetworkRunOptions {
   // When it becomes true, the run stops every worker within a tenth of a second and throws
   // TNetworkCancelled.
   const std::atomic<bool>* cancel = nullptr;
+  // When set, how many of the workers take new windows, asked on the calling thread about every 10 ms and
+  // after every window delivered: with the times the workers were switched out while they could run since
+  // the last call, and the work done so far (in windows, counted by quarters). It returns the number to
+  // keep working (1 to workers); a worker told to rest finishes its window first and starts no other until
+  // called back. `startWorking` work at the start (0: all). The frames do not depend on it.
+  std::function<int(long lostCores, double windowsDone)> steer;
+  int startWorking = 0;
 };
 
 // What a run throws when its cancel flag was raised.

@@ -118,6 +118,23 @@ TEST_F(NetworkRunOnModel, WorkersSinkAndInputFormsAgreeBitForBit) {
     EXPECT_EQ(expected, reference.frames) << workers;
     EXPECT_EQ(note, reference.note) << workers;
   }
+  // A steered team whose working workers change at every call, from one up to all and down again.
+  TNetworkRunOptions steered;
+  steered.workers = 5;
+  steered.startWorking = 1;
+  int calls = 0;
+  double lastDone = 0;
+  steered.steer = [&](long lostCores, double windowsDone) {
+    EXPECT_GE(lostCores, 0);
+    EXPECT_GE(windowsDone, lastDone);
+    lastDone = windowsDone;
+    return 1 + (++calls % 9 < 5 ? calls % 9 : 8 - calls % 9);
+  };
+  const TNetworkFrames fromSteered = RunNetwork(*model_, s.data(), static_cast<long long>(s.size()), steered);
+  EXPECT_EQ(fromSteered.note, reference.note);
+  EXPECT_EQ(fromSteered.onset, reference.onset);
+  EXPECT_GE(calls, NetworkWindowCount(static_cast<long long>(s.size())));
+  EXPECT_EQ(lastDone, NetworkWindowCount(static_cast<long long>(s.size())));
   std::vector<float> floats(s.begin(), s.end());
   for (float& f : floats) f /= 32768.0f;
   TNetworkRunOptions noContour;

@@ -161,10 +161,13 @@ TEST(NetworkMethod, TheSavedMidiHoldsTheNetworksNotesWhateverTheWorkers) {
   ASSERT_GE(expected.size(), 8u);
 
   std::vector<std::vector<uint8_t>> images;
-  for (const char* workers : {"1", "4"}) {
+  // One worker, four, and the default team, which steers itself.
+  for (const char* workers : {"1", "4", "default"}) {
     const std::string mid = dir / (std::string("w") + workers + ".mid"), gs = dir / (std::string("w") + workers + ".gs");
-    const RunResult r = rztest::Run(std::string("RZ_ANALYSIS_WORKERS=") + workers + " " + Tool() + " " + ShellQuote(wav) +
-                            " " + ShellQuote(mid) + " --method 6 --gs " + ShellQuote(gs) + " 2>&1");
+    const std::string env = std::string(workers) == "default" ? "env -u RZ_ANALYSIS_WORKERS"
+                                                              : std::string("RZ_ANALYSIS_WORKERS=") + workers;
+    const RunResult r = rztest::Run(env + " " + Tool() + " " + ShellQuote(wav) + " " + ShellQuote(mid) +
+                                    " --method 6 --gs " + ShellQuote(gs) + " 2>&1");
     ASSERT_EQ(r.status, 0) << r.output;
     std::vector<uint8_t> image = rztest::ReadFileBytes(mid);
     const std::vector<uint8_t> gsBytes = rztest::ReadFileBytes(gs);
@@ -172,6 +175,7 @@ TEST(NetworkMethod, TheSavedMidiHoldsTheNetworksNotesWhateverTheWorkers) {
     images.push_back(image);
   }
   EXPECT_EQ(images[0], images[1]) << "the MIDI and GS files differ between one worker and four";
+  EXPECT_EQ(images[0], images[2]) << "the MIDI and GS files differ between one worker and the default team";
 
   const std::vector<TMidiNote> written = ReadMidi(dir / "w1.mid");
   ASSERT_EQ(written.size(), expected.size());

@@ -17,17 +17,19 @@ struct TStep {
 
 // Feeds the steps; the work goes at speed(working) per millisecond in between, and with `cost` the team
 // burns cost(working) milliseconds of CPU time per millisecond.
+// With `scale`, every time is that many times longer (for a control of that time scale).
 void Play(TTeamSizeControl& control, std::initializer_list<TStep> steps,
           const std::function<double(int)>& speed = [](int working) { return 1.0 + working; },
-          const std::function<double(int)>& cost = nullptr) {
+          const std::function<double(int)>& cost = nullptr, double scale = 1) {
   double progress = 0, cpu = 0, last = 0;
   int working = control.Working();
   for (const TStep& s : steps) {
-    progress += (s.ms - last) * speed(working);
-    if (cost) cpu += (s.ms - last) * cost(working) * 1e-3;
-    last = s.ms;
-    working = control.Update(s.ms * 1e-3, s.events, progress, cost ? cpu : -1.0, s.free);
-    EXPECT_EQ(working, s.working) << "at " << s.ms << " ms";
+    const double ms = s.ms * scale;
+    progress += (ms - last) * speed(working);
+    if (cost) cpu += (ms - last) * cost(working) * 1e-3;
+    last = ms;
+    working = control.Update(ms * 1e-3, s.events, progress, cost ? cpu : -1.0, s.free);
+    EXPECT_EQ(working, s.working) << "at " << ms << " ms";
   }
 }
 
@@ -67,6 +69,27 @@ TEST(TeamSizeControl, AQuietSpellCallsAThreadBackAndEachFailedReturnDoublesIt) {
                     {150.0, 0, 3},  // never more than the team
                 });
   EXPECT_EQ(control.FewestWorking(), 2);
+}
+
+// A control of ten times the time scale (the note network's windows) answers the same at ten times the
+// times, and a window of the first scale is not yet one of its own.
+TEST(TeamSizeControl, ALongerTimeScaleStretchesEveryWindowTrialAndQuietSpell) {
+  TTeamSizeControl control(3, 1, 3, 0.0, 10);
+  const auto speed = [](int working) { return 1.0 + working; };
+  Play(control,
+       {
+           {0.2, 2, 3},    // 2 ms: not a window of this team
+           {2.0, 0, 2},    // 20 ms: the window's two events rest a thread
+           {4.5, 0, 3},    // back on trial
+           {6.5, 0, 3},    //
+           {8.6, 0, 3},    // the work went faster: it stays
+           {10.7, 3, 2},   // lost cores
+           {13.0, 0, 3},   // on trial again
+           {15.1, 2, 2},   // ... found no core: the next return waits 400 ms
+           {45.0, 0, 2},   //
+           {56.0, 0, 3},   // 410 ms
+       },
+       speed, nullptr, 10);
 }
 
 // A thread back on trial that does not speed the work up (no core free to it, or nothing to gain) rests
