@@ -29,6 +29,14 @@ int FirstRowFrom(const TAnalysisGrid& grid, long long sample) {
   return row;
 }
 
+// The row whose span holds a sample of the selection (the last row for a sample past its start).
+int RowHolding(const TAnalysisGrid& grid, long long sample) {
+  int row = std::clamp(static_cast<int>(std::floor(static_cast<double>(sample) / grid.step)), 0, grid.rows - 1);
+  while (row > 0 && grid.RowStart(row) - grid.from > sample) --row;
+  while (row + 1 < grid.rows && grid.RowStart(row + 1) - grid.from <= sample) ++row;
+  return row;
+}
+
 // The team's windows, trials and quiet spells are ten times method 3's: a window takes the network some
 // 13 ms on one core, where a frame of method 3 takes microseconds, and the pace is measured in quarters of
 // a window (20 ms hold one or two windows of one worker, eight to ten of eight).
@@ -109,6 +117,7 @@ void TNetworkGsWriter::WriteReadyRows() {
 void TNetworkGsWriter::Finish() {
   const std::vector<TNetworkNote> notes = maker_.Finish();
   WriteReadyRows();
+  if (grid_.rows <= 0) return;
   // The rows of every note, band by band in time order, so that notes of one band stay apart.
   std::vector<TNoteRows> rows;
   rows.reserve(notes.size());
@@ -117,31 +126,35 @@ void TNetworkGsWriter::Finish() {
     if (band < 0 || band >= kNetworkGsBands) continue;
     const long long start = static_cast<long long>(n.start) * kNetworkFrameHop;
     const long long end = static_cast<long long>(n.start + n.frames) * kNetworkFrameHop;
-    const int first = FirstRowFrom(grid_, start);
-    if (first >= grid_.rows) continue;
+    const int first = RowHolding(grid_, start);
     const int last = std::min(std::max(FirstRowFrom(grid_, end), first + 1), grid_.rows);
     rows.push_back({n.start, band, first, last, DetectorLevel(static_cast<float>(n.amplitude))});
   }
   std::sort(rows.begin(), rows.end(), [](const TNoteRows& a, const TNoteRows& b) {
     return a.band != b.band ? a.band < b.band : a.start < b.start;
   });
-  // A note that meets or overlaps the next of its band ends a row before it; both keep a row at least.
-  int freeFrom = 0;
-  int band = -1;
-  for (size_t i = 0; i < rows.size(); ++i) {
-    TNoteRows& r = rows[i];
-    if (r.band != band) {
-      band = r.band;
-      freeFrom = 0;
+  // Notes of one band in time order: one that the next overlaps ends where the next begins, and touching
+  // notes stay apart by their levels (the map's notes are runs of one level). A row holds one note's start:
+  // a note that begins in the row where the one before began starts a row later, unless it ends within
+  // that row, in which case the two are heard as one.
+  std::vector<TNoteRows> kept;
+  kept.reserve(rows.size());
+  for (TNoteRows r : rows) {
+    if (!kept.empty() && kept.back().band == r.band) {
+      TNoteRows& before = kept.back();
+      const int first = std::max(r.first, before.first + 1);
+      if (first >= r.end) {
+        before.end = std::max(before.end, r.end);
+        continue;
+      }
+      r.first = first;
+      before.end = std::min(before.end, r.first);
+      // A fifth of a per cent quieter: its velocity moves by one at most.
+      if (before.end == r.first && before.level == r.level) --r.level;
     }
-    r.first = std::max(r.first, freeFrom);
-    r.end = std::max(r.end, r.first + 1);
-    if (i + 1 < rows.size() && rows[i + 1].band == band && rows[i + 1].first <= r.end)
-      r.end = std::max(r.first + 1, rows[i + 1].first - 1);
-    r.end = std::min(r.end, grid_.rows);
-    freeFrom = r.end + 1;
+    kept.push_back(r);
   }
-  std::erase_if(rows, [&](const TNoteRows& r) { return r.first >= r.end; });
+  rows.swap(kept);
   // Events in row order, by band within a row.
   struct TEvent {
     int row;

@@ -5,11 +5,14 @@
 // k * 256 of the selection) for band i = key i + 3 (MIDI note 24 + i), in the level units of every method:
 // trunc(500 ln value), -11512 at or below 1e-10. The notes are made from the note and onset outputs as
 // basic-pitch makes them (NetworkNotes.h) and enter the events row by row: a note of frames [s, e) sounds in
-// the rows from the first that starts at or after its start (sample s * 256) up to, not including, the first
-// that starts at or after its end, at least one row, with the level trunc(500 ln amplitude). Notes of one
-// band that meet or overlap are kept apart by a row without an event: the earlier ends a row before the
-// later starts. Notes of keys outside the 84 bands (MIDI 21 to 23 and 108) have no band and are left out.
-// The note map of method 6 is these events, and its notes are their runs (NoteSearch.h).
+// the rows from the one that holds its start (sample s * 256) up to, not including, the first that starts at
+// or after its end, at least one row, with the level trunc(500 ln amplitude): its start and end lie within
+// a row of the note's. A note of a
+// band ends where the next of the band begins, and two that touch keep different levels (the later one
+// unit lower if they had the same). A row holds the start of one note of a band: a note that begins in the
+// row where the one before began starts a row later, or, when it ends within that row, is heard as part
+// of the one before. Notes of keys outside the 84 bands (MIDI 21 to 23 and 108) have no band and are left
+// out. The note map of method 6 is these events, and its notes are their runs of one level (NoteSearch.h).
 #pragma once
 
 #include <memory>

@@ -199,7 +199,8 @@ void TSearch::Peak() {
   }
 }
 
-// A run of a band's events is one note, from its first row's start to the start of the row after it, with
+// A run of a band's events of one level is one note (a note of the network's touches the next of its band
+// with another level), from its first row's start to the start of the row after it, with
 // the velocity of the network's amplitude (the run's level, 500 ln amplitude): round(127 x amplitude), as
 // basic-pitch writes it. Voices are numbered as the Peak search numbers them, and every note is kept.
 void TSearch::Network() {
@@ -214,12 +215,13 @@ void TSearch::Network() {
     int level = 0;
     for (int row = 0; row <= rows; ++row) {
       const int16_t v = row < rows ? cursor.At(row) : kEmptyLevel;
+      if (first >= 0 && v != level) {
+        runs.push_back({first, row, band, level});
+        first = -1;
+      }
       if (v > kEmptyLevel && first < 0) {
         first = row;
         level = v;
-      } else if (v <= kEmptyLevel && first >= 0) {
-        runs.push_back({first, row, band, level});
-        first = -1;
       }
     }
   }

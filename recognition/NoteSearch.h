@@ -23,8 +23,8 @@ inline constexpr platform::TText kUnknownNoteMethodText = RZ_TEXT("recognition",
 
 // The whole search: new notes with the recognition header, Normalize, the method of apNoteMethod, the
 // polyphony limit and, with apSingleTrack, every note on track 1. The map of the note network (method 6)
-// is not searched: each run of a band's events is a note, every one kept (NetworkAnalysis.h). A method other than 1 or 2 raises
-// invalid_argument kUnknownNoteMethodText.
+// is not searched: each run of a band's events of one level is a note, every one kept (NetworkAnalysis.h).
+// A method other than 1 or 2 raises invalid_argument kUnknownNoteMethodText.
 void SearchNotes(hfnmap& map, const halgdat& settings);
 
 // The steps of the search, each usable on its own. Notes that start together are taken in the order they

@@ -121,6 +121,53 @@ TEST(NetworkMethodNotes, TheMapsNotesAreTheNetworksWithinARowRepeatedNotesApartA
   }
 }
 
+// Twenty notes of one key, one every 8 frames (93 ms), alike in level, at time steps from 7 ms to 200 ms:
+// while a row is no longer than the notes, every note is its own MIDI note, each starting in the row of its
+// onset and ending where the next begins; at longer steps every row that holds an onset starts a note,
+// none overlaps another, and together they hold the key from the first onset to the last end, within a row.
+TEST(NetworkMethodNotes, RepeatedNotesStayApartWhateverTheTimeStep) {
+  const long long samples = 220 * 256;
+  THandFrames f(NetworkFrameCount(samples), 0.01f);
+  constexpr int kKey = 40, kFirst = 20, kSpacing = 8, kCount = 20;
+  f.Hold(kKey, kFirst, kFirst + kSpacing * kCount, 0.8f);
+  for (int i = 0; i < kCount; ++i) f.Onset(kKey, kFirst + i * kSpacing, 0.9f);
+  const std::vector<TNetworkNote> network = MakeNetworkNotes(f.note.data(), f.onset.data(), f.count, {});
+  ASSERT_EQ(network.size(), size_t(kCount));
+  for (int tick : {7, 10, 50, 90, 93, 120, 150, 200}) {
+    SCOPED_TRACE(tick);
+    const hfguess gs = AnalyseFrames(f, samples, tick);
+    std::vector<const TNote*> notes = NotesOf(gs);
+    std::sort(notes.begin(), notes.end(), [](const TNote* a, const TNote* b) { return a->StartTime() < b->StartTime(); });
+    ASSERT_FALSE(notes.empty());
+    const double step = gs.step;
+    for (const TNote* n : notes) {
+      EXPECT_EQ(n->key, kKey - 3);
+      EXPECT_NEAR(VolumeToVelocity(n->volume), std::round(127 * network[0].amplitude), 1);
+    }
+    for (size_t i = 1; i < notes.size(); ++i) EXPECT_LE(notes[i - 1]->EndTime(), notes[i]->StartTime()) << i;
+    const double onsetSample = 256.0 * kFirst, endSample = 256.0 * (kFirst + kSpacing * kCount);
+    EXPECT_LT(std::abs(notes.front()->StartTime() - onsetSample), step);
+    EXPECT_LT(std::abs(notes.back()->EndTime() - endSample), step);
+    for (size_t i = 1; i < notes.size(); ++i) EXPECT_LT(notes[i]->StartTime() - notes[i - 1]->EndTime(), step) << i;
+    // Every row that holds an onset starts a note.
+    for (int i = 0; i < kCount; ++i) {
+      const int row = static_cast<int>(256.0 * (kFirst + i * kSpacing) / step);
+      EXPECT_TRUE(std::any_of(notes.begin(), notes.end(), [&](const TNote* n) {
+        return std::abs(n->StartTime() - row * step) < 1.0;
+      })) << "the onset of note " << i << " in row " << row;
+    }
+    if (step <= 256.0 * kSpacing) {
+      ASSERT_EQ(notes.size(), size_t(kCount));
+      for (int i = 0; i < kCount; ++i) {
+        EXPECT_LT(std::abs(notes[size_t(i)]->StartTime() - 256.0 * (kFirst + i * kSpacing)), step) << i;
+        EXPECT_LT(std::abs(notes[size_t(i)]->EndTime() - 256.0 * (kFirst + (i + 1) * kSpacing)), step) << i;
+      }
+    } else if (step >= 1.5 * 256 * kSpacing) {
+      EXPECT_LT(notes.size(), size_t(kCount));  // some rows hold two onsets
+    }
+  }
+}
+
 TEST(NetworkMethodNotes, TheEqualizerWeighsTheVelocitiesAndABandAtZeroLosesItsNotes) {
   const long long samples = 80 * 256;
   THandFrames f(NetworkFrameCount(samples), 0.01f);
