@@ -10,6 +10,9 @@ cd "$work" || exit 1
 echo junk >bad.mid
 cp bad.mid bad.wav
 mkdir empty
+# Half a second of silence, and no note network's model anywhere the tools look.
+/usr/bin/python3 -c 'import wave; w = wave.open("ok.wav", "wb"); w.setnchannels(1); w.setsampwidth(2); w.setframerate(22050); w.writeframes(bytes(22050)); w.close()'
+export RZ_NETWORK_MODEL="$work/empty"
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
@@ -21,6 +24,7 @@ cases=(
   "rz-transcribe bad.wav out.mid|Испорченный аудио-файл.|The audio file is damaged."
   "rz-transcribe bad.wav bad.wav|Не удается открыть файл <bad.wav> для записи.|Cannot open the file <bad.wav> for writing."
   "rz-play bad.mid|Ошибка чтения MIDI-файла: bad.mid|Error reading the MIDI file: bad.mid"
+  "rz-transcribe ok.wav out.mid --method 6|Нет файла модели нейросети: $work/empty/model.json|The note network's model file is missing: $work/empty/model.json"
 )
 for c in "${cases[@]}"; do
   IFS='|' read -r command russian english <<<"$c"
