@@ -1,14 +1,16 @@
 #!/usr/bin/python3
 """The note network's speed on ten minutes of ensemble music, ours beside the basic-pitch package's own.
 
-  network_speed.py BENCH_NETWORK [--seconds 600] [--workers 1]
+  network_speed.py BENCH_NETWORK [--seconds 600] [--workers 1] [--kernels avx512,avx2,plain]
 
 Writes a MIDI file of four General MIDI voices (piano chords, a bass line, sustained strings, a flute
 melody) from a fixed seed, renders it with fluidsynth (tests/support/music_material.py) into a WAV file kept
 in /tmp, runs bench_network on it (one worker: seconds of audio per CPU-second), then, when Node and the
 package are installed (tools/network-reference/make-reference.sh installs them), the package's own
 evaluateModel on its WebAssembly backend with one thread on the same file, and prints both figures and
-their ratio.
+their ratio. With --kernels, ours runs once on each of the instruction sets named (RZ_NETWORK_KERNELS;
+a set the processor lacks falls back to the next one down, as the program does), the first set named
+being the one compared with the package.
 """
 import argparse
 import os
@@ -67,6 +69,7 @@ def main():
     parser.add_argument("bench_network")
     parser.add_argument("--seconds", type=int, default=600)
     parser.add_argument("--workers", type=int, default=1)
+    parser.add_argument("--kernels", default="", help="comma-separated instruction sets to run ours on")
     args = parser.parse_args()
     folder = "/tmp/rz-bench-network"
     os.makedirs(folder, exist_ok=True)
@@ -75,9 +78,18 @@ def main():
         mid = os.path.join(folder, "ensemble-%d.mid" % args.seconds)
         ensemble_midi(mid, args.seconds)
         render(mid, wav)
-    ours = subprocess.run([args.bench_network, wav, str(args.workers)], check=True, capture_output=True, text=True).stdout
-    print("ours:    " + ours.strip())
-    our_speed = float(re.search(r"x_realtime_per_cpu_s ([\d.]+)", ours).group(1))
+    # CPU-seconds grow on a busy machine too (shared caches and cores), so the load goes with the figures.
+    print("machine: %d cores, load average %.1f %.1f %.1f" % ((os.cpu_count(),) + os.getloadavg()))
+    our_speed = None
+    for kernels in args.kernels.split(",") if args.kernels else [""]:
+        env = dict(os.environ)
+        if kernels:
+            env["RZ_NETWORK_KERNELS"] = kernels
+        ours = subprocess.run([args.bench_network, wav, str(args.workers)], check=True, capture_output=True,
+                              text=True, env=env).stdout
+        print("ours:    " + ours.strip())
+        if our_speed is None:
+            our_speed = float(re.search(r"x_realtime_per_cpu_s ([\d.]+)", ours).group(1))
     if not os.path.isdir(os.path.join(REFERENCE, "node_modules", "@spotify", "basic-pitch")):
         print("package: not installed (tools/network-reference/make-reference.sh installs it)")
         return
