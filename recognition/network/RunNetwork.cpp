@@ -57,7 +57,11 @@ public:
     Progress(0);
     if (windows_ == 0) return;
     try {
-      working_ = StartWorkers(working_);
+      const int started = StartWorkers(working_);
+      {
+        std::lock_guard<std::mutex> guard(lock_);  // the workers read it under the lock
+        working_ = started;
+      }
       Deliver();
     } catch (...) {
       Stop();
