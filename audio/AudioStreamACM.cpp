@@ -34,11 +34,14 @@ TAudioStreamACM::TAudioStreamACM(const TReadOnlyFile& file, const uint8_t* forma
     stream_ = nullptr;
     return;
   }
-  // As many bytes as the source rate's number, in whole blocks; at least one block.
+  // As many bytes as the source rate's number, in whole blocks, but no more blocks than the data holds (a
+  // file of a few hundred bytes sets up no buffers of megabytes); at least one block.
   const WAVEFORMATEX source = ParseWaveFormat(format, formatBytes);
   const uint32_t align = source.nBlockAlign;
   const uint32_t perSecond = std::min(source.nSamplesPerSec, std::max(kMaxSourceBuffer, uint32_t(align)));
   sourceSize_ = align * (perSecond / align);
+  const uint64_t wholeData = (uint64_t(dataLength) + align - 1) / align * align;
+  if (sourceSize_ > wholeData) sourceSize_ = uint32_t(wholeData);
   if (sourceSize_ == 0) sourceSize_ = align;
 
   uint32_t destination = 0;

@@ -45,42 +45,66 @@ bool TargetMatches(const CodecFormat& f, const WAVEFORMATEX* t) {
   return t->nBlockAlign == align && t->nAvgBytesPerSec == uint64_t(align) * t->nSamplesPerSec;
 }
 
-// One decoded sample at 16-bit scale from sample i of channel c of a frame in any of libavcodec's formats.
-int32_t SampleAt(const AVFrame* frame, int i, int c, int channels) {
-  const auto fmt = AVSampleFormat(frame->format);
-  const bool planar = Av().av_sample_fmt_is_planar(fmt);
-  const uint8_t* base = frame->extended_data[planar ? c : 0];
-  const size_t index = planar ? size_t(i) : size_t(i) * channels + c;
-  auto fromFloat = [](double v) {
-    return int32_t(std::clamp<double>(std::lrint(v * 32768.0), -32768.0, 32767.0));
-  };
-  switch (Av().av_get_packed_sample_fmt(fmt)) {
-    case AV_SAMPLE_FMT_U8: return (int32_t(base[index]) - 128) * 256;
-    case AV_SAMPLE_FMT_S16: return reinterpret_cast<const int16_t*>(base)[index];
-    case AV_SAMPLE_FMT_S32: return reinterpret_cast<const int32_t*>(base)[index] >> 16;
-    case AV_SAMPLE_FMT_S64: return int32_t(reinterpret_cast<const int64_t*>(base)[index] >> 48);
-    case AV_SAMPLE_FMT_FLT: return fromFloat(reinterpret_cast<const float*>(base)[index]);
-    case AV_SAMPLE_FMT_DBL: return fromFloat(reinterpret_cast<const double*>(base)[index]);
-    default: return 0;
+int32_t FromFloat(double v) { return int32_t(std::clamp<double>(std::lrint(v * 32768.0), -32768.0, 32767.0)); }
+
+// Writes the samples of one channel (at first, then every step samples of the frame's data of type Sample)
+// at 16-bit scale into the target's bytes (stride apart), 8 or 16 bits wide.
+template <class Sample, class ToSixteenBits>
+void PutChannel(const uint8_t* data, size_t first, size_t step, int count, uint8_t* out, size_t stride,
+                bool eightBits, ToSixteenBits toSixteenBits) {
+  const Sample* in = reinterpret_cast<const Sample*>(data) + first;
+  for (int i = 0; i < count; ++i, in += step, out += stride) {
+    const int32_t x = toSixteenBits(*in);
+    if (eightBits) {
+      out[0] = uint8_t((x >> 8) + 128);
+    } else {
+      out[0] = uint8_t(x & 0xFF);
+      out[1] = uint8_t((x >> 8) & 0xFF);
+    }
   }
 }
 
-// Appends a decoded frame to the pending bytes in the target format. Channels the decoder did not deliver
-// are silent.
+// Appends a decoded frame, in any of libavcodec's sample formats, to the pending bytes in the target format.
+// Channels the decoder did not deliver are silent. The format is looked at once a frame and each channel
+// converted in one loop: a conversion per sample through the library's format queries was most of the
+// time of decoding a short file.
 void AppendFrame(AcmStream* s, const AVFrame* frame) {
   const int channels = s->format.header.nChannels;
-  const int have = std::min(frame->ch_layout.nb_channels, channels);
-  const size_t bytes = size_t(frame->nb_samples) * channels * (s->targetBits / 8);
-  s->pending.reserve(s->pending.size() + bytes);
-  for (int i = 0; i < frame->nb_samples; ++i) {
-    for (int c = 0; c < channels; ++c) {
-      const int32_t x = c < have ? SampleAt(frame, i, c, frame->ch_layout.nb_channels) : 0;
-      if (s->targetBits == 8) {
-        s->pending.push_back(uint8_t((x >> 8) + 128));
-      } else {
-        s->pending.push_back(uint8_t(x & 0xFF));
-        s->pending.push_back(uint8_t((x >> 8) & 0xFF));
-      }
+  const int delivered = frame->ch_layout.nb_channels;
+  const int have = std::min(delivered, channels);
+  const bool eightBits = s->targetBits == 8;
+  const size_t width = eightBits ? 1 : 2, stride = size_t(channels) * width;
+  const size_t start = s->pending.size();
+  s->pending.resize(start + size_t(frame->nb_samples) * stride, eightBits ? 0x80 : 0x00);
+  const auto fmt = AVSampleFormat(frame->format);
+  const bool planar = Av().av_sample_fmt_is_planar(fmt);
+  const AVSampleFormat packed = Av().av_get_packed_sample_fmt(fmt);
+  for (int c = 0; c < have; ++c) {
+    const uint8_t* data = frame->extended_data[planar ? c : 0];
+    const size_t first = planar ? 0 : size_t(c), step = planar ? 1 : size_t(delivered);
+    uint8_t* out = s->pending.data() + start + size_t(c) * width;
+    const int n = frame->nb_samples;
+    switch (packed) {
+      case AV_SAMPLE_FMT_U8:
+        PutChannel<uint8_t>(data, first, step, n, out, stride, eightBits, [](uint8_t v) { return (int32_t(v) - 128) * 256; });
+        break;
+      case AV_SAMPLE_FMT_S16:
+        PutChannel<int16_t>(data, first, step, n, out, stride, eightBits, [](int16_t v) { return int32_t(v); });
+        break;
+      case AV_SAMPLE_FMT_S32:
+        PutChannel<int32_t>(data, first, step, n, out, stride, eightBits, [](int32_t v) { return v >> 16; });
+        break;
+      case AV_SAMPLE_FMT_S64:
+        PutChannel<int64_t>(data, first, step, n, out, stride, eightBits, [](int64_t v) { return int32_t(v >> 48); });
+        break;
+      case AV_SAMPLE_FMT_FLT:
+        PutChannel<float>(data, first, step, n, out, stride, eightBits, [](float v) { return FromFloat(v); });
+        break;
+      case AV_SAMPLE_FMT_DBL:
+        PutChannel<double>(data, first, step, n, out, stride, eightBits, [](double v) { return FromFloat(v); });
+        break;
+      default:
+        break;  // a format of no known width: silent, as the channels not delivered
     }
   }
 }
