@@ -219,6 +219,13 @@ TEST(NetworkNoteMaker, KeepsNotesHeldAcrossTheFormerStretchesAndThoseOnTheirEdge
   EXPECT_EQ(drone->start, 1497);  // the first frame at or above the threshold (0.34)
   EXPECT_EQ(drone->frames, 11499 - 1497);
   for (int chunk : {1, 142, 4096, 14000}) EXPECT_EQ(Streamed(f, chunk), whole) << chunk;
+  // It keeps the keys that sound and the frames just before them, not every cell.
+  TNetworkNoteMaker maker(f.count, {});
+  maker.Push(0, f.count, f.note.data(), f.onset.data());
+  size_t sounding = 0;
+  for (float v : f.note) sounding += v >= 0.3f;
+  EXPECT_GE(maker.KeptCells(), sounding);
+  EXPECT_LT(maker.KeptCells(), sounding * 11 / 10);
 }
 
 TEST(NetworkNoteMaker, ScalesTheRisesByTheWholeSignalsLargestOnsetAndRise) {
