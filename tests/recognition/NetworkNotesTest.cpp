@@ -168,6 +168,33 @@ TEST(NetworkNoteMaker, GivesTheNotesOfAllTheFramesInTheirOrderHoweverTheyAreHand
   }
 }
 
+TEST(NetworkNoteMaker, GivesTheNotesOfAllTheFramesOnRandomSignalsThresholdsAndHandOvers) {
+  // Noise of any height under keys held with dips, onsets or none, values rounded to sixteenths in every
+  // third signal (ties between frames and keys), thresholds anywhere in the settings' range.
+  for (unsigned seed = 1; seed <= 150; ++seed) {
+    std::mt19937 random(seed);
+    std::uniform_real_distribution<float> unit(0.f, 1.f);
+    TFrames f(1 + static_cast<int>(random() % 600));
+    const float floor = 0.5f * unit(random);
+    for (float& v : f.note) v = unit(random) * unit(random) * floor;
+    for (float& v : f.onset) v = unit(random) * unit(random) * floor;
+    for (int i = static_cast<int>(random() % 120); i > 0; --i) {
+      const int key = static_cast<int>(random() % 88), start = static_cast<int>(random() % unsigned(f.count));
+      const int end = std::min(f.count, start + 1 + static_cast<int>(random() % 200));
+      const float level = unit(random);
+      for (int t = start; t < end; ++t) f.Hold(key, t, t + 1, random() % 5 ? level : 0.4f * unit(random));
+      if (random() % 2) f.Onset(key, start, unit(random));
+    }
+    if (seed % 3 == 0) {
+      for (float& v : f.note) v = std::round(v * 16) / 16;
+      for (float& v : f.onset) v = std::round(v * 16) / 16;
+    }
+    const TNetworkNoteSettings s{0.01 + 0.98 * unit(random), 0.01 + 0.98 * unit(random),
+                                 1 + static_cast<int>(random() % 12)};
+    EXPECT_EQ(Streamed(f, 1 + static_cast<int>(random() % 300), s), f.Notes(s)) << "seed " << seed;
+  }
+}
+
 // Frames of a long signal: its 47 s stretches (4096 frames) and their 12 s contexts (1024 frames), where
 // the notes used to be made apart, are marked by notes held across them and notes that start and end on
 // their edges.
