@@ -194,6 +194,7 @@ bool TWavePlayer::Pause() {
       // The thread holds back at its next check point; it never stops inside the lock.
       WaveOutPause(device_);
       state_ = wpPaused;
+      ++pauses_;
       return true;
     case wpStopped:
       return Prepare();
@@ -338,16 +339,19 @@ void TWavePlayer::Wake() {
 }
 
 // Waits for the device to return a buffer, at most kDeviceWaitMs. While paused it waits for as long as
-// the pause lasts: a paused device returns nothing, and that is no sign of a hung one.
+// the pause lasts: a paused device returns nothing, and that is no sign of a hung one. Nor is a time limit
+// that ran out while the device was paused, even when playback went on before this thread looked again:
+// that wait ends as if woken, and the device has its whole time again.
 WaitResult TWavePlayer::WaitForDevice(TAutoMutex& lock) {
   for (;;) {
     const bool paused = state_ == wpPaused && !stop_;
+    const uint32_t pauses = pauses_;
     Event* event = event_.get();
     lock.Leave();
     const WaitResult result = event->Wait(paused ? kInfinite : kDeviceWaitMs);
     lock.Enter();
     if (state_ == wpPaused && !stop_) continue;
-    return paused ? WaitResult::Signalled : result;
+    return paused || pauses != pauses_ ? WaitResult::Signalled : result;
   }
 }
 

@@ -100,6 +100,7 @@ private:
   platform::WaveFormat format_;
   bool stop_ = false;
   bool resync_ = false;
+  uint32_t pauses_ = 0;  // counts the pauses: a device wait during which one began proves no hung device
   uint32_t base_ = 0;
   uint32_t rangeStart_ = 0;
   uint32_t rangeEnd_ = 0;

@@ -1,6 +1,7 @@
 #include "audio/WavePlayer.h"
 
 #include <gtest/gtest.h>
+#include <sched.h>
 
 #include "platform/base/RecordingWindow.h"
 #include "platform/base/Thread.h"
@@ -127,6 +128,53 @@ TEST_F(WavePlayerTest, PositionFollowsTheDeviceAndPauseHoldsIt) {
   EXPECT_TRUE(window.Messages().empty());  // a stop posts no notice
   player.Stop(true);                        // no thread: the position stays
   EXPECT_EQ(player.GetPosition(), 3100u);
+}
+
+// Keeps the calling thread, and the threads it starts meanwhile, on the processor it runs on now.
+class OneProcessor {
+public:
+  OneProcessor() {
+    sched_getaffinity(0, sizeof saved_, &saved_);
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(sched_getcpu(), &one);
+    sched_setaffinity(0, sizeof one, &one);
+  }
+  ~OneProcessor() { sched_setaffinity(0, sizeof saved_, &saved_); }
+
+private:
+  cpu_set_t saved_;
+};
+
+// The player's wait for the device runs out while the device is paused, and the holder resumes before the
+// thread has looked again: a paused device returns nothing, so that is no hung device to flush and refill.
+// Which of the two comes first is the scheduler's choice; on one processor the holder, which the clock's
+// advance woke, mostly runs first, as it does now and then on a busy machine.
+TEST_F(WavePlayerTest, APauseLongerThanTheDeviceWaitIsNoHungDevice) {
+  OneProcessor oneProcessor;
+  devtest::VirtualDevices devices(Settings());
+  const std::string file = dir / "long.wav";
+  devtest::Sox(rztest::ShellQuote(file) + " -r 44100 -c 1 -b 16 synth 6 sine 440");
+  TWavePlayer player;
+  Ready(player, file);
+  ASSERT_TRUE(player.Play());
+  ASSERT_TRUE(AllQueued());
+  uint32_t expected = 0;
+  for (int round = 0; round < 100; ++round) {
+    SCOPED_TRACE(round);
+    ASSERT_TRUE(clock.WaitForWaiters(2));  // the player waits for the device with its time limit running
+    ASSERT_TRUE(player.Pause());
+    clock.Advance(TWavePlayer::kDeviceWaitMs + 500);
+    ASSERT_EQ(player.GetPosition(), expected);
+    ASSERT_TRUE(player.Play());
+    clock.Advance(50);  // the device plays on at once
+    expected += 50;
+    ASSERT_EQ(player.GetPosition(), expected);
+  }
+  ASSERT_TRUE(PlayToTheEnd());
+  // Nothing was dropped or played twice around the pauses.
+  EXPECT_EQ(devtest::RawSamples(dir, sink), devtest::RawSamples(dir, file));
+  EXPECT_EQ(player.GetPosition(), 6000u);
 }
 
 TEST_F(WavePlayerTest, StopWithRewindWhilePlayingGoesBackToZero) {
