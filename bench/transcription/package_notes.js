@@ -19,21 +19,7 @@ if (!out) {
 const need = (name) => require(path.resolve(modules, name));
 const tf = need('@tensorflow/tfjs');
 const bp = need('@spotify/basic-pitch');
-
-function readWav(file) {
-  const b = fs.readFileSync(file);
-  let at = 12, fmt = null, data = null;
-  while (at + 8 <= b.length) {
-    const id = b.toString('ascii', at, at + 4), size = b.readUInt32LE(at + 4);
-    if (id === 'fmt ') fmt = { channels: b.readUInt16LE(at + 10), rate: b.readUInt32LE(at + 12), bits: b.readUInt16LE(at + 22) };
-    if (id === 'data') data = b.subarray(at + 8, at + 8 + size);
-    at += 8 + size + (size & 1);
-  }
-  if (!fmt || !data || fmt.channels !== 1 || fmt.rate !== 22050 || fmt.bits !== 16) throw new Error(file + ': not 22,050 Hz mono 16-bit');
-  const audio = new Float32Array(data.length / 2);
-  for (let i = 0; i < audio.length; i++) audio[i] = data.readInt16LE(2 * i) / 32768;
-  return audio;
-}
+const { readWav, loadModel } = require('../../tools/network-reference/package-files.js');
 
 async function main() {
   try {
@@ -42,17 +28,8 @@ async function main() {
   } catch (e) {
     await tf.setBackend('cpu');
   }
-  const dir = path.join(path.dirname(path.resolve(modules, '@spotify/basic-pitch/package.json')), 'model');
-  const json = JSON.parse(fs.readFileSync(path.join(dir, 'model.json'), 'utf8'));
-  const shard = fs.readFileSync(path.join(dir, json.weightsManifest[0].paths[0]));
-  const model = await tf.loadGraphModel({
-    load: async () => ({
-      modelTopology: json.modelTopology, format: json.format, generatedBy: json.generatedBy,
-      convertedBy: json.convertedBy, signature: json.signature, weightSpecs: json.weightsManifest[0].weights,
-      weightData: shard.buffer.slice(shard.byteOffset, shard.byteOffset + shard.byteLength),
-    }),
-  });
-  const audio = readWav(wav);
+  const model = await loadModel(tf, path.dirname(path.resolve(modules, '@spotify/basic-pitch/package.json')));
+  const audio = Float32Array.from(readWav(wav), (x) => x / 32768);
   let frames = [], onsets = [];
   const evaluate = () => new bp.BasicPitch(Promise.resolve(model)).evaluateModel(audio, (f, o) => {
     frames.push(...f);

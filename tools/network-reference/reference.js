@@ -24,6 +24,9 @@ const path = require('path');
 const zlib = require('zlib');
 const tf = require('@tensorflow/tfjs');
 const bp = require('@spotify/basic-pitch');
+const { readWav, loadModel } = require('./package-files.js');
+
+const PACKAGE = path.dirname(require.resolve('@spotify/basic-pitch/package.json'));
 
 const HOP = 256;
 const WINDOW = 43844;
@@ -33,40 +36,11 @@ const KEPT = WINDOW_FRAMES - 2 * EDGE;
 const CONTOUR_STRIDE = 4;
 const SCALE = 16383;
 
-function readWav(file) {
-  const b = fs.readFileSync(file);
-  if (b.toString('ascii', 0, 4) !== 'RIFF' || b.toString('ascii', 8, 12) !== 'WAVE') throw new Error(file + ': not a WAV file');
-  let at = 12, fmt = null, data = null;
-  while (at + 8 <= b.length) {
-    const id = b.toString('ascii', at, at + 4), size = b.readUInt32LE(at + 4);
-    if (id === 'fmt ') fmt = { channels: b.readUInt16LE(at + 10), rate: b.readUInt32LE(at + 12), bits: b.readUInt16LE(at + 22) };
-    if (id === 'data') data = b.subarray(at + 8, at + 8 + size);
-    at += 8 + size + (size & 1);
-  }
-  if (!fmt || !data || fmt.channels !== 1 || fmt.rate !== 22050 || fmt.bits !== 16) throw new Error(file + ': not 22,050 Hz mono 16-bit');
-  const samples = new Int16Array(data.length / 2);
-  for (let i = 0; i < samples.length; i++) samples[i] = data.readInt16LE(2 * i);
-  return samples;
-}
-
 function fnv1a64(samples) {
   let h = 0xcbf29ce484222325n;
   const bytes = new Uint8Array(samples.buffer, samples.byteOffset, samples.byteLength);
   for (const byte of bytes) h = BigInt.asUintN(64, (h ^ BigInt(byte)) * 0x100000001b3n);
   return h;
-}
-
-async function loadModel() {
-  const dir = path.join(path.dirname(require.resolve('@spotify/basic-pitch/package.json')), 'model');
-  const json = JSON.parse(fs.readFileSync(path.join(dir, 'model.json'), 'utf8'));
-  const shard = fs.readFileSync(path.join(dir, json.weightsManifest[0].paths[0]));
-  return tf.loadGraphModel({
-    load: async () => ({
-      modelTopology: json.modelTopology, format: json.format, generatedBy: json.generatedBy,
-      convertedBy: json.convertedBy, signature: json.signature, weightSpecs: json.weightsManifest[0].weights,
-      weightData: shard.buffer.slice(shard.byteOffset, shard.byteOffset + shard.byteLength),
-    }),
-  });
 }
 
 // The frames of the whole signal, windows 142 frames apart from 15 frames before the signal on.
@@ -102,7 +76,7 @@ function rows(array, width) {
 
 async function makeFrames(outdir, wavs) {
   await tf.setBackend('cpu');
-  const model = await loadModel();
+  const model = await loadModel(tf, PACKAGE);
   const notes = ['# fixture pitch start_frame duration_frames amplitude start_seconds duration_seconds'];
   for (const wav of wavs) {
     const name = path.basename(wav, '.wav'), samples = readWav(wav);
@@ -150,7 +124,7 @@ async function makeFrames(outdir, wavs) {
 async function bench(wav) {
   require('@tensorflow/tfjs-backend-wasm').setThreadsCount(1);
   await tf.setBackend('wasm');
-  const model = await loadModel();
+  const model = await loadModel(tf, PACKAGE);
   const samples = readWav(wav), audio = new Float32Array(samples.length);
   for (let i = 0; i < samples.length; i++) audio[i] = samples[i] / 32768;
   const basicPitch = new bp.BasicPitch(Promise.resolve(model));
