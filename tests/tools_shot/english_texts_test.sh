@@ -5,6 +5,7 @@
 # for one (tools/rz-shot/ShotTexts.h); no label, button or group title shown is narrower than its text.
 # The same windows under the C locale do show Russian, so the walk is known to see the texts it reads.
 set -uo pipefail
+. "$(dirname "$0")/../support/shot_documents.sh"
 shot=$1
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -12,31 +13,19 @@ failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
 # Documents with English names: a user's file names are data and keep whatever letters they have.
-sox -n -r 22050 -c 1 -b 16 "$work/tone.wav" synth 1.5 sine 440 sine 660 2>/dev/null || { echo "sox failed"; exit 1; }
-/usr/bin/python3 - "$work/song.mid" <<'PY' || { echo "mido failed"; exit 1; }
-import sys, mido
-m = mido.MidiFile(ticks_per_beat=120); t = mido.MidiTrack(); m.tracks.append(t)
-for k in (60, 64, 67, 72):
-    t.append(mido.Message('note_on', note=k, velocity=100, time=0))
-    t.append(mido.Message('note_off', note=k, velocity=0, time=120))
-m.save(sys.argv[1])
-PY
-declare -A files=(
-  [audio]="$work/tone.wav" [midi]="$work/song.mid" [gs]="$work/tone.wav" [midi-properties]="$work/song.mid"
-  [main]="$work/song.mid" [note-editor]="$work/song.mid" [menus]="$work/tone.wav $work/song.mid"
-)
-# Cyrillic letters (U+0400..U+04FF), read as UTF-8.
+shot_documents "$work" || exit 1
 
-windows=$("$shot" --list | awk 'listed && /^  / {print $1} /^windows:/ {listed = 1}')
+windows=$(shot_windows "$shot")
 [ -n "$windows" ] || fail "--list names no window"
 for w in $windows; do
   # shellcheck disable=SC2086
   if ! RZ_SHOT_TEXTS="$work/$w.txt" env -u LC_MESSAGES LANGUAGE=en LC_ALL=en_US.UTF-8 \
-      "$shot" "$w" ${files[$w]:-} "$work/$w.png" >"$work/$w.log" 2>&1; then
+      "$shot" "$w" ${shot_files[$w]:-} "$work/$w.png" >"$work/$w.log" 2>&1; then
     fail "$w: rz-shot failed: $(cat "$work/$w.log")"
     continue
   fi
   [ -s "$work/$w.txt" ] || { fail "$w: no texts recorded"; continue; }
+  # Cyrillic letters (U+0400..U+04FF), read as UTF-8.
   if LC_ALL=C.UTF-8 grep -nP "[\x{0400}-\x{04FF}]" "$work/$w.txt" >"$work/$w.cyrillic"; then
     fail "$w: Cyrillic letters under English:"; sed 's/^/    /' "$work/$w.cyrillic"
   elif grep "^clipped: " "$work/$w.txt" >"$work/$w.clipped"; then

@@ -3,27 +3,15 @@
 # ImageMagick: it reads as a PNG, it is at least as large as the window must be, and it is not one flat
 # colour (something was drawn). Pictures of failures are kept in ${TMPDIR:-/tmp}/rz-shot-failures.
 set -uo pipefail
+. "$(dirname "$0")/../support/shot_documents.sh"
 shot=$1
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
-sox -n -r 22050 -c 1 -b 16 "$work/tone.wav" synth 1.5 sine 440 sine 660 2>/dev/null || { echo "sox failed"; exit 1; }
-/usr/bin/python3 - "$work/song.mid" <<'PY' || { echo "mido failed"; exit 1; }
-import sys, mido
-m = mido.MidiFile(ticks_per_beat=120); t = mido.MidiTrack(); m.tracks.append(t)
-for k in (60, 64, 67, 72):
-    t.append(mido.Message('note_on', note=k, velocity=100, time=0))
-    t.append(mido.Message('note_off', note=k, velocity=0, time=120))
-m.save(sys.argv[1])
-PY
-
-# The files a window needs, and the smallest size its picture may have.
-declare -A files=(
-  [audio]="$work/tone.wav" [midi]="$work/song.mid" [gs]="$work/tone.wav" [midi-properties]="$work/song.mid"
-  [main]="$work/song.mid" [note-editor]="$work/song.mid" [menus]="$work/tone.wav $work/song.mid"
-)
+shot_documents "$work" || exit 1
+# The smallest size a window's picture may have.
 declare -A least=([main]=600x400 [audio]=300x120 [midi]=300x120 [gs]=300x120 [settings]=400x300
   [equalizer]=300x150 [about]=200x150 [midi-properties]=250x150 [options]=500x300
   [options-processing]=500x300 [options-devices]=500x300 [recorder]=300x200 [realtime]=400x250
@@ -31,13 +19,13 @@ declare -A least=([main]=600x400 [audio]=300x120 [midi]=300x120 [gs]=300x120 [se
   [note-colors-midi]=300x150 [progress]=300x100 [realtime-equalizer]=400x500 [start-welcome]=600x300)
 
 # Every window the tool lists is drawn, so windows added later are checked too.
-windows=$("$shot" --list | awk 'listed && /^  / {print $1} /^windows:/ {listed = 1}')
+windows=$(shot_windows "$shot")
 [ -n "$windows" ] || fail "--list names no window"
 for w in $windows; do
   out="$work/$w.png"
   before=$failures
   # shellcheck disable=SC2086
-  if ! "$shot" "$w" ${files[$w]:-} "$out" >"$work/$w.log" 2>&1; then
+  if ! "$shot" "$w" ${shot_files[$w]:-} "$out" >"$work/$w.log" 2>&1; then
     fail "$w: rz-shot failed: $(cat "$work/$w.log")"
     continue
   fi
