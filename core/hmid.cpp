@@ -57,28 +57,18 @@ void hmid::MakeConductorTrack() {
   EnsureTrack(0);
   std::vector<uint8_t>& events = tracks[0].events;
   events.clear();
-  if (!copyright.empty()) {
-    AppendBytes(events, "\x00\xFF\x02", 3);
-    AppendVarLen(events, static_cast<uint32_t>(copyright.size()));
-    AppendBytes(events, copyright.data(), copyright.size());
-  }
-  if (timeSignatureData) {
-    AppendBytes(events, "\x00\xFF\x58", 3);
-    AppendVarLen(events, static_cast<uint32_t>(timeSignatureData->size()));
-    AppendBytes(events, timeSignatureData->data(), timeSignatureData->size());
-  } else {
-    const uint8_t meter[] = {0x00, 0xFF, 0x58, 0x04, static_cast<uint8_t>(meterNumerator),
-                             static_cast<uint8_t>(meterDenominator), 0x18, 0x08};
-    AppendBytes(events, meter, sizeof meter);
-  }
-  if (keySignatureData) {
-    AppendBytes(events, "\x00\xFF\x59", 3);
-    AppendVarLen(events, static_cast<uint32_t>(keySignatureData->size()));
-    AppendBytes(events, keySignatureData->data(), keySignatureData->size());
-  } else {
-    const uint8_t keySignature[] = {0x00, 0xFF, 0x59, 0x02, static_cast<uint8_t>(key), static_cast<uint8_t>(minor)};
-    AppendBytes(events, keySignature, sizeof keySignature);
-  }
+  if (!copyright.empty()) AppendMetaEvent(events, 0x02, copyright.data(), copyright.size());
+  // A meter and a key read from a file go back as they were read (TSignatureAsRead).
+  const uint8_t meter[] = {static_cast<uint8_t>(meterNumerator), static_cast<uint8_t>(meterDenominator), 0x18, 0x08};
+  if (timeSignatureData)
+    AppendMetaEvent(events, 0x58, timeSignatureData->data(), timeSignatureData->size());
+  else
+    AppendMetaEvent(events, 0x58, meter, sizeof meter);
+  const uint8_t keySignature[] = {static_cast<uint8_t>(key), static_cast<uint8_t>(minor)};
+  if (keySignatureData)
+    AppendMetaEvent(events, 0x59, keySignatureData->data(), keySignatureData->size());
+  else
+    AppendMetaEvent(events, 0x59, keySignature, sizeof keySignature);
   AppendBytes(events, "\x00\xFF\x51\x03", 4);
   AppendUInt24(events, static_cast<uint32_t>(tempo));
 }
@@ -157,4 +147,11 @@ void hmid::AppendVarLen(std::vector<uint8_t>& to, uint32_t value) {
   } while (value != 0);
   while (n > 1) to.push_back(static_cast<uint8_t>(groups[--n] | 0x80));
   to.push_back(groups[0]);
+}
+
+void hmid::AppendMetaEvent(std::vector<uint8_t>& to, uint8_t type, const void* data, size_t n) {
+  const uint8_t head[3] = {0x00, 0xFF, type};
+  AppendBytes(to, head, 3);
+  AppendVarLen(to, static_cast<uint32_t>(n));
+  AppendBytes(to, data, n);
 }

@@ -65,6 +65,8 @@ private:
   static void AppendUInt16(std::vector<uint8_t>& to, uint32_t value);
   static void AppendUInt24(std::vector<uint8_t>& to, uint32_t value);
   static void AppendVarLen(std::vector<uint8_t>& to, uint32_t value);
+  // A meta event of the given type at delta time 0: its length, then its data.
+  static void AppendMetaEvent(std::vector<uint8_t>& to, uint8_t type, const void* data, size_t n);
   // The status byte of a channel message.
   static uint8_t Status(uint8_t kind, uint8_t track, uint8_t channel);
 };
