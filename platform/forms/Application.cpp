@@ -5,8 +5,6 @@
 #include <QLocale>
 #include <QTranslator>
 #include <QWidget>
-#include <climits>
-#include <unistd.h>
 
 #include "platform/forms/Guard.h"
 #include "translations/Language.h"
@@ -110,14 +108,6 @@ bool TApplication::HelpCommand(int command, intptr_t data) {
     handled = onHelp_(command, data, callHelp);
   });
   return handled;
-}
-
-std::string ExecutableDirectory() {
-  char buffer[PATH_MAX];
-  const ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
-  if (n <= 0) return "./";
-  std::string path(buffer, static_cast<size_t>(n));
-  return path.substr(0, path.rfind('/') + 1);
 }
 
 }  // namespace forms

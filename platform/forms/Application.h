@@ -6,6 +6,8 @@
 #include <functional>
 #include <string>
 
+#include "platform/base/ExecutableDirectory.h"
+
 class QWidget;
 
 namespace forms {
@@ -67,6 +69,6 @@ private:
 inline TApplication& Application() { return TApplication::Instance(); }
 
 // The directory of the running program, with its trailing '/'.
-std::string ExecutableDirectory();
+using platform::ExecutableDirectory;
 
 }  // namespace forms

@@ -1,7 +1,5 @@
 #include "recognition/network/NetworkModel.h"
 
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -12,6 +10,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "platform/base/ExecutableDirectory.h"
 #include "recognition/network/NetworkFft.h"
 #include "recognition/network/NetworkWeights.h"
 
@@ -218,13 +217,6 @@ std::string ReadFile(const std::string& path) {
   return content.str();
 }
 
-std::string ExecutableFolder() {
-  char buffer[4096];
-  const ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
-  if (n <= 0) return ".";
-  return std::filesystem::path(std::string(buffer, static_cast<std::size_t>(n))).parent_path().string();
-}
-
 }  // namespace
 
 TNetworkModelError::TNetworkModelError(std::string file, bool missing, std::string detail)
@@ -257,7 +249,7 @@ std::shared_ptr<const TNetworkModel> TNetworkModel::Installed() {
 
 std::vector<std::string> NetworkModelFolders() {
   if (const char* chosen = std::getenv("RZ_NETWORK_MODEL"); chosen && *chosen) return {chosen};
-  const std::filesystem::path program = ExecutableFolder();
+  const std::filesystem::path program = std::filesystem::path(platform::ExecutableDirectory()).parent_path();
   return {(program / kNetworkModelFolderName).string(), (program.parent_path() / kNetworkModelFolderName).string(),
           (program.parent_path().parent_path() / kNetworkModelFolderName).string(),
           (program / "../share/ro-zaru" / kNetworkModelFolderName).lexically_normal().string()};
