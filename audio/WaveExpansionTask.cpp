@@ -6,10 +6,9 @@
 #include <vector>
 
 #include "core/FileReplace.h"
+#include "core/ObjectFile.h"
 #include "core/hfile.h"
 #include "platform/base/Translation.h"
-
-using platform::Tr;
 
 namespace {
 
@@ -126,9 +125,7 @@ int32_t ExpandAudioFile(TPtr<hfile>& out, const std::string& sourceName, bool to
   return task.Length();
 }
 
-std::string CannotWriteTargetText(const std::string& targetName) {
-  return platform::Fill(Tr("audio", "Не удается открыть файл <%1> для записи."), {targetName});
-}
+std::string CannotWriteTargetText(const std::string& targetName) { return CannotOpenForWritingText(targetName); }
 
 int32_t SaveAudioFile(TPtr<hfile>& out, const std::string& sourceName, const std::string& targetName,
                       bool toAnalysisFormat) {

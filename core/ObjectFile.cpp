@@ -19,14 +19,15 @@ using platform::Tr;
 namespace {
 
 // The reason is translated whole, the file name put in after.
-std::string CannotOpenForWritingText(const std::string& path) {
-  return platform::Fill(Tr("core", "Не удается открыть файл <%1> для записи."), {path});
-}
 std::string CannotOpenForReadingText(const std::string& path) {
   return platform::Fill(Tr("core", "Не удается открыть файл <%1> для чтения."), {path});
 }
 
 }  // namespace
+
+std::string CannotOpenForWritingText(const std::string& path) {
+  return platform::Fill(Tr("core", "Не удается открыть файл <%1> для записи."), {path});
+}
 
 std::string WriteFailedText(const std::string& path) {
   return platform::Fill(Tr("core", "Запись файла <%1> не удалась."), {path});

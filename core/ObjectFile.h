@@ -16,5 +16,9 @@ bool SaveObjectToFile(const char* path, TSerial& object, std::string& error);
 // the system's reason on a second line.
 bool LoadObjectFromFile(const char* path, TSerial& object, std::string& error);
 
+// "Не удается открыть файл <path> для записи.": a save whose file cannot be made, or that is refused before
+// anything is written (every save of the program and its tools names it so).
+std::string CannotOpenForWritingText(const std::string& path);
+
 // "Запись файла <path> не удалась.": a write that began and failed (a full disk, a size limit).
 std::string WriteFailedText(const std::string& path);

@@ -1746,10 +1746,6 @@ The program %2 could not be started.</translation>
         <translation>Cannot open the file for writing.</translation>
     </message>
     <message>
-        <source>Не удается открыть файл &lt;%1&gt; для записи.</source>
-        <translation>Cannot open the file &lt;%1&gt; for writing.</translation>
-    </message>
-    <message>
         <source>Развертывание исходных данных...</source>
         <translation>Expanding the source data...</translation>
     </message>
@@ -3022,10 +3018,6 @@ Create it?</translation>
         <source>Ошибка чтения MIDI-файла</source>
         <translation>Error reading the MIDI file</translation>
     </message>
-    <message>
-        <source>Не удается открыть файл &lt;%1&gt; для записи.</source>
-        <translation>Cannot open the file &lt;%1&gt; for writing.</translation>
-    </message>
 </context>
 <context>
     <name>rz-play</name>
@@ -3131,10 +3123,6 @@ Create it?</translation>
 </context>
 <context>
     <name>rz-transcribe</name>
-    <message>
-        <source>Не удается открыть файл &lt;%1&gt; для записи.</source>
-        <translation>Cannot open the file &lt;%1&gt; for writing.</translation>
-    </message>
     <message>
         <source>Распознавание не дало MIDI-документа</source>
         <translation>The recognition gave no MIDI document</translation>

@@ -15,8 +15,6 @@
 #include "platform/base/Translation.h"
 #include "translations/Language.h"
 
-using platform::Tr;
-
 namespace {
 
 // The reader's message, as the program shows it for a MIDI file it cannot open.
@@ -63,7 +61,7 @@ int main(int argc, char** argv) {
   // A file size limit makes a write fail (and the save be abandoned) instead of ending the process.
   std::signal(SIGXFSZ, SIG_IGN);
   if (IsSameFile(argv[1], argv[2])) {
-    const std::string refusal = platform::Fill(Tr("rz-midi", "Не удается открыть файл <%1> для записи."), {argv[2]});
+    const std::string refusal = CannotOpenForWritingText(argv[2]);
     std::fprintf(stderr, "%s (the output file is the input file)\n", refusal.c_str());
     return 1;
   }

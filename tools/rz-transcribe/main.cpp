@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "core/FileReplace.h"
+#include "core/ObjectFile.h"
 #include "core/TNotes.h"
 #include "core/halgdat.h"
 #include "core/hfile.h"
@@ -140,8 +141,7 @@ bool IsGSFile(const std::string& path) {
 bool Clashes(const TArguments& a) {
   const bool gsClashes = !a.gs.empty() && (IsSameFile(a.in, a.gs) || a.gs == a.out || IsSameSaveTarget(a.out, a.gs));
   if (!IsSameFile(a.in, a.out) && !gsClashes) return false;
-  const std::string refusal =
-      platform::Fill(Tr("rz-transcribe", "Не удается открыть файл <%1> для записи."), {gsClashes ? a.gs : a.out});
+  const std::string refusal = CannotOpenForWritingText(gsClashes ? a.gs : a.out);
   std::fprintf(stderr, "%s (an output file is the input or the other output)\n", refusal.c_str());
   return true;
 }
