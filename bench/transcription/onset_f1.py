@@ -90,10 +90,8 @@ def make(outdir):
                     "synth", "20", "whitenoise", "gain", "-12"], check=True)
 
 
-def f1(reference, estimate):
+def scores(ref_intervals, ref_pitches, est_intervals, est_pitches):
     """(note F1, onset-only F1) with 50 ms onset tolerance."""
-    ref_intervals, ref_pitches = read_notes(reference)
-    est_intervals, est_pitches = read_notes(estimate)
     if len(est_pitches) == 0:
         return 0.0, 0.0
     _, _, note, _ = mir_eval.transcription.precision_recall_f1_overlap(
@@ -102,6 +100,19 @@ def f1(reference, estimate):
     onsets, _, _ = mir_eval.onset.f_measure(numpy.unique(ref_intervals[:, 0]), numpy.unique(est_intervals[:, 0]),
                                             window=0.05)
     return note, onsets
+
+
+def f1(reference, estimate):
+    """The scores of a MIDI file against the reference MIDI file."""
+    return scores(*read_notes(reference), *read_notes(estimate))
+
+
+def row_text(cells):
+    """The (note F1, onset F1) cells of the pieces, and their means."""
+    notes = [c[0] for c in cells]
+    onsets = [c[1] for c in cells]
+    return (" ".join("%7.3f/%-7.3f" % c for c in cells) +
+            "   %.3f/%.3f" % (sum(notes) / len(notes), sum(onsets) / len(onsets)))
 
 
 SHIFT_SETTING = {1: "apFFTBass", 2: "apSensBass", 3: "apAdvSensBass", 5: "apCorrBass"}
@@ -116,17 +127,13 @@ def score(program, outdir, methods, shifts):
     print("method shift " + " ".join("%15s" % p for p in PIECES) + "   mean(note/onset)")
     for method in methods:
         for shift in shifts:
-            cells, notes, onsets = [], [], []
+            cells = []
             for name in PIECES:
                 est = os.path.join(outdir, "%s.m%d.s%d.mid" % (name, method, shift))
                 transcribe(program, os.path.join(outdir, name + ".wav"), est, method,
                            ["--set", "%s=%d" % (SHIFT_SETTING[method], shift)])
-                note, onset = f1(os.path.join(outdir, name + ".mid"), est)
-                notes.append(note)
-                onsets.append(onset)
-                cells.append("%7.3f/%-7.3f" % (note, onset))
-            print("%6d %5d " % (method, shift) + " ".join(cells) +
-                  "   %.3f/%.3f" % (sum(notes) / len(notes), sum(onsets) / len(onsets)))
+                cells.append(f1(os.path.join(outdir, name + ".mid"), est))
+            print("%6d %5d " % (method, shift) + row_text(cells))
 
 
 def read_listed_notes(path):
@@ -142,23 +149,12 @@ def read_listed_notes(path):
 
 
 def f1_of_list(reference, listed):
-    ref_intervals, ref_pitches = read_notes(reference)
-    est_intervals, est_pitches = read_listed_notes(listed)
-    if len(est_pitches) == 0:
-        return 0.0, 0.0
-    _, _, note, _ = mir_eval.transcription.precision_recall_f1_overlap(
-        ref_intervals, ref_pitches, est_intervals, est_pitches,
-        onset_tolerance=0.05, pitch_tolerance=50.0, offset_ratio=None)
-    onsets, _, _ = mir_eval.onset.f_measure(numpy.unique(ref_intervals[:, 0]), numpy.unique(est_intervals[:, 0]),
-                                            window=0.05)
-    return note, onsets
+    """The scores of a "start end midi" list against the reference MIDI file."""
+    return scores(*read_notes(reference), *read_listed_notes(listed))
 
 
 def print_row(label, cells):
-    notes = [c[0] for c in cells]
-    onsets = [c[1] for c in cells]
-    print("%-14s " % label + " ".join("%7.3f/%-7.3f" % c for c in cells) +
-          "   %.3f/%.3f" % (sum(notes) / len(notes), sum(onsets) / len(onsets)))
+    print("%-14s " % label + row_text(cells))
 
 
 def table(program, outdir, methods, package):
