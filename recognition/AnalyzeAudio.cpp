@@ -14,6 +14,21 @@ namespace {
 // Rows are asked for in row order and each is written before the next is asked for, as Edit needs.
 int16_t* RowOf(hfguess& gs, int row) { return gs.rows.Edit(static_cast<size_t>(row)).level; }
 
+// A method that makes note events: the GS's events start empty on its step, run(rows, addEvent) writes the
+// rows and appends the events in row order, and the events then stay with the GS without the room the list
+// grew into.
+template <class Run>
+int AnalyzeWithEvents(hfguess& gs, Run run) {
+  gs.selSpec.items.clear();
+  gs.selSpec.step = gs.step;
+  run([&](int row) { return RowOf(gs, row); },
+      [&](int row, int band, int16_t level) {
+        gs.selSpec.items.push_back({row, static_cast<uint8_t>(band), level});
+      });
+  gs.selSpec.items.shrink_to_fit();
+  return 0;
+}
+
 }  // namespace
 
 TAnalysisGrid GridOfAnalysis(const hfguess& gs, int from) {
@@ -57,41 +72,21 @@ int AnalyzeDetectorKV107(hfguess& gs, IAnalysisSamples& samples, const halgdat& 
   options.autoTune = settings.Value(apAdvSensATune) != 0;
   options.harmonicFilter = settings.Value(apAdvSensHarm) != 0;
   options.mono = settings.Value(apAdvSensMono) != 0;
-  gs.selSpec.items.clear();
-  gs.selSpec.step = gs.step;
-  RunDetectorKV107(
-      samples, GridOfAnalysis(gs, from), options, [&](int row) { return RowOf(gs, row); },
-      [&](int row, int band, int16_t level) {
-        gs.selSpec.items.push_back({row, static_cast<uint8_t>(band), level});
-      });
-  // The events stay with the GS: without the room the list grew into.
-  gs.selSpec.items.shrink_to_fit();
-  return 0;
+  return AnalyzeWithEvents(gs, [&](const auto& rows, const auto& addEvent) {
+    RunDetectorKV107(samples, GridOfAnalysis(gs, from), options, rows, addEvent);
+  });
 }
 
 int AnalyzeDetectorCorr1(hfguess& gs, IAnalysisSamples& samples, const halgdat& settings, int from, int) {
-  gs.selSpec.items.clear();
-  gs.selSpec.step = gs.step;
-  RunDetectorCorr1(
-      samples, GridOfAnalysis(gs, from), settings.Value(apCorrATune) != 0, [&](int row) { return RowOf(gs, row); },
-      [&](int row, int band, int16_t level) {
-        gs.selSpec.items.push_back({row, static_cast<uint8_t>(band), level});
-      });
-  // The events stay with the GS: without the room the list grew into.
-  gs.selSpec.items.shrink_to_fit();
-  return 0;
+  return AnalyzeWithEvents(gs, [&](const auto& rows, const auto& addEvent) {
+    RunDetectorCorr1(samples, GridOfAnalysis(gs, from), settings.Value(apCorrATune) != 0, rows, addEvent);
+  });
 }
 
 int AnalyzeNetwork(hfguess& gs, IAnalysisSamples& samples, const halgdat& settings, int from, int) {
-  gs.selSpec.items.clear();
-  gs.selSpec.step = gs.step;
-  RunNetworkAnalysis(
-      samples, GridOfAnalysis(gs, from), NetworkNoteSettingsOf(settings), [&](int row) { return RowOf(gs, row); },
-      [&](int row, int band, int16_t level) {
-        gs.selSpec.items.push_back({row, static_cast<uint8_t>(band), level});
-      });
-  gs.selSpec.items.shrink_to_fit();
-  return 0;
+  return AnalyzeWithEvents(gs, [&](const auto& rows, const auto& addEvent) {
+    RunNetworkAnalysis(samples, GridOfAnalysis(gs, from), NetworkNoteSettingsOf(settings), rows, addEvent);
+  });
 }
 
 int AnalyzeNothing(hfguess&, IAnalysisSamples&, const halgdat&, int, int) { return 0; }
