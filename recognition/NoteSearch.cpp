@@ -79,6 +79,13 @@ private:
                      [](const TNote* a, const TNote* b) { return a->StartTime() < b->StartTime(); });
     return order;
   }
+  // The voice of each note of `order` (AssignVoiceNumbers: 0 for a note shorter than minLength).
+  static std::vector<int> VoicesOf(const std::vector<TNote*>& order, int minLength) {
+    std::vector<TVoiceNote> spans;
+    spans.reserve(order.size());
+    for (const TNote* note : order) spans.push_back({note->StartTime(), note->EndTime(), note->volume});
+    return AssignVoiceNumbers(spans, minLength);
+  }
   void EmitEnded(std::vector<TLocalRecord>& ended, int time);
 
   hfnmap& map_;
@@ -236,10 +243,7 @@ void TSearch::Network() {
     Add(start, end, r.band, volume, kUnvoiced, kUnvoiced);
   }
   const std::vector<TNote*> order = InStartOrder();
-  std::vector<TVoiceNote> spans;
-  spans.reserve(order.size());
-  for (const TNote* note : order) spans.push_back({note->StartTime(), note->EndTime(), note->volume});
-  const std::vector<int> voices = AssignVoiceNumbers(spans, 0);
+  const std::vector<int> voices = VoicesOf(order, 0);
   for (size_t i = 0; i < order.size(); ++i) {
     const int voice = std::clamp(voices[i], 1, 255);
     order[i]->track = static_cast<uint8_t>(voice);
@@ -252,10 +256,7 @@ void TSearch::Network() {
 
 void TSearch::AssignVoices() {
   const std::vector<TNote*> order = InStartOrder();
-  std::vector<TVoiceNote> spans;
-  spans.reserve(order.size());
-  for (const TNote* note : order) spans.push_back({note->StartTime(), note->EndTime(), note->volume});
-  const std::vector<int> voices = AssignVoiceNumbers(spans, MinimumNoteLength(settings_));
+  const std::vector<int> voices = VoicesOf(order, MinimumNoteLength(settings_));
   for (size_t i = 0; i < order.size(); ++i) {
     if (voices[i] == 0) continue;  // too short: keeps its track and falls to the polyphony limit
     // A track is one byte: a voice past 255 stays 255, beyond every limit, instead of wrapping to a low
