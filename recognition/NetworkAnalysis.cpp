@@ -225,7 +225,7 @@ void RunNetworkAnalysis(IAnalysisSamples& samples, const TAnalysisGrid& grid, co
     control.emplace(options.workers, 1, start, TeamClockSeconds(), kNetworkTeamTimeScale);
     options.startWorking = start;
     report.startWorking = report.fewestWorking = report.lastWorking = start;
-    options.steer = [&](long lostCores, double windowsDone) {
+    options.steer = [&, cpus](long lostCores, double windowsDone) {  // called after cpus goes out of scope
       const double now = TeamClockSeconds();
       const bool due = control->Due(now);
       const double cpu = due ? TeamCpuSeconds() : -1.0;

@@ -2,13 +2,16 @@
 // results do not depend on the workers, a saved GS gives the same notes, short selections work, a cancel
 // passes on; and without the model's files every road says which file is missing and how to get it.
 #include <gtest/gtest.h>
+#include <sched.h>
 
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/halgdat.h"
@@ -30,6 +33,37 @@ using rztest::TempDir;
 std::vector<int> Widened(const std::vector<int16_t>& samples) { return {samples.begin(), samples.end()}; }
 
 std::string Tool() { return ShellQuote(rztest::ToolPath("rz-transcribe")); }
+
+// The first two CPUs of this process's mask as taskset names them; empty when it has fewer.
+std::string TwoOfOurCpus() {
+  cpu_set_t mask;
+  if (sched_getaffinity(0, sizeof mask, &mask) != 0) return "";
+  std::string list;
+  int found = 0;
+  for (int cpu = 0; cpu < CPU_SETSIZE && found < 2; ++cpu)
+    if (CPU_ISSET(cpu, &mask)) list += (found++ ? "," : "") + std::to_string(cpu);
+  return found == 2 ? list : "";
+}
+
+// Threads that keep `count` more tasks runnable for their lifetime: a machine busy with other work.
+class BusyThreads {
+public:
+  explicit BusyThreads(int count) {
+    for (int i = 0; i < count; ++i)
+      threads_.emplace_back([this] {
+        while (!stop_.load(std::memory_order_relaxed)) {
+        }
+      });
+  }
+  ~BusyThreads() {
+    stop_ = true;
+    for (std::thread& t : threads_) t.join();
+  }
+
+private:
+  std::atomic<bool> stop_{false};
+  std::vector<std::thread> threads_;
+};
 
 // A plucked melody with repeated notes over a held chord, made by sox.
 std::string MakeMusic(const TempDir& dir) {
@@ -161,13 +195,24 @@ TEST(NetworkMethod, TheSavedMidiHoldsTheNetworksNotesWhateverTheWorkers) {
   ASSERT_GE(expected.size(), 8u);
 
   std::vector<std::vector<uint8_t>> images;
-  // One worker, four, and the default team, which steers itself.
-  for (const char* workers : {"1", "4", "default"}) {
+  // One worker, four, the default team, which steers itself, and the default team on two CPUs that two
+  // other tasks want: it starts with one worker and calls the others back as it goes.
+  const std::string twoCpus = TwoOfOurCpus();
+  for (const char* workers : {"1", "4", "default", "busy"}) {
     const std::string mid = dir / (std::string("w") + workers + ".mid"), gs = dir / (std::string("w") + workers + ".gs");
-    const std::string env = std::string(workers) == "default" ? "env -u RZ_ANALYSIS_WORKERS"
-                                                              : std::string("RZ_ANALYSIS_WORKERS=") + workers;
+    const std::string kind = workers;
+    if (kind == "busy" && twoCpus.empty()) {
+      images.push_back(images.back());  // one CPU: no team to steer
+      continue;
+    }
+    const std::string env = kind == "busy"      ? "env -u RZ_ANALYSIS_WORKERS taskset -c " + twoCpus
+                            : kind == "default" ? "env -u RZ_ANALYSIS_WORKERS"
+                                                : "RZ_ANALYSIS_WORKERS=" + kind;
+    std::optional<BusyThreads> busy;
+    if (kind == "busy") busy.emplace(2);
     const RunResult r = rztest::Run(env + " " + Tool() + " " + ShellQuote(wav) + " " + ShellQuote(mid) +
                                     " --method 6 --gs " + ShellQuote(gs) + " 2>&1");
+    busy.reset();
     ASSERT_EQ(r.status, 0) << r.output;
     std::vector<uint8_t> image = rztest::ReadFileBytes(mid);
     const std::vector<uint8_t> gsBytes = rztest::ReadFileBytes(gs);
@@ -176,6 +221,7 @@ TEST(NetworkMethod, TheSavedMidiHoldsTheNetworksNotesWhateverTheWorkers) {
   }
   EXPECT_EQ(images[0], images[1]) << "the MIDI and GS files differ between one worker and four";
   EXPECT_EQ(images[0], images[2]) << "the MIDI and GS files differ between one worker and the default team";
+  EXPECT_EQ(images[0], images[3]) << "the MIDI and GS files differ between one worker and a team on a busy machine";
 
   const std::vector<TMidiNote> written = ReadMidi(dir / "w1.mid");
   ASSERT_EQ(written.size(), expected.size());
