@@ -10,8 +10,6 @@
 #include "documents/TWinData.h"
 #include "platform/base/Translation.h"
 
-using platform::Tr;
-
 class QWidget;
 class TGSData;
 class TMDIChild;

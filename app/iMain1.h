@@ -16,8 +16,6 @@
 #include "platform/forms/FileDialog.h"
 #include "platform/base/Translation.h"
 
-using platform::Tr;
-
 class QAction;
 class QLabel;
 class QMdiArea;

@@ -18,8 +18,6 @@
 #include "recognition/TRealTimeZuzi.h"
 #include "platform/base/Translation.h"
 
-using platform::Tr;
-
 class QCheckBox;
 class QGroupBox;
 class QLabel;
