@@ -3,23 +3,18 @@
 #include <string>
 #include <vector>
 
+#include "app/ProgramSettings.h"
 #include "app/ShellHost.h"
 #include "app/iAbout.h"
 #include "app/iLongOperationForm.h"
 #include "app/iMain1.h"
 #include "app/iplay.h"
 #include "controls/ControlLibrary.h"
-#include "core/Iregistry.h"
-#include "core/StoredSettings.h"
 #include "core/iLongOperation.h"
 #include "platform/forms/Application.h"
 #include "translations/Language.h"
 
-translations::TLanguage StoredLanguage() {
-  TZuziReg& reg = GetZuziReg();
-  reg.SetProductKey();
-  return translations::LanguageOf(translations::LanguageChoiceOf(reg.ReadInteger(kLanguageValueName, 0)));
-}
+translations::TLanguage StoredLanguage() { return translations::LanguageOf(StoredLanguageChoice()); }
 
 int RunProgram(int argc, char** argv) {
   // The language comes first: every text shown from here on, Qt's own dialogs included, speaks it.

@@ -46,3 +46,15 @@ void SaveSettings() {
   CollectPluginStates();
   SaveStoredSettings(GetZuziReg(), GetAllPluginData());
 }
+
+translations::TLanguageChoice StoredLanguageChoice() {
+  TZuziReg& reg = GetZuziReg();
+  reg.SetProductKey();
+  return translations::LanguageChoiceOf(reg.ReadInteger(kLanguageValueName, 0));
+}
+
+void StoreLanguageChoice(translations::TLanguageChoice choice) {
+  TZuziReg& reg = GetZuziReg();
+  reg.SetProductKey();
+  reg.WriteInteger(kLanguageValueName, static_cast<int32_t>(choice));
+}

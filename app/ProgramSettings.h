@@ -4,6 +4,7 @@
 #pragma once
 
 #include "platform/base/Translation.h"
+#include "translations/Language.h"
 
 inline constexpr platform::TText kApplyOptionsErrorCaption = RZ_TEXT("app", "Ошибка установки опций");
 
@@ -22,3 +23,9 @@ int ApplyOptions();
 void CollectPluginStates();
 // Exit save of the settings, the plugin states and the options.
 void SaveSettings();
+
+// The language the user chose in the options, as stored with them ("as the system" when none is stored),
+// and its storing: read at start, a new choice takes effect at the next one. Storing raises
+// platform::ERegistryException when the store cannot be written.
+translations::TLanguageChoice StoredLanguageChoice();
+void StoreLanguageChoice(translations::TLanguageChoice choice);

@@ -17,8 +17,6 @@
 #include "appmodel/DeviceNames.h"
 #include "controls/ZxToolEdit.h"
 #include "core/TAllPluginData.h"
-#include "core/Iregistry.h"
-#include "core/StoredSettings.h"
 #include "core/hfile.h"
 
 #include "app/QtText.h"
@@ -229,9 +227,7 @@ void TOptions::FillDeviceLists() {
 void TOptions::FormShow() {
   FillDeviceLists();
   data_ = *GetGenData();
-  TZuziReg& reg = GetZuziReg();
-  reg.SetProductKey();
-  language_ = static_cast<int>(translations::LanguageChoiceOf(reg.ReadInteger(kLanguageValueName, 0)));
+  language_ = static_cast<int>(StoredLanguageChoice());
   GetAllPluginData()->SaveSnapshot();
   LoadControls();
 }
@@ -279,9 +275,7 @@ void TOptions::OKBtnClick() {
   data_.TempDir = EditTempDir->Text();
   const int language = ComboLanguage->currentIndex();
   if (language != language_) {
-    TZuziReg& reg = GetZuziReg();
-    reg.SetProductKey();
-    reg.WriteInteger(kLanguageValueName, language);
+    StoreLanguageChoice(static_cast<translations::TLanguageChoice>(language));
     language_ = language;
   }
   *GetGenData() = data_;
