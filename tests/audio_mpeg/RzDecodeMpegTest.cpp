@@ -1,8 +1,6 @@
 // rz-decode reads MPEG audio files by their extension through our decoder.
 #include <gtest/gtest.h>
 
-#include <cstring>
-
 #include "tests/audio_mpeg/MpegTestStreams.h"
 #include "tests/support/TestSupport.h"
 
@@ -11,19 +9,7 @@ using rztest::ShellQuote;
 namespace {
 
 std::vector<int16_t> WavSamples(const std::string& path) {
-  const std::vector<uint8_t> bytes = rztest::ReadFileBytes(path);
-  // Find the "data" chunk.
-  for (size_t at = 12; at + 8 <= bytes.size();) {
-    uint32_t size;
-    std::memcpy(&size, &bytes[at + 4], 4);
-    if (std::memcmp(&bytes[at], "data", 4) == 0) {
-      std::vector<int16_t> samples(std::min<size_t>(size, bytes.size() - at - 8) / 2);
-      std::memcpy(samples.data(), &bytes[at + 8], samples.size() * 2);
-      return samples;
-    }
-    at += 8 + size + (size & 1);
-  }
-  return {};
+  return rztest::WavDataSamples(rztest::ReadFileBytes(path)).value_or(std::vector<int16_t>{});
 }
 
 TEST(RzDecodeMpeg, DecodesLayer1And2FilesByExtension) {

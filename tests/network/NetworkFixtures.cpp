@@ -77,19 +77,7 @@ std::vector<int16_t> FixtureSamples(const std::string& name) {
     return true;
   }();
   (void)made;
-  const std::vector<uint8_t> wav = rztest::ReadFileBytes(folder / (name + ".wav"));
-  // sox writes a plain 44-byte header: RIFF, fmt (16 bytes), data.
-  std::size_t at = 12;
-  while (at + 8 <= wav.size()) {
-    uint32_t size;
-    std::memcpy(&size, wav.data() + at + 4, 4);
-    if (std::memcmp(wav.data() + at, "data", 4) == 0) {
-      std::vector<int16_t> samples(std::min<std::size_t>(size, wav.size() - at - 8) / 2);
-      std::memcpy(samples.data(), wav.data() + at + 8, samples.size() * 2);
-      return samples;
-    }
-    at += 8 + size + (size & 1);
-  }
+  if (auto samples = rztest::WavDataSamples(rztest::ReadFileBytes(folder / (name + ".wav")))) return *samples;
   throw std::runtime_error(name + ".wav: no data");
 }
 

@@ -1,8 +1,10 @@
 #include "tests/support/TestSupport.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -73,6 +75,20 @@ void WriteFileText(const std::string& path, const std::string& text) {
 }
 
 bool FileExists(const std::string& path) { return std::filesystem::exists(path); }
+
+std::optional<std::vector<int16_t>> WavDataSamples(const std::vector<uint8_t>& wav) {
+  for (size_t at = 12; at + 8 <= wav.size();) {
+    uint32_t size;
+    std::memcpy(&size, &wav[at + 4], 4);
+    if (std::memcmp(&wav[at], "data", 4) == 0) {
+      std::vector<int16_t> samples(std::min<size_t>(size, wav.size() - at - 8) / 2);
+      std::memcpy(samples.data(), &wav[at + 8], samples.size() * 2);
+      return samples;
+    }
+    at += 8 + size + (size & 1);
+  }
+  return std::nullopt;
+}
 
 std::vector<uint8_t> Hex(const std::string& text) {
   std::vector<uint8_t> bytes;

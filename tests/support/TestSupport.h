@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -47,6 +48,9 @@ std::string ReadFileText(const std::string& path);
 void WriteFileBytes(const std::string& path, const std::vector<uint8_t>& bytes);
 void WriteFileText(const std::string& path, const std::string& text);
 bool FileExists(const std::string& path);
+// The 16-bit samples of a WAV file's first "data" chunk (cut to the bytes there are), found by walking its
+// chunks; none when it has no such chunk.
+std::optional<std::vector<int16_t>> WavDataSamples(const std::vector<uint8_t>& wav);
 
 // Parses "12 34 AB" into bytes, for golden byte images in tests.
 std::vector<uint8_t> Hex(const std::string& text);
