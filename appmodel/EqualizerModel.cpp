@@ -4,18 +4,13 @@
 #include <cmath>
 #include <cstdio>
 
-#include "platform/base/Translation.h"
+#include "core/NoteNames.h"
 #include "recognition/SemitoneFrequency.h"
 
 namespace eq {
 
 namespace {
 
-// The names in the Russian way, where B is B flat and H is B (the English catalogue says A# and B).
-constexpr platform::TText kNames[12] = {RZ_TEXT("notes", "C"),  RZ_TEXT("notes", "C#"), RZ_TEXT("notes", "D"),
-                                        RZ_TEXT("notes", "D#"), RZ_TEXT("notes", "E"),  RZ_TEXT("notes", "F"),
-                                        RZ_TEXT("notes", "F#"), RZ_TEXT("notes", "G"),  RZ_TEXT("notes", "G#"),
-                                        RZ_TEXT("notes", "A"),  RZ_TEXT("notes", "B"),  RZ_TEXT("notes", "H")};
 // Key ranges within an octave of 96 picture units: the upper part of the keyboard (black and white
 // keys) and the lower part (white keys only; the black keys' ranges are empty there).
 const int kUpperFrom[12] = {1, 8, 16, 24, 33, 41, 48, 56, 64, 72, 80, 88};
@@ -27,7 +22,7 @@ const int kMarkerY[12] = {32, 14, 32, 14, 32, 32, 14, 32, 14, 32, 14, 32};
 
 }  // namespace
 
-const char* NoteName(int band) { return kNames[((band % 12) + 12) % 12].Shown(); }
+const char* NoteName(int band) { return NoteNameInOctave(band); }
 
 int ColorIndex(int gain) { return gain <= 500 ? std::max(gain, 0) : std::max(kMaxGain - gain, 0); }
 

@@ -319,18 +319,13 @@ void TNoteView::RenderSpectrumColumns(int first, int count) {
   }
 }
 
-constexpr platform::TText kStatusKeyNames[12] = {
-    RZ_TEXT("notes", "C"),  RZ_TEXT("notes", "C#"), RZ_TEXT("notes", "D"),  RZ_TEXT("notes", "D#"),
-    RZ_TEXT("notes", "E"),  RZ_TEXT("notes", "F"),  RZ_TEXT("notes", "F#"), RZ_TEXT("notes", "G"),
-    RZ_TEXT("notes", "G#"), RZ_TEXT("notes", "A"),  RZ_TEXT("notes", "B"),  RZ_TEXT("notes", "H")};
-
 std::array<std::string, 8> NoteStatusTexts(int32_t start, int32_t end, int key, const TNote& note,
                                            const char* const names[128]) {
   std::array<std::string, 8> texts;
   texts[0] = (note.flags.load(std::memory_order_relaxed) & nfAudible) ? "" : Tr("noteeditor", "Заглушена");
   texts[1] = Tr("noteeditor", "Время: ") + Seconds(start);
   const int k = std::max(key, 0);
-  texts[2] = std::string(Tr("noteeditor", "Нота: ")) + kStatusKeyNames[k % 12].Shown() + "-" + std::to_string(k / 12);
+  texts[2] = std::string(Tr("noteeditor", "Нота: ")) + NoteNameInOctave(k) + "-" + std::to_string(k / 12);
   texts[3] = Tr("noteeditor", "Громк: ") + std::to_string(VelocityCodeOfVolume(note.volume));
   texts[4] = Tr("noteeditor", "Длит: ") + Seconds(static_cast<int64_t>(end) - start);
   texts[5] = Tr("noteeditor", "Канал: ") + std::to_string(note.channel);

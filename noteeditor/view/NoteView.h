@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "core/NoteNames.h"
 #include "core/TNote.h"
 #include "core/hguess.h"
 #include "platform/base/Translation.h"
@@ -177,9 +178,8 @@ private:
   uint32_t background_ = 0;
 };
 
-// The note names of the status line: C, C#, D, D#, E, F, F#, G, G#, A, B, H in the Russian way, where B is
-// B flat and H is B (shown in English as A# and B).
-extern const platform::TText kStatusKeyNames[12];
+// The note names of the status line (core/NoteNames.h).
+inline constexpr const platform::TText (&kStatusKeyNames)[12] = kNoteNames;
 
 // The eight texts of the status line for a note shown at [start, end) on the key (a drag shows where the
 // note would go): muted, time, note, velocity code, length, channel, track and the program's name from
