@@ -20,7 +20,6 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/prctl.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -38,6 +37,7 @@
 #include <vector>
 
 #include "audio/WaveFileWriter.h"
+#include "bench/support/CpuSeconds.h"
 #include "core/TNotes.h"
 #include "core/halgdat.h"
 #include "core/hfile.h"
@@ -65,13 +65,6 @@ std::string WriteMusic(int seconds) {
   writer.Write(out.data(), static_cast<uint32_t>(out.size() * sizeof(int16_t)));
   writer.Close();
   return name;
-}
-
-double CpuSeconds() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-         static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
 }
 
 double WallSeconds() {

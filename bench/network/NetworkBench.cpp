@@ -2,7 +2,6 @@
 // wall-second on the given number of workers (bench/network/network_speed.py gives it ten minutes of
 // rendered ensemble music and runs the basic-pitch package beside it).
 //   bench_network FILE [WORKERS]
-#include <sys/resource.h>
 
 #include <chrono>
 #include <cstdint>
@@ -13,17 +12,12 @@
 #include <iterator>
 #include <vector>
 
+#include "bench/support/CpuSeconds.h"
 #include "recognition/network/NetworkKernels.h"
 #include "recognition/network/NetworkModel.h"
 #include "recognition/network/RunNetwork.h"
 
 namespace {
-
-double CpuSeconds() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
-}
 
 std::vector<int16_t> ReadWav(const char* path) {
   std::ifstream in(path, std::ios::binary);

@@ -14,7 +14,6 @@
 //   show what that request saves under load.
 #include <sched.h>
 #include <signal.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -35,6 +34,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/support/CpuSeconds.h"
 #include "platform/base/Clock.h"
 #include "platform/mm/Devices.h"
 #include "platform/mm/RealtimeScheduling.h"
@@ -164,12 +164,6 @@ std::vector<short> ReadMono16(const std::string& path) {
   std::vector<short> samples(data.size() / 2);
   std::memcpy(samples.data(), data.data(), samples.size() * 2);
   return samples;
-}
-
-double CpuSeconds() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
 }
 
 double WallSeconds() {
@@ -379,11 +373,7 @@ std::string Ms(double seconds) {
 
 void RunPeer(const std::string& wav, const std::vector<Onset>& onsets, double length) {
   const std::string command = "aubionotes -v -i '" + wav + "' 2>&1";
-  const double cpu0 = [] {
-    rusage usage{};
-    getrusage(RUSAGE_CHILDREN, &usage);
-    return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
-  }();
+  const double cpu0 = CpuSeconds(RUSAGE_CHILDREN);
   FILE* pipe = popen(command.c_str(), "r");
   if (!pipe) {
     std::printf("aubionotes: cannot run\n");
@@ -402,10 +392,7 @@ void RunPeer(const std::string& wav, const std::vector<Onset>& onsets, double le
     }
   }
   pclose(pipe);
-  rusage usage{};
-  getrusage(RUSAGE_CHILDREN, &usage);
-  const double cpu = usage.ru_utime.tv_sec + usage.ru_stime.tv_sec +
-                     (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6 - cpu0;
+  const double cpu = CpuSeconds(RUSAGE_CHILDREN) - cpu0;
   const std::vector<Onset> strikes = Strikes(onsets);
   const Stats any = Summarise(Delays(strikes, notes, true));
   const Stats keyed = Summarise(Delays(onsets, notes, false));

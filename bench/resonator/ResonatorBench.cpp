@@ -6,10 +6,10 @@
 #include "recognition/FilterBankAnalysis.h"
 #include "recognition/TRealTimeKV107.h"
 #include "bench/support/ChordMaterial.h"
+#include "bench/support/CpuSeconds.h"
 
 #include <benchmark/benchmark.h>
 
-#include <sys/resource.h>
 #include <cmath>
 #include <cstdint>
 #include <random>
@@ -46,14 +46,6 @@ void BM_FilterBank(benchmark::State& state) {
 }
 BENCHMARK(BM_FilterBank)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
-// CPU seconds of every thread of this process.
-double ProcessCpuSeconds() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-         static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
-}
-
 // Analysis method 3 with the default settings (automatic tuning with its pre-pass, harmonic filter), on
 // the given number of analysis workers (0: the machine's cores); "cpu_s" is the CPU time of all its threads
 // per run, the time column the wall time.
@@ -65,7 +57,7 @@ void BM_DetectorAnalysis(benchmark::State& state) {
   std::vector<int16_t> rows(static_cast<size_t>(grid.rows) * kBandCount);
   size_t events = 0;
   SetAnalysisWorkers(static_cast<int>(state.range(0)));
-  const double cpuBefore = ProcessCpuSeconds();
+  const double cpuBefore = CpuSeconds();
   for (auto _ : state) {
     RunDetectorKV107(
         samples, grid, TSensorAnalysisOptions{},
@@ -74,7 +66,7 @@ void BM_DetectorAnalysis(benchmark::State& state) {
     benchmark::DoNotOptimize(rows.data());
   }
   benchmark::DoNotOptimize(events);
-  state.counters["cpu_s"] = (ProcessCpuSeconds() - cpuBefore) / static_cast<double>(state.iterations());
+  state.counters["cpu_s"] = (CpuSeconds() - cpuBefore) / static_cast<double>(state.iterations());
   SetAnalysisWorkers(0);
   SetRealTime(state);
 }

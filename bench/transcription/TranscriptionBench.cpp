@@ -14,7 +14,6 @@
 #include <cstdlib>
 #include <random>
 #include <string>
-#include <sys/resource.h>
 #include <unistd.h>
 #include <vector>
 
@@ -27,6 +26,7 @@
 #include "recognition/SemitoneFrequency.h"
 #include "recognition/Stages.h"
 #include "bench/support/ChordMaterial.h"
+#include "bench/support/CpuSeconds.h"
 
 namespace {
 
@@ -65,13 +65,6 @@ double PeakMemoryMiB() {
     std::fclose(f);
   }
   return kib / 1024.0;
-}
-
-// CPU seconds of this process, or of its ended children.
-double CpuSeconds(int who) {
-  rusage usage {};
-  getrusage(who, &usage);
-  return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
 }
 
 double WallSeconds() {
