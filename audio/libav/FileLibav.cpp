@@ -31,9 +31,18 @@ std::mutex& LengthsLock() {
   static std::mutex lock;
   return lock;
 }
-std::map<TFileIdentity, uint64_t>& Lengths() {
-  static std::map<TFileIdentity, uint64_t> lengths;
+// Each length with the number of the remembering that last used it, so that a full table gives up the
+// one used longest ago.
+struct TRememberedLength {
+  uint64_t frames, lastUse;
+};
+std::map<TFileIdentity, TRememberedLength>& Lengths() {
+  static std::map<TFileIdentity, TRememberedLength> lengths;
   return lengths;
+}
+uint64_t NextUse() {
+  static uint64_t uses = 0;
+  return ++uses;
 }
 
 bool IdentityOf(const std::string& fileName, TFileIdentity* identity) {
@@ -48,15 +57,21 @@ bool RememberedLength(const TFileIdentity& identity, uint64_t* frames) {
   std::lock_guard<std::mutex> hold(LengthsLock());
   const auto found = Lengths().find(identity);
   if (found == Lengths().end()) return false;
-  *frames = found->second;
+  found->second.lastUse = NextUse();
+  *frames = found->second.frames;
   return true;
 }
 
 void RememberLength(const TFileIdentity& identity, uint64_t frames) {
   std::lock_guard<std::mutex> hold(LengthsLock());
   try {
-    if (Lengths().size() >= kRememberedLengths) Lengths().erase(Lengths().begin());
-    Lengths()[identity] = frames;
+    if (Lengths().size() >= kRememberedLengths && !Lengths().count(identity)) {
+      const auto oldest = std::min_element(Lengths().begin(), Lengths().end(), [](const auto& a, const auto& b) {
+        return a.second.lastUse < b.second.lastUse;
+      });
+      Lengths().erase(oldest);
+    }
+    Lengths()[identity] = {frames, NextUse()};
   } catch (const std::bad_alloc&) {
     // Not remembered: the next reader counts again.
   }

@@ -119,8 +119,12 @@ SHIFT_SETTING = {1: "apFFTBass", 2: "apSensBass", 3: "apAdvSensBass", 5: "apCorr
 
 
 def transcribe(program, wav, mid, method, extra=()):
-    subprocess.run([program, wav, mid, "--method", str(method)] + list(extra), check=True,
-                   stdout=subprocess.DEVNULL)
+    # The program's summary goes to standard error: shown only when the run fails, so the table stays a table.
+    run = subprocess.run([program, wav, mid, "--method", str(method)] + list(extra),
+                         stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+    if run.returncode != 0:
+        sys.stderr.write(run.stderr)
+        raise subprocess.CalledProcessError(run.returncode, run.args)
 
 
 def score(program, outdir, methods, shifts):

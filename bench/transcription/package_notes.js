@@ -1,7 +1,7 @@
 // The basic-pitch package's own notes of a WAV file (22,050 Hz mono 16-bit), for onset_f1.py's table: its
 // evaluateModel, then outputToNotesPoly and noteFramesToTime with its default thresholds (onset 0.5,
-// frame 0.3, 5 frames), on the WebAssembly backend when it runs the package and on the JavaScript one
-// otherwise.
+// frame 0.3, 5 frames), on TensorFlow.js's JavaScript backend: the pinned TensorFlow.js 3 has no WebAssembly
+// kernel for the package's framing (bench/network times the WebAssembly backend on windows cut here).
 //
 //   node package_notes.js NODE_MODULES WAV OUT.txt     OUT.txt: one note a line, "start_s end_s midi"
 //
@@ -22,29 +22,14 @@ const bp = need('@spotify/basic-pitch');
 const { readWav, loadModel } = require('../../tools/network-reference/package-files.js');
 
 async function main() {
-  try {
-    need('@tensorflow/tfjs-backend-wasm').setThreadsCount(1);
-    await tf.setBackend('wasm');
-  } catch (e) {
-    await tf.setBackend('cpu');
-  }
+  await tf.setBackend('cpu');
   const model = await loadModel(tf, path.dirname(path.resolve(modules, '@spotify/basic-pitch/package.json')));
   const audio = Float32Array.from(readWav(wav), (x) => x / 32768);
-  let frames = [], onsets = [];
-  const evaluate = () => new bp.BasicPitch(Promise.resolve(model)).evaluateModel(audio, (f, o) => {
+  const frames = [], onsets = [];
+  await new bp.BasicPitch(Promise.resolve(model)).evaluateModel(audio, (f, o) => {
     frames.push(...f);
     onsets.push(...o);
   }, () => {});
-  try {
-    await evaluate();
-  } catch (e) {
-    // Some TensorFlow.js versions' WebAssembly backend lacks an op of the package's framing.
-    if (tf.getBackend() === 'cpu') throw e;
-    await tf.setBackend('cpu');
-    frames = [];
-    onsets = [];
-    await evaluate();
-  }
   const notes = bp.noteFramesToTime(bp.outputToNotesPoly(frames, onsets, 0.5, 0.3, 5));
   fs.writeFileSync(out, notes.map((n) => `${n.startTimeSeconds} ${n.startTimeSeconds + n.durationSeconds} ${n.pitchMidi}`).join('\n') + '\n');
 }
