@@ -38,9 +38,12 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
+source "$(dirname "${BASH_SOURCE[0]}")/../support/xvfb.sh"
+# A failure names what the program and the X server said, and keeps the screen beside the pictures.
 fail() {
   echo "FAIL: $*"
   [ -n "${DISPLAY:-}" ] && [ -d "$shots" ] && import -window root "$shots/help-failure${suffix:-}.png" 2>/dev/null || true
+  [ -n "$xvfb" ] && screen_report
   exit 1
 }
 
@@ -50,15 +53,13 @@ export HOME=$work/home XDG_CONFIG_HOME=$work/config XDG_CACHE_HOME=$work/cache X
 mkdir -p "$HOME" "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
 unset QT_QPA_PLATFORM
 
-# A display that takes no client is given up and another server started (tests/support/xvfb.sh): the
-# program started on one that did not answer ended at once, and the test with it.
-source "$(dirname "${BASH_SOURCE[0]}")/../support/xvfb.sh"
+# A server that does not come up is given up and another started (tests/support/xvfb.sh).
 started=""
 for _ in 1 2 3; do
   if start_xvfb 1600x900x24; then started=1; break; fi
   stop_xvfb
 done
-[ -n "$started" ] || fail "no Xvfb display: $(cat "$work/xvfb.log")"
+[ -n "$started" ] || fail "no Xvfb display"
 
 /usr/bin/python3 - "$work/song.mid" <<'PY'
 import sys, mido
@@ -69,16 +70,6 @@ for k in (60, 64, 67, 72):
 m.save(sys.argv[1])
 PY
 
-# Waits for a visible window whose name matches; prints its id.
-wait_window() {
-  for _ in $(seq 150); do
-    id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n1 || true)
-    [ -n "$id" ] && { echo "$id"; return 0; }
-    kill -0 "$app" 2>/dev/null || fail "ro-zaru ended: $(cat "$work/app.log")"
-    sleep 0.1
-  done
-  return 1
-}
 # The arguments of the viewers the program runs, one viewer to a line.
 viewers() {
   for pid in $(pgrep -P "$app" -x xchm || true); do tail -n +2 <(tr '\0' '\n' <"/proc/$pid/cmdline") | tr '\n' ' '; echo; done
@@ -116,7 +107,7 @@ shoot_viewer() {
 
 "${speech[@]}" "$program" "$work/song.mid" >"$work/app.log" 2>&1 &
 app=$!
-main=$(wait_window "^RO-ZARU Pro$") || fail "no main window: $(cat "$work/app.log")"
+main=$(wait_window "^RO-ZARU Pro$") || fail "no main window"
 
 # A first run greets the user; OK opens the quick start.
 # The box shows once the splash has closed; on a busy machine Return may come before the box has the

@@ -14,13 +14,19 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
-fail() { echo "FAIL: $*"; [ -f "$work/shot.png" ] && cp "$work/shot.png" "${TMPDIR:-/tmp}/ro-zaru-screen-failure.png"; exit 1; }
+source "$(dirname "${BASH_SOURCE[0]}")/../support/xvfb.sh"
+# A failure names what the program and the X server said, and keeps the last screenshot.
+fail() {
+  echo "FAIL: $*"
+  [ -f "$work/shot.png" ] && cp "$work/shot.png" "${TMPDIR:-/tmp}/ro-zaru-screen-failure.png"
+  [ -n "$xvfb" ] && screen_report
+  exit 1
+}
 
 export XDG_CONFIG_HOME=$work/config XDG_CACHE_HOME=$work/cache XDG_RUNTIME_DIR=$work/run
 mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
 unset QT_QPA_PLATFORM
 
-source "$(dirname "${BASH_SOURCE[0]}")/../support/xvfb.sh"
 /usr/bin/python3 - "$work/song.mid" <<'PY'
 import sys, mido
 m = mido.MidiFile(ticks_per_beat=120); t = mido.MidiTrack(); m.tracks.append(t)
@@ -30,34 +36,19 @@ for k in (60, 64, 67):
 m.save(sys.argv[1])
 PY
 
-# Starts the program and waits for its main window. Returns 2 when the program could not reach the
-# display, which the next server may cure; a program that failed otherwise fails the test.
-show_program() {
-  "$program" "$work/song.mid" >"$work/app.log" 2>&1 &
-  app=$!
-  info=""
-  for _ in $(seq 150); do
-    info=$(xwininfo -name "RO-ZARU Pro" 2>/dev/null || true)
-    [ -n "$info" ] && grep -q "Map State: IsViewable" <<<"$info" && return 0
-    if ! kill -0 "$app" 2>/dev/null; then
-      app=""
-      grep -q "could not connect to display" "$work/app.log" && return 2
-      fail "ro-zaru ended early: $(cat "$work/app.log")"
-    fi
-    sleep 0.1
-  done
-  return 0
-}
-
-# The main window carries the application's title.
-shown=""
+# A server that does not come up is given up and another started (tests/support/xvfb.sh).
+started=""
 for _ in 1 2 3; do
-  start_xvfb 1280x800x24 || { stop_xvfb; continue; }
-  if show_program; then shown=1; break; fi
-  echo "ro-zaru could not reach $DISPLAY: $(cat "$work/app.log") (Xvfb: $(cat "$work/xvfb.log")); another server"
+  if start_xvfb 1280x800x24; then started=1; break; fi
   stop_xvfb
 done
-[ -n "$shown" ] || fail "no Xvfb display the program could use: $(cat "$work/app.log") $(cat "$work/xvfb.log")"
+[ -n "$started" ] || fail "no Xvfb display"
+
+# The main window carries the application's title.
+"$program" "$work/song.mid" >"$work/app.log" 2>&1 &
+app=$!
+id=$(wait_window "^RO-ZARU Pro$") || fail "no main window"
+info=$(xwininfo -id "$id")
 grep -q "Map State: IsViewable" <<<"$info" || fail "no viewable window named RO-ZARU Pro"
 x=$(awk '/Absolute upper-left X/ {print $4}' <<<"$info")
 y=$(awk '/Absolute upper-left Y/ {print $4}' <<<"$info")

@@ -2,8 +2,9 @@
 # Runs a program on a private Xvfb screen of the size given, under a real window manager (openbox), whose
 # frames and placement rules the program's windows then meet as on a desktop:
 #   run_with_window_manager.sh WIDTHxHEIGHT PROGRAM [ARGS...]
-# A display that takes no client, or a window manager that does not come up on it, is given up and another
-# server started, so that only the program's own failure fails the test.
+# A server, or a window manager on it, that does not come up is given up and another server started, so
+# that only the program's own failure fails the test; that failure shows the server's and the window
+# manager's logs.
 set -euo pipefail
 size=$1
 shift
@@ -36,10 +37,19 @@ start_window_manager() {
   return 1
 }
 
+app=""
 for _ in 1 2 3; do
   if start_xvfb "${size}x24" && start_window_manager; then
-    "$@"
-    exit $?
+    status=0
+    "$@" || status=$?
+    # A failure shows the X server's and the window manager's state and logs after the program's output.
+    if [ "$status" -ne 0 ]; then
+      echo "FAIL: $1 ended with status $status"
+      screen_report
+      kill -0 "$wm" 2>/dev/null && echo "--- openbox runs; its log:" || echo "--- openbox has ended; its log:"
+      cat "$work/openbox.log"
+    fi
+    exit "$status"
   fi
   [ -n "$wm" ] && { kill "$wm" 2>/dev/null || true; wait "$wm" 2>/dev/null || true; wm=""; }
   stop_xvfb

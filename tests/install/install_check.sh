@@ -21,7 +21,13 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
-fail() { echo "FAIL: $*"; exit 1; }
+source "$(dirname "${BASH_SOURCE[0]}")/../support/xvfb.sh"
+# Once the program has started, a failure names what it and the X server said.
+fail() {
+  echo "FAIL: $*"
+  [ -n "$xvfb" ] && screen_report
+  exit 1
+}
 
 # The command line a desktop reads from the launcher's Exec key, by GLib's own readers (the key file's
 # escapes, the shell's quoting, %% for a literal %): its words joined by "|".
@@ -108,23 +114,12 @@ export RZ_DEVICES=virtual
 mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
 unset QT_QPA_PLATFORM
 
-source "$(dirname "${BASH_SOURCE[0]}")/../support/xvfb.sh"
 started=""
 for _ in 1 2 3; do
   if start_xvfb 1280x800x24; then started=1; break; fi
   stop_xvfb
 done
-[ -n "$started" ] || fail "no Xvfb display: $(cat "$work/xvfb.log")"
-
-wait_window() {
-  for _ in $(seq 150); do
-    id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n1 || true)
-    [ -n "$id" ] && { echo "$id"; return 0; }
-    kill -0 "$app" 2>/dev/null || fail "the installed ro-zaru ended: $(cat "$work/app.log")"
-    sleep 0.1
-  done
-  return 1
-}
+[ -n "$started" ] || fail "no Xvfb display"
 
 # The installed program's first run from a fresh home on a desktop of the language given (Russian: the C
 # locale; English: LANGUAGE=en): its welcome box in that language opens the quick start of the installed
@@ -143,7 +138,7 @@ first_run() {  # ru|en
   : >"$work/viewer.log"
   (cd "$work" && exec "${speech[@]}" "$installed/bin/ro-zaru") >"$work/app.log" 2>&1 &
   app=$!
-  wait_window "^RO-ZARU Pro$" >/dev/null || fail "the installed program shows no main window: $(cat "$work/app.log")"
+  wait_window "^RO-ZARU Pro$" >/dev/null || fail "the installed program shows no main window ($language)"
   box=$(wait_window "^$welcome$") || fail "no welcome box ($language)"
   eval "$(xdotool getwindowgeometry --shell "$box")"
   xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2))
@@ -157,7 +152,7 @@ first_run() {  # ru|en
   [ "$(cat "$work/viewer.log" 2>/dev/null)" = "$want" ] ||
     fail "the viewer was asked for \"$(cat "$work/viewer.log" 2>/dev/null)\", not \"$want\""
 
-  main=$(wait_window "^RO-ZARU Pro$")
+  main=$(wait_window "^RO-ZARU Pro$") || fail "the installed program's main window has gone ($language)"
   eval "$(xdotool getwindowgeometry --shell "$main")"
   # A click on the document area's background gives the main window the keyboard, then Ctrl+Q ("Exit").
   xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT - 60)) click 1
@@ -173,7 +168,7 @@ first_run() {  # ru|en
   status=0
   wait "$app" || status=$?
   app=""
-  [ "$status" -eq 0 ] || fail "the installed program ended with status $status: $(cat "$work/app.log")"
+  [ "$status" -eq 0 ] || fail "the installed program ended with status $status"
 }
 
 first_run ru
