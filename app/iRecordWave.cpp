@@ -270,7 +270,7 @@ void TWaveRecForm::FormShow() {
 void TWaveRecForm::FormClose() {
   if (closed_) return;
   closed_ = true;
-  recorder_.Stop(true);
+  if (!recorder_.Stop(true)) ShowSaveError();
   meterOn_ = false;
   // Without a result the file goes (a temporary recording is deleted by its last holder).
   if (!hasResult_) file_ = TPtr<hfile>();
@@ -340,15 +340,17 @@ void TWaveRecForm::PauseBtnClick() {
 }
 
 void TWaveRecForm::StopBtnClick() {
-  recorder_.Stop(false);
+  const bool saved = recorder_.Stop(false);
   UpdateButtons();
   ShowCounters();
+  if (!saved) ShowSaveError();
 }
 
 void TWaveRecForm::DoneBtnClick() {
-  recorder_.Stop(false);
+  if (!recorder_.Stop(false)) ShowSaveError();
   const uint32_t align = recorder_.BlockAlign() ? recorder_.BlockAlign() : 1;
-  if (file_ && recorder_.ByteTotal() / align >= 1) {
+  // A file that could not be put in place is not there to open; one cut short by a failed write is.
+  if (file_ && recorder_.FileKept() && recorder_.ByteTotal() / align >= 1) {
     hasResult_ = true;
     done(kResultReady);
   } else {
@@ -360,7 +362,11 @@ void TWaveRecForm::MixerBtnClick() { DesktopServices().StartMixer(); }
 
 void TWaveRecForm::Timer1Timer() {
   ShowLevels();
-  if (recorder_.State() == TWaveFileRecorder::frRecording) ShowCounters();
+  if (recorder_.State() != TWaveFileRecorder::frRecording) return;
+  ShowCounters();
+  // A write that failed (a full disk) ends the recording at once: the file keeps what was written, and
+  // the user is told which file and why.
+  if (recorder_.WriteFailed()) StopBtnClick();
 }
 
 void TWaveRecForm::ShowLevels() {
@@ -397,6 +403,10 @@ void TWaveRecForm::UpdateButtons() {
 void TWaveRecForm::ShowRecorderError(const char* caption) {
   const std::string text = recorder_.ErrorText();
   if (!text.empty()) forms::ShowMessageBox(text, caption, forms::mbOK, forms::TMsgDlgType::mtError);
+}
+
+void TWaveRecForm::ShowSaveError() {
+  forms::MessageDlg(recorder_.ErrorText(), forms::TMsgDlgType::mtError, forms::mbOK, 0);
 }
 
 bool TWaveRecForm::KeyPressed(QKeyEvent* event) {

@@ -65,6 +65,8 @@ public:
   void UpdateButtons();
   // A box with the recorder's last error text under the caption, when there is one.
   void ShowRecorderError(const char* caption);
+  // The error box of a recording whose file could not be written whole: the file and the system's reason.
+  void ShowSaveError();
 
   // The format the controls choose.
   uint32_t ChosenRate() const;

@@ -1,9 +1,11 @@
 #include "audio/WaveRecorder.h"
 
+#include <cerrno>
 #include <new>
 
 #include "audio/WaveExpansionTask.h"
 #include "core/FileReplace.h"
+#include "core/ObjectFile.h"
 #include "platform/base/ThreadQueue.h"
 #include "platform/mm/RealtimeScheduling.h"
 #include "platform/base/Translation.h"
@@ -258,7 +260,27 @@ TWaveFileRecorder::~TWaveFileRecorder() { Stop(true); }
 
 void TWaveFileRecorder::Process(const short* data, unsigned bytes) {
   std::lock_guard<std::mutex> lock(writeMutex_);
-  if (writing_) writer_.Write(data, bytes);
+  if (!writing_ || writer_.Write(data, bytes) == bytes) return;
+  // A full disk (or a file grown to the 4 GiB a WAV file can hold): the file keeps what came before, without
+  // a gap that later writes would leave, and Stop names the failure.
+  writeFailure_ = writer_.FailureReason() != 0 ? writer_.FailureReason() : EFBIG;
+  writing_ = false;
+}
+
+bool TWaveFileRecorder::WriteFailed() const {
+  std::lock_guard<std::mutex> lock(writeMutex_);
+  return writeFailure_ != 0;
+}
+
+bool TWaveFileRecorder::CloseFile() {
+  if (!writer_.IsOpen()) return true;
+  writer_.Close();
+  fileKept_ = writer_.ErrorText().empty();
+  const int reason = fileKept_ ? writeFailure_ : writer_.FailureReason();
+  writeFailure_ = 0;
+  if (reason == 0) return true;
+  errorText_ = WithSystemReason(WriteFailedText(fileName_), reason);
+  return false;
 }
 
 uint32_t TWaveFileRecorder::ByteTotal() const {
@@ -295,9 +317,12 @@ bool TWaveFileRecorder::Prepare(const std::string& fileName, uint32_t rate, uint
     std::lock_guard<std::mutex> lock(writeMutex_);
     writing_ = false;
     writer_.Close();
+    writeFailure_ = 0;
+    fileKept_ = false;
   }
   if (!StartMonitor(rate, channels, bits)) return false;
   std::lock_guard<std::mutex> lock(writeMutex_);
+  fileName_ = fileName;
   if (!writer_.Open(fileName, rate, channels, bits)) {
     // A file that cannot be made is named, with the system's reason below, as the saves name theirs; a
     // format the writer refuses names none.
@@ -329,18 +354,20 @@ bool TWaveFileRecorder::Pause() {
   return true;
 }
 
-void TWaveFileRecorder::Stop(bool stopDevice) {
+bool TWaveFileRecorder::Stop(bool stopDevice) {
   {
     std::lock_guard<std::mutex> lock(writeMutex_);
     writing_ = false;
   }
   if (stopDevice) recorder_.Stop();
+  bool saved;
   {
     std::lock_guard<std::mutex> lock(writeMutex_);
-    writer_.Close();
+    saved = CloseFile();
   }
   state_ = frIdle;
-  if (stopDevice) StopMonitor();
+  if (stopDevice && saved) errorText_.clear();
+  return saved;
 }
 
 void TWaveFileRecorder::Close(bool stopDevice) {
@@ -356,7 +383,9 @@ bool TWaveFileRecorder::SetDevice(unsigned choice) {
     std::lock_guard<std::mutex> lock(writeMutex_);
     if (writer_.IsOpen()) {
       writing_ = false;
-      writer_.Close();
+      // The recording ends with the device: a file that could not be saved is named before the device's text.
+      const std::string deviceText = errorText_;
+      if (!CloseFile() && !deviceText.empty()) errorText_ += "\n" + deviceText;
       state_ = frIdle;
     }
   }

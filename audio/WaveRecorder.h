@@ -95,13 +95,20 @@ public:
   bool Prepare(const std::string& fileName, uint32_t rate, uint16_t channels, uint16_t bits);
   bool Record();
   bool Pause();
-  void Stop(bool stopDevice);
+  // Ends the recording and puts its file in place. False, with ErrorText naming the file and the system's
+  // reason, when a write failed while recording (what came before stays in the file) or the file could
+  // not be put in place (the recording is lost). True when it was saved whole, or none was open.
+  bool Stop(bool stopDevice);
   void Close(bool stopDevice);
   bool SetDevice(unsigned choice);
   bool SetDeviceByName(const std::string& name);
 
   TState State() const { return state_; }
   const std::string& ErrorText() const { return errorText_; }
+  // A write to the file failed while recording (a full disk): nothing more is written; Stop tells why.
+  bool WriteFailed() const;
+  // The last recording's file was put in place (cut short where a write failed).
+  bool FileKept() const { return fileKept_; }
   // What the dialog shows: bytes written, and the format they are counted in.
   uint32_t ByteTotal() const;
   uint32_t BytesPerSecond() const { return bytesPerSecond_; }
@@ -109,8 +116,14 @@ public:
   TWaveRecorder& Recorder() { return recorder_; }
 
 private:
+  // Closes the file and says what became of it; under writeMutex_. False with errorText_ set on a failure.
+  bool CloseFile();
+
   TWaveRecorder recorder_;
   TWaveFileWriter writer_;
+  std::string fileName_;
+  int writeFailure_ = 0;  // the system's reason of the first failed write (under writeMutex_)
+  bool fileKept_ = false;
   std::string errorText_;
   std::atomic<TState> state_{frIdle};
   bool writing_ = false;  // under writeMutex_

@@ -46,6 +46,7 @@
 #include "recognition/TRealTimeKV107.h"
 #include "recognition/TRealTimeRthm1.h"
 #include "tests/app/ShellTestSupport.h"
+#include "tests/support/FileSizeLimit.h"
 
 namespace {
 
@@ -402,6 +403,75 @@ TEST_F(DialogsTest, ARecordingFileThatCannotBeMadeIsNamed) {
     Pump();
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].text, "Не удается открыть файл <" + c.file + "> для записи.\n" + std::strerror(c.reason));
+  }
+}
+
+// A recording is never lost without a word. A write that fails while recording (the file may not grow, as
+// on a full disk) ends the recording at once, before Stop is pressed: the error box names the file and the
+// reason, and Done opens what was written. A file that cannot be put in place when Stop is pressed (its
+// folder was moved away) is named in the same box, and Done opens nothing.
+TEST_F(DialogsTest, ARecordingThatCannotBeSavedWholeIsNamedInAnErrorBox) {
+  UseVirtualDevices();
+  GetGenData()->WaveInDevice = platform::kVirtualSine;
+  GetGenData()->RecToTemp = false;
+  StartMain();
+  struct Case {
+    const char* name;
+    bool diskFull;
+  } cases[] = {{"full", true}, {"moved", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::filesystem::path folder = dir / c.name;
+    std::filesystem::create_directory(folder);
+    const std::string file = folder / "take.wav";
+    for (TMDIChild* w : main->DocumentWindows()) {
+      w->MarkCloseConfirmed();
+      w->Close();
+    }
+    Pump();
+    boxes.clear();
+    choices.push_back(file);
+    ASSERT_TRUE(WithModal<TWaveRecForm>([&] { main->RecordWave(); }, [&](TWaveRecForm* d) {
+      d->SamplesPerSecCombo->setCurrentIndex(d->SamplesPerSecCombo->findText("22050"));
+      emit d->SamplesPerSecCombo->activated(d->SamplesPerSecCombo->currentIndex());
+      d->MonoRB->click();
+      d->RB16->click();
+      d->PrepareBtn->click();
+      ASSERT_EQ(d->Recorder().State(), TWaveFileRecorder::frPaused);
+      if (c.diskFull) {
+        // The header and 20000 bytes: four 100 ms buffers, and the fifth in part.
+        rztest::ScopedFileSizeLimit full(TWaveFileWriter::kHeaderBytes + 20000);
+        d->RecordBtn->click();
+        EXPECT_TRUE(WaitUntil([&] { return d->Recorder().State() == TWaveFileRecorder::frIdle; }))
+            << "the recording ends by itself";
+        EXPECT_TRUE(d->PrepareBtn->isEnabled());
+        EXPECT_FALSE(d->StopBtn->isEnabled());
+      } else {
+        d->RecordBtn->click();
+        Wait(300);
+        std::filesystem::rename(folder, dir / "elsewhere");
+        d->StopBtn->click();
+      }
+      ASSERT_EQ(boxes.size(), 1u);
+      EXPECT_EQ(boxes[0].caption, "Ошибка");
+      EXPECT_EQ(boxes[0].text, "Запись файла <" + file + "> не удалась.\n" + std::strerror(c.diskFull ? EFBIG : ENOENT));
+      d->DoneBtn->click();
+    }));
+    Pump();
+    EXPECT_EQ(boxes.size(), 1u) << "one box for one failure";
+    TWaveChild* window = nullptr;
+    for (TMDIChild* w : main->DocumentWindows())
+      if (auto* audio = dynamic_cast<TWaveChild*>(w)) window = audio;
+    if (c.diskFull) {
+      ASSERT_NE(window, nullptr) << "what was written opens";
+      const WaveFacts f = ReadWave(file);
+      EXPECT_EQ(f.rate, 22050);
+      EXPECT_EQ(f.frames, 10000);
+      EXPECT_NEAR(f.hz, 440, 440 * 0.03);
+    } else {
+      EXPECT_EQ(window, nullptr) << "nothing to open";
+      EXPECT_FALSE(std::filesystem::exists(file));
+    }
   }
 }
 

@@ -7,12 +7,14 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <mutex>
 #include <thread>
 
 #include "platform/base/Thread.h"
 #include "platform/mm/RealtimeScheduling.h"
 #include "tests/audio_devices/DeviceTestSupport.h"
+#include "tests/support/FileSizeLimit.h"
 
 using namespace platform;
 
@@ -243,6 +245,65 @@ TEST_F(WaveRecorderTest, FileHoldsExactlyWhatWasCapturedWhileRecording) {
   rec.Close(true);
   EXPECT_EQ(rec.ByteTotal(), 0u);
   EXPECT_FALSE(rec.Recorder().IsCapturing());
+}
+
+// A recording never ends silently short of its file. A write that fails while recording (the file may not
+// grow: as on a full disk) stops the writing, the file keeps what came before it, and Stop names the file
+// with the reason; a file that cannot be put in place at Stop (its folder was moved away) is named too, and
+// is not there.
+TEST_F(WaveRecorderTest, AFileThatCannotBeWrittenWholeIsNamedAtStop) {
+  DeviceSettings settings;
+  settings.sourceFile = dir / "source.wav";
+  devtest::Sox(rztest::ShellQuote(settings.sourceFile) + " -r 22050 -c 1 -b 16 synth 1 sine 300 sine 410");
+  devtest::VirtualDevices devices(settings);
+  TWaveFileRecorder rec;
+  ASSERT_TRUE(rec.SetDeviceByName(kVirtualWavSource));
+
+  const std::string cut = dir / "cut.wav";
+  ASSERT_TRUE(rec.Prepare(cut, 22050, 1, 16)) << rec.ErrorText();
+  ASSERT_TRUE(rec.Record());
+  {
+    // Room for the header and a buffer and a half: the second buffer is written in part, the third not.
+    rztest::ScopedFileSizeLimit full(TWaveFileWriter::kHeaderBytes + 6614);
+    Capture(300, 4410);
+    EXPECT_TRUE(rec.WriteFailed());
+    EXPECT_EQ(rec.State(), TWaveFileRecorder::frRecording);
+    EXPECT_FALSE(rec.Stop(false));
+  }
+  EXPECT_EQ(rec.ErrorText(), "Запись файла <" + cut + "> не удалась.\n" + std::strerror(EFBIG));
+  EXPECT_EQ(rec.State(), TWaveFileRecorder::frIdle);
+  EXPECT_TRUE(rec.FileKept());
+  EXPECT_FALSE(rec.WriteFailed());
+  EXPECT_EQ(devtest::Soxi("-s", cut), "3307\n");
+  const std::vector<uint8_t> source = devtest::RawSamples(dir, settings.sourceFile);
+  const std::vector<uint8_t> got = devtest::RawSamples(dir, cut);
+  ASSERT_EQ(got.size(), 6614u);
+  EXPECT_TRUE(std::equal(got.begin(), got.end(), source.begin()));
+
+  const std::filesystem::path folder = dir / "take", moved = dir / "moved";
+  std::filesystem::create_directory(folder);
+  const std::string lost = folder / "lost.wav";
+  ASSERT_TRUE(rec.Prepare(lost, 22050, 1, 16)) << rec.ErrorText();
+  EXPECT_FALSE(rec.FileKept());
+  ASSERT_TRUE(rec.Record());
+  Capture(100, 4410);
+  std::filesystem::rename(folder, moved);
+  EXPECT_FALSE(rec.WriteFailed());
+  EXPECT_FALSE(rec.Stop(true));
+  EXPECT_EQ(rec.ErrorText(), "Запись файла <" + lost + "> не удалась.\n" + std::strerror(ENOENT));
+  EXPECT_FALSE(rec.FileKept());
+  EXPECT_FALSE(std::filesystem::exists(lost));
+  EXPECT_FALSE(rec.Recorder().IsCapturing());
+
+  // A recording saved whole says nothing.
+  const std::string whole = dir / "whole.wav";
+  ASSERT_TRUE(rec.Prepare(whole, 22050, 1, 16)) << rec.ErrorText();
+  ASSERT_TRUE(rec.Record());
+  Capture(100, 4410);
+  EXPECT_TRUE(rec.Stop(true));
+  EXPECT_EQ(rec.ErrorText(), "");
+  EXPECT_TRUE(rec.FileKept());
+  EXPECT_EQ(devtest::Soxi("-s", whole), "2205\n");
 }
 
 TEST_F(WaveRecorderTest, SineRecordedInStereoEightBitHasItsToneAndFormat) {
