@@ -58,8 +58,6 @@ void Xdotool(const QStringList& args) {
   ASSERT_EQ(p.exitCode(), 0) << args.join(' ').toStdString() << ": " << p.readAllStandardError().toStdString();
 }
 
-void ClickAt(QPoint at) { Xdotool({"mousemove", QString::number(at.x()), QString::number(at.y()), "click", "1"}); }
-
 int Field(const QString& text, const QString& label) {
   const QRegularExpressionMatch m = QRegularExpression(QRegularExpression::escape(label) + R"(\s*(-?\d+))").match(text);
   return m.hasMatch() ? m.captured(1).toInt() : INT32_MIN;
@@ -97,12 +95,20 @@ XWindow ReadXWindow(const QString& window) {
   return w;
 }
 
-// The X server's visible window of a top-level widget, found by its title (Qt may have made the widget a new
-// native window since, when it changed its owner or its flags); an empty id when none shows.
+// The native window a top-level widget has now: Qt makes a new one when a window changes its owner or its
+// flags, which the widget's own id does not follow (the window's handle does). 0 when it has none.
+quint64 NativeWindowOf(QWidget* window) {
+  QWindow* handle = window->windowHandle();
+  return handle && handle->handle() ? quint64(handle->winId()) : 0;
+}
+
+// The X server's window of a top-level widget while the server shows it; an empty id when it shows none. Never
+// another window of the same title (the real-time dialog's error box has the dialog's).
 QString XWindowOf(QWidget* window) {
-  const QString ids = RunClient(
-      "xdotool", {"search", "--onlyvisible", "--name", "^" + QRegularExpression::escape(window->windowTitle()) + "$"});
-  return ids.split('\n', Qt::SkipEmptyParts).value(0);
+  const quint64 id = NativeWindowOf(window);
+  if (id == 0) return {};
+  const QString info = RunClient("xwininfo", {"-id", QString::number(id)});
+  return info.contains("Map State: IsViewable") ? QString::number(id) : QString();
 }
 
 XWindow ReadXWindow(QWidget* window) {
@@ -144,6 +150,64 @@ QPoint XCentre(QWidget* widget) {
   return ReadXWindow(widget->window()).client.topLeft() + widget->mapTo(widget->window(), widget->rect().center());
 }
 
+// The window just below the root that holds the given one: the frame the window manager put around it (the
+// window itself where it has none); 0 when there is no such window.
+quint64 TopOf(quint64 window) {
+  static const QRegularExpression root(R"(Root window id: (0x[0-9a-f]+))"), parent(R"(Parent window id: (0x[0-9a-f]+))");
+  for (int depth = 0; window != 0 && depth < 16; ++depth) {
+    const QString tree = RunClient("xwininfo", {"-id", QString::number(window), "-tree"});
+    const QRegularExpressionMatch r = root.match(tree), p = parent.match(tree);
+    if (!r.hasMatch() || !p.hasMatch()) return 0;
+    const quint64 up = p.captured(1).toULongLong(nullptr, 16);
+    if (up == r.captured(1).toULongLong(nullptr, 16)) return window;
+    window = up;
+  }
+  return 0;
+}
+
+// The window just below the root under the pointer, once the pointer is at `at`.
+quint64 TopUnderPointer(QPoint at) {
+  Xdotool({"mousemove", QString::number(at.x()), QString::number(at.y())});
+  const QRegularExpressionMatch m =
+      QRegularExpression(R"(WINDOW=(\d+))").match(RunClient("xdotool", {"getmouselocation", "--shell"}));
+  return m.hasMatch() ? TopOf(m.captured(1).toULongLong()) : 0;
+}
+
+// Clicks a point of the screen as a user clicks what he sees there: once the window on top at that point is
+// the given one, in its window manager's frame. On a busy machine the window manager takes down the frame of
+// a window that has gone (the error box answered, the equalizer hidden) a moment later, and until then that
+// empty frame takes the clicks: "Экв." and "Отменить" clicked at once did nothing.
+void ClickAt(QWidget* window, QPoint at) {
+  quint64 own = 0, under = 0;
+  const bool onTop = PumpUntil([&] {
+    own = TopOf(NativeWindowOf(window));
+    under = TopUnderPointer(at);
+    return own != 0 && own == under;
+  });
+  EXPECT_TRUE(onTop) << "at " << at.x() << ", " << at.y() << " the window on top is " << under << ", not the frame "
+                     << own << " of \"" << window->windowTitle().toStdString() << "\"";
+  Xdotool({"click", "1"});
+}
+
+// Clicks the middle of a widget.
+void ClickOn(QWidget* widget) { ClickAt(widget->window(), XCentre(widget)); }
+
+// Asks for the keyboard for a window and handles events until the window has it and done() holds. A window
+// manager slowed by a busy machine may let a request go: it is made again each second, as a user would click
+// the window again.
+bool Activate(QWidget* window, const std::function<bool()>& done = [] { return true; }) {
+  window->activateWindow();
+  QElapsedTimer asked;
+  asked.start();
+  return PumpUntil([&] {
+    if (QApplication::activeWindow() != window && asked.elapsed() > 1000) {
+      window->activateWindow();
+      asked.restart();
+    }
+    return QApplication::activeWindow() == window && done();
+  });
+}
+
 class RealTimeWindowsTest : public ShellTest {
 protected:
   void SetUp() override {
@@ -167,9 +231,9 @@ protected:
   void StartMaximised() {
     StartMain();
     main->showMaximized();
-    main->activateWindow();
-    ASSERT_TRUE(PumpUntil([&] { return main->isMaximized() && QApplication::activeWindow() == main && Settled(main); }))
-        << "the main window is not maximised and active";
+    ASSERT_TRUE(Activate(main, [&] { return main->isMaximized() && Settled(main); }))
+        << "the main window is not maximised and active: maximised " << main->isMaximized() << ", active "
+        << (QApplication::activeWindow() == main) << ", settled " << Settled(main);
   }
 
   // Ctrl+T through the X server opens the real-time dialog; act runs once it shows and ends it.
@@ -194,7 +258,7 @@ protected:
 
   // "Экв." clicked through the X server; the equalizer once it has settled where it opened.
   TEquaForm* ClickEqualizerButton(TFormRealTime* d) {
-    ClickAt(XCentre(d->BitBtnEqualizer));
+    ClickOn(d->BitBtnEqualizer);
     TEquaForm* eq = GetEqualizerPlugin()->Form();
     EXPECT_TRUE(PumpUntil([&] { return Settled(eq); })) << "the equalizer did not show";
     return eq;
@@ -202,7 +266,7 @@ protected:
 
   // The equalizer's own "Готово" hides it.
   void HideEqualizer(TEquaForm* eq) {
-    ClickAt(XCentre(eq->HideBtn));
+    ClickOn(eq->HideBtn);
     EXPECT_TRUE(PumpUntil([&] { return !eq->isVisible() && XWindowOf(eq).isEmpty(); }));
   }
 
@@ -252,7 +316,7 @@ TEST_F(RealTimeWindowsTest, TheEqualizerKeepsTheDialogsButtonsClearWhereverTheDi
     eq = ClickEqualizerButton(d);
     ExpectButtonsClear(d, eq, "opened again where the dialog opened");
     // "Поверх всех окон" changed makes the window anew.
-    ClickAt(XCentre(eq->Ontop));
+    ClickOn(eq->Ontop);
     EXPECT_TRUE(PumpUntil([&] { return !eq->StayOnTop() && Settled(eq); }));
     HideEqualizer(eq);
     eq = ClickEqualizerButton(d);
@@ -273,7 +337,7 @@ TEST_F(RealTimeWindowsTest, TheEqualizerKeepsTheDialogsButtonsClearWhereverTheDi
       eq = ClickEqualizerButton(d);
       ExpectButtonsClear(d, eq, place.where);
     }
-    ClickAt(XCentre(d->CancelBtn));
+    ClickOn(d->CancelBtn);
     EXPECT_TRUE(PumpUntil([&] { return !d->isVisible(); }));
   });
 }
@@ -285,8 +349,7 @@ TEST_F(RealTimeWindowsTest, AnEqualizerShownBeforeFromTheMainWindowKeepsTheButto
   main->doShowEqualizer->trigger();
   TEquaForm* eq = GetEqualizerPlugin()->Form();
   ASSERT_TRUE(PumpUntil([&] { return Settled(eq); })) << "the equalizer did not show";
-  main->activateWindow();
-  ASSERT_TRUE(PumpUntil([&] { return QApplication::activeWindow() == main; }));
+  ASSERT_TRUE(Activate(main));
   WithRealTimeDialog([&](TFormRealTime* d) {
     eq = ClickEqualizerButton(d);
     ExpectButtonsClear(d, eq, "shown from the main window before");
@@ -301,7 +364,7 @@ TEST_F(RealTimeWindowsTest, TheEqualizerStaysInPlaceWhenTheDialogGivesItBack) {
   WithRealTimeDialog([&](TFormRealTime* d) {
     TEquaForm* eq = ClickEqualizerButton(d);
     inDialog = ReadXWindow(eq).Frame();
-    ClickAt(XCentre(d->CancelBtn));
+    ClickOn(d->CancelBtn);
     EXPECT_TRUE(PumpUntil([&] { return !d->isVisible(); }));
   });
   TEquaForm* eq = GetEqualizerPlugin()->Form();
@@ -310,7 +373,7 @@ TEST_F(RealTimeWindowsTest, TheEqualizerStaysInPlaceWhenTheDialogGivesItBack) {
   EXPECT_EQ(Describe(ReadXWindow(eq).Frame()), Describe(inDialog));
   // A click on the main window's lower left corner, which the equalizer leaves free, gives it the keyboard.
   const QRect mainArea = ReadXWindow(main).client;
-  ClickAt(mainArea.bottomLeft() + QPoint(4, -4));
+  ClickAt(main, mainArea.bottomLeft() + QPoint(4, -4));
   ASSERT_TRUE(PumpUntil([&] { return QApplication::activeWindow() == main; }));
   WithRealTimeDialog([&](TFormRealTime* d) {
     eq = ClickEqualizerButton(d);
@@ -347,15 +410,15 @@ TEST_F(RealTimeWindowsTest, AnErrorBoxIsWideEnoughForItsWholeCaption) {
     answered = true;
     box = ReadXWindow(modal);
     KeepScreen("realtime-error-box");
-    ClickAt(XCentre(modal->findChild<QPushButton*>()));
+    ClickOn(modal->findChild<QPushButton*>());
   });
   poll.start();
   WithRealTimeDialog([&](TFormRealTime* d) {
     // On the box's square: a check box takes clicks on its square and its text only.
     QCheckBox* tick = d->CheckBoxWaveIn;
-    ClickAt(ReadXWindow(d).client.topLeft() + tick->mapTo(d, QPoint(tick->height() / 2, tick->height() / 2)));
+    ClickAt(d, ReadXWindow(d).client.topLeft() + tick->mapTo(d, QPoint(tick->height() / 2, tick->height() / 2)));
     EXPECT_TRUE(PumpUntil([&] { return answered && QApplication::activeModalWidget() == d; })) << "no error box";
-    ClickAt(XCentre(d->CancelBtn));
+    ClickOn(d->CancelBtn);
     EXPECT_TRUE(PumpUntil([&] { return !d->isVisible(); }));
   });
   const int needed = captionWidth * 11 / 10 + 5 * box.frame.top();
