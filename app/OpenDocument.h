@@ -1,4 +1,4 @@
-// Every way in which a document reaches a window: a file opened by name (the open action, the recent
+// Every way in which a document reaches a window: a file opened by name (the open action, a drop, the recent
 // files, the command line), and the documents that other parts make (recognition results, recordings,
 // the note editor). All of them end in OpenDocumentWindow, which picks the window by the document's kind.
 // At most one audio source window is open at a time (AgreeToReplaceSource).

@@ -4,6 +4,9 @@
 #include <QActionGroup>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -20,6 +23,7 @@
 #include <tuple>
 
 #include "app/Ibackgnd.h"
+#include "app/FileDrops.h"
 #include "app/Ierrors.h"
 #include "app/LogoAnimator.h"
 #include "app/MainWindowStorage.h"
@@ -41,6 +45,7 @@
 #include "core/hFileInfo.h"
 #include "core/halgdat.h"
 #include "core/hfile.h"
+#include "core/iLongOperation.h"
 #include "core/wGenData.h"
 #include "documents/TGSData.h"
 #include "documents/TMidData.h"
@@ -59,6 +64,8 @@ namespace {
 constexpr int kBigToolBarHeight = 63;
 constexpr int kSmallToolBarHeight = 34;
 constexpr int kStatusHeight = 25;
+// How soon dropped files that found the program busy try again.
+constexpr int kDropRetryMs = 200;
 
 // Whether any plugin's state was ever stored: a value with its size. (The store answers a value without
 // its size with an exception: never written.)
@@ -106,6 +113,10 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent), mdiArea_(new QMdiAr
   Timer1 = new QTimer(this);
   Timer1->setInterval(150);
   connect(Timer1, &QTimer::timeout, this, [this] { forms::Guarded("", [this] { Timer1Timer(); }); });
+  setAcceptDrops(true);
+  dropTimer_ = new QTimer(this);
+  dropTimer_->setSingleShot(true);
+  connect(dropTimer_, &QTimer::timeout, this, [this] { forms::Guarded("", [this] { OpenDroppedFiles(); }); });
 
   // Constructor steps in their order.
   mruManager_ = std::make_unique<TMyMRUManager>(FileReopenItem, &recentFiles_,
@@ -499,6 +510,63 @@ std::string TMainForm::ChooseDocumentFile() {
 std::string TMainForm::ChooseSourceFile(const std::string& prefill) {
   if (!prefill.empty()) WavOpenDialog.FileName = prefill;
   return WavOpenDialog.Execute(this) ? FullPath(WavOpenDialog.FileName) : std::string();
+}
+
+bool TMainForm::DropsRefused() { return QApplication::activeModalWidget() != nullptr || LongTaskRunning(); }
+
+void TMainForm::dragEnterEvent(QDragEnterEvent* event) {
+  const Qt::DropAction action = FileDropAction(event->possibleActions());
+  if (DropsRefused() || action == Qt::IgnoreAction || DraggedLocalFiles(*event->mimeData()).empty()) {
+    event->ignore();
+    return;
+  }
+  event->setDropAction(action);
+  event->accept();
+}
+
+void TMainForm::dragMoveEvent(QDragMoveEvent* event) {
+  // The whole window takes the files, wherever over it they are; a long task that began meanwhile refuses.
+  const Qt::DropAction action = FileDropAction(event->possibleActions());
+  if (DropsRefused() || action == Qt::IgnoreAction) {
+    event->ignore();
+    return;
+  }
+  event->setDropAction(action);
+  event->accept();
+}
+
+void TMainForm::dropEvent(QDropEvent* event) {
+  const Qt::DropAction action = FileDropAction(event->possibleActions());
+  std::vector<std::string> files = DraggedLocalFiles(*event->mimeData());
+  if (DropsRefused() || action == Qt::IgnoreAction || files.empty()) {
+    event->ignore();
+    return;
+  }
+  event->setDropAction(action);
+  event->accept();
+  pendingDrops_.insert(pendingDrops_.end(), files.begin(), files.end());
+  // Opened once the drop has returned to the file manager.
+  if (!openingDrops_) dropTimer_->start(0);
+}
+
+void TMainForm::OpenDroppedFiles() {
+  // A drop while the files before it are opening joins them: the loop below takes it.
+  if (openingDrops_ || pendingDrops_.empty()) return;
+  if (DropsRefused()) {
+    dropTimer_->start(kDropRetryMs);
+    return;
+  }
+  openingDrops_ = true;
+  struct Reset {
+    bool& flag;
+    ~Reset() { flag = false; }
+  } reset{openingDrops_};
+  while (!pendingDrops_.empty()) {
+    const std::string path = pendingDrops_.front();
+    pendingDrops_.erase(pendingDrops_.begin());
+    xGraphics::TWaitCursor wait;
+    OpenFile(path);
+  }
 }
 
 void TMainForm::doOpenFileExecute() {

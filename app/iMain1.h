@@ -1,6 +1,7 @@
 // The main window: the frame of the document windows, with the menus, the two tool bars, the status line,
 // the recent files, and the program's start-up and exit work (options and settings from the registry,
-// plugins, the files named on the command line, the welcome message, saving at exit).
+// plugins, the files named on the command line, the welcome message, saving at exit). Files dragged onto
+// it from a file manager open as the open action opens them.
 #pragma once
 
 #include <QMainWindow>
@@ -83,6 +84,12 @@ public:
   void DisplayHint();
   bool HelpHandler(int command, intptr_t data, bool& callHelp);
   void MRUManagerClick(const std::string& path, int index);
+  // The files of the drops so far that have not been opened yet, each as the open action opens it, in the
+  // order dropped; nothing while the program is busy (they wait until it is not).
+  void OpenDroppedFiles();
+  // Whether a drop is refused now: a modal window (a dialog, a message, the progress of a long task) is up,
+  // or a long task runs.
+  static bool DropsRefused();
 
   // Actions.
   void doOpenFileExecute();
@@ -175,6 +182,9 @@ public:
 protected:
   void showEvent(QShowEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dragMoveEvent(QDragMoveEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
 
 private:
   QAction* MakeAction(const char* caption, const char* category, const char* hint, void (TMainForm::*handler)());
@@ -198,4 +208,9 @@ private:
   std::vector<QAction*> animatorActions_;
   std::vector<QAction*> stillLogoActions_;
   bool shown_ = false;
+  // Dropped files wait here until the drop is over (the file manager is not kept waiting by an error box)
+  // and the program is free; openingDrops_ while they are being opened.
+  std::vector<std::string> pendingDrops_;
+  QTimer* dropTimer_;
+  bool openingDrops_ = false;
 };

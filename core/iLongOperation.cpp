@@ -192,3 +192,5 @@ void RunLongTask(TLongTask* task, const std::string& caption, const std::string&
 void CheckCancel() {
   if (TLongOperationDialog* dialog = g_current.load(std::memory_order_acquire)) dialog->CheckCancelOnWorker();
 }
+
+bool LongTaskRunning() { return g_current.load(std::memory_order_acquire) != nullptr; }

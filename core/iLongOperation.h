@@ -167,6 +167,9 @@ TLongOperationDialog& GetLongOperationDialog();
 // Runs the task under the progress dialog and returns when it has ended; throws runtime_error with the
 // task's error text when it failed or was cancelled. User-interface thread only, never while a run is shown.
 void RunLongTask(TLongTask* task, const std::string& caption, const std::string& description);
+// Whether a long task's run is in progress (between its start and its end): nothing else may start one,
+// nor anything that could.
+bool LongTaskRunning();
 
 // On the worker: throws runtime_error kCancelledByUserText once the user has cancelled the current run;
 // while the dialog is paused, waits here until it is continued or cancelled. Outside a run, and on any

@@ -1,10 +1,17 @@
 // The shell's windows: the main window, the three document windows, the recognition settings, the
-// equalizer, the about box, the MIDI properties dialog and the progress dialog.
+// equalizer, the about box, the MIDI properties dialog and the progress dialog; the main window after a drop.
+#include <QApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QEventLoop>
+#include <QFileInfo>
+#include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMimeData>
 #include <QPainter>
 #include <QPointer>
 #include <QTimer>
+#include <QUrl>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -41,6 +48,28 @@ QImage DrawDocumentWindow(TShotContext& c, int kind, const char* what) {
 
 const TShotRegistration kMain("main", "the main window (with the FILEs open in it)",
                               [](TShotContext& c) { return DrawWidget(c.main); });
+
+// The FILEs dropped onto the main window as a file manager drops them (instead of the command line's opening).
+const TShotRegistration kMainDrop("main-drop", "the main window after the FILEs were dragged onto it", [](TShotContext& c) {
+  for (TMDIChild* window : c.main->DocumentWindows()) {
+    window->MarkCloseConfirmed();
+    window->Close();
+  }
+  Pump();
+  QList<QUrl> urls;
+  for (const std::string& file : c.files) urls.push_back(QUrl::fromLocalFile(QFileInfo(QString::fromStdString(file)).absoluteFilePath()));
+  QMimeData data;
+  data.setUrls(urls);
+  const QPoint at = c.main->MdiArea()->geometry().center();
+  const Qt::DropActions offered = Qt::CopyAction | Qt::MoveAction;
+  QDragEnterEvent enter(at, offered, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(c.main, &enter);
+  QDropEvent drop(QPointF(at), offered, &data, Qt::NoButton, Qt::NoModifier);
+  if (enter.isAccepted()) QApplication::sendEvent(c.main, &drop);
+  if (!c.files.empty() && !drop.isAccepted()) throw std::runtime_error("the main window refused the drop");
+  Pump();
+  return DrawWidget(c.main);
+});
 
 const TShotRegistration kAudio("audio", "the audio window of an audio FILE",
                                [](TShotContext& c) { return DrawDocumentWindow(c, dkWave, "audio"); });
