@@ -2,20 +2,23 @@
 
 #include <unistd.h>
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QTest>
+#include <chrono>
 #include <cstdlib>
 #include <iostream>
 #include <sstream>
+#include <thread>
 
 #include <QTimer>
 
 #include "app/ShellHost.h"
-#include "noteeditor/Ichildne.h"
 #include "app/iMDIchld.h"
 #include "core/TAllPluginData.h"
 #include "core/halgdat.h"
 #include "core/wGenData.h"
+#include "noteeditor/Ichildne.h"
 #include "platform/forms/Application.h"
 #include "platform/forms/Cursor.h"
 
@@ -35,6 +38,17 @@ void EnsureApplication() {
 
 void Pump() {
   for (int i = 0; i < 3; ++i) forms::Application().ProcessMessages();
+}
+
+bool PumpUntil(const std::function<bool()>& pred, int limitMs) {
+  QElapsedTimer t;
+  t.start();
+  while (!pred()) {
+    if (t.elapsed() > limitMs) return false;
+    QApplication::processEvents(QEventLoop::AllEvents, 5);
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return true;
 }
 
 void PressF1(QWidget* target) {
@@ -133,13 +147,15 @@ void MakeMidi(const std::string& path, const std::vector<int>& keys) {
   const std::string script =
       "import mido,sys\n"
       "m=mido.MidiFile(ticks_per_beat=120); t=mido.MidiTrack(); m.tracks.append(t)\n"
-      "for k in [" + keyList.str() + "]:\n"
+      "for k in [" +
+      keyList.str() +
+      "]:\n"
       "  t.append(mido.Message('note_on',note=k,velocity=100,time=0))\n"
       "  t.append(mido.Message('note_off',note=k,velocity=0,time=120))\n"
       "m.save(sys.argv[1])\n";
   rztest::WriteFileText(path + ".py", script);
-  const rztest::RunResult r =
-      rztest::Run(std::string(rztest::Python()) + " " + rztest::ShellQuote(path + ".py") + " " + rztest::ShellQuote(path));
+  const rztest::RunResult r = rztest::Run(std::string(rztest::Python()) + " " + rztest::ShellQuote(path + ".py") +
+                                          " " + rztest::ShellQuote(path));
   ASSERT_EQ(r.status, 0) << r.output;
 }
 

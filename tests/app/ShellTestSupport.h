@@ -10,8 +10,10 @@
 #include <string>
 #include <vector>
 
+#include <functional>
 #include "app/ShellCommands.h"
 #include "app/iMain1.h"
+
 #include "core/Iregistry.h"
 #include "platform/forms/FileDialog.h"
 #include "platform/forms/MessageBox.h"
@@ -27,6 +29,9 @@ void EnsureApplication();
 void UseRealDisplay();
 // Runs the events that are waiting, deferred deletions included.
 void Pump();
+// Handles events until pred holds, looking again every few milliseconds; false after the limit (a safety
+// net against a hang, never a wait of its own).
+bool PumpUntil(const std::function<bool()>& pred, int limitMs = 10000);
 // F1 on a widget as the keyboard gives it: the shortcut override first (the help routing claims the key
 // for a widget with a help context), then, when no shortcut took it, the press.
 void PressF1(QWidget* target);

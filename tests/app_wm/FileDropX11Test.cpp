@@ -23,16 +23,8 @@ namespace {
 
 using namespace shelltest;
 
-bool PumpUntil(const std::function<bool()>& pred, int limitMs = 15000) {
-  QElapsedTimer t;
-  t.start();
-  while (!pred()) {
-    if (t.elapsed() > limitMs) return false;
-    QApplication::processEvents(QEventLoop::AllEvents, 5);
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  return true;
-}
+// The drag runs through another program and the window manager: a longer net against a hang.
+constexpr int kLimitMs = 15000;
 
 std::string FileUri(const std::string& path) {
   return QUrl::fromLocalFile(QString::fromStdString(path)).toEncoded().toStdString();
@@ -42,7 +34,7 @@ class FileDropX11Test : public ShellTest {
 protected:
   void StartShown() {
     StartMain();
-    ASSERT_TRUE(PumpUntil([&] { return main->windowHandle() && main->windowHandle()->isExposed(); }))
+    ASSERT_TRUE(PumpUntil([&] { return main->windowHandle() && main->windowHandle()->isExposed(); }, kLimitMs))
         << "the main window never showed";
   }
 
@@ -55,7 +47,7 @@ protected:
     for (const std::string& uri : uris) args << QString::fromStdString(uri);
     QProcess source;
     source.start(XDND_DROP, args);
-    EXPECT_TRUE(PumpUntil([&] { return source.state() == QProcess::NotRunning; })) << "xdnd_drop did not end";
+    EXPECT_TRUE(PumpUntil([&] { return source.state() == QProcess::NotRunning; }, kLimitMs)) << "xdnd_drop did not end";
     EXPECT_EQ(source.exitCode(), 0) << source.readAllStandardError().toStdString();
     Pump();
     return source.readAllStandardOutput().toStdString();
@@ -68,7 +60,8 @@ TEST_F(FileDropX11Test, AFileManagersDropOpensTheFilesAsACopy) {
   ASSERT_NO_FATAL_FAILURE(StartShown());
   const std::string answer = DragThroughX({FileUri(dir / "take one.wav"), FileUri(dir / "song.mid")});
   EXPECT_EQ(answer, "accepted XdndActionCopy\nfinished XdndActionCopy\n");
-  EXPECT_TRUE(PumpUntil([&] { return main->DocumentWindows().size() == 2; })) << main->DocumentWindows().size();
+  EXPECT_TRUE(PumpUntil([&] { return main->DocumentWindows().size() == 2; }, kLimitMs))
+      << main->DocumentWindows().size();
   EXPECT_TRUE(boxes.empty()) << (boxes.empty() ? "" : boxes[0].text);
   ASSERT_GE(main->RecentFiles().size(), 2u);
   EXPECT_EQ(main->RecentFiles()[0], CanonicalPath(dir / "song.mid"));
@@ -83,7 +76,7 @@ TEST_F(FileDropX11Test, ASuggestedMoveIsAnsweredWithACopyAndAMoveAloneIsRefused)
   EXPECT_EQ(DragThroughX({FileUri(dir / "song.mid")}, "--move-only"), "refused\n");
   EXPECT_TRUE(main->DocumentWindows().empty());
   EXPECT_EQ(DragThroughX({FileUri(dir / "song.mid")}, "--move"), "accepted XdndActionCopy\nfinished XdndActionCopy\n");
-  EXPECT_TRUE(PumpUntil([&] { return main->DocumentWindows().size() == 1; }));
+  EXPECT_TRUE(PumpUntil([&] { return main->DocumentWindows().size() == 1; }, kLimitMs));
   EXPECT_TRUE(boxes.empty());
 }
 
@@ -95,7 +88,7 @@ TEST_F(FileDropX11Test, WebAddressesAndDragsUnderAModalDialogAreRefused) {
   QDialog dialog(main);
   dialog.setModal(true);
   dialog.show();
-  ASSERT_TRUE(PumpUntil([&] { return dialog.windowHandle() && dialog.windowHandle()->isExposed(); }));
+  ASSERT_TRUE(PumpUntil([&] { return dialog.windowHandle() && dialog.windowHandle()->isExposed(); }, kLimitMs));
   EXPECT_EQ(DragThroughX({FileUri(dir / "song.mid")}), "refused\n");
   dialog.hide();
   Pump();
@@ -104,7 +97,7 @@ TEST_F(FileDropX11Test, WebAddressesAndDragsUnderAModalDialogAreRefused) {
 
   // Once the dialog has gone, the same drag is taken.
   EXPECT_EQ(DragThroughX({FileUri(dir / "song.mid")}), "accepted XdndActionCopy\nfinished XdndActionCopy\n");
-  EXPECT_TRUE(PumpUntil([&] { return main->DocumentWindows().size() == 1; }));
+  EXPECT_TRUE(PumpUntil([&] { return main->DocumentWindows().size() == 1; }, kLimitMs));
 }
 
 }  // namespace

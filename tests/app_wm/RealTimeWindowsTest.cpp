@@ -31,18 +31,6 @@ namespace {
 
 using namespace shelltest;
 
-// Handles events until pred holds; false after the limit.
-bool PumpUntil(const std::function<bool()>& pred, int limitMs = 10000) {
-  QElapsedTimer t;
-  t.start();
-  while (!pred()) {
-    if (t.elapsed() > limitMs) return false;
-    QApplication::processEvents(QEventLoop::AllEvents, 5);
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  return true;
-}
-
 // The standard output of an X client run to its end; empty when it failed (a window that is gone).
 QString RunClient(const QString& program, const QStringList& args) {
   QProcess p;
