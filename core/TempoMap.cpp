@@ -1,0 +1,317 @@
+#include "core/TempoMap.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <utility>
+
+namespace {
+
+constexpr double kDefaultTempo = 120.0;
+// Beats closer than this are one beat; a first beat this close to 0 lies at 0.
+constexpr double kLeastBeatGap = 0.001;
+// A quarter this close to a bar's or a line's start lies on it: positions are sums of doubles.
+constexpr double kOnLine = 1e-9;
+
+bool PowerOfTwo(int value) { return value > 0 && (value & (value - 1)) == 0; }
+
+double ValidTempo(double quartersPerMinute) {
+  return std::isfinite(quartersPerMinute) && quartersPerMinute > 0 ? quartersPerMinute : kDefaultTempo;
+}
+
+Meter ValidMeter(Meter meter) { return meter.Valid() ? meter : Meter{}; }
+
+// Quarter notes a second of the stretch between two knots.
+double Slope(const TempoKnot& a, const TempoKnot& b) { return (b.quarter - a.quarter) / (b.seconds - a.seconds); }
+
+}  // namespace
+
+bool Meter::Valid() const { return numerator >= 1 && numerator <= 255 && PowerOfTwo(denominator) && denominator <= 64; }
+
+bool GridDivision::Valid() const { return PowerOfTwo(noteValue) && noteValue <= 32; }
+
+TempoMap::TempoMap() : knots_{{0.0, 0.0}, {1.0, 60.0 / kDefaultTempo}}, meters_{{0.0, Meter{}}} { MakeRuns(); }
+
+TempoMap TempoMap::Steady(double quartersPerMinute, Meter meter, double firstDownbeatSeconds) {
+  meter = ValidMeter(meter);
+  const double beatSeconds = meter.BeatQuarters() * 60.0 / ValidTempo(quartersPerMinute);
+  double downbeat = std::isfinite(firstDownbeatSeconds) && firstDownbeatSeconds > 0 ? firstDownbeatSeconds : 0.0;
+  return FromBeats({downbeat, downbeat + beatSeconds}, meter, 0, quartersPerMinute);
+}
+
+TempoMap TempoMap::FromBeats(const std::vector<double>& beats, Meter meter, size_t firstDownbeat,
+                             double fallbackQuartersPerMinute) {
+  meter = ValidMeter(meter);
+  const double beatQuarters = meter.BeatQuarters();
+  const double fallbackBeatSeconds = beatQuarters * 60.0 / ValidTempo(fallbackQuartersPerMinute);
+
+  std::vector<double> kept;
+  kept.reserve(beats.size());
+  for (double beat : beats) {
+    if (!std::isfinite(beat) || beat < 0) continue;
+    if (!kept.empty() && !(beat >= kept.back() + kLeastBeatGap)) continue;
+    kept.push_back(beat);
+  }
+  if (!kept.empty() && kept.front() < kLeastBeatGap) kept.front() = 0.0;
+
+  // The downbeat given, among the beats kept: the first kept beat at or after it.
+  size_t downbeat = 0;
+  if (firstDownbeat < beats.size() && std::isfinite(beats[firstDownbeat])) {
+    const double at = beats[firstDownbeat];
+    downbeat = static_cast<size_t>(std::lower_bound(kept.begin(), kept.end(), at - kLeastBeatGap / 2) - kept.begin());
+    if (downbeat >= kept.size()) downbeat = kept.empty() ? 0 : kept.size() - 1;
+  }
+
+  TempoMap map;
+  map.knots_.clear();
+  map.meters_ = {{0.0, meter}};
+  map.pickupQuarters_ = 0.0;
+  map.knots_.push_back({0.0, 0.0});
+  if (kept.empty()) {
+    map.knots_.push_back({beatQuarters, fallbackBeatSeconds});
+    map.MakeRuns();
+    return map;
+  }
+  const double firstBeatSeconds = kept.size() >= 2 ? kept[1] - kept[0] : fallbackBeatSeconds;
+  // Whole beats of about the first beat's length fill the stretch before the first beat.
+  double lead = 0;
+  if (kept.front() > 0) lead = std::max(1.0, std::floor(kept.front() / firstBeatSeconds + 0.5));
+  for (size_t j = 0; j < kept.size(); ++j) {
+    if (kept[j] == 0.0) continue;  // the knot at 0 is there
+    map.knots_.push_back({(lead + static_cast<double>(j)) * beatQuarters, kept[j]});
+  }
+  if (kept.size() == 1) map.knots_.push_back({(lead + 1) * beatQuarters, kept.front() + firstBeatSeconds});
+
+  const double downbeatBeat = lead + static_cast<double>(downbeat);
+  const double pickupBeats = std::fmod(downbeatBeat, static_cast<double>(meter.BeatsPerBar()));
+  map.pickupQuarters_ = pickupBeats * beatQuarters;
+  map.MakeRuns();
+  return map;
+}
+
+TempoMap TempoMap::FromTempoChanges(const std::vector<TempoChange>& tempos, const std::vector<MeterChange>& meters) {
+  std::vector<TempoChange> kept;
+  for (const TempoChange& change : tempos) {
+    if (!std::isfinite(change.quarter) || change.quarter < 0) continue;
+    if (!std::isfinite(change.quartersPerMinute) || change.quartersPerMinute <= 0) continue;
+    if (!kept.empty() && change.quarter < kept.back().quarter) continue;
+    if (!kept.empty() && change.quarter == kept.back().quarter) {
+      kept.back() = change;
+      continue;
+    }
+    kept.push_back(change);
+  }
+  if (kept.empty() || kept.front().quarter > 0) kept.insert(kept.begin(), {0.0, kDefaultTempo});
+
+  TempoMap map;
+  map.knots_ = {{0.0, 0.0}};
+  for (size_t i = 1; i < kept.size(); ++i) {
+    const TempoKnot& last = map.knots_.back();
+    map.knots_.push_back({kept[i].quarter, last.seconds + (kept[i].quarter - last.quarter) * 60.0 / kept[i - 1].quartersPerMinute});
+  }
+  const TempoKnot& last = map.knots_.back();
+  map.knots_.push_back({last.quarter + 1.0, last.seconds + 60.0 / kept.back().quartersPerMinute});
+
+  map.meters_.clear();
+  for (const MeterChange& change : meters) {
+    if (!std::isfinite(change.quarter) || change.quarter < 0 || !change.meter.Valid()) continue;
+    if (!map.meters_.empty() && change.quarter < map.meters_.back().quarter) continue;
+    if (!map.meters_.empty() && change.quarter == map.meters_.back().quarter) {
+      map.meters_.back() = change;
+      continue;
+    }
+    map.meters_.push_back(change);
+  }
+  if (map.meters_.empty() || map.meters_.front().quarter > 0) map.meters_.insert(map.meters_.begin(), {0.0, Meter{}});
+  map.pickupQuarters_ = 0.0;
+  map.MakeRuns();
+  return map;
+}
+
+void TempoMap::MakeRuns() {
+  runs_.clear();
+  constexpr double kEndless = std::numeric_limits<double>::infinity();
+  int64_t number = 1;
+  double start = 0.0;
+  if (pickupQuarters_ > kOnLine) {
+    const Meter meter = meters_.front().meter;
+    runs_.push_back({0.0, pickupQuarters_, pickupQuarters_, 0, meter});
+    start = pickupQuarters_;
+  }
+  for (size_t i = 0; i < meters_.size(); ++i) {
+    const double end = i + 1 < meters_.size() ? meters_[i + 1].quarter : kEndless;
+    if (end <= start + kOnLine) continue;  // a meter change inside the pickup bar
+    const Meter meter = meters_[i].meter;
+    runs_.push_back({start, end, meter.BarQuarters(), number, meter});
+    if (end == kEndless) break;
+    number += static_cast<int64_t>(std::ceil((end - start) / meter.BarQuarters() - kOnLine));
+    start = end;
+  }
+}
+
+size_t TempoMap::KnotBeforeQuarter(double quarter) const {
+  const auto after = std::upper_bound(knots_.begin(), knots_.end(), quarter,
+                                      [](double q, const TempoKnot& knot) { return q < knot.quarter; });
+  const size_t i = after == knots_.begin() ? 0 : static_cast<size_t>(after - knots_.begin()) - 1;
+  return std::min(i, knots_.size() - 2);
+}
+
+size_t TempoMap::KnotBeforeSeconds(double seconds) const {
+  const auto after = std::upper_bound(knots_.begin(), knots_.end(), seconds,
+                                      [](double s, const TempoKnot& knot) { return s < knot.seconds; });
+  const size_t i = after == knots_.begin() ? 0 : static_cast<size_t>(after - knots_.begin()) - 1;
+  return std::min(i, knots_.size() - 2);
+}
+
+double TempoMap::QuarterAt(double seconds) const {
+  const size_t i = KnotBeforeSeconds(seconds);
+  const TempoKnot& a = knots_[i];
+  const TempoKnot& b = knots_[i + 1];
+  const double quarter = a.quarter + (seconds - a.seconds) * Slope(a, b);
+  // Within a stretch the result stays between its knots, so that no rounding makes the map step back.
+  if (seconds >= a.seconds && seconds <= b.seconds) return std::clamp(quarter, a.quarter, b.quarter);
+  return quarter;
+}
+
+double TempoMap::SecondsAt(double quarter) const {
+  const size_t i = KnotBeforeQuarter(quarter);
+  const TempoKnot& a = knots_[i];
+  const TempoKnot& b = knots_[i + 1];
+  const double seconds = a.seconds + (quarter - a.quarter) / Slope(a, b);
+  if (quarter >= a.quarter && quarter <= b.quarter) return std::clamp(seconds, a.seconds, b.seconds);
+  return seconds;
+}
+
+int64_t TempoMap::TickAt(double seconds, int division) const {
+  return static_cast<int64_t>(std::floor(QuarterAt(seconds) * std::max(division, 1) + 0.5));
+}
+
+double TempoMap::SecondsAtTick(int64_t tick, int division) const {
+  return SecondsAt(static_cast<double>(tick) / std::max(division, 1));
+}
+
+double TempoMap::TempoAt(double seconds) const {
+  const size_t i = KnotBeforeSeconds(seconds);
+  return 60.0 * Slope(knots_[i], knots_[i + 1]);
+}
+
+double TempoMap::MainTempo() const {
+  std::vector<std::pair<double, double>> stretches;  // tempo, length in quarters
+  for (size_t i = 0; i + 1 < knots_.size(); ++i)
+    stretches.push_back({60.0 * Slope(knots_[i], knots_[i + 1]), knots_[i + 1].quarter - knots_[i].quarter});
+  std::sort(stretches.begin(), stretches.end());
+  double total = 0;
+  for (const auto& stretch : stretches) total += stretch.second;
+  double sum = 0;
+  for (const auto& stretch : stretches) {
+    sum += stretch.second;
+    if (sum >= total / 2) return stretch.first;
+  }
+  return stretches.back().first;
+}
+
+std::vector<TempoChange> TempoMap::TempoChanges() const {
+  std::vector<TempoChange> changes;
+  for (size_t i = 0; i + 1 < knots_.size(); ++i) {
+    const double tempo = 60.0 * Slope(knots_[i], knots_[i + 1]);
+    if (!changes.empty() && std::abs(changes.back().quartersPerMinute - tempo) <= 1e-12 * tempo) continue;
+    changes.push_back({knots_[i].quarter, tempo});
+  }
+  return changes;
+}
+
+size_t TempoMap::RunOf(double quarter) const {
+  const auto after = std::upper_bound(runs_.begin(), runs_.end(), quarter + kOnLine,
+                                      [](double q, const BarRun& run) { return q < run.start; });
+  return after == runs_.begin() ? 0 : static_cast<size_t>(after - runs_.begin()) - 1;
+}
+
+BarSpan TempoMap::BarAtQuarter(double quarter) const {
+  const BarRun& run = runs_[RunOf(quarter)];
+  double index = std::floor((quarter - run.start) / run.barQuarters + kOnLine);
+  if (index < 0) index = 0;
+  const double lastIndex = std::isfinite(run.end) ? std::ceil((run.end - run.start) / run.barQuarters - kOnLine) - 1 : index;
+  index = std::min(index, lastIndex);
+  const double start = run.start + index * run.barQuarters;
+  const double length = std::min(run.barQuarters, run.end - start);
+  return {run.firstNumber + static_cast<int64_t>(index), start, length, SecondsAt(start), run.meter};
+}
+
+std::vector<BarSpan> TempoMap::Bars(double fromSeconds, double toSeconds) const {
+  std::vector<BarSpan> bars;
+  const double end = QuarterAt(toSeconds);
+  BarSpan bar = BarAtQuarter(QuarterAt(fromSeconds));
+  while (bar.startQuarter < end) {
+    bars.push_back(bar);
+    const BarSpan next = BarAtQuarter(bar.startQuarter + bar.lengthQuarters);
+    if (next.number <= bar.number) break;
+    bar = next;
+  }
+  return bars;
+}
+
+std::vector<BeatPoint> TempoMap::Beats(double fromSeconds, double toSeconds) const {
+  std::vector<BeatPoint> beats;
+  for (const BarSpan& bar : Bars(fromSeconds, toSeconds)) {
+    const double beatQuarters = bar.meter.BeatQuarters();
+    const int count = static_cast<int>(std::ceil(bar.lengthQuarters / beatQuarters - kOnLine));
+    // A pickup bar holds the last beats of a bar.
+    const int first = bar.number == 0 ? std::max(0, bar.meter.BeatsPerBar() - count) : 0;
+    for (int j = 0; j < count; ++j) {
+      const double quarter = bar.startQuarter + j * beatQuarters;
+      const double seconds = SecondsAt(quarter);
+      if (seconds >= fromSeconds && seconds < toSeconds) beats.push_back({seconds, quarter, bar.number, first + j + 1});
+    }
+  }
+  return beats;
+}
+
+BeatPoint TempoMap::BeatNear(double seconds) const {
+  const double quarter = QuarterAt(seconds);
+  BarSpan bar = BarAtQuarter(quarter);
+  const double beatQuarters = bar.meter.BeatQuarters();
+  const int count = static_cast<int>(std::ceil(bar.lengthQuarters / beatQuarters - kOnLine));
+  double j = std::max(0.0, std::floor((quarter - bar.startQuarter) / beatQuarters + 0.5));
+  double at = bar.startQuarter + j * beatQuarters;
+  // The next bar's downbeat is nearer than a short last beat's start.
+  if (j >= count || std::abs(bar.startQuarter + bar.lengthQuarters - quarter) < std::abs(at - quarter)) {
+    bar = BarAtQuarter(bar.startQuarter + bar.lengthQuarters);
+    j = 0;
+    at = bar.startQuarter;
+  }
+  const int first = bar.number == 0 ? std::max(0, bar.meter.BeatsPerBar() - count) : 0;
+  return {SecondsAt(at), at, bar.number, first + static_cast<int>(j) + 1};
+}
+
+std::vector<double> TempoMap::GridLines(GridDivision grid, double fromSeconds, double toSeconds, size_t limit) const {
+  std::vector<double> lines;
+  if (!grid.Valid()) return lines;
+  const double step = grid.StepQuarters();
+  for (const BarSpan& bar : Bars(fromSeconds, toSeconds)) {
+    for (double k = 0;; ++k) {
+      const double quarter = bar.startQuarter + k * step;
+      if (quarter >= bar.startQuarter + bar.lengthQuarters - kOnLine) break;
+      const double seconds = SecondsAt(quarter);
+      if (seconds >= toSeconds) break;
+      if (seconds < fromSeconds) continue;
+      if (lines.size() >= limit) return lines;
+      lines.push_back(seconds);
+    }
+  }
+  return lines;
+}
+
+double TempoMap::SnapQuarter(double quarter, GridDivision grid) const {
+  if (!grid.Valid()) return quarter;
+  const BarSpan bar = BarAtQuarter(quarter);
+  const double step = grid.StepQuarters();
+  const double end = bar.startQuarter + bar.lengthQuarters;
+  const double k = std::max(0.0, std::floor((quarter - bar.startQuarter) / step));
+  const double before = std::min(bar.startQuarter + k * step, end);
+  const double after = std::min(bar.startQuarter + (k + 1) * step, end);
+  return quarter - before <= after - quarter ? before : after;
+}
+
+double TempoMap::SnapSeconds(double seconds, GridDivision grid) const {
+  return SecondsAt(SnapQuarter(QuarterAt(seconds), grid));
+}

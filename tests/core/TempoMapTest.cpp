@@ -1,0 +1,241 @@
+// The tempo map: beats found in a recording land on whole beats of the meter, seconds and quarters convert
+// both ways exactly and never step back, bars, pickups and meter changes are counted as a notation program
+// counts them, and grids and snapping follow the bars.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <random>
+#include <vector>
+
+#include "core/TempoMap.h"
+
+namespace {
+
+// Beats that speed up from 90 to 150 beats a minute, starting late and with a little jitter.
+std::vector<double> AcceleratingBeats(double first, int count) {
+  std::mt19937 rng(7);
+  std::uniform_real_distribution<double> jitter(-0.004, 0.004);
+  std::vector<double> beats;
+  double at = first;
+  for (int i = 0; i < count; ++i) {
+    beats.push_back(at + jitter(rng));
+    at += 60.0 / (90.0 + 60.0 * i / count);
+  }
+  return beats;
+}
+
+TEST(TempoMap, SteadyTempoConvertsSecondsQuartersAndTicks) {
+  const TempoMap map = TempoMap::Steady(100.0);
+  EXPECT_DOUBLE_EQ(map.QuarterAt(0.0), 0.0);
+  EXPECT_DOUBLE_EQ(map.QuarterAt(3.0), 5.0);
+  EXPECT_DOUBLE_EQ(map.SecondsAt(10.0), 6.0);
+  EXPECT_DOUBLE_EQ(map.QuarterAt(-0.6), -1.0);  // the first stretch's tempo goes on before 0
+  EXPECT_EQ(map.TickAt(0.6, 480), 480);
+  EXPECT_EQ(map.TickAt(0.6 + 0.49 * 0.6 / 480, 480), 480);  // the nearest tick
+  EXPECT_EQ(map.TickAt(0.6 + 0.51 * 0.6 / 480, 480), 481);
+  EXPECT_DOUBLE_EQ(map.SecondsAtTick(960, 480), 1.2);
+  EXPECT_DOUBLE_EQ(map.TempoAt(1000.0), 100.0);
+  EXPECT_DOUBLE_EQ(map.MainTempo(), 100.0);
+  ASSERT_EQ(map.TempoChanges().size(), 1u);
+  EXPECT_DOUBLE_EQ(map.TempoChanges()[0].quartersPerMinute, 100.0);
+}
+
+TEST(TempoMap, EveryFoundBeatLiesOnAWholeBeatOfTheMeter) {
+  for (const Meter meter : {Meter{4, 4}, Meter{3, 4}, Meter{2, 4}, Meter{6, 8}}) {
+    SCOPED_TRACE(meter.numerator * 100 + meter.denominator);
+    const std::vector<double> beats = AcceleratingBeats(1.37, 200);
+    const TempoMap map = TempoMap::FromBeats(beats, meter, 3);
+    // 1.37 s at 90 a minute is two beats of lead-in, so the found beats are beats 2, 3, 4...
+    for (size_t i = 0; i < beats.size(); ++i) {
+      const double beatNumber = map.QuarterAt(beats[i]) / meter.BeatQuarters();
+      EXPECT_NEAR(beatNumber, 2.0 + i, 1e-9) << i;
+      EXPECT_NEAR(map.SecondsAt((2.0 + i) * meter.BeatQuarters()), beats[i], 1e-12) << i;
+      // On ticks: a beat of a dotted quarter is 180 ticks at 120 ticks a quarter.
+      EXPECT_EQ(map.TickAt(beats[i], 120), std::llround((2.0 + i) * meter.BeatQuarters() * 120)) << i;
+    }
+    // The tempo between two beats is that of the beats, in quarter notes.
+    const double expected = 60.0 / (beats[101] - beats[100]) * meter.BeatQuarters();
+    EXPECT_NEAR(map.TempoAt((beats[100] + beats[101]) / 2), expected, 1e-6);
+    // After the last beat the map goes on at the last beat's tempo.
+    const double last = beats.back() - beats[beats.size() - 2];
+    EXPECT_NEAR(map.SecondsAt(map.QuarterAt(beats.back()) + 10 * meter.BeatQuarters()), beats.back() + 10 * last, 1e-9);
+  }
+}
+
+TEST(TempoMap, ConversionsAreInverseAndNeverStepBack) {
+  const TempoMap map = TempoMap::FromBeats(AcceleratingBeats(0.8, 300), Meter{3, 4}, 0);
+  std::mt19937 rng(3);
+  std::uniform_real_distribution<double> any(-5.0, 400.0);
+  for (int i = 0; i < 20000; ++i) {
+    const double seconds = any(rng);
+    EXPECT_NEAR(map.SecondsAt(map.QuarterAt(seconds)), seconds, 1e-9);
+    const double quarter = any(rng);
+    EXPECT_NEAR(map.QuarterAt(map.SecondsAt(quarter)), quarter, 1e-9);
+  }
+  // Dense steps across every knot, each the next double too.
+  double lastQuarter = -std::numeric_limits<double>::infinity();
+  for (const TempoKnot& knot : map.Knots()) {
+    for (double seconds = knot.seconds - 1e-9; seconds <= knot.seconds + 1e-9;
+         seconds = std::nextafter(seconds, 1e9) + 1e-12) {
+      const double quarter = map.QuarterAt(seconds);
+      ASSERT_GE(quarter, lastQuarter) << seconds;
+      lastQuarter = quarter;
+    }
+  }
+  for (const TempoKnot& knot : map.Knots()) {
+    EXPECT_EQ(map.QuarterAt(knot.seconds), knot.quarter);
+    EXPECT_EQ(map.SecondsAt(knot.quarter), knot.seconds);
+  }
+}
+
+TEST(TempoMap, LeadInBeatsAndPickupBarBeforeTheFirstDownbeat) {
+  struct Case {
+    const char* name;
+    std::vector<double> beats;
+    Meter meter;
+    size_t downbeat;
+    double leadQuarters;  // where the first found beat lands
+    double pickupQuarters;
+    int firstCount;  // the count in its bar of the first found beat
+    int64_t downbeatBar;
+    double within;  // how near the found beats stay to their places
+  };
+  const std::vector<Case> cases = {
+      {"from time 0, downbeat first", {0.0, 0.5, 1.0, 1.5, 2.0}, {4, 4}, 0, 0.0, 0.0, 1, 1, 1e-12},
+      {"a first beat within a millisecond of 0 lies at 0", {0.0004, 0.5, 1.0}, {4, 4}, 0, 0.0, 0.0, 1, 1, 1e-3},
+      {"one beat of pickup", {0.0, 0.5, 1.0, 1.5, 2.0}, {4, 4}, 1, 0.0, 1.0, 4, 1, 1e-12},
+      {"lead-in beats fill the silence", {1.0, 1.5, 2.0, 2.5, 3.0}, {4, 4}, 0, 2.0, 2.0, 1, 1, 1e-12},
+      {"lead-in and pickup make whole bars", {1.0, 1.5, 2.0, 2.5, 3.0}, {4, 4}, 2, 2.0, 0.0, 3, 2, 1e-12},
+      {"a short lead-in is one beat", {0.1, 0.6, 1.1, 1.6}, {4, 4}, 0, 1.0, 1.0, 1, 1, 1e-12},
+      {"6/8 counts dotted quarters", {0.75, 1.5, 2.25, 3.0}, {6, 8}, 0, 1.5, 1.5, 1, 1, 1e-12},
+      {"3/4 with two beats of pickup", {0.0, 0.5, 1.0, 1.5}, {3, 4}, 2, 0.0, 2.0, 2, 1, 1e-12},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const TempoMap map = TempoMap::FromBeats(c.beats, c.meter, c.downbeat);
+    EXPECT_NEAR(map.SecondsAt(c.leadQuarters), c.beats[0], c.within);
+    EXPECT_NEAR(map.PickupQuarters(), c.pickupQuarters, 1e-12);
+    EXPECT_EQ(map.BeatNear(c.beats[0]).beatInBar, c.firstCount);
+    const BeatPoint down = map.BeatNear(c.beats[c.downbeat]);
+    EXPECT_EQ(down.beatInBar, 1);
+    EXPECT_EQ(down.bar, c.downbeatBar);
+    EXPECT_NEAR(map.BarAtQuarter(down.quarter).startSeconds, c.beats[c.downbeat], c.within);
+  }
+}
+
+TEST(TempoMap, BarsAndBeatsAreCountedAcrossAPickupAndMeterChanges) {
+  // 1 beat of pickup in 4/4, bars of 4/4 from quarter 1, 3/4 from quarter 9, 6/8 from 13 (cutting no bar),
+  // and 2/4 from quarter 17.5, which cuts the 6/8 bar begun at 16.
+  TempoMap map = TempoMap::FromBeats({0.0, 0.5}, Meter{4, 4}, 1);
+  ASSERT_DOUBLE_EQ(map.PickupQuarters(), 1.0);
+  map = TempoMap::FromTempoChanges({{0.0, 120.0}},
+                                   {{0.0, {1, 4}}, {1.0, {4, 4}}, {9.0, {3, 4}}, {12.0, {6, 8}}, {16.0, {6, 8}},
+                                    {17.5, {2, 4}}});
+  const std::vector<BarSpan> bars = map.Bars(0.0, map.SecondsAt(21.5));
+  const std::vector<std::pair<double, double>> expected = {{0, 1},  {1, 4},  {5, 4},    {9, 3},
+                                                           {12, 3}, {15, 1}, {16, 1.5}, {17.5, 2}, {19.5, 2}};
+  // 6/8 at 12 holds bars of 3 quarters: 12, 15 is cut by the 6/8 at 16 (one quarter), 16 by the 2/4.
+  ASSERT_EQ(bars.size(), expected.size());
+  for (size_t i = 0; i < bars.size(); ++i) {
+    EXPECT_EQ(bars[i].number, static_cast<int64_t>(i) + 1) << i;
+    EXPECT_DOUBLE_EQ(bars[i].startQuarter, expected[i].first) << i;
+    EXPECT_DOUBLE_EQ(bars[i].lengthQuarters, expected[i].second) << i;
+    EXPECT_DOUBLE_EQ(bars[i].startSeconds, expected[i].first / 2) << i;
+  }
+  // The first bar of FromBeats' pickup is bar 0 and holds the last beat of a 4/4 bar.
+  const TempoMap pickup = TempoMap::FromBeats({0.0, 0.5, 1.0}, Meter{4, 4}, 1);
+  const std::vector<BeatPoint> beats = pickup.Beats(0.0, 3.0);
+  ASSERT_EQ(beats.size(), 6u);
+  const std::vector<std::pair<int64_t, int>> counts = {{0, 4}, {1, 1}, {1, 2}, {1, 3}, {1, 4}, {2, 1}};
+  for (size_t i = 0; i < beats.size(); ++i) {
+    EXPECT_EQ(beats[i].bar, counts[i].first) << i;
+    EXPECT_EQ(beats[i].beatInBar, counts[i].second) << i;
+    EXPECT_DOUBLE_EQ(beats[i].seconds, 0.5 * i) << i;
+  }
+}
+
+TEST(TempoMap, TempoChangesOfAFileGiveItsSeconds) {
+  const TempoMap map = TempoMap::FromTempoChanges({{0.0, 120.0}, {4.0, 60.0}, {6.0, 240.0}}, {});
+  EXPECT_DOUBLE_EQ(map.SecondsAt(4.0), 2.0);
+  EXPECT_DOUBLE_EQ(map.SecondsAt(5.0), 3.0);
+  EXPECT_DOUBLE_EQ(map.SecondsAt(8.0), 4.5);
+  EXPECT_DOUBLE_EQ(map.QuarterAt(100.0), 6.0 + 4 * 96.0);
+  const std::vector<TempoChange> changes = map.TempoChanges();
+  ASSERT_EQ(changes.size(), 3u);
+  EXPECT_EQ(changes[1], (TempoChange{4.0, 60.0}));
+  EXPECT_NEAR(changes[2].quartersPerMinute, 240.0, 1e-9);
+  EXPECT_EQ(map.FirstMeter(), (Meter{4, 4}));
+  // The main tempo is the one that holds the most quarters among the stretches between knots.
+  EXPECT_NEAR(map.MainTempo(), 120.0, 1e-9);
+  // A file without a tempo at 0 starts at 120; broken entries are left out, the later of two at one quarter
+  // counts.
+  const TempoMap broken = TempoMap::FromTempoChanges(
+      {{2.0, 60.0}, {1.0, 30.0}, {3.0, 0.0}, {3.0, -5.0}, {std::nan(""), 80.0}, {4.0, 90.0}, {4.0, 100.0}},
+      {{0.0, {4, 3}}, {2.0, {7, 8}}});
+  EXPECT_DOUBLE_EQ(broken.SecondsAt(2.0), 1.0);
+  EXPECT_DOUBLE_EQ(broken.SecondsAt(4.0), 3.0);
+  EXPECT_DOUBLE_EQ(broken.TempoAt(10.0), 100.0);
+  EXPECT_EQ(broken.Meters().front().meter, (Meter{4, 4}));
+  EXPECT_EQ(broken.BarAtQuarter(2.5).meter, (Meter{7, 8}));
+}
+
+TEST(TempoMap, NoBeatOrBrokenBeatsGiveASteadyFiniteGrid) {
+  const double nan = std::nan("");
+  const double inf = std::numeric_limits<double>::infinity();
+  const std::vector<std::vector<double>> inputs = {
+      {}, {nan, inf, -1.0}, {2.0}, {0.0}, {1.0, 1.0, 1.0000001}, {3.0, 2.0, 1.0}};
+  for (const auto& beats : inputs) {
+    for (double fallback : {0.0, -3.0, nan, inf, 90.0}) {
+      const TempoMap map = TempoMap::FromBeats(beats, Meter{0, 3}, 99, fallback);
+      EXPECT_EQ(map.FirstMeter(), (Meter{4, 4}));
+      for (double seconds : {0.0, 0.5, 2.0, 1000.0}) {
+        const double tempo = map.TempoAt(seconds);
+        EXPECT_TRUE(std::isfinite(tempo) && tempo > 0) << tempo;
+        EXPECT_NEAR(map.SecondsAt(map.QuarterAt(seconds)), seconds, 1e-9);
+      }
+      EXPECT_TRUE(std::isfinite(map.MainTempo()) && map.MainTempo() > 0);
+    }
+  }
+  EXPECT_DOUBLE_EQ(TempoMap::FromBeats({}, {}, 0, 90.0).TempoAt(1.0), 90.0);
+  EXPECT_DOUBLE_EQ(TempoMap::FromBeats({}, {}, 0, 0.0).TempoAt(1.0), 120.0);
+  // One beat at 2 s with a fallback of 60: four beats of a second before it, one after.
+  const TempoMap one = TempoMap::FromBeats({2.0}, {}, 0, 60.0);
+  EXPECT_DOUBLE_EQ(one.QuarterAt(2.0), 2.0);
+  EXPECT_DOUBLE_EQ(one.SecondsAt(3.0), 3.0);
+}
+
+TEST(TempoMap, GridLinesAndSnappingFollowTheBars) {
+  struct Case {
+    GridDivision grid;
+    size_t linesInTwoBars;
+    double quarter, snapped;
+  };
+  // 120 a minute in 4/4 with one beat of pickup: the pickup bar [0,1), bars [1,5), [5,9).
+  const TempoMap map = TempoMap::FromBeats({0.0, 0.5}, Meter{4, 4}, 1);
+  const std::vector<Case> cases = {
+      {{1, false}, 2, 2.9, 1.0},       {{1, false}, 2, 3.1, 5.0},   {{2, false}, 4, 2.2, 3.0},
+      {{4, false}, 8, 2.4, 2.0},       {{8, false}, 16, 2.3, 2.5},  {{16, false}, 32, 2.13, 2.25},
+      {{32, false}, 64, 2.06, 2.0},    {{4, true}, 12, 2.5, 7.0 / 3}, {{8, true}, 24, 1.2, 4.0 / 3},
+      {{16, true}, 48, 1.1, 1.0 + 1.0 / 6}, {{2, true}, 6, 2.0, 1.0 + 4.0 / 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.grid.noteValue * (c.grid.triplet ? -1 : 1));
+    const std::vector<double> lines = map.GridLines(c.grid, map.SecondsAt(1.0), map.SecondsAt(9.0));
+    EXPECT_EQ(lines.size(), c.linesInTwoBars);
+    for (size_t i = 1; i < lines.size(); ++i) EXPECT_GT(lines[i], lines[i - 1]);
+    EXPECT_DOUBLE_EQ(lines.front(), 0.5);
+    EXPECT_NEAR(map.SnapQuarter(c.quarter, c.grid), c.snapped, 1e-12);
+    EXPECT_NEAR(map.SnapSeconds(map.SecondsAt(c.quarter), c.grid), map.SecondsAt(c.snapped), 1e-12);
+    // A line snaps to itself.
+    for (double line : lines) EXPECT_NEAR(map.SnapSeconds(line, c.grid), line, 1e-12);
+  }
+  // In the pickup bar of one quarter the half note's grid has only its start; the next bar's start is nearer
+  // from past the middle.
+  EXPECT_DOUBLE_EQ(map.SnapQuarter(0.4, {2, false}), 0.0);
+  EXPECT_DOUBLE_EQ(map.SnapQuarter(0.6, {2, false}), 1.0);
+  EXPECT_EQ(map.GridLines({16, false}, 0.0, 100.0, 10).size(), 10u);
+  EXPECT_TRUE(map.GridLines({3, false}, 0.0, 100.0).empty());
+}
+
+}  // namespace
