@@ -137,7 +137,7 @@ int32_t SaveAudioFile(TPtr<hfile>& out, const std::string& sourceName, const std
     // and the system's reason below.
     if (std::string(e.what()) == kCannotWriteText.Shown()) {
       const std::string& failed = task.WriteFailedName().empty() ? targetName : task.WriteFailedName();
-      throw std::runtime_error(WithSystemReason(CannotWriteTargetText(failed), task.WriteFailureReason()));
+      throw std::runtime_error(WithSaveOpenReason(CannotWriteTargetText(failed), targetName, task.WriteFailureReason()));
     }
     throw;
   }

@@ -119,6 +119,7 @@ bool TWaveFileWriter::Open(const std::string& fileName, uint32_t rate, uint16_t 
 
 uint32_t TWaveFileWriter::Write(const void* data, uint32_t bytes) {
   if (fd_ < 0) return 0;
+  const uint32_t asked = bytes;
   if (bytes > kMaxDataBytes - total_) bytes = kMaxDataBytes - total_;
   const auto* p = static_cast<const uint8_t*>(data);
   uint32_t written = 0;
@@ -131,6 +132,8 @@ uint32_t TWaveFileWriter::Write(const void* data, uint32_t bytes) {
     }
     written += uint32_t(r);
   }
+  // What the file's 32-bit sizes cannot count is refused as a file too large for its kind.
+  if (written == bytes && bytes < asked) reason_ = EFBIG;
   total_ += written;
   return written;
 }

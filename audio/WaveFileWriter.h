@@ -20,7 +20,8 @@ public:
   // alignment beyond 16 bits or a byte rate beyond 32 among them), a file is already open, the file cannot
   // be created or the target is write-protected.
   bool Open(const std::string& fileName, uint32_t rate, uint16_t channels, uint16_t bits);
-  // Appends the bytes; the count written (0 with no file open). The data of one file stops short of 4 GiB.
+  // Appends the bytes; the count written (0 with no file open). The data of one file stops short of 4 GiB:
+  // what lies beyond is not written, with the reason EFBIG.
   uint32_t Write(const void* data, uint32_t bytes);
   // Writes both sizes and puts the file in place. Does nothing when no file is open.
   void Close();

@@ -327,7 +327,7 @@ bool TWaveFileRecorder::Prepare(const std::string& fileName, uint32_t rate, uint
     // A file that cannot be made is named, with the system's reason below, as the saves name theirs; a
     // format the writer refuses names none.
     errorText_ = writer_.FailureReason() != 0
-                     ? WithSystemReason(CannotWriteTargetText(fileName), writer_.FailureReason())
+                     ? WithSaveOpenReason(CannotWriteTargetText(fileName), fileName, writer_.FailureReason())
                      : writer_.ErrorText();
     return false;
   }

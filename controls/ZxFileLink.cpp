@@ -2,7 +2,7 @@
 
 #include <QFileInfo>
 #include <QMimeDatabase>
-#include <QSaveFile>
+#include <QFile>
 #include <QStandardPaths>
 #include <QUrl>
 #include <cerrno>
@@ -10,6 +10,7 @@
 
 #include "controls/FormUtils.h"
 #include "controls/ZxFileUtil.h"
+#include "platform/base/SaveBytes.h"
 
 namespace controls {
 
@@ -105,10 +106,9 @@ void CreateFileLink(const std::string& fileName, const std::string& linkName, in
 
   const size_t slash = path.find_last_of('/');
   ForceDirectories(path.substr(0, slash));
-  QSaveFile file(QString::fromStdString(path));
-  if (!file.open(QIODevice::WriteOnly)) Fail("Cannot create file " + path, errno ? errno : EACCES);
-  file.write(entry.data(), qint64(entry.size()));
-  if (!file.commit()) Fail("Cannot create file " + path, errno ? errno : EIO);
+  // Saved as every file of the program: a link in place stays a link, a failed save leaves the old entry.
+  platform::SaveFailure failure;
+  if (!platform::SaveBytes(path, entry.data(), entry.size(), failure)) Fail("Cannot create file " + path, failure.error);
   // Desktops start only launchers that their owner may run.
   QFile::setPermissions(QString::fromStdString(path), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
                                                           QFileDevice::ExeOwner | QFileDevice::ReadGroup |

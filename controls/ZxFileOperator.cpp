@@ -11,13 +11,14 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QUrl>
 #include <QVBoxLayout>
 #include <cerrno>
 #include <cstdio>
 
 #include "controls/ZxFileUtil.h"
+#include "platform/base/SaveBytes.h"
+#include "platform/base/SaveOutput.h"
 #include "platform/forms/Application.h"
 #include "platform/forms/GraphicTypes.h"
 #include "platform/forms/MessageBox.h"
@@ -304,27 +305,33 @@ public:
     return true;
   }
 
-  // A file's bytes in chunks, written beside the target and put in its place when complete; the copy
-  // keeps the file's modification time and permissions.
+  // A file's bytes in chunks, written as every save of the program writes (beside the target and put in
+  // its place when complete; a link to the target stays a link); the copy keeps the file's modification
+  // time and permissions.
   bool CopyOne(const std::string& source, const std::string& target) {
     QFile in(QString::fromStdString(source));
     if (!in.open(QIODevice::ReadOnly)) return false;
-    QSaveFile out(QString::fromStdString(target));
-    if (!out.open(QIODevice::WriteOnly)) return false;
+    platform::SaveOutput out;
+    if (!out.Open(target)) return false;
     std::vector<char> buffer(1 << 16);
     for (;;) {
       const qint64 got = in.read(buffer.data(), qint64(buffer.size()));
       if (got < 0) return false;
       if (got == 0) break;
-      if (out.write(buffer.data(), got) != got) return false;
-      Progress(got);
-      if (!Going()) {
-        out.cancelWriting();
-        return false;
+      for (qint64 at = 0; at < got;) {
+        const ssize_t put = ::write(out.Descriptor(), buffer.data() + at, size_t(got - at));
+        if (put < 0 && errno == EINTR) continue;
+        if (put <= 0) return false;  // the output abandons what it made
+        at += put;
       }
+      Progress(got);
+      if (!Going()) return false;
     }
-    if (!out.commit()) return false;
-    QFile copy(QString::fromStdString(target));
+    const bool inPlace = out.InPlace();
+    const std::string written = out.Target();
+    if (!out.Commit()) return false;
+    if (inPlace) return true;  // a device or a pipe keeps its own
+    QFile copy(QString::fromStdString(written));
     copy.setPermissions(in.permissions());
     if (copy.open(QIODevice::ReadWrite))
       copy.setFileTime(in.fileTime(QFileDevice::FileModificationTime), QFileDevice::FileModificationTime);
@@ -395,11 +402,8 @@ void WriteTrashInfoPath(const QString& inTrash, const QString& original) {
     text += line.startsWith("Path=") ? "Path=" + QUrl::toPercentEncoding(original, "/") + "\n" : line;
   }
   file.close();
-  QSaveFile out(info);
-  if (out.open(QIODevice::WriteOnly)) {
-    out.write(text);
-    out.commit();
-  }
+  platform::SaveFailure failure;
+  (void)platform::SaveBytes(info.toStdString(), text.constData(), size_t(text.size()), failure);
 }
 
 // Decodes the "%XX" escapes of a URL path; a "%" that starts no escape stays as it is.

@@ -17,6 +17,7 @@
 #include "controls/Zxgconst.h"
 #include "platform/base/ByteReader.h"
 #include "platform/base/RegularFile.h"
+#include "platform/base/SaveBytes.h"
 #include "platform/forms/Picture.h"
 
 namespace controls {
@@ -811,10 +812,10 @@ void TGIFImage::WriteStream(std::ostream& dest, bool writeSize) {
 
 void TGIFImage::SaveToFile(const std::string& path) {
   std::vector<uint8_t> out = SaveToBytes(false);
-  std::ofstream file(path, std::ios::binary | std::ios::trunc);
-  file.write(reinterpret_cast<const char*>(out.data()), std::streamsize(out.size()));
-  file.close();
-  if (!file) throw forms::EInvalidGraphicOperation("Cannot create file \"" + path + "\"");
+  // Saved as every file of the program: a failed save leaves what the file held.
+  platform::SaveFailure failure;
+  if (!platform::SaveBytes(path, out.data(), out.size(), failure))
+    throw forms::EInvalidGraphicOperation("Cannot create file \"" + path + "\"");
 }
 
 std::vector<uint8_t> TGIFImage::SaveToBytes(bool writeSize) {

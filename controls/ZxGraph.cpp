@@ -1,11 +1,11 @@
 #include "controls/ZxGraph.h"
 
 #include "controls/FormUtils.h"
+#include "platform/base/SaveBytes.h"
 
 #include <QGuiApplication>
 #include <QScreen>
 #include <cmath>
-#include <fstream>
 
 namespace controls {
 
@@ -231,10 +231,10 @@ TDib BitmapToMemory(const TBitmap& bitmap, int colors) {
 void SaveBitmapToFile(const std::string& fileName, const TBitmap& bitmap, int colors) {
   if (bitmap.Monochrome()) colors = 2;
   const std::vector<uint8_t> bytes = BitmapToMemory(bitmap, colors).SaveToBitmapFile();
-  std::ofstream out(fileName, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-  out.close();
-  if (!out) throw forms::EInvalidGraphic("Cannot create file \"" + fileName + "\"");
+  // Saved as every file of the program: a failed save leaves what the file held.
+  platform::SaveFailure failure;
+  if (!platform::SaveBytes(fileName, bytes.data(), bytes.size(), failure))
+    throw forms::EInvalidGraphic("Cannot create file \"" + fileName + "\"");
 }
 
 void SetBitmapPixelFormat(TBitmap& bitmap, TPixelFormat format, TMappingMethod method) {

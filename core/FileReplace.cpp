@@ -2,10 +2,19 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstring>
 
 #include "platform/base/SaveOutput.h"
 #include "platform/base/SaveTemporary.h"
+#include "platform/base/Translation.h"
+
+namespace {
+
+constexpr platform::TText kForeignLinkText =
+    RZ_TEXT("core", "Ссылка <%1> лежит в общей папке и принадлежит другому пользователю: сохранение по ней не выполняется.");
+
+}  // namespace
 
 bool IsSameFile(const std::string& a, const std::string& b) {
   struct stat sa, sb;
@@ -29,4 +38,19 @@ std::string WithSystemReason(const std::string& text, int error) {
   char buffer[256];
   // The GNU strerror_r: the text may be a constant of the library rather than the buffer.
   return text + "\n" + strerror_r(error, buffer, sizeof buffer);
+}
+
+std::string ForeignLinkReason(const std::string& link) { return platform::Fill(kForeignLinkText.Shown(), {link}); }
+
+std::string SaveOpenReason(const std::string& path, int error) {
+  if (error == EACCES) {
+    const std::string link = platform::FindRefusedSaveLink(path);
+    if (!link.empty()) return ForeignLinkReason(link);
+  }
+  char buffer[256];
+  return strerror_r(error, buffer, sizeof buffer);
+}
+
+std::string WithSaveOpenReason(const std::string& text, const std::string& path, int error) {
+  return error == 0 ? text : text + "\n" + SaveOpenReason(path, error);
 }

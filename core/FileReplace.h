@@ -17,3 +17,15 @@ bool IsSameSaveTarget(const std::string& a, const std::string& b);
 // program's texts name the file, the reason tells the user why (no such folder, permission denied, no
 // space left). The text alone when error is 0.
 std::string WithSystemReason(const std::string& text, int error);
+
+// The reason a save's open failed, for the line below the program's text: strerror's words, or, for a
+// symbolic link on the way to path that a save does not follow (another user's link in a shared folder),
+// which link and why.
+std::string SaveOpenReason(const std::string& path, int error);
+
+// Why a save does not follow link: "Ссылка <link> лежит в общей папке и принадлежит другому пользователю: ...".
+std::string ForeignLinkReason(const std::string& link);
+
+// The text of a save whose open failed with the reason below it (SaveOpenReason); the text alone when error
+// is 0.
+std::string WithSaveOpenReason(const std::string& text, const std::string& path, int error);

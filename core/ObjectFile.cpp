@@ -35,10 +35,24 @@ std::string WriteFailedText(const std::string& path) {
 
 bool SaveObjectToFile(const char* path, TSerial& object, std::string& error) {
   platform::SaveOutput output;
+  return WriteObjectToOutput(path, object, output, error) && CommitObjectFile(path, output, error);
+}
+
+bool CommitObjectFile(const char* path, platform::SaveOutput& output, std::string& error) {
+  if (output.Commit()) {
+    error.clear();
+    return true;
+  }
+  error = WithSystemReason(WriteFailedText(path), errno);
+  return false;
+}
+
+bool WriteObjectToOutput(const char* path, TSerial& object, platform::SaveOutput& output, std::string& error) {
   if (!output.Open(path)) {
     const int reason = errno;
     // The folder of unnamed files is named when it is what failed (a missing $TMPDIR), not the output.
-    error = WithSystemReason(CannotOpenForWritingText(output.FailedName().empty() ? path : output.FailedName()), reason);
+    error = WithSaveOpenReason(CannotOpenForWritingText(output.FailedName().empty() ? path : output.FailedName()), path,
+                               reason);
     return false;
   }
   // The stream has a descriptor of its own; the output keeps the one it commits.
@@ -47,6 +61,7 @@ bool SaveObjectToFile(const char* path, TSerial& object, std::string& error) {
   if (!file) {
     const int reason = errno;
     if (fd >= 0) close(fd);
+    output.Abandon();
     error = WithSystemReason(CannotOpenForWritingText(path), reason);
     return false;
   }
@@ -57,6 +72,7 @@ bool SaveObjectToFile(const char* path, TSerial& object, std::string& error) {
     try {
       object.Save(stream);
     } catch (const std::exception& e) {
+      output.Abandon();
       error = std::string(e.what()) + " <" + path + ">";
       return false;
     }
@@ -64,11 +80,8 @@ bool SaveObjectToFile(const char* path, TSerial& object, std::string& error) {
     written = stream.Close() && written;
     reason = stream.FailureReason();
   }
-  if (written && !output.Commit()) {
-    written = false;
-    reason = errno;
-  }
   if (!written) {
+    output.Abandon();
     error = WithSystemReason(WriteFailedText(path), reason);
     return false;
   }

@@ -4,6 +4,7 @@
 
 #include "core/ObjectFile.h"
 #include "core/TBaseStream.h"
+#include "documents/PreparedFiles.h"
 #include "documents/RecordRate.h"
 #include "documents/TWavData.h"
 
@@ -37,8 +38,16 @@ void TGSData::Save(TBaseStream& stream) {
 }
 
 void TGSData::WriteFile(const std::string& target) {
+  platform::SaveOutput output;
+  PrepareGSFile(*this, target, output);
   std::string detail;
-  if (!SaveObjectToFile(target.c_str(), *this, detail)) throw std::runtime_error(kGSWriteErrorText + detail);
+  if (!CommitObjectFile(target.c_str(), output, detail)) throw std::runtime_error(kGSWriteErrorText + detail);
+}
+
+void PrepareGSFile(TGSData& document, const std::string& target, platform::SaveOutput& output) {
+  std::string detail;
+  if (!WriteObjectToOutput(target.c_str(), document, output, detail))
+    throw std::runtime_error(kGSWriteErrorText + detail);
 }
 
 void MakeGSData(const TPtr<hfguess>& spectrum, const TPtr<TWavData>& source, const std::string& name,

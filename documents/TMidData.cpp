@@ -8,6 +8,7 @@
 #include "core/ObjectFile.h"
 #include "core/TBaseStream.h"
 #include "documents/NotesRecord.h"
+#include "documents/PreparedFiles.h"
 #include "documents/TGSData.h"
 
 namespace {
@@ -45,12 +46,19 @@ void TMidData::Load(TBaseStream& stream) { LoadNotesRecord(stream, "TMidData", *
 void TMidData::Save(TBaseStream& stream) { SaveNotesRecord(stream, "TMidData", *this, source, notes); }
 
 void TMidData::WriteFile(const std::string& target) {
+  platform::SaveOutput output;
+  PrepareMidiFile(*this, target, output);
+  std::string detail;
+  if (!CommitObjectFile(target.c_str(), output, detail)) throw std::runtime_error(detail);
+}
+
+void PrepareMidiFile(TMidData& document, const std::string& target, platform::SaveOutput& output) {
   // A document without notes (only a record that stored none has that) is written as a valid file with
   // no notes, which opens again, rather than as an empty file, which would not.
   const TNotes empty;
-  TMidiFileImage image(notes ? *notes : empty);
+  TMidiFileImage image(document.notes ? *document.notes : empty);
   std::string detail;
-  if (SaveObjectToFile(target.c_str(), image, detail)) return;
+  if (WriteObjectToOutput(target.c_str(), image, output, detail)) return;
   if (image.exportError) std::rethrow_exception(image.exportError);
   throw std::runtime_error(detail);
 }

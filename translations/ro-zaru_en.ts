@@ -2239,6 +2239,10 @@ Create it?</translation>
         <source>Кратчайшая нота для Нейросети должна лежать в диапазоне 1..200 кадров</source>
         <translation>The shortest note for the neural network must be in the range 1..200 frames</translation>
     </message>
+    <message>
+        <source>Ссылка &lt;%1&gt; лежит в общей папке и принадлежит другому пользователю: сохранение по ней не выполняется.</source>
+        <translation>The link &lt;%1&gt; lies in a shared folder and belongs to another user: the save does not follow it.</translation>
+    </message>
 </context>
 <context>
     <name>documents</name>
@@ -3006,10 +3010,32 @@ Create it?</translation>
     </message>
 </context>
 <context>
+    <name>registry</name>
+    <message>
+        <source>Файл настроек &lt;%1&gt; не является обычным файлом: настройки не прочитаны.</source>
+        <translation>The settings file &lt;%1&gt; is not a regular file: the settings were not read.</translation>
+    </message>
+    <message>
+        <source>Файл настроек &lt;%1&gt; занимает %2 байт, больше, чем бывает у настроек (%3 байт): настройки не прочитаны.</source>
+        <translation>The settings file &lt;%1&gt; takes %2 bytes, more than settings ever take (%3 bytes): the settings were not read.</translation>
+    </message>
+</context>
+<context>
     <name>rz-cda</name>
     <message>
         <source>Попытка открыть CD-дисковод не удалась.</source>
         <translation>Could not open the CD drive.</translation>
+    </message>
+</context>
+<context>
+    <name>rz-decode</name>
+    <message>
+        <source>Некорректное число бит на отсчет.</source>
+        <translation>Invalid number of bits per sample.</translation>
+    </message>
+    <message>
+        <source>Допустимые значения: 8 и 16.</source>
+        <translation>Allowed values: 8 and 16.</translation>
     </message>
 </context>
 <context>

@@ -77,18 +77,54 @@ bool FailWith(int error) {
 
 }  // namespace
 
+namespace {
+
+// Where the link at path leads, relative targets taken from the link's folder.
+bool ReadLinkTarget(const std::string& path, off_t size, std::string& next) {
+  next.assign(size_t(size > 0 ? size : PATH_MAX) + 1, '\0');
+  const ssize_t n = ::readlink(path.c_str(), next.data(), next.size());
+  if (n < 0) return false;
+  if (size_t(n) >= next.size()) return FailWith(ENAMETOOLONG);  // grew since the lstat
+  next.resize(size_t(n));
+  if (next.empty() || next[0] != '/') next = FolderOf(path) + "/" + next;
+  return true;
+}
+
+}  // namespace
+
+bool IsForeignLinkInSharedFolder(const std::string& link) {
+  struct stat named {}, folder {};
+  if (::lstat(link.c_str(), &named) != 0 || !S_ISLNK(named.st_mode)) return false;
+  if (::stat(FolderOf(link).c_str(), &folder) != 0) return false;
+  const bool shared = (folder.st_mode & S_ISVTX) && (folder.st_mode & S_IWOTH);
+  return shared && named.st_uid != folder.st_uid && named.st_uid != ::geteuid();
+}
+
+std::string FindRefusedSaveLink(const std::string& path) {
+  std::string at = path;
+  for (int links = 0; links <= 40; ++links) {
+    struct stat st {};
+    if (::lstat(at.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return "";
+    if (IsForeignLinkInSharedFolder(at)) return at;
+    std::string next;
+    if (!ReadLinkTarget(at, st.st_size, next)) return "";
+    at = std::move(next);
+  }
+  return "";
+}
+
 bool ResolveSaveTarget(const std::string& path, std::string& target) {
   target = path;
   for (int links = 0;; ++links) {
     struct stat st {};
     if (::lstat(target.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return true;
     if (links == 40) return FailWith(ELOOP);
-    std::string next(size_t(st.st_size > 0 ? st.st_size : PATH_MAX) + 1, '\0');
-    const ssize_t n = ::readlink(target.c_str(), next.data(), next.size());
-    if (n < 0) return false;
-    if (size_t(n) >= next.size()) return FailWith(ENAMETOOLONG);  // grew since the lstat
-    next.resize(size_t(n));
-    target = !next.empty() && next[0] == '/' ? next : FolderOf(target) + "/" + next;
+    // As the system refuses to follow it for an open (protected_symlinks), which a save that reads its
+    // links itself never meets.
+    if (IsForeignLinkInSharedFolder(target)) return FailWith(EACCES);
+    std::string next;
+    if (!ReadLinkTarget(target, st.st_size, next)) return false;
+    target = std::move(next);
   }
 }
 
@@ -169,6 +205,8 @@ bool SaveOutput::Open(const std::string& path, mode_t mode) {
   failedName_.clear();
   int descriptor = -1;
   if (NamesOwnDescriptor(path, descriptor)) return OpenDescriptor(path, descriptor);
+  // Another user's link in a shared folder leads nowhere, a device or a pipe included.
+  if (!FindRefusedSaveLink(path).empty()) return FailWith(EACCES);
   struct stat st {};
   const bool exists = ::stat(path.c_str(), &st) == 0;
   if (exists && S_ISDIR(st.st_mode)) return FailWith(EISDIR);

@@ -11,7 +11,8 @@
 //   or a standard output that is a file with other output around the save's);
 // - a directory, a socket or a block device is refused (EISDIR, EOPNOTSUPP).
 // A target reached through symbolic links is the file they lead to: the new file is written beside it and
-// replaces it, and the links stay links.
+// replaces it, and the links stay links. Another user's link in a folder that everyone may write (see
+// IsForeignLinkInSharedFolder) is not followed: such a save is refused with EACCES.
 #pragma once
 
 #include <sys/types.h>
@@ -72,7 +73,16 @@ bool IsWriteProtected(const std::string& target);
 int WriteProtection(const std::string& target);
 
 // The name a save to path replaces: path itself, or where the chain of its symbolic links ends (a link to
-// a missing file leads to the name that the save then makes). False with ELOOP for a chain of more than 40.
+// a missing file leads to the name that the save then makes). False with ELOOP for a chain of more than 40,
+// with EACCES for a link that a save does not follow (IsForeignLinkInSharedFolder).
 bool ResolveSaveTarget(const std::string& path, std::string& target);
+
+// A symbolic link that a save does not follow, as the system does not follow it for an open either
+// (protected_symlinks): one that lies in a sticky folder that everyone may write (mode 1777, as /tmp) and
+// belongs neither to the folder's owner nor to the user who saves. Another user could make such a link
+// lead a save onto any file that the saving user may write.
+bool IsForeignLinkInSharedFolder(const std::string& link);
+// The first link in the chain from path that a save does not follow; empty when it follows them all.
+std::string FindRefusedSaveLink(const std::string& path);
 
 }  // namespace platform

@@ -1,7 +1,10 @@
 #include "platform/registry/Registry.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <mutex>
+#include <set>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -52,7 +55,16 @@ Registry::~Registry() {
   }
 }
 
-void Registry::Reload() { LoadRegistryFile(storePath_, snapshot_); }
+void Registry::Reload() {
+  std::string refusal;
+  LoadRegistryFile(storePath_, snapshot_, refusal);
+  if (refusal.empty()) return;
+  // Told once in the process: the store is read again before every read.
+  static std::mutex mutex;
+  static std::set<std::string> told;
+  std::lock_guard<std::mutex> lock(mutex);
+  if (told.insert(refusal).second) std::fprintf(stderr, "%s\n", refusal.c_str());
+}
 
 std::vector<std::string> Registry::Resolve(const std::string& key, bool* absolute) const {
   bool isAbsolute;

@@ -9,12 +9,19 @@
 #include <unistd.h>
 
 #include "platform/base/ByteReader.h"
+#include "platform/base/RegularFile.h"
 #include "platform/base/SaveOutput.h"
+#include "platform/base/Translation.h"
 #include "platform/base/UserDirectories.h"
 
 namespace platform {
 
 namespace {
+
+constexpr TText kNotAFileText =
+    RZ_TEXT("registry", "Файл настроек <%1> не является обычным файлом: настройки не прочитаны.");
+constexpr TText kTooLargeText =
+    RZ_TEXT("registry", "Файл настроек <%1> занимает %2 байт, больше, чем бывает у настроек (%3 байт): настройки не прочитаны.");
 
 constexpr char kMagic[8] = {'R', 'Z', 'R', 'E', 'G', '\x01', '\r', '\n'};
 constexpr size_t kHeader = sizeof kMagic + 4;
@@ -185,12 +192,28 @@ bool DecodeRegistry(const uint8_t* data, size_t size, RegistryKey& root) {
 }
 
 void LoadRegistryFile(const std::string& path, RegistryKey& root) {
+  std::string refusal;
+  LoadRegistryFile(path, root, refusal);
+}
+
+void LoadRegistryFile(const std::string& path, RegistryKey& root, std::string& refusal) {
   root = RegistryKey{};
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return;
+  refusal.clear();
+  // An outside file: a named pipe in its place would wait for a writer for ever, a device read for ever.
+  int fd = OpenRegularFile(path);
+  if (fd < 0) {
+    if (errno == ENXIO || errno == EISDIR) refusal = Fill(kNotAFileText.Shown(), {path});
+    return;
+  }
   std::vector<uint8_t> bytes;
   struct stat st;
-  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+  if (::fstat(fd, &st) == 0 && uint64_t(st.st_size) > kMaxRegistryFileBytes) {
+    // Read whole, a file of gigabytes would take as much memory and time before it proved to be damaged.
+    ::close(fd);
+    refusal = Fill(kTooLargeText.Shown(), {path, std::to_string(st.st_size), std::to_string(kMaxRegistryFileBytes)});
+    return;
+  }
+  {
     uint8_t chunk[65536];
     for (;;) {
       ssize_t n = ::read(fd, chunk, sizeof chunk);
@@ -200,6 +223,11 @@ void LoadRegistryFile(const std::string& path, RegistryKey& root) {
         break;
       }
       bytes.insert(bytes.end(), chunk, chunk + n);
+      // A file that grows while it is read stops at the cap all the same.
+      if (bytes.size() > kMaxRegistryFileBytes) {
+        bytes.clear();
+        break;
+      }
     }
   }
   ::close(fd);
@@ -221,6 +249,12 @@ bool MakeRegistryDirectory(const std::string& path) {
 }
 
 bool SaveRegistryFile(const std::string& path, const RegistryKey& root, std::string& error) {
+  // A pipe or a device in the store's place is no store: a pipe's open would wait for a reader for ever.
+  struct stat st {};
+  if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+    error = "cannot write " + path + ": " + std::strerror(S_ISDIR(st.st_mode) ? EISDIR : ENXIO);
+    return false;
+  }
   if (!MakeRegistryDirectory(path)) {
     error = "cannot make the directory of " + path + ": " + std::strerror(errno);
     return false;

@@ -30,7 +30,15 @@ bool DecodeRegistry(const uint8_t* data, size_t size, RegistryKey& root);
 std::vector<uint8_t> EncodeRegistryPayload(const RegistryKey& root);
 bool DecodeRegistryPayload(const uint8_t* data, size_t size, RegistryKey& root);
 
-// Reads the file into root; a missing, unreadable or damaged file gives an empty root.
+// The largest registry file that is read: far beyond what the program's settings take (kilobytes). A larger
+// file is not read, and the registry is empty.
+inline constexpr uint64_t kMaxRegistryFileBytes = uint64_t(64) << 20;
+
+// Reads the file into root; a missing, unreadable or damaged file gives an empty root, and so does one that
+// is no regular file (a named pipe, a device, a folder: never waited for) or larger than
+// kMaxRegistryFileBytes (never read). For those two, refusal tells the user why, in the user's language
+// (empty else).
+void LoadRegistryFile(const std::string& path, RegistryKey& root, std::string& refusal);
 void LoadRegistryFile(const std::string& path, RegistryKey& root);
 
 // Writes root to path atomically as every save writes (platform::SaveOutput: a link to the store stays a

@@ -52,7 +52,10 @@ TEST(RzDecode, UnreadableFilesPrintTheErrorAndExitOne) {
   for (const Case& c : std::vector<Case>{{dir / "bad.wav", "", "Испорченный аудио-файл."},
                                          {dir / "missing.wav", "", "Попытка открыть файл не удалась."},
                                          {dir / "song.xyz", "", "Неизвестное расширение аудио-файла."},
-                                         {dir / "ok.wav", " --bits 32", "Некорректное число бит на отсчет."}}) {
+                                         // The widths the writer writes are named on a second line.
+                                         {dir / "ok.wav", " --bits 32", "Некорректное число бит на отсчет.\nДопустимые значения: 8 и 16."},
+                                         {dir / "ok.wav", " --bits 24", "Некорректное число бит на отсчет.\nДопустимые значения: 8 и 16."},
+                                         {dir / "missing.wav", " --bits 12", "Некорректное число бит на отсчет.\nДопустимые значения: 8 и 16."}}) {
     auto run = rztest::Run(ShellQuote(rztest::ToolPath("rz-decode")) + " " + ShellQuote(c.input) + " " +
                            ShellQuote(dir / "out.wav") + c.options + " 2>&1");
     EXPECT_EQ(run.status, 1) << c.input;

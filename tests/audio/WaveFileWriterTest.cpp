@@ -4,6 +4,10 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
+#include <cstdint>
+#include <vector>
+
 #include "tests/support/TestSupport.h"
 
 TEST(WaveFileWriter, HeaderLayoutAndSizes) {
@@ -126,4 +130,25 @@ TEST(WaveFileWriter, TheOldFileStaysUntilTheNewOneIsComplete) {
   struct stat st {};
   ASSERT_EQ(::stat(path.c_str(), &st), 0);
   EXPECT_NE(st.st_mode & 0044, 0u);  // readable as a newly created file would be, not private
+}
+
+// The data of one file stops short of 4 GiB, which the header's 32-bit sizes count: what lies beyond is not
+// written, and the reason is a file too large (rz-decode prints it below "Запись файла <OUT> не удалась.").
+// Written to the null device, which takes 4 GiB at once.
+TEST(WaveFileWriter, DataPastTheLargestSizeIsRefusedAsTooLarge) {
+  TWaveFileWriter writer;
+  ASSERT_TRUE(writer.Open("/dev/null", 48000, 2, 16)) << writer.ErrorText();
+  const std::vector<uint8_t> block(size_t(64) << 20);
+  uint64_t written = 0;
+  for (;;) {
+    const uint32_t put = writer.Write(block.data(), uint32_t(block.size()));
+    written += put;
+    if (put < block.size()) break;
+    EXPECT_EQ(writer.FailureReason(), 0);
+  }
+  EXPECT_EQ(written, uint64_t(UINT32_MAX) - 38);
+  EXPECT_EQ(writer.FailureReason(), EFBIG);
+  EXPECT_EQ(writer.Write(block.data(), 2), 0u);
+  EXPECT_EQ(writer.FailureReason(), EFBIG);
+  writer.Abandon();
 }

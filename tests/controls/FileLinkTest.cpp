@@ -9,6 +9,7 @@
 #include "controls/ZxFileLink.h"
 #include "tests/controls/OffscreenApplication.h"
 #include "tests/controls/ScopedEnvironment.h"
+#include "tests/support/ForeignLink.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -130,6 +131,21 @@ TEST(FileLinks, AFolderThatCannotBeWrittenRaises) {
   rztest::Run("mkdir -p " + ShellQuote(home.dir / "data") + " && touch " + ShellQuote(home.dir / "data/applications"));
   // The applications folder's name is taken by a file: nothing can go in.
   EXPECT_THROW(CreateFileLink(home.dir / "x", "x", CSIDL_PROGRAMS), EOSError);
+}
+
+}  // namespace
+
+namespace {
+
+// A link's entry is saved as every file of the program: another user's symbolic link in its folder, when
+// that folder is shared (sticky, writable by everyone), is not followed and the file it leads to stays.
+TEST(FileLinks, AnotherUsersLinkInASharedFolderIsNotFollowed) {
+  Home home;
+  ASSERT_EQ(::mkdir((home.dir / "data").c_str(), 0700), 0);
+  const rztest::ForeignLinkTrap trap(home.dir / "data/applications", "Trap.desktop", home.dir / "secret");
+  if (!trap.Ready()) GTEST_SKIP() << "giving a link to another user needs root";
+  EXPECT_THROW(CreateFileLink(home.dir / "x", "Trap", CSIDL_PROGRAMS), EOSError);
+  EXPECT_TRUE(trap.Untouched());
 }
 
 }  // namespace

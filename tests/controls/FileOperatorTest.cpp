@@ -16,6 +16,7 @@
 #include "platform/forms/MessageBox.h"
 #include "tests/controls/OffscreenApplication.h"
 #include "tests/controls/ScopedEnvironment.h"
+#include "tests/support/ForeignLink.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -453,6 +454,26 @@ TEST(FileOperator, TheShellCopyAndMoveOfTheFileRoutines) {
     EXPECT_EQ(f.Read("out/a.wav"), "c");
     EXPECT_EQ(f.Read("c.wav"), "<none>");
   }
+}
+
+}  // namespace
+
+namespace {
+
+// A copy is saved as every file of the program: onto another user's symbolic link in a shared folder it
+// fails, and the file the link leads to stays as it was.
+TEST(FileOperator, ACopyOntoAnotherUsersLinkInASharedFolderFails) {
+  Folder f;
+  f.Put("a.wav", "the copy");
+  const rztest::ForeignLinkTrap trap(f.dir / "out", "a.wav", f.dir / "secret");
+  if (!trap.Ready()) GTEST_SKIP() << "giving a link to another user needs root";
+  TZxFileOperator op;
+  op.Options = flNoConfirmation | flSilent | flNoErrorUI;
+  op.Source = f.dir / "a.wav";
+  op.Destination = f.dir / "out";
+  EXPECT_FALSE(op.Execute());
+  EXPECT_TRUE(trap.Untouched());
+  EXPECT_EQ(f.Read("a.wav"), "the copy");
 }
 
 }  // namespace

@@ -9,6 +9,8 @@
 #include "controls/ZxGIF.h"
 #include "controls/ZxGraph.h"
 #include "tests/controls/GifBuilder.h"
+#include "tests/support/FileSizeLimit.h"
+#include "tests/support/ForeignLink.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -252,6 +254,34 @@ TEST(GifOracle, WrittenAnimationKeepsFramesDelaysLoopAndTransparency) {
     bitmap.SetImage(Indexed(10 + i, 8, 16, uint32_t(i + 10)));
     EXPECT_EQ(MagickRgb(file, i), ImageRgb(bitmap.Image().convertToFormat(QImage::Format_RGB32))) << i;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// A GIF is saved as every file of the program: a save that fails half-way (a file size limit, as a full
+// disk) leaves the file it would have replaced as it was, and another user's link in a shared folder is
+// not followed.
+TEST(GifOracle, AFailedSaveLeavesTheOldFileAndAForeignLinkIsNotFollowed) {
+  rztest::TempDir dir;
+  TBitmap bitmap;
+  bitmap.SetImage(Indexed(30, 20, 16, 7));
+  TGIFImage gif;
+  gif.AddFrame(&bitmap);
+  const std::string file = dir / "kept.gif";
+  rztest::WriteFileText(file, "what the user had");
+  {
+    const rztest::ScopedFileSizeLimit limit(16);  // less than the header and colour table
+    EXPECT_ANY_THROW(gif.SaveToFile(file));
+  }
+  EXPECT_EQ(rztest::ReadFileText(file), "what the user had");
+  EXPECT_EQ(rztest::Run("ls -A " + rztest::ShellQuote(dir.path())).output, "kept.gif\n");
+
+  const rztest::ForeignLinkTrap trap(dir, "trap.gif");
+  if (!trap.Ready()) GTEST_SKIP() << "giving a link to another user needs root";
+  EXPECT_ANY_THROW(gif.SaveToFile(trap.Link()));
+  EXPECT_TRUE(trap.Untouched());
 }
 
 }  // namespace

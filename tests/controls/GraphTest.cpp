@@ -10,6 +10,8 @@
 #include "controls/ZxGraph.h"
 #include "platform/forms/MessageBox.h"
 #include "platform/forms/SysColors.h"
+#include "tests/support/FileSizeLimit.h"
+#include "tests/support/ForeignLink.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -353,6 +355,34 @@ TEST(ZxGraph, GradientDrawsEqualBandsWithTheRemainderAtTheEnd) {
     for (int x = 0; x < 10; ++x) reds.push_back(qRed(target.pixel(x, 0)));
     EXPECT_EQ(reds, c.reds);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// A bitmap is saved as every file of the program: a save that fails half-way (a file size limit, as a full
+// disk) leaves the file it would have replaced as it was, and another user's link in a shared folder is
+// not followed.
+TEST(SaveBitmapToFile, AFailedSaveLeavesTheOldFileAndAForeignLinkIsNotFollowed) {
+  rztest::TempDir dir;
+  QImage picture(20, 10, QImage::Format_RGB32);
+  picture.fill(qRgb(200, 30, 90));
+  forms::TBitmap bitmap;
+  bitmap.SetImage(picture);
+  const std::string file = dir / "kept.bmp";
+  rztest::WriteFileText(file, "what the user had");
+  {
+    const rztest::ScopedFileSizeLimit limit(64);  // far less than the 600 bytes of the picture
+    EXPECT_THROW(controls::SaveBitmapToFile(file, bitmap, 1 << 24), forms::EInvalidGraphic);
+  }
+  EXPECT_EQ(rztest::ReadFileText(file), "what the user had");
+  EXPECT_EQ(rztest::Run("ls -A " + rztest::ShellQuote(dir.path())).output, "kept.bmp\n");
+
+  const rztest::ForeignLinkTrap trap(dir, "trap.bmp");
+  if (!trap.Ready()) GTEST_SKIP() << "giving a link to another user needs root";
+  EXPECT_THROW(controls::SaveBitmapToFile(trap.Link(), bitmap, 1 << 24), forms::EInvalidGraphic);
+  EXPECT_TRUE(trap.Untouched());
 }
 
 }  // namespace

@@ -1,10 +1,15 @@
 // The rz-gif tool end to end: GIF87a, GIF89a, interlaced, transparent and animated files made by ImageMagick
 // and giflib's gifbuild are decoded to PNG frames that ImageMagick reads with the pixels (and transparency)
-// it reads from the GIF itself; a chosen frame; files it cannot read.
+// it reads from the GIF itself; a chosen frame; files it cannot read; outputs that would replace the input
+// and saves that fail.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <sstream>
 
 #include "tests/support/TestSupport.h"
@@ -191,4 +196,69 @@ TEST(RzGif, ACutFrameIsDamaged) {
     EXPECT_EQ(run.status, complete ? 0 : 1) << run.output;
     EXPECT_EQ(run.output.find("damaged data") != std::string::npos, !complete) << run.output;
   }
+}
+
+// A PNG that would replace the input, by any name (a second spelling, a hard or a symbolic link, the name
+// of a descriptor open on it), is refused before anything is written, also as one of the numbered files
+// of several frames; a descriptor open for reading alone is refused as the save road refuses it. The input
+// stays as it was.
+TEST(RzGif, TheOutputMayNotBeTheInput) {
+  rztest::TempDir dir;
+  const std::string gif = dir / "x.gif", frames = dir / "f.gif", readOnly = dir / "ro.png";
+  Convert("-size 6x4 xc:red", gif);
+  Convert("-size 6x4 xc:red -size 6x4 xc:blue -set delay 5", frames);
+  rztest::WriteFileText(readOnly, "kept");
+  ASSERT_EQ(::link(gif.c_str(), (dir / "hard.gif").c_str()), 0);
+  ASSERT_EQ(::symlink("x.gif", (dir / "soft.gif").c_str()), 0);
+  ASSERT_EQ(::symlink("f.gif", (dir / "f-1.png").c_str()), 0);  // the second frame's file
+  const std::vector<uint8_t> before = rztest::ReadFileBytes(gif), framesBefore = rztest::ReadFileBytes(frames);
+  const struct {
+    std::string in, out, redirect, refused;
+    int reason;  // 0: refused as the input
+  } cases[] = {
+      {gif, gif, "", gif, 0},
+      {gif, dir.path() + "/./x.gif", "", dir.path() + "/./x.gif", 0},
+      {gif, dir / "hard.gif", "", dir / "hard.gif", 0},
+      {gif, dir / "soft.gif", "", dir / "soft.gif", 0},
+      {gif, "/proc/self/fd/5", " 5<" + ShellQuote(gif), "/proc/self/fd/5", 0},
+      {frames, dir / "f.png", "", dir / "f-1.png", 0},
+      {gif, "/dev/fd/3", " 3<" + ShellQuote(readOnly), "/dev/fd/3", EBADF},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.out + c.redirect);
+    const rztest::RunResult r =
+        rztest::Run(RzGif() + " " + ShellQuote(c.in) + " " + ShellQuote(c.out) + c.redirect + " 2>&1");
+    EXPECT_EQ(r.status, 1) << r.output;
+    const std::string refusal = "Не удается открыть файл <" + c.refused + "> для записи.";
+    EXPECT_EQ(r.output, c.reason == 0 ? refusal + " (the output file is the input file)\n"
+                                      : refusal + "\n" + std::strerror(c.reason) + "\n");
+    EXPECT_EQ(rztest::ReadFileBytes(gif), before);
+    EXPECT_EQ(rztest::ReadFileBytes(frames), framesBefore);
+    EXPECT_EQ(rztest::ReadFileText(readOnly), "kept");
+  }
+  EXPECT_EQ(rztest::Run("ls -A " + ShellQuote(dir.path())).output,
+            "f-1.png\nf.gif\nhard.gif\nro.png\nsoft.gif\nx.gif\n");
+}
+
+// A PNG that cannot be saved names the file, with the system's reason on the line below: a file on a
+// read-only file system (in a mount namespace of the test's own, where that is permitted) and a folder
+// that is not there.
+TEST(RzGif, AFailedSaveGivesTheSystemsReason) {
+  rztest::TempDir dir;
+  const std::string gif = dir / "x.gif", mountPoint = dir / "ro";
+  Convert("-size 6x4 xc:red", gif);
+  ASSERT_EQ(::mkdir(mountPoint.c_str(), 0700), 0);
+  rztest::RunResult r = rztest::Run(RzGif() + " " + ShellQuote(gif) + " " + ShellQuote(dir / "no/such.png") + " 2>&1");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.output, "Не удается открыть файл <" + (dir / "no/such.png") + "> для записи.\n" + std::strerror(ENOENT) + "\n");
+
+  const std::string png = mountPoint + "/x.png";
+  r = rztest::Run("unshare -m --propagation private sh -c " +
+                  ShellQuote("mount -t tmpfs -o ro none " + ShellQuote(mountPoint) + " || exit 200; " + RzGif() + " " +
+                             ShellQuote(gif) + " " + ShellQuote(png)) +
+                  " 2>&1");
+  if (r.status == 200 || r.output.find("unshare:") != std::string::npos)
+    GTEST_SKIP() << "a mount namespace of its own is not permitted here: " << r.output;
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.output, "Не удается открыть файл <" + png + "> для записи.\n" + std::strerror(EROFS) + "\n");
 }

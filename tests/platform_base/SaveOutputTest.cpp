@@ -297,3 +297,63 @@ TEST(SaveOutput, AMissingSpoolFolderIsTheNameOfTheFailure) {
   EXPECT_FALSE(output.Open(dir / "no/such/folder.wav"));
   EXPECT_EQ(output.FailedName(), "");
 }
+
+// A save does not follow a link that another user left in a sticky folder that everyone may write, as the
+// system does not for an open under protected_symlinks: the link's owner must be the folder's owner or the
+// user who saves. Links elsewhere, and such links of the right owner, lead the save as before. Root only,
+// who may give a link and a folder to another user.
+TEST(SaveOutput, AnotherUsersLinkInASharedFolderIsNotFollowed) {
+  if (::geteuid() != 0) GTEST_SKIP() << "giving a link to another user needs root";
+  const uid_t me = ::geteuid(), other = 54321, third = 54322;
+  const struct {
+    mode_t folderMode;
+    uid_t folderOwner, linkOwner;
+    bool followed;
+  } cases[] = {
+      {01777, me, other, false},    // another user's link in the saver's shared folder
+      {01777, third, other, false}, // in a third user's shared folder
+      {01777, other, other, true},  // the folder's owner's link
+      {01777, third, me, true},     // the saver's own link
+      {00777, me, other, true},     // not sticky
+      {01775, me, other, true},     // sticky, but not everyone may write it
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << std::oct << c.folderMode << std::dec << " folder of " << c.folderOwner
+                                    << ", link of " << c.linkOwner);
+    rztest::TempDir dir;
+    const std::string folder = dir / "shared", secret = dir / "secret", link = folder + "/trap-" + std::to_string(n++);
+    rztest::WriteFileText(secret, "secret");
+    ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+    ASSERT_EQ(::symlink(secret.c_str(), link.c_str()), 0);
+    ASSERT_EQ(::lchown(link.c_str(), c.linkOwner, c.linkOwner), 0);
+    ASSERT_EQ(::chown(folder.c_str(), c.folderOwner, c.folderOwner), 0);
+    ASSERT_EQ(::chmod(folder.c_str(), c.folderMode), 0);
+    EXPECT_EQ(platform::IsForeignLinkInSharedFolder(link), !c.followed);
+    EXPECT_EQ(platform::FindRefusedSaveLink(link), c.followed ? "" : link);
+    std::string target;
+    EXPECT_EQ(platform::ResolveSaveTarget(link, target), c.followed);
+    EXPECT_EQ(Save(link, "saved"), c.followed ? 0 : EACCES);
+    EXPECT_EQ(rztest::ReadFileText(secret), c.followed ? "saved" : "secret");
+    EXPECT_EQ(TypeOf(link), mode_t(S_IFLNK));
+    // A link on the way to it counts as well: the user's own link to the trap.
+    if (!c.followed) {
+      ASSERT_EQ(::symlink(link.c_str(), (dir / "mine").c_str()), 0);
+      EXPECT_EQ(platform::FindRefusedSaveLink(dir / "mine"), link);
+      EXPECT_EQ(Save(dir / "mine", "saved"), EACCES);
+      EXPECT_EQ(rztest::ReadFileText(secret), "secret");
+    }
+  }
+}
+
+// A device behind another user's link in a shared folder is not written either.
+TEST(SaveOutput, AnotherUsersLinkToADeviceIsNotFollowed) {
+  if (::geteuid() != 0) GTEST_SKIP() << "giving a link to another user needs root";
+  rztest::TempDir dir;
+  const std::string folder = dir / "shared", link = folder + "/null";
+  ASSERT_EQ(::mkdir(folder.c_str(), 01777), 0);
+  ASSERT_EQ(::chmod(folder.c_str(), 01777), 0);
+  ASSERT_EQ(::symlink("/dev/null", link.c_str()), 0);
+  ASSERT_EQ(::lchown(link.c_str(), 54321, 54321), 0);
+  EXPECT_EQ(Save(link, "x"), EACCES);
+}

@@ -17,6 +17,7 @@
 #include "platform/registry/Registry.h"
 #include "platform/registry/RegistryFile.h"
 #include "tests/support/ForkedProcess.h"
+#include "tests/support/NonRegularFiles.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -517,6 +518,68 @@ TEST(RegistryFileTest, TheStoreLivesUnderTheUsersConfigDirectory) {
   EXPECT_EQ(platform::DefaultRegistryPath(), "/home/u/.config/Rerarezaz/registry");
   if (savedXdg) setenv("XDG_CONFIG_HOME", xdg.c_str(), 1);
   if (savedHome) setenv("HOME", home.c_str(), 1); else unsetenv("HOME");
+}
+
+}  // namespace
+
+namespace {
+
+// A named pipe, a folder or a device in the store's place is not waited for (a pipe's open would wait for a
+// writer for ever: the program hung at its start, with no window): the registry reads as empty, says why,
+// and a save into it is refused rather than waiting for a reader of the pipe.
+TEST(RegistryFileTest, AStoreThatIsNoFileIsNeitherWaitedForNorWritten) {
+  rztest::TempDir dir;
+  for (const rztest::SpecialFile& special : rztest::MakeSpecialFiles(dir.path(), "registry")) {
+    SCOPED_TRACE(special.kind);
+    const bool pipe = std::string(special.kind) == "named pipe";
+    rztest::PipeWatch watch(special.path);
+    RegistryKey root = SampleTree();
+    std::string refusal;
+    platform::LoadRegistryFile(special.path, root, refusal);
+    EXPECT_TRUE(root.values.empty() && root.subkeys.empty());
+    if (std::string(special.kind) == "process memory")  // a regular file whose reads fail: only empty
+      EXPECT_EQ(refusal, "");
+    else
+      EXPECT_EQ(refusal, "Файл настроек <" + special.path + "> не является обычным файлом: настройки не прочитаны.");
+    {
+      Registry reg(special.path);
+      EXPECT_FALSE(reg.ValueExists("Options Size"));
+      if (pipe) {
+        ASSERT_TRUE(reg.OpenKey(kProductKey, true));
+        reg.WriteInteger("Options Size", 1);
+        EXPECT_THROW(reg.CloseKey(), ERegistryException);
+      }
+    }
+    EXPECT_FALSE(watch.Stop()) << "an open or a read waited on the pipe";
+    if (pipe) {
+      struct stat st {};
+      EXPECT_TRUE(::lstat(special.path.c_str(), &st) == 0 && S_ISFIFO(st.st_mode));
+    }
+  }
+}
+
+// A store larger than any registry (a sparse file of gigabytes) is not read at all: it reads as empty at
+// once and says why, with its size. Up to the largest size it is read (and, damaged, reads as empty).
+TEST(RegistryFileTest, AStoreLargerThanAnyRegistryIsNotRead) {
+  rztest::TempDir dir;
+  const uint64_t cap = platform::kMaxRegistryFileBytes;
+  ASSERT_EQ(cap, uint64_t(64) << 20);
+  const struct {
+    uint64_t size;
+    bool refused;
+  } cases[] = {{cap, false}, {cap + 1, true}, {uint64_t(3) << 30, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.size);
+    const std::string store = dir / ("registry-" + std::to_string(c.size));
+    ASSERT_EQ(rztest::Run("truncate -s " + std::to_string(c.size) + " " + rztest::ShellQuote(store)).status, 0);
+    RegistryKey root = SampleTree();
+    std::string refusal;
+    platform::LoadRegistryFile(store, root, refusal);
+    EXPECT_TRUE(root.values.empty() && root.subkeys.empty());
+    EXPECT_EQ(refusal, c.refused ? "Файл настроек <" + store + "> занимает " + std::to_string(c.size) +
+                                       " байт, больше, чем бывает у настроек (67108864 байт): настройки не прочитаны."
+                                 : "");
+  }
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 // The tools' outputs that are not plain files, for every tool that saves (rz-decode, rz-midi, rz-transcribe
-// and its --gs): a device or a named pipe is written in place and stays what it was, its reader getting
+// and its --gs, rz-gif): a device or a named pipe is written in place and stays what it was, its reader getting
 // what a plain file would have held; a directory is refused with the path and the system's reason; a link
 // keeps leading to the file, which holds the new output; a failed open or write names the path and tells
 // the system's reason on the next line.
@@ -14,6 +14,7 @@
 
 #include "tests/recognition/StageTestAudio.h"
 #include "tests/support/FifoReader.h"
+#include "tests/support/ForeignLink.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -40,10 +41,14 @@ protected:
                           ShellQuote(dir / "in.mid"))
                   .status,
               0);
+    ASSERT_EQ(rztest::Run("/usr/bin/convert -size 5x3 xc:teal -fill red -draw 'point 1,1' " + ShellQuote("gif:" + (dir / "in.gif")))
+                  .status,
+              0);
   }
 
   std::vector<SavingTool> Tools() const {
-    const std::string wav = ShellQuote(dir / "in.wav"), mid = ShellQuote(dir / "in.mid"), folder = dir.path();
+    const std::string wav = ShellQuote(dir / "in.wav"), mid = ShellQuote(dir / "in.mid"), gif = ShellQuote(dir / "in.gif");
+    const std::string folder = dir.path();
     auto path = [](const char* name) { return ShellQuote(rztest::ToolPath(name)) + " "; };
     // The notes of the --gs road go beside the test's files, whatever the GS output is.
     auto notes = [folder](const std::string& out) {
@@ -57,6 +62,7 @@ protected:
          [=](const std::string& out) {
            return path("rz-transcribe") + wav + " " + notes(out) + " --gs " + ShellQuote(out);
          }},
+        {"rz-gif", [=](const std::string& out) { return path("rz-gif") + gif + " " + ShellQuote(out); }},
     };
   }
 
@@ -164,6 +170,21 @@ TEST_F(ToolOutputsTest, RefusedOutputsAreNamedWithTheSystemsReason) {
   }
 }
 
+// Another user's link in a shared folder (/tmp) that leads to a file of the user who saves: every tool
+// refuses it before anything is written, naming the link and why, and the file stays as it was.
+TEST_F(ToolOutputsTest, AnotherUsersLinkInASharedFolderIsRefused) {
+  const rztest::ForeignLinkTrap trap(dir, "trap.out");
+  if (!trap.Ready()) GTEST_SKIP() << "giving a link to another user needs root";
+  for (const SavingTool& tool : Tools()) {
+    SCOPED_TRACE(tool.name);
+    const rztest::RunResult r = rztest::Run(tool.arguments(trap.Link()) + " 2>&1");
+    EXPECT_EQ(r.status, 1) << r.output;
+    EXPECT_NE(r.output.find("<" + trap.Link() + "> для записи.\n" + trap.Reason() + "\n"), std::string::npos) << r.output;
+    EXPECT_TRUE(trap.Untouched());
+  }
+  EXPECT_EQ(rztest::Run("ls -A " + ShellQuote(trap.Folder())).output, "trap.out\n");
+}
+
 }  // namespace
 
 namespace {
@@ -213,8 +234,9 @@ TEST_F(StandardOutputTest, TheBytesGoWhereTheStandardOutputStands) {
 // it is refused before anything is written, with the output's write-error text and a reason, and the
 // input stays as it was.
 TEST_F(StandardOutputTest, AClosedStandardOutputNeverReplacesTheInput) {
-  const std::string wav = dir / "in.wav", mid = dir / "in.mid";
+  const std::string wav = dir / "in.wav", mid = dir / "in.mid", gif = dir / "in.gif";
   const std::vector<uint8_t> wavBefore = rztest::ReadFileBytes(wav), midBefore = rztest::ReadFileBytes(mid);
+  const std::vector<uint8_t> gifBefore = rztest::ReadFileBytes(gif);
   for (const SavingTool& tool : Tools()) {
     SCOPED_TRACE(tool.name);
     const rztest::RunResult r = rztest::Run(ToStandardOutput(tool) + " 2>&1 >&-");
@@ -222,6 +244,7 @@ TEST_F(StandardOutputTest, AClosedStandardOutputNeverReplacesTheInput) {
     EXPECT_NE(r.output.find("Не удается открыть файл </dev/stdout> для записи."), std::string::npos) << r.output;
     EXPECT_EQ(rztest::ReadFileBytes(wav), wavBefore) << "the input was written";
     EXPECT_EQ(rztest::ReadFileBytes(mid), midBefore) << "the input was written";
+    EXPECT_EQ(rztest::ReadFileBytes(gif), gifBefore) << "the input was written";
   }
 }
 
@@ -260,7 +283,50 @@ TEST_F(StandardOutputTest, TwoOutputsOntoOneNewFileAreRefused) {
     EXPECT_NE(r.output.find("Не удается открыть файл <" + c.gs + "> для записи."), std::string::npos) << r.output;
     EXPECT_FALSE(rztest::FileExists(c.out));
   }
-  EXPECT_EQ(rztest::Run("ls -A " + ShellQuote(dir.path())).output, "in.mid\nin.wav\nlink.mid\nmake.py\n");
+  EXPECT_EQ(rztest::Run("ls -A " + ShellQuote(dir.path())).output, "in.gif\nin.mid\nin.wav\nlink.mid\nmake.py\n");
+}
+
+}  // namespace
+
+namespace {
+
+// rz-transcribe saves every output of a run or none: when the GS file cannot be saved (a closed descriptor,
+// numbered above those the run opens itself; a read-only file system), the MIDI file is not written either, a file of that name keeps what it held,
+// and nothing is left beside it; the same the other way round.
+TEST_F(ToolOutputsTest, RzTranscribeSavesAllItsOutputsOrNone) {
+  const std::string tool = ShellQuote(rztest::ToolPath("rz-transcribe")) + " " + ShellQuote(dir / "in.wav") + " ";
+  const std::string mountPoint = dir / "ro";
+  ASSERT_EQ(::mkdir(mountPoint.c_str(), 0700), 0);
+  const std::string readOnly = "unshare -m --propagation private sh -c " +
+                               ShellQuote("mount -t tmpfs -o ro none " + ShellQuote(mountPoint) + " || exit 200; exec \"$0\" \"$@\"") + " ";
+  const struct {
+    const char* what;
+    std::string prefix, mid, gs, kept;  // kept: the output that must stay as it was
+    int reason;
+  } cases[] = {
+      {"a closed descriptor for the GS", "", dir / "tt.mid", "/dev/fd/9", dir / "tt.mid", EBADF},
+      {"a closed descriptor for the MIDI file", "", "/dev/fd/9", dir / "tt.gs", dir / "tt.gs", EBADF},
+      {"a new MIDI file and no GS", "", dir / "new.mid", "/dev/fd/9", dir / "new.mid", EBADF},
+      {"the GS on a read-only file system", readOnly, dir / "tt.mid", mountPoint + "/tt.gs", dir / "tt.mid", EROFS},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const bool existed = c.kept != dir / "new.mid";
+    if (existed) rztest::WriteFileText(c.kept, "what the user had");
+    const rztest::RunResult r =
+        rztest::Run(c.prefix + tool + ShellQuote(c.mid) + " --gs " + ShellQuote(c.gs) + " 9>&- 2>&1");
+    if (r.status == 200 || r.output.find("unshare:") != std::string::npos) {
+      std::printf("skipped: a mount namespace of its own is not permitted here: %s\n", r.output.c_str());
+      continue;
+    }
+    EXPECT_EQ(r.status, 1) << r.output;
+    EXPECT_NE(r.output.find(std::strerror(c.reason)), std::string::npos) << r.output;
+    if (existed)
+      EXPECT_EQ(rztest::ReadFileText(c.kept), "what the user had");
+    else
+      EXPECT_FALSE(rztest::FileExists(c.kept));
+    EXPECT_EQ(rztest::Run("ls -A " + ShellQuote(dir.path()) + " | grep -c rz-save").output, "0\n");
+  }
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // The texts of the documents, the audio and MIDI devices and the recognition: error messages that reach the
 // user's error boxes, and the captions of their progress dialogs.
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -12,6 +13,7 @@
 #include "audio/WavePlayer.h"
 #include "audio/WaveReader.h"
 #include "audio/WaveRecorder.h"
+#include "core/FileReplace.h"
 #include "core/ObjectFile.h"
 #include "core/TAllPluginData.h"
 #include "core/TBaseStream.h"
@@ -26,6 +28,7 @@
 #include "documents/hNEData.h"
 #include "documents/hNTData.h"
 #include "platform/mm/Devices.h"
+#include "platform/registry/RegistryFile.h"
 #include "platform/mm/MmSystem.h"
 #include "platform/mm/Synth.h"
 #include "platform/mm/WaveIn.h"
@@ -86,6 +89,33 @@ std::string WriterError(uint32_t rate, uint16_t channels, uint16_t bits) {
   return writer.ErrorText();
 }
 
+// The registry's refusal of a store larger than any registry, its folder written "DIR".
+std::string RegistryTooLargeText() {
+  char folder[] = "/tmp/rz-texts-XXXXXX";
+  if (!mkdtemp(folder)) return "(no temporary folder)";
+  const std::string store = std::string(folder) + "/registry";
+  const int fd = open(store.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+  const bool made = fd >= 0 && ftruncate(fd, off_t(platform::kMaxRegistryFileBytes) + 1) == 0;
+  if (fd >= 0) close(fd);
+  std::string text = "(no sparse file)";
+  if (made) {
+    platform::RegistryKey root;
+    platform::LoadRegistryFile(store, root, text);
+    const size_t at = text.find(folder);
+    if (at != std::string::npos) text.replace(at, std::strlen(folder), "DIR");
+  }
+  unlink(store.c_str());
+  rmdir(folder);
+  return text;
+}
+
+std::string RegistryNoFileText() {
+  platform::RegistryKey root;
+  std::string text;
+  platform::LoadRegistryFile("/dev/null", root, text);
+  return text;
+}
+
 std::string WriterOpenTwiceError() {
   char path[] = "/tmp/rz-texts-XXXXXX";
   const int fd = mkstemp(path);
@@ -138,6 +168,15 @@ TTable DocumentTexts() {
        [] { return LoadError("/nonexistent-folder/a.gs"); }},
       {"object file and rz-decode: a write that failed", "Запись файла </music/a.gs> не удалась.",
        [] { return WriteFailedText("/music/a.gs"); }},
+      // The reason line of a save that does not follow a link (in place of strerror's words).
+      {"every save: another user's link in a shared folder",
+       "Ссылка </tmp/trap.wav> лежит в общей папке и принадлежит другому пользователю: сохранение по ней не выполняется.",
+       [] { return ForeignLinkReason("/tmp/trap.wav"); }},
+      {"registry: a store that is no file", "Файл настроек </dev/null> не является обычным файлом: настройки не прочитаны.",
+       RegistryNoFileText},
+      {"registry: a store larger than any registry",
+       "Файл настроек <DIR/registry> занимает 67108865 байт, больше, чем бывает у настроек (67108864 байт): настройки не прочитаны.",
+       RegistryTooLargeText},
       {"plugin states: registry read", "Ошибка чтения из реестра программы", [] { return std::string(kRegistryReadErrorText); }},
       {"plugin states: registry write", "Ошибка записи в реестр программы", [] { return std::string(kRegistryWriteErrorText); }},
       {"open documents: unknown kind", "Неизвестный тип данных", [] { return std::string(kUnknownDataKindText); }},

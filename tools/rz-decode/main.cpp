@@ -1,6 +1,6 @@
 // rz-decode IN OUT.wav [--rate R] [--channels C] [--bits B]
 // Reads IN through the audio file reader (every kind it knows, by extension: WAV, MPEG, AIFF, AU, ...) and
-// writes the samples as a PCM WAV file. Defaults: the source's rate and channel count, 16 bits. An
+// writes the samples as a PCM WAV file. Defaults: the source's rate and channel count, 16 bits (or 8). An
 // unreadable file (also one that fails while it is read) prints the reader's error text and exits with
 // status 1; so does an output that cannot be opened ("Не удается открыть файл <OUT> для записи.") or a
 // failed write (a full disk: "Запись файла <OUT> не удалась."), with the system's reason on a second line;
@@ -23,6 +23,7 @@
 #include "audio/WaveReader.h"
 #include "core/FileReplace.h"
 #include "core/ObjectFile.h"
+#include "platform/base/Translation.h"
 #include "translations/Language.h"
 
 namespace {
@@ -50,6 +51,11 @@ int Fail(const std::string& text) {
 // bytes.
 constexpr size_t kMaxBufferBytes = size_t(16) << 20;
 
+// The WAV writer writes 8 or 16 bits a sample: another width is refused in the writer's words, with the
+// widths it writes below.
+constexpr platform::TText kBadBitsText = RZ_TEXT("rz-decode", "Некорректное число бит на отсчет.");
+constexpr platform::TText kAllowedBitsText = RZ_TEXT("rz-decode", "Допустимые значения: 8 и 16.");
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -69,6 +75,7 @@ int main(int argc, char** argv) {
     }
   }
   if (files.size() != 2) return Usage();
+  if (bits != 8 && bits != 16) return Fail(kBadBitsText + std::string("\n") + kAllowedBitsText.Shown());
   // A file size limit makes a write fail (and the copy be abandoned) instead of ending the process.
   std::signal(SIGXFSZ, SIG_IGN);
   const std::string sameFileText = CannotWriteTargetText(files[1]) + " (the output file is the input file)";
@@ -90,7 +97,7 @@ int main(int argc, char** argv) {
     // folder of unnamed files, when that is what failed).
     if (writer.FailureReason() == 0) return Fail(writer.ErrorText());
     const std::string& failed = writer.FailedName().empty() ? files[1] : writer.FailedName();
-    return Fail(WithSystemReason(CannotWriteTargetText(failed), writer.FailureReason()));
+    return Fail(WithSaveOpenReason(CannotWriteTargetText(failed), files[1], writer.FailureReason()));
   }
 
   const size_t frameBytes = reader.OutputFormat().blockAlign;

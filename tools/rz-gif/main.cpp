@@ -4,7 +4,13 @@
 // other tools. Files are named as ImageMagick names them: a single frame (or the one chosen with --frame,
 // counted from 0) goes to OUT.png, several go to OUT-0.png, OUT-1.png, ... A file that cannot be read, a
 // frame number beyond the frames, or a frame whose data is damaged (its PNG is still written, as far as it
-// decodes) prints a message and exits with status 1.
+// decodes) prints a message and exits with status 1. A file is saved as the program saves (a device or a
+// pipe is written in place; a name of a descriptor such as /dev/stdout is written through it, at its
+// position; a link keeps leading to the file written); one that cannot be saved is named with the system's
+// reason on the line below. No output may be the input, by any name or descriptor: that is refused before
+// anything is written.
+#include <QBuffer>
+#include <QByteArray>
 #include <QImage>
 #include <cerrno>
 #include <cstdio>
@@ -13,8 +19,11 @@
 #include <vector>
 
 #include "controls/Dib.h"
+#include "core/FileReplace.h"
+#include "core/ObjectFile.h"
 #include "controls/ZxGIF.h"
 #include "platform/base/Exception.h"
+#include "platform/base/SaveBytes.h"
 #include "translations/Language.h"
 
 namespace {
@@ -64,6 +73,23 @@ std::string NumberedName(const std::string& path, int n) {
   return stem + "-" + std::to_string(n) + extension;
 }
 
+// The frame as a PNG file's bytes.
+QByteArray EncodePng(const QImage& image) {
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  if (!image.save(&buffer, "PNG")) bytes.clear();
+  return bytes;
+}
+
+// Saves the PNG through the road of every save; the failure's text, empty on success.
+std::string SavePng(const QByteArray& png, const std::string& out) {
+  platform::SaveFailure failure;
+  if (platform::SaveBytes(out, png.constData(), size_t(png.size()), failure)) return "";
+  if (failure.opening) return WithSaveOpenReason(CannotOpenForWritingText(failure.name), out, failure.error);
+  return WithSystemReason(WriteFailedText(out), failure.error);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -86,6 +112,13 @@ int main(int argc, char** argv) {
   }
   if (files.size() != 2) return Usage();
 
+  // An output that is the input (by a link, another spelling or a descriptor's name) would replace it.
+  const auto isInput = [&](const std::string& out) { return IsSameFile(files[0], out); };
+  const auto refuseInput = [](const std::string& out) {
+    return Fail(CannotOpenForWritingText(out) + " (the output file is the input file)");
+  };
+  if (isInput(files[1])) return refuseInput(files[1]);
+
   controls::TGIFImage gif;
   try {
     gif.LoadFromFile(files[0]);
@@ -99,9 +132,13 @@ int main(int argc, char** argv) {
   int status = 0;
   const int first = chosen >= 0 ? int(chosen) : 0;
   const int last = chosen >= 0 ? int(chosen) : count - 1;
+  const auto outputOf = [&](int i) { return first == last ? files[1] : NumberedName(files[1], i); };
+  // Every file is asked before any is written: the numbered names too may reach the input.
+  for (int i = first; i <= last; ++i)
+    if (isInput(outputOf(i))) return refuseInput(outputOf(i));
   for (int i = first; i <= last; ++i) {
     controls::TGIFFrame* frame = gif.GetFrame(i);
-    const std::string out = first == last ? files[1] : NumberedName(files[1], i);
+    const std::string out = outputOf(i);
     QImage image;
     try {
       image = FrameImage(*frame);
@@ -109,8 +146,10 @@ int main(int argc, char** argv) {
       status = Fail(files[0] + ": frame " + std::to_string(i) + ": " + e.Message());
       continue;
     }
-    if (!image.save(QString::fromStdString(out), "PNG")) {
-      status = Fail(out + ": cannot be written");
+    const QByteArray png = EncodePng(image);
+    const std::string failure = png.isEmpty() ? WriteFailedText(out) : SavePng(png, out);
+    if (!failure.empty()) {
+      status = Fail(failure);
       continue;
     }
     if (frame->GetCorrupted()) status = Fail(files[0] + ": frame " + std::to_string(i) + ": damaged data");

@@ -20,6 +20,9 @@
 #include <set>
 #include <vector>
 
+#include "core/FileReplace.h"
+#include "platform/base/SaveBytes.h"
+
 namespace rzshot {
 
 namespace {
@@ -185,15 +188,18 @@ void RecordShownTexts() {
   }
 }
 
-bool WriteShownTexts(const std::vector<std::string>& boxes) {
+std::string WriteShownTexts(const std::vector<std::string>& boxes) {
   const char* path = std::getenv("RZ_SHOT_TEXTS");
-  if (!path) return true;
+  if (!path) return "";
   RecordShownTexts();
-  std::FILE* out = std::fopen(path, "w");
-  if (!out) return false;
-  for (const std::string& text : Recorded()) std::fprintf(out, "%s\n", text.c_str());
-  for (const std::string& box : boxes) std::fprintf(out, "message box: %s\n", box.c_str());
-  return std::fclose(out) == 0;
+  std::string text;
+  for (const std::string& line : Recorded()) text += line + "\n";
+  for (const std::string& box : boxes) text += "message box: " + box + "\n";
+  // Saved as every save: a descriptor's name (/dev/fd/3 of a caller that reads it) at its position.
+  platform::SaveFailure failure;
+  if (platform::SaveBytes(path, text.data(), text.size(), failure)) return "";
+  return failure.opening ? WithSaveOpenReason(failure.name, path, failure.error)
+                         : WithSystemReason(failure.name, failure.error);
 }
 
 }  // namespace rzshot

@@ -11,7 +11,8 @@ namespace rzshot {
 
 // Adds the texts of every widget that exists now.
 void RecordShownTexts();
-// Writes what was recorded and the boxes to RZ_SHOT_TEXTS, when it is set; false when it cannot be written.
-bool WriteShownTexts(const std::vector<std::string>& boxes);
+// Saves what was recorded and the boxes to RZ_SHOT_TEXTS, when it is set, as every save of the program is
+// saved; when that fails, the name that failed with the system's reason on a second line, empty else.
+std::string WriteShownTexts(const std::vector<std::string>& boxes);
 
 }  // namespace rzshot

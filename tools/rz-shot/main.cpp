@@ -8,7 +8,9 @@
 // `rz-shot --icon SIZE OUT.png` the program's icon (the desktop's icon theme). Exit status 1 on failure, 2
 // on a usage error.
 #include <QApplication>
+#include <QBuffer>
 #include <QImage>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -20,8 +22,10 @@
 #include "app/ToolBarGlyphs.h"
 #include "app/iMain1.h"
 #include "app/iplay.h"
+#include "core/FileReplace.h"
 #include "core/Iregistry.h"
 #include "noteeditor/Ichildne.h"
+#include "platform/base/SaveBytes.h"
 #include "platform/forms/Application.h"
 #include "platform/forms/FileDialog.h"
 #include "platform/forms/MessageBox.h"
@@ -55,9 +59,19 @@ struct TPrivateHome {
   }
 };
 
+// The picture as a PNG, saved as every save of the program is (a device, a pipe or a descriptor's name such
+// as /dev/stdout written in place, a link followed); a failure is named with the system's reason below.
 bool Save(const QImage& picture, const std::string& out) {
-  if (picture.save(QString::fromStdString(out), "PNG")) return true;
-  std::fprintf(stderr, "rz-shot: cannot write %s\n", out.c_str());
+  QByteArray png;
+  QBuffer buffer(&png);
+  buffer.open(QIODevice::WriteOnly);
+  platform::SaveFailure failure{false, EIO, out};
+  if (picture.save(&buffer, "PNG") && platform::SaveBytes(out, png.constData(), size_t(png.size()), failure))
+    return true;
+  const std::string text = "rz-shot: cannot write " + failure.name;
+  std::fprintf(stderr, "%s\n", (failure.opening ? WithSaveOpenReason(text, out, failure.error)
+                                                : WithSystemReason(text, failure.error))
+                                   .c_str());
   return false;
 }
 
@@ -102,6 +116,11 @@ int Run(const std::vector<std::string>& args) {
       std::fprintf(stderr, "rz-shot: %s: no such file\n", file.c_str());
       return 1;
     }
+    // The picture would replace a document it shows.
+    if (IsSameFile(file, out)) {
+      std::fprintf(stderr, "rz-shot: cannot write %s (the output file is the input file %s)\n", out.c_str(), file.c_str());
+      return 1;
+    }
   }
 
   TPrivateHome home;
@@ -141,16 +160,15 @@ int Run(const std::vector<std::string>& args) {
       if (picture.isNull()) {
         std::fprintf(stderr, "rz-shot: %s drew nothing\n", name.c_str());
         status = 1;
-      } else if (!picture.save(QString::fromStdString(out), "PNG")) {
-        std::fprintf(stderr, "rz-shot: cannot write %s\n", out.c_str());
+      } else if (!Save(picture, out)) {
         status = 1;
       }
     } catch (const std::exception& e) {
       std::fprintf(stderr, "rz-shot: %s\n", e.what());
       status = 1;
     }
-    if (!rzshot::WriteShownTexts(context.boxes)) {
-      std::fprintf(stderr, "rz-shot: cannot write the texts to %s\n", std::getenv("RZ_SHOT_TEXTS"));
+    if (const std::string failure = rzshot::WriteShownTexts(context.boxes); !failure.empty()) {
+      std::fprintf(stderr, "rz-shot: cannot write the texts to %s\n", failure.c_str());
       status = 1;
     }
     // The windows go without the exit's questions and without saving the options.

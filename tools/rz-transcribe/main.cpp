@@ -9,7 +9,8 @@
 // stream, and the notes of --list to the standard output (to the standard error too when an output is the
 // standard output), so that OUT or --gs may be /dev/stdout; errors go to the standard error stream with
 // exit status 1, usage errors with 2. No output may be the input or the other output, by any name, also
-// one that does not exist yet: that is refused before anything is written.
+// one that does not exist yet: that is refused before anything is written. The outputs are saved together:
+// when one of them cannot be written, none is.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -29,10 +30,12 @@
 #include "core/halgdat.h"
 #include "core/hfile.h"
 #include "core/wGenData.h"
+#include "documents/PreparedFiles.h"
 #include "documents/TGSData.h"
 #include "documents/TMidData.h"
 #include "documents/TWavData.h"
 #include "platform/base/LargeBlocks.h"
+#include "platform/base/SaveOutput.h"
 #include "recognition/SemitoneFrequency.h"
 #include "recognition/TProcessorPlugin.h"
 #include "platform/base/Translation.h"
@@ -153,6 +156,17 @@ bool WritesToStandardOutput(const std::string& path) {
          named.st_dev == standard.st_dev && named.st_ino == standard.st_ino;
 }
 
+// Puts the written outputs in place. Those written in place (a pipe, a descriptor, a device) go first, the
+// renames after: a pipe whose reader went away is the likelier failure, and it then leaves no file behind.
+void CommitTogether(std::vector<std::pair<std::string, platform::SaveOutput*>> outputs) {
+  std::stable_partition(outputs.begin(), outputs.end(), [](const auto& o) { return o.second && o.second->InPlace(); });
+  for (auto& [path, output] : outputs) {
+    if (!output) continue;
+    std::string error;
+    if (!CommitObjectFile(path.c_str(), *output, error)) throw std::runtime_error(error);
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -195,8 +209,12 @@ int main(int argc, char** argv) {
     wGenData options;
     const TRecognitionResult result = GetProcessorPlugin()->ProcessDocument(document, &options);
     if (!result.midi) throw std::runtime_error(Tr("rz-transcribe", "Распознавание не дало MIDI-документа"));
-    result.midi->WriteFile(a.out);
-    if (!a.gs.empty() && result.gs) result.gs->WriteFile(a.gs);
+    // Every output of the run, or none: each is written in full first, and only then put in place.
+    platform::SaveOutput midiOutput, gsOutput;
+    PrepareMidiFile(*result.midi, a.out, midiOutput);
+    const bool withGS = !a.gs.empty() && result.gs;
+    if (withGS) PrepareGSFile(*result.gs, a.gs, gsOutput);
+    CommitTogether({{a.out, &midiOutput}, {withGS ? a.gs : "", withGS ? &gsOutput : nullptr}});
     if (a.list) {
       for (const TNote* n : result.midi->notes->notes) {
         std::fprintf(listing, "%9.3f %9.3f %3d %6d %3d %3d\n", n->StartTime() / double(AnalysisRate),
