@@ -447,6 +447,21 @@ void TSettings::FormShow() {
   data_ = *GetAlgData();
   ShowNetworkModel();
   LoadControls();
+  // A dialog shown before keeps its size, which the message's least size may now pass.
+  if (layout()) {
+    layout()->activate();
+    resize(size().expandedTo(layout()->minimumSize()));
+  }
+}
+
+void TSettings::FitNetworkModelMessage() {
+  // A word-wrapped label's height follows its width, which a window's size does not ask for: the message
+  // was cut at the panel's foot. At least this wide, it needs at most the height it has at this width,
+  // and the dialog's least size holds both.
+  constexpr int kMessageWidth = 300;
+  const bool shown = !LabelNetworkModel->text().isEmpty();
+  LabelNetworkModel->setMinimumWidth(shown ? kMessageWidth : 0);
+  LabelNetworkModel->setMinimumHeight(shown ? LabelNetworkModel->heightForWidth(kMessageWidth) : 0);
 }
 
 void TSettings::ShowNetworkModel() {
@@ -461,6 +476,7 @@ void TSettings::ShowNetworkModel() {
   item->setToolTip(Q(problem.c_str()));
   LabelNetworkModel->setText(Q(problem.c_str()));
   LabelNetworkModel->setVisible(!problem.empty());
+  FitNetworkModelMessage();
 }
 
 void TSettings::LoadControls() {

@@ -56,6 +56,8 @@ public:
   void SAdvSensMonoClick();
   // Enables the network's item when its model loads; otherwise disables it and shows what is missing.
   void ShowNetworkModel();
+  // Makes the network's panel wide and tall enough for the whole of its message.
+  void FitNetworkModelMessage();
 
   const halgdat& WorkingCopy() const { return data_; }
 

@@ -3,10 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
-#include <filesystem>
 #include <mutex>
 #include <optional>
-#include <system_error>
 #include <utility>
 
 #include "core/halgdat.h"
@@ -170,20 +168,19 @@ void TNetworkGsWriter::Finish() {
 }
 
 std::shared_ptr<const TNetworkModel> RequireNetworkModel() {
-  // The files are looked for at every call: the model a process has loaded is kept, but a model folder
-  // that has lost its files (or a test pointing RZ_NETWORK_MODEL elsewhere) is reported as missing.
+  // The files are looked at on every call: the model a process has loaded is kept, but a model folder
+  // that has lost its files or holds other ones (or a test pointing RZ_NETWORK_MODEL elsewhere) is
+  // reported with what is wrong with which file.
   const std::string folder = FindNetworkModelFolder();
-  for (const char* name : {kNetworkModelJsonName, kNetworkModelShardName}) {
-    const std::string path = (std::filesystem::path(folder) / name).string();
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(path, error)) throw TNetworkModelError(path, true, "");
-  }
+  if (!TNetworkModel::ArePinnedFiles(folder)) return TNetworkModel::Load(folder);
   return TNetworkModel::Installed();
 }
 
 std::string NetworkModelProblem() {
+  // The pinned files are known good without reading their graph; only others are read through.
   try {
-    RequireNetworkModel();
+    const std::string folder = FindNetworkModelFolder();
+    if (!TNetworkModel::ArePinnedFiles(folder)) TNetworkModel::Load(folder);
     return "";
   } catch (const TNetworkModelError& e) {
     return e.what();

@@ -3008,6 +3008,82 @@ Create it?</translation>
         <source>Нет памяти.</source>
         <translation>Out of memory.</translation>
     </message>
+    <message>
+        <source>Нет файла модели нейросети: %1. Установите программу заново вместе с моделью нейросети</source>
+        <translation>The note network&apos;s model file is missing: %1. Reinstall the program with its note network model</translation>
+    </message>
+    <message>
+        <source>Запустите scripts/deps.sh при доступе к сети, чтобы получить модель заново, и соберите программу.</source>
+        <translation>Run scripts/deps.sh with network access to fetch the model again, then build the program.</translation>
+    </message>
+    <message>
+        <source>Установите программу заново вместе с моделью нейросети.</source>
+        <translation>Reinstall the program with its note network model.</translation>
+    </message>
+    <message>
+        <source>это папка, а не файл</source>
+        <translation>it is a folder, not a file</translation>
+    </message>
+    <message>
+        <source>это не обычный файл, а канал, сокет или устройство</source>
+        <translation>it is not a regular file but a pipe, a socket or a device</translation>
+    </message>
+    <message>
+        <source>файл не читается: %1</source>
+        <translation>the file cannot be read: %1</translation>
+    </message>
+    <message>
+        <source>в файле %1 байт, а файл модели бывает не больше %2 байт</source>
+        <translation>the file has %1 bytes, where a model file has at most %2 bytes</translation>
+    </message>
+    <message>
+        <source>его контрольная сумма SHA-256 %1, а у basic-pitch 1.0.1 она %2</source>
+        <translation>its SHA-256 checksum is %1, where basic-pitch 1.0.1&apos;s is %2</translation>
+    </message>
+    <message>
+        <source>это не JSON</source>
+        <translation>not JSON</translation>
+    </message>
+    <message>
+        <source>вложенность JSON глубже %1 уровней</source>
+        <translation>JSON nested deeper than %1 levels</translation>
+    </message>
+    <message>
+        <source>неожиданное строение: %1</source>
+        <translation>unexpected structure: %1</translation>
+    </message>
+    <message>
+        <source>это не граф basic-pitch 1.0.1 (граф %1)</source>
+        <translation>not the graph of basic-pitch 1.0.1 (graph %1)</translation>
+    </message>
+    <message>
+        <source>вес %1 квантован, а квантованные веса не читаются</source>
+        <translation>weight %1: quantised weights are not read</translation>
+    </message>
+    <message>
+        <source>вес %1 типа %2</source>
+        <translation>weight %1: dtype %2</translation>
+    </message>
+    <message>
+        <source>вес %1 неожиданной формы</source>
+        <translation>weight %1: unexpected shape</translation>
+    </message>
+    <message>
+        <source>вес %1 назван дважды</source>
+        <translation>weight %1 named twice</translation>
+    </message>
+    <message>
+        <source>нет веса %1</source>
+        <translation>no weight %1</translation>
+    </message>
+    <message>
+        <source>веса занимают %1 байт, а в файле %2</source>
+        <translation>the weights take %1 bytes, the file has %2</translation>
+    </message>
+    <message>
+        <source>в весе %1 есть бесконечное или нечисловое значение</source>
+        <translation>weight %1: a value that is not finite</translation>
+    </message>
 </context>
 <context>
     <name>registry</name>

@@ -2,7 +2,11 @@
 // wall-second on the given number of workers (bench/network/network_speed.py gives it ten minutes of
 // rendered ensemble music and runs the basic-pitch package beside it).
 //   bench_network FILE [WORKERS]
+// With --load it times what a run costs before its first sample instead: loading the installed model
+// (reading both files, their checksums, the weights' layout), the median and best of 20 loads.
+//   bench_network --load
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -10,6 +14,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <string>
 #include <vector>
 
 #include "bench/support/CpuSeconds.h"
@@ -37,13 +42,31 @@ std::vector<int16_t> ReadWav(const char* path) {
   std::exit(1);
 }
 
+int BenchLoad() {
+  const std::string folder = FindNetworkModelFolder();
+  std::vector<double> cpus, walls;
+  for (int i = 0; i < 20; ++i) {
+    const double cpu0 = CpuSeconds();
+    const auto wall0 = std::chrono::steady_clock::now();
+    const auto model = TNetworkModel::Load(folder);
+    walls.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - wall0).count());
+    cpus.push_back((CpuSeconds() - cpu0) * 1e3);
+  }
+  std::sort(cpus.begin(), cpus.end());
+  std::sort(walls.begin(), walls.end());
+  std::printf("model_load cpu_ms median %.1f best %.1f wall_ms median %.1f best %.1f (%s)\n", cpus[10], cpus[0],
+              walls[10], walls[0], folder.c_str());
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc < 2) {
-    std::fprintf(stderr, "usage: bench_network FILE [WORKERS]\n");
+    std::fprintf(stderr, "usage: bench_network FILE [WORKERS] | --load\n");
     return 2;
   }
+  if (std::string(argv[1]) == "--load") return BenchLoad();
   const std::vector<int16_t> samples = ReadWav(argv[1]);
   const auto model = TNetworkModel::Installed();
   TNetworkRunOptions options;

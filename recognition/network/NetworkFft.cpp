@@ -25,6 +25,13 @@ void FftTwiddles(float* twiddles) {
 
 void Contour1Spectra(const float* weights, float* spectra) {
   const double pi = std::acos(-1.0);
+  // The turns' cosines and sines, each computed as before but once: the load took 18 ms computing them
+  // a million times.
+  double cosines[kFftSize], sines[kFftSize];
+  for (int turn = 0; turn < kFftSize; ++turn) {
+    cosines[turn] = std::cos(-2.0 * pi * turn / kFftSize);
+    sines[turn] = std::sin(-2.0 * pi * turn / kFftSize);
+  }
   for (int bin = 0; bin < kFftBins; ++bin)
     for (int t = 0; t < 3; ++t)
       for (int i = 0; i < 8; ++i)
@@ -35,8 +42,8 @@ void Contour1Spectra(const float* weights, float* spectra) {
           for (int df = 0; df < 39; ++df) {
             const double w = weights[((t * 39 + df) * 8 + i) * 8 + o];
             const int turn = ((19 - df) * bin % kFftSize + kFftSize) % kFftSize;
-            re += w * std::cos(-2.0 * pi * turn / kFftSize);
-            im += w * std::sin(-2.0 * pi * turn / kFftSize);
+            re += w * cosines[turn];
+            im += w * sines[turn];
           }
           float* out = spectra + ((bin * 3 + t) * 8 + i) * 16;
           out[o] = static_cast<float>(re / (2 * kFftSize));

@@ -22,17 +22,53 @@ inline constexpr const char* kNetworkModelShardName = "group1-shard1of1.bin";
 inline constexpr const char* kNetworkModelLicenseName = "LICENSE";
 inline constexpr const char* kNetworkModelFolderName = "network-model";
 
-// The user's messages; %1 is the file's path, %2 what is wrong with it (the reader's own words, naming the
-// node or weight at fault).
+// The user's messages; %1 is the file's path, %2 what is wrong with it (one of the details below, naming
+// the node or weight at fault). The advice fits how the program runs: from the tree it was built in (the
+// model is fetched by scripts/deps.sh and copied by the build) or installed (the model came with it).
 inline constexpr platform::TText kNetworkModelMissingText =
     RZ_TEXT("recognition", "Нет файла модели нейросети: %1. Запустите ./run.sh или scripts/deps.sh при доступе к сети");
 inline constexpr platform::TText kNetworkModelDamagedText =
     RZ_TEXT("recognition", "Файл модели нейросети повреждён или не тот: %1 (%2)");
+inline constexpr platform::TText kNetworkModelMissingInstalledText =
+    RZ_TEXT("recognition", "Нет файла модели нейросети: %1. Установите программу заново вместе с моделью нейросети");
+inline constexpr platform::TText kNetworkModelFetchAgainText =
+    RZ_TEXT("recognition", "Запустите scripts/deps.sh при доступе к сети, чтобы получить модель заново, и соберите программу.");
+inline constexpr platform::TText kNetworkModelReinstallText =
+    RZ_TEXT("recognition", "Установите программу заново вместе с моделью нейросети.");
 
-// A model that cannot be used. what() is the user's message (one of the texts above, filled in).
+// What is wrong with a model file, in the user's words (%1, %2: a number, a name or a checksum).
+inline constexpr platform::TText kNetworkModelFolderText = RZ_TEXT("recognition", "это папка, а не файл");
+inline constexpr platform::TText kNetworkModelSpecialText =
+    RZ_TEXT("recognition", "это не обычный файл, а канал, сокет или устройство");
+inline constexpr platform::TText kNetworkModelUnreadableText = RZ_TEXT("recognition", "файл не читается: %1");
+inline constexpr platform::TText kNetworkModelTooLargeText =
+    RZ_TEXT("recognition", "в файле %1 байт, а файл модели бывает не больше %2 байт");
+inline constexpr platform::TText kNetworkModelChecksumText =
+    RZ_TEXT("recognition", "его контрольная сумма SHA-256 %1, а у basic-pitch 1.0.1 она %2");
+inline constexpr platform::TText kNetworkModelNotJsonText = RZ_TEXT("recognition", "это не JSON");
+inline constexpr platform::TText kNetworkModelTooDeepText =
+    RZ_TEXT("recognition", "вложенность JSON глубже %1 уровней");
+inline constexpr platform::TText kNetworkModelStructureText = RZ_TEXT("recognition", "неожиданное строение: %1");
+inline constexpr platform::TText kNetworkModelOtherGraphText =
+    RZ_TEXT("recognition", "это не граф basic-pitch 1.0.1 (граф %1)");
+inline constexpr platform::TText kNetworkModelQuantisedText =
+    RZ_TEXT("recognition", "вес %1 квантован, а квантованные веса не читаются");
+inline constexpr platform::TText kNetworkModelWeightTypeText = RZ_TEXT("recognition", "вес %1 типа %2");
+inline constexpr platform::TText kNetworkModelWeightShapeText = RZ_TEXT("recognition", "вес %1 неожиданной формы");
+inline constexpr platform::TText kNetworkModelWeightTwiceText = RZ_TEXT("recognition", "вес %1 назван дважды");
+inline constexpr platform::TText kNetworkModelNoWeightText = RZ_TEXT("recognition", "нет веса %1");
+inline constexpr platform::TText kNetworkModelShardSizeText =
+    RZ_TEXT("recognition", "веса занимают %1 байт, а в файле %2");
+inline constexpr platform::TText kNetworkModelNotFiniteText =
+    RZ_TEXT("recognition", "в весе %1 есть бесконечное или нечисловое значение");
+
+// A model that cannot be used. what() is the user's message (one of the texts above, filled in, in the
+// language in use); Detail() the same fault in fixed English words, for logs and programs.
 class TNetworkModelError : public std::runtime_error {
 public:
   TNetworkModelError(std::string file, bool missing, std::string detail);
+  // shownDetail: the detail in the user's language.
+  TNetworkModelError(std::string file, bool missing, std::string detail, const std::string& shownDetail);
   const std::string& File() const { return file_; }      // the path of the file at fault
   bool Missing() const { return missing_; }              // the file is not there (or cannot be opened)
   const std::string& Detail() const { return detail_; }  // what is wrong with it; empty when missing
@@ -49,9 +85,17 @@ struct TNetworkWeights;  // the weights laid out for the kernels (NetworkWeights
 class TNetworkModel {
 public:
   // Reads folder/model.json and folder/group1-shard1of1.bin. Throws TNetworkModelError naming the missing,
-  // unreadable, damaged or unexpected file.
+  // unreadable, damaged or unexpected file. A file that is no regular file or larger than a model's is
+  // refused before it is read, and the weights must be basic-pitch 1.0.1's byte for byte (their SHA-256).
+  // The pinned model.json of that version is read for its weights' places only; any other is checked
+  // node by node.
   static std::shared_ptr<const TNetworkModel> Load(const std::string& folder);
-  // The same from the files' contents; the names only go into the errors. For the fuzzer and the tests.
+  // Whether the files in folder are the pinned ones, without reading the graph: both files there, regular
+  // and not too large, and both checksums those of basic-pitch 1.0.1. Throws TNetworkModelError as Load
+  // does for a missing or unusable file; false when a file is another (Load then says what is wrong).
+  static bool ArePinnedFiles(const std::string& folder);
+  // The checks and the layout from the files' contents (no checksum: any weights of the right graph); the
+  // names only go into the errors. For the fuzzer and the tests.
   static std::shared_ptr<const TNetworkModel> Parse(std::string_view jsonText, std::string_view shard,
                                                     const std::string& jsonName, const std::string& shardName);
 
@@ -77,3 +121,6 @@ std::vector<std::string> NetworkModelFolders();
 // The first of NetworkModelFolders() that holds model.json; when none does, the first of them (loading it
 // then names the missing file).
 std::string FindNetworkModelFolder();
+// Whether a program in programFolder runs from the tree it was built in (its CMakeCache.txt there or one
+// or two folders up) rather than from an installation: the model errors' advice differs.
+bool RunsFromBuildTree(const std::string& programFolder);

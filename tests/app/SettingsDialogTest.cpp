@@ -22,6 +22,7 @@
 #include "core/halgdat.h"
 #include "tests/app/ShellTestSupport.h"
 #include "tests/support/TestSupport.h"
+#include "translations/Language.h"
 
 namespace {
 
@@ -424,6 +425,49 @@ TEST_F(SettingsDialogTest, TheMainCommandOpensOnThePageLastShownAndExecuteOnPage
   });
   EXPECT_EQ(SettingsForm()->ExecuteOnPage(0), QDialog::Rejected);
   EXPECT_EQ(page, 0);
+}
+
+// A long message about a damaged model (here a folder in place of model.json, deep in folders with long
+// names) shows whole in the network's panel, in both languages: the label has the height its text needs
+// at its width, and lies within the panel.
+TEST_F(SettingsDialogTest, TheWholeModelMessageShowsInThePanel) {
+  rztest::TempDir root;
+  const std::string folder = root / "a-folder-with-a-rather-long-name-as-users-make-them/"
+                                    "basic-pitch-model-copied-from-another-machine-last-year/network-model";
+  ASSERT_EQ(rztest::Run("mkdir -p " + rztest::ShellQuote(folder + "/model.json")).status, 0);
+  const char* before = std::getenv("RZ_NETWORK_MODEL");
+  const std::string saved = before ? before : "";
+  setenv("RZ_NETWORK_MODEL", folder.c_str(), 1);
+  for (const auto language : {translations::TLanguage::Russian, translations::TLanguage::English}) {
+    translations::UseLanguage(language);
+    GetAlgData()->items[apPitchMethod].SetValue(6);
+    WhenShown([&](TSettings& f) {
+      QLabel* label = f.LabelNetworkModel;
+      // Once the window system has placed the dialog and its layout has settled.
+      const auto fits = [&] {
+        const QRect inPanel(label->mapTo(f.PDPanelNetwork, QPoint(0, 0)), label->size());
+        return label->height() >= label->heightForWidth(label->width()) && f.PDPanelNetwork->rect().contains(inPanel);
+      };
+      for (int i = 0; i < 100 && !fits(); ++i) QTest::qWait(20);
+      EXPECT_FALSE(label->isHidden());
+      const std::string text = label->text().toStdString();
+      EXPECT_NE(text.find(folder + "/model.json"), std::string::npos) << text;
+      EXPECT_GE(label->height(), label->heightForWidth(label->width())) << text;
+      const QRect inPanel(label->mapTo(f.PDPanelNetwork, QPoint(0, 0)), label->size());
+      EXPECT_TRUE(f.PDPanelNetwork->rect().contains(inPanel))
+          << inPanel.x() << "," << inPanel.y() << " " << inPanel.width() << "x" << inPanel.height() << " in "
+          << f.PDPanelNetwork->width() << "x" << f.PDPanelNetwork->height() << ": " << text;
+      const QRect panelInDialog(f.PDPanelNetwork->mapTo(&f, QPoint(0, 0)), f.PDPanelNetwork->size());
+      EXPECT_TRUE(f.rect().contains(panelInDialog));
+      f.OKBtn->click();
+    });
+    EXPECT_EQ(SettingsForm()->Execute(), QDialog::Accepted);
+  }
+  translations::UseLanguage(translations::TLanguage::Russian);
+  if (before)
+    setenv("RZ_NETWORK_MODEL", saved.c_str(), 1);
+  else
+    unsetenv("RZ_NETWORK_MODEL");
 }
 
 }  // namespace

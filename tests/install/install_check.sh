@@ -100,6 +100,16 @@ help_file=$installed/share/ro-zaru/ro-zaru.chm
 # Nothing beside the program: the help it finds can only be the installed one.
 [ ! -e "$installed/bin/ro-zaru.chm" ] || fail "a help file beside the installed program"
 
+# An installed program without its note network's model is told to be installed again, not to run the
+# build tree's scripts.
+mkdir -p "$work/no-model"
+/usr/bin/python3 -c 'import wave, sys; w = wave.open(sys.argv[1], "wb"); w.setnchannels(1); w.setsampwidth(2); w.setframerate(22050); w.writeframes(bytes(4410)); w.close()' "$work/quiet.wav"
+for model in "$work/no-model" "$work/quiet.wav"; do
+  said=$(cd "$work" && RZ_NETWORK_MODEL=$model LC_ALL=C.UTF-8 "$installed/bin/rz-transcribe" quiet.wav quiet.mid --method 6 2>&1 || true)
+  [[ "$said" == *"Установите программу заново вместе с моделью нейросети"* && "$said" != *scripts/deps.sh* ]] ||
+    fail "the installed rz-transcribe without its model (RZ_NETWORK_MODEL=$model) says: $said"
+done
+
 # The viewer's stand-in writes its command line and stays, as a viewer does, until the program ends it.
 mkdir -p "$work/bin"
 cat >"$work/bin/xchm" <<STANDIN

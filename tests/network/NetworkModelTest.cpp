@@ -2,10 +2,18 @@
 // fault, a missing file says how to get it, and nothing else is ever run.
 #include <gtest/gtest.h>
 
-#include <filesystem>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <cstring>
+#include <filesystem>
+#include <nlohmann/json.hpp>
+#include <optional>
 
 #include "recognition/network/NetworkModel.h"
+#include "recognition/network/NetworkWeights.h"
 #include "tests/network/NetworkFixtures.h"
 #include "tests/support/TestSupport.h"
 
@@ -90,6 +98,262 @@ TEST(NetworkModel, TheUnchangedFilesLoad) {
   fs::copy_file(folder + "/" + kNetworkModelJsonName, copy / kNetworkModelJsonName);
   fs::copy_file(folder + "/" + kNetworkModelShardName, copy / kNetworkModelShardName);
   EXPECT_NE(TNetworkModel::Load(copy.path()), nullptr);
+}
+
+// The real files, read once, copied into a scratch folder that a test may change.
+struct TModelCopy {
+  rztest::TempDir dir;
+  std::string json, shard;
+
+  TModelCopy() {
+    const std::string folder = FindNetworkModelFolder();
+    json = rztest::ReadFileText(folder + "/" + kNetworkModelJsonName);
+    shard = rztest::ReadFileText(folder + "/" + kNetworkModelShardName);
+  }
+  std::string JsonPath() const { return dir / kNetworkModelJsonName; }
+  std::string ShardPath() const { return dir / kNetworkModelShardName; }
+  void Write() const {
+    rztest::WriteFileText(JsonPath(), json);
+    rztest::WriteFileText(ShardPath(), shard);
+  }
+  // Where a float32 weight's values lie in the shard (its manifest's order and sizes).
+  std::size_t Offset(const std::string& shortName) const {
+    std::size_t offset = 0;
+    const nlohmann::json model = nlohmann::json::parse(json);
+    for (const auto& w : model.at("weightsManifest")[0].at("weights")) {
+      if (w.at("name") == "StatefulPartitionedCall/model_1/" + shortName) return offset;
+      std::size_t count = 1;
+      for (const auto& d : w.at("shape")) count *= d.get<std::size_t>();
+      offset += count * 4;
+    }
+    ADD_FAILURE() << "no weight " << shortName;
+    return 0;
+  }
+  void SetFloat(const std::string& shortName, std::size_t index, float value) {
+    std::memcpy(shard.data() + Offset(shortName) + index * 4, &value, 4);
+  }
+};
+
+// Load's refusal, or a failure when it loads.
+std::optional<TNetworkModelError> Refusal(const std::string& folder) {
+  try {
+    TNetworkModel::Load(folder);
+  } catch (const TNetworkModelError& e) {
+    return e;
+  }
+  return std::nullopt;
+}
+
+#define SKIP_WITHOUT_MODEL()                            \
+  do {                                                  \
+    std::string why;                                    \
+    if (!networktest::ModelOrNull(why)) GTEST_SKIP() << why; \
+  } while (false)
+
+std::string Nested(std::size_t depth) { return std::string(depth, '[') + std::string(depth, ']'); }
+
+// JSON nested far deeper than any model is refused before it is read, wherever it lies; brackets within
+// strings are no nesting.
+TEST(NetworkModel, DeepNestingIsRefusedBeforeItIsRead) {
+  SKIP_WITHOUT_MODEL();
+  struct TCase {
+    const char* name;
+    const char* at;         // inserted after this text
+    std::string insertion;
+    const char* detail;
+  };
+  const TCase cases[] = {
+      {"signature 100,000 deep", "\"signature\": {", "\"deep\": " + Nested(100000) + ", ", "nested deeper than 64"},
+      {"a node's attr 100,000 deep", "\"attr\": {", "\"deep\": " + Nested(100000) + ", ", "nested deeper than 64"},
+      {"66 deep in all", "\"signature\": {", "\"deep\": " + Nested(64) + ", ", "nested deeper than 64"},
+      // 64 levels in all pass the bound, and the graph is then another.
+      {"64 deep in all", "\"signature\": {", "\"deep\": " + Nested(62) + ", ", "graph"},
+      {"brackets in a string", "\"signature\": {", "\"d[[\\\"[[\": \"" + std::string(100000, '[') + "\", ", "graph"},
+  };
+  for (const TCase& c : cases) {
+    TModelCopy m;
+    const auto at = m.json.find(c.at);
+    ASSERT_NE(at, std::string::npos) << c.at;
+    m.json.insert(at + std::strlen(c.at), c.insertion);
+    m.Write();
+    const auto refusal = Refusal(m.dir.path());
+    ASSERT_TRUE(refusal) << c.name << ": loaded";
+    EXPECT_EQ(refusal->File(), m.JsonPath()) << c.name;
+    EXPECT_FALSE(refusal->Missing()) << c.name;
+    EXPECT_NE(refusal->Detail().find(c.detail), std::string::npos) << c.name << ": " << refusal->Detail();
+  }
+}
+
+// A file larger than any model is refused from its size alone, naming the file and its true size (a
+// sparse file: nothing of it is read).
+TEST(NetworkModel, AFileTooLargeIsRefusedAtOnceWithItsTrueSize) {
+  SKIP_WITHOUT_MODEL();
+  struct TCase {
+    const char* file;
+    unsigned long long size;
+  };
+  const TCase cases[] = {
+      {kNetworkModelShardName, 2147483648ULL},   // 2 GiB
+      {kNetworkModelShardName, 32212254720ULL},  // 30 GiB
+      {kNetworkModelJsonName, 3221225472ULL},    // 3 GiB
+      {kNetworkModelShardName, 16777217ULL},     // a byte past the largest weights
+  };
+  for (const TCase& c : cases) {
+    TModelCopy m;
+    m.Write();
+    const std::string path = m.dir / c.file;
+    if (::truncate(path.c_str(), static_cast<off_t>(c.size)) != 0) GTEST_SKIP() << "no sparse file of " << c.size;
+    const auto began = std::chrono::steady_clock::now();
+    const auto refusal = Refusal(m.dir.path());
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+    ASSERT_TRUE(refusal) << c.size << ": loaded";
+    EXPECT_EQ(refusal->File(), path);
+    EXPECT_NE(refusal->Detail().find("the file has " + std::to_string(c.size) + " bytes"), std::string::npos)
+        << refusal->Detail();
+    EXPECT_NE(std::string(refusal->what()).find(std::to_string(c.size)), std::string::npos) << refusal->what();
+    // Reading gigabytes takes many seconds; a refusal from the size is immediate. Generous for a busy machine.
+    EXPECT_LT(seconds, 5.0) << c.size;
+    ::truncate(path.c_str(), 0);
+  }
+}
+
+// A shape's dimensions are checked as numbers before they are converted: no value, however large or
+// odd, is converted out of range; a whole number written with a point is still that number.
+TEST(NetworkModel, ShapesAreCheckedBeforeTheyAreConverted) {
+  SKIP_WITHOUT_MODEL();
+  const char* const refused[] = {"[1e300, 39, 8, 8]", "[-1e300, 39, 8, 8]", "[18446744073709551615, 39, 8, 8]",
+                                 "[-3, 39, 8, 8]", "[3.5, 39, 8, 8]", "[\"3\", 39, 8, 8]", "[true, 39, 8, 8]",
+                                 "[4194305, 39, 8, 8]", "[65536, 65536, 8, 8]", "3"};
+  for (const char* shape : refused) {
+    TModelCopy m;
+    Replace(m.json, "\"shape\": [3, 39, 8, 8]", std::string("\"shape\": ") + shape);
+    m.Write();
+    const auto refusal = Refusal(m.dir.path());
+    ASSERT_TRUE(refusal) << shape << ": loaded";
+    EXPECT_EQ(refusal->File(), m.JsonPath()) << shape;
+    EXPECT_NE(refusal->Detail().find("shape"), std::string::npos) << shape << ": " << refusal->Detail();
+  }
+  TModelCopy m;
+  Replace(m.json, "\"shape\": [3, 39, 8, 8]", "\"shape\": [3.0, 39, 8, 8e0]");
+  m.Write();
+  EXPECT_NE(TNetworkModel::Load(m.dir.path()), nullptr);
+}
+
+// Weights that are finite and the right size but not the pinned ones are refused by their checksum,
+// naming the shard; a model.json written otherwise with the same graph still loads.
+TEST(NetworkModel, OtherWeightsAreRefusedByTheirChecksum) {
+  SKIP_WITHOUT_MODEL();
+  struct TCase {
+    const char* name;
+    void (*damage)(TModelCopy&);
+  };
+  const TCase cases[] = {
+      {"a weight of 1e29", [](TModelCopy& m) { m.SetFloat("conv2d_2/Conv2D/ReadVariableOp", 100, 1e29f); }},
+      {"a flipped bit", [](TModelCopy& m) { m.shard[m.Offset("conv2d_4/Conv2D_weights") + 4001] ^= 0x10; }},
+      {"a bias of 5", [](TModelCopy& m) { m.SetFloat("conv2d_3/BiasAdd/ReadVariableOp", 0, 5.0f); }},
+  };
+  for (const TCase& c : cases) {
+    TModelCopy m;
+    c.damage(m);
+    m.Write();
+    const auto refusal = Refusal(m.dir.path());
+    ASSERT_TRUE(refusal) << c.name << ": loaded";
+    EXPECT_EQ(refusal->File(), m.ShardPath()) << c.name;
+    EXPECT_NE(refusal->Detail().find("SHA-256 checksum"), std::string::npos) << c.name << ": " << refusal->Detail();
+    EXPECT_NE(std::string(refusal->what()).find(m.ShardPath()), std::string::npos) << refusal->what();
+  }
+  TModelCopy m;
+  Replace(m.json, "{\"format\": \"graph-model\",", "{\n  \"format\": \"graph-model\",\n");
+  m.Write();
+  EXPECT_NE(TNetworkModel::Load(m.dir.path()), nullptr);
+}
+
+// The pinned files, read without checking their graph node by node, give the same weights as the full
+// check.
+TEST(NetworkModel, ThePinnedFilesGiveTheWeightsOfTheFullCheck) {
+  SKIP_WITHOUT_MODEL();
+  TModelCopy m;
+  m.Write();
+  ASSERT_TRUE(TNetworkModel::ArePinnedFiles(m.dir.path()));
+  const auto pinned = TNetworkModel::Load(m.dir.path());
+  const auto checked = TNetworkModel::Parse(m.json, m.shard, "model.json", "group1-shard1of1.bin");
+  const TNetworkWeights& a = pinned->Weights();
+  const TNetworkWeights& b = checked->Weights();
+  EXPECT_EQ(a.contour1Spectra, b.contour1Spectra);
+  EXPECT_EQ(a.onset1, b.onset1);
+  EXPECT_EQ(a.note2, b.note2);
+  EXPECT_EQ(a.cq[3], b.cq[3]);
+  EXPECT_EQ(a.view.note2Bias, b.view.note2Bias);
+  EXPECT_EQ(a.view.normOffset, b.view.normOffset);
+  m.shard[1000] ^= 1;
+  m.Write();
+  EXPECT_FALSE(TNetworkModel::ArePinnedFiles(m.dir.path()));
+}
+
+// A folder, a named pipe or a device in place of a model file is said to be what it is, never missing,
+// and nothing waits on the pipe or reads the device; the message names the file and how to get it again.
+TEST(NetworkModel, WhatIsNoFileIsSaidToBeWhatItIs) {
+  SKIP_WITHOUT_MODEL();
+  struct TCase {
+    const char* name;
+    const char* detail;
+    void (*make)(const std::string& path);
+  };
+  const TCase cases[] = {
+      {"folder", "folder", [](const std::string& p) { fs::create_directory(p); }},
+      {"named pipe", "not a regular file", [](const std::string& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }},
+      {"/dev/zero", "not a regular file", [](const std::string& p) { fs::create_symlink("/dev/zero", p); }},
+  };
+  for (const TCase& c : cases)
+    for (const char* file : {kNetworkModelJsonName, kNetworkModelShardName}) {
+      TModelCopy m;
+      m.Write();
+      const std::string path = m.dir / file;
+      fs::remove(path);
+      c.make(path);
+      for (const bool load : {true, false}) {
+        std::optional<TNetworkModelError> refusal;
+        try {
+          if (load)
+            TNetworkModel::Load(m.dir.path());
+          else
+            TNetworkModel::ArePinnedFiles(m.dir.path());
+        } catch (const TNetworkModelError& e) {
+          refusal = e;
+        }
+        ASSERT_TRUE(refusal) << c.name << " as " << file;
+        EXPECT_EQ(refusal->File(), path) << c.name;
+        EXPECT_FALSE(refusal->Missing()) << c.name << " as " << file;
+        EXPECT_NE(refusal->Detail().find(c.detail), std::string::npos) << c.name << ": " << refusal->Detail();
+        const std::string message = refusal->what();
+        EXPECT_NE(message.find(path), std::string::npos) << message;
+        EXPECT_NE(message.find("scripts/deps.sh"), std::string::npos) << message;
+      }
+    }
+}
+
+// The advice of the messages: a program in its build tree is told to fetch the model and build, an
+// installed one to be installed again.
+TEST(NetworkModel, TheBuildTreeIsToldFromAnInstallation) {
+  struct TCase {
+    const char* cache;    // where CMakeCache.txt lies, "" for nowhere
+    const char* program;  // the program's folder
+    bool tree;
+  };
+  const TCase cases[] = {
+      {"build", "build", true},
+      {"build", "build/tools", true},
+      {"build", "build/tests/network", true},
+      {"build", "build/a/b/c", false},
+      {"", "usr/bin", false},
+  };
+  for (const TCase& c : cases) {
+    rztest::TempDir root;
+    fs::create_directories(root / c.program);
+    if (*c.cache) rztest::WriteFileText(root / c.cache + "/CMakeCache.txt", "");
+    EXPECT_EQ(RunsFromBuildTree(root / c.program + "/"), c.tree) << c.program;
+    EXPECT_EQ(RunsFromBuildTree(root / c.program), c.tree) << c.program;
+  }
 }
 
 TEST(NetworkModel, TheFolderCanBeChosen) {

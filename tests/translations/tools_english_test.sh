@@ -10,13 +10,15 @@ cd "$work" || exit 1
 echo junk >bad.mid
 cp bad.mid bad.wav
 mkdir empty
+# A model folder whose model.json is a folder: the message says what is wrong, in the desktop's language.
+mkdir -p folder/model.json
 # Half a second of silence, and no note network's model anywhere the tools look.
 /usr/bin/python3 -c 'import wave; w = wave.open("ok.wav", "wb"); w.setnchannels(1); w.setsampwidth(2); w.setframerate(22050); w.writeframes(bytes(22050)); w.close()'
 export RZ_NETWORK_MODEL="$work/empty"
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
-# tool and arguments | the Russian message | the English message
+# tool and arguments | the Russian message | the English message [| the model's folder, when not empty]
 cases=(
   "rz-midi bad.mid out.mid|Ошибка чтения MIDI-файла|Error reading the MIDI file"
   "rz-midi bad.mid bad.mid|Не удается открыть файл <bad.mid> для записи.|Cannot open the file <bad.mid> for writing."
@@ -25,12 +27,18 @@ cases=(
   "rz-transcribe bad.wav bad.wav|Не удается открыть файл <bad.wav> для записи.|Cannot open the file <bad.wav> for writing."
   "rz-play bad.mid|Ошибка чтения MIDI-файла: bad.mid|Error reading the MIDI file: bad.mid"
   "rz-transcribe ok.wav out.mid --method 6|Нет файла модели нейросети: $work/empty/model.json|The note network's model file is missing: $work/empty/model.json"
+  "rz-transcribe ok.wav out.mid --method 6|Файл модели нейросети повреждён или не тот: $work/folder/model.json (это папка, а не файл)|The note network's model file is damaged or not the right one: $work/folder/model.json (it is a folder, not a file)|$work/folder"
 )
 for c in "${cases[@]}"; do
-  IFS='|' read -r command russian english <<<"$c"
+  IFS='|' read -r command russian english model <<<"$c"
   read -r -a argv <<<"$command"
+  export RZ_NETWORK_MODEL="${model:-$work/empty}"
   ru=$(env -u LANGUAGE -u LC_MESSAGES LC_ALL=C.UTF-8 "$tools/${argv[0]}" "${argv[@]:1}" 2>&1 >/dev/null)
   en=$(env -u LC_MESSAGES LANGUAGE=en LC_ALL=en_US.UTF-8 "$tools/${argv[0]}" "${argv[@]:1}" 2>&1 >/dev/null)
+  # A fault of the model is not the audio's: its message does not begin with the audio file's name.
+  if [[ "$command" == *"--method 6"* && ( "$ru" == ok.wav:* || "$en" == ok.wav:* ) ]]; then
+    fail "$command: the model's fault is given as the audio's: \"$en\""
+  fi
   [[ "$ru" == *"$russian"* ]] || fail "$command under C: \"$ru\" lacks \"$russian\""
   [[ "$en" == *"$english"* ]] || fail "$command under English: \"$en\" lacks \"$english\""
   if printf '%s' "$en" | LC_ALL=C.UTF-8 grep -qP '[\x{0400}-\x{04FF}]'; then fail "$command under English: \"$en\""; fi

@@ -38,6 +38,8 @@
 #include "platform/base/SaveOutput.h"
 #include "recognition/SemitoneFrequency.h"
 #include "recognition/TProcessorPlugin.h"
+#include "recognition/NetworkAnalysis.h"
+#include "recognition/network/NetworkModel.h"
 #include "platform/base/Translation.h"
 #include "translations/Language.h"
 
@@ -206,6 +208,9 @@ int main(int argc, char** argv) {
     // Asked again with the input open: a standard output that was closed has given its number to the
     // input, and /dev/stdout now leads there.
     if (Clashes(a)) return 1;
+    // The network's model is checked before the analysis, whose task would report its fault as the
+    // audio's.
+    if (!IsGSFile(a.in) && settings.Value(apPitchMethod) == pmNetwork) RequireNetworkModel();
     wGenData options;
     const TRecognitionResult result = GetProcessorPlugin()->ProcessDocument(document, &options);
     if (!result.midi) throw std::runtime_error(Tr("rz-transcribe", "Распознавание не дало MIDI-документа"));
@@ -226,6 +231,10 @@ int main(int argc, char** argv) {
                 seconds, spent, spent > 0 ? seconds / spent : 0.0);
     DestroyProcessorPlugin();
     return 0;
+  } catch (const TNetworkModelError& e) {
+    // The message names the model's file at fault: the audio is not.
+    std::fprintf(stderr, "%s\n", e.what());
+    return 1;
   } catch (const std::exception& e) {
     std::fprintf(stderr, "%s: %s\n", a.in.c_str(), e.what());
     return 1;
