@@ -1,5 +1,7 @@
 #include "audio/WaveExpansionTask.h"
 
+#include <sys/statvfs.h>
+
 #include <algorithm>
 #include <new>
 #include <stdexcept>
@@ -19,7 +21,44 @@ constexpr platform::TText kCannotWriteText = RZ_TEXT("audio", "Не удаетс
 // channels copies in smaller chunks instead of asking for gigabytes.
 constexpr size_t kMaxBufferBytes = size_t(16) << 20;
 
+constexpr platform::TText kNoRoomText =
+    RZ_TEXT("audio", "Недостаточно места на диске: развертывание займет %1 МБ в папке <%2>, а свободно %3 МБ.");
+// The canonical header the writer puts before the samples.
+constexpr uint64_t kWavHeaderBytes = 44;
+constexpr uint64_t kMegabyte = uint64_t(1) << 20;
+
+std::string FolderOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// A file that expands to hours (a few kilobytes of constant FLAC frames make an hour) would fill the disk
+// before it failed; the room it needs is asked for before the first byte is written. A folder whose free
+// space cannot be learnt is left to the writer.
+void CheckRoomFor(const std::string& target, uint64_t bytes) {
+  const std::string folder = FolderOf(target);
+  struct statvfs fs {};
+  if (::statvfs(folder.c_str(), &fs) != 0) return;
+  const uint64_t available = uint64_t(fs.f_bavail) * fs.f_frsize;
+  if (bytes > available) throw std::runtime_error(NoRoomForExpansionText(folder, bytes, available));
+}
+
+// The writer's refusal names no file; the expansion and the save name the one they could not write, as the
+// other saves do, with the system's reason below.
+[[noreturn]] void ThrowNamingTheTarget(const std::runtime_error& e, const TWaveExpansionTask& task,
+                                       const std::string& targetName) {
+  if (std::string(e.what()) != kCannotWriteText.Shown() || targetName.empty()) throw;
+  const std::string& failed = task.WriteFailedName().empty() ? targetName : task.WriteFailedName();
+  throw std::runtime_error(WithSaveOpenReason(CannotWriteTargetText(failed), targetName, task.WriteFailureReason()));
+}
+
 }  // namespace
+
+std::string NoRoomForExpansionText(const std::string& folder, uint64_t neededBytes, uint64_t freeBytes) {
+  return platform::Fill(kNoRoomText.Shown(), {std::to_string((neededBytes + kMegabyte - 1) / kMegabyte), folder,
+                                              std::to_string(freeBytes / kMegabyte)});
+}
 
 TWaveExpansionTask::TWaveExpansionTask(const std::string& sourceName, bool toAnalysisFormat)
     : sourceName_(sourceName), saveMode_(false), toAnalysisFormat_(toAnalysisFormat) {}
@@ -32,9 +71,10 @@ TWaveExpansionTask::TWaveExpansionTask(const std::string& sourceName, const std:
 TWaveExpansionTask::~TWaveExpansionTask() { writer_.Abandon(); }
 
 void TWaveExpansionTask::Run() {
-  // The copy reads the file once from its start and writes what comes: a file whose length only decoding
-  // it would tell is not counted first, and the gauge follows the reading through the file.
-  reader_.SetReadThrough(true);
+  // A save reads the file once from its start and writes what comes: a file whose length only decoding
+  // it would tell is not counted first, and the gauge follows the reading through the file. An expansion
+  // counts such a length first, so that the room its temporary file needs is known before it is written.
+  reader_.SetReadThrough(saveMode_);
   reader_.SetCountProgress([this](int percent) {
     percent_.store(percent, std::memory_order_relaxed);
     try {
@@ -57,6 +97,8 @@ void TWaveExpansionTask::Run() {
     SplitPath(sourceName_, drive, dir, name, ext);
     CreateTempFile("w_" + name, "wav", targetFile_);
     target = targetFile_->GetName();
+    targetName_ = target;
+    CheckRoomFor(target, kWavHeaderBytes + uint64_t(reader_.OutputLength()) * format.blockAlign);
   }
   if (!writer_.Open(target, format.rate, format.channels, format.bits)) throw std::runtime_error(writer_.ErrorText());
   try {
@@ -120,7 +162,11 @@ void TWaveExpansionTask::Finish() {
 
 int32_t ExpandAudioFile(TPtr<hfile>& out, const std::string& sourceName, bool toAnalysisFormat) {
   TWaveExpansionTask task(sourceName, toAnalysisFormat);
-  RunLongTask(&task, kExpandCaption.Shown(), sourceName);
+  try {
+    RunLongTask(&task, kExpandCaption.Shown(), sourceName);
+  } catch (const std::runtime_error& e) {
+    ThrowNamingTheTarget(e, task, task.TargetName());
+  }
   out = task.TargetFile();
   return task.Length();
 }
@@ -133,13 +179,7 @@ int32_t SaveAudioFile(TPtr<hfile>& out, const std::string& sourceName, const std
   try {
     RunLongTask(&task, kSaveAudioCaption.Shown(), targetName);
   } catch (const std::runtime_error& e) {
-    // The writer's refusal names no file; a save names the one it could not write, as the other saves do,
-    // and the system's reason below.
-    if (std::string(e.what()) == kCannotWriteText.Shown()) {
-      const std::string& failed = task.WriteFailedName().empty() ? targetName : task.WriteFailedName();
-      throw std::runtime_error(WithSaveOpenReason(CannotWriteTargetText(failed), targetName, task.WriteFailureReason()));
-    }
-    throw;
+    ThrowNamingTheTarget(e, task, targetName);
   }
   out = MakeFilePtr(targetName);
   return task.Length();

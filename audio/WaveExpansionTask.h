@@ -40,6 +40,8 @@ public:
   int32_t Length() const { return length_; }
   // Expand mode: the temporary file written; empty when the run failed or was cancelled.
   const TPtr<hfile>& TargetFile() const { return targetFile_; }
+  // The name written to: the target of a save, the temporary file of an expansion once it was made.
+  const std::string& TargetName() const { return targetName_; }
   // The system's reason for the writer's last failure (an errno value), 0 when it did not fail.
   int WriteFailureReason() const { return writer_.FailureReason(); }
   // The name that failure concerns when it is not the target (TWaveFileWriter::FailedName); empty else.
@@ -61,7 +63,9 @@ private:
 
 // Expands the source into a temporary WAV file under the progress dialog; out := that file. Throws
 // runtime_error with the failure's text, "Действие было отменено пользователем." when the user cancelled;
-// out is then unchanged and no file is left behind.
+// out is then unchanged and no file is left behind. A temporary file that cannot be written is named, with
+// the system's reason on a second line; one whose folder lacks the room for the whole expansion is refused
+// before a byte is written (NoRoomForExpansionText).
 int32_t ExpandAudioFile(TPtr<hfile>& out, const std::string& sourceName, bool toAnalysisFormat);
 // Writes the source under the target name; out := a reference to the target. A failure or cancellation
 // throws as above and leaves whatever the target held before untouched; a target that cannot be written
@@ -69,5 +73,8 @@ int32_t ExpandAudioFile(TPtr<hfile>& out, const std::string& sourceName, bool to
 // a second line. The target may be the source
 // itself: the new file is written beside it and put in place only when complete.
 std::string CannotWriteTargetText(const std::string& targetName);
+// "Недостаточно места на диске: развертывание займет <needed> МБ в папке <folder>, а свободно <free> МБ."
+// (megabytes of 2^20 bytes: the need rounded up, the free space down).
+std::string NoRoomForExpansionText(const std::string& folder, uint64_t neededBytes, uint64_t freeBytes);
 int32_t SaveAudioFile(TPtr<hfile>& out, const std::string& sourceName, const std::string& targetName,
                       bool toAnalysisFormat);

@@ -11,6 +11,7 @@
 #include "audio/FileAIF.h"
 #include "audio/FileWAV.h"
 #include "audio/Pipeline.h"
+#include "audio/RecordedRate.h"
 #include "audio/cd/FileCDA.h"
 #include "audio/libav/AudioStreamLibav.h"
 #include "audio/libav/FileLibav.h"
@@ -27,6 +28,8 @@ constexpr uint16_t kMpegFormatTag = 85;
 constexpr uint32_t kMinMpegRate = 11025;
 
 constexpr size_t kErrorTextCapacity = 256;
+
+constexpr const char* kRateOutsideRecordedRates = "is outside the rates sound is recorded at (1000 to 768000 Hz)";
 
 // The audio of a CD track.
 constexpr uint32_t kCdaRate = 44100;
@@ -120,6 +123,13 @@ bool TWaveReader::Identify(const std::string& fileName) {
     accepted = IdentifyLibav(fileName);
   } else {
     return Fail(reUnknownExtension);
+  }
+  // A rate no one records at is a damaged header, whatever container holds it (the libraries' files are
+  // refused with their reason before this).
+  if (accepted && !IsRecordedRate(fileFormat_.rate)) {
+    const uint32_t rate = fileFormat_.rate;
+    Close();
+    return FailDamaged(platform::ContainerRefusal::Of("", "sample rate", 0, kRateOutsideRecordedRates, rate));
   }
   identified_ = accepted;
   return accepted;

@@ -1829,6 +1829,10 @@ The program %2 could not be started.</translation>
         <source>Запись не подготовлена.</source>
         <translation>The recording is not prepared.</translation>
     </message>
+    <message>
+        <source>Недостаточно места на диске: развертывание займет %1 МБ в папке &lt;%2&gt;, а свободно %3 МБ.</source>
+        <translation>Not enough disk space: the expansion needs %1 MB in the folder &lt;%2&gt;, and %3 MB are free.</translation>
+    </message>
 </context>
 <context>
     <name>controls</name>

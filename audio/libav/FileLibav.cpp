@@ -9,6 +9,7 @@
 #include <new>
 #include <tuple>
 
+#include "audio/RecordedRate.h"
 #include "audio/libav/AudioStreamLibav.h"
 #include "audio/libav/ByteSource.h"
 #include "audio/libav/LibavApi.h"
@@ -80,6 +81,28 @@ void RememberLength(const TFileIdentity& identity, uint64_t frames) {
 // Blocks decoded between two reports of the count's progress.
 constexpr unsigned kBlocksPerReport = 64;
 
+// The frame just past a block: where the samples counted so far end.
+uint64_t EndOfBlock(const libav::TSession& session) {
+  return uint64_t(std::max<int64_t>(0, session.Position())) + session.Bytes() / session.FrameBytes();
+}
+
+// Whether the stream's samples end exactly where its container says: a second reading seeks to just before
+// the stated end and decodes to the last sample (a stream too short for a seek, or one the container cannot
+// seek in, is decoded whole). A header alone may claim anything (2^36 - 1 samples before forty seconds of
+// frames, or the whole length of a file cut in half), and a length taken from it would have the analysis
+// walk hours of silence past the end.
+bool EndsWhereStated(const libav::IByteSource& source, const std::atomic<bool>* stop, uint64_t stated) {
+  auto session = std::make_unique<libav::TSession>(source, stop);
+  if (!session->Open()) return false;
+  if (!session->SeekNear(stated - 1)) {
+    session = std::make_unique<libav::TSession>(source, stop);
+    if (!session->Open()) return false;
+  }
+  uint64_t end = 0;
+  while (session->Next()) end = EndOfBlock(*session);
+  return end == stated && !session->LostPosition() && !session->SourceFailed();
+}
+
 }  // namespace
 
 TFileLibav::TFileLibav(const std::string& fileName, TLength length, const TCountProgress& progress)
@@ -110,12 +133,23 @@ void TFileLibav::Identify(TLength length, const TCountProgress& progress) {
     return;
   }
   const libav::TStreamFormat& format = session.Format();
+  // A rate no one records at is a damaged header (a container's rate clipped to 2^31 - 1, a FLAC of 1 Hz
+  // whose few frames would resample to hours).
+  if (!IsRecordedRate(format.rate)) {
+    bad_ = true;
+    reason_ = libav::ErrorString(AVERROR_INVALIDDATA);
+    return;
+  }
   sampleRate = format.rate;
   channels = format.channels;
   bitsPerSample = format.bits;
   // The stream's bytes are counted in 32 bits: a longer stream is read up to its last whole frame there.
   const uint64_t maxFrames = UINT32_MAX / session.FrameBytes();
-  uint64_t frames = format.statedFrames;
+  // A stated length is taken once the samples are found to end there; otherwise it is counted (or left
+  // open) like any length the container does not state.
+  uint64_t frames = format.statedFrames > 0 && EndsWhereStated(*source_, &stop_, format.statedFrames)
+                        ? format.statedFrames
+                        : 0;
   TFileIdentity identity{};
   const bool known = !fileName_.empty() && IdentityOf(fileName_, &identity);
   if (frames == 0 && known && RememberedLength(identity, &frames)) lengthStated = true;
@@ -130,7 +164,7 @@ void TFileLibav::Identify(TLength length, const TCountProgress& progress) {
   unsigned blocks = 0;
   int reported = -1;
   while (session.Next()) {
-    frames = uint64_t(std::max<int64_t>(0, session.Position())) + session.Bytes() / session.FrameBytes();
+    frames = EndOfBlock(session);
     if (progress && ++blocks % kBlocksPerReport == 0) {
       const int percent = fileSize ? int(std::min<uint64_t>(session.SourceOffset(), fileSize) * 100 / fileSize) : 0;
       if (percent != reported && !progress(percent)) {

@@ -55,7 +55,8 @@ public:
   uint32_t sampleRate = 0;
   uint16_t channels = 0;
   uint16_t bitsPerSample = 0;  // 8 or 16, the width delivered
-  // The container stated the length (or it was remembered); false when it was counted or not learnt.
+  // The container stated the length and the samples end there (or it was remembered); false when it was
+  // counted or not learnt.
   bool lengthStated = false;
   // The length was left open (TLength::kOpen): frameCount is the most a stream holds, not the file's.
   bool lengthOpen = false;

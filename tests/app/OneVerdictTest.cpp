@@ -84,6 +84,10 @@ const VerdictCase kVerdictCases[] = {
     {"channels-65535.wav", kDamagedText},
     {"rate-4294967295.au", kDamagedText},
     {"channels-40000.au", kDamagedText},
+    // Rates outside those sound is recorded at.
+    {"rate-1.wav", kDamagedText},
+    {"rate-999.au", kDamagedText},
+    {"rate-800000.wav", kDamagedText},
 };
 
 class OneVerdictTest : public ShellTest {};
@@ -133,6 +137,13 @@ TEST_F(OneVerdictTest, LibavFilesGetOneVerdictWithTheLibrariesReason) {
   run("ffmpeg -v error -y -f lavfi -i testsrc=s=32x32:d=0.2 -c:v libvpx " + ShellQuote(dir / "video.webm"));
   rztest::WriteFileText(dir / "text.flac", "Not a FLAC file, only words.\n");
   rztest::WriteFileText(dir / "empty.opus", "");
+  // 81 bytes of FLAC at 1 Hz, and a Core Audio file named as FLAC whose rate of 4e9 Hz the library clips to
+  // 2^31 - 1: damaged headers everywhere, as their rates are no one's.
+  run(std::string(rztest::Python()) + " " + ShellQuote(rztest::SourcePath("tests/audio/forge_flac.py")) + " " +
+      ShellQuote(dir / "rate-1.flac") + " 1 3 65535");
+  run("ffmpeg -v error -y -f lavfi -i sine=d=0.2 -c:a pcm_s16be -f caf " + ShellQuote(dir / "caf-4e9.flac"));
+  run(std::string(rztest::Python()) + " -c \"import struct,sys; f=open(sys.argv[1],'r+b'); f.seek(20); "
+      "f.write(struct.pack('>d', 4e9))\" " + ShellQuote(dir / "caf-4e9.flac"));
   const VerdictCase cases[] = {
       {"good.flac", nullptr},
       {"good.ogg", nullptr},
@@ -141,6 +152,8 @@ TEST_F(OneVerdictTest, LibavFilesGetOneVerdictWithTheLibrariesReason) {
       {"text.flac", "Invalid data found when processing input"},
       {"video.webm", "Stream not found"},
       {"empty.opus", "End of file"},
+      {"rate-1.flac", "Invalid data found when processing input"},
+      {"caf-4e9.flac", "Invalid data found when processing input"},
   };
   StartMain();
   for (const VerdictCase& c : cases) {

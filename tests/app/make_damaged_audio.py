@@ -118,3 +118,8 @@ def au8(rate, channels, frames):
 
 write('rate-4294967295.au', au8(0xFFFFFFFF, 1, 20000))
 write('channels-40000.au', au8(8000, 40000, 2))
+
+# Rates no one records at, which resample to hours (1 Hz) or no header holds.
+write('rate-1.wav', wav8(1, 1, 300))
+write('rate-999.au', au8(999, 1, 2000))
+write('rate-800000.wav', wav8(800000, 1, 20000))

@@ -412,3 +412,43 @@ TEST(LibavReader, ReadThroughLeavesAnUnstatedLengthOpen) {
   EXPECT_EQ(stated.OutputLength(), 20u * 44100);
   EXPECT_EQ(stated.SourcePercent(), 0);
 }
+
+// A stated length is taken only where the samples end: a header claiming 2^36 - 1 samples before 441
+// frames, a file cut in half whose header still states the whole, and a header claiming half of what its
+// frames hold all last what decodes, whether counted (read in place) or read through once.
+TEST(LibavReader, AStatedLengthIsTakenOnlyWhereTheSamplesEnd) {
+  rztest::TempDir dir;
+  auto forge = [&](const std::string& name, const std::string& arguments) {
+    MustRun(std::string(rztest::Python()) + " " + ShellQuote(rztest::SourcePath("tests/audio/forge_flac.py")) + " " +
+            ShellQuote(dir / name) + " " + arguments);
+  };
+  forge("claims-more.flac", "44100 441 4096 " + std::to_string((uint64_t(1) << 36) - 1));
+  forge("claims-less.flac", "44100 400 4096 " + std::to_string(200 * 4096));
+  forge("true.flac", "44100 400 4096");
+  MustRun("sox -D -n -r 44100 -c 1 -b 16 " + ShellQuote(dir / "whole.flac") + " synth 20 sine 440");
+  std::vector<uint8_t> whole = rztest::ReadFileBytes(dir / "whole.flac");
+  whole.resize(whole.size() / 2);
+  rztest::WriteFileBytes(dir / "cut.flac", whole);
+  const struct {
+    const char* name;
+    bool stated;  // the header's length is the true one
+  } cases[] = {{"claims-more.flac", false}, {"claims-less.flac", false}, {"cut.flac", false}, {"true.flac", true},
+               {"whole.flac", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<uint8_t> expected = FfmpegDecode(dir, dir / c.name);
+    ASSERT_FALSE(expected.empty());
+    // Read through first: a count is remembered for the file, and a later reader takes it.
+    TWaveReader through;
+    through.SetReadThrough(true);
+    ASSERT_TRUE(through.OpenNative(dir / c.name)) << through.LastError();
+    EXPECT_EQ(through.LengthIsOpen(), !c.stated);
+    EXPECT_TRUE(ReadAll(through) == expected);
+    EXPECT_FALSE(through.ReadFailed());
+    TWaveReader counted;
+    ASSERT_TRUE(counted.OpenNative(dir / c.name)) << counted.LastError();
+    EXPECT_EQ(uint64_t(counted.OutputLength()) * 2, expected.size());
+    EXPECT_EQ(counted.FileLibav()->lengthStated, c.stated);
+    EXPECT_TRUE(ReadAll(counted) == expected);
+  }
+}

@@ -87,3 +87,87 @@ TEST(RzTranscribe, SilenceGivesAValidMidiFileWithoutNotes) {
 }
 
 }  // namespace
+
+namespace {
+
+void MustRun(const std::string& command) {
+  const RunResult r = Run(command + " 2>&1");
+  ASSERT_EQ(r.status, 0) << command << "\n" << r.output;
+}
+
+void ForgeFlac(const std::string& path, const std::string& arguments) {
+  MustRun(std::string(rztest::Python()) + " " + ShellQuote(rztest::SourcePath("tests/audio/forge_flac.py")) + " " +
+          ShellQuote(path) + " " + arguments);
+}
+
+// The seconds of "N notes from S s of audio".
+double TranscribedSeconds(const std::string& output) {
+  const size_t at = output.find(" notes from ");
+  return at == std::string::npos ? -1 : std::stod(output.substr(at + 12));
+}
+
+}  // namespace
+
+// A compressed file's length is what decodes, in every road: rz-transcribe (which expands it as the
+// window does) and rz-decode agree on a FLAC whose header claims 2^36 - 1 samples before 41 s of frames,
+// and on one cut in half, whose header still states the whole length.
+TEST(RzTranscribe, ACompressedFileLastsWhatDecodesAsInTheOtherRoads) {
+  TempDir dir;
+  ForgeFlac(dir / "claims.flac", "44100 441 4096 " + std::to_string((uint64_t(1) << 36) - 1));
+  MustRun("sox -D -n -r 44100 -c 1 -b 16 " + ShellQuote(dir / "whole.flac") + " synth 20 sine 440");
+  std::vector<uint8_t> whole = rztest::ReadFileBytes(dir / "whole.flac");
+  whole.resize(whole.size() / 2);
+  rztest::WriteFileBytes(dir / "cut.flac", whole);
+  for (const char* name : {"claims.flac", "cut.flac"}) {
+    SCOPED_TRACE(name);
+    MustRun(ShellQuote(rztest::ToolPath("rz-decode")) + " " + ShellQuote(dir / name) + " " +
+            ShellQuote(dir / "out.wav") + " --rate 22050 --channels 1");
+    const double decoded = double(rztest::ReadFileBytes(dir / "out.wav").size() - 44) / 2 / 22050;
+    const RunResult r = Transcribe(ShellQuote(dir / name) + " " + ShellQuote(dir / "out.mid") + " --method 4 2>&1");
+    ASSERT_EQ(r.status, 0) << r.output;
+    EXPECT_NEAR(TranscribedSeconds(r.output), decoded, 0.006) << r.output;
+    EXPECT_LT(decoded, std::string(name) == "cut.flac" ? 10.5 : 41.0);
+  }
+}
+
+// A few kilobytes that expand to an hour ask for the room first: in a temporary folder of one megabyte the
+// expansion is refused at once, naming the folder and the size, and leaves nothing there. (A folder of its
+// own size needs a mount of its own: skipped where the system allows none.)
+TEST(RzTranscribe, AnExpansionLargerThanTheFreeSpaceIsRefusedBeforeItIsWritten) {
+  TempDir dir;
+  ForgeFlac(dir / "hour.flac", "44100 2423 65535");
+  const std::string cache = dir / "cache";
+  MustRun("mkdir -p " + ShellQuote(cache));
+  const std::string inner = "mount -t tmpfs -o size=1m tmpfs " + ShellQuote(cache) + " && XDG_CACHE_HOME=" +
+                            ShellQuote(cache) + " " + ShellQuote(rztest::ToolPath("rz-transcribe")) + " " +
+                            ShellQuote(dir / "hour.flac") + " " + ShellQuote(dir / "hour.mid") +
+                            " --method 4 2>&1; echo status $?; ls -A " + ShellQuote(cache + "/ro-zaru");
+  if (rztest::Run("unshare -m --propagation private true 2>&1").status != 0) GTEST_SKIP() << "no mount namespace here";
+  const RunResult r = rztest::Run("unshare -m --propagation private sh -c " + ShellQuote(inner) + " 2>&1");
+  ASSERT_EQ(r.status, 0) << r.output;
+  // 3600.7 s of 22050 Hz mono 16-bit samples: 151.4 MB.
+  const std::string text = "Недостаточно места на диске: развертывание займет 152 МБ в папке <" + cache +
+                           "/ro-zaru>, а свободно 1 МБ.";
+  EXPECT_NE(r.output.find(dir / "hour.flac" + ": " + text), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find("status 1\n"), std::string::npos) << r.output;
+  EXPECT_TRUE(r.output.substr(r.output.find("status 1\n") + 9).empty()) << "left behind: " << r.output;
+  EXPECT_FALSE(rztest::FileExists(dir / "hour.mid"));
+}
+
+// A temporary file of the expansion that cannot be written is named, with the system's reason, as a save
+// names its target ("Не удается открыть файл для записи." named nothing).
+TEST(RzTranscribe, AnExpansionThatCannotBeWrittenNamesItsTemporaryFile) {
+  TempDir dir;
+  MustRun("sox -D -n -r 22050 -c 1 -b 16 " + ShellQuote(dir / "song.flac") + " synth 5 sine 440");
+  const std::string cache = dir / "cache";
+  // A file size limit of 50 KB, its signal ignored so that the write fails instead.
+  const RunResult r = rztest::Run("sh -c " + ShellQuote("trap '' XFSZ; ulimit -f 100; XDG_CACHE_HOME=" + ShellQuote(cache) +
+                                                " exec " + ShellQuote(rztest::ToolPath("rz-transcribe")) + " " +
+                                                ShellQuote(dir / "song.flac") + " " + ShellQuote(dir / "song.mid")) +
+                          " 2>&1");
+  EXPECT_EQ(r.status, 1) << r.output;
+  const std::string prefix = dir / "song.flac" + ": Не удается открыть файл <" + cache + "/ro-zaru/w_song";
+  EXPECT_EQ(r.output.substr(0, prefix.size()), prefix) << r.output;
+  EXPECT_NE(r.output.find(".wav> для записи.\nFile too large\n"), std::string::npos) << r.output;
+  EXPECT_EQ(rztest::Run("ls -A " + ShellQuote(cache + "/ro-zaru")).output, "") << "left behind";
+}

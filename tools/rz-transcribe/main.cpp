@@ -5,7 +5,9 @@
 // analysis method (--method, 1..6), the note search (--search, 1 local, 2 peak) and any setting named as in
 // the settings table (--set apAdvSensBass=55), each checked against its range; --gs also saves the GS
 // document. The progress runs
-// behind a dialog without a display. Prints the note count and the time spent to the standard error
+// behind a dialog without a display. An audio file takes the program's road: the file-kind probe tells
+// compressed audio, which is expanded into a temporary WAV file as the general options' defaults ask, so
+// that its length is the one the window shows. Prints the note count and the time spent to the standard error
 // stream, and the notes of --list to the standard output (to the standard error too when an output is the
 // standard output), so that OUT or --gs may be /dev/stdout; errors go to the standard error stream with
 // exit status 1, usage errors with 2. No output may be the input or the other output, by any name, also
@@ -24,6 +26,7 @@
 #include <utility>
 #include <vector>
 
+#include "audio/AudioFileProbe.h"
 #include "core/FileReplace.h"
 #include "core/ObjectFile.h"
 #include "core/TNotes.h"
@@ -174,6 +177,7 @@ void CommitTogether(std::vector<std::pair<std::string, platform::SaveOutput*>> o
 int main(int argc, char** argv) {
   translations::UseSystemLanguage();  // the messages speak the user's language
   platform::KeepLargeBlocksMapped();
+  InstallAudioFileProbe();  // compressed audio is told and expanded as the program does it
   TArguments a;
   if (!Parse(argc, argv, a)) {
     std::fputs(kUsage, stderr);
