@@ -41,8 +41,14 @@ struct TAnalysisGrid {
   int rows = 0;         // trunc((to - from) / step + 0.5)
   int rowsPerTick = 1;  // rows per second of audio: a progress tick every this many rows
 
-  // trunc(from + row * step): the first sample of a row.
-  int RowStart(int row) const { return static_cast<int>(from + row * step); }
+  // trunc(from + row * step): the first sample of a row. No sample lies at 2^31 - 1 or beyond (the longest
+  // audio has that many), so a row start past it is held there: the rows of the longest audio end at its
+  // end, where half a step of rounding would otherwise carry the last one beyond what an int holds.
+  int RowStart(int row) const {
+    const double start = from + row * step;
+    if (!(start < 2147483647.0)) return start >= 0 ? 2147483647 : 0;  // past the end, or no number at all
+    return start > -2147483648.0 ? static_cast<int>(start) : -2147483647 - 1;
+  }
 };
 
 // The step of a time tick in milliseconds: timeTick * 22050 * 0.001 samples (10 ms give 220.5).

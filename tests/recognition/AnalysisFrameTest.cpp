@@ -50,6 +50,34 @@ TEST(MakeAnalysisGrid, RowsStartAtTruncatedMultiplesOfTheStep) {
   EXPECT_EQ(grid.RowStart(3), 668);  // 668.5
 }
 
+// The longest audio the readers give holds 2^31 - 1 samples; rounding the last row up by half a step
+// carried the grid's end past what an int holds (a float-to-int conversion out of range, read back as a
+// negative sample). Every row starts where trunc(from + row * step) says, and the end stays in range.
+TEST(MakeAnalysisGrid, TheLongestAudioKeepsEveryRowInRange) {
+  constexpr int kLongest = 2147483647;
+  const struct {
+    int timeTick, from;
+  } cases[] = {{7, 0}, {10, 0}, {10, 12345}, {200, 0}, {200, kLongest - 4000}, {13, kLongest / 2}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.timeTick) + " ms from " + std::to_string(c.from));
+    TAnalysisGrid grid;
+    ASSERT_TRUE(MakeAnalysisGrid(c.timeTick, c.from, -1, kLongest, grid));
+    for (const int row : {0, 1, grid.rows / 2, grid.rows - 2, grid.rows - 1}) {
+      if (row < 0 || row >= grid.rows) continue;
+      const long double exact = static_cast<long double>(c.from) + static_cast<long double>(row) * grid.step;
+      EXPECT_EQ(grid.RowStart(row), static_cast<long long>(exact)) << "row " << row;
+    }
+    // The row past the last begins at the end of the audio at the latest, never before the last row.
+    EXPECT_GE(grid.RowStart(grid.rows), grid.RowStart(grid.rows - 1));
+    EXPECT_LE(grid.RowStart(grid.rows), kLongest);
+    EXPECT_GE(grid.RowStart(grid.rows), kLongest - static_cast<int>(grid.step));
+    // The grid of a stored analysis laid from its row count ends there too.
+    const TAnalysisGrid stored = MakeRowGrid(c.from, grid.step, grid.rows);
+    EXPECT_EQ(stored.to, grid.RowStart(grid.rows));
+    EXPECT_GE(stored.to, stored.from);
+  }
+}
+
 struct ProgressCase {
   int timeTick, samples;
   int total, ticks;
