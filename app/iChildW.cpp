@@ -12,6 +12,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
+#include <QStyle>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QTimer>
@@ -121,7 +122,12 @@ private:
 controls::TZxSpinEdit* MakeSecondsField(TWaveChild* owner, QWidget* parent) {
   auto* field = controls::MakeSpinEdit(parent, controls::vtFloat, 0, 200, 1, 0, 3);
   field->setAlignment(Qt::AlignCenter);
-  field->MaxLength = 7;
+  // Room for the longest time the window shows, 2^31 - 1 samples (97391.548 s), typed or shown whole: at
+  // seven characters a time from 1000 s on lost its first digit.
+  field->MaxLength = 9;
+  const int frame = field->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, field);
+  field->setMinimumWidth(field->fontMetrics().horizontalAdvance(QStringLiteral("00000.000")) + field->MinHeight() +
+                         2 * frame + 8);
   field->setFocusPolicy(Qt::ClickFocus);  // no tab stop
   field->OnEnter = [owner] { owner->BegEndPosSpinExit(); };
   field->OnExit = [owner] { owner->BegEndPosSpinExit(); };

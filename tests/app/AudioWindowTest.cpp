@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 #include <QMdiSubWindow>
 #include <QMouseEvent>
+#include <QStyle>
 #include <QTimer>
 #include <QToolButton>
 #include <sys/stat.h>
@@ -191,6 +192,30 @@ TEST_F(AudioWindowTest, MouseSelectsAndASmallMoveLeavesTheSelection) {
   window->PaintBox1MouseDown(Qt::RightButton, 10);
   window->PaintBox1MouseUp(Qt::RightButton, 800);
   EXPECT_EQ(window->Audio()->selBegin, static_cast<int32_t>(300 / pps));
+}
+
+// The selection fields show and take the longest time the window can show (2^31 - 1 samples, 97391.548
+// s) whole: at seven characters a 1,199.98 s file's end read "199.980", its first digit scrolled away.
+TEST_F(AudioWindowTest, TheFieldsHoldTheLongestTimeWhole) {
+  MakeWave(dir / "tone.wav", "3 sine 440");
+  TWaveChild* window = Open(dir / "tone.wav");
+  ASSERT_NE(window, nullptr) << BoxText(0);
+  for (controls::TZxSpinEdit* field : {window->BegPosSpin, window->EndPosSpin}) {
+    // The field alone, without the window bringing the value into its three seconds.
+    field->OnChange = nullptr;
+    field->SetMaxValue(97391.548);
+    for (const long double seconds : {1199.98L, 97391.548L}) {
+      field->SetValue(seconds);
+      const QString text = field->text();
+      SCOPED_TRACE(text.toStdString());
+      EXPECT_EQ(text.size(), seconds > 10000 ? 9 : 8);
+      const int frame = field->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, field);
+      // QLineEdit keeps two pixels on either side of its text.
+      const int room = field->width() - 2 * frame - field->textMargins().left() - field->textMargins().right() - 4;
+      EXPECT_LE(field->fontMetrics().horizontalAdvance(text), room);
+    }
+    EXPECT_GE(field->MaxLength, 9);
+  }
 }
 
 TEST_F(AudioWindowTest, FieldsAndButtonsSetTheSelection) {
