@@ -58,6 +58,44 @@ uint32_t EndTickOf(const TNote& note, double ticksPerMinute) {
   return start + 1;
 }
 
+// Where each note is written: its track, MIDI key and ticks.
+struct WrittenNote {
+  const TNote* note;
+  uint8_t track;
+  uint8_t key;
+  uint32_t start;
+  uint32_t end;
+};
+
+// Notes of one key and channel in different tracks. A reader that merges the tracks (every player and
+// synthesizer does) keeps one sounding note per key and channel, so a note off written at or after the
+// start of the key's next note in another track would end that note as it starts, or cut it short. The
+// earlier note ends a tick before the later one starts (its note on would end it there anyway); a note that
+// began at that tick or the one before keeps its end, as no tick is left to end it on. Returns the notes'
+// new end ticks.
+std::unordered_map<const TNote*, uint32_t> EndsBeforeOtherTracks(std::vector<WrittenNote> notes) {
+  auto group = [](const WrittenNote& n) { return (uint32_t(n.note->channel) << 8) | n.key; };
+  std::sort(notes.begin(), notes.end(), [&](const WrittenNote& a, const WrittenNote& b) {
+    if (group(a) != group(b)) return group(a) < group(b);
+    return a.start != b.start ? a.start < b.start : a.end < b.end;
+  });
+  std::unordered_map<const TNote*, uint32_t> ends;
+  std::vector<WrittenNote*> open;  // the group's notes that may still sound
+  for (size_t i = 0; i < notes.size(); ++i) {
+    WrittenNote& later = notes[i];
+    if (i == 0 || group(notes[i - 1]) != group(later)) open.clear();
+    for (WrittenNote* earlier : open) {
+      if (earlier->track == later.track || earlier->end < later.start) continue;
+      if (later.start < 1 || later.start - 1 <= earlier->start) continue;
+      earlier->end = later.start - 1;
+      ends[earlier->note] = earlier->end;
+    }
+    std::erase_if(open, [&](const WrittenNote* n) { return n->end < later.start; });
+    open.push_back(&later);
+  }
+  return ends;
+}
+
 // An event as it goes to the file: its tick, and the track and MIDI key it is written with.
 struct WrittenEvent {
   const TNoteEvent* event;
@@ -152,21 +190,36 @@ void ExportNotesToMid(const TNotes& notes, hmid& out) {
     lastTick[track] += delta;
   };
 
-  std::vector<WrittenEvent> written;
-  written.reserve(notes.events.size());
+  std::vector<WrittenNote> kept;
   for (const TNoteEvent* e : notes.events) {
-    const TNoteEvent& event = *e;
-    const TNote& note = *event.note;
-    if (!note.IsPlayable()) continue;
+    const TNote& note = *e->note;
+    if (e->kind != TNoteEvent::kStart || !note.IsPlayable()) continue;
     if (note.channel < 1 || note.channel > 16) continue;
     // Keys that give no MIDI note (only a loaded or edited document holds them) are left out.
     const uint8_t midiKey = static_cast<uint8_t>(note.key + 24);
     if (midiKey > 127) continue;
     // Track 0 is the conductor track, which is rebuilt on writing: its notes go to track 1.
     const uint8_t track = note.track == 0 ? 1 : note.track;
-    const uint32_t tick =
-        event.kind == TNoteEvent::kEnd ? EndTickOf(note, ticksPerMinute) : TickOf(event.time, ticksPerMinute);
-    written.push_back({&event, tick, track, midiKey});
+    kept.push_back({&note, track, midiKey, TickOf(note.start.time, ticksPerMinute), EndTickOf(note, ticksPerMinute)});
+  }
+  const std::unordered_map<const TNote*, uint32_t> earlierEnds = EndsBeforeOtherTracks(kept);
+  std::unordered_map<const TNote*, const WrittenNote*> placeOf;
+  placeOf.reserve(kept.size());
+  for (const WrittenNote& n : kept) placeOf.emplace(n.note, &n);
+
+  std::vector<WrittenEvent> written;
+  written.reserve(2 * kept.size());
+  for (const TNoteEvent* e : notes.events) {
+    const TNoteEvent& event = *e;
+    const auto place = placeOf.find(event.note);
+    if (place == placeOf.end()) continue;
+    const WrittenNote& n = *place->second;
+    uint32_t tick = n.start;
+    if (event.kind == TNoteEvent::kEnd) {
+      const auto earlier = earlierEnds.find(event.note);
+      tick = earlier == earlierEnds.end() ? n.end : earlier->second;
+    }
+    written.push_back({&event, tick, n.track, n.key});
   }
   // A note lengthened to one tick may end after events that follow it in the document.
   std::stable_sort(written.begin(), written.end(),

@@ -405,13 +405,27 @@ TEST(MidiExport, MidoReadsEveryNoteWhereTheDocumentPutsIt) {
     std::vector<smftest::OracleNote> expected;
     int programs[17];
     std::fill(std::begin(programs), std::end(programs), 0);
+    // A note that sounds on (or touches) the start of a later note of its key and channel in another track
+    // ends a tick before that start, unless it began on that tick or the one before.
+    auto endTickOf = [&](const TNote& n) {
+      const double start = tickOf(n.StartTime());
+      double end = std::max(tickOf(n.EndTime()), start + 1);
+      for (TNoteEvent* other : notes.events) {
+        const TNote& o = *other->note;
+        if (other->kind != TNoteEvent::kStart || o.key != n.key || o.channel != n.channel || o.track == n.track)
+          continue;
+        const double later = tickOf(o.StartTime());
+        if (later - 1 > start && later <= std::max(tickOf(n.EndTime()), start + 1)) end = std::min(end, later - 1);
+      }
+      return end;
+    };
     for (TNoteEvent* event : notes.events) {
       TNote& n = *event->note;
       if (event->kind == TNoteEvent::kStart && n.program >= 0) programs[n.channel] = n.program;
       if (event->kind != TNoteEvent::kStart) continue;
       smftest::OracleNote e;
       e.startMs = tickOf(n.StartTime()) * microseconds / 120000.0;
-      e.endMs = std::max(tickOf(n.EndTime()), tickOf(n.StartTime()) + 1) * microseconds / 120000.0;
+      e.endMs = endTickOf(n) * microseconds / 120000.0;
       e.note = n.key + 24;
       e.velocity = (n.volume * 30 + 30) / 693 + 120;
       e.program = programs[n.channel];
@@ -449,3 +463,86 @@ TEST(MidiExport, MidoReadsEveryNoteWhereTheDocumentPutsIt) {
 }
 
 }  // namespace
+
+namespace {
+
+// "NOTES CUT" of cut_notes.py: the notes of a file and those a player merging its tracks cuts.
+std::string CutNotes(const std::string& path) {
+  return smftest::MustRun(std::string(rztest::Python()) + " " +
+                          ShellQuote(rztest::SourcePath("tests/support/cut_notes.py")) + " " + ShellQuote(path));
+}
+
+}  // namespace
+
+// A player merges the tracks and keeps one sound per key and channel: a note of one track that ends where
+// (or after) the next note of its key and channel starts in another track would end that note as it starts.
+// The earlier note ends a tick before the later one begins; notes in one track, on other channels or of
+// other keys keep their ticks.
+TEST(MidiExport, NotesOfOneKeyInOtherTracksAreNeverCutByTheirNoteOffs) {
+  // 240 ticks a second; a tick is 91.875 samples.
+  const struct {
+    const char* what;
+    int32_t firstStart, firstEnd;
+    uint8_t firstTrack, secondChannel, secondTrack;
+    const char* track1;  // expected bytes of track 1
+    const char* track2;
+  } cases[] = {
+      // Touching, the later note in the lower track: the earlier one ends at tick 239.
+      {"touching", 0, kSecond, 2, 1, 1, "81 70 90 28 78 81 70 80 28 00", "00 90 28 78 81 6F 80 28 00"},
+      // The earlier note would go on to tick 360: its note off would end the later note there.
+      {"overlapping", 0, kSecond * 3 / 2, 2, 1, 1, "81 70 90 28 78 81 70 80 28 00", "00 90 28 78 81 6F 80 28 00"},
+      // One track: the note off then the note on, at one tick, as before.
+      {"one track", 0, kSecond, 1, 1, 1, "00 90 28 78 81 70 80 28 00 00 90 28 78 81 70 80 28 00", "no track"},
+      // Another channel is another sound.
+      {"other channel", 0, kSecond, 2, 2, 1, "81 70 91 28 78 81 70 81 28 00", "00 90 28 78 81 70 80 28 00"},
+  };
+  for (const auto& c : cases) {
+    TNotes notes;
+    notes.NewNote(c.firstStart, c.firstEnd, 16, 0, -1, c.firstTrack, 1);
+    notes.NewNote(kSecond, 2 * kSecond, 16, 0, -1, c.secondTrack, c.secondChannel);
+    EXPECT_EQ(TrackHex(notes, 1), ToHex(Hex(c.track1))) << c.what;
+    if (std::string(c.track2) != "no track") {
+      EXPECT_EQ(TrackHex(notes, 2), ToHex(Hex(c.track2))) << c.what;
+    }
+  }
+  // Many notes of three keys in four tracks on one channel, touching and overlapping everywhere: merged, no
+  // note sounds for no time or loses its end to another track's note off. The notes of a key start at least
+  // two ticks apart (184 samples): two that start at one tick are one sound to a player.
+  TNotes dense;
+  std::mt19937 rng(5);
+  auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+  for (uint8_t key = 30; key <= 32; ++key) {
+    std::vector<int> slots(1000);
+    for (int i = 0; i < 1000; ++i) slots[static_cast<size_t>(i)] = i;
+    std::shuffle(slots.begin(), slots.end(), rng);
+    for (int i = 0; i < 100; ++i) {
+      const int32_t start = slots[static_cast<size_t>(i)] * 184;
+      dense.NewNote(start, start + pick(2, 40) * 92, key, 0, -1, static_cast<uint8_t>(pick(1, 4)), 1);
+    }
+  }
+  rztest::TempDir dir;
+  rztest::WriteFileBytes(dir / "dense.mid", Exported(dense));
+  EXPECT_EQ(CutNotes(dir / "dense.mid"), "300 0\n");
+}
+
+// A file whose tracks cut each other's notes (as files written before did) is mended by reading and saving
+// it: rz-midi's copy sounds every note.
+TEST(MidiExport, ACopyByRzMidiSoundsTheNotesTheOriginalCut) {
+  rztest::TempDir dir;
+  const std::string original = dir / "cut.mid", copy = dir / "copy.mid";
+  smftest::MustRun(std::string(rztest::Python()) + " -c " +
+                   ShellQuote("import mido, sys\n"
+                              "f = mido.MidiFile(ticks_per_beat=120)\n"
+                              "f.tracks.append(mido.MidiTrack())\n"
+                              "for on, off in ((240, 480), (0, 240)):\n"
+                              "  t = mido.MidiTrack(); f.tracks.append(t)\n"
+                              "  t.append(mido.Message('note_on', note=60, velocity=90, time=on))\n"
+                              "  t.append(mido.Message('note_off', note=60, velocity=0, time=off - on))\n"
+                              "f.save(sys.argv[1])\n") +
+                   " " + ShellQuote(original));
+  ASSERT_EQ(CutNotes(original), "2 1\n1 0 60 240 480 0\n");
+  const rztest::RunResult run =
+      rztest::Run(ShellQuote(rztest::ToolPath("rz-midi")) + " " + ShellQuote(original) + " " + ShellQuote(copy));
+  ASSERT_EQ(run.status, 0) << run.output;
+  EXPECT_EQ(CutNotes(copy), "2 0\n");
+}

@@ -2,9 +2,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "recognition/NetworkAnalysis.h"
 #include "tests/recognition/StageTestAudio.h"
 #include "tests/support/TestSupport.h"
 
@@ -83,6 +85,42 @@ TEST(RzTranscribe, SilenceGivesAValidMidiFileWithoutNotes) {
     const RunResult read = rztest::Run(std::string(rztest::Python()) + " -c " + listing + " " + out);
     EXPECT_EQ(read.status, 0) << read.output;
     EXPECT_EQ(read.output, "1 0 ['Created with RO-ZARU Pro 4.0']\n") << options;
+  }
+}
+
+// A player merges the tracks of a file and keeps one sound per key and channel. Notes of one key that
+// follow each other closely (a repeated bass note with its octave) may be given to different voices, which
+// share a channel: no method's file may then end a note with another track's note off, or sound it for no
+// time (cut_notes.py merges the tracks both ways round).
+TEST(RzTranscribe, EveryMethodsFileSoundsEveryNoteWhenItsTracksAreMerged) {
+  TempDir dir;
+  const RunResult made = rztest::Run(std::string(rztest::Python()) + " -c " +
+                             ShellQuote("import sys\n"
+                                        "sys.path.insert(0, sys.argv[1])\n"
+                                        "from music_material import write_midi, render\n"
+                                        "notes, t = [], 0.2\n"
+                                        "for root in (40, 43, 45, 40):\n"
+                                        "  for beat in range(4):\n"
+                                        "    notes += [(t + beat * 0.3, 0.3, root, 100), (t + beat * 0.3, 0.3, root + 12, 80)]\n"
+                                        "  t += 1.2\n"
+                                        "write_midi(notes, sys.argv[2] + '/bass.mid', program=33)\n"
+                                        "render(sys.argv[2] + '/bass.mid', sys.argv[2] + '/bass.wav')\n") +
+                             " " + ShellQuote(rztest::SourcePath("tests/support")) + " " + ShellQuote(dir.path()));
+  ASSERT_EQ(made.status, 0) << made.output;
+  std::vector<std::string> roads = {"--method 1", "--method 1 --search 1", "--method 2", "", "--search 1",
+                                    "--method 5"};
+  if (NetworkModelProblem().empty()) roads.push_back("--method 6");
+  for (const std::string& options : roads) {
+    const std::string out = dir / "bass-out.mid";
+    const RunResult r = Transcribe(ShellQuote(dir / "bass.wav") + " " + ShellQuote(out) + " " + options);
+    ASSERT_EQ(r.status, 0) << options << "\n" << r.output;
+    const RunResult cut = rztest::Run(std::string(rztest::Python()) + " " +
+                              ShellQuote(rztest::SourcePath("tests/support/cut_notes.py")) + " " + ShellQuote(out));
+    ASSERT_EQ(cut.status, 0) << cut.output;
+    int notes = 0, cutNotes = -1;
+    std::istringstream(cut.output) >> notes >> cutNotes;
+    EXPECT_GT(notes, 8) << options;
+    EXPECT_EQ(cutNotes, 0) << options << "\n" << cut.output;
   }
 }
 
