@@ -308,11 +308,19 @@ TSettings::TSettings(QWidget* parent) : TGenOptions(parent, kSettingsHelpContext
     label(kNetMinNoteLabel, 2);
     SNetMinNote = MakeSpin(PDPanelNetwork, "SNetMinNote", 1, 200, 1, kNetMinNoteHint, 5, 3, true);
     l->addWidget(SNetMinNote, 2, 1);
+    label(kNetNotesLabel, 3);
+    // Item i is the value of apNetNotes.
+    SNetNotes = new QComboBox(PDPanelNetwork);
+    SNetNotes->setObjectName("SNetNotes");
+    SNetNotes->addItem(Q(kNetNotesRefined.Shown()));
+    SNetNotes->addItem(Q(kNetNotesPackage.Shown()));
+    SNetNotes->setToolTip(Q(kNetNotesHint.Shown()));
+    l->addWidget(SNetNotes, 3, 1);
     LabelNetworkModel = new QLabel(PDPanelNetwork);
     LabelNetworkModel->setObjectName("LabelNetworkModel");
     LabelNetworkModel->setWordWrap(true);
     LabelNetworkModel->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    l->addWidget(LabelNetworkModel, 3, 0, 1, 2);
+    l->addWidget(LabelNetworkModel, 4, 0, 1, 2);
   }
   for (QWidget* panel : {PDPanelAdvSens, PDPanelCorr, PDPanelSens, PDPanelFFT, PDPanelNetwork}) {
     paramLayout->addWidget(panel);
@@ -497,6 +505,7 @@ void TSettings::LoadControls() {
   SNetOnset->SetValue(data_.Value(apNetOnset) / 100.0L);
   SNetFrame->SetValue(data_.Value(apNetFrame) / 100.0L);
   SNetMinNote->SetValue(data_.Value(apNetMinNote));
+  SNetNotes->setCurrentIndex(data_.Value(apNetNotes));
   SMinDuration->SetValue(data_.Value(apMinDuration));
   SSingleTrack->setChecked(data_.Value(apSingleTrack) == 0);
   SMusicPatch->setCurrentIndex(data_.Value(apMusicPatch));
@@ -574,6 +583,7 @@ void TSettings::OKBtnClick() {
     data_.Item(apNetOnset).SetValue(static_cast<int>(std::lround(SNetOnset->Value() * 100)));
     data_.Item(apNetFrame).SetValue(static_cast<int>(std::lround(SNetFrame->Value() * 100)));
     data_.Item(apNetMinNote).SetValue(static_cast<int>(SNetMinNote->AsInteger()));
+    data_.Item(apNetNotes).SetValue(SNetNotes->currentIndex());
   } catch (const std::range_error& e) {
     ShowErrorBox(kErrorCaption.Shown(), e.what());
     return;

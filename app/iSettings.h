@@ -32,6 +32,11 @@ inline constexpr platform::TText kNetFrameLabel = RZ_TEXT("app", "Порог з�
 inline constexpr platform::TText kNetFrameHint = RZ_TEXT("app", "Нота звучит, пока её уровень не ниже порога");
 inline constexpr platform::TText kNetMinNoteLabel = RZ_TEXT("app", "Кратчайшая нота, кадров");
 inline constexpr platform::TText kNetMinNoteHint = RZ_TEXT("app", "Кадр - 11,6 мс; ноты не длиннее будут отброшены");
+inline constexpr platform::TText kNetNotesLabel = RZ_TEXT("app", "Ноты");
+inline constexpr platform::TText kNetNotesRefined = RZ_TEXT("app", "улучшенные");
+inline constexpr platform::TText kNetNotesPackage = RZ_TEXT("app", "как basic-pitch");
+inline constexpr platform::TText kNetNotesHint =
+    RZ_TEXT("app", "Улучшенные: без ложных гармоник и с точными концами; как basic-pitch: как их делает сам пакет");
 // Item i of the instrument list is MIDI program i.
 extern const platform::TText kInstrumentNames[128];
 
@@ -80,6 +85,7 @@ public:
   controls::TZxSpinEdit* SNetOnset;
   controls::TZxSpinEdit* SNetFrame;
   controls::TZxSpinEdit* SNetMinNote;
+  QComboBox* SNetNotes;
   QLabel* LabelNetworkModel;
 
   QRadioButton* SRBPeak;

@@ -45,8 +45,17 @@ bool LoadStoredSettings(TZuziReg& reg) {
       } catch (const platform::ERegistryException&) {
       }
       if (!networkRead) {
-        for (int i = 0; i < kNetworkParamCount; ++i) GetAlgData()->network[i].Bind(kNetworkParamFirst + i);
+        for (int i = 0; i < kNetworkRecordParams; ++i) GetAlgData()->network[i].Bind(kNetworkParamFirst + i);
       }
+      // The choice of notes, likewise apart (stores before it have no such value).
+      bool notesRead = false;
+      try {
+        std::vector<char> notesBytes;
+        TNetworkNotesRecord notes(*GetAlgData());
+        notesRead = reg.ReadBlob(kNetworkNotesValueName, notesBytes) && Decode(notes, notesBytes);
+      } catch (const platform::ERegistryException&) {
+      }
+      if (!notesRead) GetAlgData()->Item(apNetNotes).Bind(apNetNotes);
     }
 
     wGenData& options = *GetGenData();
@@ -75,6 +84,12 @@ void SaveStoredSettings(TZuziReg& reg, TAllPluginDataIface* plugins) {
     try {
       TNetworkSettingsRecord network(*GetAlgData());
       reg.WriteBlob(kNetworkSettingsValueName, SaveToBytes(network));
+    } catch (const platform::ERegistryException&) {
+      keep();
+    }
+    try {
+      TNetworkNotesRecord notes(*GetAlgData());
+      reg.WriteBlob(kNetworkNotesValueName, SaveToBytes(notes));
     } catch (const platform::ERegistryException&) {
       keep();
     }

@@ -12,6 +12,7 @@ inline constexpr const char* kSettingsValueName = "Settings";
 inline constexpr const char* kLanguageValueName = "Language";
 // The note network's three settings, which "Settings" has no room for; read and written with it.
 inline constexpr const char* kNetworkSettingsValueName = "Network Settings";
+inline constexpr const char* kNetworkNotesValueName = "Network Notes";
 
 // Start-up: reads "Options" into a fresh record and, when the stored options ask for it, "Settings" into
 // the process-wide recognition settings (their defaults when the value is missing or damaged), and then

@@ -34,6 +34,7 @@ const TAlgParamRow NetworkParamTable[kNetworkParamCount] = {
     {apNetOnset, 50, 1, 99, RZ_TEXT("core", "Порог начала ноты для Нейросети должен лежать в диапазоне 0,01..0,99")},
     {apNetFrame, 30, 1, 99, RZ_TEXT("core", "Порог звучания ноты для Нейросети должен лежать в диапазоне 0,01..0,99")},
     {apNetMinNote, 5, 1, 200, RZ_TEXT("core", "Кратчайшая нота для Нейросети должна лежать в диапазоне 1..200 кадров")},
+    {apNetNotes, 0, 0, 1, RZ_TEXT("core", "Ноты Нейросети должны быть 0 (улучшенные) или 1 (как basic-pitch)")},
 };
 
 const TAlgParamRow& AlgParamRow(int id) {
@@ -119,14 +120,27 @@ void halgdat::Load(TBaseStream& stream) {
 void TNetworkSettingsRecord::Save(TBaseStream& stream) {
   WriteSerialId(stream, "hnetdat");
   WriteSerialVersion(stream, 0);
-  for (DataItem& item : settings_.network) item.Save(stream);
+  for (int i = 0; i < kNetworkRecordParams; ++i) settings_.network[i].Save(stream);
 }
 
 void TNetworkSettingsRecord::Load(TBaseStream& stream) {
-  for (int i = 0; i < kNetworkParamCount; ++i) settings_.network[i].Bind(kNetworkParamFirst + i);
+  for (int i = 0; i < kNetworkRecordParams; ++i) settings_.network[i].Bind(kNetworkParamFirst + i);
   CheckSerialId(stream, "hnetdat");
   CheckSerialVersion(stream, 0);
-  for (DataItem& item : settings_.network) item.Load(stream);
+  for (int i = 0; i < kNetworkRecordParams; ++i) settings_.network[i].Load(stream);
+}
+
+void TNetworkNotesRecord::Save(TBaseStream& stream) {
+  WriteSerialId(stream, "hnetnot");
+  WriteSerialVersion(stream, 0);
+  settings_.Item(apNetNotes).Save(stream);
+}
+
+void TNetworkNotesRecord::Load(TBaseStream& stream) {
+  settings_.Item(apNetNotes).Bind(apNetNotes);
+  CheckSerialId(stream, "hnetnot");
+  CheckSerialVersion(stream, 0);
+  settings_.Item(apNetNotes).Load(stream);
 }
 
 halgdat* GetAlgData() {

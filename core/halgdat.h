@@ -36,11 +36,14 @@ enum TAlgParam : int {
   apNetOnset = 100,  // onset threshold in hundredths
   apNetFrame,        // frame threshold in hundredths
   apNetMinNote,      // shortest note in frames of 256 samples
+  apNetNotes,        // the notes: 0 refined, 1 as basic-pitch makes them
 };
 
 inline constexpr int kAlgParamCount = 21;
 inline constexpr int kNetworkParamFirst = apNetOnset;
-inline constexpr int kNetworkParamCount = 3;
+inline constexpr int kNetworkParamCount = 4;
+// The parameters of the record "hnetdat": the first three. The choice of notes travels in a record of its own.
+inline constexpr int kNetworkRecordParams = 3;
 inline constexpr int kEqualizerBands = 84;
 
 struct TAlgParamRow {
@@ -52,7 +55,7 @@ struct TAlgParamRow {
 };
 
 extern const TAlgParamRow AlgParamTable[kAlgParamCount];
-// The rows of apNetOnset, apNetFrame and apNetMinNote.
+// The rows of apNetOnset, apNetFrame, apNetMinNote and apNetNotes.
 extern const TAlgParamRow NetworkParamTable[kNetworkParamCount];
 // The row of a parameter of either table; invalid_argument kUnknownAlgParamText for an unknown id.
 const TAlgParamRow& AlgParamRow(int id);
@@ -109,6 +112,19 @@ public:
 class TNetworkSettingsRecord : public TSerial {
 public:
   explicit TNetworkSettingsRecord(halgdat& settings) : settings_(settings) {}
+  void Load(TBaseStream& stream) override;
+  void Save(TBaseStream& stream) override;
+
+private:
+  halgdat& settings_;
+};
+
+// The network's choice of notes (apNetNotes) as a record of its own ("hnetnot", version 0: the value as
+// unsigned 32-bit), kept in the registry value "Network Notes" beside "Network Settings", so that the
+// record "hnetdat" stays as it was. Load sets the default first and then reads it through its range check.
+class TNetworkNotesRecord : public TSerial {
+public:
+  explicit TNetworkNotesRecord(halgdat& settings) : settings_(settings) {}
   void Load(TBaseStream& stream) override;
   void Save(TBaseStream& stream) override;
 

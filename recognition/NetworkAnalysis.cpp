@@ -58,6 +58,7 @@ TNetworkNoteSettings NetworkNoteSettingsOf(const halgdat& settings) {
   s.onsetThreshold = settings.Value(apNetOnset) / 100.0;
   s.frameThreshold = settings.Value(apNetFrame) / 100.0;
   s.minNoteFrames = settings.Value(apNetMinNote);
+  s.refined = settings.Value(apNetNotes) == 0;
   return s;
 }
 

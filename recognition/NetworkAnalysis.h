@@ -4,7 +4,8 @@
 // Every row holds the network's note output of the row's frames (the largest, a frame k lying at sample
 // k * 256 of the selection) for band i = key i + 3 (MIDI note 24 + i), in the level units of every method:
 // trunc(500 ln value), -11512 at or below 1e-10. The notes are made from the note and onset outputs as
-// basic-pitch makes them (NetworkNotes.h) and enter the events row by row: a note of frames [s, e) sounds in
+// basic-pitch makes them (NetworkNotes.h), refined unless the settings ask for the package's own
+// (apNetNotes; NetworkRefinedNotes.h), and enter the events row by row: a note of frames [s, e) sounds in
 // the rows from the one that holds its start (sample s * 256) up to, not including, the first that starts at
 // or after its end, at least one row, with the level trunc(500 ln amplitude): its start and end lie within
 // a row of the note's. A note of a

@@ -1707,6 +1707,22 @@ The program %2 could not be started.</translation>
         <source>Кадр - 11,6 мс; ноты не длиннее будут отброшены</source>
         <translation>A frame is 11.6 ms; notes no longer than this are dropped</translation>
     </message>
+    <message>
+        <source>Ноты</source>
+        <translation>Notes</translation>
+    </message>
+    <message>
+        <source>улучшенные</source>
+        <translation>refined</translation>
+    </message>
+    <message>
+        <source>как basic-pitch</source>
+        <translation>as basic-pitch</translation>
+    </message>
+    <message>
+        <source>Улучшенные: без ложных гармоник и с точными концами; как basic-pitch: как их делает сам пакет</source>
+        <translation>Refined: without false harmonics and with truer ends; as basic-pitch: as the package itself makes them</translation>
+    </message>
 </context>
 <context>
     <name>appmodel</name>
@@ -2246,6 +2262,10 @@ Create it?</translation>
     <message>
         <source>Ссылка &lt;%1&gt; лежит в общей папке и принадлежит другому пользователю: сохранение по ней не выполняется.</source>
         <translation>The link &lt;%1&gt; lies in a shared folder and belongs to another user: the save does not follow it.</translation>
+    </message>
+    <message>
+        <source>Ноты Нейросети должны быть 0 (улучшенные) или 1 (как basic-pitch)</source>
+        <translation>The neural network&apos;s notes must be 0 (refined) or 1 (as basic-pitch)</translation>
     </message>
 </context>
 <context>

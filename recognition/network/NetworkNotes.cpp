@@ -8,6 +8,8 @@
 #include <stdexcept>
 #include <utility>
 
+#include "recognition/network/NetworkRefinedNotes.h"
+
 namespace {
 
 constexpr int kKeys = kNetworkNoteKeys;
@@ -272,7 +274,10 @@ struct TNetworkNoteMaker::TState {
   }
   // The mean note output of frames [from, to) of a key, summed in order.
   double Mean(int key, int from, int to) const;
-  std::vector<TNetworkNote> OnsetNotes();
+  // The note outputs of frames [from, to) of a key.
+  std::vector<float> Values(int key, int from, int to) const;
+  // onsets (when not null) gets the onset peak of every note, in order.
+  std::vector<TNetworkNote> OnsetNotes(std::vector<double>* peaks);
   void LoudestFrameNotes(std::vector<TNetworkNote>& notes);
 };
 
@@ -334,7 +339,19 @@ double TNetworkNoteMaker::TState::Mean(int key, int from, int to) const {
   return sum / (to - from);
 }
 
-std::vector<TNetworkNote> TNetworkNoteMaker::TState::OnsetNotes() {
+std::vector<float> TNetworkNoteMaker::TState::Values(int key, int from, int to) const {
+  const TKeyFrames& cells = keys[static_cast<size_t>(key)];
+  std::vector<float> values;
+  values.reserve(static_cast<size_t>(std::max(to - from, 0)));
+  TKeyFrames::TAt at = cells.From(from);
+  for (int f = from; f < to; ++f, cells.Next(at)) {
+    if (!cells.Valid(at) || cells.FrameOf(at) != f) throw std::logic_error("network note over a frame not kept");
+    values.push_back(cells.Value(at));
+  }
+  return values;
+}
+
+std::vector<TNetworkNote> TNetworkNoteMaker::TState::OnsetNotes(std::vector<double>* peaks) {
   std::vector<TNetworkNote> notes;
   // The inferred onsets of the cells that may be peaks, with the whole signal's scale; the others lie at or
   // below the threshold, so they neither pass it nor stop a cell that does from being a peak. The cells
@@ -363,6 +380,7 @@ std::vector<TNetworkNote> TNetworkNoteMaker::TState::OnsetNotes() {
     if (end - frame <= settings.minNoteFrames) continue;
     Spend(key, frame, end - 1);
     notes.push_back({frame, end - frame, key, Mean(key, frame, end)});
+    if (peaks) peaks->push_back(x);
   }
   return notes;
 }
@@ -421,9 +439,16 @@ std::vector<TNetworkNote> TNetworkNoteMaker::Finish() {
   TState& s = *state_;
   if (s.next != s.total) throw std::logic_error("network frames missing at the end");
   for (TKeyFrames& k : s.keys) k.StartSpending();
-  std::vector<TNetworkNote> notes = s.OnsetNotes();
+  std::vector<double> peaks;
+  std::vector<TNetworkNote> notes = s.OnsetNotes(s.settings.refined ? &peaks : nullptr);
   s.LoudestFrameNotes(notes);
-  return notes;
+  if (!s.settings.refined) return notes;
+  std::vector<TNetworkNoteEvidence> evidence(notes.size());
+  for (size_t i = 0; i < notes.size(); ++i) {
+    evidence[i].onset = i < peaks.size() ? peaks[i] : 0.0;
+    evidence[i].values = s.Values(notes[i].key, notes[i].start, notes[i].start + notes[i].frames);
+  }
+  return RefineNetworkNotes(notes, evidence, s.settings);
 }
 
 size_t TNetworkNoteMaker::KeptCells() const {

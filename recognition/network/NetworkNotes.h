@@ -23,6 +23,8 @@ struct TNetworkNoteSettings {
   double onsetThreshold = 0.5;  // an onset peak must exceed this
   double frameThreshold = 0.3;  // a note goes on while its note output is at or above this
   int minNoteFrames = 5;        // notes of this many frames or fewer are dropped
+  // TNetworkNoteMaker's notes refined (NetworkRefinedNotes.h) rather than the package's own.
+  bool refined = false;
 };
 
 // One note: frames [start, start + frames), key 0..87 (MIDI note 21 + key), mean note output.

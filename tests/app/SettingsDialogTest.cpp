@@ -261,6 +261,32 @@ TEST_F(SettingsDialogTest, TheNetworksPanelShowsItsThreeSettingsAndOkWritesThem)
   EXPECT_EQ(s->Value(apNetMinNote), 5);
 }
 
+// The choice of the network's notes: refined by default, "as basic-pitch" kept when chosen and stored.
+TEST_F(SettingsDialogTest, TheNetworksChoiceOfNotesShowsAndOkWritesIt) {
+  halgdat* s = GetAlgData();
+  EXPECT_EQ(s->Value(apNetNotes), 0);
+  s->Item(apNetNotes).SetValue(1);
+  WhenShown([](TSettings& f) {
+    ASSERT_EQ(f.SNetNotes->count(), 2);
+    EXPECT_EQ(f.SNetNotes->itemText(0).toStdString(), "улучшенные");
+    EXPECT_EQ(f.SNetNotes->itemText(1).toStdString(), "как basic-pitch");
+    EXPECT_EQ(f.SNetNotes->currentIndex(), 1);
+    f.SNetNotes->setCurrentIndex(0);
+    f.OKBtn->click();
+  });
+  EXPECT_EQ(SettingsForm()->Execute(), QDialog::Accepted);
+  EXPECT_EQ(s->Value(apNetNotes), 0);
+  s->Item(apNetNotes).SetValue(1);
+  WhenShown([](TSettings& f) {
+    f.DefaultBtn->click();
+    EXPECT_EQ(f.SNetNotes->currentIndex(), 0);
+    f.SNetNotes->setCurrentIndex(1);
+    f.OKBtn->click();
+  });
+  EXPECT_EQ(SettingsForm()->Execute(), QDialog::Accepted);
+  EXPECT_EQ(s->Value(apNetNotes), 1);
+}
+
 TEST_F(SettingsDialogTest, WithoutItsModelTheNetworkCannotBeChosenAndAStoredChoiceSaysWhatIsMissing) {
   rztest::TempDir empty;
   const char* before = std::getenv("RZ_NETWORK_MODEL");

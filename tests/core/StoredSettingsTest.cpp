@@ -190,6 +190,44 @@ TEST_F(StoredSettingsTest, TheNetworksSettingsTravelBesideSettingsAndFallBackToT
   EXPECT_EQ(GetAlgData()->Value(apPitchMethod), 6);
 }
 
+// The network's choice of notes travels in "Network Notes", beside "Network Settings", whose record stays
+// as it was; a damaged or missing value (every store before it) gives the refined notes.
+TEST_F(StoredSettingsTest, TheNetworksChoiceOfNotesTravelsApartAndFallsBackToRefinedNotes) {
+  GetGenData()->RecSave = true;
+  GetAlgData()->Item(apNetNotes).SetValue(1);
+  GetAlgData()->Item(apNetMinNote).SetValue(11);
+  SaveStoredSettings(store_.Reg(), nullptr);
+  std::vector<char> stored;
+  ASSERT_TRUE(store_.Reg().ReadBlob("Network Notes", stored));
+  EXPECT_EQ(stored, (std::vector<char>{'h', 'n', 'e', 't', 'n', 'o', 't', 0, 0, 0, 0, 0, 0, 0, 1}));
+  ASSERT_TRUE(store_.Reg().ReadBlob("Network Settings", stored));
+  EXPECT_EQ(stored.size(), 23u) << "hnetdat: its three values only";
+  GetAlgData()->SetDefaults();
+  ASSERT_TRUE(LoadStoredSettings(store_.Reg()));
+  EXPECT_EQ(GetAlgData()->Value(apNetNotes), 1);
+  EXPECT_EQ(GetAlgData()->Value(apNetMinNote), 11);
+
+  const std::vector<char> outOfRange = {'h', 'n', 'e', 't', 'n', 'o', 't', 0, 0, 0, 0, 0, 0, 0, 2};
+  for (const std::vector<char>& image : {std::vector<char>{'h', 'n'}, outOfRange, std::vector<char>{}}) {
+    ASSERT_TRUE(store_.Reg().WriteBlob("Network Notes", image));
+    GetAlgData()->Item(apNetNotes).SetValue(1);
+    EXPECT_TRUE(LoadStoredSettings(store_.Reg()));
+    EXPECT_EQ(GetAlgData()->Value(apNetNotes), 0);
+    EXPECT_EQ(GetAlgData()->Value(apNetMinNote), 11) << "the network's other settings stay";
+  }
+  {
+    platform::Registry r(store_.Path());
+    ASSERT_TRUE(r.OpenKey(store_.Reg().KeyPath(), false));
+    EXPECT_TRUE(r.DeleteValue("Network Notes"));
+    EXPECT_TRUE(r.DeleteValue("Network Notes Size"));
+    r.CloseKey();
+  }
+  GetAlgData()->Item(apNetNotes).SetValue(1);
+  EXPECT_TRUE(LoadStoredSettings(store_.Reg()));
+  EXPECT_EQ(GetAlgData()->Value(apNetNotes), 0);
+  EXPECT_EQ(GetAlgData()->Value(apNetMinNote), 11);
+}
+
 TEST_F(StoredSettingsTest, ARegistryFailureOnSettingsEndsTheWholeLoad) {
   ChangeOptions(*GetGenData());
   GetGenData()->RecSave = true;

@@ -179,6 +179,12 @@ TEST(NetworkMethod, TheSettingsReachTheToolAndAreChecked) {
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.output.find("Порог начала ноты для Нейросети должен лежать в диапазоне 0,01..0,99"), std::string::npos)
       << r.output;
+  // The choice of notes is reached the same way: 0 refined, 1 as basic-pitch, nothing else.
+  const RunResult notes = rztest::Run(Tool() + " " + ShellQuote(dir / "a.wav") + " " + ShellQuote(dir / "a.mid") +
+                                      " --method 6 --set apNetNotes=2 2>&1");
+  EXPECT_EQ(notes.status, 1);
+  EXPECT_NE(notes.output.find("Ноты Нейросети должны быть 0 (улучшенные) или 1 (как basic-pitch)"), std::string::npos)
+      << notes.output;
 }
 
 TEST(NetworkMethod, TheSavedMidiHoldsTheNetworksNotesWhateverTheWorkers) {
@@ -211,7 +217,7 @@ TEST(NetworkMethod, TheSavedMidiHoldsTheNetworksNotesWhateverTheWorkers) {
     std::optional<BusyThreads> busy;
     if (kind == "busy") busy.emplace(2);
     const RunResult r = rztest::Run(env + " " + Tool() + " " + ShellQuote(wav) + " " + ShellQuote(mid) +
-                                    " --method 6 --gs " + ShellQuote(gs) + " 2>&1");
+                                    " --method 6 --set apNetNotes=1 --gs " + ShellQuote(gs) + " 2>&1");
     busy.reset();
     ASSERT_EQ(r.status, 0) << r.output;
     std::vector<uint8_t> image = rztest::ReadFileBytes(mid);
@@ -238,7 +244,7 @@ TEST(NetworkMethod, TheSavedMidiHoldsTheNetworksNotesWhateverTheWorkers) {
 
   // The saved GS transcribed again gives the same file.
   const RunResult again = rztest::Run(Tool() + " " + ShellQuote(dir / "w1.gs") + " " + ShellQuote(dir / "again.mid") +
-                              " --method 6 2>&1");
+                              " --method 6 --set apNetNotes=1 2>&1");
   ASSERT_EQ(again.status, 0) << again.output;
   EXPECT_EQ(rztest::ReadFileBytes(dir / "again.mid"), rztest::ReadFileBytes(dir / "w1.mid"));
 }

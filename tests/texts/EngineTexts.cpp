@@ -244,6 +244,9 @@ TTable DocumentTexts() {
   t.push_back({"recognition settings: range of the network's shortest note",
                "Кратчайшая нота для Нейросети должна лежать в диапазоне 1..200 кадров",
                [] { return RangeMessage(apNetMinNote); }});
+  t.push_back({"recognition settings: range of the network's choice of notes",
+               "Ноты Нейросети должны быть 0 (улучшенные) или 1 (как basic-pitch)",
+               [] { return RangeMessage(apNetNotes); }});
   return t;
 }
 

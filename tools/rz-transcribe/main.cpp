@@ -57,7 +57,8 @@ constexpr const char* kUsage =
     "              6 the note network (its model is fetched by scripts/deps.sh)\n"
     "  --search N  note search: 1 local, 2 peak (default)\n"
     "  --set NAME=VALUE  a recognition setting by its name (apPitchMethod ... apMidiMinor, and the\n"
-    "              network's apNetOnset, apNetFrame in hundredths, apNetMinNote in frames), e.g.\n"
+    "              network's apNetOnset, apNetFrame in hundredths, apNetMinNote in frames, apNetNotes:\n"
+    "              0 refined, 1 as basic-pitch makes them), e.g.\n"
     "              --set apAdvSensBass=55; may be given more than once\n"
     "  --gs FILE   also save the GS analysis\n"
     "  --list      print every note: start and end in seconds, MIDI key, volume, track, channel\n";
@@ -70,7 +71,8 @@ constexpr const char* kSettingNames[kAlgParamCount] = {
     "apMidiMeterD",  "apMidiKey",    "apMidiMinor",
 };
 // The note network's, in the order of their ids from apNetOnset on.
-constexpr const char* kNetworkSettingNames[kNetworkParamCount] = {"apNetOnset", "apNetFrame", "apNetMinNote"};
+constexpr const char* kNetworkSettingNames[kNetworkParamCount] = {"apNetOnset", "apNetFrame", "apNetMinNote",
+                                                                    "apNetNotes"};
 
 struct TArguments {
   std::string in, out, gs;

@@ -1,0 +1,54 @@
+// The network's notes made better than the package's own note making makes them, from the same outputs.
+//
+// The package's notes hold most played notes, but also notes nobody played: the network's note output
+// answers a played note's harmonics too (an octave, a twelfth, two octaves above it), a quiet remnant of
+// a chord grows a note of its own when no onset started it, and a note's output fades slowly after a
+// plucked or struck note has faded from hearing; and a held note whose output wavers is split where an onset
+// of middling strength lies within it. The refined notes start from the package's notes and
+//  - join a note to the one before of its key that it touches when its onset is not strong and the note
+//    output does not dip between them;
+//  - drop a note that starts with a louder note one, two or three harmonics below it (an octave, a
+//    twelfth, two octaves, two octaves and a third, two octaves and a fifth) unless its own onset and note
+//    output stand out beside that note's;
+//  - drop a note that no onset started (grown from its loudest frame) unless it is loud;
+//  - drop a note far quieter than the loudest note sounding with it;
+//  - end a note where its note output has fallen well below its own peak, not where it last crossed the
+//    frame threshold (a hysteresis: it must stay low, so a dip of a frame or two does not end it).
+#pragma once
+
+#include <vector>
+
+#include "recognition/network/NetworkNotes.h"
+
+// What the refinement knows of a note beyond its frames, key and amplitude.
+struct TNetworkNoteEvidence {
+  double onset = 0;           // the onset peak that started it (0 for a note grown from its loudest frame)
+  std::vector<float> values;  // the note output of its frames
+};
+
+struct TNetworkRefineSettings {
+  // A note whose amplitude is below this share of a note a harmonic below that starts within
+  // harmonicFrames of it, and whose onset is below harmonicOnset times that note's, is that note's
+  // harmonic.
+  double harmonicShare = 0.8;
+  double harmonicOnset = 1.0;
+  int harmonicFrames = 3;
+  // A note grown from its loudest frame is kept when its amplitude reaches this.
+  double grownAmplitude = 0.55;
+  // A note quieter than this share of the loudest note sounding with it is dropped.
+  double quietShare = 0.2;
+  // A note ends after the last frame at or above this share of its peak note output, once the output has
+  // stayed below it for endFrames frames.
+  double endShare = 0.75;
+  int endFrames = 2;
+  // A note of a key that begins where the one before ends, with an onset below mergeOnset, while the note
+  // output at the joint stays at or above mergeLevel of the lower of the two peaks, is that note going on.
+  double mergeOnset = 0.8;
+  double mergeLevel = 0.6;
+};
+
+// The refined notes, in the order given (fewer of them; some shorter). evidence[i] belongs to notes[i].
+std::vector<TNetworkNote> RefineNetworkNotes(const std::vector<TNetworkNote>& notes,
+                                             const std::vector<TNetworkNoteEvidence>& evidence,
+                                             const TNetworkNoteSettings& settings,
+                                             const TNetworkRefineSettings& refine = {});

@@ -1,0 +1,107 @@
+// The refined notes: harmonics of a louder note that starts with them, quiet notes that no onset started
+// and notes far quieter than the loudest around them are dropped; a note ends where its note output has
+// fallen well below its peak and stayed there.
+#include "recognition/network/NetworkRefinedNotes.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+// Explicit rules, so that the cases keep their meaning whatever the tuned defaults are.
+TNetworkRefineSettings Rules() {
+  TNetworkRefineSettings r;
+  r.harmonicShare = 1.0;
+  r.harmonicOnset = 1.0;
+  r.harmonicFrames = 3;
+  r.grownAmplitude = 0.5;
+  r.quietShare = 0.2;
+  r.endShare = 0.5;
+  r.endFrames = 3;
+  return r;
+}
+
+struct TMade {
+  int start, frames, key;
+  double onset;  // 0: grown from its loudest frame
+  float level;   // its note output, the same in every frame
+};
+
+std::vector<TNetworkNote> Refined(const std::vector<TMade>& made) {
+  std::vector<TNetworkNote> notes;
+  std::vector<TNetworkNoteEvidence> evidence;
+  for (const TMade& m : made) {
+    notes.push_back({m.start, m.frames, m.key, m.level});
+    TNetworkNoteEvidence e;
+    e.onset = m.onset;
+    e.values.assign(static_cast<size_t>(m.frames), m.level);
+    evidence.push_back(e);
+  }
+  return RefineNetworkNotes(notes, evidence, TNetworkNoteSettings{}, Rules());
+}
+
+std::vector<int> KeysOf(const std::vector<TNetworkNote>& notes) {
+  std::vector<int> keys;
+  for (const TNetworkNote& n : notes) keys.push_back(n.key);
+  return keys;
+}
+
+TEST(NetworkRefinedNotes, AHarmonicThatStartsWithALouderNoteIsDroppedUnlessItStandsOut) {
+  const TMade low{10, 40, 20, 0.9, 0.8f};
+  const struct {
+    const char* what;
+    TMade upper;
+    bool kept;
+  } cases[] = {
+      {"octave, quieter, weaker onset", {11, 30, 32, 0.6, 0.5f}, false},
+      {"twelfth", {9, 30, 39, 0.6, 0.5f}, false},
+      {"two octaves", {12, 30, 44, 0.6, 0.5f}, false},
+      {"two octaves and a fifth", {10, 30, 51, 0.6, 0.5f}, false},
+      {"a fifth is no harmonic", {10, 30, 27, 0.6, 0.5f}, true},
+      {"octave with a stronger onset of its own", {10, 30, 32, 0.95, 0.5f}, true},
+      {"octave louder than the note below", {10, 30, 32, 0.6, 0.85f}, true},
+      {"octave starting later than the window", {14, 30, 32, 0.6, 0.5f}, true},
+      {"octave starting earlier than the window", {6, 30, 32, 0.6, 0.5f}, true},
+  };
+  for (const auto& c : cases) {
+    const std::vector<int> keys = KeysOf(Refined({low, c.upper}));
+    EXPECT_EQ(keys, c.kept ? std::vector<int>({20, c.upper.key}) : std::vector<int>({20})) << c.what;
+  }
+  // A harmonic of a harmonic keeps nothing: the lowest note decides first.
+  EXPECT_EQ(KeysOf(Refined({{10, 30, 44, 0.6, 0.4f}, {10, 30, 32, 0.7, 0.6f}, low})), std::vector<int>({20}));
+}
+
+TEST(NetworkRefinedNotes, GrownNotesStayOnlyWhenLoudAndQuietNotesBesideLoudOnesGo) {
+  EXPECT_EQ(KeysOf(Refined({{10, 20, 30, 0, 0.45f}})), std::vector<int>{}) << "grown and quiet";
+  EXPECT_EQ(KeysOf(Refined({{10, 20, 30, 0, 0.55f}})), std::vector<int>({30})) << "grown and loud";
+  EXPECT_EQ(KeysOf(Refined({{10, 20, 30, 0.7, 0.45f}})), std::vector<int>({30})) << "an onset's note, not loud";
+  // Beside a note five times as loud, within its time; alone (after it) the same note stays.
+  EXPECT_EQ(KeysOf(Refined({{0, 50, 40, 0.9, 0.95f}, {20, 10, 50, 0.9, 0.15f}})), std::vector<int>({40}));
+  EXPECT_EQ(KeysOf(Refined({{0, 50, 40, 0.9, 0.95f}, {60, 10, 50, 0.9, 0.15f}})), std::vector<int>({40, 50}));
+}
+
+TEST(NetworkRefinedNotes, ANoteEndsWhereItsOutputStaysWellBelowItsPeak) {
+  // Peak 0.9 at frame 1: below 0.45 from frame 4 for two frames (a dip, not an end), then from frame 9 on.
+  const std::vector<float> values = {0.8f, 0.9f, 0.8f, 0.7f, 0.4f, 0.4f, 0.8f, 0.7f, 0.6f,
+                                     0.3f, 0.3f, 0.3f, 0.3f, 0.3f, 0.3f, 0.3f};
+  TNetworkNoteEvidence e;
+  e.onset = 0.9;
+  e.values = values;
+  const std::vector<TNetworkNote> notes = {{100, static_cast<int>(values.size()), 40, 0.5}};
+  const std::vector<TNetworkNote> refined = RefineNetworkNotes(notes, {e}, TNetworkNoteSettings{}, Rules());
+  ASSERT_EQ(refined.size(), 1u);
+  EXPECT_EQ(refined[0].start, 100);
+  EXPECT_EQ(refined[0].frames, 9);
+  double sum = 0;
+  for (int i = 0; i < 9; ++i) sum += values[static_cast<size_t>(i)];
+  EXPECT_DOUBLE_EQ(refined[0].amplitude, sum / 9) << "the mean of the frames kept";
+  // Never shorter than the shortest note the settings keep (more than 5 frames).
+  e.values = {0.9f, 0.9f, 0.1f, 0.1f, 0.1f, 0.1f, 0.1f, 0.1f, 0.1f, 0.1f};
+  const std::vector<TNetworkNote> shortened =
+      RefineNetworkNotes({{0, 10, 40, 0.3}}, {e}, TNetworkNoteSettings{}, Rules());
+  ASSERT_EQ(shortened.size(), 1u);
+  EXPECT_EQ(shortened[0].frames, 6);
+}
+
+}  // namespace
