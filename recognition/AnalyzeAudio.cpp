@@ -83,9 +83,13 @@ int AnalyzeDetectorCorr1(hfguess& gs, IAnalysisSamples& samples, const halgdat& 
   });
 }
 
-int AnalyzeNetwork(hfguess& gs, IAnalysisSamples& samples, const halgdat& settings, int from, int) {
+int AnalyzeNetwork(hfguess& gs, IAnalysisSamples& samples, const halgdat& settings, int from, int to) {
+  // The network hears the selection to its last sample: the rows' grid ends at a whole row, which may
+  // fall short of the selection's end or past it.
+  TAnalysisGrid grid = GridOfAnalysis(gs, from);
+  grid.to = to;
   return AnalyzeWithEvents(gs, [&](const auto& rows, const auto& addEvent) {
-    RunNetworkAnalysis(samples, GridOfAnalysis(gs, from), NetworkNoteSettingsOf(settings), rows, addEvent);
+    RunNetworkAnalysis(samples, grid, NetworkNoteSettingsOf(settings), rows, addEvent);
   });
 }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sched.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
@@ -263,6 +264,42 @@ TEST(NetworkMethod, ASelectionShorterThanOneWindowFindsItsNote) {
   ASSERT_FALSE(notes.empty());
   EXPECT_EQ(notes[0].pitch, 69);
   EXPECT_LT(notes[0].start, 0.03);
+}
+
+// Samples that remember the span read.
+class TWatchedSamples final : public IAnalysisSamples {
+public:
+  explicit TWatchedSamples(std::vector<int> samples) : samples_(std::move(samples)) {}
+  int GetLength() const override { return samples_.GetLength(); }
+  void ReadInto(int* out, int first, int count) override {
+    if (count > 0) {
+      lowest = std::min(lowest, first);
+      highest = std::max(highest, first + count - 1);
+    }
+    samples_.ReadInto(out, first, count);
+  }
+  int lowest = 1 << 30, highest = -1;
+
+private:
+  TMemorySamples samples_;
+};
+
+// The network hears the whole selection, its last samples too, and nothing past it, whatever the rows'
+// rounding: a selection of 1,200 samples has 5 rows of 220.5 (1,102 samples), one of 1,050 also 5.
+TEST(NetworkMethod, TheNetworkHearsEverySampleOfTheSelectionAndNoOther) {
+  std::string why;
+  if (!ModelOrSkip(why)) GTEST_SKIP() << why;
+  const std::vector<int> audio = Widened(stagetest::Melody({57, 64}, 0.3));
+  for (const int length : {1200, 1050, 12000}) {
+    SCOPED_TRACE(length);
+    TWatchedSamples samples(audio);
+    halgdat settings;
+    settings.items[apPitchMethod].SetValue(6);
+    hfguess gs;
+    ASSERT_EQ(AnalyzeAudio(gs, samples, settings, 100, 100 + length), 0);
+    EXPECT_EQ(samples.lowest, 100);
+    EXPECT_EQ(samples.highest, 100 + length - 1);
+  }
 }
 
 std::atomic<int> g_networkTicks{0};
