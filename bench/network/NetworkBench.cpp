@@ -1,6 +1,7 @@
 // The note network over a WAV file (22,050 Hz mono 16-bit): seconds of audio per CPU-second and per
 // wall-second on the given number of workers (bench/network/network_speed.py gives it ten minutes of
-// rendered ensemble music and runs the basic-pitch package beside it).
+// rendered ensemble music and runs the basic-pitch package beside it); then the CPU time of making the
+// notes from its frames, the package's way and refined, each as a share of the network's own.
 //   bench_network FILE [WORKERS]
 // With --load it times what a run costs before its first sample instead: loading the installed model
 // (reading both files, their checksums, the weights' layout), the median and best of 20 loads.
@@ -20,6 +21,7 @@
 #include "bench/support/CpuSeconds.h"
 #include "recognition/network/NetworkKernels.h"
 #include "recognition/network/NetworkModel.h"
+#include "recognition/network/NetworkNotes.h"
 #include "recognition/network/RunNetwork.h"
 
 namespace {
@@ -79,5 +81,21 @@ int main(int argc, char** argv) {
   const double audio = samples.size() / 22050.0;
   std::printf("audio_s %.1f cpu_s %.3f wall_s %.3f frames %d workers %d kernels %s x_realtime_per_cpu_s %.1f\n", audio, cpu,
               wall, frames.frames, options.workers, network_kernels::ChosenWindowFunctionName(), audio / cpu);
+  // The note making as the analysis does it: the frames handed over window by window.
+  for (const bool refined : {false, true}) {
+    TNetworkNoteSettings settings;
+    settings.refined = refined;
+    const double notes0 = CpuSeconds();
+    TNetworkNoteMaker maker(frames.frames, settings);
+    for (int first = 0; first < frames.frames; first += kNetworkKeptFrames) {
+      const int n = std::min(kNetworkKeptFrames, frames.frames - first);
+      maker.Push(first, n, frames.note.data() + static_cast<size_t>(first) * kNetworkKeys,
+                 frames.onset.data() + static_cast<size_t>(first) * kNetworkKeys);
+    }
+    const size_t notes = maker.Finish().size();
+    const double spent = CpuSeconds() - notes0;
+    std::printf("notes_%s %zu cpu_s %.3f share_of_network %.1f%%\n", refined ? "refined" : "package", notes, spent,
+                100.0 * spent / cpu);
+  }
   return 0;
 }

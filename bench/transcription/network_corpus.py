@@ -22,6 +22,9 @@ SoundFonts are FluidR3 (fluid-soundfont-gm), TimGM6mb (timgm6mb-soundfont) and M
 (musescore-general-soundfont-small): `apt-get install -y fluidsynth sox python3-mido python3-mir-eval
 planetblupi-music-midi openttd-openmsx fluid-soundfont-gm timgm6mb-soundfont
 musescore-general-soundfont-small`. Nothing of them is kept in the tree: `make` regenerates the corpus.
+Installing fluid-soundfont-gm makes FluidR3 the machine's default General MIDI SoundFont (default-GM.sf2),
+which the program's own synthesizer and its playback tests take: `update-alternatives --set default-GM.sf2
+/usr/share/sounds/sf2/TimGM6mb.sf2` sets it back.
 From every source file come three items of 30 s (from its first note): the ensemble with its drums, the
 ensemble without them, and its busiest melodic channel alone on an instrument of one family (piano, guitar,
 strings, winds, voice: the family turns with the file). The SoundFont turns with the file too. The files

@@ -39,11 +39,11 @@ struct TNetworkRefineSettings {
   double quietShare = 0.2;
   // A note ends after the last frame at or above this share of its peak note output, once the output has
   // stayed below it for endFrames frames.
-  double endShare = 0.75;
+  double endShare = 0.8;
   int endFrames = 2;
   // A note of a key that begins where the one before ends, with an onset below mergeOnset, while the note
   // output at the joint stays at or above mergeLevel of the lower of the two peaks, is that note going on.
-  double mergeOnset = 0.8;
+  double mergeOnset = 0.65;
   double mergeLevel = 0.6;
 };
 
