@@ -5,6 +5,7 @@
 #include <functional>
 #include <cmath>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 #include "core/MidiExport.h"
@@ -244,8 +245,14 @@ void TSearch::Network() {
   }
   const std::vector<TNote*> order = InStartOrder();
   const std::vector<int> voices = VoicesOf(order, 0);
+  // A note that begins where the one before of its band ends keeps that note's voice: in one track the
+  // first one's note off comes before the next one's note on, where two tracks would leave a player to
+  // end the later note with the earlier one's note off.
+  std::vector<std::pair<int32_t, int>> lastOfBand(kBandCount, {-1, 0});  // its end and voice
   for (size_t i = 0; i < order.size(); ++i) {
-    const int voice = std::clamp(voices[i], 1, 255);
+    auto& last = lastOfBand[order[i]->key < kBandCount ? order[i]->key : 0];
+    const int voice = last.first == order[i]->StartTime() ? last.second : std::clamp(voices[i], 1, 255);
+    last = {order[i]->EndTime(), voice};
     order[i]->track = static_cast<uint8_t>(voice);
     // Channels 1 to 9 as the Peak search's eighteen voices have them: never the drums' tenth.
     order[i]->channel = static_cast<uint8_t>(std::min((voice + 1) / 2, 9));
