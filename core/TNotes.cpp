@@ -214,6 +214,18 @@ void TNotes::InsertNote(TNote* note, int32_t start, int32_t end, uint8_t key, in
   }
 }
 
+void TNotes::InsertNotes(const std::vector<TNote*>& list) {
+  if (list.empty()) return;
+  std::vector<TNote*> byKey[256];
+  for (TNote* note : list) byKey[note->key].push_back(note);
+  std::vector<std::pair<TNoteMap*, TPreparedInsert>> prepared;
+  prepared.emplace_back(this, PrepareInsert(list));
+  for (int k = 0; k < 256; ++k)
+    if (!byKey[k].empty()) prepared.emplace_back(&keyMaps[k], keyMaps[k].PrepareInsert(std::move(byKey[k])));
+  for (auto& [map, insertion] : prepared) map->CommitInsert(insertion);
+  for (TNote* note : list) note->owner = this;
+}
+
 void TNotes::RemoveNote(TNote* note) {
   keyMaps[note->key].Remove(note);
   TNoteMap::Remove(note);

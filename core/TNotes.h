@@ -53,6 +53,10 @@ public:
                   uint8_t track, uint8_t channel);
   // Takes a note out of both maps without destroying it; it then belongs to the caller.
   void RemoveNote(TNote* note);
+  // Puts notes that belong to no index (each once) into both maps at once, with the times and keys they
+  // carry, as InsertNote for each would; this document becomes their owner. A sort and one merge per index
+  // instead of a shift per note. When memory runs out the document and the notes are left as they were.
+  void InsertNotes(const std::vector<TNote*>& list);
   // RemoveNote for each of the notes (of this document, each once), in one pass over each index instead
   // of a shift and a renumbering per note.
   void RemoveNotes(std::vector<TNote*> notes);

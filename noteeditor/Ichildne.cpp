@@ -183,11 +183,15 @@ void TNoteEditor::BuildForm() {
   TimeLinePaintBox = new TPaintBox(this, "TimeLinePaintBox");
   TimeLinePaintBox->setFixedHeight(30);
   TimeLinePaintBox->onPaint = [this](QPainter& p, const QRect& clip) { TimeLinePaintBoxPaint(p, clip); };
+  TimeLinePaintBox->onMouseDown = [this](QMouseEvent* e) { TimeLineMouse(e, 0); };
+  TimeLinePaintBox->onMouseMove = [this](QMouseEvent* e) { TimeLineMouse(e, 1); };
+  TimeLinePaintBox->onMouseUp = [this](QMouseEvent* e) { TimeLineMouse(e, 2); };
   grid->addWidget(TimeLinePaintBox, 0, 1);
 
   PianoPaintBox = new TPaintBox(this, "PianoPaintBox");
   PianoPaintBox->setFixedWidth(kPianoBoxWidth);
   PianoPaintBox->onPaint = [this](QPainter& p, const QRect& clip) { PianoPaintBoxPaint(p, clip); };
+  PianoPaintBox->onMouseDown = [this](QMouseEvent* e) { PianoMouseDown(e); };
   grid->addWidget(PianoPaintBox, 1, 0);
 
   EditPanel = new QWidget(this);
@@ -205,9 +209,11 @@ void TNoteEditor::BuildForm() {
     MainPaintBoxMouseDown(e->button(), e->modifiers(), e->position().toPoint().x(), e->position().toPoint().y());
   };
   MainPaintBox->onMouseMove = [this](QMouseEvent* e) {
+    shiftHeld_ = e->modifiers() & Qt::ShiftModifier;
     MainPaintBoxMouseMove(e->buttons(), e->position().toPoint().x(), e->position().toPoint().y());
   };
   MainPaintBox->onMouseUp = [this](QMouseEvent* e) {
+    shiftHeld_ = e->modifiers() & Qt::ShiftModifier;
     MainPaintBoxMouseUp(e->buttons(), e->position().toPoint().x(), e->position().toPoint().y());
   };
   MainPaintBox->onWheel = [this](int delta, bool ctrl) { MouseWheel(delta, ctrl); };
@@ -316,7 +322,7 @@ void TNoteEditor::BuildForm() {
 void TNoteEditor::Setup() {
   view_.ComputeExtent(spectrum_.Get());
   editing_.SetLength(view_.Length());
-  selectedNote_ = nullptr;
+  SelectOnly(nullptr);
   tool_ = previousTool_ = ntEdit;
   dragState_ = 0;
   createNotes_ = glue_ = synchronous_ = false;
@@ -406,8 +412,17 @@ void TNoteEditor::UpdateActions() {
   const bool editing = tool_ == ntEdit || tool_ == ntErase;
   doUndo->setEnabled(editing && journal_.CanUndo());
   UndoBtn->setEnabled(doUndo->isEnabled());
-  const bool selected = LiveSelected() != nullptr;
+  LiveSelected();
+  const bool selected = !selection_.Empty();
   for (QAction* a : {doEditNote, doDeleteNote, doMuteNote}) a->setEnabled(selected);
+  const bool free = !Busy();
+  doRedo->setEnabled(editing && free && journal_.CanRedo());
+  for (QAction* a : {doCut, doCopy, doDuplicate, doStretch, doMoveLeft, doMoveRight, doMoveUp, doMoveDown, doOctaveUp,
+                     doOctaveDown})
+    a->setEnabled(selected && free);
+  doSelectNone->setEnabled(selected);
+  doSelectAll->setEnabled(free);
+  doPaste->setEnabled(free);
   doEditMode->setChecked(tool_ == ntEdit);
   doDeleteMode->setChecked(tool_ == ntErase);
   doPlayMode->setChecked(tool_ == ntPlay);
@@ -433,12 +448,29 @@ void TNoteEditor::BuildActions() {
                      [this] { Undo(); });
   doUndo->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Backspace),
                         QKeySequence(Qt::ALT | Qt::Key_Backspace)});
+  // E, Delete and M act on the selected note, or on every note of a selection of several.
   doEditNote = AddAction(edit, "doEditNote", Tr("noteeditor", "Редактировать ноту"), Tr("noteeditor", "Редактировать ноту"), QKeySequence(Qt::Key_E),
-                         [this] { EditNote(LiveSelected()); });
+                         [this] {
+                           if (LiveSelected() && selection_.Count() <= 1)
+                             EditNote(LiveSelected());
+                           else
+                             EditSelection();
+                         });
   doDeleteNote = AddAction(edit, "doDeleteNote", Tr("noteeditor", "Стереть ноту"), Tr("noteeditor", "Стереть ноту"), QKeySequence(Qt::Key_Delete),
-                           [this] { DeleteNote(LiveSelected()); });
+                           [this] {
+                             if (LiveSelected() && selection_.Count() <= 1)
+                               DeleteNote(LiveSelected());
+                             else
+                               DeleteSelection();
+                           });
   doMuteNote = AddAction(edit, "doMuteNote", Tr("noteeditor", "Заглушить(Вернуть) ноту"), Tr("noteeditor", "Заглушить(Вернуть) ноту"), QKeySequence(Qt::Key_M),
-                         [this] { ToggleMute(LiveSelected()); });
+                         [this] {
+                           if (LiveSelected() && selection_.Count() <= 1)
+                             ToggleMute(LiveSelected());
+                           else
+                             MuteSelection();
+                         });
+  BuildSelectionActions(edit);
 
   QMenu* play = MenuBar->addMenu(Q(Tr("noteeditor", "Проиграть")));
   doPlayScreen = AddAction(play, "doPlayScreen", Tr("noteeditor", "Проиграть экран"), Tr("noteeditor", "Проиграть все видимые ноты"), QKeySequence(Qt::Key_Space),
@@ -512,11 +544,6 @@ void TNoteEditor::doZoomOutExecute() {
 }
 void TNoteEditor::ZoomInBtnClick() { doZoomInExecute(); }
 void TNoteEditor::ZoomOutBtnClick() { doZoomOutExecute(); }
-
-void TNoteEditor::SetSelectedNote(TNote* note) {
-  selectedNote_ = note;
-  UpdateNoteBoxes();
-}
 
 void TNoteEditor::doGenerateMIDIExecute() {
   MakeMidiFromNoteEditor(Document().DynamicCast<hNEData>());

@@ -14,6 +14,9 @@
 #include "app/iMDIchld.h"
 #include "noteeditor/journal/NoteEditing.h"
 #include "noteeditor/journal/TNoteProcessor.h"
+#include "noteeditor/selection/EditGrid.h"
+#include "noteeditor/selection/NoteSelection.h"
+#include "noteeditor/selection/SelectionEdits.h"
 #include "noteeditor/view/NoteView.h"
 #include "platform/base/Message.h"
 #include "platform/forms/FormWindow.h"
@@ -23,6 +26,7 @@ class QAction;
 class QActionGroup;
 class QTimer;
 class QWheelEvent;
+class QMouseEvent;
 class QMenu;
 class QMenuBar;
 class QScrollBar;
@@ -44,6 +48,8 @@ inline constexpr const char* kNoteEditorSection = "NoteEditor";
 inline constexpr int kNoteEditorStorageVersion = 1;
 inline constexpr int kPianoBoxWidth = 53;
 inline constexpr platform::TText kNoteEditorPlayErrorCaption = RZ_TEXT("noteeditor", "Ошибка проигрывания MIDI");
+// The last field of the status line while several notes are selected.
+inline constexpr platform::TText kSelectedNotesText = RZ_TEXT("noteeditor", "Выделено нот: %1");
 // The head start of the audio window in synchronous play, in milliseconds.
 inline constexpr uint32_t kNoteEditorSyncWaitMs = 300;
 
@@ -119,6 +125,43 @@ public:
   TNote* SelectedNote() const { return selectedNote_; }
   void SetSelectedNote(TNote* note);
 
+  // The selection: the notes the edits of many notes act on. The selected note of a click, a drag or a
+  // new note is its only member; a box, a key, a stretch of the time line or "Выделить все" choose many.
+  const TNoteSelection& Selection() const { return selection_; }
+  size_t SelectedCount() const { return selection_.Count(); }
+  void SelectNotes(const std::vector<TNote*>& notes, TSelectMode mode);
+  void SelectAll();
+  void SelectNone();
+  // A click on a key of the keyboard: every note of the key (Shift adds them).
+  void SelectKey(int key, bool add);
+  // A drag over the time line: the notes that start within (Shift adds them).
+  void SelectStartingIn(int64_t t1, int64_t t2, bool add);
+  bool IsBanding() const { return bandState_ == 2; }
+  // The rubber band in the paint box's coordinates (empty unless banding).
+  QRect BandRect() const;
+  // The arrow keys' step and the grid's snapping (the grid itself comes with the tempo's beats).
+  TEditGrid Grid() const;
+
+  // The edits of the selection, each one undo step; nothing without a selection or during a drag.
+  void DeleteSelection();
+  void MuteSelection();
+  void MoveSelection(int64_t dt, int dk);
+  void ResizeSelection(int64_t dStart, int64_t dEnd);
+  void StretchSelection(double ratio);
+  void DuplicateSelection();
+  void CutSelection();
+  void CopySelection();
+  // Pastes the clipboard's notes (this program's own record, else a MIDI file) at the play cursor.
+  void Paste();
+  // The time a paste puts the first note at: the play position while playing, else the left of the view.
+  int64_t PasteTime();
+  // The note dialog on one note, the selection's attributes dialog on more.
+  void EditSelection();
+  // Asks for a ratio (50 % to 200 %) and stretches the selection's times by it.
+  void AskStretchSelection();
+  // Does again what the last undo took back.
+  void Redo();
+
   // Editing with the mouse and keys.
   void SetTool(int tool);
   int Tool() const { return tool_; }
@@ -155,7 +198,8 @@ public:
 
   // Playback through the program's MIDI player.
   void PlayRange(int fromMs, int toMs, int speed);
-  void PlayScreen(int speed);
+  // The visible stretch; with several notes selected (and selectionAlone) those notes alone.
+  void PlayScreen(int speed, bool selectionAlone = true);
   void StartPlay(bool all, int speed);
   void StopPlay(bool withWave);
   void SyncPlay();
@@ -221,6 +265,20 @@ public:
   QAction* doPlayScreenSlowly = nullptr;
   QAction* doSyncPlay = nullptr;
   QAction* doPlayAll = nullptr;
+  QAction* doRedo = nullptr;
+  QAction* doSelectAll = nullptr;
+  QAction* doSelectNone = nullptr;
+  QAction* doCut = nullptr;
+  QAction* doCopy = nullptr;
+  QAction* doPaste = nullptr;
+  QAction* doDuplicate = nullptr;
+  QAction* doStretch = nullptr;
+  QAction* doMoveLeft = nullptr;
+  QAction* doMoveRight = nullptr;
+  QAction* doMoveUp = nullptr;
+  QAction* doMoveDown = nullptr;
+  QAction* doOctaveUp = nullptr;
+  QAction* doOctaveDown = nullptr;
   QTimer* AutoScrollTimer = nullptr;
 
   TShapeLook SelectedNoteShape;
@@ -254,6 +312,31 @@ private:
   // The bars follow the view; then everything is drawn again.
   void SyncScrollBars();
   void AfterViewChange();
+  // The selected note becomes the selection's only member (none for null).
+  void SelectOnly(TNote* note);
+  // After a change of the notes: the selection keeps only notes still in them.
+  void DropGoneSelected();
+  // After an undo or a redo: the notes of a step of many notes become the selection, else the note the
+  // step was about (none after a creation taken back) is the selected note.
+  void SelectAfterStep();
+  // True while a drag of any kind runs or the journal holds a group: the edits of the selection wait.
+  bool Busy() const;
+  // The time extent grows when notes went past its end.
+  void GrowExtent();
+  // The selected notes in note order; the selection's change and what follows it.
+  std::vector<TNote*> SelectedNotes() const { return selection_.Notes(); }
+  void AfterSelectionEdit(bool changed);
+  void BuildSelectionActions(QMenu* edit);
+  void FrameSelectedNotes(QPainter& canvas);
+  void PaintBand(QPainter& canvas);
+  void BeginBand(TSelectMode mode);
+  void EndBand();
+  void BeginSelectionDrag();
+  void EndSelectionDrag();
+  // The offset the selection drag would apply now (Shift held keeps the time).
+  TMoveOffset SelectionDragOffset() const;
+  void PianoMouseDown(QMouseEvent* event);
+  void TimeLineMouse(QMouseEvent* event, int phase);
 
   forms::TFormWindow formWindow_;
   TNoteProcessor journal_;
@@ -261,6 +344,22 @@ private:
   noteview::TNoteView view_;
   TPtr<hfguess> spectrum_;
   TNote* selectedNote_ = nullptr;
+  TNoteSelection selection_;
+  // The rubber band: 0 none, 1 pressed on an empty place, 2 dragged (past a few pixels).
+  int bandState_ = 0;
+  TSelectMode bandMode_ = TSelectMode::Replace;
+  int bandX0_ = 0, bandY0_ = 0;
+  Qt::KeyboardModifiers pressModifiers_;
+  // The drag of a selected note that moves or stretches the whole selection.
+  bool selectionDrag_ = false;
+  TNote* selectionGrab_ = nullptr;
+  bool shiftHeld_ = false;
+  // The drag over the time line: its first x, -1 when none.
+  int rulerX0_ = -1;
+  int rulerX1_ = -1;
+  // What the screen's play plays while several notes are selected: a copy of them alone.
+  TPtr<TNotes> playSelection_;
+  bool rulerAdd_ = false;
   bool updating_ = false;
   bool setUp_ = false;
   int tool_ = ntEdit;

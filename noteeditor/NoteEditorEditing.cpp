@@ -26,6 +26,10 @@
 #include "noteeditor/journal/EditGeometry.h"
 #include "platform/base/Clock.h"
 #include "platform/forms/Guard.h"
+#include "platform/base/Translation.h"
+#include "noteeditor/StatusLine.h"
+
+using platform::Tr;
 
 namespace {
 
@@ -43,6 +47,10 @@ Qt::CursorShape CursorOfKind(int kind) {
   }
 }
 
+QString StatusText(const char* text) { return QString::fromUtf8(text); }
+// How far the mouse moves from the press before a press on an empty place becomes a rubber band.
+constexpr int kBandStart = 3;
+
 int64_t SamplesToMs(int64_t samples) { return samples * 1000 / noteview::kSampleRate; }
 int ClampInt(int64_t v) { return static_cast<int>(std::clamp<int64_t>(v, INT_MIN, INT_MAX)); }
 
@@ -56,7 +64,10 @@ TWaveChild* SourceWaveWindow() {
 // --- selection, tools, cursor ---
 
 TNote* TNoteEditor::LiveSelected() {
-  if (selectedNote_ && selectedNote_->owner != journal_.GetNotes().Get()) selectedNote_ = nullptr;
+  if (selectedNote_ && selectedNote_->owner != journal_.GetNotes().Get()) {
+    selection_.Remove(selectedNote_);
+    selectedNote_ = nullptr;
+  }
   return selectedNote_;
 }
 
@@ -94,7 +105,7 @@ void TNoteEditor::UpdateCursor() {
     const int rowsBottom = std::min(view_.RowHeight() * noteview::kRows, MainPaintBox->height());
     if (mouseX_ < 0 || mouseX_ >= MainPaintBox->width() || mouseY_ < 0 || mouseY_ >= rowsBottom) {
       kind = ncOutside;
-    } else if (dragState_) {
+    } else if (dragState_ || selectionDrag_) {
       kind = dragKind_ == dgMoveNote ? ncMoving : ncSizing;
     } else {
       int zone = HitZone(noteUnderMouse_, mouseX_, mouseY_);
@@ -128,22 +139,43 @@ void TNoteEditor::MainPaintBoxMouseDown(Qt::MouseButton button, Qt::KeyboardModi
   mouseY_ = y;
   UpdateCursor();
   if (tool_ == ntEdit) {
+    pressModifiers_ = modifiers;
+    const bool shift = modifiers & Qt::ShiftModifier, ctrl = modifiers & Qt::ControlModifier;
     if (button == Qt::LeftButton) {
-      if (modifiers & Qt::ShiftModifier) {
-        PlayNote(noteUnderMouse_);
-      } else if (modifiers & Qt::ControlModifier) {
+      // A press on an empty place starts a rubber band; without a drag it is the click it always was.
+      if (shift && ctrl) {
+        if (noteUnderMouse_)
+          SelectNotes({noteUnderMouse_}, TSelectMode::Toggle);
+        else if (cursorKind_ != ncOutside && !Busy())
+          BeginBand(TSelectMode::Toggle);
+      } else if (shift) {
+        if (noteUnderMouse_)
+          PlayNote(noteUnderMouse_);
+        else if (cursorKind_ != ncOutside && !Busy())
+          BeginBand(TSelectMode::Add);
+      } else if (ctrl) {
         if (noteUnderMouse_)
           ToggleMute(noteUnderMouse_);
+        else if (cursorKind_ != ncOutside && !Busy())
+          BeginBand(TSelectMode::Toggle);
         else
           SetSelectedNote(nullptr);
       } else if (noteUnderMouse_) {
-        BeginDrag();
+        if (selection_.Count() > 1 && selection_.Contains(noteUnderMouse_))
+          BeginSelectionDrag();
+        else
+          BeginDrag();
+      } else if (cursorKind_ != ncOutside && !Busy()) {
+        BeginBand(TSelectMode::Replace);
       } else {
         SetSelectedNote(nullptr);
         if (createNotes_) CreateNoteAtMouse();
       }
     } else if (button == Qt::RightButton && noteUnderMouse_) {
-      EditNote(noteUnderMouse_);
+      if (selection_.Count() > 1 && selection_.Contains(noteUnderMouse_))
+        EditSelection();
+      else
+        EditNote(noteUnderMouse_);
     }
   } else if (tool_ == ntErase) {
     MainPaintBoxMouseMove(button == Qt::LeftButton ? Qt::MouseButtons(Qt::LeftButton) : Qt::MouseButtons(button), x, y);
@@ -153,6 +185,8 @@ void TNoteEditor::MainPaintBoxMouseDown(Qt::MouseButton button, Qt::KeyboardModi
 void TNoteEditor::MainPaintBoxMouseMove(Qt::MouseButtons buttons, int x, int y) {
   mouseX_ = x;
   mouseY_ = y;
+  if (bandState_ == 1 && (std::abs(x - bandX0_) >= kBandStart || std::abs(y - bandY0_) >= kBandStart)) bandState_ = 2;
+  if (bandState_ == 2) MainPaintBox->update();
   UpdateNoteBoxes();
   UpdateCursor();
   if (tool_ == ntEdit && dragState_) CheckAutoScroll();
@@ -166,13 +200,18 @@ void TNoteEditor::MainPaintBoxMouseUp(Qt::MouseButtons buttons, int x, int y) {
     UpdateCursor();
     EndDrag();
   }
+  if (!(buttons & Qt::LeftButton) && bandState_) EndBand();
+  if (!(buttons & Qt::LeftButton) && selectionDrag_) {
+    UpdateCursor();
+    EndSelectionDrag();
+  }
 }
 
 void TNoteEditor::BeginDrag() {
   TNote* note = noteUnderMouse_;
   if (!note || !editing_.BeginDrag(note)) return;
   dragState_ = 1;
-  selectedNote_ = note;
+  SelectOnly(note);
   newSpan_ = TNoteSpan{note->StartTime(), note->EndTime(), note->key};
   grabOffset_ = static_cast<int64_t>(view_.XToSample(mouseX_)) - note->StartTime();
   grabOffsetY_ = mouseY_ - view_.KeyToY(note->key) - view_.RowHeight() / 2;
@@ -182,6 +221,12 @@ void TNoteEditor::BeginDrag() {
 }
 
 void TNoteEditor::UpdateStatus() {
+  if (selection_.Count() > 1 && tool_ != ntErase) {
+    // Several notes: the note under the mouse, and in the last field how many are selected.
+    ShowEmptyStatus(noteUnderMouse_);
+    StatusLine->SetText(7, StatusText(kSelectedNotesText.Shown()).arg(selection_.Count()));
+    return;
+  }
   TNote* shown = nullptr;
   if (tool_ == ntEdit) {
     shown = LiveSelected() ? selectedNote_ : noteUnderMouse_;
@@ -252,7 +297,7 @@ void TNoteEditor::CreateNoteAtMouse() {
   if (cursorKind_ != ncEmpty) return;
   TNote* note = editing_.CreateNoteAt(view_.XToSample(mouseX_), view_.YToKey(mouseY_), glue_);
   if (!note) return;
-  selectedNote_ = note;
+  SelectOnly(note);
   AfterNotesChanged();
 }
 
@@ -261,6 +306,7 @@ void TNoteEditor::DeleteNote(TNote* note) {
   ChangeNotes([&] { deleted = editing_.DeleteNote(note); });
   if (!deleted) return;
   if (note == selectedNote_) selectedNote_ = nullptr;
+  selection_.Remove(note);
   if (note == noteUnderMouse_) noteUnderMouse_ = nullptr;
   AfterNotesChanged();
 }
@@ -276,7 +322,7 @@ void TNoteEditor::ToggleMute(TNote* note) {
 
 void TNoteEditor::EditNote(TNote* note) {
   if (!note || editing_.IsBusy() || note->owner != journal_.GetNotes().Get()) return;
-  selectedNote_ = note;
+  SelectOnly(note);
   UpdateNoteBoxes();
   bool changed = false;
   ChangeNotes([&] { changed = editing_.EditNote(note, [](TNote& n) { return EditNoteAttributes(&n); }); });
@@ -338,20 +384,21 @@ void TNoteEditor::ShowNote(TNote* note, bool select) {
     view_.MakeVisible((static_cast<int64_t>(note->StartTime()) + note->EndTime()) / 2, note->key);
     SyncScrollBars();
   }
-  if (select) selectedNote_ = note;
+  // A note of a selection of several keeps the selection.
+  if (select && !(note && selection_.Count() > 1 && selection_.Contains(note))) SelectOnly(note);
   UpdateNoteBoxes();
 }
 
 void TNoteEditor::Undo() {
-  if (!journal_.CanUndo()) return;
+  if (!journal_.CanUndo() || selectionDrag_ || bandState_) return;
   bool inNotes = false;
   TNote* note = journal_.PeekUndo(inNotes);
-  if (view_.IsNoteVisible(note)) {
+  // A step of many notes is taken back at once: its newest note says little about where it lies.
+  if (journal_.NextUndoIsMany() || view_.IsNoteVisible(note)) {
     editing_.Undo();
-    selectedNote_ = journal_.GetLastNote();
-    noteUnderMouse_ = nullptr;
+    SelectAfterStep();
     view_.CollectVisibleNotes();
-    ShowNote(selectedNote_, true);
+    if (selectedNote_ || !journal_.LastStepWasMany()) ShowNote(selectedNote_, true);
     view_.CollectVisibleNotes();
     UpdateCursor();
     Redraw();
@@ -408,14 +455,33 @@ void TNoteEditor::PlayRange(int fromMs, int toMs, int speed) {
   if (!neData || !neData->notes) throw std::runtime_error(kNoDataText);
   usedPlayer_ = true;
   ZuziMidiOut& player = GetZuziMidiOut();
-  player.PlayAtSpeed(Handle(), neData->notes, speed, true);
+  player.PlayAtSpeed(Handle(), playSelection_ ? playSelection_ : neData->notes, speed, true);
   player.SetLoopStart(Handle(), fromMs);
   player.SetLoopEnd(Handle(), toMs);
   player.Seek(Handle(), fromMs);
   ShowPlayPosition();
 }
 
-void TNoteEditor::PlayScreen(int speed) {
+void TNoteEditor::PlayScreen(int speed, bool selectionAlone) {
+  playSelection_ = TPtr<TNotes>();
+  if (selectionAlone && selection_.Count() > 1) {
+    // Several notes selected: the screen's play plays them alone, from the first one's start to the last
+    // one's end, on a copy (the player walks its notes on its own thread while the edits go on).
+    const std::vector<TNote*> notes = SelectedNotes();
+    std::vector<TNotes::TNewNote> entries;
+    int64_t from = INT64_MAX, to = 0;
+    for (const TNote* n : notes) {
+      entries.push_back({n->StartTime(), n->EndTime(), n->key, n->volume, n->program, n->track, n->channel});
+      from = std::min<int64_t>(from, n->StartTime());
+      to = std::max<int64_t>(to, n->EndTime());
+    }
+    TPtr<TNotes> copy = TPtr<TNotes>::New();
+    const std::vector<TNote*> made = copy->NewNotes(entries);
+    for (size_t i = 0; i < made.size(); ++i) made[i]->flags.store(notes[i]->flags.load() & ~nfPlaying);
+    playSelection_ = copy;
+    PlayRange(ClampInt(SamplesToMs(from)), ClampInt(SamplesToMs(to)), speed);
+    return;
+  }
   PlayRange(ClampInt(SamplesToMs(view_.XToSample(0))), ClampInt(SamplesToMs(view_.XToSample(MainPaintBox->width()))),
             speed);
 }
@@ -426,6 +492,7 @@ void TNoteEditor::StartPlay(bool all, int speed) {
       if (TWaveChild* wave = SourceWaveWindow()) wave->Stop();
     }
     if (all) {
+      playSelection_ = TPtr<TNotes>();
       PlayRange(0, ClampInt(SamplesToMs(view_.Length())), speed);
       view_.ScrollToTime(0);
       SyncScrollBars();
@@ -464,7 +531,7 @@ void TNoteEditor::SyncPlay() {
   TWaveChild* wave = FindSourceWaveWindow(gs);
   if (!wave) return;
   const bool ok = RunReported(kNoteEditorPlayErrorCaption.Shown(), [&] {
-    PlayScreen(100);
+    PlayScreen(100, false);
     if (gs) {
       const int64_t begin = static_cast<int64_t>(gs->begin) + view_.XToSample(0);
       const int64_t end = std::min<int64_t>(gs->end, static_cast<int64_t>(gs->begin) + view_.XToSample(MainPaintBox->width()));

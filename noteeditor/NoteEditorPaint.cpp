@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QPalette>
 #include <algorithm>
+#include <climits>
 
 #include "app/DrawingHelpers.h"
 #include "app/iSettings.h"
@@ -67,7 +68,9 @@ void TNoteEditor::MainPaintBoxPaint(QPainter& canvas, const QRect& clip) {
       PaintNotesOverSpectrum(canvas);
     else
       PaintNotesMidiOnly(canvas);
+    FrameSelectedNotes(canvas);
   }
+  PaintBand(canvas);
   if (noteview::kRows * R < clipBottom)
     canvas.fillRect(QRect(clip.left(), noteview::kRows * R, clip.width(), clipBottom - noteview::kRows * R), ButtonFace());
 }
@@ -175,6 +178,22 @@ void TNoteEditor::UpdateNoteBoxes() {
     ShowNoteBox(newSpan_.start, newSpan_.end, newSpan_.key, dragged->flags.load(std::memory_order_relaxed) & nfAudible,
                 MovingNoteBox, MovingNoteShape);
     ShowNoteStatus(newSpan_.start, newSpan_.end, newSpan_.key, *dragged);
+  } else if (selectionDrag_ && selectionGrab_ && tool_ == ntEdit) {
+    // The grabbed note shows where the selection's move or stretch puts it.
+    const TNote& grabbed = *selectionGrab_;
+    const TMoveOffset o = SelectionDragOffset();
+    TNoteSpan span{grabbed.StartTime(), grabbed.EndTime(), grabbed.key};
+    if (dragKind_ == dgMoveNote) {
+      span = {static_cast<int32_t>(span.start + o.dt), static_cast<int32_t>(span.end + o.dt), KeyOfMidi(MidiKeyOf(span.key) + o.dk)};
+    } else if (dragKind_ == dgMoveStart) {
+      span.start = static_cast<int32_t>(std::clamp<int64_t>(span.start + o.dt, 0, span.end - 1));
+    } else {
+      span.end = static_cast<int32_t>(std::clamp<int64_t>(span.end + o.dt, span.start + 1LL, INT32_MAX));
+    }
+    newSpan_ = span;
+    ShowNoteBox(span.start, span.end, span.key, grabbed.flags.load(std::memory_order_relaxed) & nfAudible, MovingNoteBox,
+                MovingNoteShape);
+    ShowNoteStatus(span.start, span.end, span.key, grabbed);
   } else {
     UpdateStatus();
   }

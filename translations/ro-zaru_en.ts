@@ -2883,6 +2883,138 @@ Create it?</translation>
         <source>Инструмент: </source>
         <translation>Instrument: </translation>
     </message>
+    <message>
+        <source>Выделено нот: %1</source>
+        <translation>Selected notes: %1</translation>
+    </message>
+    <message>
+        <source>Повторить</source>
+        <translation>Redo</translation>
+    </message>
+    <message>
+        <source>Повторить отменённое действие</source>
+        <translation>Redo the action last undone</translation>
+    </message>
+    <message>
+        <source>Вырезать</source>
+        <translation>Cut</translation>
+    </message>
+    <message>
+        <source>Вырезать выделенные ноты</source>
+        <translation>Cut the selected notes</translation>
+    </message>
+    <message>
+        <source>Копировать</source>
+        <translation>Copy</translation>
+    </message>
+    <message>
+        <source>Копировать выделенные ноты</source>
+        <translation>Copy the selected notes</translation>
+    </message>
+    <message>
+        <source>Вставить</source>
+        <translation>Paste</translation>
+    </message>
+    <message>
+        <source>Вставить ноты у курсора проигрывания</source>
+        <translation>Paste notes at the play cursor</translation>
+    </message>
+    <message>
+        <source>Дублировать</source>
+        <translation>Duplicate</translation>
+    </message>
+    <message>
+        <source>Копия выделенных нот сразу после них</source>
+        <translation>A copy of the selected notes right after them</translation>
+    </message>
+    <message>
+        <source>Выделить все</source>
+        <translation>Select All</translation>
+    </message>
+    <message>
+        <source>Выделить все ноты</source>
+        <translation>Select all notes</translation>
+    </message>
+    <message>
+        <source>Снять выделение</source>
+        <translation>Select None</translation>
+    </message>
+    <message>
+        <source>Сдвинуть</source>
+        <translation>Move</translation>
+    </message>
+    <message>
+        <source>Раньше на шаг</source>
+        <translation>Earlier by a Step</translation>
+    </message>
+    <message>
+        <source>Сдвинуть выделенные ноты раньше на шаг сетки</source>
+        <translation>Move the selected notes earlier by a grid step</translation>
+    </message>
+    <message>
+        <source>Позже на шаг</source>
+        <translation>Later by a Step</translation>
+    </message>
+    <message>
+        <source>Сдвинуть выделенные ноты позже на шаг сетки</source>
+        <translation>Move the selected notes later by a grid step</translation>
+    </message>
+    <message>
+        <source>Выше на полутон</source>
+        <translation>Up a Semitone</translation>
+    </message>
+    <message>
+        <source>Сдвинуть выделенные ноты выше на полутон</source>
+        <translation>Move the selected notes up a semitone</translation>
+    </message>
+    <message>
+        <source>Ниже на полутон</source>
+        <translation>Down a Semitone</translation>
+    </message>
+    <message>
+        <source>Сдвинуть выделенные ноты ниже на полутон</source>
+        <translation>Move the selected notes down a semitone</translation>
+    </message>
+    <message>
+        <source>Выше на октаву</source>
+        <translation>Up an Octave</translation>
+    </message>
+    <message>
+        <source>Сдвинуть выделенные ноты выше на октаву</source>
+        <translation>Move the selected notes up an octave</translation>
+    </message>
+    <message>
+        <source>Ниже на октаву</source>
+        <translation>Down an Octave</translation>
+    </message>
+    <message>
+        <source>Сдвинуть выделенные ноты ниже на октаву</source>
+        <translation>Move the selected notes down an octave</translation>
+    </message>
+    <message>
+        <source>Растянуть по времени...</source>
+        <translation>Stretch in Time...</translation>
+    </message>
+    <message>
+        <source>Растянуть выделенные ноты по времени</source>
+        <translation>Stretch the selected notes in time</translation>
+    </message>
+    <message>
+        <source>Громкость, %</source>
+        <translation>Volume, %</translation>
+    </message>
+    <message>
+        <source>Параметры выделенных нот</source>
+        <translation>Attributes of the Selected Notes</translation>
+    </message>
+    <message>
+        <source>Растянуть выделенные ноты</source>
+        <translation>Stretch the Selected Notes</translation>
+    </message>
+    <message>
+        <source>Длительность, %</source>
+        <translation>Duration, %</translation>
+    </message>
 </context>
 <context>
     <name>noteeditor/undo</name>

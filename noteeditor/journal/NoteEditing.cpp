@@ -142,3 +142,10 @@ bool TNoteEditing::Undo() {
   Touch();
   return true;
 }
+
+bool TNoteEditing::Redo() {
+  if (!journal_.CanRedo()) return false;
+  journal_.Redo();
+  Touch();
+  return true;
+}

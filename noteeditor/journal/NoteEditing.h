@@ -76,9 +76,14 @@ public:
 
   // Takes back the last step. False when there is none or while busy.
   bool Undo();
+  // Does again the step the last undo took back. False when there is none or while busy.
+  bool Redo();
+  TWinData* Document() const { return document_; }
+  TNoteProcessor& Journal() { return journal_; }
+  // Marks the document unsaved (every change does).
+  void Touch();
 
 private:
-  void Touch();
 
   TNoteProcessor& journal_;
   TWinData* document_;

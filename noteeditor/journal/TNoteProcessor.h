@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "core/TNotes.h"
@@ -73,11 +74,45 @@ public:
   // false, and nothing recorded, when there is none.
   bool GlueOverlapping(TNote* note);
 
+  // The values of a note that an edit of many notes may change.
+  struct TValues {
+    int32_t start = 0, end = 1;
+    uint8_t key = 0;
+    int32_t volume = 0;
+    int8_t program = 0;
+    uint8_t track = 1, channel = 1;
+    uint32_t flags = nfAudible;  // the playing mark is never taken from here
+  };
+  static TValues ValuesOf(const TNote& note);
+
+  // Edits of many notes, each one step (or part of the caller's open group). The indexes take all the
+  // notes at once (a sort and a merge), so a step of every note of a long document costs about what one
+  // pass over the document costs. Notes not in the edited notes are passed over, as is a second mention.
+  //
+  // Every note takes the values `change` makes of its own; an end not after the start becomes start + 1.
+  // Only the notes that changed are recorded; returns how many did.
+  size_t ModifyNotes(const std::vector<TNote*>& notes, const std::function<void(TValues&)>& change);
+  // The notes leave the notes and are kept for undo; returns how many.
+  size_t DeleteNotes(const std::vector<TNote*>& notes);
+  // New notes with these values (user word 0), in the order given.
+  std::vector<TNote*> CreateNotes(const std::vector<TValues>& values);
+
   // Takes back the newest record; nothing while a group is open.
   void UndoOne();
-  // Takes back the newest step, its records newest first. Nothing with a group open or no record.
+  // Takes back the newest step, its records newest first, and keeps it for Redo. Nothing with a group open
+  // or no record.
   void Undo();
   bool CanUndo() const { return !groupOpen_ && !operations_.empty(); }
+  // Does again the step the last Undo took back. Any new change forgets what could be done again.
+  void Redo();
+  bool CanRedo() const { return !groupOpen_ && !redo_.empty(); }
+  // The notes the last Undo or Redo left in the notes, each once, in record order.
+  const std::vector<TNote*>& LastNotes() const { return lastNotes_; }
+  // True when that step was an edit of many notes alike: records of one kind about two notes or more
+  // (an erasure, a change or a creation of a selection), not a one-note edit with its glue.
+  bool LastStepWasMany() const { return lastStepMany_; }
+  // True when the step Undo would take back now is such an edit of many notes.
+  bool NextUndoIsMany() const;
   // The note of the newest record (null for none); inNotes tells whether it is in the notes (created or
   // modified) or held by the journal (deleted).
   TNote* PeekUndo(bool& inNotes) const;
@@ -95,13 +130,24 @@ public:
 private:
   // Destroys what a record holds (a deleted note, a copy).
   static void Release(const Operation& op);
+  // Destroys what a record of a step taken back holds (a note whose creation was undone, a copy).
+  static void ReleaseRedo(const Operation& op);
   void ForgetAll();
+  void ForgetRedo();
   void Append(TOperationKind kind, TNote* note, TNote* copy = nullptr);
+  // Turns the records of one step around (undo when `back`, redo otherwise): the notes they name leave
+  // the indexes at once, take their values, and the ones that end in the notes come back at once.
+  void Replay(std::vector<Operation>& records, bool back);
 
   bool groupOpen_ = false;
   int depth_ = 0;
   TPtr<TNotes> notes_;
   TNote* lastNote_ = nullptr;
   std::vector<Operation> operations_;
+  // Steps taken back, newest last, each with its records oldest first (no group start): a created note
+  // held here, a deleted note back in the notes, a modified note with a copy of its values after the change.
+  std::vector<std::vector<Operation>> redo_;
+  std::vector<TNote*> lastNotes_;
+  bool lastStepMany_ = false;
   const NENoteAttributes* attributes_ = nullptr;
 };

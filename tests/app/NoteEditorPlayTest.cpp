@@ -91,6 +91,28 @@ TPtr<TNotes> ThreeNotesAndOneFarAway() {
   return notes;
 }
 
+// Several notes selected: Space plays them alone, from the first one's start, even one far out of view.
+TEST_F(NoteEditorPlayTest, WithSeveralNotesSelectedSpacePlaysThemAlone) {
+  TNoteEditor* e = Open(ThreeNotesAndOneFarAway());
+  ASSERT_NE(e, nullptr);
+  e->SelectKey(44, false);
+  e->SelectKey(50, true);
+  ASSERT_EQ(e->SelectedCount(), 2u);
+  platform::ClearVirtualMidiLog();
+  const uint32_t start = static_cast<uint32_t>(clock_.NowMs());
+  e->doPlayScreen->trigger();
+  EXPECT_EQ(e->Tool(), ntPlay);
+  Advance(9600);
+  const auto ons = NoteOns(start);
+  ASSERT_EQ(ons.size(), 2u) << "the selected notes only";
+  EXPECT_EQ(ons[0].first, 68);
+  EXPECT_NEAR(static_cast<double>(ons[0].second), 0, 120);
+  EXPECT_EQ(ons[1].first, 74);
+  EXPECT_NEAR(static_cast<double>(ons[1].second), 9000, 120);
+  Advance(600);
+  EXPECT_EQ(e->Tool(), ntEdit) << "the end of the selection ends the playback";
+}
+
 TEST_F(NoteEditorPlayTest, SpacePlaysTheVisibleStretchAndHalfSpeedTakesTwiceAsLong) {
   TNoteEditor* e = Open(ThreeNotesAndOneFarAway());
   ASSERT_NE(e, nullptr);

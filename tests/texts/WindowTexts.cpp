@@ -38,6 +38,7 @@
 #include "documents/hNEData.h"
 #include "noteeditor/Ichildne.h"
 #include "noteeditor/NEDialogs.h"
+#include "noteeditor/SelectionDialogs.h"
 #include "noteeditor/StatusLine.h"
 #include "noteeditor/view/NoteView.h"
 #include "platform/forms/Application.h"
@@ -708,7 +709,40 @@ TTable NoteEditorTexts() {
             {"doSyncPlay", "Проиграть экран синхронно"},
             {"doSyncPlay hint", "Проиграть одновременно с исходным звуком"},
             {"doPlayAll", "Проиграть Все"},
-            {"doPlayAll hint", "Проиграть всю композицию"}});
+            {"doPlayAll hint", "Проиграть всю композицию"},
+            {"doRedo", "Повторить"},
+            {"doRedo hint", "Повторить отменённое действие"},
+            {"doCut", "Вырезать"},
+            {"doCut hint", "Вырезать выделенные ноты"},
+            {"doCopy", "Копировать"},
+            {"doCopy hint", "Копировать выделенные ноты"},
+            {"doPaste", "Вставить"},
+            {"doPaste hint", "Вставить ноты у курсора проигрывания"},
+            {"doDuplicate", "Дублировать"},
+            {"doDuplicate hint", "Копия выделенных нот сразу после них"},
+            {"doSelectAll", "Выделить все"},
+            {"doSelectAll hint", "Выделить все ноты"},
+            {"doSelectNone", "Снять выделение"},
+            {"menu", "Сдвинуть"},
+            {"doMoveLeft", "Раньше на шаг"},
+            {"doMoveLeft hint", "Сдвинуть выделенные ноты раньше на шаг сетки"},
+            {"doMoveRight", "Позже на шаг"},
+            {"doMoveRight hint", "Сдвинуть выделенные ноты позже на шаг сетки"},
+            {"doMoveUp", "Выше на полутон"},
+            {"doMoveUp hint", "Сдвинуть выделенные ноты выше на полутон"},
+            {"doMoveDown", "Ниже на полутон"},
+            {"doMoveDown hint", "Сдвинуть выделенные ноты ниже на полутон"},
+            {"doOctaveUp", "Выше на октаву"},
+            {"doOctaveUp hint", "Сдвинуть выделенные ноты выше на октаву"},
+            {"doOctaveDown", "Ниже на октаву"},
+            {"doOctaveDown hint", "Сдвинуть выделенные ноты ниже на октаву"},
+            {"doStretch", "Растянуть по времени..."},
+            {"doStretch hint", "Растянуть выделенные ноты по времени"}});
+  t.push_back({"status line: several notes selected", "Выделено нот: %1", [] { return std::string(kSelectedNotesText); }});
+  AddShown(t, "selection attributes", [] { Shell(); return static_cast<QObject*>(&NESelectionAttributesForm()); },
+           {{"caption", "Параметры выделенных нот"}, {"velocity percentage", "Громкость, %"}});
+  AddShown(t, "stretch", [] { Shell(); return static_cast<QObject*>(&NEStretchForm()); },
+           {{"caption", "Растянуть выделенные ноты"}, {"percentage", "Длительность, %"}});
   AddShown(t, "default note attributes", [] { Shell(); return static_cast<QObject*>(&NEDefNoteAttributesForm()); },
            {{"caption", "Параметры ноты по умолчанию"},
             {"velocity", "Громк"},

@@ -11,6 +11,7 @@
 #include "documents/hNEData.h"
 #include "noteeditor/Ichildne.h"
 #include "noteeditor/NEDialogs.h"
+#include "noteeditor/SelectionDialogs.h"
 #include "tools/rz-shot/ShotNoteEditor.h"
 #include "tools/rz-shot/ShotRegistry.h"
 
@@ -48,6 +49,34 @@ const TShotRegistration kNoteEditor(
       Pump();
       return DrawWidget(frame);
     });
+
+const TShotRegistration kNoteEditorSelection(
+    "note-editor-selection",
+    "the note editor of a .wne or .mid FILE (over a .gs FILE) with the notes of the left half of the view selected",
+    [](TShotContext& c) {
+      TNoteEditor* editor = FindOrMakeEditor(c);
+      if (!editor) throw std::runtime_error("no note editor opened");
+      c.main->ActivateDocumentWindow(editor);
+      QWidget* frame = editor->SubWindow() ? static_cast<QWidget*>(editor->SubWindow()) : editor;
+      frame->resize(1000, 640);
+      Pump();
+      // As a rubber band over the left half of the view chooses them: the notes that start there.
+      noteview::TNoteView& view = editor->View();
+      editor->SelectStartingIn(view.XToSample(0), view.XToSample(editor->MainPaintBox->width() / 2), false);
+      editor->Redraw();
+      Pump();
+      return DrawWidget(frame);
+    });
+
+const TShotRegistration kSelectionDialog("note-selection-attributes", "the note editor's dialog of the selected notes",
+                                         [](TShotContext& c) {
+                                           TPtr<TNotes> notes = TPtr<TNotes>::New();
+                                           TNote* note = notes->NewNote(33075, 44100, 45, -462, 40, 1, 1);
+                                           return DrawModal(c, [note] { NESelectionAttributesForm().Execute(*note, 12); });
+                                         });
+
+const TShotRegistration kStretchDialog("note-stretch", "the note editor's dialog of a stretch of the selected notes",
+                                       [](TShotContext& c) { return DrawModal(c, [] { NEStretchForm().Execute(); }); });
 
 const TShotRegistration kDefaults("note-defaults", "the note editor's dialog of the attributes of new notes",
                                   [](TShotContext& c) { return DrawModal(c, [] { EditDefaultNoteAttributes(); }); });
