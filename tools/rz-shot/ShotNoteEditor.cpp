@@ -11,6 +11,7 @@
 #include "documents/hNEData.h"
 #include "noteeditor/Ichildne.h"
 #include "noteeditor/NEDialogs.h"
+#include "noteeditor/PaintBox.h"
 #include "noteeditor/SelectionDialogs.h"
 #include "tools/rz-shot/ShotNoteEditor.h"
 #include "tools/rz-shot/ShotRegistry.h"
