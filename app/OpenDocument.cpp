@@ -63,11 +63,17 @@ std::string Normalize(const std::string& absolute) {
 void RequireReadableFile(const std::string& path) {
   struct stat st;
   if (lstat(path.c_str(), &st) != 0 && (errno == ENOENT || errno == ENOTDIR))
-    throw std::runtime_error(kFileDoesNotExistText);
+    throw std::runtime_error(FileDoesNotExistText(path));
   // Without waiting: a named pipe would hold the open until a writer came; what is no file is refused later.
   const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) throw std::runtime_error(WithSystemReason(CannotOpenForReadingText(path), errno));
   close(fd);
+}
+
+// A reader's refusal in its own words, with the file on a second line unless the words name it already.
+[[noreturn]] void ThrowNamingFile(const std::string& text, const std::string& path) {
+  if (text.find(path) != std::string::npos) throw std::runtime_error(text);
+  throw std::runtime_error(text + "\n" + path);
 }
 
 // The window of a document whose file is the one at path, whatever name either was given by.
@@ -83,8 +89,12 @@ TMDIChild* FindWindowShowingFile(const std::string& path) {
 
 }  // namespace
 
+std::string FileDoesNotExistText(const std::string& path) {
+  return platform::Fill(Tr("app", "Файл не существует\n%1"), {path});
+}
+
 std::string UnknownFileTypeText(const std::string& path) {
-  return kUnknownFileTypeText + (" <" + path + ">");
+  return platform::Fill(Tr("app", "Неизвестный тип файла <%1>"), {path});
 }
 
 std::string CannotOpenForReadingText(const std::string& path) {
@@ -165,14 +175,18 @@ void OpenFile(const std::string& path) {
         TMDIChild* old = nullptr;
         if (!AgreeToReplaceSource(old)) return;
         TPtr<TWavData> audio;
-        LoadWavData(file, audio);
+        try {
+          LoadWavData(file, audio);
+        } catch (const std::exception& e) {
+          ThrowNamingFile(e.what(), p);
+        }
         OpenWaveWindow(TPtr<TWinData>(audio));
         CloseReplacedSource(old);
         return;
       }
       case hFileInfo::fkUnknown:
         // An audio file that the reader refuses gets the reader's own verdict, as in every tool.
-        if (!info.refusal.empty()) throw std::runtime_error(info.refusal);
+        if (!info.refusal.empty()) ThrowNamingFile(info.refusal, p);
         throw std::runtime_error(unknownType);
       case hFileInfo::fkMap:
       case hFileInfo::fkSce: throw std::runtime_error(unknownType);

@@ -16,8 +16,6 @@ class TMDIChild;
 class TWaveChild;
 
 inline constexpr platform::TText kOpenFileErrorCaption = RZ_TEXT("app", "Ошибка открытия файла");
-inline constexpr platform::TText kFileDoesNotExistText = RZ_TEXT("app", "Файл не существует");
-inline constexpr platform::TText kUnknownFileTypeText = RZ_TEXT("app", "Неизвестный тип файла");
 inline constexpr platform::TText kNoDataText = RZ_TEXT("app", "Внутренняя ошибка. Нет данных.");
 inline constexpr platform::TText kUnknownDataText = RZ_TEXT("app", "Внутренняя ошибка. Неизвестный тип данных.");
 inline constexpr platform::TText kOtherWindowHasFileText =
@@ -25,8 +23,11 @@ inline constexpr platform::TText kOtherWindowHasFileText =
 inline constexpr platform::TText kSingleSourceText =
     RZ_TEXT("app", "Одновременно можно открыть только один исходный файл.\nЗакрыть предыдущий исходный файл?");
 
-// The refusals of a file that the open road cannot take, with the file's name: of a type it does not know
-// ("Неизвестный тип файла <path>") and of one it may not read ("Не удается открыть файл <path> для чтения.", thrown with the system's reason on a second line).
+// The refusals of a file that the open road cannot take, with the file's name: of one that is not there
+// ("Файл не существует", the file on a second line), of a type it does not know ("Неизвестный тип файла
+// <path>") and of one it may not read ("Не удается открыть файл <path> для чтения.", thrown with the
+// system's reason on a second line).
+std::string FileDoesNotExistText(const std::string& path);
 std::string UnknownFileTypeText(const std::string& path);
 std::string CannotOpenForReadingText(const std::string& path);
 

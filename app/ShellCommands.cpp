@@ -1,14 +1,15 @@
 #include "app/ShellCommands.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "app/Ierrors.h"
 #include "platform/forms/Application.h"
@@ -125,10 +126,13 @@ public:
     QObject::connect(process, &QProcess::finished, process,
                      [this, process, report](int code, QProcess::ExitStatus status) {
                        Forget(process);
-                       if (status == QProcess::CrashExit)
-                         report(HelpViewerFailureReason(-2));
-                       else if (code != 0)
+                       // A signal that closes a window (the user's or the desktop's) ends the viewer without
+                       // a word; only a crash is told.
+                       if (status == QProcess::CrashExit) {
+                         if (ViewerSignalIsACrash(code)) report(HelpViewerFailureReason(-2));
+                       } else if (code != 0) {
                          report(HelpViewerFailureReason(code));
+                       }
                      });
     QObject::connect(process, &QProcess::errorOccurred, process, [this, process, report](QProcess::ProcessError error) {
       if (error != QProcess::FailedToStart) return;
@@ -243,6 +247,11 @@ long long HelpViewerProcessId() { return HelpViewer().ProcessId(); }
 std::vector<std::string> HelpViewerArguments(const std::string& helpFile, int context) {
   if (context == 0) return {helpFile};
   return {"-c", std::to_string(context), helpFile};
+}
+
+bool ViewerSignalIsACrash(int signal) {
+  return signal != SIGHUP && signal != SIGINT && signal != SIGTERM && signal != SIGKILL && signal != SIGPIPE &&
+         signal != SIGQUIT;
 }
 
 std::string HelpViewerFailureReason(int exitCode) {

@@ -42,8 +42,12 @@ void SetHelpFilePath(const std::string& path);
 long long HelpViewerProcessId();
 // The command line of the help viewer for a context number (0: the table of contents).
 std::vector<std::string> HelpViewerArguments(const std::string& helpFile, int context);
-// Why the help viewer failed: -1 it could not be started, -2 it crashed, else its exit code.
+// Why the help viewer failed: -1 it could not be started, -2 it crashed, else its exit code. On a signal the
+// process's exit code is the signal (Qt's CrashExit).
 std::string HelpViewerFailureReason(int exitCode);
+// Whether the help viewer ended by this signal crashed: a signal with which the user or the desktop closes a
+// window (hang-up, interrupt, terminate, kill, quit, a broken pipe) is no failure and is not told.
+bool ViewerSignalIsACrash(int signal);
 // The desktop's openers started and not yet ended (tests wait for them).
 int RunningOpenerCount();
 

@@ -74,6 +74,12 @@ void TGenOptions::HelpBtnClick() { forms::Application().HelpContext(helpContext_
 
 // ---- The general options dialog ----
 
+std::string ShownMapperName(const std::string& mapper) {
+  if (mapper == "Wave Mapper") return Tr("app", "Wave Mapper");
+  if (mapper == "MIDI Mapper") return Tr("app", "MIDI Mapper");
+  return mapper;
+}
+
 namespace {
 
 QCheckBox* MakeCheck(QWidget* parent, QLayout* layout, const char* name, const char* caption) {
@@ -99,10 +105,18 @@ QComboBox* MakeDeviceGroup(QWidget* parent, QLayout* layout, const char* name, c
   return combo;
 }
 
+// The list of a device kind: each item shows the device's name and keeps it as its data, which is what the
+// options store. The first, the mapper, shows the name the desktop gives the default device.
 void FillCombo(QComboBox* combo, const std::vector<std::string>& names) {
   combo->clear();
-  for (const std::string& name : names) combo->addItem(QString::fromStdString(name));
+  for (size_t i = 0; i < names.size(); ++i) {
+    const QString name = QString::fromStdString(names[i]);
+    combo->addItem(i == 0 ? QString::fromStdString(ShownMapperName(names[i])) : name, name);
+  }
 }
+
+// The device a list has chosen, by the name it keeps.
+std::string ChosenDevice(const QComboBox* combo) { return combo->currentData().toString().toStdString(); }
 
 }  // namespace
 
@@ -137,7 +151,9 @@ TOptions::TOptions(QWidget* parent) : TGenOptions(parent, kOptionsHelpContext) {
     QGroupBox* language = MakeGroup(TabGeneral, Tr("app", " Язык "));
     ComboLanguage = new QComboBox(language);
     ComboLanguage->setObjectName("ComboLanguage");
-    for (const char* name : {Tr("app", "Как в системе"), Tr("app", "Русский"), Tr("app", "Английский")})
+    // Each language is named in itself, as desktops name them, so that one who cannot read the language in
+    // use still finds their own; only the first item speaks the language in use.
+    for (const char* name : {Tr("app", "Как в системе"), kRussianLanguageName, kEnglishLanguageName})
       ComboLanguage->addItem(Q(name));
     language->layout()->addWidget(ComboLanguage);
     // One line, never wrapped: the layout then gives it its whole width.
@@ -269,9 +285,9 @@ void TOptions::OKBtnClick() {
   data_.RecToTemp = CBoxRecToTemp->isChecked();
   data_.CDToTemp = CBoxCDToTemp->isChecked();
   data_.CompressedToTemp = CBoxCompressedToTemp->isChecked();
-  data_.WaveOutDevice = ComboWAVE_Out_Dev->currentText().toStdString();
-  data_.MidiOutDevice = ComboMIDI_Out_Dev->currentText().toStdString();
-  data_.WaveInDevice = ComboWAVE_In_Dev->currentText().toStdString();
+  data_.WaveOutDevice = ChosenDevice(ComboWAVE_Out_Dev);
+  data_.MidiOutDevice = ChosenDevice(ComboMIDI_Out_Dev);
+  data_.WaveInDevice = ChosenDevice(ComboWAVE_In_Dev);
   data_.TempDir = EditTempDir->Text();
   const int language = ComboLanguage->currentIndex();
   if (language != language_) {

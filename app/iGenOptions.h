@@ -54,7 +54,15 @@ private:
 // copies it back and applies it on OK; each showing also takes a snapshot of the plugin states, which
 // Cancel restores (so Cancel undoes what "По умолчанию" did to them).
 
-inline constexpr platform::TText kOptionsCaption = RZ_TEXT("app", "Опции");
+// The options dialog's caption, apart from the autosave check box's "Опции" so that each may have its own
+// words in another language.
+inline constexpr platform::TText kOptionsCaption = RZ_TEXT("app/options", "Опции");
+// The name a device list shows for its first device, the mapper ("Wave Mapper", "MIDI Mapper"), in the
+// language in use; the options keep storing the mapper's own name.
+std::string ShownMapperName(const std::string& mapper);
+// The languages of the language list, each named in itself in every language.
+inline constexpr const char* kRussianLanguageName = "Русский";
+inline constexpr const char* kEnglishLanguageName = "English";
 inline constexpr int kOptionsHelpContext = 10635;
 inline constexpr platform::TText kTempDirDialogText = RZ_TEXT("app", "Указать директорию для временных файлов");
 

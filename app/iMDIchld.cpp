@@ -39,7 +39,17 @@ std::string SourceAudioFolder(TWinData& document) {
   return drive + dir;
 }
 
+// The document's file as a question names it: its path, or the name it will be offered under.
+std::string DocumentFileName(const TWinData& document) {
+  if (!document.path.empty()) return document.path;
+  return document.baseName + '.' + document.GetDefaultExt();
+}
+
 }  // namespace
+
+std::string SaveQuestionText(const std::string& caption, const std::string& fileName) {
+  return platform::Fill(platform::Tr("app", "Сохранить %1 ?"), {caption, fileName});
+}
 
 bool NoToAllAnswered() { return gNoToAll; }
 void ResetNoToAll() { gNoToAll = false; }
@@ -124,9 +134,9 @@ bool TMDIChild::QueryClose() {
   if (closeConfirmed_) return true;
   if (!document_ || !CanSave() || document_->saved || !AskToSave()) return true;
   while (!gNoToAll) {
-    const forms::TModalResult answer =
-        forms::MessageDlg(kSaveQuestionText + Caption() + " ?", forms::TMsgDlgType::mtConfirmation,
-                          forms::mbYes | forms::mbNo | forms::mbCancel | forms::mbNoToAll, helpContext_);
+    const forms::TModalResult answer = forms::MessageDlg(
+        SaveQuestionText(Caption(), DocumentFileName(*document_)), forms::TMsgDlgType::mtConfirmation,
+        forms::mbYes | forms::mbNo | forms::mbCancel | forms::mbNoToAll, helpContext_);
     switch (answer) {
       case forms::mrYes:
         if (Save()) return true;

@@ -13,7 +13,10 @@
 
 class QMdiSubWindow;
 
-inline constexpr platform::TText kSaveQuestionText = RZ_TEXT("app", "Сохранить ");
+// The question before an unsaved document's window closes: "Сохранить <caption> ?". The caption is the
+// first argument; the document's file (its path, or "<base name>.<ext>" for an untitled one) is the second,
+// for a language that names the file rather than the window.
+std::string SaveQuestionText(const std::string& caption, const std::string& fileName);
 inline constexpr platform::TText kWindowAlreadyOpenText = RZ_TEXT("app", "Окно с этими данными уже открыто.");
 
 class TMDIChild : public QWidget {

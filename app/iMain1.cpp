@@ -6,12 +6,12 @@
 #include <QCloseEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QMimeData>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QPainter>
 #include <QPainterPath>
 #include <QStatusBar>
@@ -21,6 +21,7 @@
 #include <QToolButton>
 #include <algorithm>
 #include <tuple>
+#include <vector>
 
 #include "app/Ibackgnd.h"
 #include "app/FileDrops.h"
@@ -407,8 +408,15 @@ void TMainForm::InitPlugins() {
 
 void TMainForm::OpenCommandLineFiles() {
   if (commandLine_.empty()) return;
+  std::vector<std::string> missing;
   for (const std::string& parameter : commandLine_) {
-    if (!MakeFilePtr(parameter)->Exists()) continue;
+    // A file that is not there is told as File › Open tells it, once however often it was named.
+    if (!MakeFilePtr(parameter)->Exists()) {
+      if (std::find(missing.begin(), missing.end(), parameter) != missing.end()) continue;
+      missing.push_back(parameter);
+      OpenFile(parameter);
+      continue;
+    }
     const hFileInfo info(parameter, false);
     const bool audio = info.kind == hFileInfo::fkAudio || info.kind == hFileInfo::fkMpeg ||
                        info.kind == hFileInfo::fkCdTrack;

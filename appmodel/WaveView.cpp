@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "audio/hwav.h"
+#include "platform/base/Translation.h"
 
 namespace waveview {
 
@@ -77,8 +78,9 @@ std::pair<int, int> SelectionPictureSpan(int32_t begin, int32_t end, int32_t len
 
 std::string SelectionLengthText(int32_t begin, int32_t end) {
   char text[64];
-  std::snprintf(text, sizeof text, "%0.3lf s.", static_cast<double>(end - begin) / kSampleRate);
-  return text;
+  std::snprintf(text, sizeof text, "%0.3lf", static_cast<double>(end - begin) / kSampleRate);
+  // The unit's form is the language's: English ends no sentence after it.
+  return platform::Fill(platform::Tr("appmodel", "%1 s."), {text});
 }
 
 uint32_t SamplesToMs(int64_t samples) { return static_cast<uint32_t>(samples * 1000 / kSampleRate); }

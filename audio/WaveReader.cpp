@@ -7,7 +7,6 @@
 #include <iterator>
 #include <new>
 
-#include "audio/mpeg/AudioStreamMPEG.h"
 #include "audio/FileAIF.h"
 #include "audio/FileWAV.h"
 #include "audio/Pipeline.h"
@@ -15,6 +14,7 @@
 #include "audio/cd/FileCDA.h"
 #include "audio/libav/AudioStreamLibav.h"
 #include "audio/libav/FileLibav.h"
+#include "audio/mpeg/AudioStreamMPEG.h"
 #include "audio/mpeg/FileMPEG.h"
 #include "platform/base/Translation.h"
 
@@ -75,7 +75,7 @@ const char* const TWaveReader::kLibavExtensions[] = {"flac", "ogg", "oga", "opus
 const int TWaveReader::kLibavExtensionCount = int(std::size(TWaveReader::kLibavExtensions));
 
 std::string TWaveReader::LibavRefusalText(const std::string& fileName, const std::string& reason) {
-  return std::string(kErrorTexts[reDamaged]) + " <" + fileName + ">\n" + reason;
+  return platform::Fill(Tr("audio", "Испорченный аудио-файл. <%1>\n%2"), {fileName, reason});
 }
 
 // Room for the longest error text, so that recording a failure (out of memory among them) never allocates.

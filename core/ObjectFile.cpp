@@ -23,10 +23,29 @@ std::string CannotOpenForReadingText(const std::string& path) {
   return platform::Fill(Tr("core", "Не удается открыть файл <%1> для чтения."), {path});
 }
 
+// A record's failure in its own words, then the file.
+std::string NamedFailureText(const std::string& failure, const std::string& path) {
+  return platform::Fill(Tr("core", "%1 <%2>"), {failure, path});
+}
+
 }  // namespace
 
 std::string CannotOpenForWritingText(const std::string& path) {
   return platform::Fill(Tr("core", "Не удается открыть файл <%1> для записи."), {path});
+}
+
+std::string CannotOpenToReadText(const std::string& path) { return CannotOpenForReadingText(path); }
+
+int ReadingRefusal(const std::string& path) {
+  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return errno;
+  close(fd);
+  return 0;
+}
+
+std::string NamingFile(const std::string& path, const std::string& text) {
+  if (text.find(path) != std::string::npos) return text;
+  return path + ": " + text;
 }
 
 std::string WriteFailedText(const std::string& path) {
@@ -73,7 +92,7 @@ bool WriteObjectToOutput(const char* path, TSerial& object, platform::SaveOutput
       object.Save(stream);
     } catch (const std::exception& e) {
       output.Abandon();
-      error = std::string(e.what()) + " <" + path + ">";
+      error = NamedFailureText(e.what(), path);
       return false;
     }
     written = stream.Flush();
@@ -101,7 +120,7 @@ bool LoadObjectFromFile(const char* path, TSerial& object, std::string& error) {
     object.Load(stream);
   } catch (const std::exception& e) {
     // A failing read of the file (a directory, an I/O error) ends the record early; it is told as such.
-    error = stream.HasError() ? readFailed : std::string(e.what()) + " <" + path + ">";
+    error = stream.HasError() ? readFailed : NamedFailureText(e.what(), path);
     return false;
   }
   if (stream.HasError()) {

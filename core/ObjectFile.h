@@ -33,3 +33,14 @@ std::string CannotOpenForWritingText(const std::string& path);
 
 // "Запись файла <path> не удалась.": a write that began and failed (a full disk, a size limit).
 std::string WriteFailedText(const std::string& path);
+
+// "Не удается открыть файл <path> для чтения.": a file that is not there or may not be read.
+std::string CannotOpenToReadText(const std::string& path);
+
+// The system's reason why the file cannot be opened for reading (errno: no such file, permission denied),
+// 0 when it opens. Never waits: a named pipe opens at once and is left to the reader to refuse.
+int ReadingRefusal(const std::string& path);
+
+// A reader's text that names no file, with the file's name before it ("in.wav: <text>"); one that names it
+// already (it holds the name) is left as it is.
+std::string NamingFile(const std::string& path, const std::string& text);

@@ -3,7 +3,8 @@
 translations/ro-zaru_en.ts against the texts lupdate finds in the code (inside Tr("context", "text") and
 RZ_TEXT("context", "text")). Fails (exit 1, every fault listed) when a text of the code has no finished
 translation, when the catalogue keeps a text the code no longer has, when a translation loses what its text
-carries (a placeholder (%d, %s, %1), a menu accelerator (&), the spaces at its ends or its line breaks), keeps a
+carries (a placeholder (%d, %s, %1; a translator's note "%2 in place of %1" lets it take another argument of
+the code's), a menu accelerator (&), the spaces at its ends or its line breaks), keeps a
 Cyrillic letter or puts a space before a colon, or when a string literal of the code holds a Cyrillic letter
 outside Tr and RZ_TEXT: a Russian text a user reads that would stay Russian in English. Literals that are data
 (a stored name, a file's contents) are listed in translations/untranslated.txt. --scan checks only the
@@ -30,7 +31,8 @@ PLACEHOLDER = re.compile(r'%(?:[-+ #0]*\d*(?:\.\d+)?(?:l|ll|z|h)?[dsuxXfgcp]|\d+
 
 
 def messages(path):
-    """(context, source, comment) -> (translation text, its type) for each message of a .ts file."""
+    """(context, source, comment) -> (translation text, its type, translator's note) for each message of a
+    .ts file."""
     found = {}
     for context in ET.parse(path).getroot().iter('context'):
         name = context.findtext('name') or ''
@@ -39,8 +41,20 @@ def messages(path):
             translation = message.find('translation')
             text = '' if translation is None else (translation.text or '')
             kind = '' if translation is None else translation.get('type', '')
-            found[key] = (text, kind)
+            found[key] = (text, kind, message.findtext('translatorcomment') or '')
     return found
+
+
+# A translator's note "%2 in place of %1" lets a translation take another argument of the ones the code
+# gives the template than the source text shows (English names the file where Russian names the window).
+SUBSTITUTION = re.compile(r'(%\d) in place of (%\d)')
+
+
+def expected_placeholders(source, note):
+    found = PLACEHOLDER.findall(source)
+    for used, replaced in SUBSTITUTION.findall(note):
+        found = [used if p == replaced else p for p in found]
+    return sorted(found)
 
 
 # The tokens of C++ that matter here: comments and character literals are skipped, string literals (raw ones
@@ -152,13 +166,13 @@ def check(tool):
         if key not in catalogue:
             faults.append(f'untranslated (not in the catalogue): {where}')
             continue
-        text, kind = catalogue[key]
+        text, kind, note = catalogue[key]
         if kind or not text:
             faults.append(f'untranslated ({kind or "empty"}): {where}')
             continue
         if CYRILLIC.search(text):
             faults.append(f'Cyrillic letters in the translation of {where}: "{text}"')
-        if sorted(PLACEHOLDER.findall(source)) != sorted(PLACEHOLDER.findall(text)):
+        if expected_placeholders(source, note) != sorted(PLACEHOLDER.findall(text)):
             faults.append(f'placeholders differ in {where}: "{text}"')
         if accelerators(source) != accelerators(text):
             faults.append(f'accelerator (&) differs in {where}: "{text}"')

@@ -421,7 +421,7 @@
     </message>
     <message>
         <source>Запустить распознавание в реальном времени.</source>
-        <translation>Start real-time recognition.</translation>
+        <translation>Start real-time recognition</translation>
     </message>
     <message>
         <source>Выход</source>
@@ -576,10 +576,6 @@ to get your first recognition results sooner.</translation>
         <translation>|All files (*.*)|*.*</translation>
     </message>
     <message>
-        <source>Сохранить </source>
-        <translation>Save </translation>
-    </message>
-    <message>
         <source>Окно с этими данными уже открыто.</source>
         <translation>A window with this data is already open.</translation>
     </message>
@@ -661,7 +657,7 @@ to get your first recognition results sooner.</translation>
     </message>
     <message>
         <source>Размер  =</source>
-        <translation>Time  =</translation>
+        <translation>Bar  =</translation>
     </message>
     <message>
         <source>Темп</source>
@@ -677,7 +673,7 @@ to get your first recognition results sooner.</translation>
     </message>
     <message>
         <source>Полифонический - Сенсоры</source>
-        <translation>Polyphonic - Sensors</translation>
+        <translation>Polyphonic - Resonators</translation>
     </message>
     <message>
         <source>Одноголосье - Корреляторы</source>
@@ -685,7 +681,7 @@ to get your first recognition results sooner.</translation>
     </message>
     <message>
         <source>Одноголосье - Сенсоры</source>
-        <translation>Monophonic - Sensors</translation>
+        <translation>Monophonic - Resonators</translation>
     </message>
     <message>
         <source>Детектирование ударов</source>
@@ -801,7 +797,7 @@ to get your first recognition results sooner.</translation>
     </message>
     <message>
         <source>Модуль распознавания в реальном времени</source>
-        <translation>Real-time recognition module</translation>
+        <translation>Real-time recognition</translation>
     </message>
     <message>
         <source>Распознавание в реальном времени</source>
@@ -825,15 +821,15 @@ to get your first recognition results sooner.</translation>
     </message>
     <message>
         <source>Отсчетов в секунду :</source>
-        <translation>Samples per second:</translation>
+        <translation>Sample rate:</translation>
     </message>
     <message>
         <source>Количество отсчетов в секунду</source>
-        <translation>Number of samples per second</translation>
+        <translation>The number of samples per second</translation>
     </message>
     <message>
         <source>Разрешение, бит</source>
-        <translation>Resolution, bits</translation>
+        <translation>Bit depth</translation>
     </message>
     <message>
         <source>Каналы</source>
@@ -873,7 +869,7 @@ to get your first recognition results sooner.</translation>
     </message>
     <message>
         <source>Включение/выключение индикатора.</source>
-        <translation>Turn the meter on or off.</translation>
+        <translation>Turn the meter on or off</translation>
     </message>
     <message>
         <source>Аудио-файлы PCM|*.wav</source>
@@ -897,7 +893,7 @@ to get your first recognition results sooner.</translation>
     </message>
     <message>
         <source>Запись звука</source>
-        <translation>Sound recording</translation>
+        <translation>Record sound</translation>
     </message>
     <message>
         <source>0 Акустический рояль</source>
@@ -1421,7 +1417,7 @@ to get your first recognition results sooner.</translation>
     </message>
     <message>
         <source>Улучшенные Сенсоры</source>
-        <translation>Improved Sensors</translation>
+        <translation>Improved resonators</translation>
     </message>
     <message>
         <source>Корреляторы (одноголосье)</source>
@@ -1429,7 +1425,7 @@ to get your first recognition results sooner.</translation>
     </message>
     <message>
         <source>Сенсоры (ZUZI 2.5)</source>
-        <translation>Sensors (ZUZI 2.5)</translation>
+        <translation>Resonators (ZUZI 2.5)</translation>
     </message>
     <message>
         <source>БПФ (ZUZI 2.3)</source>
@@ -1441,7 +1437,7 @@ to get your first recognition results sooner.</translation>
     </message>
     <message>
         <source>Точность определения времени нот.</source>
-        <translation>How finely the notes are placed in time.</translation>
+        <translation>How finely the notes are placed in time</translation>
     </message>
     <message>
         <source> Параметры выбранного метода </source>
@@ -1449,7 +1445,7 @@ to get your first recognition results sooner.</translation>
     </message>
     <message>
         <source>Автоподстройка</source>
-        <translation>Auto-tuning</translation>
+        <translation>Tuning detection</translation>
     </message>
     <message>
         <source>Одноголосный режим</source>
@@ -1520,14 +1516,6 @@ to get your first recognition results sooner.</translation>
         <translation>Error opening the file</translation>
     </message>
     <message>
-        <source>Файл не существует</source>
-        <translation>The file does not exist</translation>
-    </message>
-    <message>
-        <source>Неизвестный тип файла</source>
-        <translation>Unknown file type</translation>
-    </message>
-    <message>
         <source>Внутренняя ошибка. Нет данных.</source>
         <translation>Internal error. No data.</translation>
     </message>
@@ -1538,7 +1526,7 @@ to get your first recognition results sooner.</translation>
     <message>
         <source>Другое окно ассоциировано с этим файлом. 
  Закройте его сначала.</source>
-        <translation>Another window is associated with this file. 
+        <translation>Another window shows this file. 
  Close it first.</translation>
     </message>
     <message>
@@ -1613,7 +1601,7 @@ This system has neither pavucontrol, nor the GNOME sound settings, nor alsamixer
     </message>
     <message>
         <source>Не удается открыть файл &lt;%1&gt; для чтения.</source>
-        <translation>Cannot open the file &lt;%1&gt; for reading.</translation>
+        <translation>Cannot open the file “%1” for reading.</translation>
     </message>
     <message>
         <source>Не удалось открыть %1.</source>
@@ -1623,15 +1611,15 @@ This system has neither pavucontrol, nor the GNOME sound settings, nor alsamixer
         <source>Не удалось открыть помощь.
 Файл помощи %1 не найден.</source>
         <translation>Could not open the help.
-The help file %1 was not found.</translation>
+The help file “%1” was not found.</translation>
     </message>
     <message>
         <source>файл помощи %1</source>
-        <translation>the help file %1</translation>
+        <translation>the help file “%1”</translation>
     </message>
     <message>
         <source>адрес %1</source>
-        <translation>the address %1</translation>
+        <translation>the address “%1”</translation>
     </message>
     <message>
         <source>Не удалось запустить микшер %1.
@@ -1666,14 +1654,6 @@ The program %2 could not be started.</translation>
     <message>
         <source>Как в системе</source>
         <translation>System default</translation>
-    </message>
-    <message>
-        <source>Русский</source>
-        <translation>Russian</translation>
-    </message>
-    <message>
-        <source>Английский</source>
-        <translation>English</translation>
     </message>
     <message>
         <source>Вступит в силу при следующем запуске</source>
@@ -1723,6 +1703,36 @@ The program %2 could not be started.</translation>
         <source>Улучшенные: без ложных гармоник и с точными концами; как basic-pitch: как их делает сам пакет</source>
         <translation>Refined: without false harmonics and with truer ends; as basic-pitch: as the package itself makes them</translation>
     </message>
+    <message>
+        <source>Сохранить %1 ?</source>
+        <translatorcomment>%2 in place of %1: English names the file, not the window&apos;s caption</translatorcomment>
+        <translation>Save changes to “%2”?</translation>
+    </message>
+    <message>
+        <source>Файл не существует
+%1</source>
+        <translation>The file does not exist:
+%1</translation>
+    </message>
+    <message>
+        <source>Неизвестный тип файла &lt;%1&gt;</source>
+        <translation>The type of the file “%1” is unknown.</translation>
+    </message>
+    <message>
+        <source>Wave Mapper</source>
+        <translation>Default device</translation>
+    </message>
+    <message>
+        <source>MIDI Mapper</source>
+        <translation>Default device</translation>
+    </message>
+</context>
+<context>
+    <name>app/options</name>
+    <message>
+        <source>Опции</source>
+        <translation>General options</translation>
+    </message>
 </context>
 <context>
     <name>appmodel</name>
@@ -1733,6 +1743,10 @@ The program %2 could not be started.</translation>
     <message>
         <source>Аудио-файл слишком короткий</source>
         <translation>The audio file is too short</translation>
+    </message>
+    <message>
+        <source>%1 s.</source>
+        <translation>%1 s</translation>
     </message>
 </context>
 <context>
@@ -1775,7 +1789,7 @@ The program %2 could not be started.</translation>
     </message>
     <message>
         <source>Некорректное число отсчетов в секунду.</source>
-        <translation>Invalid number of samples per second.</translation>
+        <translation>Invalid sample rate.</translation>
     </message>
     <message>
         <source>Некорректное количество каналов.</source>
@@ -1783,7 +1797,7 @@ The program %2 could not be started.</translation>
     </message>
     <message>
         <source>Некорректное число бит на отсчет.</source>
-        <translation>Invalid number of bits per sample.</translation>
+        <translation>Invalid bit depth.</translation>
     </message>
     <message>
         <source>Неправильное состояние.</source>
@@ -1827,15 +1841,15 @@ The program %2 could not be started.</translation>
     </message>
     <message>
         <source>Нулевой SamplesPerSec.</source>
-        <translation>Zero SamplesPerSec.</translation>
+        <translation>The sample rate is zero.</translation>
     </message>
     <message>
         <source>Нуль каналов.</source>
-        <translation>Zero channels.</translation>
+        <translation>There are no channels.</translation>
     </message>
     <message>
         <source>Некорректный BitsPerSample.</source>
-        <translation>Invalid BitsPerSample.</translation>
+        <translation>Invalid bit depth.</translation>
     </message>
     <message>
         <source>Нулевой WaveProcessor.</source>
@@ -1848,6 +1862,12 @@ The program %2 could not be started.</translation>
     <message>
         <source>Недостаточно места на диске: развертывание займет %1 МБ в папке &lt;%2&gt;, а свободно %3 МБ.</source>
         <translation>Not enough disk space: the expansion needs %1 MB in the folder &lt;%2&gt;, and %3 MB are free.</translation>
+    </message>
+    <message>
+        <source>Испорченный аудио-файл. &lt;%1&gt;
+%2</source>
+        <translation>The audio file “%1” is damaged.
+%2</translation>
     </message>
 </context>
 <context>
@@ -2093,23 +2113,23 @@ Create it?</translation>
     </message>
     <message>
         <source>Временной сдвиг басов для Сенсоров должен лежать в диапазоне 0..100</source>
-        <translation>The bass time shift for Sensors must be in the range 0..100</translation>
+        <translation>The bass time shift for Resonators must be in the range 0..100</translation>
     </message>
     <message>
         <source>Временной сдвиг басов для Улуч. Сенсоров должен лежать в диапазоне 0..100</source>
-        <translation>The bass time shift for Improved Sensors must be in the range 0..100</translation>
+        <translation>The bass time shift for Improved resonators must be in the range 0..100</translation>
     </message>
     <message>
         <source>Автоподстройка для Улуч. Сенсоров должна быть 1(true) или 0(false)</source>
-        <translation>Auto-tuning for Improved Sensors must be 1 (true) or 0 (false)</translation>
+        <translation>Tuning detection for Improved resonators must be 1 (true) or 0 (false)</translation>
     </message>
     <message>
         <source>Фильтр гармоник для Улуч. Сенсоров должен быть либо 1(true) либо 0(false)</source>
-        <translation>The harmonics filter for Improved Sensors must be either 1 (true) or 0 (false)</translation>
+        <translation>The harmonics filter for Improved resonators must be 1 (true) or 0 (false)</translation>
     </message>
     <message>
         <source>Однголосье для Улуч. Сенсоров должно быть 1(true) или 0(false)</source>
-        <translation>Monophonic mode for Improved Sensors must be 1 (true) or 0 (false)</translation>
+        <translation>Monophonic mode for Improved resonators must be 1 (true) or 0 (false)</translation>
     </message>
     <message>
         <source>Временной сдвиг басов для Корреляторов должен лежать в диапазоне 0..100</source>
@@ -2117,7 +2137,7 @@ Create it?</translation>
     </message>
     <message>
         <source>Автоподстройка для Корреляторов должна быть 1(true) или 0(false)</source>
-        <translation>Auto-tuning for Correlators must be 1 (true) or 0 (false)</translation>
+        <translation>Tuning detection for Correlators must be 1 (true) or 0 (false)</translation>
     </message>
     <message>
         <source>Установлен неправильный метод преобразования Тон-&gt;MIDI</source>
@@ -2201,19 +2221,19 @@ Create it?</translation>
     </message>
     <message>
         <source>Не удается открыть файл &lt;%1&gt; для записи.</source>
-        <translation>Cannot open the file &lt;%1&gt; for writing.</translation>
+        <translation>Cannot open the file “%1” for writing.</translation>
     </message>
     <message>
         <source>Не удается открыть файл &lt;%1&gt; для чтения.</source>
-        <translation>Cannot open the file &lt;%1&gt; for reading.</translation>
+        <translation>Cannot open the file “%1” for reading.</translation>
     </message>
     <message>
         <source>Запись файла &lt;%1&gt; не удалась.</source>
-        <translation>Writing the file &lt;%1&gt; failed.</translation>
+        <translation>Writing the file “%1” failed.</translation>
     </message>
     <message>
         <source>Чтение файла &lt;%1&gt; не удалось.</source>
-        <translation>Reading the file &lt;%1&gt; failed.</translation>
+        <translation>Reading the file “%1” failed.</translation>
     </message>
     <message>
         <source>Ошибка чтения из реестра программы</source>
@@ -2249,15 +2269,19 @@ Create it?</translation>
     </message>
     <message>
         <source>Порог начала ноты для Нейросети должен лежать в диапазоне 0,01..0,99</source>
-        <translation>The note onset threshold for the neural network must be in the range 0.01..0.99</translation>
+        <translation>The note onset threshold for the Neural network must be in the range 0.01..0.99</translation>
     </message>
     <message>
         <source>Порог звучания ноты для Нейросети должен лежать в диапазоне 0,01..0,99</source>
-        <translation>The note sustain threshold for the neural network must be in the range 0.01..0.99</translation>
+        <translation>The note sustain threshold for the Neural network must be in the range 0.01..0.99</translation>
     </message>
     <message>
         <source>Кратчайшая нота для Нейросети должна лежать в диапазоне 1..200 кадров</source>
-        <translation>The shortest note for the neural network must be in the range 1..200 frames</translation>
+        <translation>The shortest note for the Neural network must be in the range 1..200 frames</translation>
+    </message>
+    <message>
+        <source>%1 &lt;%2&gt;</source>
+        <translation>%1 “%2”</translation>
     </message>
     <message>
         <source>Ссылка &lt;%1&gt; лежит в общей папке и принадлежит другому пользователю: сохранение по ней не выполняется.</source>
@@ -2486,11 +2510,11 @@ Create it?</translation>
     </message>
     <message>
         <source>Испорченный аудио-файл.</source>
-        <translation>Damaged audio file.</translation>
+        <translation>The audio file is damaged.</translation>
     </message>
     <message>
         <source>Не удается открыть файл &lt;%1&gt; для чтения.</source>
-        <translation>Cannot open the file &lt;%1&gt; for reading.</translation>
+        <translation>Cannot open the file “%1” for reading.</translation>
     </message>
 </context>
 <context>
@@ -2557,7 +2581,7 @@ Create it?</translation>
     </message>
     <message>
         <source>Настроить цветовую схему нотного редактора</source>
-        <translation>Set the note editor&apos;s color scheme</translation>
+        <translation>Set the note editor colors</translation>
     </message>
     <message>
         <source>Создать MIDI-файл из текущего содержимого редактора</source>
@@ -2593,7 +2617,7 @@ Create it?</translation>
     </message>
     <message>
         <source>Редактировать параметры новой ноты</source>
-        <translation>Edit the settings of a new note</translation>
+        <translation>Edit the new note settings</translation>
     </message>
     <message>
         <source>Создавать Ноты</source>
@@ -2717,7 +2741,7 @@ Create it?</translation>
     </message>
     <message>
         <source>Настройка цвета</source>
-        <translation>Color settings</translation>
+        <translation>Note editor colors</translation>
     </message>
     <message>
         <source>Создать MIDI-файл</source>
@@ -2781,7 +2805,7 @@ Create it?</translation>
     </message>
     <message>
         <source>Параметры ноты по умолчанию</source>
-        <translation>Default note settings</translation>
+        <translation>New note settings</translation>
     </message>
     <message>
         <source>Громк</source>
@@ -2849,11 +2873,11 @@ Create it?</translation>
     </message>
     <message>
         <source>Редактор Radedeza - цвета</source>
-        <translation>Radedeza Editor - colors</translation>
+        <translation>Note editor colors</translation>
     </message>
     <message>
         <source>Редактор Radedeza - цвета - только MIDI</source>
-        <translation>Radedeza Editor - colors - MIDI only</translation>
+        <translation>Note editor colors - MIDI only</translation>
     </message>
     <message>
         <source>Время: </source>
@@ -3086,11 +3110,11 @@ Create it?</translation>
     </message>
     <message>
         <source>Нет файла модели нейросети: %1. Запустите ./run.sh или scripts/deps.sh при доступе к сети</source>
-        <translation>The note network&apos;s model file is missing: %1. Run ./run.sh or scripts/deps.sh with network access</translation>
+        <translation>The neural network&apos;s model file is missing: %1. Run ./run.sh or scripts/deps.sh with network access</translation>
     </message>
     <message>
         <source>Файл модели нейросети повреждён или не тот: %1 (%2)</source>
-        <translation>The note network&apos;s model file is damaged or not the right one: %1 (%2)</translation>
+        <translation>The neural network&apos;s model file is damaged or not the right one: %1 (%2)</translation>
     </message>
     <message>
         <source>Установлен неизвестный метод поиска нот</source>
@@ -3166,7 +3190,7 @@ Create it?</translation>
     </message>
     <message>
         <source>Нет файла модели нейросети: %1. Установите программу заново вместе с моделью нейросети</source>
-        <translation>The note network&apos;s model file is missing: %1. Reinstall the program with its note network model</translation>
+        <translation>The neural network&apos;s model file is missing: %1. Reinstall the program with its neural network model</translation>
     </message>
     <message>
         <source>Запустите scripts/deps.sh при доступе к сети, чтобы получить модель заново, и соберите программу.</source>
@@ -3174,7 +3198,7 @@ Create it?</translation>
     </message>
     <message>
         <source>Установите программу заново вместе с моделью нейросети.</source>
-        <translation>Reinstall the program with its note network model.</translation>
+        <translation>Reinstall the program with its neural network model.</translation>
     </message>
     <message>
         <source>это папка, а не файл</source>
@@ -3258,9 +3282,25 @@ Create it?</translation>
         <source>Попытка открыть CD-дисковод не удалась.</source>
         <translation>Could not open the CD drive.</translation>
     </message>
+    <message>
+        <source>Использование: rz-cda ПАПКА
+Записывает в ПАПКУ файл TrackNN.cda для каждой звуковой дорожки диска в первом CD-дисководе.</source>
+        <translation>Usage: rz-cda FOLDER
+Writes a file TrackNN.cda into FOLDER for every audio track of the disc in the first CD drive.</translation>
+    </message>
 </context>
 <context>
     <name>rz-decode</name>
+    <message>
+        <source>Использование: rz-decode ВХОД ВЫХОД.wav [--rate ЧАСТОТА] [--channels КАНАЛЫ] [--bits БИТ]
+Переводит аудио-файл ВХОД в файл PCM WAV (по умолчанию с частотой дискретизации и каналами файла ВХОД, 16 бит).</source>
+        <translation>Usage: rz-decode IN OUT.wav [--rate RATE] [--channels CHANNELS] [--bits BITS]
+Converts the audio file IN into a PCM WAV file (by default at the sample rate and with the channels of IN, 16 bits).</translation>
+    </message>
+    <message>
+        <source>Выходной файл совпадает с входным.</source>
+        <translation>The output file is the input file.</translation>
+    </message>
     <message>
         <source>Некорректное число бит на отсчет.</source>
         <translation>Invalid number of bits per sample.</translation>
@@ -3271,10 +3311,73 @@ Create it?</translation>
     </message>
 </context>
 <context>
+    <name>rz-gif</name>
+    <message>
+        <source>Использование: rz-gif ВХОД ВЫХОД.png [--frame N]
+Записывает кадры GIF-файла ВХОД в файлы PNG (один кадр или кадр N, считая от 0, в ВЫХОД.png, несколько в ВЫХОД-0.png, ВЫХОД-1.png, ...).</source>
+        <translation>Usage: rz-gif IN OUT.png [--frame N]
+Writes the frames of the GIF file IN as PNG files (a single frame, or frame N counted from 0, into OUT.png; several into OUT-0.png, OUT-1.png, ...).</translation>
+    </message>
+    <message>
+        <source>%1: в файле нет кадров</source>
+        <translation>%1: the file has no frames</translation>
+    </message>
+    <message>
+        <source>%1: нет кадра %2 (кадров в файле: %3)</source>
+        <translation>%1: there is no frame %2 (the file has %3 frames)</translation>
+    </message>
+    <message>
+        <source>%1: кадр %2: %3</source>
+        <translation>%1: frame %2: %3</translation>
+    </message>
+    <message>
+        <source>%1: кадр %2: данные испорчены</source>
+        <translation>%1: frame %2: the data is damaged</translation>
+    </message>
+    <message>
+        <source>%1: файл кончается раньше, чем его данные GIF</source>
+        <translation>%1: the file ends before its GIF data does</translation>
+    </message>
+    <message>
+        <source>Выходной файл совпадает с входным.</source>
+        <translation>The output file is the input file.</translation>
+    </message>
+</context>
+<context>
     <name>rz-midi</name>
     <message>
         <source>Ошибка чтения MIDI-файла</source>
         <translation>Error reading the MIDI file</translation>
+    </message>
+    <message>
+        <source>Не хватает памяти.</source>
+        <translation>Out of memory.</translation>
+    </message>
+    <message>
+        <source>Это не стандартный MIDI-файл.</source>
+        <translation>This is not a Standard MIDI File.</translation>
+    </message>
+    <message>
+        <source>Файл кончается раньше, чем его данные.</source>
+        <translation>The file ends before its data does.</translation>
+    </message>
+    <message>
+        <source>Использование: rz-midi ВХОД.mid ВЫХОД.mid
+Читает MIDI-файл так, как его открывает программа, и сохраняет его снова.</source>
+        <translation>Usage: rz-midi IN.mid OUT.mid
+Reads a MIDI file as the program opens it and saves it again.</translation>
+    </message>
+    <message>
+        <source>Выходной файл совпадает с входным.</source>
+        <translation>The output file is the input file.</translation>
+    </message>
+    <message>
+        <source>Нот: %1, именованных треков: %2, темп %3, размер %4/%5, тональность %6, минор</source>
+        <translation>%1 notes, %2 named tracks, tempo %3, time signature %4/%5, key %6, minor</translation>
+    </message>
+    <message>
+        <source>Нот: %1, именованных треков: %2, темп %3, размер %4/%5, тональность %6, мажор</source>
+        <translation>%1 notes, %2 named tracks, tempo %3, time signature %4/%5, key %6, major</translation>
     </message>
 </context>
 <context>
@@ -3286,6 +3389,12 @@ Create it?</translation>
     <message>
         <source>Ошибка проигрывания MIDI: %1</source>
         <translation>MIDI playback error: %1</translation>
+    </message>
+    <message>
+        <source>Использование: rz-play [--device УСТРОЙСТВО] [--speed ПРОЦЕНТЫ] ФАЙЛ.mid | rz-play --list
+Проигрывает MIDI-файл на устройстве вывода MIDI; --list перечисляет устройства.</source>
+        <translation>Usage: rz-play [--device NAME] [--speed PERCENT] FILE.mid | rz-play --list
+Plays a MIDI file on a MIDI output device; --list lists the devices.</translation>
     </message>
 </context>
 <context>
@@ -3384,6 +3493,34 @@ Create it?</translation>
     <message>
         <source>Распознавание не дало MIDI-документа</source>
         <translation>The recognition gave no MIDI document</translation>
+    </message>
+    <message>
+        <source>Выходной файл совпадает с входным или с другим выходным.</source>
+        <translation>An output file is the input file or the other output file.</translation>
+    </message>
+    <message>
+        <source>Использование: rz-transcribe ВХОД ВЫХОД.mid [--method N] [--search N] [--set ИМЯ=ЗНАЧЕНИЕ]... [--gs ВЫХОД.gs] [--list]
+  ВХОД: аудио-файл или файл .gs, анализ которого распознать
+  --method N  анализ: 1 БПФ, 2 Сенсоры, 3 Улучшенные Сенсоры (по умолчанию), 4 нет, 5 Корреляторы,
+              6 Нейросеть (basic-pitch; её модель получает scripts/deps.sh)
+  --search N  поиск нот: 1 Локальный, 2 Пиковый (по умолчанию)
+  --set ИМЯ=ЗНАЧЕНИЕ  параметр распознавания по имени (apPitchMethod ... apMidiMinor и параметры
+              нейросети apNetOnset, apNetFrame в сотых, apNetMinNote в кадрах, apNetNotes:
+              0 улучшенные, 1 как их делает basic-pitch), например
+              --set apAdvSensBass=55; можно указать несколько раз
+  --gs ФАЙЛ   сохранить также анализ GS
+  --list      вывести каждую ноту: начало и конец в секундах, номер MIDI, громкость, трек, канал</source>
+        <translation>Usage: rz-transcribe IN OUT.mid [--method N] [--search N] [--set NAME=VALUE]... [--gs OUT.gs] [--list]
+  IN: an audio file, or a .gs file whose analysis to recognize
+  --method N  analysis: 1 FFT, 2 Resonators, 3 Improved resonators (default), 4 none, 5 Correlators,
+              6 Neural network (basic-pitch; scripts/deps.sh fetches its model)
+  --search N  note search: 1 Local, 2 Peak (default)
+  --set NAME=VALUE  a recognition setting by its name (apPitchMethod ... apMidiMinor, and the neural
+              network&apos;s apNetOnset, apNetFrame in hundredths, apNetMinNote in frames, apNetNotes:
+              0 refined, 1 as basic-pitch makes them), e.g.
+              --set apAdvSensBass=55; may be given more than once
+  --gs FILE   also save the GS analysis
+  --list      print every note: start and end in seconds, MIDI key, velocity, track, channel</translation>
     </message>
 </context>
 </TS>

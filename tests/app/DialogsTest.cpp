@@ -47,6 +47,7 @@
 #include "recognition/TRealTimeRthm1.h"
 #include "tests/app/ShellTestSupport.h"
 #include "tests/support/FileSizeLimit.h"
+#include "translations/Language.h"
 
 namespace {
 
@@ -208,6 +209,45 @@ TEST_F(DialogsTest, AStoredDeviceThatIsGoneShowsTheMapperAndOkStoresIt) {
   }));
   EXPECT_EQ(GetGenData()->WaveOutDevice, mapper);
   EXPECT_EQ(GetGenData()->MidiOutDevice, platform::kVirtualMidiLog2);
+}
+
+// Each language is named in itself in the language list, whatever the program speaks; the device lists show
+// the default devices by the desktop's words in English and store the mappers' own names.
+TEST_F(DialogsTest, TheLanguagesAreNamedInThemselvesAndTheDefaultDevicesByTheDesktopsWords) {
+  UseVirtualDevices();
+  GetGenData()->WaveOutDevice = "Карта, которой больше нет";
+  GetGenData()->MidiOutDevice = platform::kVirtualMidiLog2;
+  const struct {
+    translations::TLanguage language;
+    std::vector<std::string> languages;
+    std::string waveMapper, midiMapper;
+  } cases[] = {
+      {translations::TLanguage::Russian, {"Как в системе", "Русский", "English"}, "Wave Mapper", "MIDI Mapper"},
+      {translations::TLanguage::English, {"System default", "Русский", "English"}, "Default device", "Default device"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.languages[0]);
+    translations::UseLanguage(c.language);
+    StartMain();
+    ASSERT_TRUE(WithModal<TOptions>([&] { OptionsForm()->ExecuteOnPage(2); },
+                                    [&](TOptions* d) {
+                                      std::vector<std::string> languages;
+                                      for (int i = 0; i < d->ComboLanguage->count(); ++i)
+                                        languages.push_back(d->ComboLanguage->itemText(i).toStdString());
+                                      EXPECT_EQ(languages, c.languages);
+                                      EXPECT_EQ(d->ComboWAVE_Out_Dev->itemText(0).toStdString(), c.waveMapper);
+                                      EXPECT_EQ(d->ComboWAVE_In_Dev->itemText(0).toStdString(), c.waveMapper);
+                                      EXPECT_EQ(d->ComboMIDI_Out_Dev->itemText(0).toStdString(), c.midiMapper);
+                                      EXPECT_EQ(d->ComboWAVE_Out_Dev->currentIndex(), 0);
+                                      d->ComboMIDI_Out_Dev->setCurrentIndex(0);
+                                      d->OKBtn->click();
+                                    }));
+    translations::UseLanguage(translations::TLanguage::Russian);
+    EXPECT_EQ(GetGenData()->WaveOutDevice, "Wave Mapper");
+    EXPECT_EQ(GetGenData()->MidiOutDevice, "MIDI Mapper");
+    ASSERT_TRUE(CloseMain());
+    GetGenData()->MidiOutDevice = platform::kVirtualMidiLog2;
+  }
 }
 
 TEST_F(DialogsTest, KeptSettingsAndEqualizerGainsSurviveARestartWhenTheOptionAsks) {

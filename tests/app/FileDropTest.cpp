@@ -201,7 +201,7 @@ TEST_F(FileDropTest, AFileThatCannotOpenGetsTheOpenActionsBoxAndTheRestStillOpen
     EXPECT_EQ(boxes[i].text, openBoxes[i].text);
     EXPECT_EQ(boxes[i].type, openBoxes[i].type);
   }
-  EXPECT_EQ(boxes[0].text, "Файл не существует");
+  EXPECT_EQ(boxes[0].text, "Файл не существует\n" + (dir / "missing.wav"));
   EXPECT_EQ(boxes[1].text, "Неизвестный тип файла <" + Canonical(dir / "notes.txt") + ">");
   EXPECT_EQ(Captions(), std::vector<std::string>{Canonical(dir / "good.mid")});
 }

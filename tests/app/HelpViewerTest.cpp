@@ -475,6 +475,44 @@ TEST_F(HelpViewerTest, AViewerThatFailsAtOnceIsToldInABox) {
   EXPECT_EQ(HelpViewerProcessId(), 0);
 }
 
+// A viewer window closed by the user or the desktop ends the viewer by a signal: nothing is told. A viewer
+// that crashes is.
+TEST_F(HelpViewerTest, AViewerEndedByASignalIsToldOnlyWhenItCrashed) {
+  const struct {
+    const char* signal;
+    bool told;
+  } cases[] = {{"TERM", false}, {"HUP", false}, {"INT", false}, {"KILL", false}, {"SEGV", true}, {"ABRT", true}};
+  const std::string log = bin_ + "/xchm.log";
+  rztest::WriteFileText(log, "");
+  Start();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.signal);
+    boxes.clear();
+    WriteProgram("xchm", std::string("echo started >>\"$0.log\"; kill -") + c.signal + " $$");
+    const size_t runsBefore = rztest::ReadFileText(log).size();
+    main->doHelpQuickstart->trigger();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    // Until the viewer has run and ended, and a little longer for a box that would follow.
+    while ((rztest::ReadFileText(log).size() == runsBefore || HelpViewerProcessId() != 0) &&
+           std::chrono::steady_clock::now() < deadline) {
+      Pump();
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    for (int i = 0; i < 20 && boxes.empty(); ++i) {
+      Pump();
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_GT(rztest::ReadFileText(log).size(), runsBefore) << "the viewer never ran";
+    if (!c.told) {
+      EXPECT_TRUE(boxes.empty()) << boxes[0].text;
+      continue;
+    }
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].caption, kHelpErrorCaption);
+    EXPECT_EQ(boxes[0].text, "Не удалось открыть помощь.\n" + HelpViewerFailureReason(-2));
+  }
+}
+
 TEST(HelpViewerArguments, ATopicIsAskedByItsNumberAndTheContentsByTheFileAlone) {
   EXPECT_EQ(HelpViewerArguments("/opt/rz/ro-zaru.chm", 20000),
             (std::vector<std::string>{"-c", "20000", "/opt/rz/ro-zaru.chm"}));

@@ -32,11 +32,15 @@ std::string LastLineOf(std::string text) {
   return start == std::string::npos ? text : text.substr(start + 1);
 }
 
-// rz-decode prints the reader's text alone.
+// rz-decode prints the input's name before the text, as rz-transcribe does.
 Verdict DecodeVerdict(const std::string& path, const std::string& out) {
   const rztest::RunResult r = rztest::Run(ShellQuote(rztest::ToolPath("rz-decode")) + " " + ShellQuote(path) + " " +
                                           ShellQuote(out) + " 2>&1");
-  return r.status == 0 ? Verdict{true, {}} : Verdict{false, LastLineOf(r.output)};
+  if (r.status == 0) return {true, {}};
+  std::string line = LastLineOf(r.output);
+  const std::string prefix = path + ": ";
+  if (line.rfind(prefix, 0) == 0) line.erase(0, prefix.size());
+  return {false, line};
 }
 
 // rz-transcribe prints the input's name before the text.
@@ -117,7 +121,9 @@ TEST_F(OneVerdictTest, EveryToolAndTheShellGiveTheReadersVerdict) {
       shell.text = boxes[0].text;
       EXPECT_TRUE(main->DocumentWindows().empty());
     }
-    EXPECT_EQ(shell, expected);
+    // The box names the file on a second line.
+    const Verdict named = c.text ? Verdict{false, std::string(c.text) + "\n" + path} : expected;
+    EXPECT_EQ(shell, named);
     for (TMDIChild* w : main->DocumentWindows()) w->Close();
     Pump();
     ASSERT_TRUE(main->DocumentWindows().empty());

@@ -96,12 +96,15 @@ TEST_P(OpenKindTest, TheCommandLineOpensTheFileIntoItsWindow) {
 INSTANTIATE_TEST_SUITE_P(Kinds, OpenKindTest, ::testing::ValuesIn(kKinds),
                          [](const ::testing::TestParamInfo<KindCase>& i) { return std::string(i.param.name); });
 
-TEST_F(OpenFilesTest, OnlyTheFirstOfTwoAudioFilesOpensAndMissingNamesAreSkippedSilently) {
+// A name that is no file is told, once however often it is given, as File › Open tells it; the others open.
+TEST_F(OpenFilesTest, OnlyTheFirstOfTwoAudioFilesOpensAndAMissingNameIsToldOnce) {
   MakeTone(dir / "a.wav");
   MakeTone(dir / "b.wav");
   MakeMidi(dir / "m.mid", {60});
-  StartMain({dir / "a.wav", dir / "missing.wav", dir / "b.wav", dir / "m.mid"});
-  EXPECT_TRUE(boxes.empty());
+  StartMain({dir / "a.wav", dir / "missing.wav", dir / "b.wav", dir / "missing.wav", dir / "m.mid"});
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].caption, "Ошибка открытия файла");
+  EXPECT_EQ(boxes[0].text, "Файл не существует\n" + (dir / "missing.wav"));
   const auto windows = Windows();
   ASSERT_EQ(windows.size(), 2u);
   std::vector<std::string> captions{windows[0].second, windows[1].second};
@@ -160,7 +163,7 @@ TEST_F(OpenFilesTest, BadFilesGetTheirTextUnderTheOpeningCaptionAndOpenNothing) 
   boxes.clear();
   OpenFile(dir / "never-made.mid");
   ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_EQ(boxes[0].text, "Файл не существует");
+  EXPECT_EQ(boxes[0].text, "Файл не существует\n" + (dir / "never-made.mid"));
 }
 
 TEST_F(OpenFilesTest, AFileOfNoKnownTypeIsRefusedWithItsName) {

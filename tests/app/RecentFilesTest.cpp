@@ -145,7 +145,7 @@ TEST_F(RecentFilesTest, AClickHandsOverThePathAndIndexAndAMissingFileStaysListed
   main->FileReopenItem->actions()[0]->trigger();
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].caption, "Ошибка открытия файла");
-  EXPECT_EQ(boxes[0].text, "Файл не существует");
+  EXPECT_EQ(boxes[0].text, "Файл не существует\n" + (dir / "gone.mid"));
   EXPECT_EQ(main->RecentFiles().front(), dir / "gone.mid");
 }
 

@@ -10,9 +10,10 @@
 #include "core/TNotes.h"
 #include "core/wGenData.h"
 #include "documents/TMidData.h"
-#include "documents/TWavData.h"
 #include "documents/TQUILState.h"
+#include "documents/TWavData.h"
 #include "tests/app/ShellTestSupport.h"
+#include "translations/Language.h"
 
 namespace {
 
@@ -40,6 +41,27 @@ protected:
   }
   std::string SaveQuestion(TMDIChild* w) { return "Сохранить " + w->Caption() + " ?"; }
 };
+
+// English asks in a sentence of its own that names the file (the name it will be offered under, for an
+// untitled document), where Russian names the window's caption.
+TEST_F(SaveCloseTest, TheEnglishSaveQuestionNamesTheFile) {
+  TMDIChild* untitled = NewMidiWindow("take");
+  ASSERT_EQ(untitled->Caption(), "Не сохраненный \"take.mid\" #1");
+  translations::UseLanguage(translations::TLanguage::English);
+  const std::string saved = SaveQuestionText("/music/take.mid", "/music/take.mid");
+  const std::string named = SaveQuestionText("Unsaved \"take.mid\" #1", "take.mid");
+  boxes.clear();
+  answers = {forms::mrNo};
+  const bool closed = untitled->Close();
+  Pump();
+  translations::UseLanguage(translations::TLanguage::Russian);
+  EXPECT_TRUE(closed);
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, "Save changes to “take.mid”?");
+  EXPECT_EQ(named, "Save changes to “take.mid”?");
+  EXPECT_EQ(saved, "Save changes to “/music/take.mid”?");
+  EXPECT_EQ(SaveQuestionText("/music/take.mid", "/music/take.mid"), "Сохранить /music/take.mid ?");
+}
 
 TEST_F(SaveCloseTest, UnsavedDocumentsAreNumberedPerKind) {
   TMDIChild* first = NewMidiWindow();

@@ -47,7 +47,7 @@ TEST(SpecialFiles, RzDecodeRefusesThemInItsOwnWords) {
     EXPECT_EQ(run.status, 1);
     const std::string expected = special.kind == std::string("process memory") ? "Испорченный аудио-файл.\n"
                                                                                 : "Попытка открыть файл не удалась.\n";
-    EXPECT_EQ(run.output, expected);
+    EXPECT_EQ(run.output, special.path + ": " + expected);
     EXPECT_FALSE(rztest::FileExists(dir / "out.wav"));
     EXPECT_FALSE(watch.Stop()) << "rz-decode waited on the pipe";
   }

@@ -46,5 +46,5 @@ TEST(RzDecodeMp3, EightKilohertzIsRefusedWithTheReadersText) {
   const rztest::RunResult r = rztest::Run(ShellQuote(rztest::ToolPath("rz-decode")) + " " + ShellQuote(mp3) + " " +
                                           ShellQuote(dir / "out.wav"));
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.output, "Формат аудио-файла не поддерживается.\n");
+  EXPECT_EQ(r.output, mp3 + ": Формат аудио-файла не поддерживается.\n");
 }

@@ -49,17 +49,23 @@ TEST(RzDecode, UnreadableFilesPrintTheErrorAndExitOne) {
     const char* options;
     const char* text;
   };
-  for (const Case& c : std::vector<Case>{{dir / "bad.wav", "", "Испорченный аудио-файл."},
-                                         {dir / "missing.wav", "", "Попытка открыть файл не удалась."},
-                                         {dir / "song.xyz", "", "Неизвестное расширение аудио-файла."},
-                                         // The widths the writer writes are named on a second line.
-                                         {dir / "ok.wav", " --bits 32", "Некорректное число бит на отсчет.\nДопустимые значения: 8 и 16."},
-                                         {dir / "ok.wav", " --bits 24", "Некорректное число бит на отсчет.\nДопустимые значения: 8 и 16."},
-                                         {dir / "missing.wav", " --bits 12", "Некорректное число бит на отсчет.\nДопустимые значения: 8 и 16."}}) {
+  // The reader's words after the input's name; a file that is not there is named with the system's reason.
+  const std::string missing = "Не удается открыть файл <" + (dir / "missing.wav") + "> для чтения.\n" +
+                              std::strerror(ENOENT);
+  for (const Case& c : std::vector<Case>{
+           {dir / "bad.wav", "", "Испорченный аудио-файл."},
+           {dir / "missing.wav", "", nullptr},
+           {dir / "song.xyz", "", "Неизвестное расширение аудио-файла."},
+           // The widths the writer writes are named on a second line.
+           {dir / "ok.wav", " --bits 32", "Некорректное число бит на отсчет.\nДопустимые значения: 8 и 16."},
+           {dir / "ok.wav", " --bits 24", "Некорректное число бит на отсчет.\nДопустимые значения: 8 и 16."},
+           {dir / "missing.wav", " --bits 12", "Некорректное число бит на отсчет.\nДопустимые значения: 8 и 16."}}) {
+    // A width the output cannot hold is refused before any file is read, naming no input.
+    const bool ofTheInput = std::string(c.options).empty();
     auto run = rztest::Run(ShellQuote(rztest::ToolPath("rz-decode")) + " " + ShellQuote(c.input) + " " +
                            ShellQuote(dir / "out.wav") + c.options + " 2>&1");
     EXPECT_EQ(run.status, 1) << c.input;
-    EXPECT_EQ(run.output, std::string(c.text) + "\n") << c.input;
+    EXPECT_EQ(run.output, (c.text ? (ofTheInput ? c.input + ": " : "") + c.text : missing) + "\n") << c.input;
     EXPECT_FALSE(rztest::FileExists(dir / "out.wav"));
   }
 }
@@ -125,7 +131,7 @@ TEST(RzDecode, AudioFileLibraryFailuresSpeakTheProgramsWords) {
     auto run = rztest::Run(ShellQuote(rztest::ToolPath("rz-decode")) + " " + ShellQuote(dir / c.name) + " " +
                            ShellQuote(dir / "out.wav") + " 2>&1");
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.output, std::string(c.text) + "\n");
+    EXPECT_EQ(run.output, (dir / c.name) + ": " + c.text + "\n");
   }
 }
 

@@ -78,6 +78,9 @@ TEST(RzPlayToolTest, TheEmbeddedSynthesizerIsChosenByNameAndSaysWhatIsMissing) {
 }
 
 TEST(RzPlayToolTest, WrongUseAndBadFilesEndWithTheirMessages) {
+  const std::string kUsage =
+      "Использование: rz-play [--device УСТРОЙСТВО] [--speed ПРОЦЕНТЫ] ФАЙЛ.mid | rz-play --list\nПроигрывает "
+      "MIDI-файл на устройстве вывода MIDI; --list перечисляет устройства.\n";
   rztest::TempDir dir;
   rztest::WriteFileText(dir / "bad.mid", "not a MIDI file");
   const struct {
@@ -85,8 +88,9 @@ TEST(RzPlayToolTest, WrongUseAndBadFilesEndWithTheirMessages) {
     int status;
     std::string output;
   } cases[] = {
-      {"", 2, "usage: rz-play [--device NAME] [--speed PERCENT] FILE.mid | rz-play --list\n"},
-      {"--speed 0 x.mid", 2, "usage: rz-play [--device NAME] [--speed PERCENT] FILE.mid | rz-play --list\n"},
+      {"", 2, kUsage},
+      {"--speed 0 x.mid", 2, kUsage},
+      {"--help", 0, kUsage},
       {Quote(dir / "bad.mid"), 1, "Ошибка чтения MIDI-файла: " + dir / "bad.mid" + "\n"},
       {"--list", 0, "0 MIDI Mapper\n1 Virtual MIDI Log 1\n2 Virtual MIDI Log 2\n3 FluidSynth\n"},
   };

@@ -150,12 +150,12 @@ TEST(RzGif, ChosenFrameAndFailures) {
     const char* text;
   };
   const Case cases[] = {
-      {ShellQuote(gif) + " " + ShellQuote(png) + " --frame 3", 1, "no frame 3"},
+      {ShellQuote(gif) + " " + ShellQuote(png) + " --frame 3", 1, "нет кадра 3 (кадров в файле: 3)"},
       {ShellQuote(dir / "missing.gif") + " " + ShellQuote(png), 1, "missing.gif"},
       {ShellQuote(dir / "junk.gif") + " " + ShellQuote(png), 1, "junk.gif"},
-      {ShellQuote(gif), 2, "usage"},
-      {ShellQuote(gif) + " " + ShellQuote(png) + " --frame -1", 2, "usage"},
-      {ShellQuote(gif) + " " + ShellQuote(png) + " --frames 1", 2, "usage"},
+      {ShellQuote(gif), 2, "Использование: rz-gif"},
+      {ShellQuote(gif) + " " + ShellQuote(png) + " --frame -1", 2, "Использование: rz-gif"},
+      {ShellQuote(gif) + " " + ShellQuote(png) + " --frames 1", 2, "Использование: rz-gif"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args);
@@ -194,7 +194,7 @@ TEST(RzGif, ACutFrameIsDamaged) {
         rztest::Run(RzGif() + " " + ShellQuote(dir / "cut.gif") + " " + ShellQuote(png) + " 2>&1");
     const bool complete = cut >= whole.size() - 1;
     EXPECT_EQ(run.status, complete ? 0 : 1) << run.output;
-    EXPECT_EQ(run.output.find("damaged data") != std::string::npos, !complete) << run.output;
+    EXPECT_EQ(run.output.find(": данные испорчены") != std::string::npos, !complete) << run.output;
   }
 }
 
@@ -230,7 +230,7 @@ TEST(RzGif, TheOutputMayNotBeTheInput) {
         rztest::Run(RzGif() + " " + ShellQuote(c.in) + " " + ShellQuote(c.out) + c.redirect + " 2>&1");
     EXPECT_EQ(r.status, 1) << r.output;
     const std::string refusal = "Не удается открыть файл <" + c.refused + "> для записи.";
-    EXPECT_EQ(r.output, c.reason == 0 ? refusal + " (the output file is the input file)\n"
+    EXPECT_EQ(r.output, c.reason == 0 ? refusal + "\nВыходной файл совпадает с входным.\n"
                                       : refusal + "\n" + std::strerror(c.reason) + "\n");
     EXPECT_EQ(rztest::ReadFileBytes(gif), before);
     EXPECT_EQ(rztest::ReadFileBytes(frames), framesBefore);

@@ -447,7 +447,7 @@ TEST(MidiImport, RzMidiToolCopiesFilesAndRefusesBadOnes) {
   const rztest::RunResult run = rztest::Run(ShellQuote(rztest::ToolPath("rz-midi")) + " " + ShellQuote(in) + " " +
                                             ShellQuote(out));
   ASSERT_EQ(run.status, 0) << run.output;
-  EXPECT_NE(run.output.find(" notes, "), std::string::npos) << run.output;
+  EXPECT_EQ(run.output.rfind("Нот: ", 0), 0u) << run.output;
   // What it wrote holds the notes it read, as mido reads them.
   TNotes first, second;
   ASSERT_EQ(ImportMidiFile(first, in), mpOk);
@@ -511,9 +511,9 @@ TEST(MidiImport, ATimeSignatureIsKeptAsItIsOrRefused) {
   } cases[] = {
       {"FF FF FF FF", nullptr},
       {"04 1F 18 08", nullptr},  // 2^31 passes a signed 32-bit number
-      {"03 1E 18 08", "meter 3/1073741824,"},
-      {"FF 00 18 08", "meter 255/1,"},
-      {"06 03 18 08", "meter 6/8,"},
+      {"03 1E 18 08", "размер 3/1073741824,"},
+      {"FF 00 18 08", "размер 255/1,"},
+      {"06 03 18 08", "размер 6/8,"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.signature);

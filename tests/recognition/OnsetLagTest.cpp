@@ -80,10 +80,10 @@ TEST(OnsetLag, SetRefusesUnknownNamesAndValuesOutsideTheRange) {
     int status;
     std::string message;
   } cases[] = {
-      {"--set apNoSuchThing=1", 2, "usage: rz-transcribe"},
-      {"--set apAdvSensBass", 2, "usage: rz-transcribe"},
-      {"--set apAdvSensBass=x", 2, "usage: rz-transcribe"},
-      {"--set", 2, "usage: rz-transcribe"},
+      {"--set apNoSuchThing=1", 2, "Использование: rz-transcribe"},
+      {"--set apAdvSensBass", 2, "Использование: rz-transcribe"},
+      {"--set apAdvSensBass=x", 2, "Использование: rz-transcribe"},
+      {"--set", 2, "Использование: rz-transcribe"},
       {"--set apAdvSensBass=101", 1, "Временной сдвиг басов для Улуч. Сенсоров должен лежать в диапазоне 0..100"},
       {"--set apPitchMethod=9", 1, "Установлен неправильный метод преобразования Звук->Тон"},
       {"--set apMinDuration=50 --set apPeakVoice=1", 0, " notes from "},

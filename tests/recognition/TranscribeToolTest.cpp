@@ -1,7 +1,9 @@
 // rz-transcribe: options, errors, and a GS saved by one run transcribed again by another.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -33,14 +35,16 @@ TEST(RzTranscribe, RefusesWrongUseWithItsMessages) {
     int status;
     std::string message;
   } cases[] = {
-      {"", 2, "usage: rz-transcribe"},
-      {in, 2, "usage: rz-transcribe"},
-      {in + " " + out + " --method", 2, "usage: rz-transcribe"},
-      {in + " " + out + " --method x", 2, "usage: rz-transcribe"},
+      {"", 2, "Использование: rz-transcribe"},
+      {in, 2, "Использование: rz-transcribe"},
+      {in + " " + out + " --method", 2, "Использование: rz-transcribe"},
+      {in + " " + out + " --method x", 2, "Использование: rz-transcribe"},
       {in + " " + out + " --method 7", 1, "Установлен неправильный метод преобразования Звук->Тон"},
       {in + " " + out + " --search 3", 1, "Установлен неправильный метод преобразования Тон->MIDI"},
-      // The audio reader's own text, as rz-decode gives it.
-      {ShellQuote(dir / "missing.wav") + " " + out, 1, "missing.wav: Попытка открыть файл не удалась."},
+      // An input that is not there is named with the system's reason, as rz-decode names it.
+      {ShellQuote(dir / "missing.wav") + " " + out, 1,
+       "Не удается открыть файл <" + (dir / "missing.wav") + "> для чтения.\n" + std::strerror(ENOENT)},
+      {in + " " + out + " --bogus", 2, "Использование: rz-transcribe"},
   };
   for (const auto& c : cases) {
     const RunResult r = Transcribe(c.arguments);

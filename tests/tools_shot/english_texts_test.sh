@@ -25,8 +25,10 @@ for w in $windows; do
     continue
   fi
   [ -s "$work/$w.txt" ] || { fail "$w: no texts recorded"; continue; }
-  # Cyrillic letters (U+0400..U+04FF), read as UTF-8.
-  if LC_ALL=C.UTF-8 grep -nP "[\x{0400}-\x{04FF}]" "$work/$w.txt" >"$work/$w.cyrillic"; then
+  # Cyrillic letters (U+0400..U+04FF), read as UTF-8; the language list names Russian in itself, in every
+  # language, and that item alone may hold them.
+  if LC_ALL=C.UTF-8 grep -nP "[\x{0400}-\x{04FF}]" "$work/$w.txt" |
+      grep -vx '[0-9]*:.*/ComboLanguage item: Русский' >"$work/$w.cyrillic"; then
     fail "$w: Cyrillic letters under English:"; sed 's/^/    /' "$work/$w.cyrillic"
   elif grep "^clipped: " "$work/$w.txt" >"$work/$w.clipped"; then
     fail "$w: texts cut under English:"; sed 's/^/    /' "$work/$w.clipped"

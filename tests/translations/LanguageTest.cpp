@@ -7,6 +7,7 @@
 #include <QTranslator>
 
 #include "appmodel/EqualizerModel.h"
+#include "appmodel/WaveView.h"
 #include "core/ObjectFile.h"
 #include "core/TBaseStream.h"
 #include "core/halgdat.h"
@@ -87,10 +88,13 @@ TEST(EngineTexts, FollowTheLanguageInUse) {
   };
   translations::UseLanguage(TLanguage::English);
   EXPECT_STREQ(kBadDataFormatText.Shown(), "Invalid data format");
+  EXPECT_EQ(waveview::SelectionLengthText(100, 100 + 3307), "0.150 s");
   EXPECT_EQ(std::string(AlgParamTable[apMidiTempo].message), "The MIDI tempo must be in the range 30..250");
-  EXPECT_EQ(saveError().rfind("Cannot open the file </no/such/folder/settings.alg> for writing.", 0), 0u) << saveError();
+  EXPECT_EQ(saveError().rfind("Cannot open the file “/no/such/folder/settings.alg” for writing.", 0), 0u)
+      << saveError();
   translations::UseLanguage(TLanguage::Russian);
   EXPECT_STREQ(kBadDataFormatText.Shown(), "Неправильный формат данных");
+  EXPECT_EQ(waveview::SelectionLengthText(100, 100 + 3307), "0.150 s.");
   EXPECT_EQ(saveError().rfind("Не удается открыть файл </no/such/folder/settings.alg> для записи.", 0), 0u)
       << saveError();
 }

@@ -21,13 +21,22 @@ fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 # tool and arguments | the Russian message | the English message [| the model's folder, when not empty]
 cases=(
   "rz-midi bad.mid out.mid|Ошибка чтения MIDI-файла|Error reading the MIDI file"
-  "rz-midi bad.mid bad.mid|Не удается открыть файл <bad.mid> для записи.|Cannot open the file <bad.mid> for writing."
+  "rz-midi bad.mid bad.mid|Не удается открыть файл <bad.mid> для записи.|Cannot open the file “bad.mid” for writing."
   "rz-decode bad.wav out.wav|Испорченный аудио-файл.|The audio file is damaged."
   "rz-transcribe bad.wav out.mid|Испорченный аудио-файл.|The audio file is damaged."
-  "rz-transcribe bad.wav bad.wav|Не удается открыть файл <bad.wav> для записи.|Cannot open the file <bad.wav> for writing."
+  "rz-transcribe bad.wav bad.wav|Не удается открыть файл <bad.wav> для записи.|Cannot open the file “bad.wav” for writing."
   "rz-play bad.mid|Ошибка чтения MIDI-файла: bad.mid|Error reading the MIDI file: bad.mid"
-  "rz-transcribe ok.wav out.mid --method 6|Нет файла модели нейросети: $work/empty/model.json|The note network's model file is missing: $work/empty/model.json"
-  "rz-transcribe ok.wav out.mid --method 6|Файл модели нейросети повреждён или не тот: $work/folder/model.json (это папка, а не файл)|The note network's model file is damaged or not the right one: $work/folder/model.json (it is a folder, not a file)|$work/folder"
+  "rz-transcribe ok.wav out.mid --method 6|Нет файла модели нейросети: $work/empty/model.json|The neural network's model file is missing: $work/empty/model.json"
+  "rz-transcribe ok.wav out.mid --method 6|Файл модели нейросети повреждён или не тот: $work/folder/model.json (это папка, а не файл)|The neural network's model file is damaged or not the right one: $work/folder/model.json (it is a folder, not a file)|$work/folder"
+  "rz-transcribe ok.wav ok.wav|Выходной файл совпадает с входным или с другим выходным.|An output file is the input file or the other output file."
+  "rz-transcribe missing.wav out.mid|Не удается открыть файл <missing.wav> для чтения.|Cannot open the file “missing.wav” for reading."
+  "rz-decode missing.wav out.wav|Не удается открыть файл <missing.wav> для чтения.|Cannot open the file “missing.wav” for reading."
+  "rz-decode bad.wav bad.wav|Выходной файл совпадает с входным.|The output file is the input file."
+  "rz-midi bad.mid bad.mid|Выходной файл совпадает с входным.|The output file is the input file."
+  "rz-midi bad.mid out.mid|Это не стандартный MIDI-файл.|This is not a Standard MIDI File."
+  "rz-midi missing.mid out.mid|Не удается открыть файл <missing.mid> для чтения.|Cannot open the file “missing.mid” for reading."
+  "rz-gif missing.gif out.png|Не удается открыть файл <missing.gif> для чтения.|Cannot open the file “missing.gif” for reading."
+  "rz-gif bad.wav out.png|bad.wav: файл кончается раньше, чем его данные GIF|bad.wav: the file ends before its GIF data does"
 )
 for c in "${cases[@]}"; do
   IFS='|' read -r command russian english model <<<"$c"
@@ -41,6 +50,8 @@ for c in "${cases[@]}"; do
   fi
   [[ "$ru" == *"$russian"* ]] || fail "$command under C: \"$ru\" lacks \"$russian\""
   [[ "$en" == *"$english"* ]] || fail "$command under English: \"$en\" lacks \"$english\""
+  # No English sentence in the Russian message.
+  if [ "$russian" != "$english" ] && [[ "$ru" == *"$english"* ]]; then fail "$command under C: \"$ru\""; fi
   if printf '%s' "$en" | LC_ALL=C.UTF-8 grep -qP '[\x{0400}-\x{04FF}]'; then fail "$command under English: \"$en\""; fi
   [ "$failures" -eq 0 ] && echo "ok $command"
 done

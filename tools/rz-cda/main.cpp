@@ -14,10 +14,14 @@
 #include <vector>
 
 #include "audio/cd/CdAccess.h"
+#include "core/FileReplace.h"
+#include "core/ObjectFile.h"
 #include "platform/base/ByteReader.h"
 #include "platform/base/SaveOutput.h"
 #include "platform/base/Translation.h"
-#include "translations/Language.h"
+#include "tools/ToolUsage.h"
+
+using platform::Tr;
 
 namespace {
 
@@ -79,7 +83,8 @@ int Run(const std::string& folder) {
     // Before a data track of a second session lie its lead-out and lead-in, which hold no audio.
     if ((d[9] & 0x04) && sectors > 11250) sectors -= 11250;
     if (!WriteFile(path, TrackFile(track, start, sectors))) {
-      std::fprintf(stderr, "%s: cannot write\n", path.c_str());
+      const int reason = errno;
+      std::fprintf(stderr, "%s\n", WithSystemReason(CannotOpenForWritingText(path), reason).c_str());
       return 1;
     }
     std::printf("%s\n", path.c_str());
@@ -92,11 +97,12 @@ int Run(const std::string& folder) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  translations::UseSystemLanguage();  // the messages speak the user's language
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: rz-cda FOLDER\n");
-    return 2;
-  }
+  tools::SpeakTheUsersLanguage();
+  const std::string usage = Tr("rz-cda",
+                               "Использование: rz-cda ПАПКА\nЗаписывает в ПАПКУ файл TrackNN.cda для "
+                               "каждой звуковой дорожки диска в первом CD-дисководе.");
+  if (tools::AsksForHelp(argc, argv)) return tools::Usage(usage, true);
+  if (argc != 2 || (argv[1][0] == '-' && argv[1][1] != '\0')) return tools::Usage(usage);
   CdInitialize();
   const int status = Run(argv[1]);
   CdShutdown();

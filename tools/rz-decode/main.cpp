@@ -1,13 +1,14 @@
 // rz-decode IN OUT.wav [--rate R] [--channels C] [--bits B]
 // Reads IN through the audio file reader (every kind it knows, by extension: WAV, MPEG, AIFF, AU, ...) and
-// writes the samples as a PCM WAV file. Defaults: the source's rate and channel count, 16 bits (or 8). An
-// unreadable file (also one that fails while it is read) prints the reader's error text and exits with
-// status 1; so does an output that cannot be opened ("Не удается открыть файл <OUT> для записи.") or a
-// failed write (a full disk: "Запись файла <OUT> не удалась."), with the system's reason on a second line;
-// it leaves whatever OUT held before. OUT is saved as the program saves (a device or a pipe is written in
-// place; a name of a descriptor such as /dev/stdout is written through it, at its position; a directory is
-// refused; a link keeps leading to the file written). OUT may not be IN, by any name or descriptor: that
-// is refused before anything is written.
+// writes the samples as a PCM WAV file. Defaults: the source's rate and channel count, 16 bits (or 8). An input
+// that cannot be opened is named with the system's reason; an unreadable file (also one that fails while
+// it is read) prints the reader's error text after its name ("IN: <text>"); both exit with status 1. So
+// does an output that cannot be opened ("Не удается открыть файл <OUT> для записи.") or a failed write (a
+// full disk: "Запись файла <OUT> не удалась."), with the system's reason on a second line; it leaves
+// whatever OUT held before. OUT is saved as the program saves (a device or a pipe is written in place; a
+// name of a descriptor such as /dev/stdout is written through it, at its position; a directory is refused;
+// a link keeps leading to the file written). OUT may not be IN, by any name or descriptor: that is refused
+// before anything is written. --help prints the usage (status 0), a wrong command line too (status 2).
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
@@ -24,13 +25,18 @@
 #include "core/FileReplace.h"
 #include "core/ObjectFile.h"
 #include "platform/base/Translation.h"
-#include "translations/Language.h"
+#include "tools/ToolUsage.h"
+
+using platform::Tr;
 
 namespace {
 
-int Usage() {
-  std::fprintf(stderr, "usage: rz-decode IN OUT.wav [--rate R] [--channels C] [--bits B]\n");
-  return 2;
+int Usage(bool asked = false) {
+  return tools::Usage(Tr("rz-decode",
+                         "Использование: rz-decode ВХОД ВЫХОД.wav [--rate ЧАСТОТА] [--channels КАНАЛЫ] "
+                         "[--bits БИТ]\nПереводит аудио-файл ВХОД в файл PCM WAV (по умолчанию с частотой "
+                         "дискретизации и каналами файла ВХОД, 16 бит)."),
+                      asked);
 }
 
 bool ParseNumber(const char* text, unsigned long max, unsigned long* value) {
@@ -59,7 +65,8 @@ constexpr platform::TText kAllowedBitsText = RZ_TEXT("rz-decode", "Допуст�
 }  // namespace
 
 int main(int argc, char** argv) {
-  translations::UseSystemLanguage();  // the messages speak the user's language
+  tools::SpeakTheUsersLanguage();
+  if (tools::AsksForHelp(argc, argv)) return Usage(true);
   std::vector<std::string> files;
   unsigned long rate = 0, channels = 0, bits = 16;
   for (int i = 1; i < argc; ++i) {
@@ -78,15 +85,21 @@ int main(int argc, char** argv) {
   if (bits != 8 && bits != 16) return Fail(kBadBitsText + std::string("\n") + kAllowedBitsText.Shown());
   // A file size limit makes a write fail (and the copy be abandoned) instead of ending the process.
   std::signal(SIGXFSZ, SIG_IGN);
-  const std::string sameFileText = CannotWriteTargetText(files[1]) + " (the output file is the input file)";
+  const std::string sameFileText = CannotWriteTargetText(files[1]) + "\n" +
+                                   Tr("rz-decode", "Выходной файл совпадает с входным.");
   if (IsSameFile(files[0], files[1])) return Fail(sameFileText);
+  // A file that is not there, or that may not be read, is named with the system's reason.
+  if (const int reason = ReadingRefusal(files[0]))
+    return Fail(WithSystemReason(CannotOpenToReadText(files[0]), reason));
 
   TWaveReader reader;
   reader.SetReadThrough(true);  // read once from the start: a length the container does not state is not counted
-  if (!reader.Identify(files[0])) return Fail(reader.LastError());
+  // The reader's words, after the file's name unless they name it already.
+  const auto readerFailure = [&] { return Fail(NamingFile(files[0], reader.LastError())); };
+  if (!reader.Identify(files[0])) return readerFailure();
   if (rate == 0) rate = reader.FileFormat().rate;
   if (channels == 0) channels = reader.FileFormat().channels;
-  if (!reader.OpenStream(uint32_t(rate), uint16_t(channels), uint16_t(bits))) return Fail(reader.LastError());
+  if (!reader.OpenStream(uint32_t(rate), uint16_t(channels), uint16_t(bits))) return readerFailure();
   // Asked again with the input open: a standard output that was closed has given its number to the input,
   // and /dev/stdout now leads there.
   if (IsSameFile(files[0], files[1])) return Fail(sameFileText);
@@ -114,7 +127,7 @@ int main(int argc, char** argv) {
   }
   if (reader.ReadFailed()) {
     writer.Abandon();
-    return Fail(reader.LastError());
+    return readerFailure();
   }
   writer.Close();
   if (!writer.ErrorText().empty()) return Fail(WithSystemReason(WriteFailedText(files[1]), writer.FailureReason()));

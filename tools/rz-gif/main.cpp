@@ -19,18 +19,25 @@
 #include <vector>
 
 #include "controls/Dib.h"
+#include "controls/ZxGIF.h"
 #include "core/FileReplace.h"
 #include "core/ObjectFile.h"
-#include "controls/ZxGIF.h"
 #include "platform/base/Exception.h"
 #include "platform/base/SaveBytes.h"
-#include "translations/Language.h"
+#include "platform/base/Translation.h"
+#include "platform/forms/GraphicTypes.h"
+#include "tools/ToolUsage.h"
+
+using platform::Tr;
 
 namespace {
 
-int Usage() {
-  std::fprintf(stderr, "usage: rz-gif IN OUT.png [--frame N]\n");
-  return 2;
+int Usage(bool asked = false) {
+  return tools::Usage(Tr("rz-gif",
+                         "Использование: rz-gif ВХОД ВЫХОД.png [--frame N]\nЗаписывает кадры "
+                         "GIF-файла ВХОД в файлы PNG (один кадр или кадр N, считая от 0, в ВЫХОД.png, "
+                         "несколько в ВЫХОД-0.png, ВЫХОД-1.png, ...)."),
+                      asked);
 }
 
 int Fail(const std::string& text) {
@@ -93,7 +100,8 @@ std::string SavePng(const QByteArray& png, const std::string& out) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  translations::UseSystemLanguage();  // the messages speak the user's language
+  tools::SpeakTheUsersLanguage();
+  if (tools::AsksForHelp(argc, argv)) return Usage(true);
   std::vector<std::string> files;
   long chosen = -1;
   for (int i = 1; i < argc; ++i) {
@@ -115,19 +123,27 @@ int main(int argc, char** argv) {
   // An output that is the input (by a link, another spelling or a descriptor's name) would replace it.
   const auto isInput = [&](const std::string& out) { return IsSameFile(files[0], out); };
   const auto refuseInput = [](const std::string& out) {
-    return Fail(CannotOpenForWritingText(out) + " (the output file is the input file)");
+    return Fail(CannotOpenForWritingText(out) + "\n" + Tr("rz-gif", "Выходной файл совпадает с входным."));
   };
   if (isInput(files[1])) return refuseInput(files[1]);
 
+  // A file that is not there, or that may not be read, is named with the system's reason.
+  if (const int reason = ReadingRefusal(files[0]))
+    return Fail(WithSystemReason(CannotOpenToReadText(files[0]), reason));
   controls::TGIFImage gif;
   try {
     gif.LoadFromFile(files[0]);
   } catch (const platform::Exception& e) {
+    // The library's English words for a file that ends too soon are said in the user's language.
+    if (e.Message() == forms::kStreamReadErrorText)
+      return Fail(platform::Fill(Tr("rz-gif", "%1: файл кончается раньше, чем его данные GIF"), {files[0]}));
     return Fail(files[0] + ": " + e.Message());
   }
   const int count = gif.GetCount();
-  if (count == 0) return Fail(files[0] + ": no frames");
-  if (chosen >= count) return Fail(files[0] + ": no frame " + std::to_string(chosen) + " (" + std::to_string(count) + " frames)");
+  if (count == 0) return Fail(platform::Fill(Tr("rz-gif", "%1: в файле нет кадров"), {files[0]}));
+  if (chosen >= count)
+    return Fail(platform::Fill(Tr("rz-gif", "%1: нет кадра %2 (кадров в файле: %3)"),
+                               {files[0], std::to_string(chosen), std::to_string(count)}));
 
   int status = 0;
   const int first = chosen >= 0 ? int(chosen) : 0;
@@ -143,7 +159,7 @@ int main(int argc, char** argv) {
     try {
       image = FrameImage(*frame);
     } catch (const platform::Exception& e) {
-      status = Fail(files[0] + ": frame " + std::to_string(i) + ": " + e.Message());
+      status = Fail(platform::Fill(Tr("rz-gif", "%1: кадр %2: %3"), {files[0], std::to_string(i), e.Message()}));
       continue;
     }
     const QByteArray png = EncodePng(image);
@@ -152,7 +168,8 @@ int main(int argc, char** argv) {
       status = Fail(failure);
       continue;
     }
-    if (frame->GetCorrupted()) status = Fail(files[0] + ": frame " + std::to_string(i) + ": damaged data");
+    if (frame->GetCorrupted())
+      status = Fail(platform::Fill(Tr("rz-gif", "%1: кадр %2: данные испорчены"), {files[0], std::to_string(i)}));
   }
   return status;
 }

@@ -1,5 +1,6 @@
 // rz-midi IN.mid OUT.mid: imports a MIDI file into a note document and exports it again, as opening and
-// saving it in the program would. A file the reader refuses prints its error and exits with 1. The summary
+// saving it in the program would. A file the reader refuses prints its error, with why on the line below,
+// and exits with 1. The summary
 // of what was read (notes, named tracks, tempo, meter, key) goes to the standard error stream, so that OUT
 // may be /dev/stdout.
 #include <csignal>
@@ -13,20 +14,29 @@
 #include "core/TNotes.h"
 #include "core/TSerial.h"
 #include "platform/base/Translation.h"
-#include "translations/Language.h"
+#include "tools/ToolUsage.h"
+
+using platform::Tr;
 
 namespace {
 
 // The reader's message, as the program shows it for a MIDI file it cannot open.
 constexpr platform::TText kReadErrorText = RZ_TEXT("rz-midi", "Ошибка чтения MIDI-файла");
 
-const char* CodeName(MIDIParser::TMidiParserResult code) {
+// Why the reader refused the file, on the line below the reader's message.
+std::string RefusalReason(MIDIParser::TMidiParserResult code, const std::string& path) {
   switch (code) {
-    case MIDIParser::mpNoMemory: return "out of memory";
-    case MIDIParser::mpBadFormat: return "not a valid Standard MIDI File";
-    case MIDIParser::mpCannotOpen: return "cannot open the file";
-    default: return "unexpected end";
+    case MIDIParser::mpNoMemory: return Tr("rz-midi", "Не хватает памяти.");
+    case MIDIParser::mpBadFormat: return Tr("rz-midi", "Это не стандартный MIDI-файл.");
+    case MIDIParser::mpCannotOpen: return WithSystemReason(CannotOpenToReadText(path), ReadingRefusal(path));
+    default: return Tr("rz-midi", "Файл кончается раньше, чем его данные.");
   }
+}
+
+std::string UsageText() {
+  return Tr("rz-midi",
+            "Использование: rz-midi ВХОД.mid ВЫХОД.mid\nЧитает MIDI-файл так, как его открывает программа, "
+            "и сохраняет его снова.");
 }
 
 // The notes as a whole MIDI file, for the writer of whole files.
@@ -53,29 +63,35 @@ bool WriteMidi(const TNotes& notes, const std::string& path) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  translations::UseSystemLanguage();  // the messages speak the user's language
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: rz-midi IN.mid OUT.mid\n");
-    return 2;
-  }
+  tools::SpeakTheUsersLanguage();
+  if (tools::AsksForHelp(argc, argv)) return tools::Usage(UsageText(), true);
+  if (argc != 3) return tools::Usage(UsageText());
+  for (int i = 1; i < argc; ++i)
+    if (argv[i][0] == '-' && argv[i][1] != '\0') return tools::Usage(UsageText());
   // A file size limit makes a write fail (and the save be abandoned) instead of ending the process.
   std::signal(SIGXFSZ, SIG_IGN);
   if (IsSameFile(argv[1], argv[2])) {
-    const std::string refusal = CannotOpenForWritingText(argv[2]);
-    std::fprintf(stderr, "%s (the output file is the input file)\n", refusal.c_str());
+    const std::string refusal = CannotOpenForWritingText(argv[2]) + "\n" +
+                                Tr("rz-midi", "Выходной файл совпадает с входным.");
+    std::fprintf(stderr, "%s\n", refusal.c_str());
     return 1;
   }
   TNotes notes;
   const MIDIParser::TMidiParserResult code = ImportMidiFile(notes, argv[1]);
   if (code != MIDIParser::mpOk) {
-    std::fprintf(stderr, "%s: %s (%s, code %d)\n", argv[1], kReadErrorText.Shown(), CodeName(code), int(code));
+    std::fprintf(stderr, "%s: %s\n%s\n", argv[1], kReadErrorText.Shown(), RefusalReason(code, argv[1]).c_str());
     return 1;
   }
   if (!WriteMidi(notes, argv[2])) return 1;
   size_t named = 0;
   for (const std::string& name : notes.trackNames) named += name.empty() ? 0 : 1;
-  std::fprintf(stderr, "%zu notes, %zu named tracks, tempo %.3f, meter %d/%d, key %d %s\n", notes.events.size() / 2,
-              named, notes.tempo, notes.meterNumerator, 1 << (notes.meterDenominator & 31), notes.keySignature,
-              notes.minor ? "minor" : "major");
+  char tempo[32];
+  std::snprintf(tempo, sizeof tempo, "%.3f", notes.tempo);
+  const std::string summary = platform::Fill(
+      notes.minor ? Tr("rz-midi", "Нот: %1, именованных треков: %2, темп %3, размер %4/%5, тональность %6, минор")
+                  : Tr("rz-midi", "Нот: %1, именованных треков: %2, темп %3, размер %4/%5, тональность %6, мажор"),
+      {std::to_string(notes.events.size() / 2), std::to_string(named), tempo, std::to_string(notes.meterNumerator),
+       std::to_string(1 << (notes.meterDenominator & 31)), std::to_string(notes.keySignature)});
+  std::fprintf(stderr, "%s\n", summary.c_str());
   return 0;
 }

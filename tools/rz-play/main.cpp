@@ -13,23 +13,27 @@
 #include "audio/ZuziMidiOut.h"
 #include "core/MidiImport.h"
 #include "platform/base/ThreadQueue.h"
-#include "platform/base/Window.h"
 #include "platform/base/Translation.h"
-#include "translations/Language.h"
+#include "platform/base/Window.h"
+#include "tools/ToolUsage.h"
 
 using platform::Tr;
 
 namespace {
 
-int Usage() {
-  std::fprintf(stderr, "usage: rz-play [--device NAME] [--speed PERCENT] FILE.mid | rz-play --list\n");
-  return 2;
+int Usage(bool asked = false) {
+  return tools::Usage(Tr("rz-play",
+                         "Использование: rz-play [--device УСТРОЙСТВО] [--speed ПРОЦЕНТЫ] ФАЙЛ.mid | "
+                         "rz-play --list\nПроигрывает MIDI-файл на устройстве вывода MIDI; --list "
+                         "перечисляет устройства."),
+                      asked);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  translations::UseSystemLanguage();  // the messages speak the user's language
+  tools::SpeakTheUsersLanguage();
+  if (tools::AsksForHelp(argc, argv)) return Usage(true);
   std::string device, path;
   int speed = 100;
   for (int i = 1; i < argc; ++i) {

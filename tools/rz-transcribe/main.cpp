@@ -39,29 +39,33 @@
 #include "documents/TWavData.h"
 #include "platform/base/LargeBlocks.h"
 #include "platform/base/SaveOutput.h"
+#include "platform/base/Translation.h"
+#include "recognition/NetworkAnalysis.h"
 #include "recognition/SemitoneFrequency.h"
 #include "recognition/TProcessorPlugin.h"
-#include "recognition/NetworkAnalysis.h"
 #include "recognition/network/NetworkModel.h"
-#include "platform/base/Translation.h"
-#include "translations/Language.h"
+#include "tools/ToolUsage.h"
 
 using platform::Tr;
 
 namespace {
 
-constexpr const char* kUsage =
-    "usage: rz-transcribe IN OUT.mid [--method N] [--search N] [--set NAME=VALUE]... [--gs OUT.gs] [--list]\n"
-    "  IN: an audio file, or a .gs file to transcribe that analysis\n"
-    "  --method N  analysis: 1 FFT, 2 resonators, 3 improved resonators (default), 4 none, 5 correlators,\n"
-    "              6 the note network (its model is fetched by scripts/deps.sh)\n"
-    "  --search N  note search: 1 local, 2 peak (default)\n"
-    "  --set NAME=VALUE  a recognition setting by its name (apPitchMethod ... apMidiMinor, and the\n"
-    "              network's apNetOnset, apNetFrame in hundredths, apNetMinNote in frames, apNetNotes:\n"
-    "              0 refined, 1 as basic-pitch makes them), e.g.\n"
-    "              --set apAdvSensBass=55; may be given more than once\n"
-    "  --gs FILE   also save the GS analysis\n"
-    "  --list      print every note: start and end in seconds, MIDI key, volume, track, channel\n";
+// The usage, in the user's language.
+std::string UsageText() {
+  return Tr("rz-transcribe",
+            "Использование: rz-transcribe ВХОД ВЫХОД.mid [--method N] [--search N] [--set ИМЯ=ЗНАЧЕНИЕ]... "
+            "[--gs ВЫХОД.gs] [--list]\n"
+            "  ВХОД: аудио-файл или файл .gs, анализ которого распознать\n"
+            "  --method N  анализ: 1 БПФ, 2 Сенсоры, 3 Улучшенные Сенсоры (по умолчанию), 4 нет, 5 Корреляторы,\n"
+            "              6 Нейросеть (basic-pitch; её модель получает scripts/deps.sh)\n"
+            "  --search N  поиск нот: 1 Локальный, 2 Пиковый (по умолчанию)\n"
+            "  --set ИМЯ=ЗНАЧЕНИЕ  параметр распознавания по имени (apPitchMethod ... apMidiMinor и параметры\n"
+            "              нейросети apNetOnset, apNetFrame в сотых, apNetMinNote в кадрах, apNetNotes:\n"
+            "              0 улучшенные, 1 как их делает basic-pitch), например\n"
+            "              --set apAdvSensBass=55; можно указать несколько раз\n"
+            "  --gs ФАЙЛ   сохранить также анализ GS\n"
+            "  --list      вывести каждую ноту: начало и конец в секундах, номер MIDI, громкость, трек, канал");
+}
 
 // The settings' names, in the order of their ids.
 constexpr const char* kSettingNames[kAlgParamCount] = {
@@ -127,6 +131,8 @@ bool Parse(int argc, char** argv, TArguments& a) {
       } else if (!ParseInt(value, arg == "--method" ? a.method : a.search)) {
         return false;
       }
+    } else if (arg.size() > 1 && arg[0] == '-') {
+      return false;  // an option the tool does not know
     } else if (positional == 0) {
       a.in = arg;
       ++positional;
@@ -151,8 +157,9 @@ bool IsGSFile(const std::string& path) {
 bool Clashes(const TArguments& a) {
   const bool gsClashes = !a.gs.empty() && (IsSameFile(a.in, a.gs) || a.gs == a.out || IsSameSaveTarget(a.out, a.gs));
   if (!IsSameFile(a.in, a.out) && !gsClashes) return false;
-  const std::string refusal = CannotOpenForWritingText(gsClashes ? a.gs : a.out);
-  std::fprintf(stderr, "%s (an output file is the input or the other output)\n", refusal.c_str());
+  const std::string refusal = CannotOpenForWritingText(gsClashes ? a.gs : a.out) + "\n" +
+                              Tr("rz-transcribe", "Выходной файл совпадает с входным или с другим выходным.");
+  std::fprintf(stderr, "%s\n", refusal.c_str());
   return true;
 }
 
@@ -177,16 +184,19 @@ void CommitTogether(std::vector<std::pair<std::string, platform::SaveOutput*>> o
 }  // namespace
 
 int main(int argc, char** argv) {
-  translations::UseSystemLanguage();  // the messages speak the user's language
+  tools::SpeakTheUsersLanguage();
+  if (tools::AsksForHelp(argc, argv)) return tools::Usage(UsageText(), true);
   platform::KeepLargeBlocksMapped();
   InstallAudioFileProbe();  // compressed audio is told and expanded as the program does it
   TArguments a;
-  if (!Parse(argc, argv, a)) {
-    std::fputs(kUsage, stderr);
-    return 2;
-  }
+  if (!Parse(argc, argv, a)) return tools::Usage(UsageText());
   // No output may replace the input, nor the other output.
   if (Clashes(a)) return 1;
+  // An input that is not there, or that may not be read, is named with the system's reason.
+  if (const int reason = ReadingRefusal(a.in)) {
+    std::fprintf(stderr, "%s\n", WithSystemReason(CannotOpenToReadText(a.in), reason).c_str());
+    return 1;
+  }
   // The standard output takes no text when an output's data goes there.
   std::FILE* listing = WritesToStandardOutput(a.out) || (!a.gs.empty() && WritesToStandardOutput(a.gs)) ? stderr : stdout;
   try {
