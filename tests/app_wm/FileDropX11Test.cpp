@@ -12,6 +12,7 @@
 #include <QWindow>
 #include <chrono>
 #include <functional>
+#include <limits>
 #include <string>
 #include <thread>
 
@@ -23,8 +24,11 @@ namespace {
 
 using namespace shelltest;
 
-// The drag runs through another program and the window manager: a longer net against a hang.
-constexpr int kLimitMs = 15000;
+// The drag runs through another program and the window manager, and a program under ThreadSanitizer on a
+// busy machine answers it only after tens of seconds: every wait lasts until what it waits for has happened
+// (xdnd_drop ends once the window answered), and the test's own time limit (four times longer under
+// ThreadSanitizer) is the net against a hang.
+constexpr int kLimitMs = std::numeric_limits<int>::max();
 
 std::string FileUri(const std::string& path) {
   return QUrl::fromLocalFile(QString::fromStdString(path)).toEncoded().toStdString();
@@ -59,7 +63,8 @@ TEST_F(FileDropX11Test, AFileManagersDropOpensTheFilesAsACopy) {
   MakeMidi(dir / "song.mid", {60, 64});
   ASSERT_NO_FATAL_FAILURE(StartShown());
   const std::string answer = DragThroughX({FileUri(dir / "take one.wav"), FileUri(dir / "song.mid")});
-  EXPECT_EQ(answer, "accepted XdndActionCopy\nfinished XdndActionCopy\n");
+  // A drag that did not end as it should opens nothing: the test ends here rather than wait for windows.
+  ASSERT_EQ(answer, "accepted XdndActionCopy\nfinished XdndActionCopy\n");
   EXPECT_TRUE(PumpUntil([&] { return main->DocumentWindows().size() == 2; }, kLimitMs))
       << main->DocumentWindows().size();
   EXPECT_TRUE(boxes.empty()) << (boxes.empty() ? "" : boxes[0].text);
@@ -75,7 +80,7 @@ TEST_F(FileDropX11Test, ASuggestedMoveIsAnsweredWithACopyAndAMoveAloneIsRefused)
   ASSERT_NO_FATAL_FAILURE(StartShown());
   EXPECT_EQ(DragThroughX({FileUri(dir / "song.mid")}, "--move-only"), "refused\n");
   EXPECT_TRUE(main->DocumentWindows().empty());
-  EXPECT_EQ(DragThroughX({FileUri(dir / "song.mid")}, "--move"), "accepted XdndActionCopy\nfinished XdndActionCopy\n");
+  ASSERT_EQ(DragThroughX({FileUri(dir / "song.mid")}, "--move"), "accepted XdndActionCopy\nfinished XdndActionCopy\n");
   EXPECT_TRUE(PumpUntil([&] { return main->DocumentWindows().size() == 1; }, kLimitMs));
   EXPECT_TRUE(boxes.empty());
 }
@@ -96,7 +101,7 @@ TEST_F(FileDropX11Test, WebAddressesAndDragsUnderAModalDialogAreRefused) {
   EXPECT_TRUE(boxes.empty());
 
   // Once the dialog has gone, the same drag is taken.
-  EXPECT_EQ(DragThroughX({FileUri(dir / "song.mid")}), "accepted XdndActionCopy\nfinished XdndActionCopy\n");
+  ASSERT_EQ(DragThroughX({FileUri(dir / "song.mid")}), "accepted XdndActionCopy\nfinished XdndActionCopy\n");
   EXPECT_TRUE(PumpUntil([&] { return main->DocumentWindows().size() == 1; }, kLimitMs));
 }
 

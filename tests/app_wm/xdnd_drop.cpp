@@ -4,12 +4,13 @@
 // file system) with copy, move and link listed as offered (--move-only: a move and nothing else), then the
 // drop when the target accepts it (a leave when it refuses), answering the target's requests for the data
 // meanwhile, until the target says it has finished. Prints "accepted ACTION" or "refused", then "finished
-// ACTION" after a drop. Exit status 0; 1 when the target does not answer within 10 s; 2 on a usage error.
+// ACTION" after a drop. Exit status 0; 1 when the target's window goes away before it answers; 2 on a usage
+// error. It waits for the answer however long the target takes (a program under ThreadSanitizer on a busy
+// machine takes tens of seconds): the test's own time limit is the net against a target that hangs.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <poll.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -74,9 +75,19 @@ void Answer(const XSelectionRequestEvent& request) {
   XFlush(display);
 }
 
-// Handles the events until a client message of the type comes; false after the limit.
+// Whether the target's window still exists (a window gone makes the query fail with BadWindow, which the
+// handler swallows).
+bool TargetExists() {
+  XErrorHandler previous = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+  XWindowAttributes attributes;
+  const bool exists = XGetWindowAttributes(display, target, &attributes) != 0;
+  XSync(display, False);
+  XSetErrorHandler(previous);
+  return exists;
+}
+
+// Handles the events until a client message of the type comes; false when the target's window is gone.
 bool WaitFor(Atom type, XClientMessageEvent& out) {
-  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
   for (;;) {
     while (XPending(display) > 0) {
       XEvent e;
@@ -87,10 +98,9 @@ bool WaitFor(Atom type, XClientMessageEvent& out) {
         return true;
       }
     }
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(limit - std::chrono::steady_clock::now());
-    if (left.count() <= 0) return false;
+    // Woken by the next event, or once a second to see that the target is still there.
     pollfd fd{ConnectionNumber(display), POLLIN, 0};
-    poll(&fd, 1, static_cast<int>(left.count()));
+    if (poll(&fd, 1, 1000) == 0 && !TargetExists()) return false;
   }
 }
 
@@ -136,7 +146,7 @@ int main(int argc, char** argv) {
        static_cast<long>(Intern(suggest.c_str())));
   XClientMessageEvent status;
   if (!WaitFor(Intern("XdndStatus"), status)) {
-    std::fprintf(stderr, "xdnd_drop: no status from the target\n");
+    std::fprintf(stderr, "xdnd_drop: the target went away before it answered the position\n");
     return 1;
   }
   if (!(status.data.l[1] & 1)) {
@@ -149,7 +159,7 @@ int main(int argc, char** argv) {
   Send(Intern("XdndDrop"), 0, CurrentTime, 0, 0);
   XClientMessageEvent finished;
   if (!WaitFor(Intern("XdndFinished"), finished)) {
-    std::fprintf(stderr, "xdnd_drop: the target never finished the drop\n");
+    std::fprintf(stderr, "xdnd_drop: the target went away before it finished the drop\n");
     return 1;
   }
   std::printf("finished %s\n", (finished.data.l[1] & 1) ? AtomName(static_cast<Atom>(finished.data.l[2])).c_str() : "refused");
