@@ -43,17 +43,19 @@ inline constexpr platform::TText kWelcomeText =
 // The audio, MIDI, GS, note-editor and every other file the open dialog offers.
 inline constexpr platform::TText kAudioFilter =
     RZ_TEXT("app", "Файлы аудио (.wav,.mp?,.cda,.aif,.au,.snd,.sf,.flac,.ogg,.oga,.opus,.m4a,.mp4,.aac,.wma,.wv,.ape,"
-                   ".ac3,.mka,.webm)|*.wav;*.mp1;*.mp2;*.mp3;*.mpp;*.mpa;*.aif;*.aiff;*.aifc;*.au;*.snd;*.sf;*.cda;*.flac;"
-                   "*.ogg;*.oga;*.opus;*.m4a;*.mp4;*.aac;*.wma;*.wv;*.ape;*.ac3;*.mka;*.webm");
+                   ".ac3,.mka,.webm,.m4b,.m4r,.weba,.tta,.eac3,.ec3,.caf,.dts,.spx,.ra)|*.wav;*.mp1;*.mp2;*.mp3;*.mpp;"
+                   "*.mpa;*.aif;*.aiff;*.aifc;*.au;*.snd;*.sf;*.cda;*.flac;*.ogg;*.oga;*.opus;*.m4a;*.mp4;*.aac;*.wma;"
+                   "*.wv;*.ape;*.ac3;*.mka;*.webm;*.m4b;*.m4r;*.weba;*.tta;*.eac3;*.ec3;*.caf;*.dts;*.spx;*.ra");
 inline constexpr platform::TText kAudioKindsFilter =
     RZ_TEXT("app", "|Файлы MPEG (*.mp1,*.mp2,*.mp3,*.mpp,*.mpa)|*.mp1;*.mp2;*.mp3;*.mpp;*.mpa|Формат Audio Interchange File "
                    "(*.aif,*.aiff,*.aifc)|*.aif;*.aiff;*.aifc|NeXT/Sun Format files (*.au,*.snd)|*.au;*.snd|"
                    "Berkeley/IRCAM/CARL Sound files (*.sf)|*.sf");
 // The files read through libavformat and libavcodec.
 inline constexpr platform::TText kLibavFilter =
-    RZ_TEXT("app", "|Файлы FLAC, Ogg, Opus, MP4, AAC, WMA, WavPack, APE, AC-3, Matroska, WebM (*.flac,*.ogg,*.oga,*.opus,"
-                   "*.m4a,*.mp4,*.aac,*.wma,*.wv,*.ape,*.ac3,*.mka,*.webm)|*.flac;*.ogg;*.oga;*.opus;*.m4a;*.mp4;*.aac;"
-                   "*.wma;*.wv;*.ape;*.ac3;*.mka;*.webm");
+    RZ_TEXT("app", "|Файлы FLAC, Ogg, Opus, MP4, AAC, WMA, WavPack, APE, AC-3, Matroska, WebM, TTA, E-AC-3, DTS, CAF, "
+                   "Speex, RealAudio (*.flac,*.ogg,*.oga,*.opus,*.m4a,*.mp4,*.aac,*.wma,*.wv,*.ape,*.ac3,*.mka,*.webm,"
+                   "*.m4b,*.m4r,*.weba,*.tta,*.eac3,*.ec3,*.caf,*.dts,*.spx,*.ra)|*.flac;*.ogg;*.oga;*.opus;*.m4a;*.mp4;"
+                   "*.aac;*.wma;*.wv;*.ape;*.ac3;*.mka;*.webm;*.m4b;*.m4r;*.weba;*.tta;*.eac3;*.ec3;*.caf;*.dts;*.spx;*.ra");
 inline constexpr platform::TText kDocumentFilter =
     RZ_TEXT("app", "|MIDI Files (*.mid)|*.mid|GS files (*.gs)|*.gs|Редактор Radedeza файлы (*.wne)|*.wne");
 inline constexpr platform::TText kAllFilesFilter = RZ_TEXT("app", "|Все файлы (*.*)|*.*");

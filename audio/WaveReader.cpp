@@ -50,6 +50,10 @@ constexpr platform::TText kErrorTexts[TWaveReader::kErrorCount] = {
     RZ_TEXT("audio", "Попытка открыть CD-дисковод не удалась."),
 };
 
+constexpr platform::TText kTooLongText = RZ_TEXT("audio", "Аудио-файл слишком длинный.");
+constexpr platform::TText kTooLongDetailText =
+    RZ_TEXT("audio", "В этом формате его отсчеты не помещаются в 4 ГБ: откройте его в моно или с меньшей частотой.");
+
 bool ExtensionIs(const char* extension, std::initializer_list<const char*> names) {
   for (const char* name : names)
     if (strcasecmp(extension, name) == 0) return true;
@@ -70,12 +74,20 @@ std::unique_ptr<T> MakeFile(Args&&... args) {
 
 const char* TWaveReader::ErrorText(TError error) { return kErrorTexts[error]; }
 
-const char* const TWaveReader::kLibavExtensions[] = {"flac", "ogg", "oga", "opus", "m4a", "mp4", "aac",
-                                                     "wma",  "wv",  "ape", "ac3",  "mka", "webm"};
+// The first are those the program has read since it read such files; the later ones (audiobooks and
+// ringtones in MP4, WebM audio, TTA, E-AC-3, DTS, CAF, Speex, RealAudio) the libraries decode as well.
+// The content decides: the libraries' probe tells the container, the extension only hints at it.
+const char* const TWaveReader::kLibavExtensions[] = {"flac", "ogg", "oga", "opus", "m4a", "mp4", "aac", "wma",
+                                                     "wv",   "ape", "ac3", "mka",  "webm", "m4b", "m4r", "weba",
+                                                     "tta",  "eac3", "ec3", "caf", "dts",  "spx", "ra"};
 const int TWaveReader::kLibavExtensionCount = int(std::size(TWaveReader::kLibavExtensions));
 
 std::string TWaveReader::LibavRefusalText(const std::string& fileName, const std::string& reason) {
   return platform::Fill(Tr("audio", "Испорченный аудио-файл. <%1>\n%2"), {fileName, reason});
+}
+
+std::string TWaveReader::TooLongText(const std::string& fileName) {
+  return kTooLongText + " <" + fileName + ">\n" + kTooLongDetailText;
 }
 
 // Room for the longest error text, so that recording a failure (out of memory among them) never allocates.
@@ -206,6 +218,14 @@ bool TWaveReader::IdentifyLibav(const std::string& fileName) {
   if (!file) return Fail(reNoMemory);
   if (!file->IsOpen() || file->IsStopped()) return Fail(reOpenFailed);
   if (file->IsUnsupported()) return Fail(reUnsupportedFormat);
+  if (file->IsTooLong()) {
+    Fail(reDamaged);
+    try {
+      lastError_ = TooLongText(fileName);
+    } catch (const std::bad_alloc&) {
+    }
+    return false;
+  }
   if (file->IsBad()) {
     Fail(reDamaged);
     try {
@@ -251,6 +271,8 @@ bool TWaveReader::OpenStream(uint32_t rate, uint16_t channels, uint16_t bits) {
   outputFormat_.bytesPerSecond = blockAlign * rate;
 
   uint16_t sourceChannels = fileFormat_.channels;
+  uint32_t sourceRate = fileFormat_.rate;
+  uint16_t sourceBits = fileFormat_.bits;
   switch (fileType_) {
     case ftWAV:
       if (wav_->unsupported) return FailStream(reUnsupportedFormat);
@@ -280,14 +302,33 @@ bool TWaveReader::OpenStream(uint32_t rate, uint16_t channels, uint16_t bits) {
       if (aif_->error) return FailStream(reUnsupportedFormat);
       stream_ = aif_->CreateStream();
       break;
-    case ftLibav:
-      stream_ = libav_->CreateStream();
+    case ftLibav: {
+      // A mono caller gets the frames folded by the stream, which then holds hours more of many channels.
+      const TFileLibav::TDelivered delivered = libav_->DeliveredFor(rate, channels);
+      bool tooLong = false;
+      try {
+        stream_ = libav_->CreateStream(delivered, &tooLong);
+      } catch (const std::bad_alloc&) {
+        stream_ = nullptr;
+      }
+      if (tooLong) {
+        FailStream(reDamaged);
+        try {
+          lastError_ = TooLongText(libav_->FileName());
+        } catch (const std::bad_alloc&) {
+        }
+        return false;
+      }
+      sourceRate = delivered.rate;
+      sourceChannels = delivered.channels;
+      sourceBits = delivered.bits;
       break;
+    }
     default:
       return FailStream(reNotIdentified);
   }
   if (!stream_) return FailStream(reNoMemory);
-  chain_ = BuildPipeline(stream_.get(), fileFormat_.rate, sourceChannels, fileFormat_.bits, rate, channels, bits);
+  chain_ = BuildPipeline(stream_.get(), sourceRate, sourceChannels, sourceBits, rate, channels, bits);
   if (!chain_) return FailStream(reNoMemory);
   outputLength_ = chain_->GetLength();
   streamOpen_ = true;
@@ -332,6 +373,16 @@ uint32_t TWaveReader::Read(void* destination, uint32_t frames) {
   if (!readFailed_ && (stream_->Failed() || nothingAtAll)) {
     readFailed_ = true;
     lastError_ = kErrorTexts[reDamaged];
+  }
+  // A file read to the most its stream holds while its samples go on is not cut without a word.
+  if (!readFailed_ && n < frames && fileType_ == ftLibav &&
+      static_cast<libav::TAudioStreamLibav*>(stream_.get())->GoesOnPastSize()) {
+    readFailed_ = true;
+    try {
+      lastError_ = TooLongText(libav_->FileName());
+    } catch (const std::bad_alloc&) {
+      lastError_ = kErrorTexts[reDamaged];
+    }
   }
   position_ += n;
   return n;

@@ -47,6 +47,9 @@ public:
   // A file of one of the libraries' containers that they cannot read as audio: the damaged file's text
   // with the file's name, and the libraries' reason on a second line.
   static std::string LibavRefusalText(const std::string& fileName, const std::string& reason);
+  // A file of those containers whose samples, in the format asked for, pass the 4 GB the reader counts a
+  // stream's bytes in (hours of many channels at a high rate): named, with the limit on a second line.
+  static std::string TooLongText(const std::string& fileName);
 
   // The file's own format, as identified.
   struct TFileFormat {

@@ -556,12 +556,12 @@ We recommend reading the help topic &quot;Quick start&quot;
 to get your first recognition results sooner.</translation>
     </message>
     <message>
-        <source>Файлы аудио (.wav,.mp?,.cda,.aif,.au,.snd,.sf,.flac,.ogg,.oga,.opus,.m4a,.mp4,.aac,.wma,.wv,.ape,.ac3,.mka,.webm)|*.wav;*.mp1;*.mp2;*.mp3;*.mpp;*.mpa;*.aif;*.aiff;*.aifc;*.au;*.snd;*.sf;*.cda;*.flac;*.ogg;*.oga;*.opus;*.m4a;*.mp4;*.aac;*.wma;*.wv;*.ape;*.ac3;*.mka;*.webm</source>
-        <translation>Audio files (.wav,.mp?,.cda,.aif,.au,.snd,.sf,.flac,.ogg,.oga,.opus,.m4a,.mp4,.aac,.wma,.wv,.ape,.ac3,.mka,.webm)|*.wav;*.mp1;*.mp2;*.mp3;*.mpp;*.mpa;*.aif;*.aiff;*.aifc;*.au;*.snd;*.sf;*.cda;*.flac;*.ogg;*.oga;*.opus;*.m4a;*.mp4;*.aac;*.wma;*.wv;*.ape;*.ac3;*.mka;*.webm</translation>
+        <source>Файлы аудио (.wav,.mp?,.cda,.aif,.au,.snd,.sf,.flac,.ogg,.oga,.opus,.m4a,.mp4,.aac,.wma,.wv,.ape,.ac3,.mka,.webm,.m4b,.m4r,.weba,.tta,.eac3,.ec3,.caf,.dts,.spx,.ra)|*.wav;*.mp1;*.mp2;*.mp3;*.mpp;*.mpa;*.aif;*.aiff;*.aifc;*.au;*.snd;*.sf;*.cda;*.flac;*.ogg;*.oga;*.opus;*.m4a;*.mp4;*.aac;*.wma;*.wv;*.ape;*.ac3;*.mka;*.webm;*.m4b;*.m4r;*.weba;*.tta;*.eac3;*.ec3;*.caf;*.dts;*.spx;*.ra</source>
+        <translation>Audio files (.wav,.mp?,.cda,.aif,.au,.snd,.sf,.flac,.ogg,.oga,.opus,.m4a,.mp4,.aac,.wma,.wv,.ape,.ac3,.mka,.webm,.m4b,.m4r,.weba,.tta,.eac3,.ec3,.caf,.dts,.spx,.ra)|*.wav;*.mp1;*.mp2;*.mp3;*.mpp;*.mpa;*.aif;*.aiff;*.aifc;*.au;*.snd;*.sf;*.cda;*.flac;*.ogg;*.oga;*.opus;*.m4a;*.mp4;*.aac;*.wma;*.wv;*.ape;*.ac3;*.mka;*.webm;*.m4b;*.m4r;*.weba;*.tta;*.eac3;*.ec3;*.caf;*.dts;*.spx;*.ra</translation>
     </message>
     <message>
-        <source>|Файлы FLAC, Ogg, Opus, MP4, AAC, WMA, WavPack, APE, AC-3, Matroska, WebM (*.flac,*.ogg,*.oga,*.opus,*.m4a,*.mp4,*.aac,*.wma,*.wv,*.ape,*.ac3,*.mka,*.webm)|*.flac;*.ogg;*.oga;*.opus;*.m4a;*.mp4;*.aac;*.wma;*.wv;*.ape;*.ac3;*.mka;*.webm</source>
-        <translation>|FLAC, Ogg, Opus, MP4, AAC, WMA, WavPack, APE, AC-3, Matroska, WebM files (*.flac,*.ogg,*.oga,*.opus,*.m4a,*.mp4,*.aac,*.wma,*.wv,*.ape,*.ac3,*.mka,*.webm)|*.flac;*.ogg;*.oga;*.opus;*.m4a;*.mp4;*.aac;*.wma;*.wv;*.ape;*.ac3;*.mka;*.webm</translation>
+        <source>|Файлы FLAC, Ogg, Opus, MP4, AAC, WMA, WavPack, APE, AC-3, Matroska, WebM, TTA, E-AC-3, DTS, CAF, Speex, RealAudio (*.flac,*.ogg,*.oga,*.opus,*.m4a,*.mp4,*.aac,*.wma,*.wv,*.ape,*.ac3,*.mka,*.webm,*.m4b,*.m4r,*.weba,*.tta,*.eac3,*.ec3,*.caf,*.dts,*.spx,*.ra)|*.flac;*.ogg;*.oga;*.opus;*.m4a;*.mp4;*.aac;*.wma;*.wv;*.ape;*.ac3;*.mka;*.webm;*.m4b;*.m4r;*.weba;*.tta;*.eac3;*.ec3;*.caf;*.dts;*.spx;*.ra</source>
+        <translation>|FLAC, Ogg, Opus, MP4, AAC, WMA, WavPack, APE, AC-3, Matroska, WebM, TTA, E-AC-3, DTS, CAF, Speex, RealAudio files (*.flac,*.ogg,*.oga,*.opus,*.m4a,*.mp4,*.aac,*.wma,*.wv,*.ape,*.ac3,*.mka,*.webm,*.m4b,*.m4r,*.weba,*.tta,*.eac3,*.ec3,*.caf,*.dts,*.spx,*.ra)|*.flac;*.ogg;*.oga;*.opus;*.m4a;*.mp4;*.aac;*.wma;*.wv;*.ape;*.ac3;*.mka;*.webm;*.m4b;*.m4r;*.weba;*.tta;*.eac3;*.ec3;*.caf;*.dts;*.spx;*.ra</translation>
     </message>
     <message>
         <source>|Файлы MPEG (*.mp1,*.mp2,*.mp3,*.mpp,*.mpa)|*.mp1;*.mp2;*.mp3;*.mpp;*.mpa|Формат Audio Interchange File (*.aif,*.aiff,*.aifc)|*.aif;*.aiff;*.aifc|NeXT/Sun Format files (*.au,*.snd)|*.au;*.snd|Berkeley/IRCAM/CARL Sound files (*.sf)|*.sf</source>
@@ -1862,6 +1862,14 @@ The program %2 could not be started.</translation>
     <message>
         <source>Недостаточно места на диске: развертывание займет %1 МБ в папке &lt;%2&gt;, а свободно %3 МБ.</source>
         <translation>Not enough disk space: the expansion needs %1 MB in the folder &lt;%2&gt;, and %3 MB are free.</translation>
+    </message>
+    <message>
+        <source>Аудио-файл слишком длинный.</source>
+        <translation>The audio file is too long.</translation>
+    </message>
+    <message>
+        <source>В этом формате его отсчеты не помещаются в 4 ГБ: откройте его в моно или с меньшей частотой.</source>
+        <translation>In this format its samples do not fit in 4 GB: open it in mono or at a lower rate.</translation>
     </message>
     <message>
         <source>Испорченный аудио-файл. &lt;%1&gt;

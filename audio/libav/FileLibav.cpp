@@ -91,11 +91,15 @@ uint64_t EndOfBlock(const libav::TSession& session) {
 // seek in, is decoded whole). A header alone may claim anything (2^36 - 1 samples before forty seconds of
 // frames, or the whole length of a file cut in half), and a length taken from it would have the analysis
 // walk hours of silence past the end.
-bool EndsWhereStated(const libav::IByteSource& source, const std::atomic<bool>* stop, uint64_t stated) {
+// A work budget, when given, bounds this reading too.
+bool EndsWhereStated(const libav::IByteSource& source, const std::atomic<bool>* stop, uint64_t stated,
+                     uint64_t* budget) {
   auto session = std::make_unique<libav::TSession>(source, stop);
+  session->SetWorkBudget(budget);
   if (!session->Open()) return false;
   if (!session->SeekNear(stated - 1)) {
     session = std::make_unique<libav::TSession>(source, stop);
+    session->SetWorkBudget(budget);
     if (!session->Open()) return false;
   }
   uint64_t end = 0;
@@ -114,7 +118,8 @@ TFileLibav::TFileLibav(const std::string& fileName, TLength length, const TCount
   Identify(length, progress);
 }
 
-TFileLibav::TFileLibav(const uint8_t* data, size_t size, const TCountProgress& progress) {
+TFileLibav::TFileLibav(const uint8_t* data, size_t size, const TCountProgress& progress, uint64_t workBudget)
+    : workBudget_(workBudget), bounded_(workBudget != 0) {
   source_ = std::make_unique<libav::TMemoryBytes>(data, size);
   open_ = true;
   Identify(TLength::kCount, progress);
@@ -125,6 +130,7 @@ TFileLibav::~TFileLibav() = default;
 void TFileLibav::Identify(TLength length, const TCountProgress& progress) {
   fileSize = source_->Size();
   auto owned = std::make_unique<libav::TSession>(*source_, &stop_);
+  if (bounded_) owned->SetWorkBudget(&workBudget_);
   libav::TSession& session = *owned;
   if (!session.Open()) {
     unsupported_ = session.LibraryMissing();
@@ -143,11 +149,11 @@ void TFileLibav::Identify(TLength length, const TCountProgress& progress) {
   sampleRate = format.rate;
   channels = format.channels;
   bitsPerSample = format.bits;
-  // The stream's bytes are counted in 32 bits: a longer stream is read up to its last whole frame there.
+  // A length left open is the most frames a stream of the file's own format holds.
   const uint64_t maxFrames = UINT32_MAX / session.FrameBytes();
   // A stated length is taken once the samples are found to end there; otherwise it is counted (or left
   // open) like any length the container does not state.
-  uint64_t frames = format.statedFrames > 0 && EndsWhereStated(*source_, &stop_, format.statedFrames)
+  uint64_t frames = format.statedFrames > 0 && EndsWhereStated(*source_, &stop_, format.statedFrames, bounded_ ? &workBudget_ : nullptr)
                         ? format.statedFrames
                         : 0;
   TFileIdentity identity{};
@@ -156,7 +162,11 @@ void TFileLibav::Identify(TLength length, const TCountProgress& progress) {
   if (frames > 0 || length != TLength::kCount) {
     lengthStated = frames > 0;
     lengthOpen = frames == 0 && length == TLength::kOpen;
-    frameCount = uint32_t(lengthOpen ? maxFrames : std::min(frames, maxFrames));
+    if (!lengthOpen && frames > UINT32_MAX) {
+      tooLong_ = true;
+      return;
+    }
+    frameCount = uint32_t(lengthOpen ? maxFrames : frames);
     firstSession_ = std::move(owned);
     return;
   }
@@ -180,23 +190,54 @@ void TFileLibav::Identify(TLength length, const TCountProgress& progress) {
     reason_ = libav::ErrorString(AVERROR(EIO));
     return;
   }
-  frameCount = uint32_t(std::min(frames, maxFrames));
   if (known) RememberLength(identity, frames);
+  if (frames > UINT32_MAX) {
+    tooLong_ = true;
+    return;
+  }
+  frameCount = uint32_t(frames);
 }
 
 std::unique_ptr<IAudioStream> TFileLibav::CreateStream() {
-  if (!open_ || bad_ || stopped_ || unsupported_) return nullptr;
+  bool tooLong = false;
+  return CreateStream(DeliveredFor(sampleRate, channels), &tooLong);
+}
+
+TFileLibav::TDelivered TFileLibav::DeliveredFor(uint32_t outputRate, uint16_t outputChannels) const {
+  TDelivered own{sampleRate, channels, bitsPerSample, 0};
+  if (outputChannels != 1 || outputRate == 0 || sampleRate == 0) return own;
+  // As the conversion chain folds for a mono output: the frames of a whole rate ratio together with
+  // their channels, else the channels of each frame.
+  const uint32_t ratio = outputRate <= sampleRate && sampleRate % outputRate == 0 ? sampleRate / outputRate : 0;
+  if (ratio != 0 && uint64_t(ratio) * channels > 1) return {outputRate, 1, 16, ratio};
+  if (ratio == 0 && channels > 1) return {sampleRate, 1, 16, 1};
+  return own;
+}
+
+std::unique_ptr<IAudioStream> TFileLibav::CreateStream(const TDelivered& delivered, bool* tooLong) {
+  *tooLong = false;
+  if (!open_ || bad_ || stopped_ || unsupported_ || tooLong_) return nullptr;
   try {
     auto session = std::move(firstSession_);
     if (!session) {
       session = std::make_unique<libav::TSession>(*source_, &stop_);
+      if (bounded_) session->SetWorkBudget(&workBudget_);
       if (!session->Open()) return nullptr;
     }
     const libav::TStreamFormat& format = session->Format();
     // The file changed under the reader since it was identified.
     if (format.rate != sampleRate || format.channels != channels || format.bits != bitsPerSample) return nullptr;
-    const uint32_t size = frameCount * session->FrameBytes();
-    return std::make_unique<libav::TAudioStreamLibav>(std::move(session), size);
+    // The stream's bytes are counted in 32 bits: a known length that does not fit is refused, an open one
+    // holds what fits, and a file whose samples go on past that says so when it is read there.
+    const uint32_t deliveredBytes = delivered.group ? 2 : session->FrameBytes();
+    const uint64_t frames = delivered.group ? uint64_t(frameCount) / delivered.group : frameCount;
+    const uint64_t most = UINT32_MAX / deliveredBytes;
+    if (!lengthOpen && frames > most) {
+      *tooLong = true;
+      return nullptr;
+    }
+    const uint32_t size = uint32_t((lengthOpen ? most : frames) * deliveredBytes);
+    return std::make_unique<libav::TAudioStreamLibav>(std::move(session), size, delivered.group, lengthOpen);
   } catch (const std::bad_alloc&) {
     return nullptr;
   }

@@ -31,7 +31,9 @@ public:
   // Identifies a file on disk.
   TFileLibav(const std::string& fileName, TLength length = TLength::kCount, const TCountProgress& progress = {});
   // Identifies bytes in memory, which outlive the object (the fuzzer's inputs); nothing is remembered.
-  TFileLibav(const uint8_t* data, size_t size, const TCountProgress& progress = {});
+  // workBudget, when not 0, bounds the decoding of the object and all its streams together (see
+  // libav::TSession::SetWorkBudget): bytes of unknown origin that claim hours cost little.
+  TFileLibav(const uint8_t* data, size_t size, const TCountProgress& progress = {}, uint64_t workBudget = 0);
   ~TFileLibav();
   TFileLibav(const TFileLibav&) = delete;
   TFileLibav& operator=(const TFileLibav&) = delete;
@@ -49,6 +51,22 @@ public:
   // A stream of the decoded frames from the start, or null when the file is not taken or a new reading of
   // it cannot be set up. Each stream reads the file on its own.
   std::unique_ptr<IAudioStream> CreateStream();
+  // The format a stream for a caller that wants outputRate and outputChannels delivers: mono for a mono
+  // caller (the frames folded as its conversion would fold them, so that it gets the same samples), the
+  // file's own format otherwise.
+  struct TDelivered {
+    uint32_t rate = 0;
+    uint16_t channels = 0;
+    uint16_t bits = 0;
+    uint32_t group = 0;  // frames folded into one delivered sample; 0 for the file's own frames
+  };
+  TDelivered DeliveredFor(uint32_t outputRate, uint16_t outputChannels) const;
+  // A stream in that format. Null when the file is not taken, a reading cannot be set up, or (tooLong set)
+  // the file's length in that format passes the 4 GB a stream's bytes are counted in.
+  std::unique_ptr<IAudioStream> CreateStream(const TDelivered& delivered, bool* tooLong);
+  // The file's length passes the most frames the reader counts: it is refused as too long.
+  bool IsTooLong() const { return tooLong_; }
+  const std::string& FileName() const { return fileName_; }
 
   uint64_t fileSize = 0;
   uint32_t frameCount = 0;
@@ -70,9 +88,12 @@ private:
   std::unique_ptr<libav::TSession> firstSession_;
   std::string fileName_;
   std::atomic<bool> stop_{false};
+  uint64_t workBudget_ = 0;
+  bool bounded_ = false;
   bool open_ = false;
   bool bad_ = false;
   bool stopped_ = false;
   bool unsupported_ = false;
+  bool tooLong_ = false;
   std::string reason_;
 };

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <new>
 
+#include "audio/IAudioStream.h"
+#include "audio/Pipeline.h"
 #include "audio/libav/LibavApi.h"
 
 namespace libav {
@@ -14,13 +16,15 @@ namespace {
 constexpr int kIoBufferBytes = 32768;
 // The containers opened: those of the audio files the program reads by these libraries, and none that
 // names other files or addresses (a playlist, a concatenation list, an image sequence).
-constexpr const char* kContainers = "flac,ogg,mov,aac,asf,wv,ape,ac3,eac3,matroska,mp3,wav,aiff,caf,tta";
+constexpr const char* kContainers = "flac,ogg,mov,aac,asf,wv,ape,ac3,eac3,matroska,mp3,wav,aiff,caf,tta,dts,rm";
 // A session reads at most this many times the file's size (plus a little) between two moves; a container
 // that keeps rereading past that is given up, as a damaged one.
 constexpr uint64_t kReadsPerFile = 16;
 constexpr uint64_t kReadAllowance = uint64_t(16) << 20;
 // Frames decoded before a sought frame, so that the decoder's overlap and prediction have settled there.
 constexpr uint64_t kSeekPreroll = 16384;
+// The most frames an Ogg page of FLAC holds (ffmpeg's pages of up to a second, and more at low rates).
+constexpr uint64_t kOggPageFrames = 65536;
 // Decoding errors in a row after the end of the input, before the decoder counts as finished.
 constexpr int kMaxErrorsAtEnd = 64;
 
@@ -29,6 +33,15 @@ const Functions& Av() { return *Api(); }
 bool IsStatedLosslessCodec(int codec) {
   return codec == AV_CODEC_ID_FLAC || codec == AV_CODEC_ID_ALAC || codec == AV_CODEC_ID_WAVPACK ||
          codec == AV_CODEC_ID_APE || codec == AV_CODEC_ID_TTA;
+}
+
+// Containers whose lossless streams state their exact length: FLAC's own, MP4's, WavPack's, Monkey's
+// Audio's and TTA's. Not Ogg (a chained file's last granule counts only its last stream) nor CAF (it counts
+// whole packets, the last one's unused frames too).
+bool StatesExactLength(const char* container) {
+  for (const char* name : {"flac", "wv", "ape", "tta"})
+    if (std::strcmp(container, name) == 0) return true;
+  return std::strncmp(container, "mov,", 4) == 0;
 }
 
 // Codecs whose packets decode alone, the same wherever decoding starts. The lossy ones carry state from
@@ -62,6 +75,60 @@ inline int16_t FromFloat(double v) {
 }
 
 }  // namespace
+
+// The frames of a later part of another rate or channel count, in its own format, as the stream the
+// conversion chain reads: decoded one frame buffer at a time, up to the first frame of yet another format
+// (left in the frame buffer for the session) or the end of the data. It only goes forward.
+class TSession::TPart final : public IAudioStream {
+public:
+  TPart(TSession& session, int rate, int channels, uint16_t bits)
+      : session_(session), rate_(rate), channels_(channels), bits_(bits) {}
+  // The most whole frames a stream holds: the part ends where its samples end.
+  uint32_t GetSize() const override {
+    const uint32_t frameBytes = uint32_t(channels_) * (bits_ / 8);
+    return UINT32_MAX / frameBytes * frameBytes;
+  }
+  bool Seek(uint32_t position) override { return position == position_; }
+  uint32_t Read(void* destination, uint32_t count) override {
+    auto* out = static_cast<uint8_t*>(destination);
+    uint32_t done = 0;
+    while (done < count && (offset_ < data_.size() || Fill())) {
+      const uint32_t n = uint32_t(std::min<size_t>(count - done, data_.size() - offset_));
+      std::memcpy(out + done, data_.data() + offset_, n);
+      offset_ += n;
+      done += n;
+    }
+    position_ += done;
+    return done;
+  }
+
+private:
+  bool Fill() {
+    if (ended_) return false;
+    if (!session_.held_ && !session_.DecodeFrame()) {
+      ended_ = true;
+      return false;
+    }
+    session_.held_ = false;
+    if (session_.frame_->sample_rate != rate_ || session_.frame_->ch_layout.nb_channels != channels_) {
+      session_.held_ = true;  // the start of the next part
+      ended_ = true;
+      return false;
+    }
+    session_.ConvertFrame(data_, uint16_t(channels_), bits_);
+    Av().av_frame_unref(session_.frame_);
+    offset_ = 0;
+    return true;
+  }
+
+  TSession& session_;
+  int rate_, channels_;
+  uint16_t bits_;
+  std::vector<uint8_t> data_;
+  size_t offset_ = 0;
+  uint32_t position_ = 0;
+  bool ended_ = false;
+};
 
 TSession::TSession(const IByteSource& source, const std::atomic<bool>* stop) : source_(source), stop_(stop) {}
 
@@ -105,6 +172,7 @@ int TSession::Interrupted(void* opaque) {
 }
 
 void TSession::CloseContainer() {
+  EndPart();
   if (!Api()) return;
   Av().av_frame_free(&frame_);
   Av().av_packet_free(&packet_);
@@ -117,7 +185,7 @@ void TSession::CloseContainer() {
     Av().avio_context_free(&io_);
   }
   streamIndex_ = -1;
-  inputEnded_ = decoderEnded_ = held_ = false;
+  inputEnded_ = decoderEnded_ = held_ = skippingPage_ = false;
 }
 
 bool TSession::OpenContainer() {
@@ -141,7 +209,10 @@ bool TSession::OpenContainer() {
   format_context_->interrupt_callback.opaque = this;
   AVDictionary* options = nullptr;
   Av().av_dict_set(&options, "format_whitelist", kContainers, 0);
-  const int r = Av().avformat_open_input(&format_context_, nullptr, nullptr, &options);
+  // The name is only a hint for the probe (its extension), for content whose start does not say what it
+  // is (a FLAC file whose first bytes are lost); every byte is read through the I/O context.
+  const std::string& name = source_.Name();
+  const int r = Av().avformat_open_input(&format_context_, name.empty() ? nullptr : name.c_str(), nullptr, &options);
   Av().av_dict_free(&options);
   if (r < 0) {  // the library has freed the format context, not the I/O context
     format_context_ = nullptr;
@@ -209,8 +280,9 @@ bool TSession::Open() {
   }
   if (!OpenContainer()) return false;
   if (!DecodeFrame()) {
-    // No sample anywhere: the last thing that went wrong says why, else there is simply nothing.
-    reason_ = ErrorString(lastError_ ? lastError_ : AVERROR_EOF);
+    // No sample anywhere: the last thing that went wrong says why. Else bytes that only the name's
+    // extension took for the container (words in a file named .flac) hold nothing it could read.
+    reason_ = ErrorString(lastError_ ? lastError_ : AVERROR_INVALIDDATA);
     return false;
   }
   const AVStream* stream = format_context_->streams[streamIndex_];
@@ -228,12 +300,23 @@ bool TSession::Open() {
                         DecodesPacketsAlone(stream->codecpar->codec_id);
   firstPts_ = frame_->best_effort_timestamp == AV_NOPTS_VALUE ? kNoPts : frame_->best_effort_timestamp;
   const bool startsAtZero = stream->start_time == AV_NOPTS_VALUE || stream->start_time == 0;
+  ogg_ = std::strcmp(format_context_->iformat->name, "ogg") == 0;
   if (IsStatedLosslessCodec(stream->codecpar->codec_id) && timestampsInFrames_ && startsAtZero &&
-      stream->duration > 0 && std::strcmp(format_context_->iformat->name, "ogg") != 0)
+      stream->duration > 0 && StatesExactLength(format_context_->iformat->name))
     format_.statedFrames = uint64_t(stream->duration);
   held_ = true;
   nextPosition_ = 0;
   positionFromPts_ = false;
+  return true;
+}
+
+bool TSession::Spend(uint64_t cost) {
+  if (!workBudget_) return true;
+  if (*workBudget_ < cost) {
+    *workBudget_ = 0;
+    return false;
+  }
+  *workBudget_ -= cost;
   return true;
 }
 
@@ -244,6 +327,11 @@ bool TSession::DecodeFrame() {
     if (decoderEnded_) return false;
     int r = Av().avcodec_receive_frame(codec_, frame_);
     if (r == 0) {
+      if (!Spend(uint64_t(std::max(frame_->nb_samples, 0)) * uint64_t(std::max(frame_->ch_layout.nb_channels, 1)))) {
+        Av().av_frame_unref(frame_);
+        decoderEnded_ = true;
+        return false;
+      }
       if (frame_->nb_samples > 0) return true;
       Av().av_frame_unref(frame_);
       continue;
@@ -265,13 +353,21 @@ bool TSession::DecodeFrame() {
       decoderEnded_ = true;
       return false;
     }
-    r = Av().av_read_frame(format_context_, packet_);
+    r = Spend(kPacketCost) ? Av().av_read_frame(format_context_, packet_) : AVERROR_EOF;
     if (r < 0) {
       // The end of the data, or a container that cannot be read further: what was decoded stays.
       if (r != AVERROR_EOF) lastError_ = r;
       inputEnded_ = true;
       Av().avcodec_send_packet(codec_, nullptr);
       continue;
+    }
+    if (packet_->stream_index == streamIndex_ && skippingPage_) {
+      if (skippedPage_ < 0) skippedPage_ = packet_->pos;
+      if (packet_->pos >= 0 && packet_->pos == skippedPage_) {
+        Av().av_packet_unref(packet_);
+        continue;
+      }
+      skippingPage_ = false;
     }
     if (packet_->stream_index == streamIndex_) {
       r = Av().avcodec_send_packet(codec_, packet_);
@@ -281,22 +377,22 @@ bool TSession::DecodeFrame() {
   }
 }
 
-void TSession::ConvertFrame() {
+void TSession::ConvertFrame(std::vector<uint8_t>& block, uint16_t outChannels, uint16_t bits) const {
   const auto fmt = AVSampleFormat(frame_->format);
   const bool planar = Av().av_sample_fmt_is_planar(fmt);
   const auto packed = Av().av_get_packed_sample_fmt(fmt);
-  const int have = std::min<int>(frame_->ch_layout.nb_channels, format_.channels);
-  const int channels = format_.channels;
-  // Channels a frame does not have (a later stream with fewer) are silent.
-  block_.assign(size_t(frame_->nb_samples) * frameBytes_, format_.bits == 8 ? 0x80 : 0);
-  if (format_.bits == 8) {
-    uint8_t* out = block_.data();
+  const int have = std::min<int>(frame_->ch_layout.nb_channels, outChannels);
+  const int channels = outChannels;
+  // Channels a frame does not have are silent.
+  block.assign(size_t(frame_->nb_samples) * channels * (bits / 8), bits == 8 ? 0x80 : 0);
+  if (bits == 8) {
+    uint8_t* out = block.data();
     if (packed == AV_SAMPLE_FMT_U8) Interleave<uint8_t>(frame_, planar, have, channels, out, [](uint8_t v) { return v; });
     return;
   }
-  auto* out = reinterpret_cast<int16_t*>(block_.data());
+  auto* out = reinterpret_cast<int16_t*>(block.data());
   if (packed == AV_SAMPLE_FMT_S16 && !planar && have == channels && frame_->ch_layout.nb_channels == channels) {
-    std::memcpy(out, frame_->extended_data[0], block_.size());
+    std::memcpy(out, frame_->extended_data[0], block.size());
     return;
   }
   switch (packed) {
@@ -310,16 +406,74 @@ void TSession::ConvertFrame() {
   }
 }
 
+bool TSession::StartPart() {
+  const int channels = frame_->ch_layout.nb_channels;
+  if (frame_->sample_rate <= 0 || channels <= 0 || channels > UINT16_MAX) return false;
+  const auto packed = Av().av_get_packed_sample_fmt(AVSampleFormat(frame_->format));
+  const uint16_t bits = packed == AV_SAMPLE_FMT_U8 ? 8 : 16;
+  held_ = true;  // the part's first frame
+  part_ = std::make_unique<TPart>(*this, frame_->sample_rate, channels, bits);
+  partChain_ = BuildPipeline(part_.get(), uint32_t(frame_->sample_rate), uint16_t(channels), bits, format_.rate,
+                             format_.channels, format_.bits);
+  if (!partChain_) {
+    EndPart();
+    return false;
+  }
+  return true;
+}
+
+void TSession::EndPart() {
+  partChain_.reset();  // it reads the part
+  part_.reset();
+}
+
+bool TSession::NextConverted() {
+  constexpr uint32_t kFrames = 4096;
+  block_.resize(size_t(kFrames) * frameBytes_);
+  const uint32_t n = partChain_->Read(block_.data(), kFrames);
+  if (n == 0) return false;
+  block_.resize(size_t(n) * frameBytes_);
+  blockPosition_ = nextPosition_;
+  nextPosition_ += n;
+  return true;
+}
+
 bool TSession::Next() {
   if (!format_context_) return false;
+  try {
+    if (partChain_) {
+      if (NextConverted()) return true;
+      EndPart();
+      if (!held_) return false;  // the data ended with the part
+    }
+  } catch (const std::bad_alloc&) {
+    EndPart();
+    return false;
+  }
   if (!held_ && !DecodeFrame()) return false;
   held_ = false;
-  // A later stream of another rate or channel count (chained Ogg streams) is not this stream's sound:
-  // the data end where it begins.
+  // A later part of another rate or channel count (chained Ogg streams) is converted to this one's format.
+  // Its position after a seek is not known from its timestamps: the caller starts over.
   if (frame_->sample_rate != int(format_.rate) || frame_->ch_layout.nb_channels != format_.channels) {
-    Av().av_frame_unref(frame_);
-    decoderEnded_ = true;
-    return false;
+    if (positionFromPts_) {
+      Av().av_frame_unref(frame_);
+      positionFromPts_ = false;
+      lostPosition_ = true;
+      return false;
+    }
+    bool started = false;
+    try {
+      started = StartPart();
+    } catch (const std::bad_alloc&) {
+      EndPart();
+    }
+    if (!started) {
+      held_ = false;
+      Av().av_frame_unref(frame_);
+      decoderEnded_ = true;
+      return false;
+    }
+    return Next();
   }
   if (positionFromPts_) {
     const int64_t pts = frame_->best_effort_timestamp;
@@ -334,7 +488,7 @@ bool TSession::Next() {
   }
   blockPosition_ = nextPosition_;
   try {
-    ConvertFrame();
+    ConvertFrame(block_, format_.channels, format_.bits);
   } catch (const std::bad_alloc&) {
     Av().av_frame_unref(frame_);
     return false;
@@ -358,15 +512,20 @@ bool TSession::Restart() {
 
 bool TSession::SeekNear(uint64_t frame) {
   if (!CanSeekByTimestamp() || !format_context_) return false;
-  const int64_t preroll = int64_t(std::max<uint64_t>(kSeekPreroll, uint64_t(std::max(0, format_context_->streams[streamIndex_]->codecpar->seek_preroll))));
+  // In Ogg the first page after the move is passed over: the move goes back by a page more.
+  const uint64_t preroll0 = kSeekPreroll + (ogg_ ? kOggPageFrames : 0);
+  const int64_t preroll = int64_t(std::max<uint64_t>(preroll0, uint64_t(std::max(0, format_context_->streams[streamIndex_]->codecpar->seek_preroll))));
   // Near the start the stream starts over: its first packets carry what the decoder drops there (an
   // encoder's delay), which a seek does not repeat.
   if (frame <= uint64_t(2 * preroll) || frame > uint64_t(INT64_MAX / 2)) return false;
   const int64_t target = int64_t(frame) - preroll + firstPts_;
   ResetBudget();
+  EndPart();
   if (Av().av_seek_frame(format_context_, streamIndex_, target, AVSEEK_FLAG_BACKWARD) < 0) return false;
   Av().avcodec_flush_buffers(codec_);
   inputEnded_ = decoderEnded_ = held_ = false;
+  skippingPage_ = ogg_;
+  skippedPage_ = -1;
   positionFromPts_ = true;
   lostPosition_ = false;
   return true;

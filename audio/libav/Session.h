@@ -3,14 +3,18 @@
 // frames handed out in blocks of interleaved bytes (8-bit unsigned, or 16-bit signed little-endian for
 // every wider or floating-point format, narrowed as the WAV codecs narrow them: integers truncated, floats
 // rounded and clipped, the way ffmpeg writes a WAV). Every decoded frame is counted from the stream's
-// start, so a block knows its first frame's index; after a seek the decoder's timestamps tell it.
+// start, so a block knows its first frame's index; after a seek the decoder's timestamps tell it. A later
+// part in another rate or channel count (a chained Ogg file of several songs) is converted to the first
+// part's format by the program's own conversion chain, as ffmpeg converts it to the first one's.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "audio/IAudioReader.h"
 #include "audio/libav/ByteSource.h"
 
 struct AVFormatContext;
@@ -71,6 +75,12 @@ public:
   uint64_t SourceOffset() const { return offset_; }
   uint64_t SourceSize() const { return source_.Size(); }
 
+  // Bounds the work of the session, for bytes of unknown origin (the fuzzer's inputs): each packet the
+  // container gives costs kPacketCost, each decoded sample of every channel 1; when the budget, shared
+  // by the sessions of one file, is spent, the data end there. Null: no bound.
+  void SetWorkBudget(uint64_t* budget) { workBudget_ = budget; }
+  static constexpr uint64_t kPacketCost = 256;
+
   // The stream's timestamps count its frames and its packets decode alone, so SeekNear gives exactly the
   // samples a decoding from the start gives.
   bool CanSeekByTimestamp() const { return timestampsInFrames_ && firstPts_ != kNoPts; }
@@ -78,13 +88,23 @@ public:
 private:
   static constexpr int64_t kNoPts = INT64_MIN;
 
+  class TPart;
+
   bool OpenContainer();
   bool OpenDecoder();
+  // The next block of a later part of another format, through its conversion; false at its end.
+  bool NextConverted();
+  // Starts the conversion of the later part whose first frame is in the frame buffer.
+  bool StartPart();
+  void EndPart();
   // Decodes until a frame with samples is in the frame buffer; false at the end.
   bool DecodeFrame();
-  void ConvertFrame();
+  // The frame buffer's samples as interleaved frames of the given channels and width.
+  void ConvertFrame(std::vector<uint8_t>& out, uint16_t channels, uint16_t bits) const;
   void CloseContainer();
   void ResetBudget();
+  // Takes cost from the work budget; false once it is spent.
+  bool Spend(uint64_t cost);
 
   static int ReadPacket(void* opaque, uint8_t* buffer, int size);
   static int64_t SeekBytes(void* opaque, int64_t offset, int whence);
@@ -92,6 +112,7 @@ private:
 
   const IByteSource& source_;
   const std::atomic<bool>* stop_;
+  uint64_t* workBudget_ = nullptr;
   uint64_t offset_ = 0;      // the I/O context's position in the source
   uint64_t budget_ = 0;      // bytes the container may still read before the session gives up
   AVFormatContext* format_context_ = nullptr;
@@ -106,6 +127,12 @@ private:
   bool timestampsInFrames_ = false;  // and the packets decode alone
   bool positionFromPts_ = false;  // the next frame's position is its timestamp (after a seek)
   bool lostPosition_ = false;
+  // Ogg: after a seek, the packets of the first page read carry the timestamps of later packets (the
+  // page's granule counted from its first packet); they are passed over up to the next page, whose
+  // timestamps are right.
+  bool ogg_ = false;
+  bool skippingPage_ = false;
+  int64_t skippedPage_ = -1;
   bool libraryMissing_ = false;
   int64_t firstPts_ = kNoPts;
   int64_t nextPosition_ = 0;
@@ -115,6 +142,9 @@ private:
   std::string reason_;
   int lastError_ = 0;
   std::vector<uint8_t> block_;
+  // A later part of another format: its frames as a stream, and the chain that converts them.
+  std::unique_ptr<TPart> part_;
+  std::unique_ptr<IAudioReader> partChain_;
 };
 
 }  // namespace libav

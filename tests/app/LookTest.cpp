@@ -80,7 +80,8 @@ TEST_F(LookTest, QtsOwnFileDialogSpeaksRussianAndShowsEachFiltersPatternsOnce) {
   main->doOpenFile->trigger();
   ASSERT_TRUE(shown);
   const QStringList expected = {
-      "Файлы аудио (.wav,.mp?,.cda,.aif,.au,.snd,.sf,.flac,.ogg,.oga,.opus,.m4a,.mp4,.aac,.wma,.wv,.ape,.ac3,.mka,.webm)",
+      "Файлы аудио (.wav,.mp?,.cda,.aif,.au,.snd,.sf,.flac,.ogg,.oga,.opus,.m4a,.mp4,.aac,.wma,.wv,.ape,.ac3,.mka,.webm,"
+      ".m4b,.m4r,.weba,.tta,.eac3,.ec3,.caf,.dts,.spx,.ra)",
       "MIDI Files (*.mid)",
       "GS files (*.gs)",
       "Редактор Radedeza файлы (*.wne)",
@@ -88,8 +89,9 @@ TEST_F(LookTest, QtsOwnFileDialogSpeaksRussianAndShowsEachFiltersPatternsOnce) {
       "Формат Audio Interchange File (*.aif,*.aiff,*.aifc)",
       "NeXT/Sun Format files (*.au,*.snd)",
       "Berkeley/IRCAM/CARL Sound files (*.sf)",
-      "Файлы FLAC, Ogg, Opus, MP4, AAC, WMA, WavPack, APE, AC-3, Matroska, WebM (*.flac,*.ogg,*.oga,*.opus,*.m4a,*.mp4,"
-      "*.aac,*.wma,*.wv,*.ape,*.ac3,*.mka,*.webm)",
+      "Файлы FLAC, Ogg, Opus, MP4, AAC, WMA, WavPack, APE, AC-3, Matroska, WebM, TTA, E-AC-3, DTS, CAF, Speex, RealAudio "
+      "(*.flac,*.ogg,*.oga,*.opus,*.m4a,*.mp4,*.aac,*.wma,*.wv,*.ape,*.ac3,*.mka,*.webm,*.m4b,*.m4r,*.weba,*.tta,*.eac3,"
+      "*.ec3,*.caf,*.dts,*.spx,*.ra)",
       "Все файлы (*.*)",
   };
   EXPECT_EQ(filters, expected);

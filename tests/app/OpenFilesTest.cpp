@@ -299,14 +299,16 @@ TEST_F(OpenFilesTest, TheOpenActionAsksWithEveryFilterAndOpensTheChoice) {
   EXPECT_FALSE(dialogs[0].save);
   EXPECT_EQ(dialogs[0].filter,
             "Файлы аудио (.wav,.mp?,.cda,.aif,.au,.snd,.sf,.flac,.ogg,.oga,.opus,.m4a,.mp4,.aac,.wma,.wv,.ape,.ac3,"
-            ".mka,.webm)|*.wav;*.mp1;*.mp2;*.mp3;*.mpp;*.mpa;*.aif;*.aiff;*.aifc;*.au;*.snd;*.sf;*.cda;*.flac;*.ogg;"
-            "*.oga;*.opus;*.m4a;*.mp4;*.aac;*.wma;*.wv;*.ape;*.ac3;*.mka;*.webm|MIDI Files (*.mid)|*.mid|GS files "
+            ".mka,.webm,.m4b,.m4r,.weba,.tta,.eac3,.ec3,.caf,.dts,.spx,.ra)|*.wav;*.mp1;*.mp2;*.mp3;*.mpp;*.mpa;*.aif;"
+            "*.aiff;*.aifc;*.au;*.snd;*.sf;*.cda;*.flac;*.ogg;*.oga;*.opus;*.m4a;*.mp4;*.aac;*.wma;*.wv;*.ape;*.ac3;"
+            "*.mka;*.webm;*.m4b;*.m4r;*.weba;*.tta;*.eac3;*.ec3;*.caf;*.dts;*.spx;*.ra|MIDI Files (*.mid)|*.mid|GS files "
             "(*.gs)|*.gs|Редактор Radedeza файлы (*.wne)|*.wne|Файлы MPEG (*.mp1,*.mp2,*.mp3,*.mpp,*.mpa)|*.mp1;"
             "*.mp2;*.mp3;*.mpp;*.mpa|Формат Audio Interchange File (*.aif,*.aiff,*.aifc)|*.aif;*.aiff;*.aifc|"
             "NeXT/Sun Format files (*.au,*.snd)|*.au;*.snd|Berkeley/IRCAM/CARL Sound files (*.sf)|*.sf|Файлы FLAC, "
-            "Ogg, Opus, MP4, AAC, WMA, WavPack, APE, AC-3, Matroska, WebM (*.flac,*.ogg,*.oga,*.opus,*.m4a,*.mp4,"
-            "*.aac,*.wma,*.wv,*.ape,*.ac3,*.mka,*.webm)|*.flac;*.ogg;*.oga;*.opus;*.m4a;*.mp4;*.aac;*.wma;*.wv;"
-            "*.ape;*.ac3;*.mka;*.webm|Все файлы (*.*)|*.*");
+            "Ogg, Opus, MP4, AAC, WMA, WavPack, APE, AC-3, Matroska, WebM, TTA, E-AC-3, DTS, CAF, Speex, RealAudio "
+            "(*.flac,*.ogg,*.oga,*.opus,*.m4a,*.mp4,*.aac,*.wma,*.wv,*.ape,*.ac3,*.mka,*.webm,*.m4b,*.m4r,*.weba,"
+            "*.tta,*.eac3,*.ec3,*.caf,*.dts,*.spx,*.ra)|*.flac;*.ogg;*.oga;*.opus;*.m4a;*.mp4;*.aac;*.wma;*.wv;"
+            "*.ape;*.ac3;*.mka;*.webm;*.m4b;*.m4r;*.weba;*.tta;*.eac3;*.ec3;*.caf;*.dts;*.spx;*.ra|Все файлы (*.*)|*.*");
   EXPECT_EQ(main->WavOpenDialog.Filter.find("MIDI"), std::string::npos);
   EXPECT_EQ(main->WavOpenDialog.Title, "Открыть исходный файл");
   ASSERT_EQ(main->DocumentWindows().size(), 1u);

@@ -37,6 +37,7 @@ struct ContainerCase {
   uint16_t channels;
   bool lossless;
   uint32_t decodedRate = 0;  // when the codec decodes at another rate (Opus: 48000)
+  bool stated = true;        // a lossless codec's container states the length (not Ogg, Matroska or CAF)
 };
 
 void PrintTo(const ContainerCase& c, std::ostream* out) { *out << c.name; }
@@ -64,6 +65,18 @@ const ContainerCase kContainers[] = {
     {"flac-mono.mka", "-c:a flac", 12000, 1, true},
     {"opus.webm", "-c:a libopus", 48000, 2, false},
     {"vorbis-mono.webm", "-c:a libvorbis", 24000, 1, false},
+    // More of what the libraries decode, by the probe's verdict: audiobooks and ringtones in MP4, WebM audio,
+    // TTA, E-AC-3, DTS, Apple's CAF, Speex in Ogg and RealAudio.
+    {"aac.m4b", "-c:a aac", 44100, 2, false},
+    {"alac.m4r", "-c:a alac -f mp4", 32000, 1, true},
+    {"opus.weba", "-c:a libopus -f webm", 48000, 2, false},
+    {"stereo.tta", "-c:a tta", 44100, 2, true},
+    {"eac3-48k.eac3", "-c:a eac3", 48000, 2, false},
+    {"eac3-mono.ec3", "-c:a eac3 -f eac3", 32000, 1, false},
+    {"alac.caf", "-c:a alac", 22050, 2, true, 0, false},
+    {"dts48k.dts", "-c:a dca -strict -2", 48000, 2, false},
+    {"speex16k.spx", "-c:a libspeex -f ogg", 16000, 1, false},
+    {"realaudio.ra", "-c:a real_144 -f rm", 8000, 1, false},
 };
 
 class LibavContainers : public ::testing::TestWithParam<ContainerCase> {};
@@ -92,7 +105,7 @@ TEST_P(LibavContainers, ReadInTheirOwnFormatAsTheSourceOrFfmpegSays) {
   ASSERT_EQ(got.size(), expected.size());
   EXPECT_TRUE(got == expected) << "max difference " << MaxDifference(AsSamples(got), AsSamples(expected));
   // The lossless codecs' containers state their length; the others are counted by decoding.
-  EXPECT_EQ(reader.FileLibav()->lengthStated, c.lossless && std::string(c.name).find(".oga") == std::string::npos &&
+  EXPECT_EQ(reader.FileLibav()->lengthStated, c.lossless && c.stated && std::string(c.name).find(".oga") == std::string::npos &&
                                                   std::string(c.name).find(".mka") == std::string::npos);
 }
 
@@ -143,6 +156,28 @@ TEST(LibavReader, WidthsAndChannelsReadAsTheSameWavDoes) {
     const std::vector<uint8_t> a = ReadAll(fromWav), b = ReadAll(fromFile);
     ASSERT_FALSE(a.empty());
     EXPECT_TRUE(a == b) << a.size() << " bytes from the WAV file, " << b.size() << " from " << c.name;
+    // In mono the reader folds the frames itself (every channel, and a whole rate ratio): the same samples
+    // the conversion gives the WAV file, at the analysis rate, half the file's rate, and in 8 bits.
+    const uint32_t rate = fromWav.FileFormat().rate;
+    for (const auto& [outRate, outBits] : {std::pair<uint32_t, uint16_t>{22050, 16}, {rate / 2, 16}, {22050, 8}, {rate, 16}}) {
+      SCOPED_TRACE(std::to_string(outRate) + " Hz mono, " + std::to_string(outBits) + " bits");
+      ASSERT_TRUE(fromWav.Open(wav, outRate, 1, outBits)) << fromWav.LastError();
+      ASSERT_TRUE(fromFile.Open(file, outRate, 1, outBits)) << fromFile.LastError();
+      EXPECT_EQ(fromFile.OutputLength(), fromWav.OutputLength());
+      const std::vector<uint8_t> wavMono = ReadAll(fromWav), fileMono = ReadAll(fromFile);
+      ASSERT_FALSE(wavMono.empty());
+      EXPECT_TRUE(wavMono == fileMono) << wavMono.size() << " bytes from the WAV file, " << fileMono.size();
+      // And after seeks, back and forth, inside the mono frames.
+      const uint32_t length = fromWav.OutputLength(), block = outBits / 8;
+      std::vector<uint8_t> piece(size_t(700) * block);
+      for (const uint32_t target : {length / 2, length / 5, length - 3, 7u}) {
+        ASSERT_TRUE(fromFile.Seek(target));
+        const uint32_t n = fromFile.Read(piece.data(), 700);
+        ASSERT_EQ(n, std::min<uint32_t>(700, length - target));
+        EXPECT_TRUE(std::equal(piece.begin(), piece.begin() + size_t(n) * block, wavMono.begin() + size_t(target) * block))
+            << target;
+      }
+    }
   }
 }
 
@@ -155,7 +190,8 @@ TEST(LibavReader, SeeksLandOnTheExactFrame) {
   MakeSignalWav(source, 44100, 2, 24.0);
   const char* const files[][2] = {{"x.flac", "-c:a flac"},       {"x.ogg", "-c:a libvorbis"}, {"x.opus", "-c:a libopus"},
                                   {"x.m4a", "-c:a aac"},         {"x.mka", "-c:a libvorbis"}, {"x.wv", "-c:a wavpack"},
-                                  {"alac.m4a", "-c:a alac"},     {"x.wma", "-c:a wmav2"},     {"x.ac3", "-c:a ac3"}};
+                                  {"alac.m4a", "-c:a alac"},     {"x.wma", "-c:a wmav2"},     {"x.ac3", "-c:a ac3"},
+                                  {"flac.oga", "-c:a flac"},     {"x.tta", "-c:a tta"}};
   for (const auto& f : files) {
     SCOPED_TRACE(f[0]);
     const std::string file = dir / f[0];
@@ -232,18 +268,50 @@ TEST(LibavReader, PicturesChainsDamageAndCutsGiveWhatIsThere) {
   cat("a.ogg", "a2.ogg", "chained.ogg");
   cat("a.opus", "b.opus", "chained.opus");
   cat("c.oga", "c2.oga", "chained.oga");
-  // A stream of another rate and channel count after the first: ffmpeg converts it to the first one's
-  // format, the reader ends the sound where it begins (the first stream's samples, all of them).
-  cat("a.ogg", "b.ogg", "other-format-chained.ogg");
-  cat("c.oga", "d.oga", "other-format-chained.oga");
+  // A stream of another rate and channel count after the first (22,050 Hz mono after 44,100 Hz stereo, and
+  // the first again after it): converted to the first one's format, as ffmpeg converts it, instead of the
+  // sound ending where it begins. The first stream gives its samples exactly, the second its tone (300 Hz
+  // for 1.3 s, on both channels), the third the first's samples again; the length is ffmpeg's within the
+  // rate conversion's edges.
+  cat("a.ogg", "b.ogg", "ab.ogg");
+  cat("ab.ogg", "a.ogg", "other-format-chained.ogg");
+  cat("c.oga", "d.oga", "cd.oga");
+  cat("cd.oga", "c.oga", "other-format-chained.oga");
   for (const auto& [chained, first] : {std::pair{"other-format-chained.ogg", "a.ogg"}, {"other-format-chained.oga", "c.oga"}}) {
     SCOPED_TRACE(chained);
+    const std::vector<int16_t> head = AsSamples(FfmpegDecode(dir, dir / first));
+    const std::vector<int16_t> whole = AsSamples(FfmpegDecode(dir, dir / chained));
     TWaveReader reader;
     ASSERT_TRUE(reader.OpenNative(dir / chained)) << reader.LastError();
-    EXPECT_EQ(ReadAll(reader), FfmpegDecode(dir, dir / first));
+    EXPECT_EQ(reader.FileFormat().rate, 44100u);
+    EXPECT_EQ(reader.FileFormat().channels, 2u);
+    const std::vector<int16_t> got = AsSamples(ReadAll(reader));
+    EXPECT_FALSE(reader.ReadFailed());
+    EXPECT_EQ(reader.OutputLength() * 2, got.size());
+    ASSERT_NEAR(double(got.size()), double(whole.size()), 2.0 * 64);
+    ASSERT_GT(got.size(), 2 * head.size() + 2 * 44100);
+    EXPECT_TRUE(std::equal(head.begin(), head.end(), got.begin()));
+    // The tone in the middle: 2 x 300 zero crossings a second on each channel, the channels alike.
+    const size_t from = head.size() + 2 * 4410, to = head.size() + 2 * 44100 * 12 / 10;
+    int crossings = 0;
+    for (size_t i = from + 2; i < to; i += 2) {
+      crossings += (got[i] >= 0) != (got[i - 2] >= 0);
+      ASSERT_EQ(got[i], got[i + 1]) << i;
+    }
+    EXPECT_NEAR(crossings, 2 * 300 * 1.1, 6);
+    // The third stream, of the first's format again, gives what the first gave, to the last sample.
+    const size_t third = got.size() - head.size();
+    EXPECT_TRUE(std::equal(head.begin(), head.end(), got.begin() + long(third)));
   }
 
-  std::vector<std::string> names = {"cover.flac", "cover.m4a", "chained.ogg", "chained.opus", "chained.oga"};
+  // A FLAC file whose first 4 KiB are lost (its stream information among them): its name says what it
+  // is, and ffmpeg recovers every frame after them.
+  {
+    std::vector<uint8_t> bytes = rztest::ReadFileBytes(dir / "a.flac");
+    std::fill(bytes.begin(), bytes.begin() + 4096, uint8_t(0));
+    rztest::WriteFileBytes(dir / "zeroed.flac", bytes);
+  }
+  std::vector<std::string> names = {"cover.flac", "cover.m4a", "chained.ogg", "chained.opus", "chained.oga", "zeroed.flac"};
   for (const char* ext : {"flac", "ogg", "opus", "m4a", "wv", "mka", "wma", "ac3", "aac"}) {
     names.push_back(std::string("damaged.") + ext);
     names.push_back(std::string("cut.") + ext);

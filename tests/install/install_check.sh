@@ -72,7 +72,8 @@ sys.exit(1 if bad else 0)
 PY
   grep -q '^MimeType=.*audio/x-wav;.*audio/mpeg;' "$launcher" || fail "the launcher opens no WAV or MP3 files"
   for mime in audio/flac audio/ogg audio/x-vorbis+ogg audio/x-opus+ogg audio/mp4 audio/aac audio/x-ms-wma \
-    audio/x-wavpack audio/x-ape audio/ac3 audio/x-matroska audio/webm; do
+    audio/x-wavpack audio/x-ape audio/ac3 audio/x-matroska audio/webm audio/x-m4b audio/x-m4r audio/x-tta audio/eac3 \
+    audio/x-caf audio/vnd.dts audio/x-speex+ogg audio/x-speex audio/vnd.rn-realaudio; do
     grep -q "^MimeType=.*;$mime;" "$launcher" || fail "the launcher does not open $mime files"
   done
   for size in 16 32 48 64 128 256; do

@@ -317,6 +317,10 @@ TTable AudioTexts() {
       {"audio file reader: a file of libavformat refused, named, with the libraries' reason",
        "Испорченный аудио-файл. </music/x.flac>\nInvalid data found when processing input",
        [] { return TWaveReader::LibavRefusalText("/music/x.flac", "Invalid data found when processing input"); }},
+      {"audio file reader: a file of libavformat too long for the format asked, named, with the way out",
+       "Аудио-файл слишком длинный. </music/x.flac>\n"
+       "В этом формате его отсчеты не помещаются в 4 ГБ: откройте его в моно или с меньшей частотой.",
+       [] { return TWaveReader::TooLongText("/music/x.flac"); }},
   };
   const char* const reader[TWaveReader::kErrorCount] = {
       "Файл уже идентифицирован.",

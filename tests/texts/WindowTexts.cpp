@@ -274,14 +274,16 @@ TTable ShellTexts() {
        "получить первые результаты распознавания.",
        [] { return std::string(kWelcomeText); }},
       {"open dialog: audio files",
-       "Файлы аудио (.wav,.mp?,.cda,.aif,.au,.snd,.sf,.flac,.ogg,.oga,.opus,.m4a,.mp4,.aac,.wma,.wv,.ape,.ac3,.mka,.webm)|"
+       "Файлы аудио (.wav,.mp?,.cda,.aif,.au,.snd,.sf,.flac,.ogg,.oga,.opus,.m4a,.mp4,.aac,.wma,.wv,.ape,.ac3,.mka,.webm,"
+       ".m4b,.m4r,.weba,.tta,.eac3,.ec3,.caf,.dts,.spx,.ra)|"
        "*.wav;*.mp1;*.mp2;*.mp3;*.mpp;*.mpa;*.aif;*.aiff;*.aifc;*.au;*.snd;*.sf;*.cda;*.flac;*.ogg;*.oga;*.opus;*.m4a;*.mp4;"
-       "*.aac;*.wma;*.wv;*.ape;*.ac3;*.mka;*.webm",
+       "*.aac;*.wma;*.wv;*.ape;*.ac3;*.mka;*.webm;*.m4b;*.m4r;*.weba;*.tta;*.eac3;*.ec3;*.caf;*.dts;*.spx;*.ra",
        [] { return std::string(kAudioFilter); }},
       {"open dialog: files of libavformat",
-       "|Файлы FLAC, Ogg, Opus, MP4, AAC, WMA, WavPack, APE, AC-3, Matroska, WebM (*.flac,*.ogg,*.oga,*.opus,*.m4a,*.mp4,"
-       "*.aac,*.wma,*.wv,*.ape,*.ac3,*.mka,*.webm)|*.flac;*.ogg;*.oga;*.opus;*.m4a;*.mp4;*.aac;*.wma;*.wv;*.ape;*.ac3;*.mka;"
-       "*.webm",
+       "|Файлы FLAC, Ogg, Opus, MP4, AAC, WMA, WavPack, APE, AC-3, Matroska, WebM, TTA, E-AC-3, DTS, CAF, Speex, RealAudio "
+       "(*.flac,*.ogg,*.oga,*.opus,*.m4a,*.mp4,*.aac,*.wma,*.wv,*.ape,*.ac3,*.mka,*.webm,*.m4b,*.m4r,*.weba,*.tta,*.eac3,"
+       "*.ec3,*.caf,*.dts,*.spx,*.ra)|*.flac;*.ogg;*.oga;*.opus;*.m4a;*.mp4;*.aac;*.wma;*.wv;*.ape;*.ac3;*.mka;*.webm;*.m4b;"
+       "*.m4r;*.weba;*.tta;*.eac3;*.ec3;*.caf;*.dts;*.spx;*.ra",
        [] { return std::string(kLibavFilter); }},
       {"open dialog: audio kinds",
        "|Файлы MPEG (*.mp1,*.mp2,*.mp3,*.mpp,*.mpa)|*.mp1;*.mp2;*.mp3;*.mpp;*.mpa|Формат Audio Interchange File "
