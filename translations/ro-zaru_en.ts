@@ -1861,7 +1861,7 @@ The program %2 could not be started.</translation>
     </message>
     <message>
         <source>Недостаточно места на диске: развертывание займет %1 МБ в папке &lt;%2&gt;, а свободно %3 МБ.</source>
-        <translation>Not enough disk space: the expansion needs %1 MB in the folder &lt;%2&gt;, and %3 MB are free.</translation>
+        <translation>Not enough disk space: the expansion needs %1 MB in the folder “%2”, and %3 MB are free.</translation>
     </message>
     <message>
         <source>Аудио-файл слишком длинный.</source>
@@ -2293,7 +2293,7 @@ Create it?</translation>
     </message>
     <message>
         <source>Ссылка &lt;%1&gt; лежит в общей папке и принадлежит другому пользователю: сохранение по ней не выполняется.</source>
-        <translation>The link &lt;%1&gt; lies in a shared folder and belongs to another user: the save does not follow it.</translation>
+        <translation>The link “%1” lies in a shared folder and belongs to another user: the save does not follow it.</translation>
     </message>
     <message>
         <source>Ноты Нейросети должны быть 0 (улучшенные) или 1 (как basic-pitch)</source>
@@ -3277,11 +3277,11 @@ Create it?</translation>
     <name>registry</name>
     <message>
         <source>Файл настроек &lt;%1&gt; не является обычным файлом: настройки не прочитаны.</source>
-        <translation>The settings file &lt;%1&gt; is not a regular file: the settings were not read.</translation>
+        <translation>The settings file “%1” is not a regular file: the settings were not read.</translation>
     </message>
     <message>
         <source>Файл настроек &lt;%1&gt; занимает %2 байт, больше, чем бывает у настроек (%3 байт): настройки не прочитаны.</source>
-        <translation>The settings file &lt;%1&gt; takes %2 bytes, more than settings ever take (%3 bytes): the settings were not read.</translation>
+        <translation>The settings file “%1” takes %2 bytes, more than settings ever take (%3 bytes): the settings were not read.</translation>
     </message>
 </context>
 <context>
