@@ -40,7 +40,7 @@ uint16_t Crc16(const std::vector<uint8_t>& bytes, size_t from) {
 std::vector<uint8_t> ConstantFlac(uint32_t rate, int channels, uint32_t blocks, uint32_t loud, int16_t level) {
   std::vector<uint8_t> f = {'f', 'L', 'a', 'C', 0x80, 0, 0, 34};
   auto put = [&](uint64_t value, int bytes) {
-    for (int i = bytes - 1; i >= 0; --i) f.push_back(uint8_t(value >> (8 * i)));
+    for (int i = bytes - 1; i >= 0; --i) f.push_back(i < 8 ? uint8_t(value >> (8 * i)) : uint8_t{0});
   };
   put(kBlock, 2);
   put(kBlock, 2);
