@@ -3404,6 +3404,10 @@ Reads a MIDI file as the program opens it and saves it again.</translation>
         <translation>Usage: rz-play [--device NAME] [--speed PERCENT] FILE.mid | rz-play --list
 Plays a MIDI file on a MIDI output device; --list lists the devices.</translation>
     </message>
+    <message>
+        <source>Нот: %1, %2 мс</source>
+        <translation>%1 notes, %2 ms</translation>
+    </message>
 </context>
 <context>
     <name>rz-shot</name>
@@ -3529,6 +3533,10 @@ Plays a MIDI file on a MIDI output device; --list lists the devices.</translatio
               --set apAdvSensBass=55; may be given more than once
   --gs FILE   also save the GS analysis
   --list      print every note: start and end in seconds, MIDI key, velocity, track, channel</translation>
+    </message>
+    <message>
+        <source>Нот: %1 из %2 с звука, за %3 с (%4x реального времени)</source>
+        <translation>%1 notes from %2 s of audio in %3 s (%4x real time)</translation>
     </message>
 </context>
 </TS>

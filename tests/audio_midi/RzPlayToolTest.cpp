@@ -31,7 +31,13 @@ TEST(RzPlayToolTest, PlaysAFileIntoTheChosenDevice) {
       rztest::Run("RZ_DEVICES=virtual RZ_MIDI_LOG=" + Quote(log) + " " + Quote(rztest::ToolPath("rz-play")) +
                   " --device 'Virtual MIDI Log 2' --speed 1000 " + Quote(midi));
   ASSERT_EQ(run.status, 0) << run.output;
-  EXPECT_EQ(run.output, "2 notes, 500 ms\n");
+  EXPECT_EQ(run.output, "Нот: 2, 500 мс\n");
+  // The summary speaks the desktop's language.
+  const rztest::RunResult english =
+      rztest::Run("RZ_DEVICES=virtual LANGUAGE=en LC_ALL=en_US.UTF-8 " + Quote(rztest::ToolPath("rz-play")) +
+                  " --device 'Virtual MIDI Log 2' --speed 1000 " + Quote(midi));
+  ASSERT_EQ(english.status, 0) << english.output;
+  EXPECT_EQ(english.output, "2 notes, 500 ms\n");
 
   // "<ms> <device> <event> <message>": everything but the closing controller resets, in order.
   std::vector<std::string> events;

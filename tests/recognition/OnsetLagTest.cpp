@@ -86,7 +86,7 @@ TEST(OnsetLag, SetRefusesUnknownNamesAndValuesOutsideTheRange) {
       {"--set", 2, "Использование: rz-transcribe"},
       {"--set apAdvSensBass=101", 1, "Временной сдвиг басов для Улуч. Сенсоров должен лежать в диапазоне 0..100"},
       {"--set apPitchMethod=9", 1, "Установлен неправильный метод преобразования Звук->Тон"},
-      {"--set apMinDuration=50 --set apPeakVoice=1", 0, " notes from "},
+      {"--set apMinDuration=50 --set apPeakVoice=1", 0, "Нот: "},
   };
   for (const auto& c : cases) {
     const RunResult r = rztest::Run(head + c.options);

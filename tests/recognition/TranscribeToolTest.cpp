@@ -23,8 +23,13 @@ RunResult Transcribe(const std::string& arguments) {
   return Run(ShellQuote(rztest::ToolPath("rz-transcribe")) + " " + arguments);
 }
 
-// The note lines of --list: everything before the summary line.
-std::string NoteLines(const std::string& output) { return output.substr(0, output.rfind(" notes from ")); }
+// The note lines of --list: everything but the summary line (which goes to stderr, unbuffered, and so may come
+// before the listing).
+std::string NoteLines(std::string output) {
+  const size_t summary = output.rfind("Нот: ");
+  if (summary != std::string::npos) output.erase(summary, output.find('\n', summary) + 1 - summary);
+  return output;
+}
 
 TEST(RzTranscribe, RefusesWrongUseWithItsMessages) {
   TempDir dir;
@@ -85,7 +90,7 @@ TEST(RzTranscribe, SilenceGivesAValidMidiFileWithoutNotes) {
     const std::string out = ShellQuote(dir / "quiet.mid");
     const RunResult r = Transcribe(ShellQuote(dir / "quiet.wav") + " " + out + " " + options);
     ASSERT_EQ(r.status, 0) << options << "\n" << r.output;
-    EXPECT_NE(r.output.find("0 notes from 1.00 s"), std::string::npos) << options << "\n" << r.output;
+    EXPECT_NE(r.output.find("Нот: 0 из 1.00 с звука"), std::string::npos) << options << "\n" << r.output;
     const RunResult read = rztest::Run(std::string(rztest::Python()) + " -c " + listing + " " + out);
     EXPECT_EQ(read.status, 0) << read.output;
     EXPECT_EQ(read.output, "1 0 ['Created with RO-ZARU Pro 4.0']\n") << options;
@@ -142,10 +147,11 @@ void ForgeFlac(const std::string& path, const std::string& arguments) {
           ShellQuote(path) + " " + arguments);
 }
 
-// The seconds of "N notes from S s of audio".
+// The seconds of "Нот: N из S с звука".
 double TranscribedSeconds(const std::string& output) {
-  const size_t at = output.find(" notes from ");
-  return at == std::string::npos ? -1 : std::stod(output.substr(at + 12));
+  const std::string from = " из ";
+  const size_t at = output.find(from, output.find("Нот: "));
+  return at == std::string::npos ? -1 : std::stod(output.substr(at + from.size()));
 }
 
 }  // namespace

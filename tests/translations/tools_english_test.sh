@@ -26,6 +26,7 @@ cases=(
   "rz-transcribe bad.wav out.mid|Испорченный аудио-файл.|The audio file is damaged."
   "rz-transcribe bad.wav bad.wav|Не удается открыть файл <bad.wav> для записи.|Cannot open the file “bad.wav” for writing."
   "rz-play bad.mid|Ошибка чтения MIDI-файла: bad.mid|Error reading the MIDI file: bad.mid"
+  "rz-transcribe ok.wav out.mid|Нот: 0 из 0.50 с звука, за|0 notes from 0.50 s of audio in"
   "rz-transcribe ok.wav out.mid --method 6|Нет файла модели нейросети: $work/empty/model.json|The neural network's model file is missing: $work/empty/model.json"
   "rz-transcribe ok.wav out.mid --method 6|Файл модели нейросети повреждён или не тот: $work/folder/model.json (это папка, а не файл)|The neural network's model file is damaged or not the right one: $work/folder/model.json (it is a folder, not a file)|$work/folder"
   "rz-transcribe ok.wav ok.wav|Выходной файл совпадает с входным или с другим выходным.|An output file is the input file or the other output file."

@@ -81,6 +81,8 @@ int main(int argc, char** argv) {
   while (!ended && platform::GetMessage(message)) platform::DispatchMessage(message);
   player.Stop(window);
   platform::DestroyWindowHandle(window);
-  std::printf("%zu notes, %llu ms\n", notes->notes.size(), static_cast<unsigned long long>(lengthMs));
+  std::printf("%s\n", platform::Fill(Tr("rz-play", "Нот: %1, %2 мс"),
+                                     {std::to_string(notes->notes.size()), std::to_string(lengthMs)})
+                          .c_str());
   return 0;
 }

@@ -67,6 +67,13 @@ std::string UsageText() {
             "  --list      вывести каждую ноту: начало и конец в секундах, номер MIDI, громкость, трек, канал");
 }
 
+// A number with the given places after the point, as the summary line shows it.
+std::string Decimal(double value, int places) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%.*f", places, value);
+  return text;
+}
+
 // The settings' names, in the order of their ids.
 constexpr const char* kSettingNames[kAlgParamCount] = {
     "apPitchMethod", "apTimeTick",   "apFFTBass",     "apSensBass",   "apAdvSensBass", "apAdvSensATune",
@@ -243,8 +250,11 @@ int main(int argc, char** argv) {
       }
     }
     const double spent = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
-    std::fprintf(stderr, "%zu notes from %.2f s of audio in %.3f s (%.0fx real time)\n", result.midi->notes->notes.size(),
-                seconds, spent, spent > 0 ? seconds / spent : 0.0);
+    std::fprintf(stderr, "%s\n",
+                 platform::Fill(Tr("rz-transcribe", "Нот: %1 из %2 с звука, за %3 с (%4x реального времени)"),
+                                {std::to_string(result.midi->notes->notes.size()), Decimal(seconds, 2),
+                                 Decimal(spent, 3), Decimal(spent > 0 ? seconds / spent : 0.0, 0)})
+                     .c_str());
     DestroyProcessorPlugin();
     return 0;
   } catch (const TNetworkModelError& e) {
