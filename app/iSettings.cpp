@@ -326,6 +326,8 @@ TSettings::TSettings(QWidget* parent) : TGenOptions(parent, kSettingsHelpContext
     paramLayout->addWidget(panel);
     panel->hide();
   }
+  SFindBeats = MakeCheck(paramBox, "SFindBeats", kFindBeatsText.Shown());
+  paramLayout->addWidget(SFindBeats);
   paramLayout->addStretch(1);
   waveLayout->addWidget(paramBox, 1);
   TabSettings->addTab(waveGS, Q(Tr("app", "Звук->Тон")));
@@ -436,6 +438,11 @@ TSettings::TSettings(QWidget* parent) : TGenOptions(parent, kSettingsHelpContext
     connect(r, &QRadioButton::toggled, this, [this] {
       if (!updating_) SNoteMethodClick();
     });
+  connect(SFindBeats, &QCheckBox::toggled, this, [this](bool on) {
+    const int item = SPitchMethod->currentRow();
+    if (updating_ || item < 0 || item >= kPitchMethodItems) return;
+    data_.Item(BeatSwitchOfItem(item)).SetValue(on ? 1 : 0);
+  });
   connect(SAdvSensMono, &QCheckBox::toggled, this, [this] {
     if (!updating_) SAdvSensMonoClick();
   });
@@ -529,6 +536,11 @@ void TSettings::SPitchMethodClick() {
   if (item < 0 || item >= kPitchMethodItems) return;
   QWidget* panels[kPitchMethodItems] = {PDPanelAdvSens, PDPanelCorr, PDPanelSens, PDPanelFFT, PDPanelNetwork};
   for (int i = 0; i < kPitchMethodItems; ++i) panels[i]->setVisible(i == item);
+  // The beat switch shows the chosen method's own.
+  const bool wasUpdating = updating_;
+  updating_ = true;
+  SFindBeats->setChecked(data_.Value(BeatSwitchOfItem(item)) != 0);
+  updating_ = wasUpdating;
 }
 
 void TSettings::SNoteMethodClick() {
@@ -544,6 +556,8 @@ void TSettings::SNoteMethodClick() {
     LabelLocal->setEnabled(true);
   }
 }
+
+TAlgParam TSettings::BeatSwitchOfItem(int item) { return kPitchMethodOfItem[item] == 6 ? apNetBeats : apBeats; }
 
 void TSettings::SAdvSensMonoClick() { SAdvSensHarm->setEnabled(!SAdvSensMono->isChecked()); }
 

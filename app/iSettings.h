@@ -31,6 +31,8 @@ inline constexpr platform::TText kNetOnsetHint = RZ_TEXT("app", "Чем выше
 inline constexpr platform::TText kNetFrameLabel = RZ_TEXT("app", "Порог звучания ноты");
 inline constexpr platform::TText kNetFrameHint = RZ_TEXT("app", "Нота звучит, пока её уровень не ниже порога");
 inline constexpr platform::TText kNetMinNoteLabel = RZ_TEXT("app", "Кратчайшая нота, кадров");
+// The beat tracker's switch of the chosen method (the network's own, or the one of the other methods).
+inline constexpr platform::TText kFindBeatsText = RZ_TEXT("app", "Найти такт и темп");
 inline constexpr platform::TText kNetMinNoteHint = RZ_TEXT("app", "Кадр - 11,6 мс; ноты не длиннее будут отброшены");
 inline constexpr platform::TText kNetNotesLabel = RZ_TEXT("app", "Ноты");
 inline constexpr platform::TText kNetNotesRefined = RZ_TEXT("app", "улучшенные");
@@ -57,6 +59,8 @@ public:
   void OKBtnClick() override;
   void DefaultBtnClick() override;
   void SPitchMethodClick();
+  // The beat tracker's switch of the method of a list item.
+  static TAlgParam BeatSwitchOfItem(int item);
   void SNoteMethodClick();
   void SAdvSensMonoClick();
   // Enables the network's item when its model loads; otherwise disables it and shows what is missing.
@@ -87,6 +91,7 @@ public:
   controls::TZxSpinEdit* SNetMinNote;
   QComboBox* SNetNotes;
   QLabel* LabelNetworkModel;
+  QCheckBox* SFindBeats;
 
   QRadioButton* SRBPeak;
   QRadioButton* SRBLocal;

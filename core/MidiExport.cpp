@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
+#include "core/MidiTempoEvents.h"
 #include "core/MidiVelocity.h"
 #include "core/ProductInfo.h"
 #include "core/TNotes.h"
@@ -16,6 +18,8 @@ namespace {
 
 constexpr double kSampleRate = 22050.0;  // times in notes are samples at the analysis rate
 constexpr int kDivision = 120;           // ticks per quarter note of the files written
+constexpr int kMapDivision = 480;        // of the files written with a tempo map: finer, and a dotted
+                                         // quarter's or a triplet's beat on whole ticks
 constexpr uint32_t kLargestTempo = 0xFFFFFF;  // the tempo event holds three bytes
 constexpr uint32_t kLargestDelta = 0x0FFFFFFF; // the longest delta time a file may hold (four bytes)
 // Readers count ticks in 32 bits, and the reader stops before an event at the last tick of that range (it
@@ -39,21 +43,30 @@ FileTempo ChooseTempo(double perMinute) {
   return {static_cast<uint32_t>(microseconds), perMinute};
 }
 
+// How times become ticks: at one tempo, or by the tempo map the file's events make (then at the map's own
+// division).
+struct TickClock {
+  double ticksPerMinute;
+  const TempoMap* map = nullptr;
+  int division = kDivision;
+};
+
 // The tick of a time in samples, the nearest one: time x ticks per minute / samples per minute. The product
 // comes first, so that with a whole tempo it is exact. Rounding (not truncation) keeps the notes of a file
 // that was read on their ticks when it is saved again: a time read from a tick lies within half a sample of
 // it, on either side. Times before 0 lie at 0, times past the last tick at the last tick.
-uint32_t TickOf(int32_t time, double ticksPerMinute) {
-  const double tick = std::floor(time * ticksPerMinute / (60 * kSampleRate) + 0.5);
+uint32_t TickOf(int32_t time, const TickClock& clock) {
+  const double tick = clock.map ? std::floor(clock.map->QuarterAt(time / kSampleRate) * clock.division + 0.5)
+                                : std::floor(time * clock.ticksPerMinute / (60 * kSampleRate) + 0.5);
   if (!(tick > 0)) return 0;
   return tick >= kLastTick ? kLastTick : static_cast<uint32_t>(tick);
 }
 
 // The tick of a note's end: at least one tick after its start, so that a note shorter than a tick is not
 // written with no length, which a synthesizer would never sound.
-uint32_t EndTickOf(const TNote& note, double ticksPerMinute) {
-  const uint32_t end = TickOf(note.end.time, ticksPerMinute);
-  const uint32_t start = TickOf(note.start.time, ticksPerMinute);
+uint32_t EndTickOf(const TNote& note, const TickClock& clock) {
+  const uint32_t end = TickOf(note.end.time, clock);
+  const uint32_t start = TickOf(note.start.time, clock);
   if (note.end.time <= note.start.time || end > start || start >= kLastTick) return end;
   return start + 1;
 }
@@ -116,7 +129,7 @@ uint32_t KeyOf(const WrittenEvent& w) {
 // sooner first, each note that also ends at this tick with its end right after its start. No note's end
 // is then written before its start, and a note shorter than a tick ends before the next start of its key.
 // Events of other keys keep their places, and so do the events of a key already in this order.
-void OrderKeysWithinTicks(std::vector<WrittenEvent>& written, double ticksPerMinute) {
+void OrderKeysWithinTicks(std::vector<WrittenEvent>& written, const TickClock& clock) {
   std::vector<size_t> slots;
   std::vector<WrittenEvent> ordered, starts;
   for (size_t first = 0; first < written.size();) {
@@ -133,8 +146,8 @@ void OrderKeysWithinTicks(std::vector<WrittenEvent>& written, double ticksPerMin
         size_t runEnd = run + 1;
         while (runEnd < slots.size() && KeyOf(written[slots[runEnd]]) == KeyOf(written[slots[run]])) ++runEnd;
         if (runEnd - run > 1) {
-          auto endTick = [&](const TNote& note) { return EndTickOf(note, ticksPerMinute); };
-          auto beganHere = [&](const TNote& note) { return TickOf(note.start.time, ticksPerMinute) == tick; };
+          auto endTick = [&](const TNote& note) { return EndTickOf(note, clock); };
+          auto beganHere = [&](const TNote& note) { return TickOf(note.start.time, clock) == tick; };
           ordered.clear();
           starts.clear();
           for (size_t s = run; s < runEnd; ++s) {
@@ -158,13 +171,47 @@ void OrderKeysWithinTicks(std::vector<WrittenEvent>& written, double ticksPerMin
   }
 }
 
+// The data of a time signature: numerator, the denominator's power of two, MIDI clocks a beat (24 a quarter
+// note; a 6/8 beat is a dotted quarter), 8 32nd notes a quarter.
+std::vector<uint8_t> TimeSignatureData(const Meter& meter) {
+  int power = 0;
+  while ((1 << power) < meter.denominator) ++power;
+  const int clocks = static_cast<int>(std::lround(24 * meter.BeatQuarters()));
+  return {static_cast<uint8_t>(meter.numerator), static_cast<uint8_t>(power), static_cast<uint8_t>(clocks), 8};
+}
+
+// The conductor track of a tempo map: its first tempo and meter at tick 0, every later one in tick order (a
+// meter before a tempo at one tick).
+void WriteTempoMap(const MidiTempoEvents& map, hmid& out) {
+  out.division = kMapDivision;
+  out.tempo = static_cast<int32_t>(map.tempos.front().microsecondsPerQuarter);
+  const std::vector<uint8_t> first = TimeSignatureData(map.meters.front().meter);
+  out.meterNumerator = first[0];
+  out.meterDenominator = first[1];
+  out.timeSignatureData = first;
+  out.conductorChanges.clear();
+  size_t t = 1, m = 1;
+  while (t < map.tempos.size() || m < map.meters.size()) {
+    const bool meterFirst = m < map.meters.size() && (t >= map.tempos.size() || map.meters[m].tick <= map.tempos[t].tick);
+    if (meterFirst) {
+      out.conductorChanges.push_back({map.meters[m].tick, 0x58, TimeSignatureData(map.meters[m].meter)});
+      ++m;
+    } else {
+      const uint32_t us = map.tempos[t].microsecondsPerQuarter;
+      out.conductorChanges.push_back({map.tempos[t].tick, 0x51,
+                                      {static_cast<uint8_t>(us >> 16), static_cast<uint8_t>(us >> 8), static_cast<uint8_t>(us)}});
+      ++t;
+    }
+  }
+}
+
 }  // namespace
 
 void ExportNotesToMid(const TNotes& notes, hmid& out) {
   out.copyright = notes.copyright;
   const FileTempo tempo = ChooseTempo(notes.tempo);
   out.tempo = static_cast<int32_t>(tempo.microseconds);
-  const double ticksPerMinute = kDivision * tempo.perMinute;
+  TickClock clock{kDivision * tempo.perMinute};
   // A key signature holds -7 to 7 sharps; a document loaded from elsewhere may hold any byte, which readers
   // refuse as a file they cannot decode, so it is written as the nearest key there is.
   out.key = std::clamp<int32_t>(notes.keySignature, -7, 7);
@@ -177,6 +224,14 @@ void ExportNotesToMid(const TNotes& notes, hmid& out) {
     out.timeSignatureData = notes.timeSignatureAsRead.data;
   if (notes.keySignatureAsRead.Matches(notes.keySignature, notes.minor))
     out.keySignatureData = notes.keySignatureAsRead.data;
+
+  // A tempo map found in the recording: its tempo and meter events, and the notes' ticks by it.
+  std::optional<MidiTempoEvents> map;
+  if (notes.tempoMap) {
+    map = MakeMidiTempoEvents(*notes.tempoMap, kMapDivision);
+    WriteTempoMap(*map, out);
+    clock = {0.0, &map->written, kMapDivision};
+  }
 
   const size_t names = std::min<size_t>(notes.trackNames.size(), 256);
   for (size_t i = 0; i < names; ++i) out.SetTrackName(static_cast<uint8_t>(i), notes.trackNames[i]);
@@ -200,7 +255,7 @@ void ExportNotesToMid(const TNotes& notes, hmid& out) {
     if (midiKey > 127) continue;
     // Track 0 is the conductor track, which is rebuilt on writing: its notes go to track 1.
     const uint8_t track = note.track == 0 ? 1 : note.track;
-    kept.push_back({&note, track, midiKey, TickOf(note.start.time, ticksPerMinute), EndTickOf(note, ticksPerMinute)});
+    kept.push_back({&note, track, midiKey, TickOf(note.start.time, clock), EndTickOf(note, clock)});
   }
   const std::unordered_map<const TNote*, uint32_t> earlierEnds = EndsBeforeOtherTracks(kept);
   std::unordered_map<const TNote*, const WrittenNote*> placeOf;
@@ -224,7 +279,7 @@ void ExportNotesToMid(const TNotes& notes, hmid& out) {
   // A note lengthened to one tick may end after events that follow it in the document.
   std::stable_sort(written.begin(), written.end(),
                    [](const WrittenEvent& a, const WrittenEvent& b) { return a.tick < b.tick; });
-  OrderKeysWithinTicks(written, ticksPerMinute);
+  OrderKeysWithinTicks(written, clock);
 
   // Notes of one key that overlap in the file (a note on while its key still sounds) cannot be told apart
   // by a reader: the sounding note ends where the next one starts, and its own note off is not written.

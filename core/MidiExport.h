@@ -8,7 +8,8 @@ class TNotes;
 class halgdat;
 class hmid;
 
-// Writes the notes as a Standard MIDI File (format 1, 120 ticks per quarter note) to the sink.
+// Writes the notes as a Standard MIDI File (format 1, 120 ticks per quarter note; 480 and the tempo and
+// meter events of their tempo map when they have one) to the sink.
 void ExportMidi(const TNotes& notes, TBaseStream& sink);
 // Fills the builder with the notes' header and the events of their playable notes.
 void ExportNotesToMid(const TNotes& notes, hmid& out);

@@ -56,6 +56,17 @@ bool LoadStoredSettings(TZuziReg& reg) {
       } catch (const platform::ERegistryException&) {
       }
       if (!notesRead) GetAlgData()->Item(apNetNotes).Bind(apNetNotes);
+      // The beat tracker's switches, likewise.
+      bool beatsRead = false;
+      try {
+        std::vector<char> beatBytes;
+        TBeatSettingsRecord beats(*GetAlgData());
+        beatsRead = reg.ReadBlob(kBeatSettingsValueName, beatBytes) && Decode(beats, beatBytes);
+      } catch (const platform::ERegistryException&) {
+      }
+      if (!beatsRead) {
+        for (int i = 0; i < kBeatParamCount; ++i) GetAlgData()->beats[i].Bind(kBeatParamFirst + i);
+      }
     }
 
     wGenData& options = *GetGenData();
@@ -90,6 +101,12 @@ void SaveStoredSettings(TZuziReg& reg, TAllPluginDataIface* plugins) {
     try {
       TNetworkNotesRecord notes(*GetAlgData());
       reg.WriteBlob(kNetworkNotesValueName, SaveToBytes(notes));
+    } catch (const platform::ERegistryException&) {
+      keep();
+    }
+    try {
+      TBeatSettingsRecord beats(*GetAlgData());
+      reg.WriteBlob(kBeatSettingsValueName, SaveToBytes(beats));
     } catch (const platform::ERegistryException&) {
       keep();
     }

@@ -141,6 +141,7 @@ TNotes& TNotes::operator=(const TNotes& source) {
   trackNames = source.trackNames;
   timeSignatureAsRead = source.timeSignatureAsRead;
   keySignatureAsRead = source.keySignatureAsRead;
+  tempoMap = source.tempoMap;
   return *this;
 }
 
@@ -372,4 +373,5 @@ void TNotes::Load(TBaseStream& s) {
   // The stored record keeps no MIDI file's events.
   timeSignatureAsRead = {};
   keySignatureAsRead = {};
+  tempoMap.reset();
 }

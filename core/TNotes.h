@@ -3,11 +3,13 @@
 // note's times or key goes through this class and updates both indexes together.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "core/SignatureAsRead.h"
 #include "core/TNoteMap.h"
+#include "core/TempoMap.h"
 #include "core/TSerial.h"
 
 class TNotes : public TNoteMap, public TSerial {
@@ -22,6 +24,9 @@ public:
   // The first time and key signature events of the MIDI file the document was read from, as it held
   // them, so that saving writes them back unchanged (not part of the stored record).
   TSignatureAsRead timeSignatureAsRead, keySignatureAsRead;
+  // The beats and bars found in the recording (seconds from the notes' time 0), when the beat was found:
+  // the MIDI file then carries them as its tempo map. Not part of the stored record.
+  std::optional<TempoMap> tempoMap;
   TNoteMap keyMaps[256];                // entry k indexes the notes whose key is k
 
   TNotes();

@@ -37,10 +37,17 @@ const TAlgParamRow NetworkParamTable[kNetworkParamCount] = {
     {apNetNotes, 0, 0, 1, RZ_TEXT("core", "Ноты Нейросети должны быть 0 (улучшенные) или 1 (как basic-pitch)")},
 };
 
+const TAlgParamRow BeatParamTable[kBeatParamCount] = {
+    {apNetBeats, 1, 0, 1, RZ_TEXT("core", "Поиск такта и темпа включается значением 1 и выключается значением 0")},
+    {apBeats, 0, 0, 1, RZ_TEXT("core", "Поиск такта и темпа включается значением 1 и выключается значением 0")},
+};
+
 const TAlgParamRow& AlgParamRow(int id) {
   for (const TAlgParamRow& row : AlgParamTable)
     if (row.id == id) return row;
   for (const TAlgParamRow& row : NetworkParamTable)
+    if (row.id == id) return row;
+  for (const TAlgParamRow& row : BeatParamTable)
     if (row.id == id) return row;
   throw std::invalid_argument(kUnknownAlgParamText);
 }
@@ -76,6 +83,7 @@ halgdat::halgdat() { SetDefaults(); }
 void halgdat::SetDefaults() {
   for (int i = 0; i < kAlgParamCount; ++i) items[i].Bind(i);
   for (int i = 0; i < kNetworkParamCount; ++i) network[i].Bind(kNetworkParamFirst + i);
+  for (int i = 0; i < kBeatParamCount; ++i) beats[i].Bind(kBeatParamFirst + i);
   for (int16_t& g : gains) g = 1000;
 }
 
@@ -141,6 +149,19 @@ void TNetworkNotesRecord::Load(TBaseStream& stream) {
   CheckSerialId(stream, "hnetnot");
   CheckSerialVersion(stream, 0);
   settings_.Item(apNetNotes).Load(stream);
+}
+
+void TBeatSettingsRecord::Save(TBaseStream& stream) {
+  WriteSerialId(stream, "hbeatdat");
+  WriteSerialVersion(stream, 0);
+  for (DataItem& item : settings_.beats) item.Save(stream);
+}
+
+void TBeatSettingsRecord::Load(TBaseStream& stream) {
+  for (int i = 0; i < kBeatParamCount; ++i) settings_.beats[i].Bind(kBeatParamFirst + i);
+  CheckSerialId(stream, "hbeatdat");
+  CheckSerialVersion(stream, 0);
+  for (DataItem& item : settings_.beats) item.Load(stream);
 }
 
 halgdat* GetAlgData() {

@@ -1,6 +1,7 @@
 // The recognition settings: 21 numbered parameters, each with a default, a range and a message, and the 84
 // gains of the semitone equalizer; beside them the three parameters of the note network's method (6), which
-// the record "halgdat" does not hold: they are stored in a record of their own (TNetworkSettingsRecord).
+// the record "halgdat" does not hold: they are stored in a record of their own (TNetworkSettingsRecord), and
+// the two switches of the beat tracker, in another (TBeatSettingsRecord).
 #pragma once
 
 #include <cstdint>
@@ -37,6 +38,10 @@ enum TAlgParam : int {
   apNetFrame,        // frame threshold in hundredths
   apNetMinNote,      // shortest note in frames of 256 samples
   apNetNotes,        // the notes: 0 refined, 1 as basic-pitch makes them
+
+  // Finding the beat, tempo and bars: 1 on, 0 off, for the network's method and for the other five.
+  apNetBeats = 110,
+  apBeats,
 };
 
 inline constexpr int kAlgParamCount = 21;
@@ -44,6 +49,8 @@ inline constexpr int kNetworkParamFirst = apNetOnset;
 inline constexpr int kNetworkParamCount = 4;
 // The parameters of the record "hnetdat": the first three. The choice of notes travels in a record of its own.
 inline constexpr int kNetworkRecordParams = 3;
+inline constexpr int kBeatParamFirst = apNetBeats;
+inline constexpr int kBeatParamCount = 2;
 inline constexpr int kEqualizerBands = 84;
 
 struct TAlgParamRow {
@@ -57,6 +64,8 @@ struct TAlgParamRow {
 extern const TAlgParamRow AlgParamTable[kAlgParamCount];
 // The rows of apNetOnset, apNetFrame, apNetMinNote and apNetNotes.
 extern const TAlgParamRow NetworkParamTable[kNetworkParamCount];
+// The rows of apNetBeats and apBeats.
+extern const TAlgParamRow BeatParamTable[kBeatParamCount];
 // The row of a parameter of either table; invalid_argument kUnknownAlgParamText for an unknown id.
 const TAlgParamRow& AlgParamRow(int id);
 
@@ -84,6 +93,8 @@ public:
   DataItem items[kAlgParamCount];
   // The note network's parameters, item i bound to kNetworkParamFirst + i. Not part of the record.
   DataItem network[kNetworkParamCount];
+  // The beat tracker's switches, item i bound to kBeatParamFirst + i. Not part of the record.
+  DataItem beats[kBeatParamCount];
   // Gain i belongs to semitone band i (MIDI note 24 + i): thousandths, 0..1000.
   int16_t gains[kEqualizerBands];
 
@@ -92,8 +103,12 @@ public:
   void SetDefaults();
   int Value(TAlgParam id) const { return Item(id).value; }
   // The item of a parameter of either table.
-  DataItem& Item(TAlgParam id) { return id >= kNetworkParamFirst ? network[id - kNetworkParamFirst] : items[id]; }
+  DataItem& Item(TAlgParam id) {
+    if (id >= kBeatParamFirst) return beats[id - kBeatParamFirst];
+    return id >= kNetworkParamFirst ? network[id - kNetworkParamFirst] : items[id];
+  }
   const DataItem& Item(TAlgParam id) const {
+    if (id >= kBeatParamFirst) return beats[id - kBeatParamFirst];
     return id >= kNetworkParamFirst ? network[id - kNetworkParamFirst] : items[id];
   }
   void GetEqualizer(int out[kEqualizerBands]) const;
@@ -125,6 +140,19 @@ private:
 class TNetworkNotesRecord : public TSerial {
 public:
   explicit TNetworkNotesRecord(halgdat& settings) : settings_(settings) {}
+  void Load(TBaseStream& stream) override;
+  void Save(TBaseStream& stream) override;
+
+private:
+  halgdat& settings_;
+};
+
+// The beat tracker's switches of a halgdat as a record of their own ("hbeatdat", version 0: the two values as
+// unsigned 32-bit), kept in the registry value "Beat Settings" beside "Network Settings". Load sets the two to
+// their defaults first and then reads them through their range checks.
+class TBeatSettingsRecord : public TSerial {
+public:
+  explicit TBeatSettingsRecord(halgdat& settings) : settings_(settings) {}
   void Load(TBaseStream& stream) override;
   void Save(TBaseStream& stream) override;
 

@@ -71,6 +71,15 @@ void hmid::MakeConductorTrack() {
     AppendMetaEvent(events, 0x59, keySignature, sizeof keySignature);
   AppendBytes(events, "\x00\xFF\x51\x03", 4);
   AppendUInt24(events, static_cast<uint32_t>(tempo));
+  uint32_t last = 0;
+  for (const TimedMeta& change : conductorChanges) {
+    AppendVarLen(events, change.tick - last);
+    last = change.tick;
+    const uint8_t head[2] = {0xFF, change.type};
+    AppendBytes(events, head, 2);
+    AppendVarLen(events, static_cast<uint32_t>(change.data.size()));
+    AppendBytes(events, change.data.data(), change.data.size());
+  }
 }
 
 void hmid::WriteHeader(TBaseStream& stream) {

@@ -28,6 +28,14 @@ public:
   // When set, the data of the conductor track's time (key) signature event as given, in place of the one
   // made from the meter (key and minor flag): an event read from a file, written back as it was.
   std::optional<std::vector<uint8_t>> timeSignatureData, keySignatureData;
+  // Tempo (FF 51) and time signature (FF 58) events of the conductor track after those of tick 0, in tick
+  // order: the changes of a tempo map. None for a file of one tempo and one meter.
+  struct TimedMeta {
+    uint32_t tick;
+    uint8_t type;
+    std::vector<uint8_t> data;
+  };
+  std::vector<TimedMeta> conductorChanges;
 
   // A channel argument of 255 stands for the track number used as the channel.
   static constexpr uint8_t kTrackChannel = 255;

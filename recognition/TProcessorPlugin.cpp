@@ -1,6 +1,8 @@
 #include "recognition/TProcessorPlugin.h"
 
+#include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <exception>
 
 #include "core/ProductInfo.h"
@@ -12,6 +14,8 @@
 #include "documents/TMidData.h"
 #include "documents/TWavData.h"
 #include "recognition/AnalysisFrame.h"
+#include "recognition/HwavSamples.h"
+#include "recognition/SampleBeats.h"
 #include "platform/base/Translation.h"
 
 namespace {
@@ -50,6 +54,28 @@ void DestroyProcessorPlugin() {
   if (g_built) GetProcessorPlugin()->FreeStages();
 }
 
+namespace {
+
+// The beats of the audio's selection, when found, go with the notes as their tempo map: times from the
+// selection's start, as the notes' are.
+void AttachBeats(hhand& audio, hhand& midi) {
+  if (!audio.samples || !midi.notes) return;
+  THwavSamples samples(*audio.samples);
+  const int last = audio.selEnd < 0 ? samples.GetLength() - 1 : audio.selEnd;
+  const BeatTrack track = TrackSampleBeats(samples, audio.selStart, last);
+  if (!track.found) return;
+  TNotes& notes = *midi.notes;
+  notes.tempoMap = track.Map();
+  // The header shows the music's own tempo and meter (the file's first events are the map's).
+  notes.tempo = std::clamp(std::round(track.tempo), 30.0, 250.0);
+  notes.meterNumerator = static_cast<uint8_t>(track.meter.numerator);
+  uint8_t power = 0;
+  while ((1 << power) < track.meter.denominator) ++power;
+  notes.meterDenominator = power;
+}
+
+}  // namespace
+
 void TProcessorPlugin::RunStages() {
   const halgdat& settings = *GetAlgData();
   switch (mode) {
@@ -58,6 +84,7 @@ void TProcessorPlugin::RunStages() {
     case 2:
       hconv().Convert(source, gsSlot, settings);
       hconv().Convert(gsSlot, midiSlot, settings);
+      if (FindsBeats(settings)) AttachBeats(source, midiSlot);
       break;
     default: break;
   }

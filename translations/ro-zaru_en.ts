@@ -1688,6 +1688,10 @@ The program %2 could not be started.</translation>
         <translation>A frame is 11.6 ms; notes no longer than this are dropped</translation>
     </message>
     <message>
+        <source>Найти такт и темп</source>
+        <translation>Find beat and tempo</translation>
+    </message>
+    <message>
         <source>Ноты</source>
         <translation>Notes</translation>
     </message>
@@ -2298,6 +2302,10 @@ Create it?</translation>
     <message>
         <source>Ноты Нейросети должны быть 0 (улучшенные) или 1 (как basic-pitch)</source>
         <translation>The neural network&apos;s notes must be 0 (refined) or 1 (as basic-pitch)</translation>
+    </message>
+    <message>
+        <source>Поиск такта и темпа включается значением 1 и выключается значением 0</source>
+        <translation>Finding the beat and tempo is turned on by the value 1 and off by 0</translation>
     </message>
 </context>
 <context>
@@ -3501,6 +3509,25 @@ Plays a MIDI file on a MIDI output device; --list lists the devices.</translatio
     </message>
 </context>
 <context>
+    <name>rz-beats</name>
+    <message>
+        <source>Использование: rz-beats ВХОД.wav
+  Находит доли записи (файл WAV с PCM) и печатает каждую: время в секундах, номер такта и доли
+  в такте; темп, размер и время работы выводятся в стандартный поток ошибок</source>
+        <translation>Usage: rz-beats IN.wav
+  Finds the beats of the recording (a PCM WAV file) and prints each: the time in seconds, the bar and
+  the beat in the bar; the tempo, the meter and the time taken go to the standard error stream</translation>
+    </message>
+    <message>
+        <source>%1: это не файл WAV с PCM</source>
+        <translation>%1: this is not a PCM WAV file</translation>
+    </message>
+    <message>
+        <source>Доли не найдены</source>
+        <translation>No beat found</translation>
+    </message>
+</context>
+<context>
     <name>rz-transcribe</name>
     <message>
         <source>Распознавание не дало MIDI-документа</source>
@@ -3511,32 +3538,40 @@ Plays a MIDI file on a MIDI output device; --list lists the devices.</translatio
         <translation>An output file is the input file or the other output file.</translation>
     </message>
     <message>
-        <source>Использование: rz-transcribe ВХОД ВЫХОД.mid [--method N] [--search N] [--set ИМЯ=ЗНАЧЕНИЕ]... [--gs ВЫХОД.gs] [--list]
+        <source>Использование: rz-transcribe ВХОД ВЫХОД.mid [--method N] [--search N] [--set ИМЯ=ЗНАЧЕНИЕ]... [--gs ВЫХОД.gs] [--beats ФАЙЛ] [--list]
   ВХОД: аудио-файл или файл .gs, анализ которого распознать
   --method N  анализ: 1 БПФ, 2 Сенсоры, 3 Улучшенные Сенсоры (по умолчанию), 4 нет, 5 Корреляторы,
               6 Нейросеть (basic-pitch; её модель получает scripts/deps.sh)
   --search N  поиск нот: 1 Локальный, 2 Пиковый (по умолчанию)
   --set ИМЯ=ЗНАЧЕНИЕ  параметр распознавания по имени (apPitchMethod ... apMidiMinor и параметры
               нейросети apNetOnset, apNetFrame в сотых, apNetMinNote в кадрах, apNetNotes:
-              0 улучшенные, 1 как их делает basic-pitch), например
+              0 улучшенные, 1 как их делает basic-pitch; поиск такта и темпа apNetBeats для
+              нейросети и apBeats для остальных методов: 1 включен, 0 выключен), например
               --set apAdvSensBass=55; можно указать несколько раз
   --gs ФАЙЛ   сохранить также анализ GS
+  --beats ФАЙЛ  записать доли: время в секундах, номер такта и доли в такте, доля на строке
   --list      вывести каждую ноту: начало и конец в секундах, номер MIDI, громкость, трек, канал</source>
-        <translation>Usage: rz-transcribe IN OUT.mid [--method N] [--search N] [--set NAME=VALUE]... [--gs OUT.gs] [--list]
+        <translation>Usage: rz-transcribe IN OUT.mid [--method N] [--search N] [--set NAME=VALUE]... [--gs OUT.gs] [--beats FILE] [--list]
   IN: an audio file, or a .gs file whose analysis to recognize
   --method N  analysis: 1 FFT, 2 Resonators, 3 Improved resonators (default), 4 none, 5 Correlators,
               6 Neural network (basic-pitch; scripts/deps.sh fetches its model)
   --search N  note search: 1 Local, 2 Peak (default)
   --set NAME=VALUE  a recognition setting by its name (apPitchMethod ... apMidiMinor, and the neural
               network&apos;s apNetOnset, apNetFrame in hundredths, apNetMinNote in frames, apNetNotes:
-              0 refined, 1 as basic-pitch makes them), e.g.
+              0 refined, 1 as basic-pitch makes them; finding the beat and tempo, apNetBeats for the
+              neural network and apBeats for the other methods: 1 on, 0 off), e.g.
               --set apAdvSensBass=55; may be given more than once
   --gs FILE   also save the GS analysis
+  --beats FILE  write the beats: the time in seconds, the bar and the beat in the bar, a beat a line
   --list      print every note: start and end in seconds, MIDI key, velocity, track, channel</translation>
     </message>
     <message>
         <source>Нот: %1 из %2 с звука, за %3 с (%4x реального времени)</source>
         <translation>%1 notes from %2 s of audio in %3 s (%4x real time)</translation>
+    </message>
+    <message>
+        <source>Доли не найдены</source>
+        <translation>No beat found</translation>
     </message>
 </context>
 </TS>

@@ -287,6 +287,36 @@ TEST_F(SettingsDialogTest, TheNetworksChoiceOfNotesShowsAndOkWritesIt) {
   EXPECT_EQ(s->Value(apNetNotes), 1);
 }
 
+TEST_F(SettingsDialogTest, TheBeatSwitchIsTheChosenMethodsOwnOnForTheNetworkAndOffForTheOthers) {
+  halgdat* s = GetAlgData();
+  WhenShown([](TSettings& f) {
+    f.SPitchMethod->setCurrentRow(4);
+    EXPECT_TRUE(f.SFindBeats->isChecked());
+    EXPECT_EQ(f.SFindBeats->text().toStdString(), "Найти такт и темп");
+    f.SPitchMethod->setCurrentRow(0);
+    EXPECT_FALSE(f.SFindBeats->isChecked());
+    f.SFindBeats->setChecked(true);
+    f.SPitchMethod->setCurrentRow(4);
+    EXPECT_TRUE(f.SFindBeats->isChecked());
+    f.SFindBeats->setChecked(false);
+    f.SPitchMethod->setCurrentRow(1);
+    EXPECT_TRUE(f.SFindBeats->isChecked());  // the five methods share one switch
+    f.OKBtn->click();
+  });
+  EXPECT_EQ(SettingsForm()->Execute(), QDialog::Accepted);
+  EXPECT_EQ(s->Value(apBeats), 1);
+  EXPECT_EQ(s->Value(apNetBeats), 0);
+  WhenShown([](TSettings& f) {
+    f.DefaultBtn->click();
+    f.SPitchMethod->setCurrentRow(4);
+    EXPECT_TRUE(f.SFindBeats->isChecked());
+    f.OKBtn->click();
+  });
+  EXPECT_EQ(SettingsForm()->Execute(), QDialog::Accepted);
+  EXPECT_EQ(s->Value(apBeats), 0);
+  EXPECT_EQ(s->Value(apNetBeats), 1);
+}
+
 TEST_F(SettingsDialogTest, WithoutItsModelTheNetworkCannotBeChosenAndAStoredChoiceSaysWhatIsMissing) {
   rztest::TempDir empty;
   const char* before = std::getenv("RZ_NETWORK_MODEL");

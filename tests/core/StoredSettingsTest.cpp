@@ -228,6 +228,42 @@ TEST_F(StoredSettingsTest, TheNetworksChoiceOfNotesTravelsApartAndFallsBackToRef
   EXPECT_EQ(GetAlgData()->Value(apNetMinNote), 11);
 }
 
+TEST_F(StoredSettingsTest, TheBeatSwitchesTravelInARecordOfTheirOwnAndFallBackToTheirDefaultsAlone) {
+  GetGenData()->RecSave = true;
+  GetAlgData()->Item(apNetBeats).SetValue(0);
+  GetAlgData()->Item(apBeats).SetValue(1);
+  GetAlgData()->Item(apNetMinNote).SetValue(11);
+  SaveStoredSettings(store_.Reg(), nullptr);
+  std::vector<char> stored;
+  ASSERT_TRUE(store_.Reg().ReadBlob("Settings", stored));
+  EXPECT_EQ(stored.size(), 267u);
+  ASSERT_TRUE(store_.Reg().ReadBlob("Beat Settings", stored));
+  TBeatSettingsRecord written(*GetAlgData());
+  EXPECT_EQ(stored, Image(written));
+  GetAlgData()->SetDefaults();
+  ASSERT_TRUE(LoadStoredSettings(store_.Reg()));
+  EXPECT_EQ(GetAlgData()->Value(apNetBeats), 0);
+  EXPECT_EQ(GetAlgData()->Value(apBeats), 1);
+  EXPECT_EQ(GetAlgData()->Value(apNetMinNote), 11);
+  // Damaged, out of range or missing: the defaults (on for the network, off for the others), the rest kept.
+  const std::vector<char> outOfRange = [] {
+    halgdat h;
+    TBeatSettingsRecord record(h);
+    std::vector<char> bytes = Image(record);
+    bytes.back() = 2;
+    return bytes;
+  }();
+  for (const std::vector<char>& image : {std::vector<char>{'h', 'b'}, outOfRange, std::vector<char>{}}) {
+    ASSERT_TRUE(store_.Reg().WriteBlob("Beat Settings", image));
+    GetAlgData()->Item(apNetBeats).SetValue(0);
+    GetAlgData()->Item(apBeats).SetValue(1);
+    EXPECT_TRUE(LoadStoredSettings(store_.Reg()));
+    EXPECT_EQ(GetAlgData()->Value(apNetBeats), 1);
+    EXPECT_EQ(GetAlgData()->Value(apBeats), 0);
+    EXPECT_EQ(GetAlgData()->Value(apNetMinNote), 11);
+  }
+}
+
 TEST_F(StoredSettingsTest, ARegistryFailureOnSettingsEndsTheWholeLoad) {
   ChangeOptions(*GetGenData());
   GetGenData()->RecSave = true;

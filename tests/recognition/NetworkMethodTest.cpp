@@ -243,11 +243,27 @@ TEST(NetworkMethod, TheSavedMidiHoldsTheNetworksNotesWhateverTheWorkers) {
     EXPECT_NEAR(match->velocity, std::round(127 * n.amplitude), 1) << "MIDI " << n.key + 21 << " at " << start;
   }
 
-  // The saved GS transcribed again gives the same file.
+  // The saved GS transcribed again gives the same file as the audio without its beats (a GS file holds no
+  // audio to find them in), and the same notes in seconds, within a tick, as the file with them.
   const RunResult again = rztest::Run(Tool() + " " + ShellQuote(dir / "w1.gs") + " " + ShellQuote(dir / "again.mid") +
                               " --method 6 --set apNetNotes=1 2>&1");
   ASSERT_EQ(again.status, 0) << again.output;
-  EXPECT_EQ(rztest::ReadFileBytes(dir / "again.mid"), rztest::ReadFileBytes(dir / "w1.mid"));
+  const RunResult plain = rztest::Run(Tool() + " " + ShellQuote(wav) + " " + ShellQuote(dir / "plain.mid") +
+                                      " --method 6 --set apNetNotes=1 --set apNetBeats=0 2>&1");
+  ASSERT_EQ(plain.status, 0) << plain.output;
+  EXPECT_EQ(rztest::ReadFileBytes(dir / "again.mid"), rztest::ReadFileBytes(dir / "plain.mid"));
+  std::vector<TMidiNote> fromGS = ReadMidi(dir / "again.mid"), fromAudio = written;
+  ASSERT_EQ(fromGS.size(), fromAudio.size());
+  for (std::vector<TMidiNote>* notes : {&fromGS, &fromAudio})
+    std::sort(notes->begin(), notes->end(), [](const TMidiNote& a, const TMidiNote& b) {
+      return a.start + 1e-3 < b.start || (std::abs(a.start - b.start) <= 1e-3 && a.pitch < b.pitch);
+    });
+  const double tick = 60.0 / 120 / 120;  // of the file without a tempo map, the coarser one
+  for (size_t i = 0; i < fromAudio.size(); ++i) {
+    EXPECT_EQ(fromGS[i].pitch, fromAudio[i].pitch) << i;
+    EXPECT_NEAR(fromGS[i].start, fromAudio[i].start, tick) << i;
+    EXPECT_NEAR(fromGS[i].end, fromAudio[i].end, tick) << i;
+  }
 }
 
 TEST(NetworkMethod, ASelectionShorterThanOneWindowFindsItsNote) {

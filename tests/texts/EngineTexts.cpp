@@ -247,6 +247,12 @@ TTable DocumentTexts() {
   t.push_back({"recognition settings: range of the network's choice of notes",
                "Ноты Нейросети должны быть 0 (улучшенные) или 1 (как basic-pitch)",
                [] { return RangeMessage(apNetNotes); }});
+  t.push_back({"recognition settings: the beat tracker's switch for the network",
+               "Поиск такта и темпа включается значением 1 и выключается значением 0",
+               [] { return RangeMessage(apNetBeats); }});
+  t.push_back({"recognition settings: the beat tracker's switch for the other methods",
+               "Поиск такта и темпа включается значением 1 и выключается значением 0",
+               [] { return RangeMessage(apBeats); }});
   return t;
 }
 

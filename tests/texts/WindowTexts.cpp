@@ -505,6 +505,7 @@ TTable SettingsDialogTexts() {
             {"SNetNotes item 0", "улучшенные"},
             {"SNetNotes item 1", "как basic-pitch"},
             {"SNetNotes hint", "Улучшенные: без ложных гармоник и с точными концами; как basic-pitch: как их делает сам пакет"},
+            {"SFindBeats", "Найти такт и темп"},
             {"STimeTick label", "Временной шаг, мс"},
             {"STimeTick hint", "Точность определения времени нот."},
             {"method parameters group", " Параметры выбранного метода "},

@@ -21,6 +21,7 @@ cases=(
   "rz-cda|--bogus|"
   "rz-play|--bogus in.mid|"
   "rz-transcribe|in.wav out.mid --bogus|in.wav"
+  "rz-beats|--bogus|"
 )
 for c in "${cases[@]}"; do
   IFS='|' read -r tool bogus short <<<"$c"

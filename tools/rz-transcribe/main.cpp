@@ -1,11 +1,13 @@
-// rz-transcribe IN OUT.mid [--method N] [--search N] [--set NAME=VALUE]... [--gs OUT.gs] [--list]: a
+// rz-transcribe IN OUT.mid [--method N] [--search N] [--set NAME=VALUE]... [--gs OUT.gs] [--beats FILE] [--list]: a
 // developer's road through the recognition driver. IN is any audio file the reader knows (the whole file is
 // transcribed, as the audio window's transcribe action does with everything selected) or a ".gs" file
 // (transcribed as the GS window's action does). The recognition settings are the defaults but for the
 // analysis method (--method, 1..6), the note search (--search, 1 local, 2 peak) and any setting named as in
 // the settings table (--set apAdvSensBass=55), each checked against its range; --gs also saves the GS
-// document. The progress runs
-// behind a dialog without a display. An audio file takes the program's road: the file-kind probe tells
+// document; --beats writes the beats of the audio (found whatever the method and the setting of the beat
+// tracker, which decides only whether the MIDI file carries them), one a line: the time in seconds, the bar
+// and the count in the bar; none, and "no beat found" on the standard error stream, when there is no beat.
+// The progress runs behind a dialog without a display. An audio file takes the program's road: the file-kind probe tells
 // compressed audio, which is expanded into a temporary WAV file as the general options' defaults ask, so
 // that its length is the one the window shows. Prints the note count and the time spent to the standard error
 // stream, and the notes of --list to the standard output (to the standard error too when an output is the
@@ -22,6 +24,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <fstream>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -40,7 +44,9 @@
 #include "platform/base/LargeBlocks.h"
 #include "platform/base/SaveOutput.h"
 #include "platform/base/Translation.h"
+#include "recognition/HwavSamples.h"
 #include "recognition/NetworkAnalysis.h"
+#include "recognition/SampleBeats.h"
 #include "recognition/SemitoneFrequency.h"
 #include "recognition/TProcessorPlugin.h"
 #include "recognition/network/NetworkModel.h"
@@ -54,16 +60,18 @@ namespace {
 std::string UsageText() {
   return Tr("rz-transcribe",
             "Использование: rz-transcribe ВХОД ВЫХОД.mid [--method N] [--search N] [--set ИМЯ=ЗНАЧЕНИЕ]... "
-            "[--gs ВЫХОД.gs] [--list]\n"
+            "[--gs ВЫХОД.gs] [--beats ФАЙЛ] [--list]\n"
             "  ВХОД: аудио-файл или файл .gs, анализ которого распознать\n"
             "  --method N  анализ: 1 БПФ, 2 Сенсоры, 3 Улучшенные Сенсоры (по умолчанию), 4 нет, 5 Корреляторы,\n"
             "              6 Нейросеть (basic-pitch; её модель получает scripts/deps.sh)\n"
             "  --search N  поиск нот: 1 Локальный, 2 Пиковый (по умолчанию)\n"
             "  --set ИМЯ=ЗНАЧЕНИЕ  параметр распознавания по имени (apPitchMethod ... apMidiMinor и параметры\n"
             "              нейросети apNetOnset, apNetFrame в сотых, apNetMinNote в кадрах, apNetNotes:\n"
-            "              0 улучшенные, 1 как их делает basic-pitch), например\n"
+            "              0 улучшенные, 1 как их делает basic-pitch; поиск такта и темпа apNetBeats для\n"
+            "              нейросети и apBeats для остальных методов: 1 включен, 0 выключен), например\n"
             "              --set apAdvSensBass=55; можно указать несколько раз\n"
             "  --gs ФАЙЛ   сохранить также анализ GS\n"
+            "  --beats ФАЙЛ  записать доли: время в секундах, номер такта и доли в такте, доля на строке\n"
             "  --list      вывести каждую ноту: начало и конец в секундах, номер MIDI, громкость, трек, канал");
 }
 
@@ -84,9 +92,11 @@ constexpr const char* kSettingNames[kAlgParamCount] = {
 // The note network's, in the order of their ids from apNetOnset on.
 constexpr const char* kNetworkSettingNames[kNetworkParamCount] = {"apNetOnset", "apNetFrame", "apNetMinNote",
                                                                     "apNetNotes"};
+// The beat tracker's, in the order of their ids from apNetBeats on.
+constexpr const char* kBeatSettingNames[kBeatParamCount] = {"apNetBeats", "apBeats"};
 
 struct TArguments {
-  std::string in, out, gs;
+  std::string in, out, gs, beats;
   int method = 0;  // 0: the default of the settings
   int search = 0;
   std::vector<std::pair<int, int>> settings;  // (id, value) in the order given, after --method and --search
@@ -117,6 +127,12 @@ bool ParseSetting(const std::string& text, std::pair<int, int>& out) {
       return ParseInt(text.c_str() + equals + 1, out.second);
     }
   }
+  for (int i = 0; i < kBeatParamCount; ++i) {
+    if (name == kBeatSettingNames[i]) {
+      out.first = kBeatParamFirst + i;
+      return ParseInt(text.c_str() + equals + 1, out.second);
+    }
+  }
   return false;
 }
 
@@ -126,7 +142,7 @@ bool Parse(int argc, char** argv, TArguments& a) {
     const std::string arg = argv[i];
     if (arg == "--list") {
       a.list = true;
-    } else if (arg == "--method" || arg == "--search" || arg == "--gs" || arg == "--set") {
+    } else if (arg == "--method" || arg == "--search" || arg == "--gs" || arg == "--set" || arg == "--beats") {
       if (i + 1 >= argc) return false;
       const char* value = argv[++i];
       if (arg == "--set") {
@@ -135,6 +151,8 @@ bool Parse(int argc, char** argv, TArguments& a) {
         a.settings.push_back(setting);
       } else if (arg == "--gs") {
         a.gs = value;
+      } else if (arg == "--beats") {
+        a.beats = value;
       } else if (!ParseInt(value, arg == "--method" ? a.method : a.search)) {
         return false;
       }
@@ -163,8 +181,11 @@ bool IsGSFile(const std::string& path) {
 // An output that would replace the input or the other output is refused with the output's name.
 bool Clashes(const TArguments& a) {
   const bool gsClashes = !a.gs.empty() && (IsSameFile(a.in, a.gs) || a.gs == a.out || IsSameSaveTarget(a.out, a.gs));
-  if (!IsSameFile(a.in, a.out) && !gsClashes) return false;
-  const std::string refusal = CannotOpenForWritingText(gsClashes ? a.gs : a.out) + "\n" +
+  const bool beatsClash = !a.beats.empty() && (IsSameFile(a.in, a.beats) || a.beats == a.out || a.beats == a.gs ||
+                                               IsSameSaveTarget(a.out, a.beats) ||
+                                               (!a.gs.empty() && IsSameSaveTarget(a.gs, a.beats)));
+  if (!IsSameFile(a.in, a.out) && !gsClashes && !beatsClash) return false;
+  const std::string refusal = CannotOpenForWritingText(beatsClash ? a.beats : gsClashes ? a.gs : a.out) + "\n" +
                               Tr("rz-transcribe", "Выходной файл совпадает с входным или с другим выходным.");
   std::fprintf(stderr, "%s\n", refusal.c_str());
   return true;
@@ -186,6 +207,28 @@ void CommitTogether(std::vector<std::pair<std::string, platform::SaveOutput*>> o
     std::string error;
     if (!CommitObjectFile(path.c_str(), *output, error)) throw std::runtime_error(error);
   }
+}
+
+// The beats of the notes' tempo map, or else of the audio (none for a GS file), to the file.
+void WriteBeats(const std::string& path, const TNotes& notes, const TPtr<TWavData>& audio, double seconds) {
+  std::optional<TempoMap> map = notes.tempoMap;
+  if (!map && audio && audio->samples) {
+    THwavSamples samples(*audio->samples);
+    const BeatTrack track = TrackSampleBeats(samples, 0, samples.GetLength() - 1);
+    if (track.found) map = track.Map();
+  }
+  std::ofstream file(path);
+  if (!file) throw std::runtime_error(CannotOpenForWritingText(path));
+  if (!map) {
+    std::fprintf(stderr, "%s\n", Tr("rz-transcribe", "Доли не найдены"));
+    return;
+  }
+  char line[64];
+  for (const BeatPoint& beat : map->Beats(0.0, seconds)) {
+    std::snprintf(line, sizeof line, "%.6f %lld %d\n", beat.seconds, static_cast<long long>(beat.bar), beat.beatInBar);
+    file << line;
+  }
+  if (!file.flush()) throw std::runtime_error(CannotOpenForWritingText(path));
 }
 
 }  // namespace
@@ -215,6 +258,7 @@ int main(int argc, char** argv) {
 
     const auto began = std::chrono::steady_clock::now();
     TPtr<TWinData> document;
+    TPtr<TWavData> audio;
     double seconds = 0;
     if (IsGSFile(a.in)) {
       TPtr<TGSData> gs;
@@ -227,6 +271,7 @@ int main(int argc, char** argv) {
       LoadWavData(MakeFilePtr(a.in), wave);
       seconds = static_cast<double>(wave->length) / AnalysisRate;
       document = wave;
+      audio = wave;
     }
     // Asked again with the input open: a standard output that was closed has given its number to the
     // input, and /dev/stdout now leads there.
@@ -243,6 +288,7 @@ int main(int argc, char** argv) {
     const bool withGS = !a.gs.empty() && result.gs;
     if (withGS) PrepareGSFile(*result.gs, a.gs, gsOutput);
     CommitTogether({{a.out, &midiOutput}, {withGS ? a.gs : "", withGS ? &gsOutput : nullptr}});
+    if (!a.beats.empty()) WriteBeats(a.beats, *result.midi->notes, audio, seconds);
     if (a.list) {
       for (const TNote* n : result.midi->notes->notes) {
         std::fprintf(listing, "%9.3f %9.3f %3d %6d %3d %3d\n", n->StartTime() / double(AnalysisRate),

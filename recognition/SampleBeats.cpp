@@ -1,0 +1,29 @@
+#include "recognition/SampleBeats.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "recognition/SemitoneFrequency.h"
+
+BeatTrack TrackSampleBeats(IAnalysisSamples& samples, int first, int last) {
+  first = std::max(first, 0);
+  last = std::min(last, samples.GetLength() - 1);
+  if (last < first) return {};
+  const int count = last - first + 1;
+  // A block at a time: the samples of a long recording are never all held as floats.
+  OnsetEnvelopeMaker maker(AnalysisRate);
+  constexpr int kBlock = 65536;
+  std::vector<int> block(kBlock);
+  std::vector<float> floats(kBlock);
+  for (int at = 0; at < count; at += kBlock) {
+    const int n = std::min(kBlock, count - at);
+    samples.ReadInto(block.data(), first + at, n);
+    for (int i = 0; i < n; ++i) floats[static_cast<size_t>(i)] = static_cast<float>(block[static_cast<size_t>(i)]) * (1.0f / 32768.0f);
+    maker.Add(floats.data(), static_cast<size_t>(n));
+  }
+  return TrackBeats(maker.Finish());
+}
+
+bool FindsBeats(const halgdat& settings) {
+  return settings.Value(settings.Value(apPitchMethod) == 6 ? apNetBeats : apBeats) != 0;
+}

@@ -1,0 +1,25 @@
+// The beat tracker: the beats, tempo, meter and first downbeat of a recording, or a plain "no beat found"
+// for silence, noise and sounds without a pulse.
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+#include "core/TempoMap.h"
+#include "recognition/beat/OnsetEnvelope.h"
+
+struct BeatTrack {
+  bool found = false;
+  std::vector<double> beats;  // seconds, increasing; each a beat of the meter (a dotted quarter in 6/8)
+  Meter meter;                // 4/4 when nothing better was found
+  size_t firstDownbeat = 0;   // index into beats
+  double tempo = 0;           // quarter notes a minute of the whole (0 when no beat was found)
+
+  // The grid of the beats (a steady 120 in 4/4 when none was found).
+  TempoMap Map() const;
+};
+
+// The samples (any scale) at `sampleRate` (8,000 or more a second).
+BeatTrack TrackBeats(const float* samples, size_t count, double sampleRate);
+// The same from an envelope already made.
+BeatTrack TrackBeats(const OnsetEnvelope& envelope);

@@ -1,0 +1,185 @@
+// The beat tracker on sounds made here: clicks at steady and changing tempi, accented in bars of 3 and 4,
+// divided in three (6/8), starting with a pickup; and sounds with no beat (silence, noise, one note, a
+// moment of clicks), which give "no beat found" or a finite grid, never a tempo of 0 or infinity.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <numbers>
+#include <random>
+#include <vector>
+
+#include "recognition/beat/BeatTracker.h"
+
+namespace {
+
+constexpr double kRate = 22050;
+
+// A short click: a tone of `hz` dying away in a few milliseconds.
+void AddClick(std::vector<float>& signal, double at, double hz, float loudness) {
+  const size_t first = static_cast<size_t>(at * kRate);
+  for (size_t i = 0; i < 600 && first + i < signal.size(); ++i)
+    signal[first + i] += loudness * static_cast<float>(std::sin(2 * std::numbers::pi * hz * i / kRate) * std::exp(-static_cast<double>(i) / 80.0));
+}
+
+struct Clicks {
+  std::vector<float> signal;
+  std::vector<double> beats;
+};
+
+// Beats from `first` on at `bpm(t)` beats a minute for `seconds`; the beat that `downbeatOf` says starts a
+// bar gets a low thump under its click; `subdivision` quieter clicks divide each beat.
+Clicks MakeClicks(double seconds, const std::function<double(double)>& bpm, int group, int firstCount = 1,
+                  int subdivision = 1, double first = 0.3) {
+  Clicks c;
+  c.signal.assign(static_cast<size_t>(seconds * kRate), 0.0f);
+  int count = firstCount - 1;
+  for (double t = first; t < seconds - 0.3; t += 60.0 / bpm(t), ++count) {
+    c.beats.push_back(t);
+    const bool downbeat = count % group == 0;
+    AddClick(c.signal, t, 1800, 0.5f);
+    if (downbeat) AddClick(c.signal, t, 90, 0.9f);
+    else AddClick(c.signal, t, 300, 0.3f);
+    for (int s = 1; s < subdivision; ++s) AddClick(c.signal, t + s * 60.0 / bpm(t) / subdivision, 2600, 0.25f);
+  }
+  return c;
+}
+
+// The share of true beats with a found beat within 70 ms (each found beat matched once), and the share of
+// found beats that match, as one F-measure.
+double FMeasure(const std::vector<double>& truth, const std::vector<double>& found) {
+  if (truth.empty() || found.empty()) return 0;
+  std::vector<bool> used(found.size(), false);
+  size_t hits = 0;
+  for (double t : truth) {
+    for (size_t j = 0; j < found.size(); ++j) {
+      if (!used[j] && std::abs(found[j] - t) <= 0.07) {
+        used[j] = true;
+        ++hits;
+        break;
+      }
+    }
+  }
+  const double precision = double(hits) / found.size(), recall = double(hits) / truth.size();
+  return hits == 0 ? 0 : 2 * precision * recall / (precision + recall);
+}
+
+TEST(BeatTracker, SteadyClicksGiveTheirBeatsAndTempo) {
+  for (double bpm : {72.0, 96.0, 120.0, 141.0, 176.0}) {
+    SCOPED_TRACE(bpm);
+    const Clicks c = MakeClicks(30, [&](double) { return bpm; }, 4);
+    const BeatTrack track = TrackBeats(c.signal.data(), c.signal.size(), kRate);
+    ASSERT_TRUE(track.found);
+    EXPECT_NEAR(track.tempo, bpm, 0.02 * bpm);
+    EXPECT_GT(FMeasure(c.beats, track.beats), 0.97);
+    const TempoMap map = track.Map();
+    EXPECT_NEAR(map.MainTempo(), bpm, 0.02 * bpm);
+  }
+}
+
+TEST(BeatTracker, FollowsATempoThatDriftsOrChanges) {
+  struct Case {
+    const char* name;
+    std::function<double(double)> bpm;
+  };
+  const std::vector<Case> cases = {
+      {"accelerating 90 to 150", [](double t) { return 90.0 + 60.0 * t / 40.0; }},
+      {"slowing 140 to 100", [](double t) { return 140.0 - 40.0 * t / 40.0; }},
+      {"a change from 100 to 130", [](double t) { return t < 20 ? 100.0 : 130.0; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Clicks clicks = MakeClicks(40, c.bpm, 4);
+    const BeatTrack track = TrackBeats(clicks.signal.data(), clicks.signal.size(), kRate);
+    ASSERT_TRUE(track.found);
+    EXPECT_GT(FMeasure(clicks.beats, track.beats), 0.9);
+  }
+}
+
+TEST(BeatTracker, MeterAndFirstDownbeatFromAccentsAndSubdivisions) {
+  struct Case {
+    const char* name;
+    int group, firstCount, subdivision;
+    double bpm;
+    Meter meter;
+  };
+  const std::vector<Case> cases = {
+      {"4/4", 4, 1, 1, 110, {4, 4}},
+      {"3/4", 3, 1, 1, 130, {3, 4}},
+      {"4/4 with a pickup of two beats", 4, 3, 1, 100, {4, 4}},
+      {"3/4 with a pickup of one beat", 3, 3, 1, 140, {3, 4}},
+      {"6/8", 2, 1, 3, 140, {6, 8}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Clicks clicks = MakeClicks(30, [&](double) { return c.bpm; }, c.group, c.firstCount, c.subdivision);
+    const BeatTrack track = TrackBeats(clicks.signal.data(), clicks.signal.size(), kRate);
+    ASSERT_TRUE(track.found);
+    EXPECT_EQ(track.meter, c.meter);
+    ASSERT_LT(track.firstDownbeat, track.beats.size());
+    // The first downbeat found is a true downbeat: a whole number of bars from the first true one.
+    const int firstTrue = (c.group - (c.firstCount - 1)) % c.group;
+    const double downbeat = track.beats[track.firstDownbeat];
+    size_t nearest = 0;
+    for (size_t i = 0; i < clicks.beats.size(); ++i)
+      if (std::abs(clicks.beats[i] - downbeat) < std::abs(clicks.beats[nearest] - downbeat)) nearest = i;
+    EXPECT_LT(std::abs(clicks.beats[nearest] - downbeat), 0.05);
+    EXPECT_EQ((static_cast<int>(nearest) - firstTrue) % c.group, 0) << nearest;
+    // 6/8's beat is the dotted quarter: the tempo in quarter notes is 1.5 times the beats a minute.
+    EXPECT_NEAR(track.tempo, c.bpm * c.meter.BeatQuarters(), 0.02 * c.bpm * c.meter.BeatQuarters());
+  }
+}
+
+TEST(BeatTracker, NoBeatInSilenceOrNoiseAndNoNonsenseFromOneNote) {
+  std::mt19937 rng(11);
+  std::normal_distribution<float> gauss(0.0f, 0.3f);
+  std::vector<float> noise(static_cast<size_t>(20 * kRate));
+  for (float& s : noise) s = gauss(rng);
+  std::vector<float> note(static_cast<size_t>(10 * kRate));
+  for (size_t i = 0; i < note.size(); ++i)
+    note[i] = static_cast<float>(std::sin(2 * std::numbers::pi * 220 * i / kRate) * std::exp(-double(i) / kRate));
+  const std::vector<std::pair<const char*, std::vector<float>>> sounds = {
+      {"nothing", {}},
+      {"a few samples", std::vector<float>(100, 0.5f)},
+      {"silence", std::vector<float>(static_cast<size_t>(30 * kRate), 0.0f)},
+      {"noise", noise},
+  };
+  for (const auto& [name, samples] : sounds) {
+    SCOPED_TRACE(name);
+    const BeatTrack track = TrackBeats(samples.data(), samples.size(), kRate);
+    EXPECT_FALSE(track.found);
+    EXPECT_TRUE(track.beats.empty());
+    const TempoMap map = track.Map();
+    EXPECT_TRUE(std::isfinite(map.MainTempo()) && map.MainTempo() > 0);
+  }
+  // One note dying away: no beat, or a grid of a finite tempo.
+  const BeatTrack one = TrackBeats(note.data(), note.size(), kRate);
+  EXPECT_TRUE(!one.found || (std::isfinite(one.tempo) && one.tempo > 0));
+  EXPECT_TRUE(std::isfinite(one.Map().MainTempo()) && one.Map().MainTempo() > 0);
+  // A rate below what the envelope needs, or not a number, finds nothing.
+  EXPECT_FALSE(TrackBeats(noise.data(), noise.size(), 4000).found);
+  EXPECT_FALSE(TrackBeats(noise.data(), noise.size(), std::nan("")).found);
+}
+
+TEST(BeatTracker, TwoSecondsGiveAGridOrNoBeatButNeverANonsenseTempo) {
+  for (double bpm : {90.0, 120.0, 160.0}) {
+    SCOPED_TRACE(bpm);
+    const Clicks c = MakeClicks(2, [&](double) { return bpm; }, 4, 1, 1, 0.1);
+    const BeatTrack track = TrackBeats(c.signal.data(), c.signal.size(), kRate);
+    if (!track.found) continue;
+    EXPECT_NEAR(track.tempo, bpm, 0.05 * bpm);
+    for (double beat : track.beats) EXPECT_TRUE(beat >= 0 && beat <= 2.0);
+  }
+}
+
+TEST(BeatTracker, LoudnessDoesNotMatter) {
+  Clicks c = MakeClicks(20, [](double) { return 115.0; }, 4);
+  const BeatTrack loud = TrackBeats(c.signal.data(), c.signal.size(), kRate);
+  for (float& s : c.signal) s *= 0.001f;
+  const BeatTrack quiet = TrackBeats(c.signal.data(), c.signal.size(), kRate);
+  ASSERT_TRUE(loud.found && quiet.found);
+  ASSERT_EQ(loud.beats.size(), quiet.beats.size());
+  for (size_t i = 0; i < loud.beats.size(); ++i) EXPECT_NEAR(loud.beats[i], quiet.beats[i], 0.003);
+}
+
+}  // namespace

@@ -1,0 +1,109 @@
+#!/usr/bin/python3
+"""A transcription with the beat tracker on, read back by others: a waltz with a pickup bar and a piece in
+4/4 that changes tempo, rendered by fluidsynth, transcribed by rz-transcribe (improved sensors, --set
+apBeats=1, --beats, --list). mido finds every beat of --beats on a whole beat of the file (480 ticks a
+quarter note) within 1 ms of its time, and every note within one tick of its time.
+
+  beat_midi_file.py RZ_TRANSCRIBE
+"""
+import os
+import subprocess
+import sys
+import tempfile
+
+import mido
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "bench", "beat"))
+import beat_corpus  # noqa: E402
+
+SECONDS = 20.0
+SOUNDFONT = "/usr/share/sounds/sf2/TimGM6mb.sf2"
+
+
+def file_clock(path):
+    """The seconds of a tick of a MIDI file (its tempo map), and its division."""
+    midi = mido.MidiFile(path)
+    tempos = []
+    for track in midi.tracks:
+        tick = 0
+        for message in track:
+            tick += message.time
+            if message.type == "set_tempo":
+                tempos.append((tick, message.tempo))
+    tempos.sort(key=lambda t: t[0])
+
+    def seconds(at):
+        total, last_tick, last_tempo = 0.0, 0, 500000
+        for tick, tempo in tempos:
+            if tick > at:
+                break
+            total += (tick - last_tick) * last_tempo / 1e6 / midi.ticks_per_beat
+            last_tick, last_tempo = tick, tempo
+        return total + (at - last_tick) * last_tempo / 1e6 / midi.ticks_per_beat
+
+    return seconds, midi.ticks_per_beat
+
+
+def note_ticks(path):
+    """The start tick and MIDI note of every note of a file."""
+    notes = []
+    for track in mido.MidiFile(path).tracks:
+        tick = 0
+        for message in track:
+            tick += message.time
+            if message.type == "note_on" and message.velocity > 0:
+                notes.append((tick, message.note))
+    return sorted(notes)
+
+
+def check(rz_transcribe, name, tmp, failures):
+    mid = os.path.join(tmp, name + ".source.mid")
+    wav = os.path.join(tmp, name + ".wav")
+    beat_corpus.made_piece(name, mid, True)
+    beat_corpus.render(mid, wav, SOUNDFONT, SECONDS)
+    out = os.path.join(tmp, name + ".mid")
+    beats_file = os.path.join(tmp, name + ".beats")
+    listing = subprocess.run([rz_transcribe, wav, out, "--method", "3", "--set", "apBeats=1", "--beats", beats_file,
+                              "--list"], check=True, capture_output=True, text=True).stdout
+    beats = [line.split() for line in open(beats_file).read().splitlines()]
+    if len(beats) < 8:
+        failures.append(f"{name}: {len(beats)} beats")
+        return
+    seconds, division = file_clock(out)
+    if division != 480:
+        failures.append(f"{name}: division {division}")
+    # The grid's beats, from time 0: beat k on tick k x 480 (quarter-note beats in both pieces).
+    worst = max(abs(seconds(k * division) - float(b[0])) for k, b in enumerate(beats))
+    if worst > 0.001:
+        failures.append(f"{name}: a beat lies {worst * 1000:.3f} ms from its tick")
+    # Every note within one tick of its time (a tick at the file's tempo there).
+    listed = sorted((float(line.split()[0]), int(line.split()[2])) for line in listing.splitlines() if line.strip())
+    written = note_ticks(out)
+    if len(listed) != len(written):
+        failures.append(f"{name}: {len(listed)} notes listed, {len(written)} written")
+    by_key = {}
+    for tick, note in written:
+        by_key.setdefault(note, []).append(tick)
+    for start, key in listed:
+        ticks = by_key.get(key, [])
+        if not any(abs(seconds(t) - start) <= seconds(t + 1) - seconds(t) + 1e-9 for t in ticks):
+            failures.append(f"{name}: no note {key} within a tick of {start:.4f} s")
+            break
+    print(f"{name}: {len(beats)} beats within {worst * 1000:.3f} ms, {len(written)} notes within a tick")
+
+
+def main(rz_transcribe):
+    failures = []
+    with tempfile.TemporaryDirectory() as tmp:
+        for name in ("waltz", "change"):
+            check(rz_transcribe, name, tmp, failures)
+    for failure in failures:
+        print("FAILED:", failure)
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    if len(sys.argv) != 2:
+        print(__doc__, file=sys.stderr)
+        sys.exit(2)
+    sys.exit(main(sys.argv[1]))
