@@ -3379,9 +3379,9 @@ Writes the frames of the GIF file IN as PNG files (a single frame, or frame N co
     </message>
     <message>
         <source>Использование: rz-midi ВХОД.mid ВЫХОД.mid
-Читает MIDI-файл так, как его открывает программа, и сохраняет его снова.</source>
+Читает MIDI-файл так, как его открывает программа, и сохраняет его снова; ВЫХОД с расширением .musicxml или .mxl получает ноты в формате MusicXML.</source>
         <translation>Usage: rz-midi IN.mid OUT.mid
-Reads a MIDI file as the program opens it and saves it again.</translation>
+Reads a MIDI file as the program opens it and saves it again; an OUT named .musicxml or .mxl gets the notes as MusicXML sheet music.</translation>
     </message>
     <message>
         <source>Выходной файл совпадает с входным.</source>

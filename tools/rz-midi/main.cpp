@@ -1,5 +1,6 @@
 // rz-midi IN.mid OUT.mid: imports a MIDI file into a note document and exports it again, as opening and
-// saving it in the program would. A file the reader refuses prints its error, with why on the line below,
+// saving it in the program would; an OUT named .musicxml or .mxl is written as sheet music instead, titled
+// by the input's name. A file the reader refuses prints its error, with why on the line below,
 // and exits with 1. The summary
 // of what was read (notes, named tracks, tempo, meter, key) goes to the standard error stream, so that OUT
 // may be /dev/stdout.
@@ -13,6 +14,7 @@
 #include "core/ObjectFile.h"
 #include "core/TNotes.h"
 #include "core/TSerial.h"
+#include "documents/notation/NotationFile.h"
 #include "platform/base/Translation.h"
 #include "tools/ToolUsage.h"
 
@@ -36,7 +38,7 @@ std::string RefusalReason(MIDIParser::TMidiParserResult code, const std::string&
 std::string UsageText() {
   return Tr("rz-midi",
             "Использование: rz-midi ВХОД.mid ВЫХОД.mid\nЧитает MIDI-файл так, как его открывает программа, "
-            "и сохраняет его снова.");
+            "и сохраняет его снова; ВЫХОД с расширением .musicxml или .mxl получает ноты в формате MusicXML.");
 }
 
 // The notes as a whole MIDI file, for the writer of whole files.
@@ -56,6 +58,20 @@ bool WriteMidi(const TNotes& notes, const std::string& path) {
   TMidiFileImage image(notes);
   std::string error;
   if (SaveObjectToFile(path.c_str(), image, error)) return true;
+  std::fprintf(stderr, "%s\n", error.c_str());
+  return false;
+}
+
+// The notes as sheet music, titled by the input file's name without its folder and extension.
+bool WriteNotation(const TNotes& notes, const std::string& in, const std::string& path) {
+  notation::NotationOptions options;
+  const size_t slash = in.find_last_of('/');
+  options.title = slash == std::string::npos ? in : in.substr(slash + 1);
+  const size_t dot = options.title.find_last_of('.');
+  if (dot != std::string::npos && dot > 0) options.title.resize(dot);
+  options.trackNames = notes.trackNames;
+  std::string error;
+  if (notation::SaveNotationFile(path, notes, notation::DocumentMapOf(notes), options, error)) return true;
   std::fprintf(stderr, "%s\n", error.c_str());
   return false;
 }
@@ -82,7 +98,10 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "%s: %s\n%s\n", argv[1], kReadErrorText.Shown(), RefusalReason(code, argv[1]).c_str());
     return 1;
   }
-  if (!WriteMidi(notes, argv[2])) return 1;
+  const bool written = notation::NotationFormatOf(argv[2]) != notation::NotationFormat::None
+                           ? WriteNotation(notes, argv[1], argv[2])
+                           : WriteMidi(notes, argv[2]);
+  if (!written) return 1;
   size_t named = 0;
   for (const std::string& name : notes.trackNames) named += name.empty() ? 0 : 1;
   char tempo[32];

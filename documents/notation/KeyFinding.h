@@ -1,0 +1,39 @@
+// The key of a piece found from its notes, and each pitch spelled in a key: the note names a musician would
+// write (F sharp in D major, G flat in D flat major).
+#pragma once
+
+#include <array>
+
+namespace notation {
+
+// A key signature: sharps (positive) or flats (negative), -7 to 7, and the mode.
+struct ScoreKey {
+  int fifths = 0;
+  bool minor = false;
+  bool operator==(const ScoreKey&) const = default;
+};
+
+// The key whose Krumhansl-Kessler profile correlates best with the weights of the twelve pitch classes
+// (C = 0; each weighted by how long its notes sound). C major when every weight is zero. A tonic of six
+// semitones above C is F sharp major or D sharp minor (six sharps); the other tonics take the signature
+// of fewer accidentals.
+ScoreKey FindKey(const std::array<double, 12>& pitchClassWeights);
+
+// The signature of a major or minor key on a tonic pitch class (C = 0).
+ScoreKey KeyOfTonic(int tonicPitchClass, bool minor);
+
+// A pitch as written: the letter (C D E F G A B), the alteration in semitones (-1 flat, 1 sharp; -2 and 2
+// only where nothing simpler exists) and the octave (4 holds middle C, MIDI 60).
+struct SpelledPitch {
+  char step;
+  int alter;
+  int octave;
+  bool operator==(const SpelledPitch&) const = default;
+};
+
+// The MIDI key spelled in the key: the name nearest to the key's centre on the line of fifths, so that a
+// key's own scale takes its signature's accidentals, and chromatic notes lean to flats in major and to
+// sharps in minor (the raised sixth and seventh). Double accidentals are never chosen.
+SpelledPitch SpellPitch(int midiKey, ScoreKey key);
+
+}  // namespace notation

@@ -1,0 +1,347 @@
+#include "documents/notation/MusicXmlText.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <map>
+
+#include "documents/notation/GeneralMidiNames.h"
+#include "documents/notation/NoteValues.h"
+
+namespace notation {
+
+namespace {
+
+// The length of the valid UTF-8 sequence at text[i], 0 when none starts there.
+size_t Utf8Length(const std::string& text, size_t i) {
+  const unsigned char c = static_cast<unsigned char>(text[i]);
+  size_t length = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
+  if (length == 0 || i + length > text.size()) return 0;
+  uint32_t code = length == 1 ? c : c & (0x7F >> length);
+  for (size_t k = 1; k < length; ++k) {
+    const unsigned char next = static_cast<unsigned char>(text[i + k]);
+    if ((next & 0xC0) != 0x80) return 0;
+    code = code << 6 | (next & 0x3F);
+  }
+  static const uint32_t kLeast[5] = {0, 0, 0x80, 0x800, 0x10000};
+  if (code < kLeast[length] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return 0;
+  return length;
+}
+
+// The text as XML character data. Names from MIDI files are often in an 8-bit code page: a byte that
+// starts no valid UTF-8 sequence is taken as Latin-1, so that the file stays well-formed.
+void Escaped(std::string& out, const std::string& text) {
+  for (size_t i = 0; i < text.size();) {
+    const size_t length = Utf8Length(text, i);
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    if (length == 0) {
+      out += static_cast<char>(0xC0 | c >> 6);
+      out += static_cast<char>(0x80 | (c & 0x3F));
+      ++i;
+      continue;
+    }
+    if (length > 1) {
+      out.append(text, i, length);
+      i += length;
+      continue;
+    }
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '"': out += "&quot;"; break;
+      default:
+        // Control characters have no place in XML 1.0 text.
+        if (c >= 0x20 || c == '\t' || c == '\n') out += static_cast<char>(c);
+    }
+    ++i;
+  }
+}
+
+void Number(std::string& out, long long value) { out += std::to_string(value); }
+
+// A tempo with at most two decimals, none when whole.
+std::string TempoText(double tempo) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.2f", tempo);
+  std::string s = text;
+  while (s.back() == '0') s.pop_back();
+  if (s.back() == '.') s.pop_back();
+  return s;
+}
+
+// The alteration a key signature gives a letter.
+int SignatureAlter(char step, int fifths) {
+  static const char kSharpOrder[] = "FCGDAEB";
+  static const char kFlatOrder[] = "BEADGCF";
+  for (int i = 0; i < std::min(fifths, 7); ++i)
+    if (kSharpOrder[i] == step) return 1;
+  for (int i = 0; i < std::min(-fifths, 7); ++i)
+    if (kFlatOrder[i] == step) return -1;
+  return 0;
+}
+
+const char* AccidentalName(int alter) {
+  switch (alter) {
+    case -2: return "flat-flat";
+    case -1: return "flat";
+    case 1: return "sharp";
+    case 2: return "double-sharp";
+    default: return "natural";
+  }
+}
+
+// Writes one part's bars.
+class PartWriter {
+public:
+  PartWriter(std::string& out, const Score& score, const ScorePart& part) : out_(out), score_(score), part_(part) {
+    cursors_.resize(part.staves.size());
+    for (size_t s = 0; s < part.staves.size(); ++s) cursors_[s].assign(part.staves[s].voices.size(), 0);
+  }
+
+  void Write(const std::string& id) {
+    out_ += "  <part id=\"";
+    out_ += id;
+    out_ += "\">\n";
+    for (size_t i = 0; i < score_.measures.size(); ++i) Measure(i);
+    out_ += "  </part>\n";
+  }
+
+private:
+  void Measure(size_t index) {
+    const ScoreMeasure& m = score_.measures[index];
+    out_ += "    <measure number=\"";
+    Number(out_, m.number);
+    out_ += m.pickup ? "\" implicit=\"yes\">\n" : "\">\n";
+    const bool meterChanged = index > 0 && !(score_.measures[index - 1].meter == m.meter);
+    if (index == 0 || meterChanged) Attributes(m, index == 0);
+    if (m.tempo) TempoMark(m);
+    const int whole = m.meter.numerator * 4 * kDivisionsPerQuarter / m.meter.denominator;
+    BarRhythm rhythm;
+    rhythm.barLength = whole;
+    rhythm.compound = m.meter.Compound();
+    rhythm.beat = static_cast<int>(m.meter.BeatQuarters() * kDivisionsPerQuarter + 0.5);
+    if (rhythm.beat <= 0) rhythm.beat = whole;
+    rhythm.first = m.pickup ? whole - m.length : 0;
+    rhythm.last = rhythm.first + m.length;
+    bool firstVoice = true;
+    for (size_t s = 0; s < part_.staves.size(); ++s) {
+      alters_.clear();
+      for (size_t v = 0; v < part_.staves[s].voices.size(); ++v) {
+        const std::vector<ScoreChord>& chords = part_.staves[s].voices[v].chords;
+        size_t& cursor = cursors_[s][v];
+        while (cursor < chords.size() && chords[cursor].end <= m.start) ++cursor;
+        const bool hasNotes = cursor < chords.size() && chords[cursor].start < m.start + m.length;
+        if (!hasNotes && v > 0) continue;
+        if (!firstVoice) {
+          out_ += "      <backup><duration>";
+          Number(out_, m.length);
+          out_ += "</duration></backup>\n";
+        }
+        firstVoice = false;
+        Voice(m, rhythm, chords, cursor, static_cast<int>(s * 4 + v + 1), static_cast<int>(s + 1));
+      }
+    }
+    out_ += "    </measure>\n";
+  }
+
+  void Attributes(const ScoreMeasure& m, bool first) {
+    out_ += "      <attributes>\n";
+    if (first) {
+      out_ += "        <divisions>";
+      Number(out_, kDivisionsPerQuarter);
+      out_ += "</divisions>\n        <key><fifths>";
+      Number(out_, score_.key.fifths);
+      out_ += score_.key.minor ? "</fifths><mode>minor</mode></key>\n" : "</fifths><mode>major</mode></key>\n";
+    }
+    out_ += "        <time><beats>";
+    Number(out_, m.meter.numerator);
+    out_ += "</beats><beat-type>";
+    Number(out_, m.meter.denominator);
+    out_ += "</beat-type></time>\n";
+    if (first) {
+      if (part_.staves.size() > 1) {
+        out_ += "        <staves>";
+        Number(out_, static_cast<long long>(part_.staves.size()));
+        out_ += "</staves>\n";
+      }
+      for (size_t s = 0; s < part_.staves.size(); ++s) {
+        out_ += "        <clef number=\"";
+        Number(out_, static_cast<long long>(s + 1));
+        out_ += part_.staves[s].clef == Clef::Treble ? "\"><sign>G</sign><line>2</line></clef>\n"
+                                                      : "\"><sign>F</sign><line>4</line></clef>\n";
+      }
+    }
+    out_ += "      </attributes>\n";
+  }
+
+  void TempoMark(const ScoreMeasure& m) {
+    const bool dotted = m.meter.Compound();
+    out_ += "      <direction placement=\"above\">\n        <direction-type><metronome><beat-unit>quarter</beat-unit>";
+    if (dotted) out_ += "<beat-unit-dot/>";
+    out_ += "<per-minute>";
+    out_ += TempoText(dotted ? *m.tempo / 1.5 : *m.tempo);
+    out_ += "</per-minute></metronome></direction-type>\n        <staff>1</staff>\n        <sound tempo=\"";
+    out_ += TempoText(*m.tempo);
+    out_ += "\"/>\n      </direction>\n";
+  }
+
+  // One voice of the bar: its chords, cut at the bar lines and tied over them, and rests between.
+  void Voice(const ScoreMeasure& m, BarRhythm& rhythm, const std::vector<ScoreChord>& chords, size_t cursor,
+             int voice, int staff) {
+    const int64_t offset = rhythm.first - m.start;  // from score positions to the bar's own
+    std::vector<int> boundaries;
+    size_t last = cursor;
+    for (; last < chords.size() && chords[last].start < m.start + m.length; ++last) {
+      boundaries.push_back(static_cast<int>(std::max(chords[last].start, m.start) + offset));
+      boundaries.push_back(static_cast<int>(std::min(chords[last].end, m.start + m.length) + offset));
+    }
+    if (last == cursor && !m.pickup) {
+      out_ += "      <note><rest measure=\"yes\"/><duration>";
+      Number(out_, m.length);
+      out_ += "</duration><voice>";
+      Number(out_, voice);
+      out_ += "</voice><staff>";
+      Number(out_, staff);
+      out_ += "</staff></note>\n";
+      return;
+    }
+    rhythm.FindTripletSpans(boundaries);
+    int position = rhythm.first;
+    for (size_t c = cursor; c < last; ++c) {
+      const ScoreChord& chord = chords[c];
+      const int from = static_cast<int>(std::max(chord.start, m.start) + offset);
+      const int to = static_cast<int>(std::min(chord.end, m.start + m.length) + offset);
+      if (from > position) Pieces(position, from, rhythm, nullptr, false, false, voice, staff);
+      Pieces(from, to, rhythm, &chord, chord.start < m.start, chord.end > m.start + m.length, voice, staff);
+      position = std::max(position, to);
+    }
+    if (position < rhythm.last) Pieces(position, rhythm.last, rhythm, nullptr, false, false, voice, staff);
+  }
+
+  void Pieces(int from, int to, const BarRhythm& rhythm, const ScoreChord* chord, bool tiedIn, bool tiedOut,
+              int voice, int staff) {
+    const std::vector<ValuePiece> pieces = SplitIntoValues(from, to, rhythm);
+    for (size_t i = 0; i < pieces.size(); ++i) {
+      const ValuePiece& piece = pieces[i];
+      const bool stop = chord && (tiedIn || i > 0);
+      const bool start = chord && (tiedOut || i + 1 < pieces.size());
+      const int span = rhythm.SpanAt(piece.start);
+      const int spanStart = rhythm.first + span * kDivisionsPerQuarter;
+      const bool tupletStart = piece.value.triplet && piece.start == spanStart;
+      const bool tupletStop = piece.value.triplet && piece.start + piece.value.duration == spanStart + kDivisionsPerQuarter;
+      const size_t count = chord ? chord->keys.size() : 1;
+      for (size_t k = 0; k < count; ++k) {
+        out_ += "      <note>";
+        if (k > 0) out_ += "<chord/>";
+        int alter = 0;
+        SpelledPitch pitch{};
+        if (chord) {
+          pitch = SpellPitch(chord->keys[k], score_.key);
+          alter = pitch.alter;
+          out_ += "<pitch><step>";
+          out_ += pitch.step;
+          out_ += "</step>";
+          if (alter != 0) {
+            out_ += "<alter>";
+            Number(out_, alter);
+            out_ += "</alter>";
+          }
+          out_ += "<octave>";
+          Number(out_, pitch.octave);
+          out_ += "</octave></pitch>";
+        } else {
+          out_ += "<rest/>";
+        }
+        out_ += "<duration>";
+        Number(out_, piece.value.duration);
+        out_ += "</duration>";
+        if (stop) out_ += "<tie type=\"stop\"/>";
+        if (start) out_ += "<tie type=\"start\"/>";
+        out_ += "<voice>";
+        Number(out_, voice);
+        out_ += "</voice><type>";
+        out_ += piece.value.type;
+        out_ += "</type>";
+        for (int d = 0; d < piece.value.dots; ++d) out_ += "<dot/>";
+        if (chord) {
+          // An accidental where the bar's line so far (or the signature) gives the letter another one.
+          const int line = pitch.octave * 7 + (pitch.step - 'A');
+          auto shown = alters_.find(line);
+          const int current = shown != alters_.end() ? shown->second : SignatureAlter(pitch.step, score_.key.fifths);
+          if (current != alter && !stop) {
+            out_ += "<accidental>";
+            out_ += AccidentalName(alter);
+            out_ += "</accidental>";
+          }
+          alters_[line] = alter;
+        }
+        if (piece.value.triplet)
+          out_ += "<time-modification><actual-notes>3</actual-notes><normal-notes>2</normal-notes></time-modification>";
+        out_ += "<staff>";
+        Number(out_, staff);
+        out_ += "</staff>";
+        const bool tupletMarks = k == 0 && (tupletStart || tupletStop);
+        if (stop || start || tupletMarks) {
+          out_ += "<notations>";
+          if (stop) out_ += "<tied type=\"stop\"/>";
+          if (start) out_ += "<tied type=\"start\"/>";
+          if (tupletMarks && tupletStart) out_ += "<tuplet type=\"start\" bracket=\"yes\"/>";
+          if (tupletMarks && tupletStop) out_ += "<tuplet type=\"stop\"/>";
+          out_ += "</notations>";
+        }
+        out_ += "</note>\n";
+      }
+    }
+  }
+
+  std::string& out_;
+  const Score& score_;
+  const ScorePart& part_;
+  std::vector<std::vector<size_t>> cursors_;  // per staff and voice: the first chord not yet behind
+  std::map<int, int> alters_;                 // the staff's lines altered in this bar so far
+};
+
+}  // namespace
+
+std::string MusicXmlText(const Score& score, const ScoreHeader& header) {
+  std::string out;
+  out.reserve(4096 + 200 * score.measures.size() * score.parts.size());
+  out += "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"no\"?>\n"
+         "<!DOCTYPE score-partwise PUBLIC \"-//Recordare//DTD MusicXML 4.0 Partwise//EN\" "
+         "\"http://www.musicxml.org/dtds/partwise.dtd\">\n"
+         "<score-partwise version=\"4.0\">\n";
+  if (!header.title.empty()) {
+    out += "  <work><work-title>";
+    Escaped(out, header.title);
+    out += "</work-title></work>\n";
+  }
+  out += "  <identification>\n    <creator type=\"composer\"></creator>\n    <encoding>\n      <software>";
+  Escaped(out, header.software);
+  out += "</software>\n";
+  if (!header.encodingDate.empty()) {
+    out += "      <encoding-date>";
+    Escaped(out, header.encodingDate);
+    out += "</encoding-date>\n";
+  }
+  out += "    </encoding>\n  </identification>\n  <part-list>\n";
+  for (size_t p = 0; p < score.parts.size(); ++p) {
+    const ScorePart& part = score.parts[p];
+    const std::string id = "P" + std::to_string(p + 1);
+    out += "    <score-part id=\"" + id + "\">\n      <part-name>";
+    Escaped(out, part.name);
+    out += "</part-name>\n      <score-instrument id=\"" + id + "-I1\"><instrument-name>";
+    Escaped(out, GeneralMidiName(part.program));
+    out += "</instrument-name></score-instrument>\n      <midi-instrument id=\"" + id + "-I1\"><midi-channel>";
+    Number(out, part.channel);
+    out += "</midi-channel><midi-program>";
+    Number(out, part.program + 1);
+    out += "</midi-program></midi-instrument>\n    </score-part>\n";
+  }
+  out += "  </part-list>\n";
+  for (size_t p = 0; p < score.parts.size(); ++p) PartWriter(out, score, score.parts[p]).Write("P" + std::to_string(p + 1));
+  out += "</score-partwise>\n";
+  return out;
+}
+
+}  // namespace notation

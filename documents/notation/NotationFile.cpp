@@ -1,0 +1,105 @@
+#include "documents/notation/NotationFile.h"
+
+#include <algorithm>
+#include <cctype>
+#include <ctime>
+#include <stdexcept>
+
+#include "core/ObjectFile.h"
+#include "core/ProductInfo.h"
+#include "core/TBaseStream.h"
+#include "core/TNotes.h"
+#include "core/TSerial.h"
+#include "documents/notation/MusicXmlText.h"
+#include "documents/notation/MxlArchive.h"
+
+namespace notation {
+
+namespace {
+
+bool EndsWith(const std::string& text, const std::string& tail) {
+  if (text.size() < tail.size()) return false;
+  return std::equal(tail.rbegin(), tail.rend(), text.rbegin(), [](char a, char b) {
+    return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+  });
+}
+
+std::string Today() {
+  const std::time_t now = std::time(nullptr);
+  std::tm utc{};
+  gmtime_r(&now, &utc);
+  char text[16];
+  std::strftime(text, sizeof text, "%Y-%m-%d", &utc);
+  return text;
+}
+
+// Bytes made ready before the save opens its file, written whole.
+class BytesImage final : public TSerial {
+public:
+  explicit BytesImage(const std::string& bytes) : bytes_(bytes) {}
+  void Save(TBaseStream& stream) override {
+    for (char c : bytes_) stream.PutByte(c);
+  }
+  void Load(TBaseStream&) override {}
+
+private:
+  const std::string& bytes_;
+};
+
+}  // namespace
+
+NotationFormat NotationFormatOf(const std::string& path) {
+  if (EndsWith(path, ".musicxml")) return NotationFormat::MusicXml;
+  if (EndsWith(path, ".mxl")) return NotationFormat::CompressedMusicXml;
+  return NotationFormat::None;
+}
+
+TempoMap DocumentMapOf(const TNotes& notes) {
+  if (notes.tempoMap) return *notes.tempoMap;
+  const int denominator = notes.meterDenominator < 7 ? 1 << notes.meterDenominator : 4;
+  return TempoMap::Steady(notes.tempo, Meter{notes.meterNumerator, denominator});
+}
+
+std::string NotationFileBytes(const TNotes& notes, const TempoMap& map, const NotationOptions& options,
+                              NotationFormat format) {
+  const Score score = LayOutScore(NotationNotesOf(notes), map, options);
+  const std::string text = MusicXmlText(score, {options.title, ProductString, Today()});
+  return format == NotationFormat::CompressedMusicXml ? MxlArchive(text) : text;
+}
+
+namespace {
+
+// The bytes of the path's format, or false with the error text.
+bool MakeBytes(const std::string& path, const TNotes& notes, const TempoMap& map, const NotationOptions& options,
+               std::string& bytes, std::string& error) {
+  const NotationFormat format = NotationFormatOf(path) == NotationFormat::CompressedMusicXml
+                                    ? NotationFormat::CompressedMusicXml
+                                    : NotationFormat::MusicXml;
+  try {
+    bytes = NotationFileBytes(notes, map, options, format);
+    return true;
+  } catch (const std::exception& e) {
+    error = WriteFailedText(path) + "\n" + e.what();
+    return false;
+  }
+}
+
+}  // namespace
+
+bool SaveNotationFile(const std::string& path, const TNotes& notes, const TempoMap& map,
+                      const NotationOptions& options, std::string& error) {
+  std::string bytes;
+  if (!MakeBytes(path, notes, map, options, bytes, error)) return false;
+  BytesImage image(bytes);
+  return SaveObjectToFile(path.c_str(), image, error);
+}
+
+bool WriteNotationToOutput(const std::string& path, const TNotes& notes, const TempoMap& map,
+                           const NotationOptions& options, platform::SaveOutput& output, std::string& error) {
+  std::string bytes;
+  if (!MakeBytes(path, notes, map, options, bytes, error)) return false;
+  BytesImage image(bytes);
+  return WriteObjectToOutput(path.c_str(), image, output, error);
+}
+
+}  // namespace notation

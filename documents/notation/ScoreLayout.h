@@ -1,0 +1,90 @@
+// A score laid out from notes in seconds and the music's tempo map: the bars, the key, and for each part its
+// staves and voices, every note on the grid in whole divisions of a quarter (NoteValues.h). The text of the
+// score is MusicXmlText's.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/TempoMap.h"
+#include "documents/notation/KeyFinding.h"
+
+class TNotes;
+
+namespace notation {
+
+// A note as the score takes it: seconds from the recording's start, the MIDI key, and where it plays.
+struct NotationNote {
+  double start, end;  // seconds, end after start
+  int midiKey;        // 0..127
+  int track;
+  int program;        // 0..127, or negative for none
+  int channel;        // 1..16
+};
+
+// The playable notes of the document that make a MIDI note (as its MIDI file holds them), in seconds.
+std::vector<NotationNote> NotationNotesOf(const TNotes& notes);
+
+struct NotationOptions {
+  std::string title;
+  std::vector<std::string> trackNames;  // entry i names track i; an empty or missing name takes the instrument's
+  std::optional<ScoreKey> key;          // the key the user chose; found from the notes when none
+  GridDivision grid{16, false};         // the finest note value
+  double tempoMarkChange = 0.04;        // a bar whose tempo differs from the last mark by more gets its own
+};
+
+// Notes that sound together from one start to one end, in one voice: positions in divisions from the
+// score's start.
+struct ScoreChord {
+  int64_t start, end;
+  std::vector<int> keys;  // MIDI keys, ascending
+};
+
+struct ScoreVoice {
+  std::vector<ScoreChord> chords;  // in time order, none overlapping
+};
+
+enum class Clef { Treble, Bass };
+
+struct ScoreStaff {
+  Clef clef = Clef::Treble;
+  std::vector<ScoreVoice> voices;  // at most four, the highest first; at least one
+};
+
+struct ScorePart {
+  int track = 0;
+  std::string name;
+  int program = 0;  // 0..127
+  int channel = 1;
+  std::vector<ScoreStaff> staves;  // one, or treble and bass of a grand staff
+};
+
+struct ScoreMeasure {
+  int64_t number;   // 0 for a pickup bar
+  int64_t start;    // divisions from the score's start
+  int length;       // divisions: a whole bar of the meter but for a pickup or a cut bar
+  Meter meter;
+  bool pickup = false;
+  std::optional<double> tempo;  // quarter notes a minute, where a mark is written
+};
+
+struct Score {
+  ScoreKey key;
+  std::vector<ScoreMeasure> measures;  // at least one
+  std::vector<ScorePart> parts;        // at least one
+};
+
+// Lays out the notes: each start and end snapped to the grid within its bar (an end that would meet its
+// start lasts one step), parts by track, a grand staff split at a point that follows the hands where a
+// part spans both, chords of notes that start and end together, and voices where notes overlap otherwise
+// (at most four a staff: a note that finds none free joins the voice nearest in pitch, where it cuts the
+// note before it short or joins its chord). A legato overlap of up to one step is cut rather than opening
+// a voice.
+Score LayOutScore(const std::vector<NotationNote>& notes, const TempoMap& map, const NotationOptions& options);
+
+// The step of the grid in divisions.
+int GridStep(GridDivision grid);
+
+}  // namespace notation

@@ -1,0 +1,90 @@
+// The key found from notes, and pitches spelled in a key.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "documents/notation/KeyFinding.h"
+
+using notation::FindKey;
+using notation::ScoreKey;
+using notation::SpellPitch;
+using notation::SpelledPitch;
+
+namespace {
+
+// The signatures of the keys on each tonic from C, as a musician reads them off the circle of fifths.
+constexpr int kMajorFifths[12] = {0, -5, 2, -3, 4, -1, 6, 1, -4, 3, -2, 5};
+constexpr int kMinorFifths[12] = {-3, 4, -1, 6, 1, -4, 3, -2, 5, 0, -5, 2};
+
+// A scale of the key (harmonic minor), each degree once, and the tonic triad held four times as long.
+std::array<double, 12> ScaleWeights(int tonic, bool minor) {
+  const int major[7] = {0, 2, 4, 5, 7, 9, 11};
+  const int harmonicMinor[7] = {0, 2, 3, 5, 7, 8, 11};
+  std::array<double, 12> w{};
+  for (int d : minor ? harmonicMinor : major) w[(tonic + d) % 12] += 1;
+  for (int d : {0, minor ? 3 : 4, 7}) w[(tonic + d) % 12] += 4;
+  return w;
+}
+
+}  // namespace
+
+TEST(KeyFinding, FindsEveryMajorAndMinorKeyFromItsScaleAndTriad) {
+  for (int minor = 0; minor < 2; ++minor) {
+    for (int tonic = 0; tonic < 12; ++tonic) {
+      const ScoreKey expected{minor ? kMinorFifths[tonic] : kMajorFifths[tonic], minor != 0};
+      EXPECT_EQ(FindKey(ScaleWeights(tonic, minor != 0)), expected) << "tonic " << tonic << " minor " << minor;
+    }
+  }
+}
+
+TEST(KeyFinding, NoNotesGiveCMajor) { EXPECT_EQ(FindKey({}), (ScoreKey{0, false})); }
+
+TEST(KeyFinding, SpellsPitchesAsTheKeyAsks) {
+  struct Case {
+    int midi;
+    ScoreKey key;
+    SpelledPitch spelled;
+  };
+  const Case cases[] = {
+      {66, {2, false}, {'F', 1, 4}},    // F sharp in D major
+      {66, {-5, false}, {'G', -1, 4}},  // G flat in D flat major
+      {61, {-5, false}, {'D', -1, 4}},
+      {69, {-5, false}, {'A', 0, 4}},   // a chromatic A in D flat major, never B double flat
+      {60, {7, false}, {'B', 1, 3}},    // B sharp in C sharp major: an octave below its sound's name
+      {71, {-7, false}, {'C', -1, 5}},  // C flat in C flat major: an octave above
+      {68, {0, true}, {'G', 1, 4}},     // the leading tone of A minor
+      {70, {0, false}, {'B', -1, 4}},   // chromatic notes of C major lean to flats
+      {63, {0, false}, {'E', -1, 4}},
+      {61, {0, true}, {'C', 1, 4}},     // and those of A minor to sharps
+      {66, {-3, true}, {'F', 1, 4}},    // the raised fourth of C minor
+      {61, {-3, true}, {'D', -1, 4}},   // the Neapolitan of C minor
+      {12, {0, false}, {'C', 0, 0}},
+      {127, {0, false}, {'G', 0, 9}},
+  };
+  for (const Case& c : cases) {
+    const SpelledPitch s = SpellPitch(c.midi, c.key);
+    EXPECT_EQ(s, c.spelled) << c.midi << " in " << c.key.fifths << (c.key.minor ? " minor: " : " major: ") << s.step
+                            << s.alter << " " << s.octave;
+  }
+}
+
+TEST(KeyFinding, EveryKeysScaleTakesOnlyItsSignaturesAccidentals) {
+  const int major[7] = {0, 2, 4, 5, 7, 9, 11};
+  static const char kSharps[] = "FCGDAEB";
+  static const char kFlats[] = "BEADGCF";
+  for (int fifths = -7; fifths <= 7; ++fifths) {
+    const int tonic = ((fifths * 7) % 12 + 12) % 12;
+    std::string letters;
+    for (int d : major) {
+      const SpelledPitch s = SpellPitch(60 + tonic + d, {fifths, false});
+      const std::string signed_ = fifths > 0 ? std::string(kSharps, fifths) : std::string(kFlats, -fifths);
+      const int expectedAlter = signed_.find(s.step) == std::string::npos ? 0 : (fifths > 0 ? 1 : -1);
+      EXPECT_EQ(s.alter, expectedAlter) << "fifths " << fifths << " degree " << d << " spelled " << s.step;
+      letters += s.step;
+    }
+    // Seven different letters: a scale spells each letter once.
+    std::string sorted = letters;
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(sorted, "ABCDEFG") << "fifths " << fifths << ": " << letters;
+  }
+}

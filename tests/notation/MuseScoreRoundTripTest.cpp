@@ -1,0 +1,164 @@
+// Files written for a table of cases, read back by MuseScore 3 (headless, one run for all of them) and
+// written by it as MIDI: its notes equal the cases' notes on the grid (pitch, onset and length in quarter
+// notes), although the notes fed to the writer lie off the grid. xmllint finds each file well-formed, and
+// our script finds every voice of every bar as long as the bar (tests/notation/musicxml_oracle.py).
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+#include <optional>
+#include <sstream>
+#include <string>
+
+#include "core/TNotes.h"
+#include "documents/notation/NotationFile.h"
+#include "tests/support/TestSupport.h"
+
+using notation::NotationFormat;
+using notation::NotationOptions;
+
+namespace {
+
+struct CaseNote {
+  double onset, length;  // quarter notes, on the case's grid
+  int key;               // MIDI
+  int track = 1;
+};
+
+struct Case {
+  Case(std::string name_, TempoMap map_, std::vector<CaseNote> notes_)
+      : name(std::move(name_)), map(std::move(map_)), notes(std::move(notes_)) {}
+  std::string name;
+  TempoMap map;
+  std::vector<CaseNote> notes;
+  GridDivision grid{16, false};
+  NotationFormat format = NotationFormat::MusicXml;
+  std::optional<int> staves;
+  std::optional<notation::ScoreKey> key;  // the key expected in the file
+};
+
+std::vector<CaseNote> Run(std::initializer_list<std::tuple<double, double, int>> notes) {
+  std::vector<CaseNote> out;
+  for (const auto& [onset, length, key] : notes) out.push_back({onset, length, key});
+  return out;
+}
+
+// A scale of the key over an octave in eighths (harmonic minor), then the tonic triad for a bar.
+Case ScaleCase(int tonic, bool minor, int fifths) {
+  const int major[8] = {0, 2, 4, 5, 7, 9, 11, 12};
+  const int harmonicMinor[8] = {0, 2, 3, 5, 7, 8, 11, 12};
+  Case c{std::string("scale_") + (minor ? "minor_" : "major_") + std::to_string(tonic), TempoMap::Steady(120), {}};
+  const int base = 60 + tonic;
+  for (int i = 0; i < 8; ++i) c.notes.push_back({i * 0.5, 0.5, base + (minor ? harmonicMinor[i] : major[i])});
+  for (int d : {0, minor ? 3 : 4, 7}) c.notes.push_back({4, 4, base + d});
+  c.key = notation::ScoreKey{fifths, minor};
+  return c;
+}
+
+std::vector<Case> Cases() {
+  std::vector<Case> cases;
+  const int majorFifths[12] = {0, -5, 2, -3, 4, -1, 6, 1, -4, 3, -2, 5};
+  const int minorFifths[12] = {-3, 4, -1, 6, 1, -4, 3, -2, 5, 0, -5, 2};
+  for (int tonic = 0; tonic < 12; ++tonic) {
+    cases.push_back(ScaleCase(tonic, false, majorFifths[tonic]));
+    cases.push_back(ScaleCase(tonic, true, minorFifths[tonic]));
+  }
+  cases.push_back({"chords", TempoMap::Steady(120),
+                   Run({{0, 1, 60}, {0, 1, 64}, {0, 1, 67}, {1, 2, 62}, {1, 2, 65}, {1, 2, 69}, {3, 1, 59},
+                        {3, 1, 62}, {3, 1, 67}, {4, 4, 60}, {4, 4, 64}, {4, 4, 67}, {4, 4, 72}})});
+  cases.push_back({"ties_over_bar_lines", TempoMap::Steady(100),
+                   Run({{0, 3, 67}, {3, 2, 69}, {5, 5, 71}, {10, 0.5, 72}, {10.5, 5.5, 74}})});
+  cases.push_back({"dotted_rhythms", TempoMap::Steady(120),
+                   Run({{0, 1.5, 67}, {1.5, 0.5, 69}, {2, 0.75, 71}, {2.75, 0.25, 72}, {3, 1, 74}, {4, 3, 72},
+                        {7, 1, 71}})});
+  Case triplets{"triplets", TempoMap::Steady(100),
+                Run({{0, 1.0 / 3, 60}, {1.0 / 3, 1.0 / 3, 62}, {2.0 / 3, 1.0 / 3, 64}, {1, 1, 65}, {2, 2.0 / 3, 67},
+                     {2 + 2.0 / 3, 1.0 / 3, 69}, {3, 1, 71}, {4, 4, 72}})};
+  triplets.grid = {8, true};
+  cases.push_back(triplets);
+  cases.push_back({"pickup_bar", TempoMap::Steady(120, {4, 4}, 0.5), Run({{0, 1, 67}, {1, 2, 72}, {3, 2, 71}})});
+  cases.push_back({"three_four", TempoMap::Steady(132, {3, 4}),
+                   Run({{0, 2, 62}, {2, 1, 66}, {3, 3, 69}, {6, 1, 67}, {7, 2, 66}})});
+  cases.push_back({"six_eight", TempoMap::Steady(150, {6, 8}),
+                   Run({{0, 1, 64}, {1, 0.5, 65}, {1.5, 1.5, 67}, {3, 3, 72}, {6, 0.5, 71}, {6.5, 0.5, 69},
+                        {7, 0.5, 67}, {7.5, 1.5, 65}})});
+  cases.push_back({"tempo_changes", TempoMap::FromTempoChanges({{0, 120}, {8, 80}, {16, 160}}, {{0, {4, 4}}}),
+                   Run({{0, 4, 60}, {4, 4, 62}, {8, 2, 64}, {10, 6, 65}, {16, 8, 67}})});
+  cases.push_back({"two_voices_on_one_staff", TempoMap::Steady(120),
+                   Run({{0, 4, 64}, {0, 1, 72}, {1, 1, 74}, {2, 1, 76}, {3, 1, 77}, {4, 2, 65}, {4, 0.5, 79},
+                        {4.5, 0.5, 77}, {5, 1, 76}, {6, 2, 67}, {6, 2, 72}})});
+  Case piano{"piano_two_staves", TempoMap::Steady(96), {}};
+  for (int i = 0; i < 8; ++i) {
+    piano.notes.push_back({i * 1.0, 1, 72 + (i * 5) % 9});
+    piano.notes.push_back({i * 1.0, 0.5, 48 + (i * 3) % 7});
+    piano.notes.push_back({i + 0.5, 0.5, 55});
+    piano.notes.push_back({i * 1.0, 2.0 - i % 2, 36 + i % 3});
+  }
+  piano.staves = 2;
+  piano.format = NotationFormat::CompressedMusicXml;
+  cases.push_back(piano);
+  cases.push_back({"empty_document", TempoMap::Steady(120), {}});
+  cases.push_back({"one_note_of_twenty_bars", TempoMap::Steady(120), Run({{0, 80, 64}})});
+  Case outside{"beyond_the_piano", TempoMap::Steady(120),
+               Run({{0, 1, 12}, {1, 1, 15}, {2, 2, 20}, {4, 1, 109}, {5, 1, 115}, {6, 2, 127}})};
+  outside.format = NotationFormat::CompressedMusicXml;
+  cases.push_back(outside);
+  return cases;
+}
+
+constexpr double kJitterSeconds = 0.011;  // each time lies this far off its grid line, to one side or the other
+constexpr double kSampleRate = 22050.0;
+
+// The case's notes as a note document: times off the grid, alternately early and late.
+void FillDocument(const Case& c, TNotes& notes) {
+  int i = 0;
+  for (const CaseNote& n : c.notes) {
+    const double early = (i++ % 2 ? -1 : 1) * kJitterSeconds;
+    const double start = std::max(0.0, c.map.SecondsAt(n.onset) + early);
+    const double end = c.map.SecondsAt(n.onset + n.length) - early;
+    notes.NewNote(static_cast<int32_t>(std::lround(start * kSampleRate)), static_cast<int32_t>(std::lround(end * kSampleRate)),
+                  static_cast<uint8_t>(n.key - 24), 0, 0, static_cast<uint8_t>(n.track), 1);
+  }
+}
+
+std::string ExpectedJson(const Case& c) {
+  std::ostringstream json;
+  json.precision(17);
+  json << "{\"notes\": [";
+  for (size_t i = 0; i < c.notes.size(); ++i)
+    json << (i ? ", " : "") << "[" << c.notes[i].key << ", " << c.notes[i].onset << ", " << c.notes[i].length << "]";
+  json << "]";
+  if (c.staves) json << ", \"staves\": " << *c.staves;
+  if (c.key) json << ", \"fifths\": " << c.key->fifths << ", \"mode\": \"" << (c.key->minor ? "minor" : "major") << "\"";
+  json << "}\n";
+  return json.str();
+}
+
+}  // namespace
+
+TEST(MuseScoreRoundTrip, MuseScoreReadsBackTheNotesOnTheGrid) {
+  rztest::TempDir dir;
+  const std::vector<Case> cases = Cases();
+  for (const Case& c : cases) {
+    TNotes notes;
+    FillDocument(c, notes);
+    NotationOptions options;
+    options.title = c.name;
+    options.grid = c.grid;
+    const bool compressed = c.format == NotationFormat::CompressedMusicXml;
+    rztest::WriteFileText(dir / (c.name + (compressed ? ".mxl" : ".musicxml")),
+                          notation::NotationFileBytes(notes, c.map, options, c.format));
+    rztest::WriteFileText(dir / (c.name + ".json"), ExpectedJson(c));
+  }
+  const rztest::RunResult result = rztest::Run(std::string(rztest::Python()) + " " +
+                                               rztest::ShellQuote(rztest::SourcePath("tests/notation/musicxml_oracle.py")) +
+                                               " cases " + rztest::ShellQuote(dir.path()));
+  ASSERT_EQ(result.status, 0) << result.output;
+  std::map<std::string, std::string> verdicts;
+  std::istringstream lines(result.output);
+  for (std::string line; std::getline(lines, line);) {
+    const size_t space = line.find(' ');
+    if (space != std::string::npos) verdicts[line.substr(0, line.find('.'))] = line.substr(space + 1);
+  }
+  for (const Case& c : cases) EXPECT_EQ(verdicts[c.name], "ok") << c.name;
+}

@@ -1,0 +1,143 @@
+// Scores laid out from notes: voices, staves, bars and tempo marks.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "documents/notation/ScoreLayout.h"
+
+using notation::Clef;
+using notation::LayOutScore;
+using notation::NotationNote;
+using notation::NotationOptions;
+using notation::Score;
+using notation::ScoreChord;
+
+namespace {
+
+// A note of `quarters` at 120 quarter notes a minute (half a second a quarter).
+NotationNote At(double onset, double length, int key, int track = 1) {
+  return {onset * 0.5, (onset + length) * 0.5, key, track, 0, 1};
+}
+
+// Every (key, start, end) of a staff's voices, sorted.
+std::vector<std::tuple<int, int64_t, int64_t>> NotesOf(const Score& score, size_t part, size_t staff) {
+  std::vector<std::tuple<int, int64_t, int64_t>> out;
+  for (const auto& voice : score.parts[part].staves[staff].voices)
+    for (const ScoreChord& c : voice.chords)
+      for (int k : c.keys) out.emplace_back(k, c.start, c.end);
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+}  // namespace
+
+TEST(ScoreLayout, ChordsVoicesAndTheFifthOverlappingNote) {
+  struct Case {
+    const char* what;
+    std::vector<NotationNote> notes;
+    size_t voices;
+    size_t chordsInFirstVoice;
+  };
+  const Case cases[] = {
+      {"notes that start and end together make one chord", {At(0, 1, 60), At(0, 1, 64), At(0, 1, 67)}, 1, 1},
+      {"a held note under moving notes: two voices",
+       {At(0, 4, 60), At(0, 1, 72), At(1, 1, 74), At(2, 1, 76), At(3, 1, 77)}, 2, 4},
+      {"a legato overlap of a sixteenth stays in one voice", {At(0, 1.25, 60), At(1, 1, 62)}, 1, 2},
+      // The fifth joins the voice nearest in pitch (B4's), which it cuts short.
+      {"five notes of different lengths over each other: four voices",
+       {At(0, 8, 60), At(0.25, 7, 64), At(0.5, 6, 67), At(0.75, 5, 71), At(1, 4, 74)}, 4, 2},
+  };
+  for (const Case& c : cases) {
+    const Score score = LayOutScore(c.notes, TempoMap::Steady(120), {});
+    ASSERT_EQ(score.parts.size(), 1u) << c.what;
+    const auto& voices = score.parts[0].staves[0].voices;
+    EXPECT_EQ(voices.size(), c.voices) << c.what;
+    EXPECT_EQ(voices[0].chords.size(), c.chordsInFirstVoice) << c.what;
+    // No voice holds overlapping chords, and no note is lost.
+    size_t keys = 0;
+    for (const auto& voice : voices) {
+      for (size_t i = 0; i < voice.chords.size(); ++i) {
+        keys += voice.chords[i].keys.size();
+        if (i > 0) {
+          EXPECT_LE(voice.chords[i - 1].end, voice.chords[i].start) << c.what;
+        }
+      }
+    }
+    EXPECT_EQ(keys, c.notes.size()) << c.what;
+  }
+  // The highest voice comes first.
+  const Score two = LayOutScore(cases[1].notes, TempoMap::Steady(120), {});
+  EXPECT_EQ(two.parts[0].staves[0].voices[0].chords[0].keys, std::vector<int>{72});
+}
+
+TEST(ScoreLayout, PartsStavesAndClefsFollowTheRange) {
+  // Track 1: a piano piece over both hands; track 2: a bass line; track 3: a melody.
+  std::vector<NotationNote> notes;
+  for (int i = 0; i < 16; ++i) {
+    notes.push_back(At(i, 1, 72 + i % 5, 1));
+    notes.push_back(At(i, 1, 43 + i % 4, 1));
+    notes.push_back(At(i, 1, 36 + i % 7, 2));
+    notes.push_back(At(i, 1, 67 + i % 9, 3));
+  }
+  NotationOptions options;
+  options.trackNames = {"", "Piano", ""};
+  const Score score = LayOutScore(notes, TempoMap::Steady(120), options);
+  ASSERT_EQ(score.parts.size(), 3u);
+  EXPECT_EQ(score.parts[0].name, "Piano");
+  EXPECT_EQ(score.parts[1].name, "Acoustic Grand Piano");  // no name: the instrument's
+  ASSERT_EQ(score.parts[0].staves.size(), 2u);
+  EXPECT_EQ(score.parts[0].staves[0].clef, Clef::Treble);
+  EXPECT_EQ(score.parts[0].staves[1].clef, Clef::Bass);
+  for (const auto& [key, start, end] : NotesOf(score, 0, 0)) EXPECT_GE(key, 60);
+  for (const auto& [key, start, end] : NotesOf(score, 0, 1)) EXPECT_LT(key, 60);
+  EXPECT_EQ(NotesOf(score, 0, 0).size() + NotesOf(score, 0, 1).size(), 32u);
+  ASSERT_EQ(score.parts[1].staves.size(), 1u);
+  EXPECT_EQ(score.parts[1].staves[0].clef, Clef::Bass);
+  ASSERT_EQ(score.parts[2].staves.size(), 1u);
+  EXPECT_EQ(score.parts[2].staves[0].clef, Clef::Treble);
+}
+
+TEST(ScoreLayout, TheGrandStaffSplitFollowsTheHands) {
+  // Bar 1: the left hand up to G2, the right hand from A3; bar 2: the left hand up to D4, the right hand
+  // from D5. A split fixed at middle C would put A3 and D4 on the wrong staves.
+  std::vector<NotationNote> notes;
+  for (int i = 0; i < 4; ++i) {
+    for (int key : {36, 40, 43, 57, 60, 64}) notes.push_back(At(i, 1, key, 1));
+    for (int key : {45, 52, 62, 74, 77, 81}) notes.push_back(At(4 + i, 1, key, 1));
+  }
+  const Score score = LayOutScore(notes, TempoMap::Steady(120), {});
+  ASSERT_EQ(score.parts[0].staves.size(), 2u);
+  for (const auto& [key, start, end] : NotesOf(score, 0, 0))
+    EXPECT_TRUE(start < 192 ? key >= 57 : key >= 74) << key << " at " << start << " on the treble staff";
+  for (const auto& [key, start, end] : NotesOf(score, 0, 1))
+    EXPECT_TRUE(start < 192 ? key <= 43 : key <= 62) << key << " at " << start << " on the bass staff";
+}
+
+TEST(ScoreLayout, BarsPickupsAndTempoMarks) {
+  struct Case {
+    const char* what;
+    TempoMap map;
+    std::vector<NotationNote> notes;
+    std::vector<int> lengths;           // of the bars, in divisions
+    std::vector<double> tempoMarks;     // of the bars that carry one, in order
+  };
+  const Case cases[] = {
+      {"no notes: one empty bar", TempoMap::Steady(120), {}, {192}, {120}},
+      {"a pickup of one beat", TempoMap::Steady(120, {4, 4}, 1.5), {At(0, 1, 60), At(3, 4, 62)}, {144, 192}, {120}},
+      {"6/8", TempoMap::Steady(90, {6, 8}), {At(0, 6, 60)}, {144, 144}, {90}},
+      {"a tempo change marked, a small drift not",
+       TempoMap::FromTempoChanges({{0, 120}, {4, 122}, {8, 90}}, {{0, {4, 4}}}), {At(0, 12, 60)}, {192, 192, 192},
+       {120, 90}},
+  };
+  for (const Case& c : cases) {
+    const Score score = LayOutScore(c.notes, c.map, {});
+    std::vector<int> lengths;
+    std::vector<double> marks;
+    for (const auto& m : score.measures) {
+      lengths.push_back(m.length);
+      if (m.tempo) marks.push_back(std::round(*m.tempo * 100) / 100);
+    }
+    EXPECT_EQ(lengths, c.lengths) << c.what;
+    EXPECT_EQ(marks, c.tempoMarks) << c.what;
+  }
+}
