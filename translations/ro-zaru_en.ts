@@ -3540,6 +3540,7 @@ Plays a MIDI file on a MIDI output device; --list lists the devices.</translatio
     <message>
         <source>Использование: rz-transcribe ВХОД ВЫХОД.mid [--method N] [--search N] [--set ИМЯ=ЗНАЧЕНИЕ]... [--gs ВЫХОД.gs] [--beats ФАЙЛ] [--list]
   ВХОД: аудио-файл или файл .gs, анализ которого распознать
+  ВЫХОД: MIDI-файл, или ноты в формате MusicXML, если его расширение .musicxml или .mxl
   --method N  анализ: 1 БПФ, 2 Сенсоры, 3 Улучшенные Сенсоры (по умолчанию), 4 нет, 5 Корреляторы,
               6 Нейросеть (basic-pitch; её модель получает scripts/deps.sh)
   --search N  поиск нот: 1 Локальный, 2 Пиковый (по умолчанию)
@@ -3553,6 +3554,7 @@ Plays a MIDI file on a MIDI output device; --list lists the devices.</translatio
   --list      вывести каждую ноту: начало и конец в секундах, номер MIDI, громкость, трек, канал</source>
         <translation>Usage: rz-transcribe IN OUT.mid [--method N] [--search N] [--set NAME=VALUE]... [--gs OUT.gs] [--beats FILE] [--list]
   IN: an audio file, or a .gs file whose analysis to recognize
+  OUT: a MIDI file, or the notes as MusicXML sheet music when it is named .musicxml or .mxl
   --method N  analysis: 1 FFT, 2 Resonators, 3 Improved resonators (default), 4 none, 5 Correlators,
               6 Neural network (basic-pitch; scripts/deps.sh fetches its model)
   --search N  note search: 1 Local, 2 Peak (default)

@@ -2,7 +2,8 @@
 
   musicxml_oracle.py cases DIR
       For every NAME.musicxml or NAME.mxl in DIR with its NAME.json (the notes expected back: pitch, onset
-      and length in quarter notes; optionally the staves, key and mode of the first part): xmllint finds the
+      and length in quarter notes; optionally the staves, key and mode of the first part, and "lengths":
+      false where only pitches and onsets are to agree): xmllint finds the
       score well-formed, every voice of every bar lasts as long as the bar, an .mxl is a proper archive, and
       MuseScore 3 (one run for all files) opens it and writes it as MIDI whose notes equal the expected ones.
       Prints "NAME ok" or "NAME FAIL: why" for each.
@@ -111,10 +112,11 @@ def midi_notes(path):
     return sorted(notes), mid.ticks_per_beat
 
 
-def compare(expected, back, tpq):
-    """Why the notes read back differ from the expected ones (quarters), or None."""
-    expected = sorted((p, round(o * tpq), round(l * tpq)) for p, o, l in expected)
-    back = sorted(back)
+def compare(expected, back, tpq, lengths=True):
+    """Why the notes read back differ from the expected ones (quarters), or None. Without lengths only
+    pitches and onsets count."""
+    expected = sorted((p, round(o * tpq), round(l * tpq) if lengths else 0) for p, o, l in expected)
+    back = sorted((p, o, l if lengths else 0) for p, o, l in back)
     if len(expected) != len(back):
         return "%d notes expected, %d back: %s vs %s" % (len(expected), len(back), expected[:12], back[:12])
     for e, b in zip(expected, back):
@@ -165,7 +167,8 @@ def check_cases(folder):
             print(name, "FAIL: MuseScore wrote no MIDI file")
             continue
         back, tpq = midi_notes(base + ".back.mid")
-        fault = compare(json.load(open(base + ".json"))["notes"], back, tpq)
+        expected = json.load(open(base + ".json"))
+        fault = compare(expected["notes"], back, tpq, expected.get("lengths", True))
         print(name, "FAIL: " + fault if fault else "ok")
 
 

@@ -1,5 +1,6 @@
-// rz-transcribe IN OUT.mid [--method N] [--search N] [--set NAME=VALUE]... [--gs OUT.gs] [--beats FILE] [--list]: a
-// developer's road through the recognition driver. IN is any audio file the reader knows (the whole file is
+// rz-transcribe IN OUT.mid|OUT.musicxml|OUT.mxl [--method N] [--search N] [--set NAME=VALUE]... [--gs OUT.gs] [--beats FILE] [--list]: a
+// developer's road through the recognition driver (an OUT named .musicxml or .mxl gets the notes as sheet
+// music, titled by the MIDI document's name). IN is any audio file the reader knows (the whole file is
 // transcribed, as the audio window's transcribe action does with everything selected) or a ".gs" file
 // (transcribed as the GS window's action does). The recognition settings are the defaults but for the
 // analysis method (--method, 1..6), the note search (--search, 1 local, 2 peak) and any setting named as in
@@ -41,6 +42,7 @@
 #include "documents/TGSData.h"
 #include "documents/TMidData.h"
 #include "documents/TWavData.h"
+#include "documents/notation/NotationFile.h"
 #include "platform/base/LargeBlocks.h"
 #include "platform/base/SaveOutput.h"
 #include "platform/base/Translation.h"
@@ -62,6 +64,7 @@ std::string UsageText() {
             "Использование: rz-transcribe ВХОД ВЫХОД.mid [--method N] [--search N] [--set ИМЯ=ЗНАЧЕНИЕ]... "
             "[--gs ВЫХОД.gs] [--beats ФАЙЛ] [--list]\n"
             "  ВХОД: аудио-файл или файл .gs, анализ которого распознать\n"
+            "  ВЫХОД: MIDI-файл, или ноты в формате MusicXML, если его расширение .musicxml или .mxl\n"
             "  --method N  анализ: 1 БПФ, 2 Сенсоры, 3 Улучшенные Сенсоры (по умолчанию), 4 нет, 5 Корреляторы,\n"
             "              6 Нейросеть (basic-pitch; её модель получает scripts/deps.sh)\n"
             "  --search N  поиск нот: 1 Локальный, 2 Пиковый (по умолчанию)\n"
@@ -284,7 +287,17 @@ int main(int argc, char** argv) {
     if (!result.midi) throw std::runtime_error(Tr("rz-transcribe", "Распознавание не дало MIDI-документа"));
     // Every output of the run, or none: each is written in full first, and only then put in place.
     platform::SaveOutput midiOutput, gsOutput;
-    PrepareMidiFile(*result.midi, a.out, midiOutput);
+    if (notation::NotationFormatOf(a.out) != notation::NotationFormat::None) {
+      const TNotes& notes = *result.midi->notes;
+      notation::NotationOptions sheet;
+      sheet.title = result.midi->baseName;
+      sheet.trackNames = notes.trackNames;
+      std::string error;
+      if (!notation::WriteNotationToOutput(a.out, notes, notation::DocumentMapOf(notes), sheet, midiOutput, error))
+        throw std::runtime_error(error);
+    } else {
+      PrepareMidiFile(*result.midi, a.out, midiOutput);
+    }
     const bool withGS = !a.gs.empty() && result.gs;
     if (withGS) PrepareGSFile(*result.gs, a.gs, gsOutput);
     CommitTogether({{a.out, &midiOutput}, {withGS ? a.gs : "", withGS ? &gsOutput : nullptr}});

@@ -1,0 +1,40 @@
+// rz-transcribe writes sheet music when its output is named .mxl: MuseScore reads back the notes that
+// rz-transcribe lists, each at its onset on the sixteenth nearest to its start (120 quarter notes a
+// minute, the settings' default tempo), in a well-formed archive whose bars are full.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <sstream>
+#include <string>
+
+#include "tests/support/TestSupport.h"
+
+TEST(TranscribedSheet, RzTranscribeWritesTheNotesItFindsAsMusicXml) {
+  rztest::TempDir dir;
+  // C4 E4 G4 C5 in quarters and a half-note G4.
+  ASSERT_EQ(rztest::Run("sox -n -r 22050 -b 16 " + rztest::ShellQuote(dir / "tune.wav") +
+                        " synth 0.5 sine 261.63 : synth 0.5 sine 329.63 : synth 0.5 sine 392 : synth 0.5 sine 523.25"
+                        " : synth 1 sine 392")
+                .status,
+            0);
+  const rztest::RunResult run = rztest::Run(rztest::ShellQuote(rztest::ToolPath("rz-transcribe")) + " " +
+                                            rztest::ShellQuote(dir / "tune.wav") + " " +
+                                            rztest::ShellQuote(dir / "tune.mxl") + " --list 2>/dev/null");
+  ASSERT_EQ(run.status, 0) << run.output;
+  std::istringstream lines(run.output);
+  std::ostringstream json;
+  json << "{\"lengths\": false, \"notes\": [";
+  int count = 0;
+  for (double start, end; lines >> start >> end;) {
+    int key, volume, track, channel;
+    lines >> key >> volume >> track >> channel;
+    json << (count++ ? ", " : "") << "[" << key << ", " << std::round(start * 2 * 4) / 4 << ", 0]";
+  }
+  json << "]}\n";
+  ASSERT_EQ(count, 5) << run.output;
+  rztest::WriteFileText(dir / "tune.json", json.str());
+  const rztest::RunResult check = rztest::Run(std::string(rztest::Python()) + " " +
+                                              rztest::ShellQuote(rztest::SourcePath("tests/notation/musicxml_oracle.py")) +
+                                              " cases " + rztest::ShellQuote(dir.path()));
+  EXPECT_EQ(check.output, "tune.mxl ok\n");
+}
