@@ -9,7 +9,10 @@
 #include "app/DocumentShell.h"
 #include "app/Ierrors.h"
 #include "app/OpenDocument.h"
+#include "core/TNotes.h"
+#include "documents/notation/NotationFile.h"
 #include "platform/base/Exception.h"
+#include "platform/base/Translation.h"
 
 QLabel* AddTitleView(TMDIChild* window) {
   auto* layout = new QVBoxLayout(window);
@@ -31,6 +34,31 @@ bool WriteDocumentReported(TMDIChild* window, const std::string& path, const std
   return RunReported(caption, [&] {
     SaveDocumentAs(window->Document(), path);
     baseWriteTo(path);
+  });
+}
+
+std::string WithSheetMusicFilter(const std::string& filter) {
+  const std::string entry = std::string(platform::Tr("app", "Ноты MusicXML (*.musicxml *.mxl)")) + "|*.musicxml;*.mxl";
+  // The last entry is its description and its patterns: the two last parts.
+  const size_t patterns = filter.rfind('|');
+  const size_t description = patterns == std::string::npos || patterns == 0 ? std::string::npos : filter.rfind('|', patterns - 1);
+  if (description == std::string::npos) return filter.empty() ? entry : filter + "|" + entry;
+  return filter.substr(0, description) + "|" + entry + filter.substr(description);
+}
+
+bool ExportSheetMusicReported(const TWinData* document, const TNotes* notes, const std::string& path,
+                              const std::string& caption, bool& handled) {
+  handled = notation::NotationFormatOf(path) != notation::NotationFormat::None;
+  if (!handled) return false;
+  return RunReported(caption, [&] {
+    const TNotes empty;
+    const TNotes& written = notes ? *notes : empty;
+    notation::NotationOptions options;
+    if (document) options.title = document->baseName;
+    options.trackNames = written.trackNames;
+    std::string error;
+    if (!notation::SaveNotationFile(path, written, notation::DocumentMapOf(written), options, error))
+      throw std::runtime_error(error);
   });
 }
 

@@ -8,6 +8,7 @@
 #include "app/iMDIchld.h"
 
 class QAction;
+class TNotes;
 class QLabel;
 
 // A label filling the window with the document's title.
@@ -21,6 +22,15 @@ void SetCtrlEnterShortcut(QAction* action);
 // answers false.
 bool WriteDocumentReported(TMDIChild* window, const std::string& path, const std::string& caption,
                            const std::function<bool(const std::string&)>& baseWriteTo);
+
+// The save dialog's filter with sheet music (MusicXML, .musicxml and .mxl) offered before its last entry
+// (all files).
+std::string WithSheetMusicFilter(const std::string& filter);
+
+// A save to a path named .musicxml or .mxl writes the notes as sheet music, titled by the document's name
+// (handled true; a failure is shown under caption and answers false); any other path is left (handled false).
+bool ExportSheetMusicReported(const TWinData* document, const TNotes* notes, const std::string& path,
+                              const std::string& caption, bool& handled);
 
 // Makes a window for a document that has none and puts it into the main window's frame: a document that
 // already has a window is refused with "Окно с этими данными уже открыто." (a plain text, not a standard

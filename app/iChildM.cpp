@@ -62,7 +62,7 @@ TMIDIChild::TMIDIChild(const TPtr<TWinData>& document)
   SetHelpContext(10660);
   SaveDlg.DefaultExt = "mid";
   SaveDlg.FileName = "*.mid";
-  SaveDlg.Filter = Tr("app", "Midi файлы (*.mid)|*.mid|Все файлы (*.*)|*.*");
+  SaveDlg.Filter = WithSheetMusicFilter(Tr("app", "Midi файлы (*.mid)|*.mid|Все файлы (*.*)|*.*"));
   SaveDlg.Title = Tr("app", "Сохранение MIDI файлов");
   setFocusPolicy(Qt::StrongFocus);
 
@@ -130,6 +130,12 @@ TMidData* TMIDIChild::MidDocument() { return dynamic_cast<TMidData*>(Document().
 bool TMIDIChild::WriteTo(const std::string& path) {
   return WriteDocumentReported(this, path, kMidiWriteErrorCaption.Shown(),
                                [this](const std::string& p) { return TMDIChild::WriteTo(p); });
+}
+
+bool TMIDIChild::ExportTo(const std::string& path, bool& handled) {
+  TMidData* document = MidDocument();
+  return ExportSheetMusicReported(document, document ? document->notes.Get() : nullptr, path,
+                                  kMidiWriteErrorCaption.Shown(), handled);
 }
 
 bool TMIDIChild::AskToSave() { return GetGenData()->AskMIDI; }

@@ -42,6 +42,7 @@ public:
   ~TMIDIChild() override;
 
   bool WriteTo(const std::string& path) override;
+  bool ExportTo(const std::string& path, bool& handled) override;
   bool AskToSave() override;
 
   // Stopped at 0; the length from the notes' last event. Throws "MIDI-файл слишком короткий" below 100 ms.

@@ -105,6 +105,9 @@ bool TMDIChild::SaveAs() {
     SaveDlg.FileName = name;
   }
   if (!SaveDlg.Execute(this)) return false;
+  bool exported = false;
+  const bool exportWritten = ExportTo(SaveDlg.FileName, exported);
+  if (exported) return exportWritten;
 
   // The written record carries the new path and name; a failed write puts the old ones back, so that a
   // document whose changes were not written still counts as unsaved.

@@ -34,6 +34,13 @@ public:
   virtual std::string GetDefaultFileName();
   // Base: the document takes the path, the caption follows, the path enters the recent files.
   virtual bool WriteTo(const std::string& path);
+  // A save to a file of another kind than the document's (sheet music) writes that file alone: the document
+  // keeps its own file, name and state. handled false (the base) leaves the path to WriteTo.
+  virtual bool ExportTo(const std::string& path, bool& handled) {
+    (void)path;
+    handled = false;
+    return false;
+  }
   virtual bool AskToSave() { return false; }
   // The least size of the window (not its frame) that the arrangement leaves it; empty for none.
   virtual QSize LeastArrangedSize() const { return {}; }

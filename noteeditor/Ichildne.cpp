@@ -86,7 +86,7 @@ TNoteEditor::TNoteEditor(const TPtr<TWinData>& document)
   SetHelpContext(20000);
   SaveDlg.DefaultExt = "wne";
   SaveDlg.FileName = "*.wne";
-  SaveDlg.Filter = Tr("noteeditor", "Редактор Radedeza файлы (*.wne)|*.wne|Все файлы (*.*)|*.*");
+  SaveDlg.Filter = WithSheetMusicFilter(Tr("noteeditor", "Редактор Radedeza файлы (*.wne)|*.wne|Все файлы (*.*)|*.*"));
   SaveDlg.Title = Tr("noteeditor", "Сохранить файлы Редактор Radedeza");
   setMinimumSize(250, 120);
   setFocusPolicy(Qt::StrongFocus);
@@ -356,6 +356,12 @@ QSize TNoteEditor::LeastArrangedSize() const {
 bool TNoteEditor::WriteTo(const std::string& path) {
   return WriteDocumentReported(this, path, kNoteEditorWriteErrorCaption.Shown(),
                                [this](const std::string& p) { return TMDIChild::WriteTo(p); });
+}
+
+bool TNoteEditor::ExportTo(const std::string& path, bool& handled) {
+  hNEData* document = Data();
+  return ExportSheetMusicReported(document, document ? document->notes.Get() : nullptr, path,
+                                  kNoteEditorWriteErrorCaption.Shown(), handled);
 }
 
 void TNoteEditor::showEvent(QShowEvent* event) {

@@ -77,6 +77,7 @@ public:
   void Setup();
 
   bool WriteTo(const std::string& path) override;
+  bool ExportTo(const std::string& path, bool& handled) override;
   bool CanTranscribe() override { return false; }
   bool AskToSave() override { return true; }
   // The whole tool bar, the keyboard with the rows of two octaves, the time line, the scroll bar and the

@@ -1730,6 +1730,10 @@ The program %2 could not be started.</translation>
         <source>MIDI Mapper</source>
         <translation>Default device</translation>
     </message>
+    <message>
+        <source>Ноты MusicXML (*.musicxml *.mxl)</source>
+        <translation>MusicXML sheet music (*.musicxml *.mxl)</translation>
+    </message>
 </context>
 <context>
     <name>app/options</name>

@@ -667,7 +667,8 @@ TTable DocumentWindowTexts() {
             {"PropertyButton hint", "Изменить свойства MIDI-файла"},
             {"Edit1", "&Редактировать"}});
   t.push_back({"MIDI window: save dialog title", "Сохранение MIDI файлов", [] { return MidiWindow()->SaveDlg.Title; }});
-  t.push_back({"MIDI window: save dialog filter", "Midi файлы (*.mid)|*.mid|Все файлы (*.*)|*.*",
+  t.push_back({"MIDI window: save dialog filter",
+               "Midi файлы (*.mid)|*.mid|Ноты MusicXML (*.musicxml *.mxl)|*.musicxml;*.mxl|Все файлы (*.*)|*.*",
                [] { return MidiWindow()->SaveDlg.Filter; }});
   AddShown(t, "GS window", [] { return static_cast<QObject*>(GsWindow()); },
            {{"GSView hint", "Двойной щелчок запускает обработку"},
@@ -688,7 +689,8 @@ TTable NoteEditorTexts() {
       {"note editor: colour scheme 0", "Морские волны", [] { return std::string(kNEScheme0Name); }},
       {"note editor: colour scheme 1", "География", [] { return std::string(kNEScheme1Name); }},
       {"note editor: save dialog title", "Сохранить файлы Редактор Radedeza", [] { return NoteEditorWindow()->SaveDlg.Title; }},
-      {"note editor: save dialog filter", "Редактор Radedeza файлы (*.wne)|*.wne|Все файлы (*.*)|*.*",
+      {"note editor: save dialog filter",
+       "Редактор Radedeza файлы (*.wne)|*.wne|Ноты MusicXML (*.musicxml *.mxl)|*.musicxml;*.mxl|Все файлы (*.*)|*.*",
        [] { return NoteEditorWindow()->SaveDlg.Filter; }},
   };
   // The status line's sections while no note is under the mouse, and the first one for a muted note.
