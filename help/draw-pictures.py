@@ -34,6 +34,7 @@ PICTURES = {
     "note-colors": ("note-colors", []),
     "note-defaults": ("note-defaults", []),
     "note-editor": ("note-editor", ["mid", "gs"]),
+    "note-editor-grid": ("note-editor-grid", ["mid", "gs"]),
     "note-editor-selection": ("note-editor-selection", ["mid", "gs"]),
     "options": ("options", []),
     "progress": ("progress", []),

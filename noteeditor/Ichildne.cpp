@@ -160,6 +160,7 @@ void TNoteEditor::BuildForm() {
     ToolBar1->addWidget(w);
   ToolBar1->addSeparator();
   ToolBar1->addWidget(PlayModeBtn);
+  BuildGridTools();
   OnClick(ZoomInBtn, this, [this] { ZoomInBtnClick(); });
   OnClick(ZoomOutBtn, this, [this] { ZoomOutBtnClick(); });
   const std::pair<QToolButton*, QAction*> buttonActions[] = {
@@ -206,14 +207,17 @@ void TNoteEditor::BuildForm() {
     if (setUp_) UpdateLayout();
   };
   MainPaintBox->onMouseDown = [this](QMouseEvent* e) {
+    ctrlHeld_ = e->modifiers() & Qt::ControlModifier;
     MainPaintBoxMouseDown(e->button(), e->modifiers(), e->position().toPoint().x(), e->position().toPoint().y());
   };
   MainPaintBox->onMouseMove = [this](QMouseEvent* e) {
     shiftHeld_ = e->modifiers() & Qt::ShiftModifier;
+    ctrlHeld_ = e->modifiers() & Qt::ControlModifier;
     MainPaintBoxMouseMove(e->buttons(), e->position().toPoint().x(), e->position().toPoint().y());
   };
   MainPaintBox->onMouseUp = [this](QMouseEvent* e) {
     shiftHeld_ = e->modifiers() & Qt::ShiftModifier;
+    ctrlHeld_ = e->modifiers() & Qt::ControlModifier;
     MainPaintBoxMouseUp(e->buttons(), e->position().toPoint().x(), e->position().toPoint().y());
   };
   MainPaintBox->onWheel = [this](int delta, bool ctrl) { MouseWheel(delta, ctrl); };
@@ -340,6 +344,9 @@ void TNoteEditor::Setup() {
     }
     if (low >= 0) view_.SetHomeKey((low + high) / 2);
   }
+  // Bars and beats show from the start when the document holds a found map.
+  gridShown_ = Data() && Data()->notes && Data()->notes->tempoMap.has_value();
+  doShowGrid->setChecked(gridShown_);
   setUp_ = true;
   ApplyColors();
   UpdateLayout();
@@ -445,6 +452,8 @@ void TNoteEditor::UpdateActions() {
   CheckBox2->setEnabled(tool_ == ntEdit);
   CheckBox2->setChecked(glue_);
   doPlayScreen->setText(Q(tool_ == ntPlay ? Tr("noteeditor", "Стоп") : Tr("noteeditor", "Проиграть экран")));
+  doTapTempo->setEnabled(tool_ == ntPlay);
+  doQuantize->setEnabled(free && journal_.GetNotes() && !journal_.GetNotes()->notes.empty());
 }
 
 void TNoteEditor::BuildActions() {
@@ -477,6 +486,7 @@ void TNoteEditor::BuildActions() {
                              MuteSelection();
                          });
   BuildSelectionActions(edit);
+  BuildGridActions(edit);
 
   QMenu* play = MenuBar->addMenu(Q(Tr("noteeditor", "Проиграть")));
   doPlayScreen = AddAction(play, "doPlayScreen", Tr("noteeditor", "Проиграть экран"), Tr("noteeditor", "Проиграть все видимые ноты"), QKeySequence(Qt::Key_Space),

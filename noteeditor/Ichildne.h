@@ -12,11 +12,13 @@
 
 #include "app/DrawingHelpers.h"
 #include "app/iMDIchld.h"
+#include "core/Quantize.h"
 #include "noteeditor/journal/NoteEditing.h"
 #include "noteeditor/journal/TNoteProcessor.h"
 #include "noteeditor/selection/EditGrid.h"
 #include "noteeditor/selection/NoteSelection.h"
 #include "noteeditor/selection/SelectionEdits.h"
+#include "noteeditor/selection/TapTempo.h"
 #include "noteeditor/view/NoteView.h"
 #include "platform/base/Message.h"
 #include "platform/forms/FormWindow.h"
@@ -33,6 +35,7 @@ class QScrollBar;
 class QToolBar;
 class QToolButton;
 class QCheckBox;
+class QComboBox;
 class TPaintBox;
 class TStatusLine;
 class hNEData;
@@ -197,6 +200,29 @@ public:
   void MouseWheel(int delta, bool ctrl);
   void FormKeyUp(int key, Qt::KeyboardModifiers modifiers);
 
+  // The time grid of bars and beats (the document's tempo map): drawn over the picture with the bar numbers
+  // on the time line when shown; with snapping on, a drag puts the dragged start or end (or the moved
+  // note's start) on the grid's nearest line unless Ctrl is held while dragging.
+  TempoMap GridMap() const;
+  bool GridShown() const { return gridShown_; }
+  void SetGridShown(bool on);
+  bool Snapping() const { return snapping_; }
+  void SetSnapping(bool on);
+  GridDivision GridChoice() const { return gridChoice_; }
+  void SetGridChoice(GridDivision grid);
+  // A drag's time put on the grid when snapping is on and Ctrl is not held.
+  int64_t SnapDragTime(int64_t t) const;
+  void PaintGrid(QPainter& canvas);
+  void PaintBarNumbers(QPainter& canvas, int width);
+  // The quantise dialog over the selected notes, or every note when none is selected; one undo step.
+  void AskQuantize();
+  bool QuantizeNotes(const QuantizeSettings& settings);
+  // The tempo and time signature dialog, and a tap of the beat while playing: they set the document's map;
+  // notes keep their times.
+  void AskTempoAndMeter();
+  void TapTempo();
+  void SetGridMap(const TempoMap& map);
+
   // Playback through the program's MIDI player.
   void PlayRange(int fromMs, int toMs, int speed);
   // The visible stretch; with several notes selected (and selectionAlone) those notes alone.
@@ -281,6 +307,13 @@ public:
   QAction* doOctaveUp = nullptr;
   QAction* doOctaveDown = nullptr;
   QTimer* AutoScrollTimer = nullptr;
+  QMenu* ViewMenu = nullptr;
+  QAction* doShowGrid = nullptr;
+  QAction* doTempoMeter = nullptr;
+  QAction* doTapTempo = nullptr;
+  QAction* doQuantize = nullptr;
+  QToolButton* SnapBtn = nullptr;
+  QComboBox* GridBox = nullptr;
 
   TShapeLook SelectedNoteShape;
   TShapeLook MovingNoteShape;
@@ -328,6 +361,8 @@ private:
   std::vector<TNote*> SelectedNotes() const { return selection_.Notes(); }
   void AfterSelectionEdit(bool changed);
   void BuildSelectionActions(QMenu* edit);
+  void BuildGridActions(QMenu* edit);
+  void BuildGridTools();
   void FrameSelectedNotes(QPainter& canvas);
   void PaintBand(QPainter& canvas);
   void BeginBand(TSelectMode mode);
@@ -355,6 +390,12 @@ private:
   bool selectionDrag_ = false;
   TNote* selectionGrab_ = nullptr;
   bool shiftHeld_ = false;
+  bool ctrlHeld_ = false;
+  bool gridShown_ = false;
+  bool snapping_ = false;
+  GridDivision gridChoice_;
+  QuantizeSettings quantize_;
+  TTapTempo taps_;
   // The drag over the time line: its first x, -1 when none.
   int rulerX0_ = -1;
   int rulerX1_ = -1;

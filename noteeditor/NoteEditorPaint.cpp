@@ -64,6 +64,7 @@ void TNoteEditor::MainPaintBoxPaint(QPainter& canvas, const QRect& clip) {
       canvas.drawImage(QRect(0, topRow * R - scrollY, columns * view_.ZoomX(), rows * R), bitmap,
                        QRect(0, topRow, columns, rows));
     }
+    PaintGrid(canvas);
     if (SpectrumMode())
       PaintNotesOverSpectrum(canvas);
     else
@@ -140,6 +141,7 @@ void TNoteEditor::TimeLinePaintBoxPaint(QPainter& canvas, const QRect& clip) {
   const double from = static_cast<int32_t>(view_.FirstColumn() * view_.Step()) / double(noteview::kSampleRate);
   const double to = view_.XToSample(w) / double(noteview::kSampleRate);
   DrawRuler(from, to, canvas, w, h, true);
+  PaintBarNumbers(canvas, w);
 }
 
 void TNoteEditor::ShowNoteBox(int32_t start, int32_t end, int key, bool sounding, QWidget* box, TShapeLook& shape) {
@@ -172,7 +174,9 @@ void TNoteEditor::UpdateNoteBoxes() {
   ShowSelectedBox(LiveSelected(), SelectedNoteBox, SelectedNoteShape);
   TNote* dragged = editing_.DraggedNote();
   if (dragState_ && tool_ == ntEdit && dragged) {
-    const int64_t t = static_cast<int64_t>(view_.XToSample(mouseX_)) - grabOffset_;
+    int64_t t = static_cast<int64_t>(view_.XToSample(mouseX_)) - grabOffset_;
+    // Snapping puts the dragged edge on the grid: the start of a moved note or a start, the end of an end.
+    t = dragKind_ == dgMoveEnd ? SnapDragTime(t + dragged->Length()) - dragged->Length() : SnapDragTime(t);
     const int key = view_.YToKey(static_cast<int64_t>(mouseY_) - grabOffsetY_);
     newSpan_ = DragTarget(dragKind_, *dragged, t, key, view_.Length());
     ShowNoteBox(newSpan_.start, newSpan_.end, newSpan_.key, dragged->flags.load(std::memory_order_relaxed) & nfAudible,

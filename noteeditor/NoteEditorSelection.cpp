@@ -83,7 +83,10 @@ void TNoteEditor::DropGoneSelected() {
 
 bool TNoteEditor::Busy() const { return editing_.IsBusy() || dragState_ != 0 || selectionDrag_ || bandState_ != 0; }
 
-TEditGrid TNoteEditor::Grid() const { return TEditGrid(journal_.GetNotes().Get()); }
+TEditGrid TNoteEditor::Grid() const {
+  if (snapping_ && !ctrlHeld_) return TEditGrid(journal_.GetNotes().Get(), GridMap(), gridChoice_);
+  return TEditGrid(journal_.GetNotes().Get());
+}
 
 QRect TNoteEditor::BandRect() const {
   if (bandState_ != 2) return QRect();

@@ -3059,6 +3059,98 @@ Create it?</translation>
         <source>Длительность, %</source>
         <translation>Duration, %</translation>
     </message>
+    <message>
+        <source>%1 триоли</source>
+        <translation>%1 triplets</translation>
+    </message>
+    <message>
+        <source>Квантование</source>
+        <translation>Quantize</translation>
+    </message>
+    <message>
+        <source>Сетка</source>
+        <translation>Grid</translation>
+    </message>
+    <message>
+        <source>Сила, %</source>
+        <translation>Strength, %</translation>
+    </message>
+    <message>
+        <source>Свинг, %</source>
+        <translation>Swing, %</translation>
+    </message>
+    <message>
+        <source>Только начала нот</source>
+        <translation>Note starts only</translation>
+    </message>
+    <message>
+        <source>Начала и концы нот</source>
+        <translation>Note starts and ends</translation>
+    </message>
+    <message>
+        <source>Темп и размер</source>
+        <translation>Tempo and time signature</translation>
+    </message>
+    <message>
+        <source>Темп, четвертей в минуту</source>
+        <translation>Tempo, quarter notes a minute</translation>
+    </message>
+    <message>
+        <source>Размер</source>
+        <translation>Time signature</translation>
+    </message>
+    <message>
+        <source>Первая сильная доля, с</source>
+        <translation>First downbeat, s</translation>
+    </message>
+    <message>
+        <source>Квантовать...</source>
+        <translation>Quantize...</translation>
+    </message>
+    <message>
+        <source>Выровнять по сетке выделенные ноты или все ноты</source>
+        <translation>Move the selected notes, or all notes, onto the grid</translation>
+    </message>
+    <message>
+        <source>Вид</source>
+        <translation>View</translation>
+    </message>
+    <message>
+        <source>Такты и доли</source>
+        <translation>Bars and beats</translation>
+    </message>
+    <message>
+        <source>Показать линии тактов и долей</source>
+        <translation>Show the bar and beat lines</translation>
+    </message>
+    <message>
+        <source>Темп и размер...</source>
+        <translation>Tempo and time signature...</translation>
+    </message>
+    <message>
+        <source>Задать темп, размер и первую сильную долю</source>
+        <translation>Set the tempo, the time signature and the first downbeat</translation>
+    </message>
+    <message>
+        <source>Отстучать темп</source>
+        <translation>Tap tempo</translation>
+    </message>
+    <message>
+        <source>Во время проигрывания нажимайте на каждую долю, начиная с сильной</source>
+        <translation>While playing, press on every beat, starting on a downbeat</translation>
+    </message>
+    <message>
+        <source>Привязка</source>
+        <translation>Snap</translation>
+    </message>
+    <message>
+        <source>Привязывать перетаскиваемые ноты к сетке (Ctrl при перетаскивании отключает)</source>
+        <translation>Snap dragged notes to the grid (Ctrl held while dragging turns it off)</translation>
+    </message>
+    <message>
+        <source>Шаг сетки</source>
+        <translation>Grid step</translation>
+    </message>
 </context>
 <context>
     <name>noteeditor/undo</name>

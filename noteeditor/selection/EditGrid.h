@@ -1,22 +1,38 @@
 // Where the note editor's edits of a selection meet the time grid: a time snapped to the grid when
-// snapping is on, and the step of the arrow keys. Today the editor has no grid: snapping is off, so a
-// time stays where it is, and the step is a sixteenth note at the document's tempo.
+// snapping is on, and the step of the arrow keys. A grid made with a tempo map and a grid division snaps to
+// the map's lines (counted from each bar's start); one made with the notes alone does not snap. The step is
+// a sixteenth note at the document's tempo either way.
 #pragma once
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdint>
+#include <optional>
 
 #include "core/TNotes.h"
+#include "core/TempoMap.h"
+
+// The document's time grid: the map it holds when one was found or corrected, else a steady grid of its
+// own tempo and meter (the MIDI header's).
+TempoMap DocumentTempoMap(const TNotes* notes);
 
 class TEditGrid {
 public:
   // The document whose tempo sets the step (may be null: 120 quarter notes a minute).
   explicit TEditGrid(const TNotes* notes = nullptr) : notes_(notes) {}
+  // Snapping to the map's lines of the division.
+  TEditGrid(const TNotes* notes, const TempoMap& map, GridDivision division)
+      : notes_(notes), map_(map), division_(division) {}
 
-  bool Snapping() const { return false; }
-  // The time on the grid nearest to t when snapping is on; t itself otherwise.
-  int64_t Snap(int64_t t) const { return Snapping() ? t : t; }
+  bool Snapping() const { return map_.has_value() && division_.Valid(); }
+  // The time on the grid nearest to t (samples at 22050 a second) when snapping is on; t itself otherwise.
+  int64_t Snap(int64_t t) const {
+    if (!Snapping()) return t;
+    const double seconds = map_->SnapSeconds(static_cast<double>(t) / 22050.0, division_);
+    if (!std::isfinite(seconds)) return t;
+    return std::llround(std::clamp(seconds * 22050.0, static_cast<double>(INT64_MIN / 2), static_cast<double>(INT64_MAX / 2)));
+  }
 
   // The arrow keys' step in samples: a sixteenth note (a quarter of a beat) at the document's tempo.
   int64_t Step() const {
@@ -28,4 +44,6 @@ public:
 
 private:
   const TNotes* notes_;
+  std::optional<TempoMap> map_;
+  GridDivision division_;
 };

@@ -36,6 +36,7 @@
 #include "documents/TMidData.h"
 #include "documents/TNEState.h"
 #include "documents/hNEData.h"
+#include "noteeditor/GridDialogs.h"
 #include "noteeditor/Ichildne.h"
 #include "noteeditor/NEDialogs.h"
 #include "noteeditor/SelectionDialogs.h"
@@ -770,7 +771,32 @@ TTable NoteEditorTexts() {
             {"doOctaveDown", "Ниже на октаву"},
             {"doOctaveDown hint", "Сдвинуть выделенные ноты ниже на октаву"},
             {"doStretch", "Растянуть по времени..."},
-            {"doStretch hint", "Растянуть выделенные ноты по времени"}});
+            {"doStretch hint", "Растянуть выделенные ноты по времени"},
+            {"doQuantize", "Квантовать..."},
+            {"doQuantize hint", "Выровнять по сетке выделенные ноты или все ноты"},
+            {"menu", "Вид"},
+            {"doShowGrid", "Такты и доли"},
+            {"doShowGrid hint", "Показать линии тактов и долей"},
+            {"doTempoMeter", "Темп и размер..."},
+            {"doTempoMeter hint", "Задать темп, размер и первую сильную долю"},
+            {"doTapTempo", "Отстучать темп"},
+            {"doTapTempo hint", "Во время проигрывания нажимайте на каждую долю, начиная с сильной"},
+            {"SnapBtn", "Привязка"},
+            {"SnapBtn hint", "Привязывать перетаскиваемые ноты к сетке (Ctrl при перетаскивании отключает)"},
+            {"GridBox hint", "Шаг сетки"},
+            {"GridBox triplets", "1/8 триоли"}});
+  AddShown(t, "quantize", [] { Shell(); return static_cast<QObject*>(&NEQuantizeForm()); },
+           {{"caption", "Квантование"},
+            {"grid", "Сетка"},
+            {"strength", "Сила, %"},
+            {"swing", "Свинг, %"},
+            {"starts", "Только начала нот"},
+            {"ends", "Начала и концы нот"}});
+  AddShown(t, "tempo and time signature", [] { Shell(); return static_cast<QObject*>(&NETempoForm()); },
+           {{"caption", "Темп и размер"},
+            {"tempo", "Темп, четвертей в минуту"},
+            {"time signature", "Размер"},
+            {"downbeat", "Первая сильная доля, с"}});
   t.push_back({"status line: several notes selected", "Выделено нот: %1", [] { return std::string(kSelectedNotesText); }});
   AddShown(t, "selection attributes", [] { Shell(); return static_cast<QObject*>(&NESelectionAttributesForm()); },
            {{"caption", "Параметры выделенных нот"}, {"velocity percentage", "Громкость, %"}});

@@ -9,6 +9,7 @@
 #include "documents/TGSData.h"
 #include "documents/TMidData.h"
 #include "documents/hNEData.h"
+#include "noteeditor/GridDialogs.h"
 #include "noteeditor/Ichildne.h"
 #include "noteeditor/NEDialogs.h"
 #include "noteeditor/PaintBox.h"
@@ -68,6 +69,33 @@ const TShotRegistration kNoteEditorSelection(
       Pump();
       return DrawWidget(frame);
     });
+
+const TShotRegistration kNoteEditorGrid(
+    "note-editor-grid",
+    "the note editor of a .wne or .mid FILE (over a .gs FILE) with its bars and beats shown and snapping to eighths",
+    [](TShotContext& c) {
+      TNoteEditor* editor = FindOrMakeEditor(c);
+      if (!editor) throw std::runtime_error("no note editor opened");
+      c.main->ActivateDocumentWindow(editor);
+      QWidget* frame = editor->SubWindow() ? static_cast<QWidget*>(editor->SubWindow()) : editor;
+      frame->resize(1000, 640);
+      Pump();
+      if (!editor->GridShown()) editor->doShowGrid->trigger();
+      editor->SetGridChoice(GridDivision{8, false});
+      editor->SetSnapping(true);
+      editor->Redraw();
+      Pump();
+      return DrawWidget(frame);
+    });
+
+const TShotRegistration kQuantizeDialog("note-quantize", "the note editor's quantize dialog", [](TShotContext& c) {
+  return DrawModal(c, [] { NEQuantizeForm().Execute(QuantizeSettings{GridDivision{16, false}, 100, 50, false}); });
+});
+
+const TShotRegistration kTempoDialog("note-tempo", "the note editor's dialog of the tempo and time signature",
+                                     [](TShotContext& c) {
+                                       return DrawModal(c, [] { NETempoForm().Execute(TempoMap::Steady(96.0, Meter{3, 4})); });
+                                     });
 
 const TShotRegistration kSelectionDialog("note-selection-attributes", "the note editor's dialog of the selected notes",
                                          [](TShotContext& c) {

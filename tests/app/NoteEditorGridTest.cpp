@@ -1,0 +1,347 @@
+// The note editor's time grid driven as a user drives it: Q's quantise dialog over all notes or the selected
+// one, with Ctrl+Z giving back every note; snapping a dragged note, start or end to the grid from the tool
+// bar, and Ctrl held while dragging leaving it off; the View menu's bars and beats drawn over the picture
+// with the bar numbers on the time line; the tempo and time signature dialog moving the grid, not the notes.
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QMdiSubWindow>
+#include <QMouseEvent>
+#include <QRadioButton>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+#include <functional>
+
+#include "app/DocumentShell.h"
+#include "app/OpenDocument.h"
+#include "app/iChildM.h"
+#include "documents/TMidData.h"
+#include "documents/hNEData.h"
+#include "noteeditor/GridDialogs.h"
+#include "noteeditor/Ichildne.h"
+#include "noteeditor/PaintBox.h"
+#include "tests/app/ShellTestSupport.h"
+#include "tests/noteeditor/JournalTestUtil.h"
+
+namespace {
+
+using namespace shelltest;
+using journaltest::IdentityOf;
+using journaltest::PlainNote;
+using journaltest::Snapshot;
+
+class NoteEditorGridTest : public ShellTest {
+public:
+  void SetUp() override {
+    ShellTest::SetUp();
+    StartMain();
+  }
+
+  TNoteEditor* OpenNotes(const TPtr<TNotes>& notes, const char* name) {
+    TPtr<hNEData> document = MakeNoteEditorData(TPtr<TGSData>(), notes, name);
+    OpenDocumentWindow(TPtr<TWinData>(document));
+    Pump();
+    auto* editor = dynamic_cast<TNoteEditor*>(document->window);
+    EXPECT_NE(editor, nullptr);
+    if (editor) {
+      editor->SubWindow()->resize(900, 560);
+      Pump();
+      editor->ZoomXOutBtn->click();  // 2 px a column: four seconds in view
+      Pump();
+    }
+    return editor;
+  }
+
+  static void Send(QWidget* box, QEvent::Type type, int x, int y, Qt::MouseButton button, Qt::MouseButtons buttons,
+                   Qt::KeyboardModifiers modifiers) {
+    QMouseEvent event(type, QPointF(x, y), box->mapToGlobal(QPointF(x, y)), button, buttons, modifiers);
+    QApplication::sendEvent(box, &event);
+  }
+  // Pressed without keys; `moving` held while moving and at the release.
+  static void DragOn(QWidget* box, QPoint from, QPoint to, Qt::KeyboardModifiers moving = Qt::NoModifier) {
+    Send(box, QEvent::MouseMove, from.x(), from.y(), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    Send(box, QEvent::MouseButtonPress, from.x(), from.y(), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    Send(box, QEvent::MouseMove, (from.x() + to.x()) / 2, to.y(), Qt::NoButton, Qt::LeftButton, moving);
+    Send(box, QEvent::MouseMove, to.x(), to.y(), Qt::NoButton, Qt::LeftButton, moving);
+    Send(box, QEvent::MouseButtonRelease, to.x(), to.y(), Qt::LeftButton, Qt::NoButton, moving);
+  }
+  static QPoint At(TNoteEditor* e, int64_t t, int key) {
+    noteview::TNoteView& v = e->View();
+    return QPoint(v.SampleToX(t), v.KeyToY(key) + v.RowHeight() / 2);
+  }
+  void Type(TNoteEditor* e, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    Pump();
+    main->activateWindow();
+    Pump();
+    e->MainPaintBox->setFocus();
+    ASSERT_TRUE(e->isAncestorOf(QApplication::focusWidget())) << "the keys go elsewhere";
+    QTest::keyClick(QApplication::focusWidget(), static_cast<Qt::Key>(key), modifiers);
+    Pump();
+  }
+  // Answers the next modal dialog of the form with `act`, which ends it; another modal window is closed.
+  template <class Form>
+  static void WhenShown(std::function<void(Form&)> act, int tries = 200) {
+    QTimer::singleShot(10, [act, tries] {
+      QWidget* modal = QApplication::activeModalWidget();
+      if (auto* form = dynamic_cast<Form*>(modal))
+        act(*form);
+      else if (modal)
+        modal->close();
+      else if (tries > 0)
+        WhenShown<Form>(act, tries - 1);
+    });
+  }
+  static void ChooseGrid(QComboBox* box, GridDivision grid) {
+    const int index = box->findData(grid.noteValue * (grid.triplet ? -1 : 1));
+    ASSERT_GE(index, 0);
+    box->setCurrentIndex(index);
+    emit box->activated(index);
+  }
+};
+
+// At the document's 120 quarter notes a minute a quarter note is 11025 samples (0.5 s).
+TPtr<TNotes> FourNotes() {
+  TPtr<TNotes> notes = TPtr<TNotes>::New();
+  notes->NewNote(2205, 6615, 30, 0, 0, 1, 1);    // A: 0.1 s to 0.3 s
+  notes->NewNote(13000, 20000, 32, 0, 0, 1, 1);  // B: 0.59 s to 0.91 s
+  notes->NewNote(30500, 31500, 34, 0, 0, 1, 1);  // C: 1.38 s to 1.43 s
+  notes->NewNote(7300, 9000, 36, 0, 0, 1, 1);    // D: 0.33 s to 0.41 s
+  return notes;
+}
+
+TEST_F(NoteEditorGridTest, QKeyQuantizesAllNotesOrTheSelectedOneAndCtrlZGivesThemBack) {
+  struct QuantizeCase {
+    const char* name;
+    bool selectD;
+    GridDivision grid;
+    int strength, swing;
+    bool ends, cancel;
+    std::vector<PlainNote> after;  // A, B, C, D by key
+  };
+  const auto note = [](int32_t start, int32_t end, int key) { return PlainNote{start, end, key, 0, 0, 1, 1, nfAudible}; };
+  const QuantizeCase cases[] = {
+      {"all notes, quarters, starts", false, {4, false}, 100, 50, false, false,
+       {note(0, 4410, 30), note(11025, 18025, 32), note(33075, 34075, 34), note(11025, 12725, 36)}},
+      // C's end and D's fall on their starts' lines: they keep their own lengths.
+      {"all notes, quarters, ends", false, {4, false}, 100, 50, true, false,
+       {note(0, 11025, 30), note(11025, 22050, 32), note(33075, 34075, 34), note(11025, 12725, 36)}},
+      // The off-beat eighth of swing 75 lies at 0.375 s.
+      {"D alone, swung eighths", true, {8, false}, 100, 75, false, false,
+       {note(2205, 6615, 30), note(13000, 20000, 32), note(30500, 31500, 34), note(8269, 9969, 36)}},
+      {"half way to quarters", true, {4, false}, 50, 50, false, false,
+       {note(2205, 6615, 30), note(13000, 20000, 32), note(30500, 31500, 34), note(9163, 10863, 36)}},
+      {"canceled", false, {4, false}, 100, 50, true, true,
+       {note(2205, 6615, 30), note(13000, 20000, 32), note(30500, 31500, 34), note(7300, 9000, 36)}},
+  };
+  for (const QuantizeCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TPtr<TNotes> notes = FourNotes();
+    TNoteEditor* e = OpenNotes(notes, c.name);
+    ASSERT_NE(e, nullptr);
+    if (c.selectD) {
+      TNote* d = notes->keyMaps[36].notes.front();
+      const QPoint p = At(e, (d->StartTime() + d->EndTime()) / 2, 36);
+      DragOn(e->MainPaintBox, p, p);  // a click selects it
+      ASSERT_EQ(e->SelectedCount(), 1u);
+    }
+    const auto before = IdentityOf(*notes);
+    WhenShown<TNEQuantizeForm>([&c](TNEQuantizeForm& f) {
+      const int index = f.GridBox->findData(c.grid.noteValue * (c.grid.triplet ? -1 : 1));
+      f.GridBox->setCurrentIndex(index);
+      f.StrengthSpin->SetValue(c.strength);
+      f.SwingSpin->SetValue(c.swing);
+      (c.ends ? f.EndsBtn : f.StartsBtn)->setChecked(true);
+      (c.cancel ? f.CancelBtn : f.OKBtn)->click();
+    });
+    Type(e, Qt::Key_Q);
+    std::vector<PlainNote> after = Snapshot(*notes);
+    std::sort(after.begin(), after.end(), [](const PlainNote& a, const PlainNote& b) { return a.key < b.key; });
+    EXPECT_EQ(after, c.after);
+    if (!c.cancel) {
+      EXPECT_FALSE(e->Data()->saved);
+      // The dialog's grid becomes the tool bar's.
+      EXPECT_EQ(e->GridChoice(), c.grid);
+      EXPECT_EQ(GridOfBox(e->GridBox), c.grid);
+    }
+    Type(e, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(IdentityOf(*notes), before);
+    e->Data()->saved = true;
+    e->SubWindow()->close();
+    Pump();
+  }
+}
+
+TEST_F(NoteEditorGridTest, DragsSnapToTheGridUnlessCtrlIsHeld) {
+  struct DragCase {
+    const char* name;
+    bool snap;
+    int edge;  // 0 the body, 1 the start, 2 the end
+    double toSeconds;  // where the dragged edge (the start for the body) is let go
+    Qt::KeyboardModifiers moving;
+    int32_t wantStart, wantEnd;  // -1: not on the grid, near the mouse
+  };
+  const DragCase cases[] = {
+      {"body onto a quarter", true, 0, 0.55, Qt::NoModifier, 11025, 18025},
+      {"body onto the next quarter", true, 0, 0.8, Qt::NoModifier, 22050, 29050},
+      {"start onto an eighth (5512.5 samples)", true, 1, 0.27, Qt::NoModifier, 5513, 20000},
+      {"end", true, 2, 1.07, Qt::NoModifier, 13000, 22050},
+      {"Ctrl held: the body stays off the grid", true, 0, 0.55, Qt::ControlModifier, -1, -1},
+      {"Ctrl held: the end stays off the grid", true, 2, 1.07, Qt::ControlModifier, 13000, -1},
+      {"snapping off", false, 0, 0.55, Qt::NoModifier, -1, -1},
+  };
+  for (const DragCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TPtr<TNotes> notes = TPtr<TNotes>::New();
+    TNote* n = notes->NewNote(13000, 20000, 32, 0, 0, 1, 1);
+    notes->NewNote(100000, 132300, 20, 0, 0, 1, 1);  // the document reaches 6 s: drags may go past 20000
+    TNoteEditor* e = OpenNotes(notes, c.name);
+    ASSERT_NE(e, nullptr);
+    ASSERT_FALSE(e->Snapping());  // off until the user turns it on
+    if (c.snap) e->SnapBtn->click();
+    ChooseGrid(e->GridBox, c.edge == 1 ? GridDivision{8, false} : GridDivision{4, false});
+    ASSERT_EQ(e->Snapping(), c.snap);
+    const noteview::TNoteView& v = e->View();
+    QPoint from, to;
+    if (c.edge == 0) {
+      from = At(e, 16000, 32);
+      to = QPoint(from.x() + v.SampleToX(std::llround(c.toSeconds * 22050)) - v.SampleToX(13000), from.y());
+    } else if (c.edge == 1) {
+      from = QPoint(v.SampleToX(13000) + 1, At(e, 0, 32).y());
+      to = QPoint(v.SampleToX(std::llround(c.toSeconds * 22050)) + 1, from.y());
+    } else {
+      from = QPoint(v.SampleToX(20000) - 1, At(e, 0, 32).y());
+      to = QPoint(v.SampleToX(std::llround(c.toSeconds * 22050)) - 1, from.y());
+    }
+    DragOn(e->MainPaintBox, from, to, c.moving);
+    const int64_t pixel = v.XToSample(1) - v.XToSample(0);
+    if (c.wantStart >= 0)
+      EXPECT_EQ(n->StartTime(), c.wantStart);
+    else
+      EXPECT_NEAR(n->StartTime(), c.toSeconds * 22050, 2 * pixel);
+    if (c.wantEnd >= 0)
+      EXPECT_EQ(n->EndTime(), c.wantEnd);
+    else
+      EXPECT_NEAR(n->EndTime(), c.edge == 2 ? c.toSeconds * 22050 : c.toSeconds * 22050 + 7000, 2 * pixel);
+    e->Data()->saved = true;
+    e->SubWindow()->close();
+    Pump();
+  }
+}
+
+TEST_F(NoteEditorGridTest, SnappingMovesASelectionByItsGrabbedNote) {
+  TPtr<TNotes> notes = FourNotes();
+  TNoteEditor* e = OpenNotes(notes, "selection");
+  ASSERT_NE(e, nullptr);
+  e->SnapBtn->click();
+  ChooseGrid(e->GridBox, GridDivision{4, false});
+  Type(e, Qt::Key_A, Qt::ControlModifier | Qt::ShiftModifier);
+  ASSERT_EQ(e->SelectedCount(), 4u);
+  const QPoint from = At(e, 16000, 32);
+  const noteview::TNoteView& v = e->View();
+  DragOn(e->MainPaintBox, from, QPoint(from.x() + v.SampleToX(13000 + 9000) - v.SampleToX(13000), from.y()));
+  // 0.59 s + 0.41 s = 1.0 s: B starts on the second beat's quarter, every note moved as much.
+  std::vector<PlainNote> after = Snapshot(*notes);
+  std::sort(after.begin(), after.end(), [](const PlainNote& a, const PlainNote& b) { return a.key < b.key; });
+  ASSERT_EQ(after.size(), 4u);
+  EXPECT_EQ(after[1].start, 22050);
+  const int32_t dt = 22050 - 13000;
+  EXPECT_EQ(after[0].start, 2205 + dt);
+  EXPECT_EQ(after[2].start, 30500 + dt);
+  EXPECT_EQ(after[3].end, 9000 + dt);
+  e->Data()->saved = true;
+}
+
+TEST_F(NoteEditorGridTest, ViewMenuDrawsBarsAndBeatsAndTheTempoDialogMovesOnlyTheGrid) {
+  TPtr<TNotes> notes = FourNotes();
+  TNoteEditor* e = OpenNotes(notes, "grid");
+  ASSERT_NE(e, nullptr);
+  ASSERT_FALSE(e->GridShown());  // a document without a found map starts without it
+  const noteview::TNoteView& v = e->View();
+  const int y = At(e, 0, 33).y();  // a row without notes
+  const int bar2 = v.SampleToX(44100), beat2 = v.SampleToX(11025), between = v.SampleToX(44100 + 5000);
+  const QImage plain = e->MainPaintBox->grab().toImage();
+  const QImage plainRuler = e->TimeLinePaintBox->grab().toImage();
+  e->doShowGrid->trigger();
+  Pump();
+  ASSERT_TRUE(e->GridShown());
+  EXPECT_TRUE(e->doShowGrid->isChecked());
+  const QImage drawn = e->MainPaintBox->grab().toImage();
+  const QImage drawnRuler = e->TimeLinePaintBox->grab().toImage();
+  EXPECT_NE(drawn.pixel(bar2, y), plain.pixel(bar2, y)) << "no bar line at 2 s";
+  EXPECT_NE(drawn.pixel(beat2, y), plain.pixel(beat2, y)) << "no beat line at 0.5 s";
+  EXPECT_EQ(drawn.pixel(between, y), plain.pixel(between, y)) << "a line between the beats";
+  // The bar line is stronger than the beat line.
+  const auto distance = [](QRgb a, QRgb b) { return std::abs(qGray(a) - qGray(b)); };
+  EXPECT_GT(distance(drawn.pixel(bar2, y), plain.pixel(bar2, y)), distance(drawn.pixel(beat2, y), plain.pixel(beat2, y)));
+  // Bar 2's number on the time line, right of its mark.
+  int changed = 0;
+  for (int x = bar2; x < bar2 + 8; ++x)
+    for (int yy = 0; yy < 10; ++yy) changed += drawnRuler.pixel(x, yy) != plainRuler.pixel(x, yy);
+  EXPECT_GT(changed, 4);
+
+  // 100 a minute in 3/4 from 0.5 s: bar lines at 0.5 s and 2.3 s; the notes stay.
+  const auto before = Snapshot(*notes);
+  WhenShown<TNETempoForm>([](TNETempoForm& f) {
+    EXPECT_DOUBLE_EQ(static_cast<double>(f.TempoSpin->Value()), 120.0);  // the document's own
+    f.TempoSpin->SetValue(100);
+    f.MeterUSpin->SetValue(3);
+    f.MeterDBox->setCurrentIndex(f.MeterDBox->findData(4));
+    f.DownbeatSpin->SetValue(0.5);
+    f.OKBtn->click();
+  });
+  e->doTempoMeter->trigger();
+  Pump();
+  EXPECT_EQ(Snapshot(*notes), before);
+  const TempoMap map = e->GridMap();
+  EXPECT_NEAR(map.TempoAt(5.0), 100.0, 1e-9);
+  EXPECT_EQ(map.FirstMeter(), (Meter{3, 4}));
+  for (const double downbeat : {0.5, 2.3, 4.1}) {
+    const BeatPoint beat = map.BeatNear(downbeat);
+    EXPECT_NEAR(beat.seconds, downbeat, 1e-9);
+    EXPECT_EQ(beat.beatInBar, 1);
+  }
+  EXPECT_FALSE(e->Data()->saved);
+  // The corrected map is the document's: the MIDI file made from the editor carries it.
+  ASSERT_TRUE(notes->tempoMap.has_value());
+  EXPECT_EQ(*notes->tempoMap, map);
+  e->doGenerateMIDI->trigger();
+  Pump();
+  TMIDIChild* midi = nullptr;
+  for (TMDIChild* child : DocumentShell().DocumentWindows())
+    if (auto* m = dynamic_cast<TMIDIChild*>(child)) midi = m;
+  ASSERT_NE(midi, nullptr);
+  ASSERT_TRUE(midi->MidDocument()->notes->tempoMap.has_value());
+  EXPECT_EQ(*midi->MidDocument()->notes->tempoMap, map);
+  midi->Document()->saved = true;
+  main->ActivateDocumentWindow(e);
+  Pump();
+  const QImage moved = e->MainPaintBox->grab().toImage();
+  EXPECT_NE(moved.pixel(v.SampleToX(std::llround(2.3 * 22050)), y), plain.pixel(v.SampleToX(std::llround(2.3 * 22050)), y));
+  EXPECT_EQ(moved.pixel(bar2, y), plain.pixel(bar2, y)) << "the old bar line stayed";
+  // Tapping asks for playback.
+  EXPECT_FALSE(e->doTapTempo->isEnabled());
+  e->Data()->saved = true;
+}
+
+TEST_F(NoteEditorGridTest, AFoundMapShowsItsBarsFromTheStart) {
+  TPtr<TNotes> notes = FourNotes();
+  notes->NewNote(100000, 132300, 20, 0, 0, 1, 1);  // the document reaches 6 s
+  notes->tempoMap = TempoMap::FromBeats({0.3, 0.9, 1.5, 2.1, 2.7, 3.3}, Meter{3, 4}, 1);
+  TNoteEditor* e = OpenNotes(notes, "found");
+  ASSERT_NE(e, nullptr);
+  EXPECT_TRUE(e->GridShown());
+  EXPECT_TRUE(e->doShowGrid->isChecked());
+  EXPECT_EQ(e->GridMap(), *notes->tempoMap);
+  // Snapping goes to the found beats: a start dragged near 2.1 s lands on it.
+  e->SnapBtn->click();
+  ChooseGrid(e->GridBox, GridDivision{4, false});
+  TNote* b = notes->keyMaps[32].notes.front();
+  const noteview::TNoteView& v = e->View();
+  const QPoint from = At(e, 16000, 32);
+  DragOn(e->MainPaintBox, from, QPoint(from.x() + v.SampleToX(46000) - v.SampleToX(13000), from.y()));
+  EXPECT_EQ(b->StartTime(), std::llround(2.1 * 22050));
+  e->Data()->saved = true;
+}
+
+}  // namespace
