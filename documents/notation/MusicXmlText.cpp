@@ -94,7 +94,9 @@ const char* AccidentalName(int alter) {
 // Writes one part's bars.
 class PartWriter {
 public:
-  PartWriter(std::string& out, const Score& score, const ScorePart& part) : out_(out), score_(score), part_(part) {
+  // The tempo marks, which hold for the whole score, are written in the first part alone.
+  PartWriter(std::string& out, const Score& score, const ScorePart& part, bool marksTempo)
+      : out_(out), score_(score), part_(part), marksTempo_(marksTempo) {
     cursors_.resize(part.staves.size());
     for (size_t s = 0; s < part.staves.size(); ++s) cursors_[s].assign(part.staves[s].voices.size(), 0);
   }
@@ -115,7 +117,7 @@ private:
     out_ += m.pickup ? "\" implicit=\"yes\">\n" : "\">\n";
     const bool meterChanged = index > 0 && !(score_.measures[index - 1].meter == m.meter);
     if (index == 0 || meterChanged) Attributes(m, index == 0);
-    if (m.tempo) TempoMark(m);
+    if (m.tempo && marksTempo_) TempoMark(m);
     const int whole = m.meter.numerator * 4 * kDivisionsPerQuarter / m.meter.denominator;
     BarRhythm rhythm;
     rhythm.barLength = whole;
@@ -298,6 +300,7 @@ private:
   std::string& out_;
   const Score& score_;
   const ScorePart& part_;
+  bool marksTempo_;
   std::vector<std::vector<size_t>> cursors_;  // per staff and voice: the first chord not yet behind
   std::map<int, int> alters_;                 // the staff's lines altered in this bar so far
 };
@@ -339,7 +342,8 @@ std::string MusicXmlText(const Score& score, const ScoreHeader& header) {
     out += "</midi-program></midi-instrument>\n    </score-part>\n";
   }
   out += "  </part-list>\n";
-  for (size_t p = 0; p < score.parts.size(); ++p) PartWriter(out, score, score.parts[p]).Write("P" + std::to_string(p + 1));
+  for (size_t p = 0; p < score.parts.size(); ++p)
+    PartWriter(out, score, score.parts[p], p == 0).Write("P" + std::to_string(p + 1));
   out += "</score-partwise>\n";
   return out;
 }

@@ -36,19 +36,23 @@ public:
     return measures_[i + 1].start;
   }
 
-  // The bars up to the one that holds the position before `end` (one bar at least), but those rounded to
-  // nothing, with a tempo mark on the first and on each whose tempo differs from the last mark by more
-  // than `change`.
-  std::vector<ScoreMeasure> Measures(int64_t end, double change) {
+  // The bars up to the one that holds the position before `end` (one bar at least), but those
+  // rounded to nothing and a pickup bar that ends by `first`, with a tempo mark on the first and on each whose tempo differs from the last mark by
+  // more than `change`. A pickup bar is marked with the tempo of the bar after it: its few beats (a beat
+  // tracker's first one may be a few milliseconds long) say little of the music's tempo.
+  std::vector<ScoreMeasure> Measures(int64_t first, int64_t end, double change) {
     while (measures_.back().start + measures_.back().length < end) Add();
+    if (measures_.size() < 2) Add();
     std::vector<ScoreMeasure> kept;
     double marked = 0;
     for (size_t i = 0; i < measures_.size(); ++i) {
       ScoreMeasure m = measures_[i];
-      if (m.length <= 0) continue;
+      if (m.length <= 0 || (m.pickup && m.start + m.length <= first)) continue;
       if (!kept.empty() && m.start >= end) break;
-      const double seconds = map_.SecondsAt(startQuarters_[i] + lengthQuarters_[i]) - map_.SecondsAt(startQuarters_[i]);
-      const double tempo = seconds > 0 ? lengthQuarters_[i] * 60.0 / seconds : 0.0;
+      const size_t timed = m.pickup && i + 1 < measures_.size() ? i + 1 : i;
+      const double from = startQuarters_[timed], to = from + lengthQuarters_[timed];
+      const double seconds = map_.SecondsAt(to) - map_.SecondsAt(from);
+      const double tempo = seconds > 0 ? (to - from) * 60.0 / seconds : 0.0;
       if (tempo > 0 && std::isfinite(tempo) && (marked == 0 || std::abs(tempo / marked - 1.0) > change)) {
         m.tempo = tempo;
         marked = tempo;
@@ -268,7 +272,10 @@ Score LayOutScore(const std::vector<NotationNote>& notes, const TempoMap& map, c
   }
   Score score;
   score.key = options.key ? *options.key : FindKey(weights);
-  score.measures = bars.Measures(last, options.tempoMarkChange);
+  // A pickup bar that holds no note is left out: the score starts with the first whole bar.
+  int64_t first = last;
+  for (const Placed& p : placed) first = std::min(first, p.note.start);
+  score.measures = bars.Measures(placed.empty() ? 0 : first, last, options.tempoMarkChange);
 
   std::map<int, std::vector<Placed>> byTrack;
   for (const Placed& p : placed) byTrack[p.source->track].push_back(p);

@@ -1,0 +1,60 @@
+// The text of a score: what is written once for the whole score, and names made well-formed XML.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "documents/notation/MusicXmlText.h"
+#include "tests/support/TestSupport.h"
+
+using notation::LayOutScore;
+using notation::MusicXmlText;
+using notation::NotationNote;
+using notation::NotationOptions;
+
+namespace {
+
+size_t Count(const std::string& text, const std::string& what) {
+  size_t n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+}  // namespace
+
+TEST(MusicXmlText, TempoMarksAreWrittenOnceForTheScore) {
+  // Three tracks over a tempo change: two marks, in the first part only.
+  std::vector<NotationNote> notes;
+  for (int track = 1; track <= 3; ++track) notes.push_back({0.0, 10.0, 60 + track, track, 0, 1});
+  const TempoMap map = TempoMap::FromTempoChanges({{0, 120}, {8, 90}}, {{0, {4, 4}}});
+  const std::string text = MusicXmlText(LayOutScore(notes, map, {}), {"t", "s", ""});
+  EXPECT_EQ(Count(text, "<part id="), 3u);
+  EXPECT_EQ(Count(text, "<metronome>"), 2u);
+  EXPECT_EQ(Count(text, "<sound tempo="), 2u);
+  EXPECT_LT(text.rfind("<metronome>"), text.find("<part id=\"P2\""));
+}
+
+TEST(MusicXmlText, NamesAreWellFormedXmlWhateverTheirBytes) {
+  struct Case {
+    const char* what;
+    std::string name;
+    std::string written;  // as the part's name
+  };
+  const Case cases[] = {
+      {"markup characters", "Bass <&> \"drums\"", "Bass &lt;&amp;&gt; &quot;drums&quot;"},
+      {"UTF-8 kept", "Скрипка", "Скрипка"},
+      {"a Latin-1 name from a MIDI file", "Sp\xe5r 1", "Sp\xc3\xa5r 1"},
+      {"a cut UTF-8 sequence", "A\xd0", "A\xc3\x90"},
+      {"control characters left out", "a\x01" "b\x1f", "ab"},
+  };
+  rztest::TempDir dir;
+  for (const Case& c : cases) {
+    NotationOptions options;
+    options.trackNames = {"", c.name};
+    const std::string text =
+        MusicXmlText(LayOutScore({{0.0, 0.5, 60, 1, 0, 1}}, TempoMap::Steady(120), options), {c.name, "s", ""});
+    EXPECT_NE(text.find("<part-name>" + c.written + "</part-name>"), std::string::npos) << c.what;
+    EXPECT_NE(text.find("<work-title>" + c.written + "</work-title>"), std::string::npos) << c.what;
+    rztest::WriteFileText(dir / "score.musicxml", text);
+    EXPECT_EQ(rztest::Run("xmllint --noout " + rztest::ShellQuote(dir / "score.musicxml")).status, 0) << c.what;
+  }
+}
