@@ -3474,10 +3474,10 @@ Writes the frames of the GIF file IN as PNG files (a single frame, or frame N co
         <translation>The file ends before its data does.</translation>
     </message>
     <message>
-        <source>Использование: rz-midi ВХОД.mid ВЫХОД.mid
-Читает MIDI-файл так, как его открывает программа, и сохраняет его снова; ВЫХОД с расширением .musicxml или .mxl получает ноты в формате MusicXML.</source>
-        <translation>Usage: rz-midi IN.mid OUT.mid
-Reads a MIDI file as the program opens it and saves it again; an OUT named .musicxml or .mxl gets the notes as MusicXML sheet music.</translation>
+        <source>Использование: rz-midi ВХОД.mid ВЫХОД.mid [--key ТОНАЛЬНОСТЬ]
+Читает MIDI-файл так, как его открывает программа, и сохраняет его снова; ВЫХОД с расширением .musicxml или .mxl получает ноты в формате MusicXML, в тональности --key (например D, F#m, Bb, Ebm) или найденной по нотам.</source>
+        <translation>Usage: rz-midi IN.mid OUT.mid [--key KEY]
+Reads a MIDI file as the program opens it and saves it again; an OUT named .musicxml or .mxl gets the notes as MusicXML sheet music, in the key of --key (for example D, F#m, Bb, Ebm) or else the key found from the notes.</translation>
     </message>
     <message>
         <source>Выходной файл совпадает с входным.</source>

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <string>
 
 namespace notation {
 
@@ -42,6 +43,23 @@ ScoreKey KeyOfTonic(int tonicPitchClass, bool minor) {
   int fifths = majorTonic * 7 % 12;  // 0..11 sharps
   if (fifths > 6) fifths -= 12;
   return {fifths, minor};
+}
+
+std::optional<ScoreKey> KeyNamed(const std::string& name) {
+  if (name.empty()) return std::nullopt;
+  static const char kLetters[] = "FCGDAEB";
+  const char letter = static_cast<char>(name[0] >= 'a' && name[0] <= 'g' ? name[0] - 'a' + 'A' : name[0]);
+  const char* found = std::char_traits<char>::find(kLetters, 7, letter);
+  if (!found) return std::nullopt;
+  int fifths = static_cast<int>(found - kLetters) - 1;
+  size_t at = 1;
+  if (at < name.size() && (name[at] == '#' || name[at] == 'b')) fifths += name[at++] == '#' ? 7 : -7;
+  const bool minor = at < name.size() && name[at] == 'm';
+  at += minor ? 1 : 0;
+  if (at != name.size()) return std::nullopt;
+  if (minor) fifths -= 3;
+  if (fifths < -7 || fifths > 7) return std::nullopt;
+  return ScoreKey{fifths, minor};
 }
 
 ScoreKey FindKey(const std::array<double, 12>& weights) {

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <array>
+#include <optional>
+#include <string>
 
 namespace notation {
 
@@ -21,6 +23,11 @@ ScoreKey FindKey(const std::array<double, 12>& pitchClassWeights);
 
 // The signature of a major or minor key on a tonic pitch class (C = 0).
 ScoreKey KeyOfTonic(int tonicPitchClass, bool minor);
+
+// The key a musician names: a tonic letter (A to G, any case), a sharp ("#") or flat ("b") and "m" for
+// minor ("D", "F#m", "Bb", "ebm"), as it is written (C sharp major has seven sharps, D flat major five
+// flats). None for another text or a key of more than seven sharps or flats.
+std::optional<ScoreKey> KeyNamed(const std::string& name);
 
 // A pitch as written: the letter (C D E F G A B), the alteration in semitones (-1 flat, 1 sharp; -2 and 2
 // only where nothing simpler exists) and the octave (4 holds middle C, MIDI 60).

@@ -88,3 +88,19 @@ TEST(KeyFinding, EveryKeysScaleTakesOnlyItsSignaturesAccidentals) {
     EXPECT_EQ(sorted, "ABCDEFG") << "fifths " << fifths << ": " << letters;
   }
 }
+
+TEST(KeyFinding, KeysNamedAsMusiciansNameThem) {
+  struct Case {
+    const char* name;
+    std::optional<ScoreKey> key;
+  };
+  const Case cases[] = {
+      {"C", ScoreKey{0, false}},   {"D", ScoreKey{2, false}},   {"C#", ScoreKey{7, false}},
+      {"Db", ScoreKey{-5, false}}, {"Cb", ScoreKey{-7, false}}, {"F#m", ScoreKey{3, true}},
+      {"ebm", ScoreKey{-6, true}}, {"am", ScoreKey{0, true}},   {"Abm", ScoreKey{-7, true}},
+      {"G#", std::nullopt},  // eight sharps
+      {"H", std::nullopt},         {"", std::nullopt},          {"Cm7", std::nullopt},
+      {"C##", std::nullopt},
+  };
+  for (const Case& c : cases) EXPECT_EQ(notation::KeyNamed(c.name), c.key) << c.name;
+}

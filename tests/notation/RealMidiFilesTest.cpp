@@ -3,6 +3,7 @@
 // (the originals' onsets on the sixteenths of the grid), every file well-formed and every bar full.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <sstream>
 #include <string>
 
@@ -31,4 +32,26 @@ TEST(RealMidiFiles, MuseScoreReadsBackTheirNotes) {
   line >> kept >> all;
   EXPECT_GT(all, 7000) << result.output;
   EXPECT_GE(kept * 100, all * 95) << result.output;
+}
+
+TEST(RealMidiFiles, RzMidiWritesTheKeyAskedFor) {
+  const std::string file = "/usr/share/games/openttd/baseset/openmsx/coconut_run2.mid";
+  rztest::TempDir dir;
+  struct Case {
+    const char* key;
+    int status;
+    const char* written;
+  };
+  const Case cases[] = {{"Ebm", 0, "<fifths>-6</fifths><mode>minor</mode>"},
+                        {"A", 0, "<fifths>3</fifths><mode>major</mode>"},
+                        {"H", 2, nullptr}};
+  for (const Case& c : cases) {
+    const std::string out = dir / "out.musicxml";
+    std::remove(out.c_str());
+    const rztest::RunResult run = rztest::Run(rztest::ShellQuote(rztest::ToolPath("rz-midi")) + " " +
+                                              rztest::ShellQuote(file) + " " + rztest::ShellQuote(out) + " --key " + c.key);
+    EXPECT_EQ(run.status, c.status) << c.key << ": " << run.output;
+    if (c.written) EXPECT_NE(rztest::ReadFileText(out).find(c.written), std::string::npos) << c.key;
+    else EXPECT_FALSE(rztest::FileExists(out)) << c.key;
+  }
 }

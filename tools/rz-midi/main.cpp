@@ -1,12 +1,14 @@
 // rz-midi IN.mid OUT.mid: imports a MIDI file into a note document and exports it again, as opening and
 // saving it in the program would; an OUT named .musicxml or .mxl is written as sheet music instead, titled
-// by the input's name. A file the reader refuses prints its error, with why on the line below,
+// by the input's name, in the key of --key (D, F#m, Bb, Ebm...) or else the key found from the notes. A file the reader refuses prints its error, with why on the line below,
 // and exits with 1. The summary
 // of what was read (notes, named tracks, tempo, meter, key) goes to the standard error stream, so that OUT
 // may be /dev/stdout.
 #include <csignal>
 #include <cstdio>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "core/FileReplace.h"
 #include "core/MidiExport.h"
@@ -37,8 +39,9 @@ std::string RefusalReason(MIDIParser::TMidiParserResult code, const std::string&
 
 std::string UsageText() {
   return Tr("rz-midi",
-            "Использование: rz-midi ВХОД.mid ВЫХОД.mid\nЧитает MIDI-файл так, как его открывает программа, "
-            "и сохраняет его снова; ВЫХОД с расширением .musicxml или .mxl получает ноты в формате MusicXML.");
+            "Использование: rz-midi ВХОД.mid ВЫХОД.mid [--key ТОНАЛЬНОСТЬ]\nЧитает MIDI-файл так, как его открывает "
+            "программа, и сохраняет его снова; ВЫХОД с расширением .musicxml или .mxl получает ноты в формате "
+            "MusicXML, в тональности --key (например D, F#m, Bb, Ebm) или найденной по нотам.");
 }
 
 // The notes as a whole MIDI file, for the writer of whole files.
@@ -63,8 +66,10 @@ bool WriteMidi(const TNotes& notes, const std::string& path) {
 }
 
 // The notes as sheet music, titled by the input file's name without its folder and extension.
-bool WriteNotation(const TNotes& notes, const std::string& in, const std::string& path) {
+bool WriteNotation(const TNotes& notes, const std::string& in, const std::string& path,
+                   std::optional<notation::ScoreKey> key) {
   notation::NotationOptions options;
+  options.key = key;
   const size_t slash = in.find_last_of('/');
   options.title = slash == std::string::npos ? in : in.substr(slash + 1);
   const size_t dot = options.title.find_last_of('.');
@@ -81,26 +86,38 @@ bool WriteNotation(const TNotes& notes, const std::string& in, const std::string
 int main(int argc, char** argv) {
   tools::SpeakTheUsersLanguage();
   if (tools::AsksForHelp(argc, argv)) return tools::Usage(UsageText(), true);
-  if (argc != 3) return tools::Usage(UsageText());
-  for (int i = 1; i < argc; ++i)
-    if (argv[i][0] == '-' && argv[i][1] != '\0') return tools::Usage(UsageText());
+  std::vector<char*> files;
+  std::optional<notation::ScoreKey> key;
+  for (int i = 1; i < argc; ++i) {
+    if (std::string(argv[i]) == "--key" && i + 1 < argc) {
+      key = notation::KeyNamed(argv[++i]);
+      if (!key) return tools::Usage(UsageText());
+    } else if (argv[i][0] == '-' && argv[i][1] != '\0') {
+      return tools::Usage(UsageText());
+    } else {
+      files.push_back(argv[i]);
+    }
+  }
+  if (files.size() != 2) return tools::Usage(UsageText());
+  const char* in = files[0];
+  const char* out = files[1];
   // A file size limit makes a write fail (and the save be abandoned) instead of ending the process.
   std::signal(SIGXFSZ, SIG_IGN);
-  if (IsSameFile(argv[1], argv[2])) {
-    const std::string refusal = CannotOpenForWritingText(argv[2]) + "\n" +
+  if (IsSameFile(in, out)) {
+    const std::string refusal = CannotOpenForWritingText(out) + "\n" +
                                 Tr("rz-midi", "Выходной файл совпадает с входным.");
     std::fprintf(stderr, "%s\n", refusal.c_str());
     return 1;
   }
   TNotes notes;
-  const MIDIParser::TMidiParserResult code = ImportMidiFile(notes, argv[1]);
+  const MIDIParser::TMidiParserResult code = ImportMidiFile(notes, in);
   if (code != MIDIParser::mpOk) {
-    std::fprintf(stderr, "%s: %s\n%s\n", argv[1], kReadErrorText.Shown(), RefusalReason(code, argv[1]).c_str());
+    std::fprintf(stderr, "%s: %s\n%s\n", in, kReadErrorText.Shown(), RefusalReason(code, in).c_str());
     return 1;
   }
-  const bool written = notation::NotationFormatOf(argv[2]) != notation::NotationFormat::None
-                           ? WriteNotation(notes, argv[1], argv[2])
-                           : WriteMidi(notes, argv[2]);
+  const bool written = notation::NotationFormatOf(out) != notation::NotationFormat::None
+                           ? WriteNotation(notes, in, out, key)
+                           : WriteMidi(notes, out);
   if (!written) return 1;
   size_t named = 0;
   for (const std::string& name : notes.trackNames) named += name.empty() ? 0 : 1;
