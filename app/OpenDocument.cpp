@@ -152,6 +152,7 @@ void OpenFile(const std::string& path) {
     // The file's name goes with the refusal, as the readers' own failures name it.
     const std::string unknownType = UnknownFileTypeText(p);
     TPtr<TWinData> document;
+    bool damagedAddition = false;
     switch (info.kind) {
       case hFileInfo::fkMidi: {
         TPtr<TMidData> midi;
@@ -165,9 +166,12 @@ void OpenFile(const std::string& path) {
         document = gs;
         break;
       }
-      case hFileInfo::fkNoteEditor:
-        document = LoadNoteEditorFile(p);
+      case hFileInfo::fkNoteEditor: {
+        TPtr<hNEData> editor = LoadNoteEditorFile(p);
+        damagedAddition = editor->additionDamaged;
+        document = editor;
         break;
+      }
       case hFileInfo::fkAudio:
       case hFileInfo::fkMpeg:
       case hFileInfo::fkCdTrack: {
@@ -193,6 +197,8 @@ void OpenFile(const std::string& path) {
     }
     if (!document) throw std::runtime_error(unknownType);
     OpenDocumentWindow(document);
+    // The notes are open; what the damaged addition held is not, and the user is told so.
+    if (damagedAddition) ShowErrorBox(kOpenFileErrorCaption.Shown(), DamagedAdditionText(p));
   });
 }
 

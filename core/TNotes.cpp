@@ -142,6 +142,7 @@ TNotes& TNotes::operator=(const TNotes& source) {
   timeSignatureAsRead = source.timeSignatureAsRead;
   keySignatureAsRead = source.keySignatureAsRead;
   tempoMap = source.tempoMap;
+  tempoMapDivision = source.tempoMapDivision;
   return *this;
 }
 
@@ -374,4 +375,5 @@ void TNotes::Load(TBaseStream& s) {
   timeSignatureAsRead = {};
   keySignatureAsRead = {};
   tempoMap.reset();
+  tempoMapDivision = 0;
 }

@@ -27,6 +27,9 @@ public:
   // The beats and bars found in the recording (seconds from the notes' time 0), when the beat was found:
   // the MIDI file then carries them as its tempo map. Not part of the stored record.
   std::optional<TempoMap> tempoMap;
+  // The ticks per quarter note of the MIDI file the tempo map was read from, on whose ticks its changes
+  // lie, so that the file is written back on them; 0 for a map found in a recording.
+  int32_t tempoMapDivision = 0;
   TNoteMap keyMaps[256];                // entry k indexes the notes whose key is k
 
   TNotes();

@@ -128,6 +128,32 @@ TempoMap TempoMap::FromTempoChanges(const std::vector<TempoChange>& tempos, cons
   return map;
 }
 
+std::optional<TempoMap> TempoMap::FromParts(const std::vector<TempoKnot>& knots, const std::vector<MeterChange>& meters,
+                                            double pickupQuarters) {
+  if (knots.size() < 2 || knots.front().quarter != 0.0 || knots.front().seconds != 0.0) return std::nullopt;
+  for (size_t i = 1; i < knots.size(); ++i) {
+    const TempoKnot& a = knots[i - 1];
+    const TempoKnot& b = knots[i];
+    if (!std::isfinite(b.quarter) || !std::isfinite(b.seconds) || !(b.quarter > a.quarter) || !(b.seconds > a.seconds))
+      return std::nullopt;
+  }
+  if (meters.empty() || meters.front().quarter != 0.0) return std::nullopt;
+  for (size_t i = 0; i < meters.size(); ++i) {
+    if (!meters[i].meter.Valid() || !std::isfinite(meters[i].quarter)) return std::nullopt;
+    if (i > 0 && !(meters[i].quarter > meters[i - 1].quarter)) return std::nullopt;
+  }
+  if (!std::isfinite(pickupQuarters) || pickupQuarters < 0 || pickupQuarters >= meters.front().meter.BarQuarters())
+    return std::nullopt;
+  TempoMap map;
+  map.knots_ = knots;
+  map.meters_ = meters;
+  map.knots_.front() = {0.0, 0.0};  // not -0.0
+  map.meters_.front().quarter = 0.0;
+  map.pickupQuarters_ = pickupQuarters + 0.0;
+  map.MakeRuns();
+  return map;
+}
+
 void TempoMap::MakeRuns() {
   runs_.clear();
   constexpr double kEndless = std::numeric_limits<double>::infinity();

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 // A time signature: beats per bar over the note value of the beat (4/4, 3/4, 6/8...).
@@ -102,6 +103,13 @@ public:
   // that is not a positive finite number are left out, and of two at one quarter the later one counts.
   // Meters likewise (4/4 when none is at 0; invalid ones are left out).
   static TempoMap FromTempoChanges(const std::vector<TempoChange>& tempos, const std::vector<MeterChange>& meters);
+
+  // The map made of exactly these parts, as Knots(), Meters() and PickupQuarters() give them (a stored map
+  // read back): none when they cannot be a map's (fewer than two knots, a first knot not at 0,0, knots
+  // that do not increase in both, meters that do not start at 0 or increase or are invalid, a pickup
+  // that is negative or not shorter than the first bar, a value that is not finite).
+  static std::optional<TempoMap> FromParts(const std::vector<TempoKnot>& knots, const std::vector<MeterChange>& meters,
+                                           double pickupQuarters);
 
   // Conversions. Seconds and quarters are exact inverses up to rounding and strictly increasing.
   double QuarterAt(double seconds) const;

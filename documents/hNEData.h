@@ -1,5 +1,6 @@
 // The note editor's document: the edited notes together with the GS document they were recognised from,
-// so that they can be corrected over their spectral background. A ".wne" file is exactly its record.
+// so that they can be corrected over their spectral background. A ".wne" file is its record, then, when the
+// notes hold what the record has no room for (a tempo map), the addition of documents/NoteFileAddition.h.
 #pragma once
 
 #include <string>
@@ -20,22 +21,30 @@ public:
   TPtr<TGSData> source;
   // The edited notes; the editor window edits this object in place.
   TPtr<TNotes> notes;
+  // Set by LoadNoteEditorFile when the file's addition was damaged: the notes opened without what it held.
+  bool additionDamaged = false;
 
   hNEData();
   ~hNEData() override;
 
-  // "hNEData", version 0, the base record, the GS source, the notes.
+  // "hNEData", version 0, the base record, the GS source, the notes (the record alone: never an addition,
+  // which only the file has).
   void Load(TBaseStream& stream) override;
   void Save(TBaseStream& stream) override;
   TDocKind GetKind() const override { return dkNoteEditor; }
   const char* GetDefaultExt() const override { return "wne"; }
-  // Writes the ".wne" file; throws "Ошибка записи файла Редактор Radedeza. " + the writer's detail.
+  // Writes the ".wne" file, its addition after the record when there is one; throws "Ошибка записи файла Редактор Radedeza. " + the writer's detail.
   void WriteFile(const std::string& path) override;
 };
 
 // A new untitled document over both references, named name.
 TPtr<hNEData> MakeNoteEditorData(const TPtr<TGSData>& source, const TPtr<TNotes>& notes, const std::string& name);
-// Reads a ".wne" file into a new document that takes the path. A file that stores no notes gives an empty
-// note document, since the editor edits its notes in place. Throws
+// Reads a ".wne" file into a new document that takes the path, with its addition. A file that stores no
+// notes gives an empty note document, since the editor edits its notes in place. A damaged addition loses
+// only itself (additionDamaged). Throws
 // "Ошибка чтения файла Редактор Radedeza. " + the reader's detail.
 TPtr<hNEData> LoadNoteEditorFile(const std::string& path);
+
+// "Дополнение файла <path> повреждено и не прочитано: ноты открыты без него.": what the user is told when a
+// file opened with a damaged addition.
+std::string DamagedAdditionText(const std::string& path);

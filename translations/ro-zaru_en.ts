@@ -2323,6 +2323,10 @@ Create it?</translation>
         <translation>Error writing the Radedeza Editor file. </translation>
     </message>
     <message>
+        <source>Дополнение файла &lt;%1&gt; повреждено и не прочитано: ноты открыты без него.</source>
+        <translation>The addition to the file “%1” is damaged and was not read: the notes were opened without it.</translation>
+    </message>
+    <message>
         <source>Ошибка чтения файла MAP. </source>
         <translation>Error reading the MAP file. </translation>
     </message>

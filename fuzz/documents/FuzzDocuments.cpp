@@ -2,7 +2,11 @@
 // MIDI documents, the list of open documents and the note editor's state. The first byte picks the record;
 // the rest is its image. A record that loads must save, and its image must load again and save to an image
 // of the same size (notes that share a start time may come back in another order, nothing else may change).
+// A first byte of 0xAD reads the rest as the addition after a ".wne" file's record instead: an addition read
+// whole writes the same bytes again, and a tempo map read from it reads back equal.
+#include <cmath>
 #include <cstdint>
+#include <optional>
 #include <cstdlib>
 #include <stdexcept>
 #include <vector>
@@ -14,6 +18,8 @@
 #include "documents/TQUILState.h"
 #include "documents/TWavData.h"
 #include "documents/hNEData.h"
+#include "documents/NoteFileAddition.h"
+#include "documents/NoteFileTempoMap.h"
 #include "documents/hNTData.h"
 #include "fuzz/RecordRoundTrip.h"
 
@@ -26,10 +32,40 @@ void Exercise(const std::vector<char>& input) {
   });
 }
 
+void ExerciseAddition(const uint8_t* data, size_t size) {
+  NoteFileAddition addition;
+  if (DecodeNoteFileAddition(data, size, addition) != NoteFileAdditionState::kRead) return;
+  const std::vector<uint8_t> encoded = EncodeNoteFileAddition(addition);
+  NoteFileAddition again;
+  if (!addition.chunks.empty() &&
+      (DecodeNoteFileAddition(encoded.data(), encoded.size(), again) != NoteFileAdditionState::kRead ||
+       EncodeNoteFileAddition(again) != encoded))
+    std::abort();
+  for (const NoteFileChunk& chunk : addition.chunks) {
+    std::optional<TempoMap> map;
+    int32_t division = 0;
+    if (DecodeTempoMapChunk(chunk.bytes, map, division) != TempoMapChunkRead::kRead) continue;
+    // Every quarter of the map has a second and back, finite.
+    for (double quarter : {0.0, 1.5, 1e6}) {
+      if (!std::isfinite(map->SecondsAt(quarter))) std::abort();
+      (void)map->BarAtQuarter(quarter);
+    }
+    std::optional<TempoMap> back;
+    int32_t backDivision = 0;
+    if (DecodeTempoMapChunk(EncodeTempoMapChunk(*map, division), back, backDivision) != TempoMapChunkRead::kRead ||
+        !(*back == *map) || backDivision != division)
+      std::abort();
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
+  if (data[0] == 0xAD) {
+    ExerciseAddition(data + 1, size - 1);
+    return 0;
+  }
   const std::vector<char> image(data + 1, data + size);
   switch (data[0] % 7) {
     case 0: Exercise<TGSData>(image); break;

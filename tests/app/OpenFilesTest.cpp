@@ -166,6 +166,28 @@ TEST_F(OpenFilesTest, BadFilesGetTheirTextUnderTheOpeningCaptionAndOpenNothing) 
   EXPECT_EQ(boxes[0].text, "Файл не существует\n" + (dir / "never-made.mid"));
 }
 
+// A ".wne" file whose addition is damaged opens with its notes, and the user is told what was lost.
+TEST_F(OpenFilesTest, ANoteEditorFileWithADamagedAdditionOpensItsNotesAndSaysSo) {
+  TPtr<TNotes> notes = TPtr<TNotes>::New();
+  notes->NewNote(22050, 44100, 40, 100, 0, 1, 1);
+  notes->tempoMap = TempoMap::Steady(90, {3, 4});
+  TPtr<hNEData> document = MakeNoteEditorData(TPtr<TGSData>(), notes, "notes");
+  document->WriteFile(dir / "notes.wne");
+  std::vector<uint8_t> bytes = rztest::ReadFileBytes(dir / "notes.wne");
+  bytes[bytes.size() - 10] ^= 0x55;  // inside the map: the checksum no longer matches
+  rztest::WriteFileBytes(dir / "notes.wne", bytes);
+  StartMain();
+  boxes.clear();
+  OpenFile(dir / "notes.wne");
+  Pump();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].caption, "Ошибка открытия файла");
+  EXPECT_EQ(boxes[0].text, "Дополнение файла <" + Canonical(dir / "notes.wne") +
+                               "> повреждено и не прочитано: ноты открыты без него.");
+  ASSERT_EQ(Windows().size(), 1u);
+  EXPECT_EQ(Windows()[0].first, dkNoteEditor);
+}
+
 TEST_F(OpenFilesTest, AFileOfNoKnownTypeIsRefusedWithItsName) {
   const struct {
     const char* file;

@@ -1,0 +1,231 @@
+// The ".wne" file's addition: a file whose notes hold nothing beyond the record is the record alone; a tempo
+// map travels after the record and comes back exactly; a reader that stops at the record's end opens the
+// notes; tags it does not know are skipped; and every kind of damage loses the addition only.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <functional>
+
+#include "core/ObjectFile.h"
+#include "documents/NoteFileAddition.h"
+#include "documents/NoteFileTempoMap.h"
+#include "documents/hNEData.h"
+#include "tests/documents/DocumentTestUtil.h"
+
+using namespace doctest;
+
+namespace {
+
+// A map with all it can hold: a drifting tempo, a pickup bar, a meter change.
+TempoMap RichTempoMap() {
+  std::vector<double> beats;
+  double t = 0.31;
+  for (int i = 0; i < 40; ++i, t += 0.5 + 0.003 * i) beats.push_back(t);
+  const TempoMap found = TempoMap::FromBeats(beats, {3, 4}, 2);
+  std::vector<MeterChange> meters = found.Meters();
+  meters.push_back({found.PickupQuarters() + 4 * 3.0, {6, 8}});
+  return *TempoMap::FromParts(found.Knots(), meters, found.PickupQuarters());
+}
+
+std::vector<uint8_t> FileBytes(const std::string& path) { return rztest::ReadFileBytes(path); }
+
+void WriteFileBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+}
+
+void PutLittle32(std::vector<uint8_t>& to, size_t at, uint32_t v) {
+  for (int i = 0; i < 4; ++i) to[at + i] = static_cast<uint8_t>(v >> (8 * i));
+}
+
+// An addition around this chunk area, framed and checked as the layout says (CRC-32 computed here bit by
+// bit, as zlib defines it).
+std::vector<uint8_t> FramedAddition(const std::vector<uint8_t>& area) {
+  std::vector<uint8_t> framed = {'R', 'Z', '-', 'A', 'D', 'D', 'N', 0x1A, 1, 0, 0, 0, 0, 0, 0, 0};
+  PutLittle32(framed, 12, static_cast<uint32_t>(area.size()));
+  framed.insert(framed.end(), area.begin(), area.end());
+  uint32_t crc = 0xFFFFFFFFu;
+  for (uint8_t b : area) {
+    crc ^= b;
+    for (int k = 0; k < 8; ++k) crc = (crc & 1) ? 0xEDB88320u ^ (crc >> 1) : crc >> 1;
+  }
+  framed.resize(framed.size() + 4);
+  PutLittle32(framed, framed.size() - 4, crc ^ 0xFFFFFFFFu);
+  return framed;
+}
+
+std::vector<uint8_t> ChunkOf(const char* tag, const std::vector<uint8_t>& bytes) {
+  std::vector<uint8_t> out(tag, tag + 4);
+  out.resize(8);
+  PutLittle32(out, 4, static_cast<uint32_t>(bytes.size()));
+  out.insert(out.end(), bytes.begin(), bytes.end());
+  return out;
+}
+
+}  // namespace
+
+TEST(NoteFileAddition, WithoutATempoMapTheFileIsTheRecordAlone) {
+  std::mt19937 rng(21);
+  rztest::TempDir dir;
+  TPtr<hNEData> editor = MakeNoteEditorData(TPtr<TGSData>(), RandomNotes(rng, 7), "plain");
+  editor->WriteFile(dir / "plain.wne");
+  const std::vector<char> record = RecordOf(*editor);
+  EXPECT_EQ(FileBytes(dir / "plain.wne"), std::vector<uint8_t>(record.begin(), record.end()));
+  EXPECT_FALSE(LoadNoteEditorFile(dir / "plain.wne")->additionDamaged);
+}
+
+TEST(NoteFileAddition, TheTempoMapTravelsAfterTheRecordAndAnOldReaderStillOpensTheNotes) {
+  std::mt19937 rng(22);
+  rztest::TempDir dir;
+  TPtr<hNEData> editor = MakeNoteEditorData(TPtr<TGSData>(), RandomNotes(rng, 9), "mapped");
+  editor->notes->tempoMap = RichTempoMap();
+  editor->notes->tempoMapDivision = 384;
+  editor->WriteFile(dir / "m.wne");
+  const std::vector<uint8_t> file = FileBytes(dir / "m.wne");
+  const std::vector<char> record = RecordOf(*editor);
+  ASSERT_GT(file.size(), record.size());
+  EXPECT_EQ(std::vector<uint8_t>(file.begin(), file.begin() + static_cast<long>(record.size())),
+            std::vector<uint8_t>(record.begin(), record.end()))
+      << "the record comes first, unchanged";
+  EXPECT_EQ(std::memcmp(file.data() + record.size(), "RZ-ADDN\x1A", 8), 0);
+
+  TPtr<hNEData> back = LoadNoteEditorFile(dir / "m.wne");
+  EXPECT_FALSE(back->additionDamaged);
+  ASSERT_TRUE(back->notes->tempoMap);
+  EXPECT_TRUE(*back->notes->tempoMap == *editor->notes->tempoMap);
+  EXPECT_EQ(back->notes->tempoMapDivision, 384);
+  EXPECT_EQ(RecordOf(*back->notes), RecordOf(*editor->notes));
+  EXPECT_EQ(back->notes->tempoMap->BarAtQuarter(20).number, editor->notes->tempoMap->BarAtQuarter(20).number);
+
+  // A reader of the record alone (every reader before the addition) opens the notes and ignores the rest.
+  hNEData old;
+  std::string detail;
+  ASSERT_TRUE(LoadObjectFromFile((dir / "m.wne").c_str(), old, detail)) << detail;
+  ASSERT_TRUE(old.notes);
+  EXPECT_EQ(RecordOf(*old.notes), RecordOf(*editor->notes));
+
+  // Saved again, the same addition.
+  back->WriteFile(dir / "again.wne");
+  const std::vector<uint8_t> again = FileBytes(dir / "again.wne");
+  const size_t againRecord = RecordOf(*back).size();
+  ASSERT_GT(again.size(), againRecord);
+  EXPECT_EQ(std::vector<uint8_t>(again.begin() + static_cast<long>(againRecord), again.end()),
+            std::vector<uint8_t>(file.begin() + static_cast<long>(record.size()), file.end()));
+}
+
+TEST(NoteFileAddition, TagsItDoesNotKnowAreSkippedAndALaterMapIsLeftAlone) {
+  // The checksum is zlib's: its check value over "123456789".
+  const std::vector<uint8_t> check = FramedAddition({'1', '2', '3', '4', '5', '6', '7', '8', '9'});
+  EXPECT_EQ(std::vector<uint8_t>(check.end() - 4, check.end()), (std::vector<uint8_t>{0x26, 0x39, 0xF4, 0xCB}));
+  const std::vector<uint8_t> map = EncodeTempoMapChunk(RichTempoMap(), 0);
+  std::vector<uint8_t> area = ChunkOf("ZZZZ", {1, 2, 3});
+  const std::vector<uint8_t> tmap = ChunkOf("TMAP", map);
+  area.insert(area.end(), tmap.begin(), tmap.end());
+  const std::vector<uint8_t> empty = ChunkOf("EMPT", {});
+  area.insert(area.end(), empty.begin(), empty.end());
+  const std::vector<uint8_t> framed = FramedAddition(area);
+  NoteFileAddition read;
+  ASSERT_EQ(DecodeNoteFileAddition(framed.data(), framed.size(), read), NoteFileAdditionState::kRead);
+  ASSERT_EQ(read.chunks.size(), 3u);
+  ASSERT_TRUE(read.Find("TMAP"));
+  EXPECT_EQ(read.Find("TMAP")->bytes, map);
+  EXPECT_EQ(read.Find("ZZZZ")->bytes, (std::vector<uint8_t>{1, 2, 3}));
+  EXPECT_EQ(EncodeNoteFileAddition(read), framed);
+
+  std::vector<uint8_t> later = map;
+  later[0] = 1;
+  std::optional<TempoMap> out;
+  int32_t division = 7;
+  EXPECT_EQ(DecodeTempoMapChunk(later, out, division), TempoMapChunkRead::kLaterVersion);
+  EXPECT_FALSE(out);
+  EXPECT_EQ(division, 7);
+}
+
+// Each damage, written into a file with notes and a tempo map: the notes open whole, the map is gone, and
+// the document says the addition was damaged. Bytes that are no addition at all are no damage.
+TEST(NoteFileAddition, DamageLosesTheAdditionOnly) {
+  std::mt19937 rng(23);
+  rztest::TempDir dir;
+  TPtr<hNEData> editor = MakeNoteEditorData(TPtr<TGSData>(), RandomNotes(rng, 6), "d");
+  editor->notes->tempoMap = RichTempoMap();
+  editor->WriteFile(dir / "d.wne");
+  const std::vector<uint8_t> good = FileBytes(dir / "d.wne");
+  const size_t at = RecordOf(*editor).size();
+  const std::vector<uint8_t> map = EncodeTempoMapChunk(*editor->notes->tempoMap, 0);
+  auto withAddition = [&](const std::vector<uint8_t>& addition) {
+    std::vector<uint8_t> f(good.begin(), good.begin() + static_cast<long>(at));
+    f.insert(f.end(), addition.begin(), addition.end());
+    return f;
+  };
+  auto badMap = [&](const std::function<void(std::vector<uint8_t>&)>& spoil) {
+    std::vector<uint8_t> m = map;
+    spoil(m);
+    return withAddition(FramedAddition(ChunkOf("TMAP", m)));
+  };
+  const size_t knots = 20;  // where the first knot's quarter lies in the chunk, after its count
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> file;
+    bool damaged;
+  } cases[] = {
+      {"a checksum that does not match", [&] { auto f = good; f[at + 16 + 20] ^= 0x40; return f; }(), true},
+      {"cut inside the chunks", std::vector<uint8_t>(good.begin(), good.end() - 30), true},
+      {"cut inside the header", std::vector<uint8_t>(good.begin(), good.begin() + static_cast<long>(at) + 11), true},
+      {"a length past the file", [&] { auto f = good; PutLittle32(f, at + 12, 0xFFFFFFF0u); return f; }(), true},
+      {"a chunk past the area", withAddition(FramedAddition({'T', 'M', 'A', 'P', 200, 0, 0, 0, 1, 2})), true},
+      {"a map cut short", badMap([](auto& m) { m.resize(m.size() - 3); }), true},
+      {"a map with bytes left over", badMap([](auto& m) { m.push_back(0); }), true},
+      {"knots that step back", badMap([&](auto& m) { std::memcpy(m.data() + knots + 16, "\0\0\0\0\0\0\xf0\xbf", 8); }), true},
+      {"a count larger than the chunk", badMap([&](auto& m) { PutLittle32(m, knots - 4, 0x40000000u); }), true},
+      {"a meter of no power of two", badMap([&](auto& m) { PutLittle32(m, m.size() - 4, 3); }), true},
+      {"other bytes after the record", withAddition({'j', 'u', 'n', 'k', '!', '!', '!', '!', 0, 0}), false},
+  };
+  for (const Case& c : cases) {
+    WriteFileBytes(dir / "x.wne", c.file);
+    TPtr<hNEData> back;
+    ASSERT_NO_THROW(back = LoadNoteEditorFile(dir / "x.wne")) << c.what;
+    EXPECT_EQ(back->additionDamaged, c.damaged) << c.what;
+    EXPECT_FALSE(back->notes->tempoMap) << c.what;
+    EXPECT_EQ(RecordOf(*back->notes), RecordOf(*editor->notes)) << c.what;
+  }
+  // The good file reads whole: the cases fail for their damage.
+  WriteFileBytes(dir / "x.wne", withAddition(FramedAddition(ChunkOf("TMAP", map))));
+  TPtr<hNEData> whole = LoadNoteEditorFile(dir / "x.wne");
+  EXPECT_FALSE(whole->additionDamaged);
+  EXPECT_TRUE(whole->notes->tempoMap);
+}
+
+TEST(NoteFileAddition, ThePartsOfAMapAreCheckedBeforeTheyMakeOne) {
+  const TempoMap good = RichTempoMap();
+  const std::vector<TempoKnot>& k = good.Knots();
+  const std::vector<MeterChange>& m = good.Meters();
+  const double nan = std::nan("");
+  struct Case {
+    const char* what;
+    std::vector<TempoKnot> knots;
+    std::vector<MeterChange> meters;
+    double pickup;
+    bool valid;
+  } cases[] = {
+      {"the map's own parts", k, m, good.PickupQuarters(), true},
+      {"one knot", {k[0]}, m, 0, false},
+      {"a first knot off 0", {{0.5, 0}, {1, 1}}, m, 0, false},
+      {"a knot not after the one before", {{0, 0}, {1, 1}, {1, 2}}, m, 0, false},
+      {"seconds that step back", {{0, 0}, {1, 1}, {2, 0.5}}, m, 0, false},
+      {"a knot not finite", {{0, 0}, {nan, 1}}, m, 0, false},
+      {"no meter", k, {}, 0, false},
+      {"a first meter off 0", k, {{1, {4, 4}}}, 0, false},
+      {"meters out of order", k, {{0, {4, 4}}, {8, {3, 4}}, {4, {4, 4}}}, 0, false},
+      {"an invalid meter", k, {{0, {4, 6}}}, 0, false},
+      {"a negative pickup", k, {{0, {4, 4}}}, -1, false},
+      {"a pickup of a whole bar", k, {{0, {3, 4}}}, 3, false},
+      {"a pickup not finite", k, {{0, {3, 4}}}, nan, false},
+  };
+  for (const Case& c : cases) {
+    const std::optional<TempoMap> made = TempoMap::FromParts(c.knots, c.meters, c.pickup);
+    EXPECT_EQ(made.has_value(), c.valid) << c.what;
+    if (made && c.valid) {
+      EXPECT_TRUE(*made == good) << c.what;
+    }
+  }
+}
