@@ -129,12 +129,20 @@ private:
     bool firstVoice = true;
     for (size_t s = 0; s < part_.staves.size(); ++s) {
       alters_.clear();
-      for (size_t v = 0; v < part_.staves[s].voices.size(); ++v) {
+      // The voices with notes in the bar; a staff with none gets a whole-bar rest in its first voice.
+      const size_t voices = part_.staves[s].voices.size();
+      std::vector<bool> hasNotes(voices);
+      for (size_t v = 0; v < voices; ++v) {
         const std::vector<ScoreChord>& chords = part_.staves[s].voices[v].chords;
         size_t& cursor = cursors_[s][v];
         while (cursor < chords.size() && chords[cursor].end <= m.start) ++cursor;
-        const bool hasNotes = cursor < chords.size() && chords[cursor].start < m.start + m.length;
-        if (!hasNotes && v > 0) continue;
+        hasNotes[v] = cursor < chords.size() && chords[cursor].start < m.start + m.length;
+      }
+      const bool silent = std::find(hasNotes.begin(), hasNotes.end(), true) == hasNotes.end();
+      for (size_t v = 0; v < voices; ++v) {
+        const std::vector<ScoreChord>& chords = part_.staves[s].voices[v].chords;
+        const size_t cursor = cursors_[s][v];
+        if (!hasNotes[v] && !(silent && v == 0)) continue;
         if (!firstVoice) {
           out_ += "      <backup><duration>";
           Number(out_, m.length);

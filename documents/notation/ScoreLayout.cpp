@@ -137,8 +137,8 @@ double MeanKey(const std::vector<ScoreChord>& chords) {
   return count ? sum / count : 0.0;
 }
 
-// Voices of one staff: chords of notes that start and end together, each in the free voice nearest in
-// pitch to the voice's last chord, a new voice while there are fewer than four, or else the nearest voice.
+// Voices of one staff: chords of notes that start and end together, each in the first free voice (the
+// voice made first), a new voice while there are fewer than four, or else the voice nearest in pitch.
 std::vector<ScoreVoice> MakeVoices(std::vector<PlacedNote> notes, int step) {
   std::sort(notes.begin(), notes.end(), [](const PlacedNote& a, const PlacedNote& b) {
     if (a.start != b.start) return a.start < b.start;
@@ -170,10 +170,9 @@ std::vector<ScoreVoice> MakeVoices(std::vector<PlacedNote> notes, int step) {
       const ScoreChord& last = voices[v].chords.back();
       const int64_t overlap = last.end - chord.start;
       const bool free = overlap <= 0 || (overlap <= step && last.start < chord.start && overlap * 2 < last.end - last.start);
-      const double distance = std::abs(pitchOf(last) - pitch);
-      if (free && distance < nearest) {
-        nearest = distance;
+      if (free) {
         chosen = static_cast<int>(v);
+        break;
       }
     }
     if (chosen < 0 && voices.size() < kVoicesPerStaff) {
@@ -201,8 +200,12 @@ std::vector<ScoreVoice> MakeVoices(std::vector<PlacedNote> notes, int step) {
     last.end = std::min(last.end, chord.start);
     voice.chords.push_back(chord);
   }
-  std::stable_sort(voices.begin(), voices.end(),
-                   [](const ScoreVoice& a, const ScoreVoice& b) { return MeanKey(a.chords) > MeanKey(b.chords); });
+  // The voice of the most chords comes first (a notation program shows a lone voice best as its first),
+  // then the higher.
+  std::stable_sort(voices.begin(), voices.end(), [](const ScoreVoice& a, const ScoreVoice& b) {
+    if (a.chords.size() != b.chords.size()) return a.chords.size() > b.chords.size();
+    return MeanKey(a.chords) > MeanKey(b.chords);
+  });
   if (voices.empty()) voices.emplace_back();
   return voices;
 }

@@ -65,7 +65,7 @@ TEST(ScoreLayout, ChordsVoicesAndTheFifthOverlappingNote) {
     }
     EXPECT_EQ(keys, c.notes.size()) << c.what;
   }
-  // The highest voice comes first.
+  // The voice of the most chords comes first.
   const Score two = LayOutScore(cases[1].notes, TempoMap::Steady(120), {});
   EXPECT_EQ(two.parts[0].staves[0].voices[0].chords[0].keys, std::vector<int>{72});
 }
