@@ -49,6 +49,7 @@ protected:
       painter.fillRect(rect(), Qt::black);
     else
       painter.drawImage(rect(), owner_->Picture());
+    owner_->PaintGrid(painter, rect());
   }
   void mouseDoubleClickEvent(QMouseEvent* event) override {
     if (event->button() != Qt::LeftButton) return;
@@ -88,6 +89,14 @@ TGSChild::TGSChild(const TPtr<TWinData>& document) : TMDIChild(document) {
                    [this] { forms::Guarded("", [this] { doTranscribeExecute(); }); });
   Transcribe1->addAction(doTranscribe);
   addAction(doTranscribe);
+  ViewMenu = menuBar->addMenu(QString::fromUtf8(Tr("app", "Вид")));
+  ViewMenu->setObjectName("ViewMenu");
+  doShowGrid = new QAction(QString::fromUtf8(Tr("app", "Такты и доли")), this);
+  doShowGrid->setObjectName("doShowGrid");
+  doShowGrid->setToolTip(QString::fromUtf8(Tr("app", "Показать линии тактов и долей")));
+  doShowGrid->setCheckable(true);
+  QObject::connect(doShowGrid, &QAction::triggered, this, [this](bool on) { forms::Guarded("", [&] { SetGridShown(on); }); });
+  ViewMenu->addAction(doShowGrid);
   layout->setMenuBar(menuBar);
 
   auto* bar = new QHBoxLayout;
@@ -143,6 +152,8 @@ void TGSChild::DrawAnalysis() {
     }
   }
   picture_ = image;
+  // Bars and beats show from the start when the notes of this analysis hold a found map.
+  SetGridShown(FoundGridMap(data_).has_value());
   GSView->update();
 }
 

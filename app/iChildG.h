@@ -3,14 +3,18 @@
 #pragma once
 
 #include <QImage>
+#include <optional>
 
 #include "app/iMDIchld.h"
 #include "core/TPtr.h"
+#include "core/TempoMap.h"
 #include "platform/base/Translation.h"
 
 class QAction;
 class QLabel;
 class QMenu;
+class QPainter;
+class QRect;
 class QToolButton;
 class TGSData;
 class hfguess;
@@ -32,6 +36,16 @@ public:
   // shown under "Ошибка при распознавании".
   void doTranscribeExecute();
 
+  // The bars and beats over the picture (the View menu's "Такты и доли"): the map of the notes recognised
+  // from this analysis when an open MIDI or note editor document holds a found or corrected one, else a
+  // steady grid of the recognition settings' tempo and time signature. Shown from the start when such a map
+  // exists as the window opens.
+  TempoMap GridMap() const;
+  bool GridShown() const { return gridShown_; }
+  void SetGridShown(bool on);
+  // Draws the lines and the bar numbers over the picture stretched to `area`.
+  void PaintGrid(QPainter& painter, const QRect& area) const;
+
   // The picture as it shows on screen (RGB32), null until drawn.
   const QImage& Picture() const { return picture_; }
   int MaxLevel() const { return maxLevel_; }
@@ -41,6 +55,8 @@ public:
   QLabel* TimeTickL;
   QMenu* Transcribe1;
   QAction* doTranscribe;
+  QMenu* ViewMenu;
+  QAction* doShowGrid;
 
 protected:
   void closeEvent(QCloseEvent* event) override;
@@ -50,6 +66,11 @@ private:
   TPtr<TGSData> data_;
   QImage picture_;
   int maxLevel_ = 0;
+  bool gridShown_ = false;
 };
 
 TGSChild* OpenGsWindow(const TPtr<TWinData>& document);
+
+// The map of the notes recognised from the analysis: the newest open MIDI or note editor document over it
+// that holds a found or corrected one; nothing when none does.
+std::optional<TempoMap> FoundGridMap(const TPtr<TGSData>& analysis);

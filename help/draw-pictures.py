@@ -27,6 +27,7 @@ PICTURES = {
     "audio": ("audio", ["wav"]),
     "equalizer": ("equalizer", []),
     "gs": ("gs", ["gs"]),
+    "gs-grid": ("gs-grid", ["gs"]),
     "main": ("main", ["wav", "mid"]),
     "midi": ("midi", ["mid"]),
     "midi-properties": ("midi-properties", ["mid"]),

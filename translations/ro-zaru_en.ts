@@ -1734,6 +1734,18 @@ The program %2 could not be started.</translation>
         <source>Ноты MusicXML (*.musicxml *.mxl)</source>
         <translation>MusicXML sheet music (*.musicxml *.mxl)</translation>
     </message>
+    <message>
+        <source>Вид</source>
+        <translation>View</translation>
+    </message>
+    <message>
+        <source>Такты и доли</source>
+        <translation>Bars and beats</translation>
+    </message>
+    <message>
+        <source>Показать линии тактов и долей</source>
+        <translation>Show the bar and beat lines</translation>
+    </message>
 </context>
 <context>
     <name>app/options</name>
@@ -3393,6 +3405,25 @@ Create it?</translation>
     </message>
 </context>
 <context>
+    <name>rz-beats</name>
+    <message>
+        <source>Использование: rz-beats ВХОД.wav
+  Находит доли записи (файл WAV с PCM) и печатает каждую: время в секундах, номер такта и доли
+  в такте; темп, размер и время работы выводятся в стандартный поток ошибок</source>
+        <translation>Usage: rz-beats IN.wav
+  Finds the beats of the recording (a PCM WAV file) and prints each: the time in seconds, the bar and
+  the beat in the bar; the tempo, the meter and the time taken go to the standard error stream</translation>
+    </message>
+    <message>
+        <source>%1: это не файл WAV с PCM</source>
+        <translation>%1: this is not a PCM WAV file</translation>
+    </message>
+    <message>
+        <source>Доли не найдены</source>
+        <translation>No beat found</translation>
+    </message>
+</context>
+<context>
     <name>rz-cda</name>
     <message>
         <source>Попытка открыть CD-дисковод не удалась.</source>
@@ -3606,25 +3637,6 @@ Plays a MIDI file on a MIDI output device; --list lists the devices.</translatio
     <message>
         <source>Новый</source>
         <translation>New</translation>
-    </message>
-</context>
-<context>
-    <name>rz-beats</name>
-    <message>
-        <source>Использование: rz-beats ВХОД.wav
-  Находит доли записи (файл WAV с PCM) и печатает каждую: время в секундах, номер такта и доли
-  в такте; темп, размер и время работы выводятся в стандартный поток ошибок</source>
-        <translation>Usage: rz-beats IN.wav
-  Finds the beats of the recording (a PCM WAV file) and prints each: the time in seconds, the bar and
-  the beat in the bar; the tempo, the meter and the time taken go to the standard error stream</translation>
-    </message>
-    <message>
-        <source>%1: это не файл WAV с PCM</source>
-        <translation>%1: this is not a PCM WAV file</translation>
-    </message>
-    <message>
-        <source>Доли не найдены</source>
-        <translation>No beat found</translation>
     </message>
 </context>
 <context>

@@ -17,7 +17,9 @@
 #include "appmodel/GSPicture.h"
 #include "recognition/TProcessorPlugin.h"
 #include "core/wGenData.h"
+#include "core/halgdat.h"
 #include "documents/TGSData.h"
+#include "documents/TMidData.h"
 #include "tests/app/ShellTestSupport.h"
 
 namespace {
@@ -315,3 +317,73 @@ TEST_F(GSWindowTest, AMinimisedWindowIsRestoredAndClosed) {
 }
 
 }  // namespace
+
+namespace {
+
+// Ten seconds of analysis (1000 rows of 10 ms), all of it quiet: black.
+TPtr<hfguess> TenSeconds() {
+  TPtr<hfguess> analysis = TPtr<hfguess>::New();
+  analysis->Resize(1000);
+  analysis->step = 220.5;
+  analysis->rows.Edit(0).level[0] = 1000;
+  return analysis;
+}
+
+// How bright the window's picture is at the column of a time (the brightest of it and its neighbours, as
+// rounding may put a line a pixel aside), on the picture's middle row.
+int BrightnessAt(TGSChild* window, double seconds) {
+  const QImage shown = window->GSView->grab().toImage();
+  const int x = static_cast<int>(seconds / 10.0 * shown.width());
+  int brightest = 0;
+  for (int dx = -1; dx <= 1; ++dx) brightest = std::max(brightest, qGray(shown.pixel(x + dx, shown.height() / 2)));
+  return brightest;
+}
+
+}  // namespace
+
+TEST_F(GSWindowTest, ViewMenuDrawsBarsAndBeatsOfTheSettingsOrOfTheRecognisedNotes) {
+  StartMain();
+  TPtr<TGSData> analysis;
+  MakeGSData(TenSeconds(), TPtr<TWavData>(), "ten", 0, 220500, analysis);
+  // The notes recognised from it carry a found map: beats every 0.8 s from 0.4 s, bars from 0.4 s in 3/4.
+  TPtr<TNotes> notes = TPtr<TNotes>::New();
+  notes->NewNote(8820, 26460, 40, 0, 0, 1, 1);
+  std::vector<double> beats;
+  for (int i = 0; i < 14; ++i) beats.push_back(0.4 + 0.8 * i);
+  notes->tempoMap = TempoMap::FromBeats(beats, Meter{3, 4}, 0);
+  TPtr<TMidData> midi;
+  MakeMidiData(analysis, notes, "ten", midi);
+  OpenDocumentWindow(TPtr<TWinData>(midi));
+  OpenDocumentWindow(TPtr<TWinData>(analysis));
+  Pump();
+  TGSChild* window = OnlyGSWindow();
+  ASSERT_NE(window, nullptr);
+  window->GSView->resize(1000, 168);
+  EXPECT_EQ(window->ViewMenu->title().toStdString(), "Вид");
+  // A found map shows from the start.
+  EXPECT_TRUE(window->GridShown());
+  EXPECT_TRUE(window->doShowGrid->isChecked());
+  EXPECT_GT(BrightnessAt(window, 0.4), 150);  // a bar line
+  EXPECT_GT(BrightnessAt(window, 2.8), 150);  // the next, three beats on
+  EXPECT_GT(BrightnessAt(window, 1.2), 20);   // a beat line, fainter
+  EXPECT_LT(BrightnessAt(window, 1.2), BrightnessAt(window, 2.8));
+  EXPECT_EQ(BrightnessAt(window, 1.6 + 0.4 * 0.5), 0);  // between beats: the black picture
+  window->doShowGrid->trigger();
+  EXPECT_FALSE(window->GridShown());
+  EXPECT_EQ(BrightnessAt(window, 0.4), 0);
+
+  // Without the notes' map: the settings' steady tempo and time signature.
+  midi->saved = true;
+  midi->window->SubWindow()->close();
+  Pump();
+  window->doShowGrid->trigger();
+  ASSERT_TRUE(window->GridShown());
+  const halgdat* settings = GetAlgData();
+  const double beat = 60.0 / settings->Value(apMidiTempo) * 4 / (1 << settings->Value(apMidiMeterD));
+  const double bar = beat * settings->Value(apMidiMeterU);
+  EXPECT_GT(BrightnessAt(window, bar), 150);
+  EXPECT_GT(BrightnessAt(window, 2 * bar), 150);
+  EXPECT_GT(BrightnessAt(window, beat), 20);
+  EXPECT_EQ(BrightnessAt(window, beat / 2), 0);
+  EXPECT_EQ(BrightnessAt(window, 0.4), 0);
+}

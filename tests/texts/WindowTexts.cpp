@@ -675,7 +675,10 @@ TTable DocumentWindowTexts() {
            {{"GSView hint", "Двойной щелчок запускает обработку"},
             {"GoBtn hint", "Создать MIDI-файл"},
             {"Transcribe1", "Распознать"},
-            {"doTranscribe", "Запуск!"}});
+            {"doTranscribe", "Запуск!"},
+            {"ViewMenu", "Вид"},
+            {"doShowGrid", "Такты и доли"},
+            {"doShowGrid hint", "Показать линии тактов и долей"}});
   t.push_back({"GS window: save dialog title", "Сохранение GS файлов", [] { return GsWindow()->SaveDlg.Title; }});
   t.push_back({"GS window: save dialog filter", "GS файлы (*.gs)|*.gs|Все файлы (*.*)|*.*",
                [] { return GsWindow()->SaveDlg.Filter; }});

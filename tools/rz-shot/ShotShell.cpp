@@ -19,6 +19,7 @@
 #include <thread>
 
 #include "app/iAbout.h"
+#include "app/iChildG.h"
 #include "app/iChildW.h"
 #include "app/iLongOperationForm.h"
 #include "app/iMDIchld.h"
@@ -89,6 +90,24 @@ const TShotRegistration kGS("gs", "the GS window of a .gs FILE, or of the recogn
                               }
                               return DrawDocumentWindow(c, dkGS, "GS");
                             });
+
+const TShotRegistration kGSGrid("gs-grid",
+                                "the GS window of a .gs FILE, or of the recognition of an audio FILE, with its bars and "
+                                "beats shown (those the recognition found, or the settings' tempo)",
+                                [](TShotContext& c) {
+                                  if (!FindDocumentWindow(c, dkGS, "GS", false)) {
+                                    auto* audio = dynamic_cast<TWaveChild*>(FindDocumentWindow(c, dkWave, "GS or audio"));
+                                    GetGenData()->MakeGS = true;
+                                    GetGenData()->AskMIDI = false;
+                                    audio->doTranscribeExecute();
+                                    Pump();
+                                  }
+                                  auto* gs = dynamic_cast<TGSChild*>(FindDocumentWindow(c, dkGS, "GS"));
+                                  if (!gs) throw std::runtime_error("no GS window opened");
+                                  if (!gs->GridShown()) gs->doShowGrid->trigger();
+                                  Pump();
+                                  return DrawDocumentWindow(c, dkGS, "GS");
+                                });
 
 const TShotRegistration kSettings("settings", "the recognition settings dialog", [](TShotContext& c) {
   return DrawModal(c, [&] { c.main->doRecognitionSettingsExecute(); });
