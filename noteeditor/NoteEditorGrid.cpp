@@ -12,6 +12,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "audio/NotesPlayer.h"
+#include "audio/ZuziMidiOut.h"
 #include "documents/TNEState.h"
 #include "documents/hNEData.h"
 #include "noteeditor/GridDialogs.h"
@@ -196,8 +198,10 @@ void TNoteEditor::AskQuantize() {
 void TNoteEditor::SetGridMap(const TempoMap& map) {
   const TPtr<TNotes>& notes = journal_.GetNotes();
   if (!notes) return;
-  // The map is the document's: the MIDI file made from it carries it; the notes keep their samples.
+  // The map is the document's: its .wne file and the MIDI file made from it carry it; the notes keep their
+  // samples.
   notes->tempoMap = map;
+  notes->tempoMapDivision = 0;  // made here, not read from a file's ticks
   if (hNEData* neData = Data()) neData->saved = false;
   SetGridShown(true);
 }
@@ -207,7 +211,10 @@ void TNoteEditor::AskTempoAndMeter() {
 }
 
 void TNoteEditor::TapTempo() {
-  if (tool_ != ntPlay) return;
+  ZuziMidiOut& zuzi = GetZuziMidiOut();
+  if (tool_ != ntPlay || !usedPlayer_ || zuzi.GetOwner() != Handle()) return;
+  // The player's position as of now, not of its last tick.
+  zuzi.Player().UpdatePosition();
   taps_.Tap(static_cast<double>(PlayPositionSamples()) / kGridRate);
   if (const std::optional<TempoMap> map = taps_.Map(GridMap().FirstMeter())) SetGridMap(*map);
 }

@@ -305,6 +305,17 @@ TEST_F(NoteEditorGridTest, ViewMenuDrawsBarsAndBeatsAndTheTempoDialogMovesOnlyTh
   // The corrected map is the document's: the MIDI file made from the editor carries it.
   ASSERT_TRUE(notes->tempoMap.has_value());
   EXPECT_EQ(*notes->tempoMap, map);
+  // And its file: the editor's .wne reads back with it.
+  notes->tempoMapDivision = 480;  // as if the notes had come from a file
+  WhenShown<TNETempoForm>([](TNETempoForm& f) { f.OKBtn->click(); });
+  e->doTempoMeter->trigger();
+  Pump();
+  EXPECT_EQ(notes->tempoMapDivision, 0) << "a corrected map lies on no file's ticks";
+  ASSERT_TRUE(e->WriteTo(dir / "grid.wne"));
+  const TPtr<hNEData> back = LoadNoteEditorFile(dir / "grid.wne");
+  ASSERT_TRUE(back && back->notes && back->notes->tempoMap);
+  EXPECT_NEAR(back->notes->tempoMap->TempoAt(5.0), 100.0, 1e-9);
+  EXPECT_NEAR(back->notes->tempoMap->BeatNear(2.3).seconds, 2.3, 1e-9);
   e->doGenerateMIDI->trigger();
   Pump();
   TMIDIChild* midi = nullptr;

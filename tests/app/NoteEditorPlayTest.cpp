@@ -597,4 +597,49 @@ TEST_F(NoteEditorPlayTest, MutingASoundingNoteSilencesIt) {
   e->doPlayScreen->trigger();
 }
 
+// T pressed on the beats while the notes play sets the grid to the tapped tempo, a downbeat on the first
+// tap; the notes stay where they were.
+TEST_F(NoteEditorPlayTest, TappingTWhilePlayingSetsTheTempoAndThePhase) {
+  TPtr<TNotes> notes = ThreeNotesAndOneFarAway();
+  TNoteEditor* e = Open(notes);
+  ASSERT_NE(e, nullptr);
+  const auto before = std::vector<int32_t>{notes->notes[0]->StartTime(), notes->notes[1]->StartTime()};
+  main->activateWindow();
+  e->MainPaintBox->setFocus();
+  Pump();
+  auto type = [&](int key) {
+    QWidget* focus = QApplication::focusWidget();
+    ASSERT_NE(focus, nullptr);
+    QTest::keyClick(focus, static_cast<Qt::Key>(key));
+    Pump();
+  };
+  EXPECT_FALSE(e->doTapTempo->isEnabled());
+  type(Qt::Key_T);  // not playing: nothing
+  EXPECT_FALSE(notes->tempoMap.has_value());
+  e->doPlayScreen->trigger();
+  ASSERT_EQ(e->Tool(), ntPlay);
+  EXPECT_TRUE(e->doTapTempo->isEnabled());
+  // Taps at 0.3, 0.9, 1.5 and 2.1 s of the notes: 100 beats a minute, the first a downbeat.
+  Advance(300);
+  for (int tap = 0; tap < 4; ++tap) {
+    type(Qt::Key_T);
+    if (tap == 0) {
+      EXPECT_FALSE(notes->tempoMap.has_value()) << "one tap is no tempo";
+    }
+    if (tap < 3) Advance(600);
+  }
+  ASSERT_TRUE(notes->tempoMap.has_value());
+  EXPECT_TRUE(e->GridShown());
+  const TempoMap& map = *notes->tempoMap;
+  EXPECT_NEAR(map.TempoAt(5.0), 100.0, 1.0);
+  for (const double downbeat : {0.3, 2.7}) {
+    const BeatPoint beat = map.BeatNear(downbeat);
+    EXPECT_NEAR(beat.seconds, downbeat, 0.01);
+    EXPECT_EQ(beat.beatInBar, 1);
+  }
+  EXPECT_EQ(notes->notes[0]->StartTime(), before[0]);
+  EXPECT_EQ(notes->notes[1]->StartTime(), before[1]);
+  e->doPlayScreen->trigger();  // stop
+}
+
 }  // namespace
