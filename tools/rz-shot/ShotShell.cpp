@@ -1,6 +1,7 @@
 // The shell's windows: the main window, the three document windows, the recognition settings, the
 // equalizer, the about box, the MIDI properties dialog and the progress dialog; the main window after a drop.
 #include <QApplication>
+#include <QFileDialog>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QEventLoop>
@@ -32,6 +33,7 @@
 #include "core/wGenData.h"
 #include "documents/TMidData.h"
 #include "platform/forms/Application.h"
+#include "platform/forms/FileDialog.h"
 #include "platform/forms/MessageBox.h"
 #include "tools/rz-shot/ShotRegistry.h"
 #include "platform/base/Translation.h"
@@ -213,6 +215,25 @@ const TShotRegistration kMidiProperties(
         NewRecognitionNotes(*GetAlgData(), notes);
       }
       return DrawModal(c, [&] { EditMidiProperties(notes, name); });
+    });
+
+// The save dialog with sheet music chosen as the file type, so that the picture shows the entry.
+const TShotRegistration kMidiSave(
+    "midi-save", "the MIDI window's save dialog (of a .mid FILE) with MusicXML sheet music chosen as the type",
+    [](TShotContext& c) {
+      TMDIChild* window = FindDocumentWindow(c, dkMidi, "MIDI");
+      // The real dialog shows for this picture; every other one is cancelled by the tool's script.
+      forms::SetFileDialogScript(nullptr);
+      const QImage image = DrawWhileModal([&] { window->SaveAs(); }, [](QWidget* modal) {
+        if (auto* dialog = qobject_cast<QFileDialog*>(modal)) {
+          for (const QString& filter : dialog->nameFilters())
+            if (filter.contains("MusicXML")) dialog->selectNameFilter(filter);
+        }
+        Pump();
+        return modal->grab().toImage();
+      });
+      forms::SetFileDialogScript([](const forms::TFileDialogRequest&) -> std::optional<std::string> { return std::nullopt; });
+      return image;
     });
 
 }  // namespace
