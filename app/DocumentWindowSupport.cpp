@@ -47,7 +47,7 @@ std::string WithSheetMusicFilter(const std::string& filter) {
 }
 
 bool ExportSheetMusicReported(const TWinData* document, const TNotes* notes, const std::string& path,
-                              const std::string& caption, bool& handled) {
+                              const std::string& caption, bool& handled, GridDivision grid) {
   handled = notation::NotationFormatOf(path) != notation::NotationFormat::None;
   if (!handled) return false;
   return RunReported(caption, [&] {
@@ -56,6 +56,7 @@ bool ExportSheetMusicReported(const TWinData* document, const TNotes* notes, con
     notation::NotationOptions options;
     if (document) options.title = document->baseName;
     options.trackNames = written.trackNames;
+    options.grid = grid;
     std::string error;
     if (!notation::SaveNotationFile(path, written, notation::DocumentMapOf(written), options, error))
       throw std::runtime_error(error);

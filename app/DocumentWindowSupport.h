@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/iMDIchld.h"
+#include "core/TempoMap.h"
 
 class QAction;
 class TNotes;
@@ -28,9 +29,10 @@ bool WriteDocumentReported(TMDIChild* window, const std::string& path, const std
 std::string WithSheetMusicFilter(const std::string& filter);
 
 // A save to a path named .musicxml or .mxl writes the notes as sheet music, titled by the document's name
-// (handled true; a failure is shown under caption and answers false); any other path is left (handled false).
+// (handled true; a failure is shown under caption and answers false), its durations on the grid given; any
+// other path is left (handled false).
 bool ExportSheetMusicReported(const TWinData* document, const TNotes* notes, const std::string& path,
-                              const std::string& caption, bool& handled);
+                              const std::string& caption, bool& handled, GridDivision grid = {});
 
 // Makes a window for a document that has none and puts it into the main window's frame: a document that
 // already has a window is refused with "Окно с этими данными уже открыто." (a plain text, not a standard

@@ -367,8 +367,9 @@ bool TNoteEditor::WriteTo(const std::string& path) {
 
 bool TNoteEditor::ExportTo(const std::string& path, bool& handled) {
   hNEData* document = Data();
+  // The durations lie on the grid the editor snaps to.
   return ExportSheetMusicReported(document, document ? document->notes.Get() : nullptr, path,
-                                  kNoteEditorWriteErrorCaption.Shown(), handled);
+                                  kNoteEditorWriteErrorCaption.Shown(), handled, GridChoice());
 }
 
 void TNoteEditor::showEvent(QShowEvent* event) {

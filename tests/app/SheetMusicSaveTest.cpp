@@ -35,25 +35,35 @@ protected:
 }  // namespace
 
 TEST_F(SheetMusicSaveTest, SaveAsWritesSheetMusicAndLeavesTheDocumentItsOwnFile) {
+  // The MIDI window writes on sixteenths; the note editor on its own grid, here eighth triplets.
   struct Case {
     const char* window;
     const char* file;
+    const char* expected;
   };
-  const Case cases[] = {{"midi", "tune.musicxml"}, {"editor", "tune.mxl"}};
+  const Case cases[] = {
+      {"midi", "tune.musicxml", "[[60, 0, 1], [64, 1, 1], [67, 2, 1], [48, 4, 4], [52, 4, 4], [55, 4, 4], [72, 3, 0.25]]"},
+      {"editor", "tune.mxl",
+       "[[60, 0, 1], [64, 1, 1], [67, 2, 1], [48, 4, 4], [52, 4, 4], [55, 4, 4], [72, 3, 0.3333333333]]"},
+  };
   for (const Case& c : cases) {
     rztest::TempDir out;
+    TPtr<TNotes> notes = Tune();
+    // A note of a triplet eighth, which sixteenths round to one sixteenth.
+    notes->NewNote(3 * 11025, 3 * 11025 + 3675, static_cast<uint8_t>(72 - 24), 0, 0, 1, 1);
     TPtr<TWinData> document;
     if (std::string(c.window) == "midi") {
       TPtr<TMidData> midi;
-      MakeMidiData(TPtr<TGSData>(), Tune(), "Tune", midi);
+      MakeMidiData(TPtr<TGSData>(), notes, "Tune", midi);
       document = midi;
     } else {
-      document = MakeNoteEditorData(TPtr<TGSData>(), Tune(), "Tune");
+      document = MakeNoteEditorData(TPtr<TGSData>(), notes, "Tune");
     }
     OpenDocumentWindow(document);
     Pump();
     TMDIChild* window = document->window;
     ASSERT_NE(window, nullptr) << c.window;
+    if (auto* editor = dynamic_cast<TNoteEditor*>(window)) editor->SetGridChoice({8, true});
     choices.push_back(out / c.file);
     EXPECT_TRUE(window->SaveAs()) << c.window;
     ASSERT_FALSE(dialogs.empty());
@@ -61,8 +71,7 @@ TEST_F(SheetMusicSaveTest, SaveAsWritesSheetMusicAndLeavesTheDocumentItsOwnFile)
     EXPECT_TRUE(boxes.empty()) << c.window << ": " << (boxes.empty() ? "" : boxes[0].text);
     EXPECT_TRUE(document->path.empty()) << c.window << ": the document keeps no file of sheet music";
     EXPECT_FALSE(document->saved) << c.window;
-    rztest::WriteFileText(out / "tune.json",
-                          "{\"notes\": [[60, 0, 1], [64, 1, 1], [67, 2, 1], [48, 4, 4], [52, 4, 4], [55, 4, 4]]}\n");
+    rztest::WriteFileText(out / "tune.json", std::string("{\"notes\": ") + c.expected + "}\n");
     const rztest::RunResult check = rztest::Run(std::string(rztest::Python()) + " " +
                                                 rztest::ShellQuote(rztest::SourcePath("tests/notation/musicxml_oracle.py")) +
                                                 " cases " + rztest::ShellQuote(out.path()));
