@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cmath>
 #include <cstdio>
 #include <map>
 
@@ -189,8 +190,9 @@ private:
     const bool dotted = m.meter.Compound();
     out_ += "      <direction placement=\"above\">\n        <direction-type><metronome><beat-unit>quarter</beat-unit>";
     if (dotted) out_ += "<beat-unit-dot/>";
+    // The mark shows whole beats a minute, as musicians write it; the sound keeps the exact tempo.
     out_ += "<per-minute>";
-    out_ += TempoText(dotted ? *m.tempo / 1.5 : *m.tempo);
+    Number(out_, std::llround(dotted ? *m.tempo / 1.5 : *m.tempo));
     out_ += "</per-minute></metronome></direction-type>\n        <staff>1</staff>\n        <sound tempo=\"";
     out_ += TempoText(*m.tempo);
     out_ += "\"/>\n      </direction>\n";

@@ -33,6 +33,26 @@ TEST(MusicXmlText, TempoMarksAreWrittenOnceForTheScore) {
   EXPECT_LT(text.rfind("<metronome>"), text.find("<part id=\"P2\""));
 }
 
+TEST(MusicXmlText, TempoMarksShowWholeBeatsAndSoundTheExactTempo) {
+  struct Case {
+    double tempo;
+    Meter meter;
+    const char* mark;
+    const char* sound;
+  };
+  const Case cases[] = {
+      {100.5, {4, 4}, "<beat-unit>quarter</beat-unit><per-minute>101</per-minute>", "<sound tempo=\"100.5\"/>"},
+      {90, {6, 8}, "<beat-unit>quarter</beat-unit><beat-unit-dot/><per-minute>60</per-minute>", "<sound tempo=\"90\"/>"},
+      {133.333, {3, 4}, "<per-minute>133</per-minute>", "<sound tempo=\"133.33\"/>"},
+  };
+  for (const Case& c : cases) {
+    const std::string text =
+        MusicXmlText(LayOutScore({{0.0, 1.0, 60, 1, 0, 1}}, TempoMap::Steady(c.tempo, c.meter), {}), {"t", "s", ""});
+    EXPECT_NE(text.find(c.mark), std::string::npos) << c.tempo;
+    EXPECT_NE(text.find(c.sound), std::string::npos) << c.tempo;
+  }
+}
+
 TEST(MusicXmlText, NamesAreWellFormedXmlWhateverTheirBytes) {
   struct Case {
     const char* what;
