@@ -316,11 +316,15 @@ TSettings::TSettings(QWidget* parent) : TGenOptions(parent, kSettingsHelpContext
     SNetNotes->addItem(Q(kNetNotesPackage.Shown()));
     SNetNotes->setToolTip(Q(kNetNotesHint.Shown()));
     l->addWidget(SNetNotes, 3, 1);
+    SNetBends = new QCheckBox(Q(kNetBendsCaption.Shown()), PDPanelNetwork);
+    SNetBends->setObjectName("SNetBends");
+    SNetBends->setToolTip(Q(kNetBendsHint.Shown()));
+    l->addWidget(SNetBends, 4, 0, 1, 2);
     LabelNetworkModel = new QLabel(PDPanelNetwork);
     LabelNetworkModel->setObjectName("LabelNetworkModel");
     LabelNetworkModel->setWordWrap(true);
     LabelNetworkModel->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    l->addWidget(LabelNetworkModel, 4, 0, 1, 2);
+    l->addWidget(LabelNetworkModel, 5, 0, 1, 2);
   }
   for (QWidget* panel : {PDPanelAdvSens, PDPanelCorr, PDPanelSens, PDPanelFFT, PDPanelNetwork}) {
     paramLayout->addWidget(panel);
@@ -513,6 +517,7 @@ void TSettings::LoadControls() {
   SNetFrame->SetValue(data_.Value(apNetFrame) / 100.0L);
   SNetMinNote->SetValue(data_.Value(apNetMinNote));
   SNetNotes->setCurrentIndex(data_.Value(apNetNotes));
+  SNetBends->setChecked(data_.Value(apNetBends) != 0);
   SMinDuration->SetValue(data_.Value(apMinDuration));
   SSingleTrack->setChecked(data_.Value(apSingleTrack) == 0);
   SMusicPatch->setCurrentIndex(data_.Value(apMusicPatch));
@@ -598,6 +603,7 @@ void TSettings::OKBtnClick() {
     data_.Item(apNetFrame).SetValue(static_cast<int>(std::lround(SNetFrame->Value() * 100)));
     data_.Item(apNetMinNote).SetValue(static_cast<int>(SNetMinNote->AsInteger()));
     data_.Item(apNetNotes).SetValue(SNetNotes->currentIndex());
+    data_.Item(apNetBends).SetValue(SNetBends->isChecked() ? 1 : 0);
   } catch (const std::range_error& e) {
     ShowErrorBox(kErrorCaption.Shown(), e.what());
     return;

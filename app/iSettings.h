@@ -39,6 +39,9 @@ inline constexpr platform::TText kNetNotesRefined = RZ_TEXT("app", "улучше
 inline constexpr platform::TText kNetNotesPackage = RZ_TEXT("app", "как basic-pitch");
 inline constexpr platform::TText kNetNotesHint =
     RZ_TEXT("app", "Улучшенные: без ложных гармоник и с точными концами; как basic-pitch: как их делает сам пакет");
+inline constexpr platform::TText kNetBendsCaption = RZ_TEXT("app", "Изгибы высоты");
+inline constexpr platform::TText kNetBendsHint =
+    RZ_TEXT("app", "Вибрато, глиссандо и подтяжки нот пишутся в MIDI как изменения высоты тона");
 // Item i of the instrument list is MIDI program i.
 extern const platform::TText kInstrumentNames[128];
 
@@ -90,6 +93,7 @@ public:
   controls::TZxSpinEdit* SNetFrame;
   controls::TZxSpinEdit* SNetMinNote;
   QComboBox* SNetNotes;
+  QCheckBox* SNetBends;
   QLabel* LabelNetworkModel;
   QCheckBox* SFindBeats;
 

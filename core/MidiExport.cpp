@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/MidiTempoEvents.h"
+#include "core/MidiBends.h"
 #include "core/MidiVelocity.h"
 #include "core/ProductInfo.h"
 #include "core/TNotes.h"
@@ -71,13 +72,17 @@ uint32_t EndTickOf(const TNote& note, const TickClock& clock) {
   return start + 1;
 }
 
-// Where each note is written: its track, MIDI key and ticks.
+// Whether a note carries a bend to write.
+bool IsBent(const TNote& note) { return note.bend && !note.bend->cents.empty() && note.bend->step > 0; }
+
+// Where each note is written: its track, MIDI key, ticks and channel.
 struct WrittenNote {
   const TNote* note;
   uint8_t track;
   uint8_t key;
   uint32_t start;
   uint32_t end;
+  uint8_t channel;  // the note's own, unless bends moved it
 };
 
 // Notes of one key and channel in different tracks. A reader that merges the tracks (every player and
@@ -87,7 +92,7 @@ struct WrittenNote {
 // began at that tick or the one before keeps its end, as no tick is left to end it on. Returns the notes'
 // new end ticks.
 std::unordered_map<const TNote*, uint32_t> EndsBeforeOtherTracks(std::vector<WrittenNote> notes) {
-  auto group = [](const WrittenNote& n) { return (uint32_t(n.note->channel) << 8) | n.key; };
+  auto group = [](const WrittenNote& n) { return (uint32_t(n.channel) << 8) | n.key; };
   std::sort(notes.begin(), notes.end(), [&](const WrittenNote& a, const WrittenNote& b) {
     if (group(a) != group(b)) return group(a) < group(b);
     return a.start != b.start ? a.start < b.start : a.end < b.end;
@@ -115,11 +120,12 @@ struct WrittenEvent {
   uint32_t tick;
   uint8_t track;
   uint8_t key;
+  uint8_t channel;
 };
 
 // The key, track and channel by which a reader pairs a note on with its note off.
 uint32_t KeyOf(const WrittenEvent& w) {
-  return (uint32_t(w.track) << 16) | (uint32_t(w.event->note->channel) << 8) | w.key;
+  return (uint32_t(w.track) << 16) | (uint32_t(w.channel) << 8) | w.key;
 }
 
 // A reader pairs the note ons and offs of one key, track and channel in the order written: a note on ends
@@ -160,7 +166,8 @@ void OrderKeysWithinTicks(std::vector<WrittenEvent>& written, const TickClock& c
           });
           for (const WrittenEvent& w : starts) {
             ordered.push_back(w);
-            if (endTick(*w.event->note) == tick) ordered.push_back({&w.event->note->end, tick, w.track, w.key});
+            if (endTick(*w.event->note) == tick)
+              ordered.push_back({&w.event->note->end, tick, w.track, w.key, w.channel});
           }
           for (size_t s = run; s < runEnd; ++s) written[slots[s]] = ordered[s - run];
         }
@@ -255,7 +262,17 @@ void ExportNotesToMid(const TNotes& notes, hmid& out) {
     if (midiKey > 127) continue;
     // Track 0 is the conductor track, which is rebuilt on writing: its notes go to track 1.
     const uint8_t track = note.track == 0 ? 1 : note.track;
-    kept.push_back({&note, track, midiKey, TickOf(note.start.time, clock), EndTickOf(note, clock)});
+    kept.push_back({&note, track, midiKey, TickOf(note.start.time, clock), EndTickOf(note, clock),
+                    note.channel});
+  }
+  // Notes with bends take channels where they bend alone; without any, every note keeps its channel.
+  const bool bends = std::any_of(kept.begin(), kept.end(), [](const WrittenNote& n) { return IsBent(*n.note); });
+  if (bends) {
+    std::vector<TChannelNote> channelNotes;
+    channelNotes.reserve(kept.size());
+    for (const WrittenNote& n : kept) channelNotes.push_back({n.start, n.end, n.channel, IsBent(*n.note)});
+    const std::vector<uint8_t> channels = ChannelsForBends(channelNotes);
+    for (size_t i = 0; i < kept.size(); ++i) kept[i].channel = channels[i];
   }
   const std::unordered_map<const TNote*, uint32_t> earlierEnds = EndsBeforeOtherTracks(kept);
   std::unordered_map<const TNote*, const WrittenNote*> placeOf;
@@ -274,12 +291,60 @@ void ExportNotesToMid(const TNotes& notes, hmid& out) {
       const auto earlier = earlierEnds.find(event.note);
       tick = earlier == earlierEnds.end() ? n.end : earlier->second;
     }
-    written.push_back({&event, tick, n.track, n.key});
+    written.push_back({&event, tick, n.track, n.key, n.channel});
   }
   // A note lengthened to one tick may end after events that follow it in the document.
   std::stable_sort(written.begin(), written.end(),
                    [](const WrittenEvent& a, const WrittenEvent& b) { return a.tick < b.tick; });
   OrderKeysWithinTicks(written, clock);
+
+  // With bends: the bend range at the start of every channel used, in the track of its first note; each
+  // note's bend events, in its track, its first one just before its note on; a note without a bend puts
+  // its channel's bend back to the centre.
+  struct TPlannedBend {
+    uint32_t tick;
+    uint8_t track, channel;
+    uint16_t value;
+  };
+  std::vector<TPlannedBend> planned;
+  std::unordered_map<const TNote*, uint16_t> firstBend;
+  std::array<uint16_t, 17> channelBend;
+  channelBend.fill(kBendCentre);
+  if (bends) {
+    std::array<bool, 17> ranged{};
+    for (const WrittenNote& n : kept) {
+      if (ranged[n.channel]) continue;
+      ranged[n.channel] = true;
+      putDelta(n.track, 0);
+      out.ControlChange(n.track, 101, 0, n.channel);
+      putDelta(n.track, 0);
+      out.ControlChange(n.track, 100, 0, n.channel);
+      putDelta(n.track, 0);
+      out.ControlChange(n.track, 6, static_cast<uint8_t>(kBendRangeCents / 100), n.channel);
+      putDelta(n.track, 0);
+      out.ControlChange(n.track, 38, 0, n.channel);
+      putDelta(n.track, 0);
+      out.ControlChange(n.track, 101, 127, n.channel);
+      putDelta(n.track, 0);
+      out.ControlChange(n.track, 100, 127, n.channel);
+    }
+    const auto tickOf = [&](int32_t time) { return TickOf(time, clock); };
+    for (const WrittenNote& n : kept) {
+      if (!IsBent(*n.note)) continue;
+      const std::vector<TBendEvent> events =
+          BendEventsOf(*n.note->bend, n.note->start.time, n.note->end.time, n.start, n.end, tickOf);
+      firstBend[n.note] = events.front().value;
+      for (size_t i = 1; i < events.size(); ++i) planned.push_back({events[i].tick, n.track, n.channel, events[i].value});
+    }
+    std::stable_sort(planned.begin(), planned.end(),
+                     [](const TPlannedBend& a, const TPlannedBend& b) { return a.tick < b.tick; });
+  }
+  size_t nextBend = 0;
+  auto putBend = [&](uint8_t track, uint32_t tick, uint8_t channel, uint16_t value) {
+    putDelta(track, tick);
+    out.PitchBend(track, value, channel);
+    channelBend[channel] = value;
+  };
 
   // Notes of one key that overlap in the file (a note on while its key still sounds) cannot be told apart
   // by a reader: the sounding note ends where the next one starts, and its own note off is not written.
@@ -287,28 +352,41 @@ void ExportNotesToMid(const TNotes& notes, hmid& out) {
   for (const WrittenEvent& w : written) {
     const TNote& note = *w.event->note;
     const uint32_t key = KeyOf(w);
+    for (; nextBend < planned.size() && planned[nextBend].tick <= w.tick; ++nextBend) {
+      const TPlannedBend& b = planned[nextBend];
+      putBend(b.track, b.tick, b.channel, b.value);
+    }
     if (w.event->kind == TNoteEvent::kEnd) {
       const auto playing = sounding.find(key);
       if (playing == sounding.end() || playing->second != &note) continue;
       sounding.erase(playing);
       putDelta(w.track, w.tick);
-      out.NoteOff(w.track, w.key, note.channel);
+      out.NoteOff(w.track, w.key, w.channel);
       continue;
     }
     const auto playing = sounding.find(key);
     if (playing != sounding.end()) {
       putDelta(w.track, w.tick);
-      out.NoteOff(w.track, w.key, note.channel);
+      out.NoteOff(w.track, w.key, w.channel);
       sounding.erase(playing);
     }
-    if (note.program >= 0 && static_cast<uint8_t>(note.program) != lastProgram[note.channel]) {
-      lastProgram[note.channel] = static_cast<uint8_t>(note.program);
+    if (note.program >= 0 && static_cast<uint8_t>(note.program) != lastProgram[w.channel]) {
+      lastProgram[w.channel] = static_cast<uint8_t>(note.program);
       putDelta(w.track, w.tick);
-      out.ProgramChange(w.track, static_cast<uint8_t>(note.program), note.channel);
+      out.ProgramChange(w.track, static_cast<uint8_t>(note.program), w.channel);
+    }
+    if (bends) {
+      const auto first = firstBend.find(&note);
+      const uint16_t value = first == firstBend.end() ? kBendCentre : first->second;
+      if (value != channelBend[w.channel]) putBend(w.track, w.tick, w.channel, value);
     }
     putDelta(w.track, w.tick);
-    out.NoteOn(w.track, w.key, MidiVelocityOfVolume(note.volume), note.channel);
+    out.NoteOn(w.track, w.key, MidiVelocityOfVolume(note.volume), w.channel);
     sounding.emplace(key, &note);
+  }
+  for (; nextBend < planned.size(); ++nextBend) {
+    const TPlannedBend& b = planned[nextBend];
+    putBend(b.track, b.tick, b.channel, b.value);
   }
 }
 

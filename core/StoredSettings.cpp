@@ -67,6 +67,15 @@ bool LoadStoredSettings(TZuziReg& reg) {
       if (!beatsRead) {
         for (int i = 0; i < kBeatParamCount; ++i) GetAlgData()->beats[i].Bind(kBeatParamFirst + i);
       }
+      // The pitch bends, likewise.
+      bool bendsRead = false;
+      try {
+        std::vector<char> bendsBytes;
+        TNetworkBendsRecord bends(*GetAlgData());
+        bendsRead = reg.ReadBlob(kNetworkBendsValueName, bendsBytes) && Decode(bends, bendsBytes);
+      } catch (const platform::ERegistryException&) {
+      }
+      if (!bendsRead) GetAlgData()->Item(apNetBends).Bind(apNetBends);
     }
 
     wGenData& options = *GetGenData();
@@ -107,6 +116,12 @@ void SaveStoredSettings(TZuziReg& reg, TAllPluginDataIface* plugins) {
     try {
       TBeatSettingsRecord beats(*GetAlgData());
       reg.WriteBlob(kBeatSettingsValueName, SaveToBytes(beats));
+    } catch (const platform::ERegistryException&) {
+      keep();
+    }
+    try {
+      TNetworkBendsRecord bends(*GetAlgData());
+      reg.WriteBlob(kNetworkBendsValueName, SaveToBytes(bends));
     } catch (const platform::ERegistryException&) {
       keep();
     }

@@ -15,6 +15,7 @@ inline constexpr const char* kNetworkSettingsValueName = "Network Settings";
 inline constexpr const char* kNetworkNotesValueName = "Network Notes";
 // The beat tracker's two switches, likewise.
 inline constexpr const char* kBeatSettingsValueName = "Beat Settings";
+inline constexpr const char* kNetworkBendsValueName = "Network Bends";
 
 // Start-up: reads "Options" into a fresh record and, when the stored options ask for it, "Settings" into
 // the process-wide recognition settings (their defaults when the value is missing or damaged), and then

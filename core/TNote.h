@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 
+#include "core/NoteBend.h"
 #include "core/TIndexedArray.h"
 
 class TNote;
@@ -72,6 +73,9 @@ public:
   int8_t program = 0;  // negative: no program change for the note
   uint8_t track = 1;
   uint8_t channel = 1;
+  // The pitch's deviation from the key while the note sounds (null: none). Not part of the stored record;
+  // copies and Assign take it, Equals does not compare it.
+  TNoteBendPtr bend;
 
   TNote() {
     start.kind = TNoteEvent::kStart;
@@ -104,7 +108,7 @@ public:
   void SetLength(int32_t length);
   // Takes the note out of its document and puts the same object into the target.
   void MoveTo(TNotes& target);
-  // Takes the source's times, key, volume, program, track, channel and flags (not user).
+  // Takes the source's times, key, volume, program, track, channel, flags and bend (not user).
   void Assign(const TNote& source);
 
   // Note order: by start, then by address.

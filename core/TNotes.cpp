@@ -102,6 +102,7 @@ void TNote::Assign(const TNote& source) {
   const uint8_t k = source.key, t = source.track, c = source.channel;
   const int8_t p = source.program;
   const uint32_t f = source.flags.load();
+  TNoteBendPtr b = source.bend;
   // The start moves first when it stays below the present end, the end first otherwise: a move that keeps
   // the length would stop at the last time and leave the start short of the source's.
   if (s < end.time) {
@@ -117,6 +118,7 @@ void TNote::Assign(const TNote& source) {
   track = t;
   channel = c;
   flags.store(f);
+  bend = std::move(b);
 }
 
 // ---- TNotes ----------------------------------------------------------------------------------------------
@@ -274,6 +276,7 @@ TNote* TNotes::CopyNote(const TNote& o) {
   TNote* note = NewNote(o.start.time, o.end.time, o.key, o.volume, o.program, o.track, o.channel);
   note->user = o.user;
   note->flags.store(o.flags.load());
+  note->bend = o.bend;
   return note;
 }
 
@@ -288,6 +291,7 @@ int TNotes::CopyNotes(const TNotes& source) {
   for (size_t i = 0; i < made.size(); ++i) {
     made[i]->user = list[i]->user;
     made[i]->flags.store(list[i]->flags.load());
+    made[i]->bend = list[i]->bend;
   }
   return static_cast<int>(list.size());
 }

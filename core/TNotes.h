@@ -76,7 +76,7 @@ public:
   void MoveNoteEndEarlier(TNote* note, int32_t t);
   void MoveNoteEndLater(TNote* note, int32_t t);
 
-  // A new note with the other's fields, user word and whole flag word.
+  // A new note with the other's fields, user word, whole flag word and bend.
   TNote* CopyNote(const TNote& other);
   // Copies every note of the source, in note order; returns how many.
   int CopyNotes(const TNotes& source);

@@ -35,6 +35,7 @@ const TAlgParamRow NetworkParamTable[kNetworkParamCount] = {
     {apNetFrame, 30, 1, 99, RZ_TEXT("core", "Порог звучания ноты для Нейросети должен лежать в диапазоне 0,01..0,99")},
     {apNetMinNote, 5, 1, 200, RZ_TEXT("core", "Кратчайшая нота для Нейросети должна лежать в диапазоне 1..200 кадров")},
     {apNetNotes, 0, 0, 1, RZ_TEXT("core", "Ноты Нейросети должны быть 0 (улучшенные) или 1 (как basic-pitch)")},
+    {apNetBends, 1, 0, 1, RZ_TEXT("core", "Изгибы высоты Нейросети должны быть 1 (вкл.) или 0 (выкл.)")},
 };
 
 const TAlgParamRow BeatParamTable[kBeatParamCount] = {
@@ -162,6 +163,19 @@ void TBeatSettingsRecord::Load(TBaseStream& stream) {
   CheckSerialId(stream, "hbeatdat");
   CheckSerialVersion(stream, 0);
   for (DataItem& item : settings_.beats) item.Load(stream);
+}
+
+void TNetworkBendsRecord::Save(TBaseStream& stream) {
+  WriteSerialId(stream, "hnetbnd");
+  WriteSerialVersion(stream, 0);
+  settings_.Item(apNetBends).Save(stream);
+}
+
+void TNetworkBendsRecord::Load(TBaseStream& stream) {
+  settings_.Item(apNetBends).Bind(apNetBends);
+  CheckSerialId(stream, "hnetbnd");
+  CheckSerialVersion(stream, 0);
+  settings_.Item(apNetBends).Load(stream);
 }
 
 halgdat* GetAlgData() {

@@ -38,6 +38,7 @@ enum TAlgParam : int {
   apNetFrame,        // frame threshold in hundredths
   apNetMinNote,      // shortest note in frames of 256 samples
   apNetNotes,        // the notes: 0 refined, 1 as basic-pitch makes them
+  apNetBends,        // pitch bends of the notes from the network's contour: 1 on, 0 off
 
   // Finding the beat, tempo and bars: 1 on, 0 off, for the network's method and for the other five.
   apNetBeats = 110,
@@ -46,8 +47,9 @@ enum TAlgParam : int {
 
 inline constexpr int kAlgParamCount = 21;
 inline constexpr int kNetworkParamFirst = apNetOnset;
-inline constexpr int kNetworkParamCount = 4;
-// The parameters of the record "hnetdat": the first three. The choice of notes travels in a record of its own.
+inline constexpr int kNetworkParamCount = 5;
+// The parameters of the record "hnetdat": the first three. The choice of notes and the bends travel in
+// records of their own.
 inline constexpr int kNetworkRecordParams = 3;
 inline constexpr int kBeatParamFirst = apNetBeats;
 inline constexpr int kBeatParamCount = 2;
@@ -62,7 +64,7 @@ struct TAlgParamRow {
 };
 
 extern const TAlgParamRow AlgParamTable[kAlgParamCount];
-// The rows of apNetOnset, apNetFrame, apNetMinNote and apNetNotes.
+// The rows of apNetOnset, apNetFrame, apNetMinNote, apNetNotes and apNetBends.
 extern const TAlgParamRow NetworkParamTable[kNetworkParamCount];
 // The rows of apNetBeats and apBeats.
 extern const TAlgParamRow BeatParamTable[kBeatParamCount];
@@ -153,6 +155,19 @@ private:
 class TBeatSettingsRecord : public TSerial {
 public:
   explicit TBeatSettingsRecord(halgdat& settings) : settings_(settings) {}
+  void Load(TBaseStream& stream) override;
+  void Save(TBaseStream& stream) override;
+
+private:
+  halgdat& settings_;
+};
+
+// The network's pitch bends (apNetBends) as a record of its own ("hnetbnd", version 0: the value as unsigned
+// 32-bit), kept in the registry value "Network Bends", so that the records before it stay as they were.
+// Load sets the default first and then reads it through its range check.
+class TNetworkBendsRecord : public TSerial {
+public:
+  explicit TNetworkBendsRecord(halgdat& settings) : settings_(settings) {}
   void Load(TBaseStream& stream) override;
   void Save(TBaseStream& stream) override;
 

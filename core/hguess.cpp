@@ -112,6 +112,7 @@ void hfguess::Load(TBaseStream& s) {
   CheckSerialId(s, "hfguess");
   CheckSerialVersion(s, 0);
   const TAnalysisHeader header = ReadAnalysisHeader(s);
+  extras.reset();
   method = header.method;
   step = header.step;
   ReadRows(s, header.rows, header.bandCount, header.firstBand);

@@ -6,8 +6,10 @@
 #include <cstdint>
 #include <initializer_list>
 #include <iterator>
+#include <memory>
 #include <vector>
 
+#include "core/GsNoteExtras.h"
 #include "core/GsRows.h"
 #include "core/TSerial.h"
 
@@ -139,6 +141,8 @@ public:
   double step = 1.0;         // samples at 22050 Hz between rows
   int32_t maxLevel = 0;      // as UpdateMax last found it
   TSelSpec selSpec;
+  // The notes beyond the bands and the bends of the analysis that made the rows (not stored).
+  std::shared_ptr<const TGsNoteExtras> extras;
 
   // The largest level of all rows (-32000 without rows); also stored in maxLevel.
   int UpdateMax();

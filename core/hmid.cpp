@@ -47,6 +47,20 @@ void hmid::ProgramChange(uint8_t track, uint8_t program, uint8_t channel) {
   AppendBytes(tracks[track].events, bytes, 2);
 }
 
+void hmid::ControlChange(uint8_t track, uint8_t controller, uint8_t value, uint8_t channel) {
+  EnsureTrack(track);
+  const uint8_t bytes[3] = {Status(0xB0, track, channel), static_cast<uint8_t>(controller & 0x7F),
+                            static_cast<uint8_t>(value & 0x7F)};
+  AppendBytes(tracks[track].events, bytes, 3);
+}
+
+void hmid::PitchBend(uint8_t track, uint16_t value, uint8_t channel) {
+  EnsureTrack(track);
+  const uint8_t bytes[3] = {Status(0xE0, track, channel), static_cast<uint8_t>(value & 0x7F),
+                            static_cast<uint8_t>((value >> 7) & 0x7F)};
+  AppendBytes(tracks[track].events, bytes, 3);
+}
+
 void hmid::SetTrackName(uint8_t track, const std::string& name) {
   if (track >= tracks.size() && name.empty()) return;
   EnsureTrack(track);

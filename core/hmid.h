@@ -50,6 +50,9 @@ public:
   // A note off with velocity 0.
   void NoteOff(uint8_t track, uint8_t key, uint8_t channel);
   void ProgramChange(uint8_t track, uint8_t program, uint8_t channel);
+  void ControlChange(uint8_t track, uint8_t controller, uint8_t value, uint8_t channel);
+  // A pitch bend of 0..16383, 8192 the centre.
+  void PitchBend(uint8_t track, uint16_t value, uint8_t channel);
   // Nothing when the track does not exist and the name is empty.
   void SetTrackName(uint8_t track, const std::string& name);
 

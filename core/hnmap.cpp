@@ -149,6 +149,7 @@ void hfnmap::Init() {
   maxEnergy = 0;
   method = 0;
   maxMean = 0;
+  extras.reset();
 }
 
 void hfnmap::Resize(int count) {
@@ -340,6 +341,7 @@ void hfnmap::Load(TBaseStream& s) {
   CheckSerialId(s, "hfnmap");
   CheckSerialVersion(s, 0);
   const TAnalysisHeader header = ReadAnalysisHeader(s);
+  extras.reset();
   method = header.method;
   step = header.step;
   ReadRows(s, header.rows, header.bandCount, header.firstBand);

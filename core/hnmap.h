@@ -122,6 +122,8 @@ void TLevelColumn::Remap(SourceRow source, int16_t outside) {
 class hfnmap : public TSerial {
 public:
   TPtr<TNotes> notes;  // the notes found; empty until the first is added
+  // The GS's notes beyond the bands and bends, for the note search (not stored).
+  std::shared_ptr<const TGsNoteExtras> extras;
   uint32_t method = 0;
   double step = 1.0;  // samples at 22050 Hz between rows
   int32_t maxLevel = 0;

@@ -477,7 +477,10 @@ void TNoteEditor::PlayScreen(int speed, bool selectionAlone) {
     }
     TPtr<TNotes> copy = TPtr<TNotes>::New();
     const std::vector<TNote*> made = copy->NewNotes(entries);
-    for (size_t i = 0; i < made.size(); ++i) made[i]->flags.store(notes[i]->flags.load() & ~nfPlaying);
+    for (size_t i = 0; i < made.size(); ++i) {
+      made[i]->flags.store(notes[i]->flags.load() & ~nfPlaying);
+      made[i]->bend = notes[i]->bend;
+    }
     playSelection_ = copy;
     PlayRange(ClampInt(SamplesToMs(from)), ClampInt(SamplesToMs(to)), speed);
     return;

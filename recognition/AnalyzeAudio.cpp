@@ -1,6 +1,8 @@
 #include "recognition/AnalyzeAudio.h"
 
+#include <memory>
 #include <stdexcept>
+#include <utility>
 
 #include "core/halgdat.h"
 #include "core/hguess.h"
@@ -43,6 +45,7 @@ int AnalyzeAudio(hfguess& gs, IAnalysisSamples& samples, const halgdat& settings
   gs.Resize(grid.rows);
   // Only the detector methods make events; a GS analysed again keeps none of an earlier analysis.
   gs.selSpec.items.clear();
+  gs.extras.reset();
   StartAnalysisProgress(grid);
   const int method = settings.Value(apPitchMethod);
   gs.method = static_cast<uint32_t>(method);
@@ -88,9 +91,12 @@ int AnalyzeNetwork(hfguess& gs, IAnalysisSamples& samples, const halgdat& settin
   // fall short of the selection's end or past it.
   TAnalysisGrid grid = GridOfAnalysis(gs, from);
   grid.to = to;
-  return AnalyzeWithEvents(gs, [&](const auto& rows, const auto& addEvent) {
-    RunNetworkAnalysis(samples, grid, NetworkNoteSettingsOf(settings), rows, addEvent);
+  TGsNoteExtras extras;
+  AnalyzeWithEvents(gs, [&](const auto& rows, const auto& addEvent) {
+    extras = RunNetworkAnalysis(samples, grid, NetworkNoteSettingsOf(settings), rows, addEvent);
   });
+  if (!extras.empty()) gs.extras = std::make_shared<const TGsNoteExtras>(std::move(extras));
+  return 0;
 }
 
 int AnalyzeNothing(hfguess&, IAnalysisSamples&, const halgdat&, int, int) { return 0; }

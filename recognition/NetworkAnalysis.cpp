@@ -45,7 +45,8 @@ TNetworkTeamReport gReport;
 
 struct TNoteRows {
   int start;  // the note's first frame
-  int band;
+  int band;   // -3 .. 84: MIDI note 24 + band
+  const TNetworkNote* note;
   int first;  // first row
   int end;    // row after the last
   int16_t level;
@@ -59,6 +60,7 @@ TNetworkNoteSettings NetworkNoteSettingsOf(const halgdat& settings) {
   s.frameThreshold = settings.Value(apNetFrame) / 100.0;
   s.minNoteFrames = settings.Value(apNetMinNote);
   s.refined = settings.Value(apNetNotes) == 0;
+  s.bends = settings.Value(apNetBends) != 0;
   return s;
 }
 
@@ -68,7 +70,8 @@ TNetworkGsWriter::TNetworkGsWriter(const TAnalysisGrid& grid, const TNetworkNote
       rowLevels_(std::move(rowLevels)),
       addEvent_(std::move(addEvent)),
       frames_(NetworkFrameCount(static_cast<long long>(grid.to) - grid.from)),
-      maker_(frames_, settings) {}
+      maker_(frames_, settings),
+      bends_(settings.bends) {}
 
 void TNetworkGsWriter::RowFrames(int row, int& first, int& end) const {
   const long long from = grid_.RowStart(row) - grid_.from;
@@ -84,8 +87,9 @@ void TNetworkGsWriter::RowFrames(int row, int& first, int& end) const {
   end = std::clamp(end, first + 1, frames_);
 }
 
-void TNetworkGsWriter::Frames(int first, int count, const float* note, const float* onset) {
+void TNetworkGsWriter::Frames(int first, int count, const float* note, const float* onset, const float* contour) {
   maker_.Push(first, count, note, onset);
+  if (bends_ && contour) bendTracker_.Push(first, count, note, contour);
   held_.insert(held_.end(), note, note + static_cast<size_t>(count) * kNetworkKeys);
   received_ += count;
   WriteReadyRows();
@@ -113,21 +117,21 @@ void TNetworkGsWriter::WriteReadyRows() {
   }
 }
 
-void TNetworkGsWriter::Finish() {
+TGsNoteExtras TNetworkGsWriter::Finish() {
   const std::vector<TNetworkNote> notes = maker_.Finish();
   WriteReadyRows();
-  if (grid_.rows <= 0) return;
+  TGsNoteExtras extras;
+  if (grid_.rows <= 0) return extras;
   // The rows of every note, band by band in time order, so that notes of one band stay apart.
   std::vector<TNoteRows> rows;
   rows.reserve(notes.size());
   for (const TNetworkNote& n : notes) {
     const int band = n.key - kNetworkKeyOfBand0;
-    if (band < 0 || band >= kNetworkGsBands) continue;
     const long long start = static_cast<long long>(n.start) * kNetworkFrameHop;
     const long long end = static_cast<long long>(n.start + n.frames) * kNetworkFrameHop;
     const int first = RowHolding(grid_, start);
     const int last = std::min(std::max(FirstRowFrom(grid_, end), first + 1), grid_.rows);
-    rows.push_back({n.start, band, first, last, DetectorLevel(static_cast<float>(n.amplitude))});
+    rows.push_back({n.start, band, &n, first, last, DetectorLevel(static_cast<float>(n.amplitude))});
   }
   std::sort(rows.begin(), rows.end(), [](const TNoteRows& a, const TNoteRows& b) {
     return a.band != b.band ? a.band < b.band : a.start < b.start;
@@ -154,6 +158,27 @@ void TNetworkGsWriter::Finish() {
     kept.push_back(r);
   }
   rows.swap(kept);
+  // The notes outside the bands, and the bends: a bend's points lie on the note's frames, from its first
+  // frame's sample on, and the note starts at its first row.
+  for (const TNoteRows& r : rows) {
+    TNoteBendPtr bend;
+    if (bends_) {
+      std::vector<int16_t> cents = bendTracker_.BendOf(r.note->start, r.note->frames, r.note->key);
+      if (!cents.empty()) {
+        auto made = std::make_shared<TNoteBend>();
+        made->offset = static_cast<int32_t>(std::lround(static_cast<double>(r.note->start) * kNetworkFrameHop -
+                                                        (grid_.RowStart(r.first) - grid_.from)));
+        made->step = kNetworkFrameHop;
+        made->cents = std::move(cents);
+        bend = std::move(made);
+      }
+    }
+    if (r.band < 0 || r.band >= kNetworkGsBands)
+      extras.notes.push_back({r.first, r.end, static_cast<uint8_t>(r.band), r.level, std::move(bend)});
+    else if (bend)
+      extras.bends.push_back({r.first, static_cast<uint8_t>(r.band), std::move(bend)});
+  }
+  std::erase_if(rows, [](const TNoteRows& r) { return r.band < 0 || r.band >= kNetworkGsBands; });
   // Events in row order, by band within a row.
   struct TEvent {
     int row;
@@ -166,6 +191,7 @@ void TNetworkGsWriter::Finish() {
   std::sort(events.begin(), events.end(),
             [](const TEvent& a, const TEvent& b) { return a.row != b.row ? a.row < b.row : a.band < b.band; });
   for (const TEvent& e : events) addEvent_(e.row, e.band, e.level);
+  return extras;
 }
 
 std::shared_ptr<const TNetworkModel> RequireNetworkModel() {
@@ -198,8 +224,9 @@ TNetworkTeamReport LastNetworkTeamReport() {
   return gReport;
 }
 
-void RunNetworkAnalysis(IAnalysisSamples& samples, const TAnalysisGrid& grid, const TNetworkNoteSettings& settings,
-                        const TRowLevelsSink& rowLevels, const TNoteEventSink& addEvent) {
+TGsNoteExtras RunNetworkAnalysis(IAnalysisSamples& samples, const TAnalysisGrid& grid,
+                                 const TNetworkNoteSettings& settings, const TRowLevelsSink& rowLevels,
+                                 const TNoteEventSink& addEvent) {
   const std::shared_ptr<const TNetworkModel> model = RequireNetworkModel();
   const long long count = static_cast<long long>(grid.to) - grid.from;
   TNetworkGsWriter writer(grid, settings, rowLevels, addEvent);
@@ -211,7 +238,7 @@ void RunNetworkAnalysis(IAnalysisSamples& samples, const TAnalysisGrid& grid, co
   };
   TNetworkRunOptions options;
   options.workers = NetworkWorkers(NetworkWindowCount(count));
-  options.contour = false;
+  options.contour = settings.bends;
   options.progress = [](int, int) { CallCancelHook(); };
   TNetworkTeamReport report{options.workers, options.workers, options.workers, options.workers};
   std::optional<TTeamSizeControl> control;
@@ -236,13 +263,13 @@ void RunNetworkAnalysis(IAnalysisSamples& samples, const TAnalysisGrid& grid, co
   }
   RunNetwork(
       *model, count, read,
-      [&](int first, int n, const float* note, const float* onset, const float*) {
-        writer.Frames(first, n, note, onset);
+      [&](int first, int n, const float* note, const float* onset, const float* contour) {
+        writer.Frames(first, n, note, onset, contour);
       },
       options);
   {
     std::lock_guard<std::mutex> hold(gReportLock);
     gReport = report;
   }
-  writer.Finish();
+  return writer.Finish();
 }

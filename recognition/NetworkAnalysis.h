@@ -12,16 +12,20 @@
 // band ends where the next of the band begins, and two that touch keep different levels (the later one
 // unit lower if they had the same). A row holds the start of one note of a band: a note that begins in the
 // row where the one before began starts a row later, or, when it ends within that row, is heard as part
-// of the one before. Notes of keys outside the 84 bands (MIDI 21 to 23 and 108) have no band and are left
-// out. The note map of method 6 is these events, and its notes are their runs of one level (NoteSearch.h).
+// of the one before. Notes of keys outside the 84 bands (MIDI 21 to 23 and 108) have no band: they take
+// their rows by the same rules and go with the GS beside its events (TGsNoteExtras), as do the notes' pitch
+// bends when the settings ask for them (NetworkBends.h). The note map of method 6 is these events, and its
+// notes are their runs of one level and the notes beside them (NoteSearch.h).
 #pragma once
 
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "core/GsNoteExtras.h"
 #include "recognition/AnalysisFrame.h"
 #include "recognition/DetectorAnalysis.h"
+#include "recognition/network/NetworkBends.h"
 #include "recognition/network/NetworkNotes.h"
 
 class halgdat;
@@ -39,8 +43,10 @@ public:
 
   // The frames of the selection (NetworkFrameCount of its samples).
   int FrameCount() const { return frames_; }
-  void Frames(int first, int count, const float* note, const float* onset);
-  void Finish();
+  // The contour (264 values a frame) is needed only for bends; null otherwise.
+  void Frames(int first, int count, const float* note, const float* onset, const float* contour = nullptr);
+  // Writes the events; returns the notes outside the bands and the notes' bends.
+  TGsNoteExtras Finish();
 
 private:
   void WriteReadyRows();
@@ -52,6 +58,8 @@ private:
   TNoteEventSink addEvent_;
   int frames_;
   TNetworkNoteMaker maker_;
+  bool bends_;
+  TNetworkBendTracker bendTracker_;
   int received_ = 0;         // frames handed over
   int nextRow_ = 0;          // the next row to write
   int heldFirst_ = 0;        // the first frame of held_
@@ -59,9 +67,10 @@ private:
 };
 
 // Runs the installed network over the grid's selection on the analysis's workers (a failure to load it
-// raises TNetworkModelError, whose text names the missing or damaged file) and writes through the sinks.
-// The cancel hook is called at least every 50 ms while the network runs.
-void RunNetworkAnalysis(IAnalysisSamples& samples, const TAnalysisGrid& grid, const TNetworkNoteSettings& settings,
+// raises TNetworkModelError, whose text names the missing or damaged file) and writes through the sinks;
+// returns the notes outside the bands and the bends. The cancel hook is called at least every 50 ms while
+// the network runs.
+TGsNoteExtras RunNetworkAnalysis(IAnalysisSamples& samples, const TAnalysisGrid& grid, const TNetworkNoteSettings& settings,
                         const TRowLevelsSink& rowLevels, const TNoteEventSink& addEvent);
 
 class TNetworkModel;

@@ -38,6 +38,7 @@ bool HoldsSound(const hfguess& gs) {
 
 void BuildNoteMap(hfnmap& map, const hfguess& gs) {
   map.method = gs.method;
+  map.extras = gs.extras;
   if (IsEventMethod(gs.method)) {
     // The detector decided where notes sound: only its events enter the map, sized by the last event row.
     // Events name rows of their own analysis; one outside it (which no analysis or stored GS holds) is

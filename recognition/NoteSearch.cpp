@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/MidiExport.h"
+#include "core/GsNoteExtras.h"
 #include "core/MidiVelocity.h"
 #include "core/TNotes.h"
 #include "core/halgdat.h"
@@ -210,10 +211,12 @@ void TSearch::Peak() {
 // A run of a band's events of one level is one note (a note of the network's touches the next of its band
 // with another level), from its first row's start to the start of the row after it, with
 // the velocity of the network's amplitude (the run's level, 500 ln amplitude): round(127 x amplitude), as
-// basic-pitch writes it. Voices are numbered as the Peak search numbers them, and every note is kept.
+// basic-pitch writes it. The notes of keys no band holds come beside them from the map's extras, and notes
+// take their bends from there. Voices are numbered as the Peak search numbers them, and every note is kept.
 void TSearch::Network() {
   struct TRun {
-    int first, end, band, level;
+    int first, end, band, level;  // band -3 .. 84: MIDI note 24 + band
+    TNoteBendPtr bend;
   };
   std::vector<TRun> runs;
   const int rows = map_.RowCount();
@@ -224,13 +227,31 @@ void TSearch::Network() {
     for (int row = 0; row <= rows; ++row) {
       const int16_t v = row < rows ? cursor.At(row) : kEmptyLevel;
       if (first >= 0 && v != level) {
-        runs.push_back({first, row, band, level});
+        runs.push_back({first, row, band, level, nullptr});
         first = -1;
       }
       if (v > kEmptyLevel && first < 0) {
         first = row;
         level = v;
       }
+    }
+  }
+  // The notes of keys no band holds, and the bends of the notes of the bands (by band and first row).
+  if (map_.extras) {
+    for (const TGsNoteExtras::TNote& n : map_.extras->notes) {
+      if (n.first < 0 || n.end <= n.first) continue;
+      runs.push_back({n.first, n.end, n.key >= 128 ? n.key - 256 : n.key, n.level, n.bend});
+    }
+    std::vector<TGsNoteExtras::TBandBend> bends = map_.extras->bends;
+    auto before = [](const TGsNoteExtras::TBandBend& a, const TGsNoteExtras::TBandBend& b) {
+      return a.band != b.band ? a.band < b.band : a.first < b.first;
+    };
+    std::sort(bends.begin(), bends.end(), before);
+    for (TRun& r : runs) {
+      if (r.band < 0 || r.band >= kBandCount) continue;
+      const TGsNoteExtras::TBandBend key{r.first, static_cast<uint8_t>(r.band), nullptr};
+      const auto it = std::lower_bound(bends.begin(), bends.end(), key, before);
+      if (it != bends.end() && it->band == r.band && it->first == r.first) r.bend = it->bend;
     }
   }
   std::sort(runs.begin(), runs.end(),
@@ -241,16 +262,16 @@ void TSearch::Network() {
     const int volume = VolumeOfMidiVelocity(static_cast<uint8_t>(std::min(velocity, 127.0)));
     const int32_t start = SampleTime(r.first * map_.step), end = SampleTime(r.end * map_.step);
     if (end <= start) continue;  // a stored step too small (or too large) for the run to have a length
-    Add(start, end, r.band, volume, kUnvoiced, kUnvoiced);
+    Add(start, end, r.band, volume, kUnvoiced, kUnvoiced)->bend = r.bend;
   }
   const std::vector<TNote*> order = InStartOrder();
   const std::vector<int> voices = VoicesOf(order, 0);
   // A note that begins where the one before of its band ends keeps that note's voice: in one track the
   // first one's note off comes before the next one's note on, where two tracks would leave a player to
   // end the later note with the earlier one's note off.
-  std::vector<std::pair<int32_t, int>> lastOfBand(kBandCount, {-1, 0});  // its end and voice
+  std::vector<std::pair<int32_t, int>> lastOfKey(256, {-1, 0});  // its end and voice
   for (size_t i = 0; i < order.size(); ++i) {
-    auto& last = lastOfBand[order[i]->key < kBandCount ? order[i]->key : 0];
+    auto& last = lastOfKey[order[i]->key];
     const int voice = last.first == order[i]->StartTime() ? last.second : std::clamp(voices[i], 1, 255);
     last = {order[i]->EndTime(), voice};
     order[i]->track = static_cast<uint8_t>(voice);
@@ -312,12 +333,13 @@ void TSearch::PlaceInOrderOfMaking() {
     int8_t program;
     uint8_t track, channel;
     uint32_t flags, user;
+    TNoteBendPtr bend;
   };
   std::vector<TContents> contents;
   contents.reserve(made_.size());
   for (const TNote* n : made_) {
     contents.push_back({n->StartTime(), n->EndTime(), n->key, n->volume, n->program, n->track, n->channel,
-                        n->flags.load(std::memory_order_relaxed), n->user});
+                        n->flags.load(std::memory_order_relaxed), n->user, n->bend});
   }
   std::vector<TNote*> objects = made_;
   std::sort(objects.begin(), objects.end(), std::less<TNote*>());
@@ -336,6 +358,7 @@ void TSearch::PlaceInOrderOfMaking() {
       notes.InsertNote(objects[i], c.start, c.end, c.key, c.volume, c.program, c.track, c.channel);
       objects[i]->flags.store(c.flags, std::memory_order_relaxed);
       objects[i]->user = c.user;
+      objects[i]->bend = c.bend;
     }
   } catch (...) {
     for (size_t rest = placed; rest < order.size(); ++rest) delete objects[order[rest]];

@@ -1746,6 +1746,14 @@ The program %2 could not be started.</translation>
         <source>Показать линии тактов и долей</source>
         <translation>Show the bar and beat lines</translation>
     </message>
+    <message>
+        <source>Изгибы высоты</source>
+        <translation>Pitch bends</translation>
+    </message>
+    <message>
+        <source>Вибрато, глиссандо и подтяжки нот пишутся в MIDI как изменения высоты тона</source>
+        <translation>Vibrato, slides and bent notes are written to the MIDI file as pitch bends</translation>
+    </message>
 </context>
 <context>
     <name>app/options</name>
@@ -2322,6 +2330,10 @@ Create it?</translation>
     <message>
         <source>Поиск такта и темпа включается значением 1 и выключается значением 0</source>
         <translation>Finding the beat and tempo is turned on by the value 1 and off by 0</translation>
+    </message>
+    <message>
+        <source>Изгибы высоты Нейросети должны быть 1 (вкл.) или 0 (выкл.)</source>
+        <translation>The neural network&apos;s pitch bends must be 1 (on) or 0 (off)</translation>
     </message>
 </context>
 <context>
@@ -3658,8 +3670,9 @@ Plays a MIDI file on a MIDI output device; --list lists the devices.</translatio
   --search N  поиск нот: 1 Локальный, 2 Пиковый (по умолчанию)
   --set ИМЯ=ЗНАЧЕНИЕ  параметр распознавания по имени (apPitchMethod ... apMidiMinor и параметры
               нейросети apNetOnset, apNetFrame в сотых, apNetMinNote в кадрах, apNetNotes:
-              0 улучшенные, 1 как их делает basic-pitch; поиск такта и темпа apNetBeats для
-              нейросети и apBeats для остальных методов: 1 включен, 0 выключен), например
+              0 улучшенные, 1 как их делает basic-pitch; apNetBends: 1 изгибы высоты, 0 без них;
+              поиск такта и темпа apNetBeats для нейросети и apBeats для остальных методов:
+              1 включен, 0 выключен), например
               --set apAdvSensBass=55; можно указать несколько раз
   --gs ФАЙЛ   сохранить также анализ GS
   --beats ФАЙЛ  записать доли: время в секундах, номер такта и доли в такте, доля на строке
@@ -3672,8 +3685,9 @@ Plays a MIDI file on a MIDI output device; --list lists the devices.</translatio
   --search N  note search: 1 Local, 2 Peak (default)
   --set NAME=VALUE  a recognition setting by its name (apPitchMethod ... apMidiMinor, and the neural
               network&apos;s apNetOnset, apNetFrame in hundredths, apNetMinNote in frames, apNetNotes:
-              0 refined, 1 as basic-pitch makes them; finding the beat and tempo, apNetBeats for the
-              neural network and apBeats for the other methods: 1 on, 0 off), e.g.
+              0 refined, 1 as basic-pitch makes them; apNetBends: 1 pitch bends, 0 none; finding
+              the beat and tempo, apNetBeats for the neural network and apBeats for the other methods:
+              1 on, 0 off), e.g.
               --set apAdvSensBass=55; may be given more than once
   --gs FILE   also save the GS analysis
   --beats FILE  write the beats: the time in seconds, the bar and the beat in the bar, a beat a line

@@ -38,6 +38,7 @@ TNote* MakeCopy(const TNote& note) {
              note.channel);
   copy->user = note.user;
   copy->flags.store(note.flags.load() & ~nfPlaying);
+  copy->bend = note.bend;
   return copy.release();
 }
 

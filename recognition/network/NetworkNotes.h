@@ -25,6 +25,8 @@ struct TNetworkNoteSettings {
   int minNoteFrames = 5;        // notes of this many frames or fewer are dropped
   // TNetworkNoteMaker's notes refined (NetworkRefinedNotes.h) rather than the package's own.
   bool refined = false;
+  // Each note's pitch bend from the contour (NetworkBends.h), for the analysis that writes the notes.
+  bool bends = false;
 };
 
 // One note: frames [start, start + frames), key 0..87 (MIDI note 21 + key), mean note output.

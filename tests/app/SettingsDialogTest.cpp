@@ -317,6 +317,28 @@ TEST_F(SettingsDialogTest, TheBeatSwitchIsTheChosenMethodsOwnOnForTheNetworkAndO
   EXPECT_EQ(s->Value(apNetBeats), 1);
 }
 
+// The network's pitch bends: on by default, off kept when chosen, and the defaults turn them on again.
+TEST_F(SettingsDialogTest, TheNetworksPitchBendsShowAndOkWritesThem) {
+  halgdat* s = GetAlgData();
+  EXPECT_EQ(s->Value(apNetBends), 1);
+  WhenShown([](TSettings& f) {
+    EXPECT_EQ(f.SNetBends->text().toStdString(), "Изгибы высоты");
+    EXPECT_TRUE(f.SNetBends->isChecked());
+    f.SNetBends->setChecked(false);
+    f.OKBtn->click();
+  });
+  EXPECT_EQ(SettingsForm()->Execute(), QDialog::Accepted);
+  EXPECT_EQ(s->Value(apNetBends), 0);
+  WhenShown([](TSettings& f) {
+    EXPECT_FALSE(f.SNetBends->isChecked());
+    f.DefaultBtn->click();
+    EXPECT_TRUE(f.SNetBends->isChecked());
+    f.OKBtn->click();
+  });
+  EXPECT_EQ(SettingsForm()->Execute(), QDialog::Accepted);
+  EXPECT_EQ(s->Value(apNetBends), 1);
+}
+
 TEST_F(SettingsDialogTest, WithoutItsModelTheNetworkCannotBeChosenAndAStoredChoiceSaysWhatIsMissing) {
   rztest::TempDir empty;
   const char* before = std::getenv("RZ_NETWORK_MODEL");

@@ -322,3 +322,40 @@ TEST_F(StoredSettingsTest, AStoreThatCannotBeWrittenRaisesAfterTryingEveryValue)
 }
 
 }  // namespace
+
+// The network's pitch bends travel in "Network Bends" ("hnetbnd"), beside the network's other values; a
+// damaged, out-of-range or missing value (every store before it) turns them on.
+TEST_F(StoredSettingsTest, TheNetworksPitchBendsTravelApartAndFallBackToOn) {
+  GetGenData()->RecSave = true;
+  GetAlgData()->Item(apNetBends).SetValue(0);
+  GetAlgData()->Item(apNetNotes).SetValue(1);
+  SaveStoredSettings(store_.Reg(), nullptr);
+  std::vector<char> stored;
+  ASSERT_TRUE(store_.Reg().ReadBlob("Network Bends", stored));
+  EXPECT_EQ(stored, (std::vector<char>{'h', 'n', 'e', 't', 'b', 'n', 'd', 0, 0, 0, 0, 0, 0, 0, 0}));
+  ASSERT_TRUE(store_.Reg().ReadBlob("Network Notes", stored));
+  EXPECT_EQ(stored.size(), 15u) << "hnetnot: its one value only";
+  GetAlgData()->SetDefaults();
+  ASSERT_TRUE(LoadStoredSettings(store_.Reg()));
+  EXPECT_EQ(GetAlgData()->Value(apNetBends), 0);
+  EXPECT_EQ(GetAlgData()->Value(apNetNotes), 1);
+
+  const std::vector<char> outOfRange = {'h', 'n', 'e', 't', 'b', 'n', 'd', 0, 0, 0, 0, 0, 0, 0, 2};
+  for (const std::vector<char>& image : {std::vector<char>{'h', 'n'}, outOfRange}) {
+    ASSERT_TRUE(store_.Reg().WriteBlob("Network Bends", image));
+    GetAlgData()->Item(apNetBends).SetValue(0);
+    EXPECT_TRUE(LoadStoredSettings(store_.Reg()));
+    EXPECT_EQ(GetAlgData()->Value(apNetBends), 1);
+    EXPECT_EQ(GetAlgData()->Value(apNetNotes), 1) << "the network's other settings stay";
+  }
+  {
+    platform::Registry r(store_.Path());
+    ASSERT_TRUE(r.OpenKey(store_.Reg().KeyPath(), false));
+    EXPECT_TRUE(r.DeleteValue("Network Bends"));
+    EXPECT_TRUE(r.DeleteValue("Network Bends Size"));
+    r.CloseKey();
+  }
+  GetAlgData()->Item(apNetBends).SetValue(0);
+  EXPECT_TRUE(LoadStoredSettings(store_.Reg()));
+  EXPECT_EQ(GetAlgData()->Value(apNetBends), 1);
+}

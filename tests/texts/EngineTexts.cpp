@@ -256,6 +256,9 @@ TTable DocumentTexts() {
   t.push_back({"recognition settings: the beat tracker's switch for the other methods",
                "Поиск такта и темпа включается значением 1 и выключается значением 0",
                [] { return RangeMessage(apBeats); }});
+  t.push_back({"recognition settings: range of the network's pitch bends",
+               "Изгибы высоты Нейросети должны быть 1 (вкл.) или 0 (выкл.)",
+               [] { return RangeMessage(apNetBends); }});
   return t;
 }
 

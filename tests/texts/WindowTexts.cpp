@@ -507,6 +507,8 @@ TTable SettingsDialogTexts() {
             {"SNetNotes item 1", "как basic-pitch"},
             {"SNetNotes hint", "Улучшенные: без ложных гармоник и с точными концами; как basic-pitch: как их делает сам пакет"},
             {"SFindBeats", "Найти такт и темп"},
+            {"SNetBends caption", "Изгибы высоты"},
+            {"SNetBends hint", "Вибрато, глиссандо и подтяжки нот пишутся в MIDI как изменения высоты тона"},
             {"STimeTick label", "Временной шаг, мс"},
             {"STimeTick hint", "Точность определения времени нот."},
             {"method parameters group", " Параметры выбранного метода "},

@@ -70,8 +70,9 @@ std::string UsageText() {
             "  --search N  поиск нот: 1 Локальный, 2 Пиковый (по умолчанию)\n"
             "  --set ИМЯ=ЗНАЧЕНИЕ  параметр распознавания по имени (apPitchMethod ... apMidiMinor и параметры\n"
             "              нейросети apNetOnset, apNetFrame в сотых, apNetMinNote в кадрах, apNetNotes:\n"
-            "              0 улучшенные, 1 как их делает basic-pitch; поиск такта и темпа apNetBeats для\n"
-            "              нейросети и apBeats для остальных методов: 1 включен, 0 выключен), например\n"
+            "              0 улучшенные, 1 как их делает basic-pitch; apNetBends: 1 изгибы высоты, 0 без них;\n"
+            "              поиск такта и темпа apNetBeats для нейросети и apBeats для остальных методов:\n"
+            "              1 включен, 0 выключен), например\n"
             "              --set apAdvSensBass=55; можно указать несколько раз\n"
             "  --gs ФАЙЛ   сохранить также анализ GS\n"
             "  --beats ФАЙЛ  записать доли: время в секундах, номер такта и доли в такте, доля на строке\n"
@@ -94,7 +95,7 @@ constexpr const char* kSettingNames[kAlgParamCount] = {
 };
 // The note network's, in the order of their ids from apNetOnset on.
 constexpr const char* kNetworkSettingNames[kNetworkParamCount] = {"apNetOnset", "apNetFrame", "apNetMinNote",
-                                                                    "apNetNotes"};
+                                                                    "apNetNotes", "apNetBends"};
 // The beat tracker's, in the order of their ids from apNetBeats on.
 constexpr const char* kBeatSettingNames[kBeatParamCount] = {"apNetBeats", "apBeats"};
 
@@ -305,7 +306,7 @@ int main(int argc, char** argv) {
     if (a.list) {
       for (const TNote* n : result.midi->notes->notes) {
         std::fprintf(listing, "%9.3f %9.3f %3d %6d %3d %3d\n", n->StartTime() / double(AnalysisRate),
-                    n->EndTime() / double(AnalysisRate), n->key + kFirstBandNote, n->volume, n->track, n->channel);
+                    n->EndTime() / double(AnalysisRate), (n->key + kFirstBandNote) & 0xFF, n->volume, n->track, n->channel);
       }
     }
     const double spent = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();

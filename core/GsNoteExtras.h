@@ -1,0 +1,31 @@
+// What an analysis that decides its notes itself (the note network) knows of them beyond the GS's 84
+// bands: notes of keys no band holds (MIDI 21 to 23 and 108) and each note's pitch bend. It goes with the
+// GS in memory to the note search, which makes the notes; a stored GS does not keep it.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "core/NoteBend.h"
+
+struct TGsNoteExtras {
+  // A note outside the bands: rows [first, end) of the analysis, its key as a note's key (MIDI note minus
+  // 24, modulo 256), its level in the rows' unit.
+  struct TNote {
+    int32_t first = 0;
+    int32_t end = 0;
+    uint8_t key = 0;
+    int16_t level = 0;
+    TNoteBendPtr bend;
+  };
+  // The bend of the note of a band that starts at a row.
+  struct TBandBend {
+    int32_t first = 0;
+    uint8_t band = 0;
+    TNoteBendPtr bend;
+  };
+  std::vector<TNote> notes;
+  std::vector<TBandBend> bends;
+
+  bool empty() const { return notes.empty() && bends.empty(); }
+};
