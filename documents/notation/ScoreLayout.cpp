@@ -312,6 +312,11 @@ Score LayOutScore(const std::vector<NotationNote>& notes, const TempoMap& map, c
     }
     score.parts.push_back(std::move(part));
   }
+  // Parts of one name (tracks of one instrument) are told apart by their numbers: "Violin 1", "Violin 2".
+  std::map<std::string, int> named, numbered;
+  for (const ScorePart& part : score.parts) ++named[part.name];
+  for (ScorePart& part : score.parts)
+    if (named[part.name] > 1) part.name += " " + std::to_string(++numbered[part.name]);
   return score;
 }
 

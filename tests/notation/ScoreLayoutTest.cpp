@@ -84,7 +84,7 @@ TEST(ScoreLayout, PartsStavesAndClefsFollowTheRange) {
   const Score score = LayOutScore(notes, TempoMap::Steady(120), options);
   ASSERT_EQ(score.parts.size(), 3u);
   EXPECT_EQ(score.parts[0].name, "Piano");
-  EXPECT_EQ(score.parts[1].name, "Acoustic Grand Piano");  // no name: the instrument's
+  EXPECT_EQ(score.parts[1].name, "Acoustic Grand Piano 1");  // no name: the instrument's, numbered
   ASSERT_EQ(score.parts[0].staves.size(), 2u);
   EXPECT_EQ(score.parts[0].staves[0].clef, Clef::Treble);
   EXPECT_EQ(score.parts[0].staves[1].clef, Clef::Bass);
@@ -95,6 +95,18 @@ TEST(ScoreLayout, PartsStavesAndClefsFollowTheRange) {
   EXPECT_EQ(score.parts[1].staves[0].clef, Clef::Bass);
   ASSERT_EQ(score.parts[2].staves.size(), 1u);
   EXPECT_EQ(score.parts[2].staves[0].clef, Clef::Treble);
+}
+
+TEST(ScoreLayout, PartsOfOneNameAreNumbered) {
+  std::vector<NotationNote> notes;
+  for (int track = 1; track <= 4; ++track) notes.push_back({0.0, 1.0, 60 + track, track, track == 4 ? 40 : 0, 1});
+  NotationOptions options;
+  options.trackNames = {"", "", "", "", "Violin"};
+  const Score score = LayOutScore(notes, TempoMap::Steady(120), options);
+  std::vector<std::string> names;
+  for (const auto& part : score.parts) names.push_back(part.name);
+  EXPECT_EQ(names, (std::vector<std::string>{"Acoustic Grand Piano 1", "Acoustic Grand Piano 2", "Acoustic Grand Piano 3",
+                                             "Violin"}));
 }
 
 TEST(ScoreLayout, TheGrandStaffSplitFollowsTheHands) {
