@@ -147,6 +147,12 @@ void TMidiPropertyForm::OKBtnClick() {
     notes_->meterDenominator = static_cast<uint8_t>(power);
     changed = true;
   }
+  // A tempo or meter set here holds for the whole file: the tempo map the notes had (found in the recording
+  // or read from a file) gives way to it; the notes keep their seconds.
+  if (changed) {
+    notes_->tempoMap.reset();
+    notes_->tempoMapDivision = 0;
+  }
   const int keyIndex = SMidiKey->currentIndex();
   if (keyIndex >= 0 && keyIndex - 7 != notes_->keySignature) {
     notes_->keySignature = static_cast<int8_t>(keyIndex - 7);

@@ -189,8 +189,8 @@ std::vector<uint8_t> TimeSignatureData(const Meter& meter) {
 
 // The conductor track of a tempo map: its first tempo and meter at tick 0, every later one in tick order (a
 // meter before a tempo at one tick).
-void WriteTempoMap(const MidiTempoEvents& map, hmid& out) {
-  out.division = kMapDivision;
+void WriteTempoMap(const MidiTempoEvents& map, hmid& out, int division) {
+  out.division = division;
   out.tempo = static_cast<int32_t>(map.tempos.front().microsecondsPerQuarter);
   const std::vector<uint8_t> first = TimeSignatureData(map.meters.front().meter);
   out.meterNumerator = first[0];
@@ -232,12 +232,20 @@ void ExportNotesToMid(const TNotes& notes, hmid& out) {
   if (notes.keySignatureAsRead.Matches(notes.keySignature, notes.minor))
     out.keySignatureData = notes.keySignatureAsRead.data;
 
-  // A tempo map found in the recording: its tempo and meter events, and the notes' ticks by it.
+  // A tempo map (found in the recording, or read from a MIDI file): its tempo and meter events, and the
+  // notes' ticks by it, at the division of the file it was read from, whose ticks its changes lie on.
   std::optional<MidiTempoEvents> map;
   if (notes.tempoMap) {
-    map = MakeMidiTempoEvents(*notes.tempoMap, kMapDivision);
-    WriteTempoMap(*map, out);
-    clock = {0.0, &map->written, kMapDivision};
+    const int division = notes.tempoMapDivision >= 1 && notes.tempoMapDivision <= 0x7FFF ? notes.tempoMapDivision
+                                                                                          : kMapDivision;
+    map = MakeMidiTempoEvents(*notes.tempoMap, division);
+    const std::optional<std::vector<uint8_t>> read = out.timeSignatureData;
+    WriteTempoMap(*map, out, division);
+    // The first time signature of the file read goes back as it was while it is still the map's first.
+    if (read && notes.meterDenominator <= 6 &&
+        map->meters.front().meter == Meter{notes.meterNumerator, 1 << notes.meterDenominator})
+      out.timeSignatureData = read;
+    clock = {0.0, &map->written, division};
   }
 
   const size_t names = std::min<size_t>(notes.trackNames.size(), 256);

@@ -7,6 +7,7 @@
 
 #include "core/MidiVelocity.h"
 #include "core/TNotes.h"
+#include "core/TempoMap.h"
 
 using namespace MIDIParser;
 
@@ -65,6 +66,11 @@ private:
   uint8_t programs_[16] = {};
   bool haveTimeSignature_ = false;
   bool haveKeySignature_ = false;
+  // Every time signature the map can hold, at its tick.
+  std::vector<std::pair<uint32_t, Meter>> meters_;
+
+  // The file's tempo map, when its tempo or meter ever changes.
+  void TakeTempoMap();
 };
 
 bool Importer::Close(std::map<KeyIndex, KeyPlaying>::iterator playing, uint64_t end) {
@@ -102,6 +108,8 @@ bool Importer::OnMeta(const TMidiEvent& event) {
       break;
     }
     case 0x58:
+      if (event.length >= 2 && event.data[0] >= 1 && event.data[1] <= 6)
+        meters_.push_back({parser_.CurrentTick(), Meter{event.data[0], 1 << event.data[1]}});
       if (!haveTimeSignature_ && event.length == 4) {
         // The beat is 2 to this power; beyond 2^30 it is no number the program can show or keep as it is,
         // and a meter written back from anything else would be another meter.
@@ -131,6 +139,28 @@ bool Importer::OnMeta(const TMidiEvent& event) {
   return true;
 }
 
+void Importer::TakeTempoMap() {
+  if (parser_.IsSmpte() || parser_.Division() == 0) return;  // no quarter notes to count in
+  const double division = parser_.Division();
+  std::vector<TempoChange> tempos;
+  bool changes = false;
+  for (const TTempoPoint& point : parser_.TempoMap()) {
+    if (point.tempo == 0) continue;
+    const TempoChange change{point.tick / division, 60000000.0 / point.tempo};
+    if (!tempos.empty() && point.tick > 0 && change.quartersPerMinute != tempos.back().quartersPerMinute) changes = true;
+    tempos.push_back(change);
+  }
+  std::vector<MeterChange> meters;
+  for (const auto& [tick, meter] : meters_) {
+    if (!meters.empty() && tick > 0 && !(meter == meters.back().meter)) changes = true;
+    if (meters.empty() && tick > 0 && !(meter == Meter{})) changes = true;  // 4/4 until then
+    meters.push_back({tick / division, meter});
+  }
+  if (!changes) return;
+  notes_.tempoMap = TempoMap::FromTempoChanges(tempos, meters);
+  notes_.tempoMapDivision = static_cast<int32_t>(parser_.Division());
+}
+
 TMidiParserResult Importer::Run() {
   parser_.Rewind();
   notes_.Clear();
@@ -146,6 +176,8 @@ TMidiParserResult Importer::Run() {
   notes_.meterDenominator = 2;
   notes_.timeSignatureAsRead = {};
   notes_.keySignatureAsRead = {};
+  notes_.tempoMap.reset();
+  notes_.tempoMapDivision = 0;
 
   TMidiEvent event;
   while (parser_.NextTimedEvent(event) == mpOk) {
@@ -184,6 +216,7 @@ TMidiParserResult Importer::Run() {
   while (!playing_.empty())
     if (!Close(playing_.begin(), end)) return mpBadFormat;
   notes_.NewNotes(made_);
+  TakeTempoMap();
   return mpOk;
 }
 

@@ -349,6 +349,51 @@ TEST_F(MidiWindowTest, SavingWritesAStandardMidiFile) {
   EXPECT_EQ(dialogs[0].title, "Сохранение MIDI файлов");
 }
 
+// A file whose tempo and meter change keeps them (and its notes their ticks) through the MIDI window's save,
+// the note editor opened from it, the editor's ".wne" file and the MIDI window the editor makes; mido reads
+// the files (tests/midi/tempo_map_file.py).
+TEST_F(MidiWindowTest, AFilesTempoMapGoesThroughTheWindowsTheEditorAndTheirFiles) {
+  const std::string script = rztest::SourcePath("tests/midi/tempo_map_file.py");
+  const std::string source = dir / "changes.mid";
+  auto python = [&](const std::string& args) {
+    return rztest::Run(std::string(rztest::Python()) + " " + rztest::ShellQuote(script) + " " + args + " 2>&1");
+  };
+  const rztest::RunResult made = python("make " + rztest::ShellQuote(source));
+  ASSERT_EQ(made.status, 0) << made.output;
+  OpenFile(source);
+  Pump();
+  auto* w = dynamic_cast<TMIDIChild*>(main->ActiveDocumentWindow());
+  ASSERT_NE(w, nullptr);
+  ASSERT_TRUE(w->MidDocument()->notes->tempoMap) << "the file's tempo map is read";
+  choices.push_back(dir / "saved.mid");
+  ASSERT_TRUE(w->SaveAs());
+  rztest::RunResult same = python("compare " + rztest::ShellQuote(source) + " " + rztest::ShellQuote(dir / "saved.mid"));
+  EXPECT_EQ(same.status, 0) << same.output;
+
+  w->doEditMidi->trigger();
+  Pump();
+  auto* editor = dynamic_cast<TNoteEditor*>(main->ActiveDocumentWindow());
+  ASSERT_NE(editor, nullptr);
+  auto* edited = dynamic_cast<hNEData*>(editor->Document().Get());
+  ASSERT_TRUE(edited && edited->notes->tempoMap);
+  EXPECT_TRUE(*edited->notes->tempoMap == *w->MidDocument()->notes->tempoMap);
+  choices.push_back(dir / "edited.wne");
+  ASSERT_TRUE(editor->SaveAs());
+  TPtr<hNEData> reread = LoadNoteEditorFile(dir / "edited.wne");
+  ASSERT_TRUE(reread->notes->tempoMap);
+  EXPECT_TRUE(*reread->notes->tempoMap == *edited->notes->tempoMap);
+  EXPECT_EQ(reread->notes->tempoMapDivision, 96);
+
+  editor->doGenerateMIDI->trigger();
+  Pump();
+  auto* back = dynamic_cast<TMIDIChild*>(main->ActiveDocumentWindow());
+  ASSERT_TRUE(back && back != w);
+  choices.push_back(dir / "from-editor.mid");
+  ASSERT_TRUE(back->SaveAs());
+  same = python("compare " + rztest::ShellQuote(source) + " " + rztest::ShellQuote(dir / "from-editor.mid"));
+  EXPECT_EQ(same.status, 0) << same.output;
+}
+
 TEST_F(MidiWindowTest, TheNoteEditorOpensOnACopyOfTheNotesAndTheSameSource) {
   TPtr<TGSData> gs = TPtr<TGSData>::New();
   TPtr<TNotes> notes = Notes({{0, 500, 60}});
@@ -591,6 +636,35 @@ TEST_F(MidiPropertiesTest, EachChangedControlWritesItsFieldOnly) {
     others += notes->meterDenominator != before.meterDenominator;
     others += notes->copyright != before.copyright;
     EXPECT_EQ(others, 1);
+  }
+}
+
+// A tempo or meter set in the dialog replaces the notes' tempo map; the key, the mode and the title keep it.
+TEST_F(MidiPropertiesTest, ATempoOrMeterSetByHandReplacesTheTempoMap) {
+  struct Case {
+    const char* what;
+    std::function<void(TMidiPropertyForm&)> change;
+    bool keepsMap;
+  } cases[] = {
+      {"tempo", [](TMidiPropertyForm& f) { f.SMidiTempo->SetValue(200); }, false},
+      {"numerator", [](TMidiPropertyForm& f) { f.SMidiMeterU->SetValue(3); }, false},
+      {"denominator", [](TMidiPropertyForm& f) { f.SMidiMeterD->setCurrentIndex(3); }, false},
+      {"key", [](TMidiPropertyForm& f) { f.SMidiKey->setCurrentIndex(8); }, true},
+      {"minor", [](TMidiPropertyForm& f) { f.SMidiMinor->setChecked(true); }, true},
+      {"title", [](TMidiPropertyForm& f) { f.CopyrightEdit->setText("(c) me"); }, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    notes = Notes({{0, 500, 60}});
+    notes->tempoMap = TempoMap::FromTempoChanges({{0, 90}, {8, 140}}, {{0, {3, 4}}});
+    notes->tempoMapDivision = 96;
+    WhenShown([&](TMidiPropertyForm& f) {
+      c.change(f);
+      f.OKBtn->click();
+    });
+    EXPECT_TRUE(EditMidiProperties(notes, "x"));
+    EXPECT_EQ(notes->tempoMap.has_value(), c.keepsMap);
+    EXPECT_EQ(notes->tempoMapDivision, c.keepsMap ? 96 : 0);
   }
 }
 

@@ -121,7 +121,8 @@ TEST(MidiRoundTrip, NotesShorterThanATickAreWrittenOneTickLong) {
 
 // A file opened and saved again keeps every note on its tick: at the file's own tempo with 120 ticks per
 // quarter note the ticks are the same, at other divisions each note lies on the nearest tick of the new
-// division (either one when it lies halfway), and a note of the file never becomes shorter than a tick.
+// division (either one when it lies halfway), and a note of the file never becomes shorter than a tick. A
+// file whose tempo changes keeps its tempo map and its division, and so every tick.
 TEST(MidiRoundTrip, FilesOpenedAndSavedKeepEveryNoteOnItsTick) {
   struct Case {
     const char* what;
@@ -137,6 +138,7 @@ TEST(MidiRoundTrip, FilesOpenedAndSavedKeepEveryNoteOnItsTick) {
       {"384 per quarter at 33 per minute", 384, {{0, 1818181}}, true},
       {"1000 per quarter at 120 per minute", 1000, {{0, 500000}}, true},
       {"120 per quarter with tempo changes", 120, {{0, 1200000}, {700, 437500}, {1500, 1463414}}, false},
+      {"96 per quarter with tempo changes", 96, {{0, 600000}, {333, 437500}, {1001, 1463414}}, false},
       {"SMPTE 25 frames of 40 ticks", 0xE728, {}, true},
       {"SMPTE 30 frames of 80 ticks", 0xE250, {}, true},
       {"SMPTE 24 frames of 4 ticks", 0xE804, {}, false},
@@ -177,11 +179,13 @@ TEST(MidiRoundTrip, FilesOpenedAndSavedKeepEveryNoteOnItsTick) {
     const std::vector<FileNote> out = MidoNotes(saved, &outTempo);
     ASSERT_EQ(out.size(), in.size());
     const uint32_t firstTempo = c.tempos.empty() || c.tempos[0].first != 0 ? 500000 : c.tempos[0].second;
-    EXPECT_EQ(outTempo, firstTempo);
+    const bool keepsMap = c.tempos.size() > 1;
+    EXPECT_EQ(outTempo, keepsMap ? c.tempos.back().second : firstTempo) << "the last tempo event written";
     // Where a tick of the file lies in ticks of the saved file, as a fraction num / den: its time in
     // microseconds x 120 / the saved tempo.
     auto exactTick = [&](uint32_t tick) {
       if (smpte) return std::pair<uint64_t, uint64_t>{uint64_t(tick) * 1000000 * 120, uint64_t(ticksPerSecond) * 500000};
+      if (keepsMap) return std::pair<uint64_t, uint64_t>{tick, 1};
       uint64_t micro = 0;  // microseconds x division
       uint32_t at = 0, tempo = 500000;
       for (const auto& [changeTick, changeTempo] : c.tempos) {
