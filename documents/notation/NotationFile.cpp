@@ -54,6 +54,11 @@ NotationFormat NotationFormatOf(const std::string& path) {
   return NotationFormat::None;
 }
 
+std::optional<ScoreKey> DocumentKeyOf(const TNotes& notes) {
+  if (notes.keySignature == 0 && notes.minor == 0) return std::nullopt;
+  return ScoreKey{std::clamp<int>(notes.keySignature, -7, 7), notes.minor != 0};
+}
+
 TempoMap DocumentMapOf(const TNotes& notes) {
   if (notes.tempoMap) return *notes.tempoMap;
   const int denominator = notes.meterDenominator < 7 ? 1 << notes.meterDenominator : 4;
@@ -62,7 +67,9 @@ TempoMap DocumentMapOf(const TNotes& notes) {
 
 std::string NotationFileBytes(const TNotes& notes, const TempoMap& map, const NotationOptions& options,
                               NotationFormat format) {
-  const Score score = LayOutScore(NotationNotesOf(notes), map, options);
+  NotationOptions keyed = options;
+  if (!keyed.key) keyed.key = DocumentKeyOf(notes);
+  const Score score = LayOutScore(NotationNotesOf(notes), map, keyed);
   const std::string text = MusicXmlText(score, {options.title, ProductString, Today()});
   return format == NotationFormat::CompressedMusicXml ? MxlArchive(text) : text;
 }

@@ -18,9 +18,15 @@ enum class NotationFormat { None, MusicXml, CompressedMusicXml };
 NotationFormat NotationFormatOf(const std::string& path);
 
 // The file's bytes: the notes laid out on the map (see LayOutScore), the title of the options, the
-// program's name as the software that wrote it and today's date.
+// program's name as the software that wrote it and today's date. The key is the options' when they name
+// one, else the document's own (DocumentKeyOf), else the key found from the notes.
 std::string NotationFileBytes(const TNotes& notes, const TempoMap& map, const NotationOptions& options,
                               NotationFormat format);
+
+// The key the document names: the key signature of its MIDI file properties (what the user set there, or
+// what the MIDI file it was read from carries) when it is not C major, which is every document's default;
+// none for C major.
+std::optional<ScoreKey> DocumentKeyOf(const TNotes& notes);
 
 // The document's tempo map: the beats found in its recording, or else its tempo and meter, steady from
 // time 0.

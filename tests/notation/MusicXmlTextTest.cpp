@@ -1,9 +1,12 @@
 // The text of a score: what is written once for the whole score, and names made well-formed XML.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
+#include "core/TNotes.h"
 #include "documents/notation/MusicXmlText.h"
+#include "documents/notation/NotationFile.h"
 #include "tests/support/TestSupport.h"
 
 using notation::LayOutScore;
@@ -76,5 +79,35 @@ TEST(MusicXmlText, NamesAreWellFormedXmlWhateverTheirBytes) {
     EXPECT_NE(text.find("<work-title>" + c.written + "</work-title>"), std::string::npos) << c.what;
     rztest::WriteFileText(dir / "score.musicxml", text);
     EXPECT_EQ(rztest::Run("xmllint --noout " + rztest::ShellQuote(dir / "score.musicxml")).status, 0) << c.what;
+  }
+}
+
+TEST(MusicXmlText, TheKeyIsTheUsersTheDocumentsOrTheNotes) {
+  // A D major scale.
+  struct Case {
+    const char* what;
+    int documentFifths;
+    bool documentMinor;
+    std::optional<notation::ScoreKey> asked;
+    const char* written;
+  };
+  const Case cases[] = {
+      {"found from the notes", 0, false, std::nullopt, "<fifths>2</fifths><mode>major</mode>"},
+      {"the document's key signature", -3, true, std::nullopt, "<fifths>-3</fifths><mode>minor</mode>"},
+      {"A minor in the document", 0, true, std::nullopt, "<fifths>0</fifths><mode>minor</mode>"},
+      {"a signature past seven flats is read as seven", -9, false, std::nullopt, "<fifths>-7</fifths><mode>major</mode>"},
+      {"the key asked for first", -3, true, notation::ScoreKey{4, false}, "<fifths>4</fifths><mode>major</mode>"},
+  };
+  for (const Case& c : cases) {
+    TNotes notes;
+    const int scale[8] = {62, 64, 66, 67, 69, 71, 73, 74};
+    for (int i = 0; i < 8; ++i) notes.NewNote(i * 11025, (i + 1) * 11025, static_cast<uint8_t>(scale[i] - 24), 0, 0, 1, 1);
+    notes.keySignature = static_cast<int8_t>(c.documentFifths);
+    notes.minor = c.documentMinor ? 1 : 0;
+    NotationOptions options;
+    options.key = c.asked;
+    const std::string text =
+        notation::NotationFileBytes(notes, notation::DocumentMapOf(notes), options, notation::NotationFormat::MusicXml);
+    EXPECT_NE(text.find(c.written), std::string::npos) << c.what;
   }
 }
