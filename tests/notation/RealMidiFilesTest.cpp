@@ -11,8 +11,8 @@
 
 TEST(RealMidiFiles, MuseScoreReadsBackTheirNotes) {
   const std::string folder = "/usr/share/games/openttd/baseset/openmsx/";
-  // 5/4, 4/4 and 6/4; a tempo each; 7,800 notes.
-  const char* files[] = {"5432gone_redfarn.mid", "coconut_run2.mid", "the_hobo_redfarn.mid", "city_blues_redfarn.mid",
+  // 5/4, 4/4 and 6/4; one with 31 tempo changes (its tempo map read with it); 7,960 notes.
+  const char* files[] = {"5432gone_redfarn.mid", "coconut_run2.mid", "the_hobo_redfarn.mid", "midnight_snow_run.mid",
                          "train_filled_with_cash.mid"};
   rztest::TempDir dir;
   std::string command = std::string(rztest::Python()) + " " +
