@@ -3521,10 +3521,34 @@ Writes the frames of the GIF file IN as PNG files (a single frame, or frame N co
         <translation>The file ends before its data does.</translation>
     </message>
     <message>
-        <source>Использование: rz-midi ВХОД.mid ВЫХОД.mid [--key ТОНАЛЬНОСТЬ]
-Читает MIDI-файл так, как его открывает программа, и сохраняет его снова; ВЫХОД с расширением .musicxml или .mxl получает ноты в формате MusicXML, в тональности --key (например D, F#m, Bb, Ebm) или найденной по нотам.</source>
-        <translation>Usage: rz-midi IN.mid OUT.mid [--key KEY]
-Reads a MIDI file as the program opens it and saves it again; an OUT named .musicxml or .mxl gets the notes as MusicXML sheet music, in the key of --key (for example D, F#m, Bb, Ebm) or else the key found from the notes.</translation>
+        <source>Использование: rz-midi ВХОД.mid ВЫХОД.mid [--key ТОНАЛЬНОСТЬ] [--quantize СЕТКА [--strength П] [--swing П] [--ends]]
+Читает MIDI-файл так, как его открывает программа, и сохраняет его снова; ВЫХОД с расширением .musicxml или .mxl получает ноты в формате MusicXML, в тональности --key (например D, F#m, Bb, Ebm) или найденной по нотам.
+--quantize СЕТКА  квантовать ноты по сетке темпа и размера файла: 1/1, 1/2, 1/4, 1/8, 1/16, 1/32, триоли с t на конце (1/8t)
+--strength П  насколько сдвигать ноты к сетке, 0..100 % (по умолчанию 100)
+--swing П  где лежит вторая линия каждой пары шагов сетки, 50..75 % (по умолчанию 50, ровно)
+--ends  квантовать и концы нот (иначе нота сдвигается целиком и сохраняет длину)</source>
+        <translation>Usage: rz-midi IN.mid OUT.mid [--key KEY] [--quantize GRID [--strength P] [--swing P] [--ends]]
+Reads a MIDI file as the program opens it and saves it again; an OUT named .musicxml or .mxl gets the notes as MusicXML sheet music, in the key of --key (for example D, F#m, Bb, Ebm) or else the key found from the notes.
+--quantize GRID  quantize the notes to a grid of the file&apos;s tempo and time signature: 1/1, 1/2, 1/4, 1/8, 1/16, 1/32, with a t after it for triplets (1/8t)
+--strength P  how far the notes move towards the grid, 0 to 100 % (100 by default)
+--swing P  where the second line of each pair of grid steps lies, 50 to 75 % (50 by default: straight)
+--ends  quantize the ends of the notes too (otherwise a note moves whole and keeps its length)</translation>
+    </message>
+    <message>
+        <source>Сетки «%1» нет: возьмите 1/1, 1/2, 1/4, 1/8, 1/16 или 1/32, для триолей с t на конце (1/8t).</source>
+        <translation>There is no grid “%1”: use 1/1, 1/2, 1/4, 1/8, 1/16 or 1/32, with a t after it for triplets (1/8t).</translation>
+    </message>
+    <message>
+        <source>Сила квантования «%1» должна лежать в диапазоне 0..100 %.</source>
+        <translation>The quantize strength “%1” must lie within 0 to 100 %.</translation>
+    </message>
+    <message>
+        <source>Свинг «%1» должен лежать в диапазоне 50..75 %.</source>
+        <translation>The swing “%1” must lie within 50 to 75 %.</translation>
+    </message>
+    <message>
+        <source>--strength, --swing и --ends задаются вместе с --quantize.</source>
+        <translation>--strength, --swing and --ends are given together with --quantize.</translation>
     </message>
     <message>
         <source>Выходной файл совпадает с входным.</source>

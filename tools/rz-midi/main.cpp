@@ -1,5 +1,6 @@
 // rz-midi IN.mid OUT.mid: imports a MIDI file into a note document and exports it again, as opening and
-// saving it in the program would; an OUT named .musicxml or .mxl is written as sheet music instead, titled
+// saving it in the program would, its notes quantised first with --quantize (tools/rz-midi/QuantizeOption.h);
+// an OUT named .musicxml or .mxl is written as sheet music instead, titled
 // by the input's name, in the key of --key (D, F#m, Bb, Ebm...) or else the key found from the notes. A file the reader refuses prints its error, with why on the line below,
 // and exits with 1. The summary
 // of what was read (notes, named tracks, tempo, meter, key) goes to the standard error stream, so that OUT
@@ -19,6 +20,7 @@
 #include "documents/notation/NotationFile.h"
 #include "platform/base/Translation.h"
 #include "tools/ToolUsage.h"
+#include "tools/rz-midi/QuantizeOption.h"
 
 using platform::Tr;
 
@@ -39,9 +41,21 @@ std::string RefusalReason(MIDIParser::TMidiParserResult code, const std::string&
 
 std::string UsageText() {
   return Tr("rz-midi",
-            "Использование: rz-midi ВХОД.mid ВЫХОД.mid [--key ТОНАЛЬНОСТЬ]\nЧитает MIDI-файл так, как его открывает "
+            "Использование: rz-midi ВХОД.mid ВЫХОД.mid [--key ТОНАЛЬНОСТЬ] [--quantize СЕТКА [--strength П] "
+            "[--swing П] [--ends]]\nЧитает MIDI-файл так, как его открывает "
             "программа, и сохраняет его снова; ВЫХОД с расширением .musicxml или .mxl получает ноты в формате "
-            "MusicXML, в тональности --key (например D, F#m, Bb, Ebm) или найденной по нотам.");
+            "MusicXML, в тональности --key (например D, F#m, Bb, Ebm) или найденной по нотам.\n"
+            "--quantize СЕТКА  квантовать ноты по сетке темпа и размера файла: 1/1, 1/2, 1/4, 1/8, 1/16, 1/32, "
+            "триоли с t на конце (1/8t)\n"
+            "--strength П  насколько сдвигать ноты к сетке, 0..100 % (по умолчанию 100)\n"
+            "--swing П  где лежит вторая линия каждой пары шагов сетки, 50..75 % (по умолчанию 50, ровно)\n"
+            "--ends  квантовать и концы нот (иначе нота сдвигается целиком и сохраняет длину)");
+}
+
+// A value of --quantize, --strength or --swing the tool cannot take: what is wrong, then the usage.
+int BadValue(const std::string& text) {
+  std::fprintf(stderr, "%s\n", text.c_str());
+  return tools::Usage(UsageText());
 }
 
 // The notes as a whole MIDI file, for the writer of whole files.
@@ -88,10 +102,33 @@ int main(int argc, char** argv) {
   if (tools::AsksForHelp(argc, argv)) return tools::Usage(UsageText(), true);
   std::vector<char*> files;
   std::optional<notation::ScoreKey> key;
+  std::optional<QuantizeSettings> quantize;
+  std::optional<double> strength, swing;
+  bool ends = false;
   for (int i = 1; i < argc; ++i) {
-    if (std::string(argv[i]) == "--key" && i + 1 < argc) {
+    const std::string arg = argv[i];
+    if (arg == "--key" && i + 1 < argc) {
       key = notation::KeyNamed(argv[++i]);
       if (!key) return tools::Usage(UsageText());
+    } else if (arg == "--quantize" && i + 1 < argc) {
+      const std::optional<GridDivision> grid = GridNamed(argv[++i]);
+      if (!grid)
+        return BadValue(platform::Fill(Tr("rz-midi", "Сетки «%1» нет: возьмите 1/1, 1/2, 1/4, 1/8, 1/16 или 1/32, "
+                                                     "для триолей с t на конце (1/8t)."),
+                                       {argv[i]}));
+      quantize = QuantizeSettings{};
+      quantize->grid = *grid;
+    } else if (arg == "--strength" && i + 1 < argc) {
+      strength = PercentNamed(argv[++i], 0, 100);
+      if (!strength)
+        return BadValue(platform::Fill(Tr("rz-midi", "Сила квантования «%1» должна лежать в диапазоне 0..100 %."),
+                                       {argv[i]}));
+    } else if (arg == "--swing" && i + 1 < argc) {
+      swing = PercentNamed(argv[++i], 50, 75);
+      if (!swing)
+        return BadValue(platform::Fill(Tr("rz-midi", "Свинг «%1» должен лежать в диапазоне 50..75 %."), {argv[i]}));
+    } else if (arg == "--ends") {
+      ends = true;
     } else if (argv[i][0] == '-' && argv[i][1] != '\0') {
       return tools::Usage(UsageText());
     } else {
@@ -99,6 +136,14 @@ int main(int argc, char** argv) {
     }
   }
   if (files.size() != 2) return tools::Usage(UsageText());
+  // The quantiser's settings mean nothing without its grid.
+  if (!quantize && (strength || swing || ends))
+    return BadValue(Tr("rz-midi", "--strength, --swing и --ends задаются вместе с --quantize."));
+  if (quantize) {
+    quantize->strengthPercent = strength.value_or(100.0);
+    quantize->swingPercent = swing.value_or(50.0);
+    quantize->ends = ends;
+  }
   const char* in = files[0];
   const char* out = files[1];
   // A file size limit makes a write fail (and the save be abandoned) instead of ending the process.
@@ -115,6 +160,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "%s: %s\n%s\n", in, kReadErrorText.Shown(), RefusalReason(code, in).c_str());
     return 1;
   }
+  if (quantize) QuantizeDocument(notes, notation::DocumentMapOf(notes), *quantize);
   const bool written = notation::NotationFormatOf(out) != notation::NotationFormat::None
                            ? WriteNotation(notes, in, out, key)
                            : WriteMidi(notes, out);

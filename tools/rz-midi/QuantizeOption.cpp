@@ -1,0 +1,60 @@
+#include "tools/rz-midi/QuantizeOption.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstdlib>
+#include <vector>
+
+#include "core/TNotes.h"
+
+namespace {
+
+constexpr double kRate = 22050.0;  // the notes' times are samples at the analysis rate
+
+int32_t SampleOf(double seconds) {
+  if (!std::isfinite(seconds)) return 0;
+  return static_cast<int32_t>(std::clamp<double>(std::llround(seconds * kRate), 0.0, INT32_MAX));
+}
+
+}  // namespace
+
+std::optional<GridDivision> GridNamed(const std::string& text) {
+  for (int value : {1, 2, 4, 8, 16, 32}) {
+    const std::string name = "1/" + std::to_string(value);
+    if (text == name) return GridDivision{value, false};
+    if (text == name + "t") return GridDivision{value, true};
+  }
+  return std::nullopt;
+}
+
+std::optional<double> PercentNamed(const std::string& text, double least, double most) {
+  std::string number = text;
+  if (!number.empty() && number.back() == '%') number.pop_back();
+  if (number.empty() || number.find_first_not_of("0123456789.") != std::string::npos) return std::nullopt;
+  char* end = nullptr;
+  const double value = std::strtod(number.c_str(), &end);
+  if (*end != '\0' || !std::isfinite(value) || value < least || value > most) return std::nullopt;
+  return value;
+}
+
+void QuantizeDocument(TNotes& notes, const TempoMap& map, const QuantizeSettings& settings) {
+  const std::vector<TNote*> all(notes.notes.begin(), notes.notes.end());
+  for (TNote* note : all) {
+    const NoteTimes in{note->start.time / kRate, note->end.time / kRate};
+    const NoteTimes out = QuantizeNote(map, in, settings);
+    // A time left where it was keeps its sample; one moved onto its line from within half a sample of it
+    // rounds back to the same sample.
+    const int32_t start = out.start == in.start ? note->start.time : SampleOf(out.start);
+    int32_t end = out.end == in.end ? note->end.time : SampleOf(out.end);
+    if (end <= start) end = start == INT32_MAX ? start : start + 1;
+    // The start moves first when it stays below the present end, the end first otherwise.
+    if (start < note->end.time) {
+      note->SetStart(start);
+      note->SetEnd(end);
+    } else {
+      note->SetEnd(end);
+      note->SetStart(start);
+    }
+  }
+}
