@@ -9,8 +9,12 @@
 
 class TGSData;
 class TMidData;
+class hNEData;
 
 // The Standard MIDI File of WriteFile, written into output; throws as TMidData::WriteFile does.
 void PrepareMidiFile(TMidData& document, const std::string& path, platform::SaveOutput& output);
 // The ".gs" file of WriteFile, written into output; throws as TGSData::WriteFile does.
 void PrepareGSFile(TGSData& document, const std::string& path, platform::SaveOutput& output);
+// The note editor's ".wne" file of WriteFile (the record and its addition), written into output; throws as
+// hNEData::WriteFile does.
+void PrepareNoteEditorFile(hNEData& document, const std::string& path, platform::SaveOutput& output);

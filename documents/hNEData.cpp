@@ -5,8 +5,10 @@
 #include "core/ObjectFile.h"
 #include "core/TBaseStream.h"
 #include "documents/NoteFileAddition.h"
+#include "documents/NoteFileBends.h"
 #include "documents/NoteFileTempoMap.h"
 #include "documents/NotesRecord.h"
+#include "documents/PreparedFiles.h"
 #include "documents/TGSData.h"
 
 namespace {
@@ -16,6 +18,10 @@ NoteFileAddition AdditionOf(const hNEData& document) {
   NoteFileAddition addition;
   if (document.notes && document.notes->tempoMap)
     addition.Put(kTempoMapTag, EncodeTempoMapChunk(*document.notes->tempoMap, document.notes->tempoMapDivision));
+  if (document.notes) {
+    std::vector<uint8_t> bends = EncodeBendsChunk(*document.notes);
+    if (!bends.empty()) addition.Put(kBendsTag, std::move(bends));
+  }
   return addition;
 }
 
@@ -32,6 +38,8 @@ bool ApplyAddition(const NoteFileAddition& addition, hNEData& document) {
     }
     whole = whole && read != TempoMapChunkRead::kDamaged;
   }
+  if (const NoteFileChunk* chunk = addition.Find(kBendsTag))
+    whole = DecodeBendsChunk(chunk->bytes, *document.notes) != BendsChunkRead::kDamaged && whole;
   return whole;
 }
 
@@ -63,6 +71,13 @@ hNEData::~hNEData() = default;
 void hNEData::Load(TBaseStream& stream) { LoadNotesRecord(stream, "hNEData", *this, source, notes); }
 
 void hNEData::Save(TBaseStream& stream) { SaveNotesRecord(stream, "hNEData", *this, source, notes); }
+
+void PrepareNoteEditorFile(hNEData& document, const std::string& target, platform::SaveOutput& output) {
+  TNoteEditorFileImage image(document);
+  std::string detail;
+  if (!WriteObjectToOutput(target.c_str(), image, output, detail))
+    throw std::runtime_error(kNoteEditorWriteErrorText + detail);
+}
 
 void hNEData::WriteFile(const std::string& target) {
   std::string detail;

@@ -115,6 +115,8 @@ public:
   void MainPaintBoxPaint(QPainter& canvas, const QRect& clip);
   void PaintNotesOverSpectrum(QPainter& canvas);
   void PaintNotesMidiOnly(QPainter& canvas);
+  // Each visible note's pitch bend over it (NoteEditorBends.cpp).
+  void PaintBends(QPainter& canvas);
   void PianoPaintBoxPaint(QPainter& canvas, const QRect& clip);
   void TimeLinePaintBoxPaint(QPainter& canvas, const QRect& clip);
 

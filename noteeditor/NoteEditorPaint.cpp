@@ -69,6 +69,7 @@ void TNoteEditor::MainPaintBoxPaint(QPainter& canvas, const QRect& clip) {
       PaintNotesOverSpectrum(canvas);
     else
       PaintNotesMidiOnly(canvas);
+    PaintBends(canvas);
     FrameSelectedNotes(canvas);
   }
   PaintBand(canvas);

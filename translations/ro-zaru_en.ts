@@ -3686,9 +3686,18 @@ Plays a MIDI file on a MIDI output device; --list lists the devices.</translatio
         <translation>An output file is the input file or the other output file.</translation>
     </message>
     <message>
+        <source>Нот: %1 из %2 с звука, за %3 с (%4x реального времени)</source>
+        <translation>%1 notes from %2 s of audio in %3 s (%4x real time)</translation>
+    </message>
+    <message>
+        <source>Доли не найдены</source>
+        <translation>No beat found</translation>
+    </message>
+    <message>
         <source>Использование: rz-transcribe ВХОД ВЫХОД.mid [--method N] [--search N] [--set ИМЯ=ЗНАЧЕНИЕ]... [--gs ВЫХОД.gs] [--beats ФАЙЛ] [--list]
   ВХОД: аудио-файл или файл .gs, анализ которого распознать
-  ВЫХОД: MIDI-файл, или ноты в формате MusicXML, если его расширение .musicxml или .mxl
+  ВЫХОД: MIDI-файл, или ноты в формате MusicXML, если его расширение .musicxml или .mxl,
+         или файл нотного редактора, если .wne
   --method N  анализ: 1 БПФ, 2 Сенсоры, 3 Улучшенные Сенсоры (по умолчанию), 4 нет, 5 Корреляторы,
               6 Нейросеть (basic-pitch; её модель получает scripts/deps.sh)
   --search N  поиск нот: 1 Локальный, 2 Пиковый (по умолчанию)
@@ -3703,7 +3712,8 @@ Plays a MIDI file on a MIDI output device; --list lists the devices.</translatio
   --list      вывести каждую ноту: начало и конец в секундах, номер MIDI, громкость, трек, канал</source>
         <translation>Usage: rz-transcribe IN OUT.mid [--method N] [--search N] [--set NAME=VALUE]... [--gs OUT.gs] [--beats FILE] [--list]
   IN: an audio file, or a .gs file whose analysis to recognize
-  OUT: a MIDI file, or the notes as MusicXML sheet music when it is named .musicxml or .mxl
+  OUT: a MIDI file, or the notes as MusicXML sheet music when it is named .musicxml or .mxl,
+       or a note editor file when .wne
   --method N  analysis: 1 FFT, 2 Resonators, 3 Improved resonators (default), 4 none, 5 Correlators,
               6 Neural network (basic-pitch; scripts/deps.sh fetches its model)
   --search N  note search: 1 Local, 2 Peak (default)
@@ -3716,14 +3726,6 @@ Plays a MIDI file on a MIDI output device; --list lists the devices.</translatio
   --gs FILE   also save the GS analysis
   --beats FILE  write the beats: the time in seconds, the bar and the beat in the bar, a beat a line
   --list      print every note: start and end in seconds, MIDI key, velocity, track, channel</translation>
-    </message>
-    <message>
-        <source>Нот: %1 из %2 с звука, за %3 с (%4x реального времени)</source>
-        <translation>%1 notes from %2 s of audio in %3 s (%4x real time)</translation>
-    </message>
-    <message>
-        <source>Доли не найдены</source>
-        <translation>No beat found</translation>
     </message>
 </context>
 </TS>

@@ -1,6 +1,6 @@
 // rz-transcribe IN OUT.mid|OUT.musicxml|OUT.mxl [--method N] [--search N] [--set NAME=VALUE]... [--gs OUT.gs] [--beats FILE] [--list]: a
 // developer's road through the recognition driver (an OUT named .musicxml or .mxl gets the notes as sheet
-// music, titled by the MIDI document's name). IN is any audio file the reader knows (the whole file is
+// music, titled by the MIDI document's name; one named .wne the note editor's file with the notes and their bends). IN is any audio file the reader knows (the whole file is
 // transcribed, as the audio window's transcribe action does with everything selected) or a ".gs" file
 // (transcribed as the GS window's action does). The recognition settings are the defaults but for the
 // analysis method (--method, 1..6), the note search (--search, 1 local, 2 peak) and any setting named as in
@@ -42,6 +42,7 @@
 #include "documents/TGSData.h"
 #include "documents/TMidData.h"
 #include "documents/TWavData.h"
+#include "documents/hNEData.h"
 #include "documents/notation/NotationFile.h"
 #include "platform/base/LargeBlocks.h"
 #include "platform/base/SaveOutput.h"
@@ -64,7 +65,8 @@ std::string UsageText() {
             "Использование: rz-transcribe ВХОД ВЫХОД.mid [--method N] [--search N] [--set ИМЯ=ЗНАЧЕНИЕ]... "
             "[--gs ВЫХОД.gs] [--beats ФАЙЛ] [--list]\n"
             "  ВХОД: аудио-файл или файл .gs, анализ которого распознать\n"
-            "  ВЫХОД: MIDI-файл, или ноты в формате MusicXML, если его расширение .musicxml или .mxl\n"
+            "  ВЫХОД: MIDI-файл, или ноты в формате MusicXML, если его расширение .musicxml или .mxl,\n"
+            "         или файл нотного редактора, если .wne\n"
             "  --method N  анализ: 1 БПФ, 2 Сенсоры, 3 Улучшенные Сенсоры (по умолчанию), 4 нет, 5 Корреляторы,\n"
             "              6 Нейросеть (basic-pitch; её модель получает scripts/deps.sh)\n"
             "  --search N  поиск нот: 1 Локальный, 2 Пиковый (по умолчанию)\n"
@@ -182,6 +184,13 @@ bool IsGSFile(const std::string& path) {
   return ext == ".gs";
 }
 
+bool IsNoteEditorFile(const std::string& path) {
+  if (path.size() < 4) return false;
+  std::string ext = path.substr(path.size() - 4);
+  std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
+  return ext == ".wne";
+}
+
 // An output that would replace the input or the other output is refused with the output's name.
 bool Clashes(const TArguments& a) {
   const bool gsClashes = !a.gs.empty() && (IsSameFile(a.in, a.gs) || a.gs == a.out || IsSameSaveTarget(a.out, a.gs));
@@ -296,6 +305,9 @@ int main(int argc, char** argv) {
       std::string error;
       if (!notation::WriteNotationToOutput(a.out, notes, notation::DocumentMapOf(notes), sheet, midiOutput, error))
         throw std::runtime_error(error);
+    } else if (IsNoteEditorFile(a.out)) {
+      TPtr<hNEData> editor = MakeNoteEditorData(result.midi->source, result.midi->notes, result.midi->baseName);
+      PrepareNoteEditorFile(*editor, a.out, midiOutput);
     } else {
       PrepareMidiFile(*result.midi, a.out, midiOutput);
     }
