@@ -3,7 +3,8 @@
 // the rest is its image. A record that loads must save, and its image must load again and save to an image
 // of the same size (notes that share a start time may come back in another order, nothing else may change).
 // A first byte of 0xAD reads the rest as the addition after a ".wne" file's record instead: an addition read
-// whole writes the same bytes again, and a tempo map read from it reads back equal.
+// whole writes the same bytes again, a tempo map read from it reads back equal, and bends read from it onto
+// notes of their starts write the same chunk again.
 #include <cmath>
 #include <cstdint>
 #include <optional>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "core/TMemStream.h"
+#include "core/TNotes.h"
 #include "documents/TGSData.h"
 #include "documents/TMidData.h"
 #include "documents/TNEState.h"
@@ -19,6 +21,7 @@
 #include "documents/TWavData.h"
 #include "documents/hNEData.h"
 #include "documents/NoteFileAddition.h"
+#include "documents/NoteFileBends.h"
 #include "documents/NoteFileTempoMap.h"
 #include "documents/hNTData.h"
 #include "fuzz/RecordRoundTrip.h"
@@ -42,6 +45,16 @@ void ExerciseAddition(const uint8_t* data, size_t size) {
        EncodeNoteFileAddition(again) != encoded))
     std::abort();
   for (const NoteFileChunk& chunk : addition.chunks) {
+    TNotes notes;
+    for (int i = 0; i < 4; ++i) notes.NewNote(1000 * i, 1000 * i + 3000, 36, 0, 0, 1, 1);
+    if (DecodeBendsChunk(chunk.bytes, notes) == BendsChunkRead::kRead) {
+      TNotes bare;
+      bare = notes;
+      for (TNote* n : bare.notes) n->bend.reset();
+      const std::vector<uint8_t> bends = EncodeBendsChunk(notes);
+      if (!bends.empty() && DecodeBendsChunk(bends, bare) != BendsChunkRead::kRead) std::abort();
+      if (EncodeBendsChunk(bare) != bends) std::abort();
+    }
     std::optional<TempoMap> map;
     int32_t division = 0;
     if (DecodeTempoMapChunk(chunk.bytes, map, division) != TempoMapChunkRead::kRead) continue;
