@@ -2406,6 +2406,10 @@ Create it?</translation>
         <source>Не сохраненный </source>
         <translation>Unsaved </translation>
     </message>
+    <message>
+        <source>Ноты не помещаются в партитуру: больше 100000 тактов.</source>
+        <translation>The notes do not fit into a score: more than 100000 bars.</translation>
+    </message>
 </context>
 <context>
     <name>forms</name>

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <map>
+#include <stdexcept>
 
 #include "core/TNotes.h"
 #include "documents/notation/GeneralMidiNames.h"
@@ -64,6 +65,7 @@ public:
 
 private:
   void Add() {
+    if (measures_.size() >= kMostScoreBars) throw std::length_error(kScoreTooLongText.Shown());
     double from = startQuarters_.empty() ? 0.0 : startQuarters_.back() + lengthQuarters_.back();
     // A start a rounding error before its bar's start belongs to that bar.
     const BarSpan bar = map_.BarAtQuarter(from + 1e-7);

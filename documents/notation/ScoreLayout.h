@@ -10,6 +10,7 @@
 
 #include "core/TempoMap.h"
 #include "documents/notation/KeyFinding.h"
+#include "platform/base/Translation.h"
 
 class TNotes;
 
@@ -76,12 +77,18 @@ struct Score {
   std::vector<ScorePart> parts;        // at least one
 };
 
+// The most bars a score holds (55 hours of 4/4 at 120 quarter notes a minute); notes that would reach
+// further (a MIDI file's tempo of a few microseconds a quarter note) refuse the score with kScoreTooLongText.
+constexpr size_t kMostScoreBars = 100000;
+inline constexpr platform::TText kScoreTooLongText =
+    RZ_TEXT("documents", "Ноты не помещаются в партитуру: больше 100000 тактов.");
+
 // Lays out the notes: each start and end snapped to the grid within its bar (an end that would meet its
 // start lasts one step), parts by track, a grand staff split at a point that follows the hands where a
 // part spans both, chords of notes that start and end together, and voices where notes overlap otherwise
 // (at most four a staff: a note that finds none free joins the voice nearest in pitch, where it cuts the
 // note before it short or joins its chord). A legato overlap of up to one step is cut rather than opening
-// a voice.
+// a voice. Throws std::length_error with kScoreTooLongText past kMostScoreBars.
 Score LayOutScore(const std::vector<NotationNote>& notes, const TempoMap& map, const NotationOptions& options);
 
 // The step of the grid in divisions.

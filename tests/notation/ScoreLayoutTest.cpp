@@ -158,3 +158,15 @@ TEST(ScoreLayout, BarsPickupsAndTempoMarks) {
     EXPECT_EQ(marks, c.tempoMarks) << c.what;
   }
 }
+
+TEST(ScoreLayout, NotesPastTheMostBarsRefuseTheScore) {
+  // At a million quarter notes a minute (a MIDI file's tempo event of 60 microseconds), ten and a half
+  // seconds hold 43,750 bars of 4/4 and a hundred seconds 416,667: more than a score holds.
+  EXPECT_EQ(LayOutScore({At(0, 1, 60), {10.0, 10.5, 62, 1, 0, 1}}, TempoMap::Steady(1e6), {}).measures.size(), 43750u);
+  try {
+    LayOutScore({At(0, 1, 60), {100.0, 100.5, 62, 1, 0, 1}}, TempoMap::Steady(1e6), {});
+    ADD_FAILURE() << "no refusal";
+  } catch (const std::length_error& e) {
+    EXPECT_STREQ(e.what(), notation::kScoreTooLongText.Shown());
+  }
+}

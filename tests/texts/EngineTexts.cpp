@@ -27,6 +27,7 @@
 #include "documents/TWinData.h"
 #include "documents/hNEData.h"
 #include "documents/hNTData.h"
+#include "documents/notation/ScoreLayout.h"
 #include "platform/mm/Devices.h"
 #include "platform/registry/RegistryFile.h"
 #include "platform/mm/MmSystem.h"
@@ -181,6 +182,8 @@ TTable DocumentTexts() {
       {"plugin states: registry write", "Ошибка записи в реестр программы", [] { return std::string(kRegistryWriteErrorText); }},
       {"open documents: unknown kind", "Неизвестный тип данных", [] { return std::string(kUnknownDataKindText); }},
       {"document: untitled title", "Не сохраненный \"RealTime.mid\" #3", [] { return Untitled("RealTime"); }},
+      {"sheet music: too many bars", "Ноты не помещаются в партитуру: больше 100000 тактов.",
+       [] { return std::string(notation::kScoreTooLongText); }},
       {"audio document: cannot open", "Ошибка открытия файла", [] { return std::string(kOpenFileErrorText); }},
       {"audio document: unsupported", "Данный тип файла не поддерживается", [] { return std::string(kUnsupportedFileText); }},
       {"audio document: length differs", "Длина файла отличается от оригинальной", [] { return std::string(kLengthDiffersText); }},
