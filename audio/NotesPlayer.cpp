@@ -29,6 +29,7 @@ uint32_t ShortMessage(uint32_t status, uint32_t data1, uint32_t data2) {
 
 TNotesPlayer::TNotesPlayer() {
   std::fill(std::begin(programCache_), std::end(programCache_), kNoProgram);
+  ClearBends();
   Clear();
 }
 
@@ -323,6 +324,8 @@ uint32_t TNotesPlayer::StartAt(uint32_t units, uint32_t ms) {
     cursor_ = static_cast<int32_t>(first - events.begin());
   }
   std::fill(std::begin(programCache_), std::end(programCache_), kNoProgram);
+  ClearBends();
+  bends_ = HoldsBends();
   positionUnits_ = units;
   positionMs_ = ms;
   timeOffset_ = ms - NowMs();
@@ -340,6 +343,12 @@ uint32_t TNotesPlayer::Dispatch() {
   if (!nextEvent_ || EventUnits(nextEvent_) > rangeEndUnits_) return endOfPlay();
   for (;;) {
     const uint32_t now = NowMs() + timeOffset_;
+    // Bend points due go first; the next one may come before the next event.
+    const int64_t bendUnits = NextBendUnits();
+    if (bendUnits >= 0 && UnitsToMs(static_cast<uint64_t>(bendUnits)) <= now) {
+      SendBendsUpTo(std::max<int64_t>(MsToUnits(now), bendUnits));
+      continue;
+    }
     const uint32_t eventUnits = EventUnits(nextEvent_);
     const uint32_t eventMs = UnitsToMs(eventUnits);
     // An event beyond the range end is never sent, however late the timer came.
@@ -356,6 +365,7 @@ uint32_t TNotesPlayer::Dispatch() {
       return endOfPlay();
     }
     if (now > rangeEndMs_) return endOfPlay();
+    if (bendUnits >= 0) return std::min(eventMs, UnitsToMs(static_cast<uint64_t>(bendUnits))) - now;
     return eventMs - now;
   }
 }
@@ -365,11 +375,11 @@ void TNotesPlayer::SendEventsUpTo(int32_t time) {
     TNote* note = nextEvent_->note;
     if (note->IsPlayable()) {
       const bool sendable = note->channel >= 1 && note->channel <= 16 && note->key + 24 <= 127;
-      const uint32_t channel = note->channel - 1u;
       const uint32_t midiKey = note->key + 24u;
       if (nextEvent_->kind == TNoteEvent::kStart) {
         note->flags.fetch_or(nfPlaying, std::memory_order_relaxed);
         if (sendable) {
+          const uint32_t channel = bends_ ? StartOnChannel(*note) - 1u : note->channel - 1u;
           if (note->program >= 0 && programCache_[channel] != note->program) {
             programCache_[channel] = static_cast<uint8_t>(note->program);
             SendMidiOutMessage(slot_, ShortMessage(0xC0 + channel, static_cast<uint32_t>(note->program), 0));
@@ -379,7 +389,10 @@ void TNotesPlayer::SendEventsUpTo(int32_t time) {
         }
       } else {
         note->flags.fetch_and(~static_cast<uint32_t>(nfPlaying), std::memory_order_relaxed);
-        if (sendable) SendMidiOutMessage(slot_, ShortMessage(0x80 + channel, midiKey, 0));
+        if (sendable) {
+          const uint32_t channel = bends_ ? EndOnChannel(*note) - 1u : note->channel - 1u;
+          SendMidiOutMessage(slot_, ShortMessage(0x80 + channel, midiKey, 0));
+        }
       }
     }
     NextEvent();
@@ -398,6 +411,7 @@ void TNotesPlayer::NextEvent() {
 void TNotesPlayer::ResetDevice() {
   if (slotHeld_) ResetMidiOutSlot(slot_);
   ClearSoundingFlags();
+  ClearBends();
 }
 
 void TNotesPlayer::ClearSoundingFlags() {

@@ -12,6 +12,8 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "core/TNotes.h"
 #include "core/TPtr.h"
@@ -116,6 +118,15 @@ private:
   uint32_t StartAt(uint32_t units, uint32_t ms);
   uint32_t Dispatch();
   void SendEventsUpTo(int32_t time);
+  // Pitch bends (NotesPlayerBends.cpp). When the notes hold a bend, each note is sent on a channel where it
+  // bends alone, as a written MIDI file places it, with the bend range set on each channel first used;
+  // a bending note's points are sent on its channel as their times come.
+  bool HoldsBends() const;
+  uint8_t StartOnChannel(TNote& note);  // sends its range and first bend; its channel (1..16)
+  uint8_t EndOnChannel(const TNote& note);  // the channel it was started on (its own when none)
+  int64_t NextBendUnits() const;        // the time of the next bend point due, or -1
+  void SendBendsUpTo(int64_t units);
+  void ClearBends();
   void NextEvent();
   void ResetDevice();
   void ClearSoundingFlags();
@@ -152,6 +163,16 @@ private:
   TNoteEvent* nextEvent_ = nullptr;
   int32_t cursor_ = 0;
   uint8_t programCache_[16];
+  struct TBending {
+    TNote* note;
+    uint8_t channel;
+    size_t next;  // the next point to send
+  };
+  bool bends_ = false;
+  std::vector<std::pair<const TNote*, uint8_t>> sentOn_;  // sounding notes and their channels (with bends)
+  std::vector<TBending> bending_;
+  uint16_t channelBend_[16];
+  bool ranged_[16];
   uint32_t tempo_ = 100;
   mutable platform::CriticalSection lock_;
 };

@@ -114,6 +114,29 @@ TEST_F(NotesPlayerTest, SendsEveryPlayableNoteAtItsTime) {
   for (size_t i = 0; i < n.size(); ++i) EXPECT_FALSE(IsMarked(n[i])) << i;
 }
 
+// Notes with bends: the range set on each channel as it is first used, a bending note's points sent as they
+// come, and a note sounding beside a bending one on a channel of its own, as the MIDI file places it.
+TEST_F(NotesPlayerTest, BendsPlayOnChannelsOfTheirOwn) {
+  std::vector<TNote*> n;
+  Load(Doc({{0, 400, 36}, {200, 300, 43}}, &n));
+  auto bend = std::make_shared<TNoteBend>();
+  bend->offset = 0;
+  bend->step = U(100);
+  bend->cents = {0, 50, 100, 100, 100, 100};  // points past the note's end are never sent
+  n[0]->bend = bend;
+  ASSERT_TRUE(player.Play());
+  ASSERT_TRUE(PlayOut(player));
+  auto range = [](int64_t ms, uint32_t status) {
+    return Lines{Msg(ms, status, 101, 0), Msg(ms, status, 100, 0),   Msg(ms, status, 6, 2),
+                 Msg(ms, status, 38, 0),  Msg(ms, status, 101, 127), Msg(ms, status, 100, 127)};
+  };
+  Lines expected = Concat({Open(0)}, range(0, 0xB0));
+  expected = Concat(expected, {Msg(0, 0x90, 60, 120), Msg(100, 0xE0, 0, 80), Msg(200, 0xE0, 0, 96)});
+  expected = Concat(expected, range(200, 0xB1));
+  expected = Concat(expected, {Msg(200, 0x91, 67, 120), Msg(300, 0x81, 67, 0), Msg(400, 0x80, 60, 0)});
+  EXPECT_EQ(Log(), Concat(WithReset(expected, 400), {Close(400)}));
+}
+
 TEST_F(NotesPlayerTest, VelocityFollowsTheVolume) {
   const struct {
     int32_t volume;
