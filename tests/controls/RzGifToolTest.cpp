@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <set>
 #include <sstream>
 
 #include "tests/support/TestSupport.h"
@@ -186,8 +187,18 @@ TEST(RzGif, ACutFrameIsDamaged) {
   ASSERT_EQ(whole[at], 0x2C);
   ASSERT_EQ(whole[at + 9] & 0x80, 0);  // no local colour table
   const size_t data = at + 11;
+  // Cuts at and around every sub-block's edges and through its middle: each kind of cut, without a run of
+  // the tool for every byte.
+  std::set<size_t> cuts = {whole.size() - 1, whole.size()};
+  for (size_t block = data; block < whole.size() && whole[block] != 0; block += 1 + whole[block]) {
+    const size_t end = block + 1 + whole[block];
+    for (size_t cut : {block, block + 1, block + 2, end - 1, end}) cuts.insert(cut);
+    for (size_t cut = block + 3; cut < end; cut += 23) cuts.insert(cut);
+  }
+  ASSERT_GT(cuts.size(), 10u);
   const std::string png = dir / "out.png";
-  for (size_t cut = data; cut <= whole.size(); ++cut) {
+  for (size_t cut : cuts) {
+    ASSERT_LE(cut, whole.size());
     SCOPED_TRACE(cut);
     rztest::WriteFileBytes(dir / "cut.gif", std::vector<uint8_t>(whole.begin(), whole.begin() + std::ptrdiff_t(cut)));
     const rztest::RunResult run =

@@ -38,6 +38,11 @@ inline std::vector<uint8_t> Concat(std::initializer_list<std::vector<uint8_t>> p
   return all;
 }
 
+// Appends the parts in place: a record built a field at a time grows in linear time.
+inline void Append(std::vector<uint8_t>& to, std::initializer_list<std::vector<uint8_t>> parts) {
+  for (const auto& p : parts) to.insert(to.end(), p.begin(), p.end());
+}
+
 // The message of the exception that f throws, or "" when it throws none.
 template <class F>
 std::string ThrownText(F&& f) {

@@ -14,6 +14,7 @@
 #include "core/hnmap.h"
 #include "tests/core/ArchiveTestUtil.h"
 
+using coretest::Append;
 using coretest::BE;
 using coretest::Bytes;
 using coretest::Chars;
@@ -37,7 +38,7 @@ struct Event {
 
 std::vector<uint8_t> SelSpecRecord(uint32_t rate, double step, const std::vector<Event>& events) {
   std::vector<uint8_t> r = Concat({Bytes("TSelSpec"), BE(0, 4), BE(rate, 4), DoubleBytes(step), BE(events.size(), 4)});
-  for (const Event& e : events) r = Concat({r, BE(e.row, 4), {e.storedBand}, BE(static_cast<uint16_t>(e.level), 2)});
+  for (const Event& e : events) Append(r, {BE(e.row, 4), {e.storedBand}, BE(static_cast<uint16_t>(e.level), 2)});
   return r;
 }
 
@@ -48,7 +49,7 @@ std::vector<uint8_t> GuessRecord(uint32_t rate, int first, int count, double ste
   std::vector<uint8_t> r = Concat({Bytes("hfguess"), BE(0, 4), BE(3, 4), BE(rate, 4), BE(static_cast<uint16_t>(first), 2),
                                    BE(static_cast<uint16_t>(count), 2), DoubleBytes(step), BE(static_cast<uint32_t>(rows), 4)});
   for (int row = 0; row < rows; ++row)
-    for (int j = 0; j < count; ++j) r = Concat({r, BE(static_cast<uint16_t>(level(row, j)), 2)});
+    for (int j = 0; j < count; ++j) Append(r, {BE(static_cast<uint16_t>(level(row, j)), 2)});
   return Concat({r, selSpec});
 }
 
@@ -92,8 +93,8 @@ TEST(hfguess, GoldenRecordAndRoundTrip) {
   std::vector<uint8_t> expected = Concat({Bytes("hfguess"), BE(0, 4), BE(5, 4), BE(22050, 4), BE(24, 2), BE(84, 2),
                                           DoubleBytes(220.5), BE(2, 4)});
   for (int r = 0; r < 2; ++r)
-    for (int b = 0; b < kBands; ++b) expected = Concat({expected, BE(static_cast<uint16_t>(g.rows[r].level[b]), 2)});
-  expected = Concat({expected, SelSpecRecord(22050, 220.5, {{0, 24, -3}, {1, 107, 1200}})});
+    for (int b = 0; b < kBands; ++b) Append(expected, {BE(static_cast<uint16_t>(g.rows[r].level[b]), 2)});
+  Append(expected, {SelSpecRecord(22050, 220.5, {{0, 24, -3}, {1, 107, 1200}})});
   EXPECT_EQ(ToHex(bytes), ToHex(expected));
 
   hfguess back;
@@ -412,8 +413,8 @@ std::vector<uint8_t> MapRecord(uint32_t rate, int first, int count, double step,
   std::vector<uint8_t> r = Concat({Bytes("hfnmap"), BE(0, 4), BE(2, 4), BE(rate, 4), BE(static_cast<uint16_t>(first), 2),
                                    BE(static_cast<uint16_t>(count), 2), DoubleBytes(step), BE(static_cast<uint32_t>(rows), 4)});
   for (int row = 0; row < rows; ++row) {
-    for (int j = 0; j < count; ++j) r = Concat({r, BE(static_cast<uint16_t>(level(row, j)), 2)});
-    for (int j = 0; j < count; ++j) r = Concat({r, BE(static_cast<uint16_t>(mark(row, j)), 2)});
+    for (int j = 0; j < count; ++j) Append(r, {BE(static_cast<uint16_t>(level(row, j)), 2)});
+    for (int j = 0; j < count; ++j) Append(r, {BE(static_cast<uint16_t>(mark(row, j)), 2)});
   }
   return Concat({r, notes});
 }

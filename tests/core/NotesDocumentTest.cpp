@@ -13,6 +13,7 @@
 #include "core/halgdat.h"
 #include "tests/core/ArchiveTestUtil.h"
 
+using coretest::Append;
 using coretest::BE;
 using coretest::Bytes;
 using coretest::Chars;
@@ -38,11 +39,11 @@ std::vector<uint8_t> NotesRecord(uint32_t rate, const std::vector<StoredNote>& n
                                  const std::vector<std::string>& names = {}, uint8_t minor = 0) {
   std::vector<uint8_t> r = Concat({Bytes("TNotes"), BE(0, 4), BE(rate, 4), BE(notes.size(), 4)});
   for (const StoredNote& n : notes) {
-    r = Concat({r, BE(n.start, 4), BE(n.end, 4), {n.midiKey}, BE(static_cast<uint32_t>(n.volume), 4),
+    Append(r, {BE(n.start, 4), BE(n.end, 4), {n.midiKey}, BE(static_cast<uint32_t>(n.volume), 4),
                 {static_cast<uint8_t>(n.program), n.track, n.channel}, BE(n.user, 4), BE(n.flags, 4)});
   }
-  r = Concat({r, BE(names.size(), 4)});
-  for (const auto& name : names) r = Concat({r, BE(name.size(), 4), Bytes(name)});
+  Append(r, {BE(names.size(), 4)});
+  for (const auto& name : names) Append(r, {BE(name.size(), 4), Bytes(name)});
   // Empty copyright, tempo 120.0, meter 4/2, key 0, minor.
   return Concat({r, BE(0, 4), Hex("3C 00 00 00 00 00 00 00 00 06"), {4, 2, 0, minor}});
 }

@@ -6,6 +6,7 @@
 #include "core/wGenData.h"
 #include "tests/core/ArchiveTestUtil.h"
 
+using coretest::Append;
 using coretest::BE;
 using coretest::Bytes;
 using coretest::Chars;
@@ -22,9 +23,9 @@ const int kDefaults[kAlgParamCount] = {3, 10, 60, 0, 0, 1, 1, 0, 0, 0, 2, 40, 0,
 // A halgdat record with the given values and band header, built independently of the writer.
 std::vector<uint8_t> AlgRecord(const int values[kAlgParamCount], int first, int count, const std::vector<int>& gains) {
   std::vector<uint8_t> r = Concat({Bytes("halgdat"), BE(0, 4)});
-  for (int i = 0; i < kAlgParamCount; ++i) r = Concat({r, BE(static_cast<uint32_t>(values[i]), 4)});
-  r = Concat({r, BE(static_cast<uint16_t>(first), 2), BE(static_cast<uint16_t>(count), 2)});
-  for (int g : gains) r = Concat({r, BE(static_cast<uint16_t>(g), 2)});
+  for (int i = 0; i < kAlgParamCount; ++i) Append(r, {BE(static_cast<uint32_t>(values[i]), 4)});
+  Append(r, {BE(static_cast<uint16_t>(first), 2), BE(static_cast<uint16_t>(count), 2)});
+  for (int g : gains) Append(r, {BE(static_cast<uint16_t>(g), 2)});
   return r;
 }
 
