@@ -107,7 +107,10 @@ TEST(TempoMap, LeadInBeatsAndPickupBarBeforeTheFirstDownbeat) {
       {"one beat of pickup", {0.0, 0.5, 1.0, 1.5, 2.0}, {4, 4}, 1, 0.0, 1.0, 4, 1, 1e-12},
       {"lead-in beats fill the silence", {1.0, 1.5, 2.0, 2.5, 3.0}, {4, 4}, 0, 2.0, 2.0, 1, 1, 1e-12},
       {"lead-in and pickup make whole bars", {1.0, 1.5, 2.0, 2.5, 3.0}, {4, 4}, 2, 2.0, 0.0, 3, 2, 1e-12},
-      {"a short lead-in is one beat", {0.1, 0.6, 1.1, 1.6}, {4, 4}, 0, 1.0, 1.0, 1, 1, 1e-12},
+      {"a lead-in under half a beat is a pickup of sixteenths", {0.1, 0.6, 1.1, 1.6}, {4, 4}, 0, 0.25, 0.25, 1, 1,
+       1e-12},
+      {"two sixteenths before a dotted-quarter beat", {0.3, 1.2, 2.1, 3.0}, {6, 8}, 0, 0.5, 0.5, 1, 1, 1e-12},
+      {"a first beat under half a sixteenth in lies at 0", {0.02, 0.62, 1.22, 1.82}, {4, 4}, 1, 0.0, 1.0, 4, 1, 0.02},
       {"6/8 counts dotted quarters", {0.75, 1.5, 2.25, 3.0}, {6, 8}, 0, 1.5, 1.5, 1, 1, 1e-12},
       {"3/4 with two beats of pickup", {0.0, 0.5, 1.0, 1.5}, {3, 4}, 2, 0.0, 2.0, 2, 1, 1e-12},
   };

@@ -138,10 +138,10 @@ TEST(ScoreLayout, BarsPickupsAndTempoMarks) {
       {"a pickup of one beat", TempoMap::Steady(120, {4, 4}, 1.5), {At(0, 1, 60), At(3, 4, 62)}, {144, 192}, {120}},
       {"6/8", TempoMap::Steady(90, {6, 8}), {At(0, 6, 60)}, {144, 144}, {90}},
       {"a pickup that holds no note is left out", TempoMap::Steady(120, {4, 4}, 1.5), {At(3, 4, 62)}, {192}, {120}},
-      // A tracker's first beat 20 ms after the start, and the downbeat after it: a pickup of two beats, the
-      // first of 20 ms, whose tempo mark is the first whole bar's.
-      {"a pickup of a few milliseconds", TempoMap::FromBeats({0.02, 0.62, 1.22, 1.82, 2.42, 3.02}, {4, 4}, 1),
-       {{0.0, 1.5, 60, 1, 0, 1}}, {96, 192}, {100}},
+      // A tracker's first beat 20 ms after the start lies at the start, and the downbeat after it: a pickup
+      // of one beat, whose tempo mark is the first whole bar's.
+      {"a first beat a few milliseconds in", TempoMap::FromBeats({0.02, 0.62, 1.22, 1.82, 2.42, 3.02}, {4, 4}, 1),
+       {{0.0, 1.5, 60, 1, 0, 1}}, {48, 192}, {100}},
       {"a tempo change marked, a small drift not",
        TempoMap::FromTempoChanges({{0, 120}, {4, 122}, {8, 90}}, {{0, {4, 4}}}), {At(0, 12, 60)}, {192, 192, 192},
        {120, 90}},
