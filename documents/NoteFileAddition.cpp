@@ -3,27 +3,13 @@
 #include <cstring>
 
 #include "core/TBaseStream.h"
+#include "platform/base/Crc32.h"
 
 namespace {
 
 constexpr char kMagic[8] = {'R', 'Z', '-', 'A', 'D', 'D', 'N', '\x1A'};
 constexpr uint32_t kVersion = 1;
 constexpr size_t kHeader = 16;  // magic, version, length
-
-uint32_t Crc32(const uint8_t* data, size_t size) {
-  static const auto table = [] {
-    std::array<uint32_t, 256> t{};
-    for (uint32_t i = 0; i < 256; ++i) {
-      uint32_t c = i;
-      for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-      t[i] = c;
-    }
-    return t;
-  }();
-  uint32_t crc = 0xFFFFFFFFu;
-  for (size_t i = 0; i < size; ++i) crc = table[(crc ^ data[i]) & 0xFF] ^ (crc >> 8);
-  return crc ^ 0xFFFFFFFFu;
-}
 
 void PutU32(std::vector<uint8_t>& to, uint32_t v) {
   for (int i = 0; i < 4; ++i) to.push_back(static_cast<uint8_t>(v >> (8 * i)));
@@ -77,7 +63,7 @@ std::vector<uint8_t> EncodeNoteFileAddition(const NoteFileAddition& addition) {
   PutU32(out, kVersion);
   PutU32(out, static_cast<uint32_t>(area.size()));
   out.insert(out.end(), area.begin(), area.end());
-  PutU32(out, Crc32(area.data(), area.size()));
+  PutU32(out, platform::Crc32(area.data(), area.size()));
   return out;
 }
 
@@ -88,7 +74,7 @@ NoteFileAdditionState DecodeNoteFileAddition(const uint8_t* data, size_t size, N
   const uint32_t length = GetU32(data + 12);
   if (size - kHeader < uint64_t(length) + 4) return NoteFileAdditionState::kDamaged;
   const uint8_t* area = data + kHeader;
-  if (GetU32(area + length) != Crc32(area, length)) return NoteFileAdditionState::kDamaged;
+  if (GetU32(area + length) != platform::Crc32(area, length)) return NoteFileAdditionState::kDamaged;
   std::vector<NoteFileChunk> chunks;
   if (!SplitChunks(area, length, chunks)) return NoteFileAdditionState::kDamaged;
   out.chunks = std::move(chunks);

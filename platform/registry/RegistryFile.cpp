@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "platform/base/ByteReader.h"
+#include "platform/base/Crc32.h"
 #include "platform/base/RegularFile.h"
 #include "platform/base/SaveOutput.h"
 #include "platform/base/Translation.h"
@@ -29,21 +30,6 @@ constexpr size_t kTrailer = 4;
 // Deeper trees than this are not made by any user of the registry; refusing them keeps a hostile file from
 // exhausting the stack.
 constexpr int kMaxDepth = 256;
-
-uint32_t Crc32(const uint8_t* data, size_t size) {
-  static const std::array<uint32_t, 256> table = [] {
-    std::array<uint32_t, 256> t{};
-    for (uint32_t i = 0; i < 256; ++i) {
-      uint32_t c = i;
-      for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-      t[i] = c;
-    }
-    return t;
-  }();
-  uint32_t crc = 0xFFFFFFFFu;
-  for (size_t i = 0; i < size; ++i) crc = table[(crc ^ data[i]) & 0xFF] ^ (crc >> 8);
-  return crc ^ 0xFFFFFFFFu;
-}
 
 void PutU32(std::vector<uint8_t>& out, uint32_t v) {
   out.push_back(static_cast<uint8_t>(v >> 24));
@@ -176,7 +162,7 @@ std::vector<uint8_t> EncodeRegistry(const RegistryKey& root) {
   std::vector<uint8_t> out(kMagic, kMagic + sizeof kMagic);
   PutU32(out, static_cast<uint32_t>(payload.size()));
   out.insert(out.end(), payload.begin(), payload.end());
-  PutU32(out, Crc32(payload.data(), payload.size()));
+  PutU32(out, platform::Crc32(payload.data(), payload.size()));
   return out;
 }
 
@@ -187,7 +173,7 @@ bool DecodeRegistry(const uint8_t* data, size_t size, RegistryKey& root) {
   const uint32_t length = file.Be32At(sizeof kMagic);
   if (length != size - kHeader - kTrailer) return false;
   const uint8_t* payload = data + kHeader;
-  if (Crc32(payload, length) != file.Be32At(kHeader + length)) return false;
+  if (platform::Crc32(payload, length) != file.Be32At(kHeader + length)) return false;
   return DecodeRegistryPayload(payload, length, root);
 }
 
