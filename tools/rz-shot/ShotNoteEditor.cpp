@@ -33,15 +33,26 @@ TNoteEditor* FindOrMakeEditor(TShotContext& c) {
 
 namespace {
 
+// The widget a picture of the editor shows: its sub-window, with the frame, when it has one.
+QWidget* EditorFrame(TNoteEditor* editor) {
+  return editor->SubWindow() ? static_cast<QWidget*>(editor->SubWindow()) : editor;
+}
+
+// The editor of the FILEs, active, in a frame of 1000 x 640 as the pictures show it.
+TNoteEditor* ShowEditor(TShotContext& c) {
+  TNoteEditor* editor = FindOrMakeEditor(c);
+  if (!editor) throw std::runtime_error("no note editor opened");
+  c.main->ActivateDocumentWindow(editor);
+  EditorFrame(editor)->resize(1000, 640);
+  Pump();
+  return editor;
+}
+
 const TShotRegistration kNoteEditor(
     "note-editor", "the note editor of a .wne FILE, or of a .mid FILE (over a .gs FILE's analysis when given)",
     [](TShotContext& c) {
-      TNoteEditor* editor = FindOrMakeEditor(c);
-      if (!editor) throw std::runtime_error("no note editor opened");
-      c.main->ActivateDocumentWindow(editor);
-      QWidget* frame = editor->SubWindow() ? static_cast<QWidget*>(editor->SubWindow()) : editor;
-      frame->resize(1000, 640);
-      Pump();
+      TNoteEditor* editor = ShowEditor(c);
+      QWidget* frame = EditorFrame(editor);
       // The first notes in view, the first one selected, as a user sees the editor after a click.
       const auto& notes = editor->View().VisibleNotes();
       if (!notes.empty()) {
@@ -56,12 +67,8 @@ const TShotRegistration kNoteEditorSelection(
     "note-editor-selection",
     "the note editor of a .wne or .mid FILE (over a .gs FILE) with the notes of the left half of the view selected",
     [](TShotContext& c) {
-      TNoteEditor* editor = FindOrMakeEditor(c);
-      if (!editor) throw std::runtime_error("no note editor opened");
-      c.main->ActivateDocumentWindow(editor);
-      QWidget* frame = editor->SubWindow() ? static_cast<QWidget*>(editor->SubWindow()) : editor;
-      frame->resize(1000, 640);
-      Pump();
+      TNoteEditor* editor = ShowEditor(c);
+      QWidget* frame = EditorFrame(editor);
       // As a rubber band over the left half of the view chooses them: the notes that start there.
       noteview::TNoteView& view = editor->View();
       editor->SelectStartingIn(view.XToSample(0), view.XToSample(editor->MainPaintBox->width() / 2), false);
@@ -74,12 +81,8 @@ const TShotRegistration kNoteEditorGrid(
     "note-editor-grid",
     "the note editor of a .wne or .mid FILE (over a .gs FILE) with its bars and beats shown and snapping to eighths",
     [](TShotContext& c) {
-      TNoteEditor* editor = FindOrMakeEditor(c);
-      if (!editor) throw std::runtime_error("no note editor opened");
-      c.main->ActivateDocumentWindow(editor);
-      QWidget* frame = editor->SubWindow() ? static_cast<QWidget*>(editor->SubWindow()) : editor;
-      frame->resize(1000, 640);
-      Pump();
+      TNoteEditor* editor = ShowEditor(c);
+      QWidget* frame = EditorFrame(editor);
       if (!editor->GridShown()) editor->doShowGrid->trigger();
       editor->SetGridChoice(GridDivision{8, false});
       editor->SetSnapping(true);
