@@ -21,6 +21,7 @@
 #include "noteeditor/GridDialogs.h"
 #include "noteeditor/Ichildne.h"
 #include "noteeditor/PaintBox.h"
+#include "tests/app/ModalAnswer.h"
 #include "tests/app/ShellTestSupport.h"
 #include "tests/noteeditor/JournalTestUtil.h"
 
@@ -78,19 +79,6 @@ public:
     ASSERT_TRUE(e->isAncestorOf(QApplication::focusWidget())) << "the keys go elsewhere";
     QTest::keyClick(QApplication::focusWidget(), static_cast<Qt::Key>(key), modifiers);
     Pump();
-  }
-  // Answers the next modal dialog of the form with `act`, which ends it; another modal window is closed.
-  template <class Form>
-  static void WhenShown(std::function<void(Form&)> act, int tries = 200) {
-    QTimer::singleShot(10, [act, tries] {
-      QWidget* modal = QApplication::activeModalWidget();
-      if (auto* form = dynamic_cast<Form*>(modal))
-        act(*form);
-      else if (modal)
-        modal->close();
-      else if (tries > 0)
-        WhenShown<Form>(act, tries - 1);
-    });
   }
   static void ChooseGrid(QComboBox* box, GridDivision grid) {
     const int index = box->findData(grid.noteValue * (grid.triplet ? -1 : 1));

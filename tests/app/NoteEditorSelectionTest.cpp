@@ -23,6 +23,7 @@
 #include "noteeditor/StatusLine.h"
 #include "noteeditor/journal/NoteFields.h"
 #include "noteeditor/selection/NoteClipboard.h"
+#include "tests/app/ModalAnswer.h"
 #include "tests/app/ShellTestSupport.h"
 #include "tests/noteeditor/JournalTestUtil.h"
 
@@ -89,19 +90,6 @@ public:
     EXPECT_TRUE(e->isAncestorOf(QApplication::focusWidget())) << "the keys go elsewhere";
     QTest::keyClick(QApplication::focusWidget(), static_cast<Qt::Key>(key), modifiers);
     Pump();
-  }
-  // Answers the next modal dialog of the form with `act`, which ends it; another modal window is closed.
-  template <class Form>
-  static void WhenShown(std::function<void(Form&)> act, int tries = 200) {
-    QTimer::singleShot(10, [act, tries] {
-      QWidget* modal = QApplication::activeModalWidget();
-      if (auto* form = dynamic_cast<Form*>(modal))
-        act(*form);
-      else if (modal)
-        modal->close();
-      else if (tries > 0)
-        WhenShown<Form>(act, tries - 1);
-    });
   }
 };
 
