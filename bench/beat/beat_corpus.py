@@ -30,6 +30,9 @@ import sys
 import tempfile
 
 import mido
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tests", "support"))
+from midi_events import conductor_events  # noqa: E402
 import mir_eval
 import numpy
 
@@ -48,15 +51,8 @@ def true_beats(path, until):
     """The beats of a MIDI file's tempo map and time signatures, in seconds, up to `until`."""
     midi = mido.MidiFile(path)
     division = midi.ticks_per_beat
-    tempos, meters = [(0, 500000)], [(0, 4, 4)]
-    for track in midi.tracks:
-        tick = 0
-        for message in track:
-            tick += message.time
-            if message.type == "set_tempo":
-                tempos.append((tick, message.tempo))
-            elif message.type == "time_signature":
-                meters.append((tick, message.numerator, message.denominator))
+    tempos, meters = conductor_events(midi)
+    tempos, meters = [(0, 500000)] + tempos, [(0, 4, 4)] + meters
     tempos.sort(key=lambda t: t[0])
     meters.sort(key=lambda m: m[0])
 

@@ -18,6 +18,9 @@ import tempfile
 
 import mido
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from midi_events import conductor_events  # noqa: E402
+
 RATE = 22050.0
 
 
@@ -85,15 +88,8 @@ class FileMap:
 
     def __init__(self, f):
         self.division = f.ticks_per_beat
-        tempos, meters = [(0, 500000)], [(0, 4, 4)]
-        for track in f.tracks:
-            tick = 0
-            for m in track:
-                tick += m.time
-                if m.type == 'set_tempo':
-                    tempos.append((tick, m.tempo))
-                elif m.type == 'time_signature':
-                    meters.append((tick, m.numerator, m.denominator))
+        tempos, meters = conductor_events(f)
+        tempos, meters = [(0, 500000)] + tempos, [(0, 4, 4)] + meters
         self.tempos = sorted(dict(tempos).items())
         self.meters = sorted({t: (n, d) for t, n, d in meters}.items())
 

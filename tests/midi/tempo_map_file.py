@@ -15,6 +15,9 @@ import tempfile
 
 import mido
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from midi_events import conductor_events  # noqa: E402
+
 DIVISION = 96
 
 
@@ -61,15 +64,7 @@ def absolute_to_delta(events):
 def read(path):
     """Division, tempo events, meters, and notes as (key, start tick, end tick, start s, end s)."""
     f = mido.MidiFile(path)
-    tempos, meters = [], []
-    for track in f.tracks:
-        tick = 0
-        for m in track:
-            tick += m.time
-            if m.type == 'set_tempo':
-                tempos.append((tick, m.tempo))
-            elif m.type == 'time_signature':
-                meters.append((tick, m.numerator, m.denominator))
+    tempos, meters = conductor_events(f)
     merged = mido.merge_tracks(f.tracks)
     tick, seconds, tempo = 0, 0.0, 500000
     sounding, notes = {}, []

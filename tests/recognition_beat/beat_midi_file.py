@@ -13,6 +13,9 @@ import tempfile
 
 import mido
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from midi_events import conductor_events  # noqa: E402
+
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "bench", "beat"))
 import beat_corpus  # noqa: E402
 
@@ -23,13 +26,7 @@ SOUNDFONT = "/usr/share/sounds/sf2/TimGM6mb.sf2"
 def file_clock(path):
     """The seconds of a tick of a MIDI file (its tempo map), and its division."""
     midi = mido.MidiFile(path)
-    tempos = []
-    for track in midi.tracks:
-        tick = 0
-        for message in track:
-            tick += message.time
-            if message.type == "set_tempo":
-                tempos.append((tick, message.tempo))
+    tempos, _ = conductor_events(midi)
     tempos.sort(key=lambda t: t[0])
 
     def seconds(at):
