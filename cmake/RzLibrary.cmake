@@ -118,6 +118,14 @@ set(RZ_TEST_UNITY_BATCH 8 CACHE STRING "Test files compiled together in one tran
 # the libraries under test keep the build's optimisation).
 set(RZ_TEST_COMPILE_OPTIONS "" CACHE STRING "Compile options of the test suites' files, after the build's")
 
+# How CTest runs a suite: 0, test by test, each in a process of its own; N, the whole suite in N processes
+# (GoogleTest's shards, named <suite>/shard_<i>_of_<N>). The ASan build runs whole suites: there a process's
+# start and the leak check at its end cost more than most tests (the controls' suite took 100 s test by test
+# and 37 s whole). The ThreadSanitizer build does not: a program Qt starts shares the test's memory until it
+# execs, and what the sanitizer does in it there confuses the parent's record of locks for the rest of the
+# process (races reported on fields read and written under one mutex, in the tests after the first start).
+set(RZ_TEST_SHARDS 0 CACHE STRING "0: each test in a process of its own; N: each suite whole, in N processes")
+
 # rz_test_suite(<name> DEPS <libs...> [LABELS <labels...>] [ALONE <files...>]): one GoogleTest executable
 # of every .cpp in the calling folder (not recursive), registered with CTest test by test. The files compile
 # in batches (rz_unity_batches), so names at file scope (helpers in an unnamed namespace, static functions,
@@ -135,11 +143,30 @@ function(rz_test_suite name)
   target_compile_options(${name} PRIVATE ${RZ_TEST_COMPILE_OPTIONS})
   # sox dithers every 16-bit file it writes with noise from a random seed, so a test input made by sox
   # would differ from run to run; -R seeds it the same way every time.
+  if(RZ_TEST_SHARDS GREATER 0)
+    rz_test_suite_shards(${name} "${ARG_LABELS}")
+    return()
+  endif()
   set(props PROPERTIES ENVIRONMENT "SOX_OPTS=-R")
   if(ARG_LABELS)
     list(APPEND props LABELS "${ARG_LABELS}")
   endif()
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 ${props})
+endfunction()
+
+# The suite's shards: each process runs every RZ_TEST_SHARDS-th test; a GTEST_FILTER in CTest's environment
+# chooses among them as --gtest_filter would.
+function(rz_test_suite_shards name labels)
+  foreach(index RANGE 1 ${RZ_TEST_SHARDS})
+    set(shard ${name}/shard_${index}_of_${RZ_TEST_SHARDS})
+    math(EXPR gtest_index "${index} - 1")
+    add_test(NAME ${shard} COMMAND ${name} WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+    set_tests_properties(${shard} PROPERTIES TIMEOUT 3600
+      ENVIRONMENT "SOX_OPTS=-R;GTEST_TOTAL_SHARDS=${RZ_TEST_SHARDS};GTEST_SHARD_INDEX=${gtest_index}")
+    if(labels)
+      set_tests_properties(${shard} PROPERTIES LABELS "${labels}")
+    endif()
+  endforeach()
 endfunction()
 
 # rz_fuzz_target(<name> <source> DEPS <libs...>): a libFuzzer target in the fuzz build; elsewhere the same

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the sanitizer presets and runs tests under each; any report fails the run:
 #   asan  every test under AddressSanitizer + UndefinedBehaviorSanitizer with leak detection, the fuzz
-#         targets' seed replays among them;
+#         targets' seed replays among them; the test suites run whole, four processes each (CTest names
+#         them <suite>/shard_<i>_of_4; GTEST_FILTER in the environment chooses tests within them);
 #   tsan  the threaded suites (CTest label "threads"), the threaded tests of other suites and the screen
 #         tests (label "screen": the program and the controls on a real X server, where Qt reads X events on
 #         a thread of its own) under ThreadSanitizer; races inside Qt's own code are excused by the list in
@@ -46,6 +47,8 @@ for preset in "${presets[@]}"; do
       # memory until the child execs; the sanitizer's note that a fork happened then lands in the parent,
       # which dies at its next new thread. The child execs at once and starts no thread of its own.
       export TSAN_OPTIONS="log_path=$logs/report:log_exe_name=1:exitcode=86:die_after_fork=0"
+      # ALSA reads a configuration of the one device a machine without a card has (see the file).
+      export ALSA_CONFIG_PATH=$PWD/tests/support/alsa-null-only.conf
       ;;
     *) echo "unknown preset $preset" >&2; exit 2 ;;
   esac
@@ -79,7 +82,7 @@ for preset in "${presets[@]}"; do
     done
     [ $run -ne 0 ] || run=1
   fi
-  unset ASAN_OPTIONS UBSAN_OPTIONS LSAN_OPTIONS TSAN_OPTIONS
+  unset ASAN_OPTIONS UBSAN_OPTIONS LSAN_OPTIONS TSAN_OPTIONS ALSA_CONFIG_PATH
   [ $status -ne 0 ] || status=$run
 done
 exit $status
