@@ -66,7 +66,9 @@ for preset in "${presets[@]}"; do
     # shell's hundred rounds of opening and closing every kind of file (a memory check on one thread, which
     # takes minutes under this sanitizer and runs under the others), and the threaded tests of the other
     # suites.
-    ctest --test-dir "build/$preset" --output-on-failure -j "$(nproc)" -L threads \
+    # The shell's tests among them wait about half their time under this sanitizer (two at once on two cores
+    # kept the cores half idle), so twice as many run at once as there are cores.
+    ctest --test-dir "build/$preset" --output-on-failure -j "$((2 * $(nproc)))" -L threads \
       -E 'Oracle|OpeningAndClosingAgainAndAgainHoldsNothing' "$@" || run=$?
     ctest --test-dir "build/$preset" --output-on-failure -j "$(nproc)" -LE threads \
       -R "$threaded_elsewhere" "$@" || { [ $run -ne 0 ] || run=$?; }
