@@ -15,6 +15,9 @@ import subprocess
 import sys
 import xml.etree.ElementTree as ET
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'support'))
+from musicxml_measures import measures_in_force  # noqa: E402
+
 STEPS = {'C': 0, 'D': 2, 'E': 4, 'F': 5, 'G': 7, 'A': 9, 'B': 11}
 
 
@@ -42,15 +45,7 @@ def main():
         return 3
     root = ET.parse(score).getroot()
     for part in root.findall('part'):
-        divisions, beats, beat_type = 1, 4, 4
-        for index, measure in enumerate(part.findall('measure')):
-            attributes = measure.find('attributes')
-            if attributes is not None:
-                if attributes.find('divisions') is not None:
-                    divisions = int(attributes.find('divisions').text)
-                if attributes.find('time') is not None:
-                    beats = int(attributes.find('time/beats').text)
-                    beat_type = int(attributes.find('time/beat-type').text)
+        for index, measure, divisions, beats, beat_type in measures_in_force(part, 1, 4, 4):
             position = 0
             last_start = 0
             furthest = 0

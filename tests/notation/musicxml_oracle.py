@@ -22,6 +22,9 @@ import zipfile
 
 import mido
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from musicxml_measures import measures_in_force  # noqa: E402
+
 TICK_SLACK = 3  # MuseScore ends each note a tick early; onsets and lengths agree to a few ticks
 
 
@@ -49,16 +52,7 @@ def well_formed(data):
 def bar_durations_fault(root):
     """None when every voice of every bar fills the bar exactly; else what is wrong."""
     for part in root.findall("part"):
-        divisions = None
-        beats = beat_type = None
-        for measure in part.findall("measure"):
-            attributes = measure.find("attributes")
-            if attributes is not None:
-                if attributes.find("divisions") is not None:
-                    divisions = int(attributes.find("divisions").text)
-                if attributes.find("time") is not None:
-                    beats = int(attributes.find("time/beats").text)
-                    beat_type = int(attributes.find("time/beat-type").text)
+        for _, measure, divisions, beats, beat_type in measures_in_force(part):
             length = divisions * 4 * beats // beat_type
             position = 0
             ends = collections.defaultdict(int)
