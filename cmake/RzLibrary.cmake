@@ -114,8 +114,9 @@ endfunction()
 
 # How many test files one translation unit of a suite holds (1: every file alone).
 set(RZ_TEST_UNITY_BATCH 8 CACHE STRING "Test files compiled together in one translation unit (1: each alone)")
-# Options of the test suites' own files, after the build's (the sanitizer presets compile them with -O0:
-# the libraries under test keep the build's optimisation).
+# Options of the test suites' own files, after the build's (the ci and sanitizer presets compile them with
+# -O0, the libraries under test keeping the build's optimisation: a test batch compiles in about half the
+# time, and the tests spend their time in the libraries).
 set(RZ_TEST_COMPILE_OPTIONS "" CACHE STRING "Compile options of the test suites' files, after the build's")
 
 # How CTest runs a suite: 0, test by test, each in a process of its own; N, the whole suite in N processes

@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """Draws the help's pictures from the program's windows as they are, at build time.
 
-  draw-pictures.py --rz-shot PATH --rz-transcribe PATH --out DIR [--language ru|en]
+  draw-pictures.py --rz-shot PATH --rz-transcribe PATH --out DIR [--language ru|en] [--copy-from DIR]
 
 The example the pictures show is made here: four sounds of a plucked string (sox), recognised by
 rz-transcribe into a MIDI file and its GS analysis. rz-shot then draws each window of the table below
@@ -10,6 +10,10 @@ that the pages show beside their hints. The windows speak the language asked for
 whatever the build machine's desktop speaks. The example lies in /tmp/Музыка/пример.* (/tmp/Music/
 example.* for the English help) while the windows are drawn, since the windows' titles show its path; a
 lock keeps two builds on one machine from sharing it.
+
+With --copy-from, the pictures that another build of the same tree drew in that folder are copied
+instead, when that build finished drawing them (its DIR.stamp exists): the sanitizer builds take the
+ci build's, which show the same windows, since drawing them under a sanitizer takes minutes.
 """
 import argparse
 import concurrent.futures
@@ -98,11 +102,19 @@ def main():
     for option in ("--rz-shot", "--rz-transcribe", "--out"):
         parser.add_argument(option, required=True)
     parser.add_argument("--language", choices=sorted(LANGUAGES), default="ru")
+    parser.add_argument("--copy-from")
     args = parser.parse_args()
+    out = os.path.abspath(args.out)
+    if args.copy_from and os.path.isfile(args.copy_from + ".stamp") and os.path.isdir(args.copy_from):
+        copy = out + ".copying"
+        shutil.rmtree(copy, ignore_errors=True)
+        shutil.copytree(args.copy_from, copy)
+        shutil.rmtree(out, ignore_errors=True)
+        os.replace(copy, out)
+        return
     folder_wanted, example_name, speech = LANGUAGES[args.language]
     env = {k: v for k, v in os.environ.items() if k not in ("LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG")}
     env.update(SOX_OPTS="-R", RZ_DEVICES="virtual", QT_QPA_PLATFORM="offscreen", **speech)
-    out = os.path.abspath(args.out)
     drawing = out + ".drawing"
     shutil.rmtree(drawing, ignore_errors=True)
     os.makedirs(drawing)
