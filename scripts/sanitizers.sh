@@ -46,7 +46,10 @@ for preset in "${presets[@]}"; do
       # Qt starts programs (the help viewer, the desktop's opener) with a fork that shares the parent's
       # memory until the child execs; the sanitizer's note that a fork happened then lands in the parent,
       # which dies at its next new thread. The child execs at once and starts no thread of its own.
-      export TSAN_OPTIONS="log_path=$logs/report:log_exe_name=1:exitcode=86:die_after_fork=0"
+      # At exit the sanitizer sleeps a second by default, so that threads still running can show a race
+      # with what exit destroys: a second of each of the eight hundred test processes, in which they use
+      # no CPU. A tenth of a second still lets such a thread run into exit's work.
+      export TSAN_OPTIONS="log_path=$logs/report:log_exe_name=1:exitcode=86:die_after_fork=0:atexit_sleep_ms=100"
       # ALSA reads a configuration of the one device a machine without a card has (see the file).
       export ALSA_CONFIG_PATH=$PWD/tests/support/alsa-null-only.conf
       ;;
@@ -66,8 +69,8 @@ for preset in "${presets[@]}"; do
     # shell's hundred rounds of opening and closing every kind of file (a memory check on one thread, which
     # takes minutes under this sanitizer and runs under the others), and the threaded tests of the other
     # suites.
-    # The shell's tests among them wait about half their time under this sanitizer (two at once on two cores
-    # kept the cores half idle), so twice as many run at once as there are cores.
+    # The shell's tests among them wait on timers part of their time, so twice as many run at once as there
+    # are cores (on two cores 68 of them took 46 s so, 49 s two at once).
     ctest --test-dir "build/$preset" --output-on-failure -j "$((2 * $(nproc)))" -L threads \
       -E 'Oracle|OpeningAndClosingAgainAndAgainHoldsNothing' "$@" || run=$?
     ctest --test-dir "build/$preset" --output-on-failure -j "$(nproc)" -LE threads \

@@ -434,11 +434,26 @@ long ResidentKb() {
   return resident * (sysconf(_SC_PAGESIZE) / 1024);
 }
 
+// The rounds after the first. Under AddressSanitizer a round takes several times as long, and the memory
+// errors it looks for show in the first rounds as they would in the hundredth (its leak check at exit sees
+// what any round kept): ten there.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int kMoreRounds = 10;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr int kMoreRounds = 10;
+#else
+constexpr int kMoreRounds = 100;
+#endif
+#else
+constexpr int kMoreRounds = 100;
+#endif
+
 }  // namespace
 
-// One document of each kind, good and damaged, opened and closed a hundred times: every window and every
-// object of the shell goes again; the resident size before and after is written to the test's output (a
-// figure, not a bound: the allocator keeps some memory for later).
+// One document of each kind, good and damaged, opened and closed a hundred times (ten under
+// AddressSanitizer): every window and every object of the shell goes again; the resident size before and
+// after is written to the test's output (a figure, not a bound: the allocator keeps some memory for later).
 TEST_F(OpenFilesTest, OpeningAndClosingAgainAndAgainHoldsNothing) {
   std::vector<std::string> files;
   for (const KindCase& c : kKinds) {
@@ -470,10 +485,10 @@ TEST_F(OpenFilesTest, OpeningAndClosingAgainAndAgainHoldsNothing) {
   round();  // the first round loads what stays loaded: fonts, icons, the codecs
   const int objects = int(main->findChildren<QObject*>().size());
   const long before = ResidentKb();
-  for (int i = 0; i < 100; ++i) round();
+  for (int i = 0; i < kMoreRounds; ++i) round();
   const long after = ResidentKb();
   EXPECT_EQ(int(main->findChildren<QObject*>().size()), objects);
-  std::printf("resident size after the first round %ld kB, after 100 more %ld kB\n", before, after);
+  std::printf("resident size after the first round %ld kB, after %d more %ld kB\n", before, kMoreRounds, after);
   RecordProperty("ResidentKbBefore", std::to_string(before));
   RecordProperty("ResidentKbAfter", std::to_string(after));
 }
