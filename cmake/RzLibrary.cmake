@@ -112,8 +112,10 @@ function(rz_unity_batches out_var target batch)
   set(${out_var} ${alone} ${batches} ${members} PARENT_SCOPE)
 endfunction()
 
-# How many test files one translation unit of a suite holds (1: every file alone).
-set(RZ_TEST_UNITY_BATCH 8 CACHE STRING "Test files compiled together in one translation unit (1: each alone)")
+# How many test files one translation unit of a suite holds (1: every file alone): most suites compile as
+# one. The headers a suite's files share cost more than their own code at -O0: the shell's 32 batched test
+# files compiled in 82 s as four units, 45 s as two and 36 s as one.
+set(RZ_TEST_UNITY_BATCH 32 CACHE STRING "Test files compiled together in one translation unit (1: each alone)")
 # Options of the test suites' own files, after the build's (the ci and sanitizer presets compile them with
 # -O0, the libraries under test keeping the build's optimisation: a test batch compiles in about half the
 # time, and the tests spend their time in the libraries).

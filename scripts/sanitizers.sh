@@ -29,7 +29,8 @@ threaded_elsewhere='Thread|Concurren|SettersRace|^(ExpansionTask|LongTask|Proces
 # only to leave unrun.
 unthreaded_suites='test_appmodel test_audio_alloc test_controls_hook test_controls_images test_controls_routines
   test_controls_storage test_core test_documents test_midi test_noteeditor test_platform_acm
-  test_platform_registry test_platform_scsi test_recognition_slow test_texts test_notation'
+  test_platform_registry test_platform_scsi test_recognition_beat test_recognition_slow test_texts test_notation
+  test_translations'
 
 status=0
 for preset in "${presets[@]}"; do

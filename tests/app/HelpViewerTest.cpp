@@ -41,9 +41,10 @@ namespace {
 
 using namespace shelltest;
 
-// Runs act on the modal dialog of type Form once it shows, then closes it.
+// Runs act on the modal dialog of type Form once it shows, then closes it (shelltest::WhenShown leaves the
+// closing to act).
 template <class Form>
-void WhenShown(std::function<void(Form&)> act) {
+void ActThenClose(std::function<void(Form&)> act) {
   QTimer::singleShot(0, [act] {
     QWidget* modal = QApplication::activeModalWidget();
     if (auto* form = dynamic_cast<Form*>(modal)) {
@@ -176,7 +177,7 @@ TEST_F(HelpViewerTest, TheMainWindowsCommandsAndItsDialogsShowTheirTopics) {
        {Topic(10250)}},
       {"about box: F1",
        [&] {
-         WhenShown<TAboutBox>([this](TAboutBox& box) {
+         ActThenClose<TAboutBox>([this](TAboutBox& box) {
            PressF1(box.Label7);
            Asked();
          });
@@ -193,7 +194,7 @@ TEST_F(HelpViewerTest, TheMainWindowsCommandsAndItsDialogsShowTheirTopics) {
        {Topic(10200)}},
       {"general options: F1, Help, the folder browser's F1 and Help",
        [&] {
-         WhenShown<TOptions>([this](TOptions& form) {
+         ActThenClose<TOptions>([this](TOptions& form) {
            PressF1(form.EditTempDir);
            Asked();
            form.HelpBtn->click();
@@ -222,7 +223,7 @@ TEST_F(HelpViewerTest, TheMainWindowsCommandsAndItsDialogsShowTheirTopics) {
        {Topic(10635), Topic(10635), Topic(10635), Topic(10635)}},
       {"recognition settings: F1 and Help",
        [&] {
-         WhenShown<TSettings>([this](TSettings& form) {
+         ActThenClose<TSettings>([this](TSettings& form) {
            PressF1(form.OKBtn);
            Asked();
            form.HelpBtn->click();
@@ -245,7 +246,7 @@ TEST_F(HelpViewerTest, TheMainWindowsCommandsAndItsDialogsShowTheirTopics) {
        {Topic(10670), Topic(10670)}},
       {"sound recording: F1 and Help",
        [&] {
-         WhenShown<TWaveRecForm>([this](TWaveRecForm& form) {
+         ActThenClose<TWaveRecForm>([this](TWaveRecForm& form) {
            PressF1(&form);
            Asked();
            form.HelpBtn->click();
@@ -256,7 +257,7 @@ TEST_F(HelpViewerTest, TheMainWindowsCommandsAndItsDialogsShowTheirTopics) {
        {Topic(10674), Topic(10674)}},
       {"real time: F1 and Help",
        [&] {
-         WhenShown<TFormRealTime>([this](TFormRealTime& form) {
+         ActThenClose<TFormRealTime>([this](TFormRealTime& form) {
            PressF1(&form);
            Asked();
            form.HelpBtn->click();
@@ -327,7 +328,7 @@ TEST_F(HelpViewerTest, DocumentWindowsTheirDialogsAndQuestionsShowTheirTopics) {
        {Topic(20000)}},
       {"MIDI properties: F1 and Help",
        [&] {
-         WhenShown<TMidiPropertyForm>([this](TMidiPropertyForm& form) {
+         ActThenClose<TMidiPropertyForm>([this](TMidiPropertyForm& form) {
            PressF1(form.CopyrightEdit);
            Asked();
            form.HelpBtn->click();
@@ -338,7 +339,7 @@ TEST_F(HelpViewerTest, DocumentWindowsTheirDialogsAndQuestionsShowTheirTopics) {
        {Topic(20400), Topic(20400)}},
       {"new note attributes: F1 and Help",
        [&] {
-         WhenShown<TNEDefNoteAttributesForm>([this](TNEDefNoteAttributesForm& form) {
+         ActThenClose<TNEDefNoteAttributesForm>([this](TNEDefNoteAttributesForm& form) {
            PressF1(&form);
            Asked();
            form.HelpBtn->click();
@@ -349,7 +350,7 @@ TEST_F(HelpViewerTest, DocumentWindowsTheirDialogsAndQuestionsShowTheirTopics) {
        {Topic(20100), Topic(20100)}},
       {"note attributes: F1 and Help",
        [&] {
-         WhenShown<TNENoteAttributesForm>([this](TNENoteAttributesForm& form) {
+         ActThenClose<TNENoteAttributesForm>([this](TNENoteAttributesForm& form) {
            PressF1(&form);
            Asked();
            form.HelpBtn->click();
@@ -360,7 +361,7 @@ TEST_F(HelpViewerTest, DocumentWindowsTheirDialogsAndQuestionsShowTheirTopics) {
        {Topic(20200), Topic(20200)}},
       {"note editor colours: F1 and Help",
        [&] {
-         WhenShown<TNEColors>([this](TNEColors& form) {
+         ActThenClose<TNEColors>([this](TNEColors& form) {
            PressF1(&form);
            Asked();
            form.HelpBtn->click();

@@ -10,17 +10,12 @@
 #include "audio/AudioStreamAIF.h"
 #include "audio/FileAIF.h"
 #include "audio/WaveReader.h"
+#include "tests/audio/WholeReads.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
 
 using rztest::ShellQuote;
-
-std::vector<uint8_t> DecodeAll(IAudioStream& stream, uint32_t piece = 4093) {
-  std::vector<uint8_t> all, buffer(piece);
-  for (uint32_t n; (n = stream.Read(buffer.data(), piece)) > 0;) all.insert(all.end(), buffer.begin(), buffer.begin() + n);
-  return all;
-}
 
 // The largest difference between two signals of one width, sample by sample.
 int MaxDifference(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b, int bits) {

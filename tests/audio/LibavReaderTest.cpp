@@ -10,18 +10,11 @@
 #include "audio/WaveReader.h"
 #include "audio/libav/FileLibav.h"
 #include "tests/audio/ReaderCorpus.h"
+#include "tests/audio/WholeReads.h"
 
 using namespace readertest;
 
 namespace {
-
-std::vector<uint8_t> ReadAll(TWaveReader& reader, uint32_t chunk = 1009) {
-  const uint32_t block = reader.OutputFormat().blockAlign;
-  std::vector<uint8_t> all, buffer(size_t(chunk) * block);
-  for (uint32_t n; (n = reader.Read(buffer.data(), chunk)) > 0;)
-    all.insert(all.end(), buffer.begin(), buffer.begin() + size_t(n) * block);
-  return all;
-}
 
 // ffmpeg's own decoding of a file, as it writes a 16-bit WAV's data; empty when it finds nothing to decode.
 std::vector<uint8_t> FfmpegDecode(const rztest::TempDir& dir, const std::string& path) {

@@ -15,7 +15,7 @@ namespace {
 constexpr const char* kDamaged = "Испорченный аудио-файл.";
 
 // Reads the whole output in small pieces; the frames read.
-uint64_t ReadAll(TWaveReader& reader) {
+uint64_t FramesToTheEnd(TWaveReader& reader) {
   std::vector<uint8_t> buffer(size_t(4096) * reader.OutputFormat().blockAlign);
   uint64_t frames = 0;
   while (const uint32_t n = reader.Read(buffer.data(), 4096)) frames += n;
@@ -35,7 +35,7 @@ TEST(ReadFailure, AFileCutWhileItIsReadIsReportedAsDamaged) {
     // Whole, the file reads to its end without a failure.
     TWaveReader whole;
     ASSERT_TRUE(whole.Open(path, 22050, 1, 16)) << whole.LastError();
-    const uint64_t all = ReadAll(whole);
+    const uint64_t all = FramesToTheEnd(whole);
     EXPECT_GT(all, 200000u);
     EXPECT_FALSE(whole.ReadFailed());
     EXPECT_EQ(whole.LastError(), "");
@@ -48,7 +48,7 @@ TEST(ReadFailure, AFileCutWhileItIsReadIsReportedAsDamaged) {
     std::vector<int16_t> first(1000);
     ASSERT_EQ(reader.Read(first.data(), 1000), 1000u);
     ASSERT_EQ(truncate(copy.c_str(), off_t(rztest::ReadFileBytes(path).size() / 5)), 0);
-    const uint64_t rest = ReadAll(reader);
+    const uint64_t rest = FramesToTheEnd(reader);
     EXPECT_LT(1000 + rest, all);
     EXPECT_TRUE(reader.ReadFailed());
     EXPECT_EQ(reader.LastError(), kDamaged);
@@ -69,7 +69,7 @@ TEST(ReadFailure, ATruncatedPcmDataChunkIsNotAFailure) {
   rztest::WriteFileBytes(path, w.Done());
   TWaveReader reader;
   ASSERT_TRUE(reader.OpenNative(path)) << reader.LastError();
-  EXPECT_EQ(ReadAll(reader), 2000u);
+  EXPECT_EQ(FramesToTheEnd(reader), 2000u);
   EXPECT_FALSE(reader.ReadFailed());
 }
 

@@ -4,19 +4,12 @@
 #include <cmath>
 
 #include "audio/FileWAV.h"
+#include "tests/audio/WholeReads.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
 
 using rztest::ShellQuote;
-
-// Everything the decoded stream delivers, in reads of an awkward size.
-std::vector<uint8_t> DecodeAll(IAudioStream& stream) {
-  std::vector<uint8_t> all, buffer(4093);
-  for (uint32_t n; (n = stream.Read(buffer.data(), uint32_t(buffer.size()))) > 0;)
-    all.insert(all.end(), buffer.begin(), buffer.begin() + n);
-  return all;
-}
 
 // Signal-to-difference ratio in dB of two 16-bit signals of the same length.
 double SnrDb(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
@@ -29,7 +22,7 @@ double SnrDb(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
   return noise == 0 ? INFINITY : 10 * std::log10(signal / noise);
 }
 
-struct Case {
+struct SoxCase {
   const char* encoding;  // sox output options
   uint32_t rate;
   int channels;
@@ -43,7 +36,7 @@ TEST(SoxCorpus, DecodesAsSoxDoes) {
   // the reference adds shifted steps; the MS ADPCM predictor rounds negative values differently), and an
   // ADPCM decoder carries such a difference on in its state. There the decodings must agree to a stated
   // ratio, and both must stay equally close to the signal that was encoded.
-  const std::vector<Case> cases = {
+  const std::vector<SoxCase> cases = {
       {"-e unsigned -b 8", 8000, 1, 0},  {"-e unsigned -b 8", 44100, 2, 0}, {"-e signed -b 16", 11025, 1, 0},
       {"-e signed -b 16", 48000, 2, 0},  {"-e signed -b 16", 22050, 2, 0},  {"-e a-law", 8000, 1, 0},
       {"-e a-law", 22050, 2, 0},         {"-e u-law", 16000, 1, 0},         {"-e u-law", 44100, 2, 0},
@@ -52,7 +45,7 @@ TEST(SoxCorpus, DecodesAsSoxDoes) {
       {"-e ms-adpcm", 32000, 2, 25},     {"-e ms-adpcm", 48000, 1, 25},
   };
   rztest::TempDir dir;
-  for (const Case& c : cases) {
+  for (const SoxCase& c : cases) {
     SCOPED_TRACE(testing::Message() << c.encoding << " " << c.rate << " Hz x" << c.channels);
     const std::string original = dir / "o.wav", originalRaw = dir / "o.raw", wav = dir / "t.wav",
                       raw = dir / "ref.raw";

@@ -9,19 +9,11 @@
 #include "audio/WaveReader.h"
 #include "audio/mpeg/FileMPEG.h"
 #include "tests/audio/ReaderCorpus.h"
+#include "tests/audio/WholeReads.h"
 
 using namespace readertest;
 
 namespace {
-
-// Everything the reader delivers from its current position, in reads of an awkward frame count.
-std::vector<uint8_t> ReadAll(TWaveReader& reader) {
-  const uint32_t block = reader.OutputFormat().blockAlign;
-  std::vector<uint8_t> all, buffer(size_t(997) * block);
-  for (uint32_t n; (n = reader.Read(buffer.data(), 997)) > 0;)
-    all.insert(all.end(), buffer.begin(), buffer.begin() + size_t(n) * block);
-  return all;
-}
 
 struct NativeCase {
   const char* name;

@@ -66,14 +66,14 @@ unsigned ShortGranules(const std::string& path) {
   return count;
 }
 
-struct LameCase {
+struct LameOracleCase {
   unsigned rate, channels;
   const char* options;
   bool bursts;  // short blocks expected
 };
 
 TEST(LayerIIIOracle, LameStreamsOfEveryRateAndModeDecodeAsMpg123DecodesThem) {
-  const LameCase cases[] = {
+  const LameOracleCase cases[] = {
       {44100, 2, "-b 128", false},          {44100, 2, "-m s -V 2", true},     {44100, 2, "-m f -b 192 -p", true},
       {44100, 2, "-m d -b 160", false},     {44100, 1, "-b 96", true},         {48000, 1, "-b 64 -p", false},
       {48000, 2, "-V 0", true},             {32000, 2, "-m j -V 5", true},     {32000, 1, "-b 48", false},
@@ -83,7 +83,7 @@ TEST(LayerIIIOracle, LameStreamsOfEveryRateAndModeDecodeAsMpg123DecodesThem) {
       {12000, 1, "-V 3", false},            {8000, 1, "-b 16 -p", true},       {8000, 2, "-b 24", true},
   };
   rztest::TempDir dir;
-  for (const LameCase& c : cases) {
+  for (const LameOracleCase& c : cases) {
     const std::string name = std::to_string(c.rate) + "_" + std::to_string(c.channels) + "_" + c.options;
     SCOPED_TRACE(name);
     const std::string wav = dir / "in.wav", mp3 = dir / "out.mp3";

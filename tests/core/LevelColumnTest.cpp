@@ -29,7 +29,7 @@ TModel RandomLevels(std::mt19937& rng, int rows, double share) {
   return out;
 }
 
-TLevelColumn Written(const TModel& model, int16_t usual) {
+TLevelColumn WrittenColumn(const TModel& model, int16_t usual) {
   TLevelColumn column;
   TLevelColumn::TWriter writer(column, static_cast<int>(model.size()), usual);
   for (int16_t v : model) writer.Append(v);
@@ -58,7 +58,7 @@ void ExpectSame(const TLevelColumn& column, const TModel& model, std::mt19937& r
 // Written, set cell by cell, transformed and moved, the column reads as the plain levels after each step.
 void CheckEveryChange(TModel model, int16_t usual, std::mt19937& rng, int sets) {
   const int rows = static_cast<int>(model.size());
-  TLevelColumn column = Written(model, usual);
+  TLevelColumn column = WrittenColumn(model, usual);
   ExpectSame(column, model, rng, "written");
 
   // Cell by cell, over rows set before and rows at the usual level.
@@ -127,7 +127,7 @@ TEST(TLevelColumn, TakesTheSmallerForm) {
   } cases[] = {{0.0, false}, {0.05, false}, {0.9, true}, {1.0, true}};
   for (const auto& c : cases) {
     const TModel model = RandomLevels(rng, 3000, c.share);
-    EXPECT_EQ(Written(model, model[0]).IsDense(), c.dense) << c.share;
+    EXPECT_EQ(WrittenColumn(model, model[0]).IsDense(), c.dense) << c.share;
     TLevelColumn set;
     set.Reset(3000, model[0]);
     for (int r = 0; r < 3000; ++r) set.Set(r, model[static_cast<size_t>(r)]);
@@ -135,9 +135,9 @@ TEST(TLevelColumn, TakesTheSmallerForm) {
   }
   // A column that turns to one level keeps only that.
   TModel varied = RandomLevels(rng, 3000, 1.0);
-  TLevelColumn column = Written(varied, varied[0]);
+  TLevelColumn column = WrittenColumn(varied, varied[0]);
   ASSERT_TRUE(column.IsDense());
-  TLevelColumn sparse = Written(TModel(3000, -6000), -6000);
+  TLevelColumn sparse = WrittenColumn(TModel(3000, -6000), -6000);
   sparse.Set(17, 5);
   sparse.Transform([](int16_t) { return int16_t{-6000}; });
   EXPECT_FALSE(sparse.IsDense());
@@ -155,7 +155,7 @@ TEST(hfnmap, SparseAndDenseBandsGiveTheSameMap) {
   byRows.Resize(rows);
   byCells.Resize(rows);
   for (int k = 0; k < kBands; ++k) {
-    byRows.Column(k) = Written(bands[static_cast<size_t>(k)], bands[static_cast<size_t>(k)][0]);
+    byRows.Column(k) = WrittenColumn(bands[static_cast<size_t>(k)], bands[static_cast<size_t>(k)][0]);
     for (int r = 0; r < rows; ++r) byCells.SetLevel(r, k, bands[static_cast<size_t>(k)][static_cast<size_t>(r)]);
   }
   for (hfnmap* m : {&byRows, &byCells}) m->Normalize();
