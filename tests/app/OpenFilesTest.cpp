@@ -14,6 +14,7 @@
 #include "documents/hNEData.h"
 #include "tests/app/ShellTestSupport.h"
 #include "tests/support/NonRegularFiles.h"
+#include "tests/support/Sanitizers.h"
 
 namespace {
 
@@ -437,17 +438,7 @@ long ResidentKb() {
 // The rounds after the first. Under AddressSanitizer a round takes several times as long, and the memory
 // errors it looks for show in the first rounds as they would in the hundredth (its leak check at exit sees
 // what any round kept): ten there.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr int kMoreRounds = 10;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr int kMoreRounds = 10;
-#else
-constexpr int kMoreRounds = 100;
-#endif
-#else
-constexpr int kMoreRounds = 100;
-#endif
+constexpr int kMoreRounds = rztest::kAddressSanitizer ? 10 : 100;
 
 }  // namespace
 

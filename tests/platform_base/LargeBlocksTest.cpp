@@ -6,20 +6,11 @@
 #include <cstring>
 
 #include "platform/base/LargeBlocks.h"
+#include "tests/support/Sanitizers.h"
 
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr bool kOwnAllocator = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-constexpr bool kOwnAllocator = true;
-#else
-constexpr bool kOwnAllocator = false;
-#endif
-#else
-constexpr bool kOwnAllocator = false;
-#endif
+constexpr bool kOwnAllocator = rztest::kAddressSanitizer || rztest::kThreadSanitizer;
 
 // A block of a megabyte freed and taken again is mapped anew each time, not carved from the heap, where
 // its hole would stay resident.
