@@ -45,8 +45,6 @@ namespace {
 
 using namespace shelltest;
 
-constexpr int32_t U(int64_t ms) { return static_cast<int32_t>(ms * 22050 / 1000); }
-
 struct NoteAt {
   int64_t startMs, endMs;
   int midiKey;

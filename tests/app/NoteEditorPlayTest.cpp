@@ -39,8 +39,6 @@ namespace {
 
 using namespace shelltest;
 
-constexpr int32_t U(int64_t ms) { return static_cast<int32_t>(ms * 22050 / 1000); }
-
 // The note-ons of the virtual log: key and time after start.
 std::vector<std::pair<int, int64_t>> NoteOns(uint32_t start) {
   std::vector<std::pair<int, int64_t>> out;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <thread>
@@ -20,6 +21,9 @@
 #include "tests/app/ShellTestSupport.h"
 
 namespace shelltest {
+
+// The sample at a time in milliseconds of the notes the playing tests make (22,050 samples a second).
+constexpr int32_t U(int64_t ms) { return static_cast<int32_t>(ms * 22050 / 1000); }
 
 class PlaybackTest : public ShellTest {
 protected:

@@ -29,7 +29,7 @@ int MaxDifference(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b, 
   return worst;
 }
 
-struct Case {
+struct MadeFileCase {
   const char* maker;      // "sox" or "ffmpeg"
   const char* extension;  // of the file made
   const char* options;    // the maker's output options
@@ -49,7 +49,7 @@ struct Case {
 // value without its low 7 bits; ffmpeg carries on from its own exact value when the header agrees with it,
 // the library restarts from the header, so the two decodings differ by less than 128 within a packet.
 TEST(FileAIF, DeliversWhatTheMakingToolDecodes) {
-  const std::vector<Case> cases = {
+  const std::vector<MadeFileCase> cases = {
       {"sox", "aiff", "-e signed -b 8", 11025, 1, 8, false, 0},
       {"sox", "aiff", "-e signed -b 16", 44100, 2, 16, false, 0},
       {"sox", "aif", "-e signed -b 24", 48000, 2, 16, false, 1},
@@ -77,7 +77,7 @@ TEST(FileAIF, DeliversWhatTheMakingToolDecodes) {
   rztest::TempDir dir;
   std::string script = "set -e\n";
   for (size_t i = 0; i < cases.size(); ++i) {
-    const Case& c = cases[i];
+    const MadeFileCase& c = cases[i];
     const std::string n = std::to_string(i), file = dir / ("t" + n + "." + c.extension), raw = dir / ("ref" + n + ".raw");
     const std::string signal = " synth 0.3 sine 60-" + std::to_string(c.rate / 3) + " synth 0.3 whitenoise mix vol 0.8";
     const std::string make = "sox -D -n -r " + std::to_string(c.rate) + " -c " + std::to_string(c.channels) + " ";
@@ -96,7 +96,7 @@ TEST(FileAIF, DeliversWhatTheMakingToolDecodes) {
   const rztest::RunResult made = rztest::Run("sh " + ShellQuote(dir / "make.sh"));
   ASSERT_EQ(made.status, 0) << made.output;
   for (size_t i = 0; i < cases.size(); ++i) {
-    const Case& c = cases[i];
+    const MadeFileCase& c = cases[i];
     SCOPED_TRACE(testing::Message() << c.maker << " " << c.extension << " " << c.options << " " << c.rate << " Hz x"
                                     << c.channels);
     const std::string file = dir / ("t" + std::to_string(i) + "." + c.extension);

@@ -20,7 +20,7 @@ namespace {
 constexpr const char* kBadChannels = "Некорректное количество каналов.";
 constexpr const char* kBadRate = "Некорректное число отсчетов в секунду.";
 constexpr const char* kUnsupported = "Формат аудио-файла не поддерживается.";
-constexpr const char* kDamaged = "Испорченный аудио-файл.";
+constexpr const char* kDamagedFileText = "Испорченный аудио-файл.";
 
 // 8-bit PCM of the given channels and frames: 32768 channels hold a block alignment of 32768, which fits,
 // but their 16-bit samples would need 65536 bytes a frame.
@@ -83,14 +83,14 @@ TEST(FormatLimits, TheReaderRefusesOutputFormatsThatDoNotFitAndReadsThoseThatDo)
     const char* refusal;  // null: opens
   } cases[] = {
       {&f.wide, 0, 0, 0, nullptr},                 // 32767 channels of 8 bits: an alignment of 32767
-      {&f.wider, 0, 0, 0, kDamaged},               // 32768: 65536 bytes a frame at 16 bits
+      {&f.wider, 0, 0, 0, kDamagedFileText},       // 32768: 65536 bytes a frame at 16 bits
       {&f.wide, 8000, 32768, 16, kBadChannels},    // 65536 bytes a frame
       {&f.wide, 8000, 32767, 16, nullptr},         // 65534
       {&f.wide, 8000, 16384, 32, kBadChannels},    // 16384 x 4 = 65536
       {&f.wide, 8000, 16383, 32, nullptr},
       {&f.au, 0, 0, 0, nullptr},                   // 32767 channels, not one whole frame
       {&f.au, 8000, 65535, 16, kBadChannels},
-      {&f.widerAu, 0, 0, 0, kDamaged},             // 65535 channels
+      {&f.widerAu, 0, 0, 0, kDamagedFileText},     // 65535 channels
       {&f.stereo, 8000, 32768, 16, kBadChannels},  // any file, asked for too many channels
       {&f.stereo, 8000, 65535, 8, nullptr},
       {&f.stereo, 0x40000000, 2, 16, kBadRate},    // 4 bytes a frame: 2^32 bytes a second
@@ -170,9 +170,9 @@ TEST(FormatLimits, RzDecodeRefusesWhatItCannotWriteAndWritesWideFilesWhole) {
     const char* args;
     const char* refusal;
   } cases[] = {
-      {&f.wider, "", kDamaged},  // 16 bits by default: 65536 bytes a frame, refused by the reader
+      {&f.wider, "", kDamagedFileText},  // 16 bits by default: 65536 bytes a frame, refused by the reader
       {&f.stereo, "--channels 32768", kBadChannels},
-      {&f.widerAu, "", kDamaged},
+      {&f.widerAu, "", kDamagedFileText},
       {&f.stereo, "--rate 1073741824", kBadRate},
   };
   for (const Case& c : cases) {

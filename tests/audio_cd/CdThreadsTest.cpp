@@ -12,7 +12,7 @@ using namespace cdtest;
 
 namespace {
 
-std::vector<uint8_t> Numbered(uint32_t sectors) {
+std::vector<uint8_t> NumberedSectors(uint32_t sectors) {
   std::vector<uint8_t> b(size_t(sectors) * kCdSectorBytes);
   for (size_t i = 0; i < b.size(); ++i) b[i] = uint8_t(i * 11 + i / 997);
   return b;
@@ -21,8 +21,8 @@ std::vector<uint8_t> Numbered(uint32_t sectors) {
 class CdThreads : public CdFixture {};
 
 TEST_F(CdThreads, ReadersOnSeveralThreadsEachGetTheWholeTrack) {
-  const std::vector<uint8_t> track = Numbered(120);
-  AddDrive(0, MakeDisc({Numbered(3), track}));
+  const std::vector<uint8_t> track = NumberedSectors(120);
+  AddDrive(0, MakeDisc({NumberedSectors(3), track}));
   const std::string path = WriteTrackFile("Track02.cda", 2);
   constexpr int kThreads = 4;
   std::vector<std::vector<uint8_t>> got(kThreads);
@@ -44,7 +44,7 @@ TEST_F(CdThreads, ReadersOnSeveralThreadsEachGetTheWholeTrack) {
 }
 
 TEST_F(CdThreads, TrackFilesComeAndGoOnManyThreads) {
-  auto drive = AddDrive(0, MakeDisc({Numbered(2)}));
+  auto drive = AddDrive(0, MakeDisc({NumberedSectors(2)}));
   const std::string path = WriteTrackFile("Track01.cda", 1);
   std::vector<std::thread> threads;
   std::atomic<int> resolved{0};

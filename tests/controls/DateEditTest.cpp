@@ -23,7 +23,7 @@ namespace {
 using namespace controls;
 using controlstest::EnsureApplication;
 
-TDateTime D(int y, int m, int d) { return EncodeDate(y, m, d); }
+TDateTime DateOf(int y, int m, int d) { return EncodeDate(y, m, d); }
 
 class DateEditTest : public ::testing::Test {
 protected:
@@ -51,13 +51,13 @@ TEST_F(DateEditTest, TypedDatesAndTheEmptyField) {
   edit.setCursorPosition(0);
   controlstest::Type(&edit, "05032004");
   EXPECT_EQ(edit.Text(), "05.03.2004");
-  EXPECT_EQ(edit.Date(), D(2004, 3, 5));
+  EXPECT_EQ(edit.Date(), DateOf(2004, 3, 5));
   EXPECT_TRUE(edit.TextStored());
-  edit.SetDate(D(1999, 12, 31));
+  edit.SetDate(DateOf(1999, 12, 31));
   EXPECT_EQ(edit.Text(), "31.12.1999");
   edit.SetYearDigits(dyTwo);
   EXPECT_EQ(edit.Text(), "31.12.99");
-  EXPECT_EQ(edit.Date(), D(1999, 12, 31));
+  EXPECT_EQ(edit.Date(), DateOf(1999, 12, 31));
 }
 
 // What a user types into the field under the locale's formats, and what the field makes of it: the date
@@ -123,7 +123,7 @@ TEST_F(DateEditTest, ReadingTheFormatsAndTheRefusals) {
       }
       EXPECT_EQ(edit.Text(), text);  // a refused text is left for the user to mend
     } else {
-      const TDateTime expected = c.y == -1 ? NullDate : D(c.y, c.m, c.d);
+      const TDateTime expected = c.y == -1 ? NullDate : DateOf(c.y, c.m, c.d);
       EXPECT_EQ(edit.Date(), expected);
       EXPECT_NO_THROW(edit.CheckValidDate());
       EXPECT_EQ(edit.Text(), c.shown);
@@ -141,7 +141,7 @@ TEST_F(DateEditTest, ABoundClampsOrRefusesTheDate) {
   // Focus moves, with its events, only within the active window.
   form.activateWindow();
   ASSERT_TRUE(controlstest::PumpUntil([&] { return QApplication::activeWindow() == &form; }));
-  edit.SetMinDate(D(2004, 3, 1));
+  edit.SetMinDate(DateOf(2004, 3, 1));
   edit.SetCheckOnExit(true);
   edit.setFocus();
   edit.setCursorPosition(0);
@@ -157,10 +157,10 @@ TEST_F(DateEditTest, ABoundClampsOrRefusesTheDate) {
   ASSERT_EQ(errors.size(), 1u);
   EXPECT_EQ(errors[0], "\"15.02.2004\" - неверная дата. Значение должно быть не меньше \"01.03.2004\"");
   EXPECT_TRUE(controlstest::PumpUntil([&] { return edit.hasFocus(); }));
-  edit.SetMaxDate(D(2004, 12, 31));
-  EXPECT_THROW(edit.SetDate(D(2005, 1, 1)), platform::Exception);
+  edit.SetMaxDate(DateOf(2004, 12, 31));
+  EXPECT_THROW(edit.SetDate(DateOf(2005, 1, 1)), platform::Exception);
   try {
-    edit.SetDate(D(2003, 1, 1));
+    edit.SetDate(DateOf(2003, 1, 1));
     ADD_FAILURE() << "a date below both bounds was taken";
   } catch (const platform::Exception& e) {
     EXPECT_EQ(e.Message(),
@@ -168,23 +168,23 @@ TEST_F(DateEditTest, ABoundClampsOrRefusesTheDate) {
   }
   // A lower bound above the upper one is refused without clamping, moves it with.
   try {
-    edit.SetMinDate(D(2005, 6, 1));
+    edit.SetMinDate(DateOf(2005, 6, 1));
     ADD_FAILURE() << "a lower bound above the upper one was taken";
   } catch (const platform::Exception& e) {
     EXPECT_EQ(e.Message(), "Наименьшая дата должна быть не больше \"31.12.2004\"");
   }
-  EXPECT_EQ(edit.MinDate(), D(2004, 3, 1));
+  EXPECT_EQ(edit.MinDate(), DateOf(2004, 3, 1));
   try {
-    edit.SetMaxDate(D(2004, 1, 1));
+    edit.SetMaxDate(DateOf(2004, 1, 1));
     ADD_FAILURE() << "an upper bound below the lower one was taken";
   } catch (const platform::Exception& e) {
     EXPECT_EQ(e.Message(), "Наибольшая дата должна быть не меньше \"01.03.2004\"");
   }
-  EXPECT_EQ(edit.MaxDate(), D(2004, 12, 31));
+  EXPECT_EQ(edit.MaxDate(), DateOf(2004, 12, 31));
   edit.SetDateAutoBetween(true);
-  edit.SetMinDate(D(2005, 6, 1));
-  EXPECT_EQ(edit.MaxDate(), D(2005, 6, 1));
-  EXPECT_EQ(edit.Date(), D(2005, 6, 1));
+  edit.SetMinDate(DateOf(2005, 6, 1));
+  EXPECT_EQ(edit.MaxDate(), DateOf(2005, 6, 1));
+  EXPECT_EQ(edit.Date(), DateOf(2005, 6, 1));
   // An unreadable text with CheckOnExit is refused as not a date.
   edit.SetMinDate(NullDate);
   edit.SetMaxDate(NullDate);
@@ -205,14 +205,14 @@ TEST_F(DateEditTest, KeysStepTheDateAndSetToday) {
   controlstest::Key(&edit, Qt::Key_Minus, Qt::KeypadModifier, "-");
   controlstest::Key(&edit, Qt::Key_Minus, Qt::KeypadModifier, "-");
   EXPECT_EQ(edit.Date(), Date() - 1);
-  edit.SetDate(D(2004, 3, 5));
+  edit.SetDate(DateOf(2004, 3, 5));
   controlstest::Key(&edit, Qt::Key_T, Qt::NoModifier, "t");
   EXPECT_EQ(edit.Date(), Date());
   EXPECT_EQ(edit.selectedText().toStdString(), edit.displayText().toStdString());
   // "+" of the main keyboard is swallowed: the text stays.
-  edit.SetDate(D(2004, 3, 5));
+  edit.SetDate(DateOf(2004, 3, 5));
   controlstest::Key(&edit, Qt::Key_Plus, Qt::NoModifier, "+");
-  EXPECT_EQ(edit.Date(), D(2004, 3, 5));
+  EXPECT_EQ(edit.Date(), DateOf(2004, 3, 5));
 }
 
 // Each way of putting a new date into the field tells OnChange once; checking a typed date tells nothing more.
@@ -239,10 +239,10 @@ TEST_F(DateEditTest, EveryNewDateIsReportedOnce) {
     std::function<void()> act;
     TDateTime expected;
   } cases[] = {
-      {"by code", [&] { edit.SetDate(D(2004, 3, 5)); }, D(2004, 3, 5)},
-      {"keypad plus", [&] { controlstest::Key(&edit, Qt::Key_Plus, Qt::KeypadModifier, "+"); }, D(2004, 3, 6)},
-      {"keypad minus", [&] { controlstest::Key(&edit, Qt::Key_Minus, Qt::KeypadModifier, "-"); }, D(2004, 3, 5)},
-      {"the dialog", [&] { answerDialog(), edit.DoClick(); }, D(2004, 3, 6)},
+      {"by code", [&] { edit.SetDate(DateOf(2004, 3, 5)); }, DateOf(2004, 3, 5)},
+      {"keypad plus", [&] { controlstest::Key(&edit, Qt::Key_Plus, Qt::KeypadModifier, "+"); }, DateOf(2004, 3, 6)},
+      {"keypad minus", [&] { controlstest::Key(&edit, Qt::Key_Minus, Qt::KeypadModifier, "-"); }, DateOf(2004, 3, 5)},
+      {"the dialog", [&] { answerDialog(), edit.DoClick(); }, DateOf(2004, 3, 6)},
       {"today", [&] { controlstest::Key(&edit, Qt::Key_T, Qt::NoModifier, "t"); }, Date()},
       {"a click on a day in the drop-down",
        [&] {
@@ -251,14 +251,14 @@ TEST_F(DateEditTest, EveryNewDateIsReportedOnce) {
          TZxCalendar* c = dynamic_cast<TPopupCalendar*>(edit.Popup())->Calendar;
          controlstest::Click(c, c->CellRect((pick - c->MonthOffset()) % 7, (pick - c->MonthOffset()) / 7 + 1).center());
        },
-       D(ExtractYear(Date()), ExtractMonth(Date()), pick)},
+       DateOf(ExtractYear(Date()), ExtractMonth(Date()), pick)},
       {"Right and Return in the drop-down",
        [&] {
          controlstest::Key(&edit, Qt::Key_Down, Qt::AltModifier);
          controlstest::Key(&edit, Qt::Key_Right);
          controlstest::Key(&edit, Qt::Key_Return);
        },
-       D(ExtractYear(Date()), ExtractMonth(Date()), pick + 1)},
+       DateOf(ExtractYear(Date()), ExtractMonth(Date()), pick + 1)},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.way);
@@ -269,17 +269,17 @@ TEST_F(DateEditTest, EveryNewDateIsReportedOnce) {
     EXPECT_EQ(changes, 1);
   }
   // The check of a typed date rewrites it silently: the typing was reported as it happened.
-  edit.SetDate(D(2004, 3, 5));
+  edit.SetDate(DateOf(2004, 3, 5));
   changes = 0;
   edit.CheckValidDate();
   EXPECT_EQ(changes, 0);
-  EXPECT_EQ(edit.Date(), D(2004, 3, 5));
+  EXPECT_EQ(edit.Date(), DateOf(2004, 3, 5));
 }
 
 TEST_F(DateEditTest, ANewLocaleFormatRebuildsTheMaskAndKeepsTheDate) {
   QWidget form;
   TDateEdit edit(&form);
-  edit.SetDate(D(2004, 3, 5));
+  edit.SetDate(DateOf(2004, 3, 5));
   TDateSettings iso = DateSettings();
   iso.shortDateFormat = "yyyy/mm/dd";
   iso.dateSeparator = '-';
@@ -287,7 +287,7 @@ TEST_F(DateEditTest, ANewLocaleFormatRebuildsTheMaskAndKeepsTheDate) {
   DateFormatChanged();
   EXPECT_EQ(edit.GetDateFormat(), "YYYY/MM/DD");
   EXPECT_EQ(edit.Text(), "2004-03-05");
-  EXPECT_EQ(edit.Date(), D(2004, 3, 5));
+  EXPECT_EQ(edit.Date(), DateOf(2004, 3, 5));
 }
 
 TEST_F(DateEditTest, TheButtonOpensTheDialogAndThePopupCalendar) {
@@ -295,11 +295,11 @@ TEST_F(DateEditTest, TheButtonOpensTheDialogAndThePopupCalendar) {
   TDateEdit edit(&form);
   edit.resize(120, 21);
   form.show();
-  edit.SetDate(D(2004, 3, 5));
+  edit.SetDate(DateOf(2004, 3, 5));
   int offered = 0;
   edit.OnAcceptDate = [&](TDateTime& d, bool& action) {
     ++offered;
-    action = d != D(2004, 3, 6);
+    action = d != DateOf(2004, 3, 6);
   };
   QTimer::singleShot(0, [] {
     controlstest::PumpUntil([] { return QApplication::activeModalWidget() != nullptr; });
@@ -311,7 +311,7 @@ TEST_F(DateEditTest, TheButtonOpensTheDialogAndThePopupCalendar) {
   });
   edit.DoClick();
   EXPECT_EQ(offered, 1);
-  EXPECT_EQ(edit.Date(), D(2004, 3, 7));
+  EXPECT_EQ(edit.Date(), DateOf(2004, 3, 7));
   // The drop-down calendar: Alt+Down opens it on the field's date, PageDown moves a month, Enter takes it.
   edit.SetCalendarStyle(csPopup);
   edit.OnAcceptDate = nullptr;
@@ -320,7 +320,7 @@ TEST_F(DateEditTest, TheButtonOpensTheDialogAndThePopupCalendar) {
   ASSERT_TRUE(edit.PopupVisible());
   auto* popup = dynamic_cast<TPopupCalendar*>(edit.Popup());
   ASSERT_NE(popup, nullptr);
-  EXPECT_EQ(popup->Calendar->CalendarDate(), D(2004, 3, 7));
+  EXPECT_EQ(popup->Calendar->CalendarDate(), DateOf(2004, 3, 7));
   EXPECT_EQ(popup->TitleLabel->text().toStdString(), "Март, 2004");
   EXPECT_EQ(popup->palette().color(QPalette::Window).rgb(), forms::ColorToQRgb(forms::clBtnFace));
   edit.SetPopupColor(forms::clWhite);
@@ -329,18 +329,18 @@ TEST_F(DateEditTest, TheButtonOpensTheDialogAndThePopupCalendar) {
   controlstest::Key(&edit, Qt::Key_Right);
   controlstest::Key(&edit, Qt::Key_Return);
   EXPECT_FALSE(edit.PopupVisible());
-  EXPECT_EQ(edit.Date(), D(2004, 4, 8));
+  EXPECT_EQ(edit.Date(), DateOf(2004, 4, 8));
   // A click on a day in the popup takes that day; Escape leaves the field as it was.
   controlstest::Key(&edit, Qt::Key_Down, Qt::AltModifier);
   TZxCalendar* c = popup->Calendar;
   const QRect cell = c->CellRect((20 - c->MonthOffset()) % 7, (20 - c->MonthOffset()) / 7 + 1);
   controlstest::Click(c, cell.center());
   EXPECT_FALSE(edit.PopupVisible());
-  EXPECT_EQ(edit.Date(), D(2004, 4, 20));
+  EXPECT_EQ(edit.Date(), DateOf(2004, 4, 20));
   controlstest::Key(&edit, Qt::Key_Down, Qt::AltModifier);
   controlstest::Key(&edit, Qt::Key_PageUp, Qt::ControlModifier);
   controlstest::Key(&edit, Qt::Key_Escape);
-  EXPECT_EQ(edit.Date(), D(2004, 4, 20));
+  EXPECT_EQ(edit.Date(), DateOf(2004, 4, 20));
 }
 
 // A press on a control that takes no focus closes the drop-down calendar without taking its date; a press
@@ -354,7 +354,7 @@ TEST_F(DateEditTest, APressElsewhereClosesTheDropDownCalendar) {
   elsewhere.setGeometry(150, 0, 30, 21);
   form.show();
   edit.SetCalendarStyle(csPopup);
-  edit.SetDate(D(2004, 3, 5));
+  edit.SetDate(DateOf(2004, 3, 5));
   edit.setFocus();
   controlstest::Key(&edit, Qt::Key_Down, Qt::AltModifier);
   ASSERT_TRUE(edit.PopupVisible());
@@ -365,7 +365,7 @@ TEST_F(DateEditTest, APressElsewhereClosesTheDropDownCalendar) {
   EXPECT_TRUE(edit.PopupVisible());
   controlstest::Press(&elsewhere, {5, 5});
   EXPECT_FALSE(edit.PopupVisible());
-  EXPECT_EQ(edit.Date(), D(2004, 3, 5));
+  EXPECT_EQ(edit.Date(), DateOf(2004, 3, 5));
 }
 
 // Releasing the mouse anywhere in the drop-down calendar but on a day leaves it open with the field as it
@@ -375,8 +375,8 @@ TEST_F(DateEditTest, OnlyAReleaseOnADayClosesTheDropDownCalendar) {
   TDateEdit edit(&form);
   edit.resize(120, 21);
   edit.SetCalendarStyle(csPopup);
-  edit.SetMinDate(D(2024, 1, 1));  // the previous-year arrow is disabled in 2024
-  edit.SetDate(D(2024, 3, 10));
+  edit.SetMinDate(DateOf(2024, 1, 1));  // the previous-year arrow is disabled in 2024
+  edit.SetDate(DateOf(2024, 3, 10));
   form.show();
   edit.setFocus();
   int changes = 0;
@@ -394,12 +394,12 @@ TEST_F(DateEditTest, OnlyAReleaseOnADayClosesTheDropDownCalendar) {
     QPoint at;
     TDateTime shown;  // the calendar's date after the click
   } cases[] = {
-      {"the weekday header", c, c->CellRect(3, 0).center(), D(2024, 3, 10)},
-      {"an empty cell before the 1st", c, c->CellRect(0, 1).center(), D(2024, 3, 10)},
-      {"the title", popup->TitleLabel, popup->TitleLabel->rect().center(), D(2024, 3, 10)},
-      {"the title's panel", popup->TitleLabel->parentWidget(), {28, 8}, D(2024, 3, 10)},
-      {"the disabled previous-year arrow", popup->Buttons[0], popup->Buttons[0]->rect().center(), D(2024, 3, 10)},
-      {"the next-month arrow", popup->Buttons[2], popup->Buttons[2]->rect().center(), D(2024, 4, 10)},
+      {"the weekday header", c, c->CellRect(3, 0).center(), DateOf(2024, 3, 10)},
+      {"an empty cell before the 1st", c, c->CellRect(0, 1).center(), DateOf(2024, 3, 10)},
+      {"the title", popup->TitleLabel, popup->TitleLabel->rect().center(), DateOf(2024, 3, 10)},
+      {"the title's panel", popup->TitleLabel->parentWidget(), {28, 8}, DateOf(2024, 3, 10)},
+      {"the disabled previous-year arrow", popup->Buttons[0], popup->Buttons[0]->rect().center(), DateOf(2024, 3, 10)},
+      {"the next-month arrow", popup->Buttons[2], popup->Buttons[2]->rect().center(), DateOf(2024, 4, 10)},
   };
   for (const auto& k : cases) {
     SCOPED_TRACE(k.where);
@@ -424,8 +424,8 @@ TEST_F(DateEditTest, TheDropDownCalendarTakesThePopupsColourAndEngravesDaysOutOf
   TDateEdit edit(&form);
   edit.resize(120, 21);
   edit.SetCalendarStyle(csPopup);
-  edit.SetMinDate(D(2004, 3, 10));
-  edit.SetDate(D(2004, 3, 15));
+  edit.SetMinDate(DateOf(2004, 3, 10));
+  edit.SetDate(DateOf(2004, 3, 15));
   form.show();
   edit.setFocus();
   controlstest::Key(&edit, Qt::Key_Down, Qt::AltModifier);

@@ -20,13 +20,13 @@ protected:
   void SetUp() override { EnsureApplication(); }
 };
 
-class TBox : public TZxCustomListBox {
+class TPlainListBox : public TZxCustomListBox {
 public:
-  explicit TBox(QWidget* parent = nullptr) : TZxCustomListBox(parent) { Init(); }
+  explicit TPlainListBox(QWidget* parent = nullptr) : TZxCustomListBox(parent) { Init(); }
 };
 
 TEST_F(ListBoxTest, TheItemViewAndItsErrors) {
-  TBox box;
+  TPlainListBox box;
   EXPECT_EQ(box.width(), 121);
   EXPECT_EQ(box.height(), 97);
   TStrings& items = box.Items();
@@ -66,7 +66,7 @@ TEST_F(ListBoxTest, TheItemViewAndItsErrors) {
 }
 
 TEST_F(ListBoxTest, ColumnsShareTheWidth) {
-  TBox box;
+  TPlainListBox box;
   box.SetColumns(3);
   EXPECT_EQ(box.ColumnWidth(), (121 + 3 - 3) / 3);
   EXPECT_EQ(box.ColumnWidth(), 40);
@@ -81,7 +81,7 @@ TEST_F(ListBoxTest, ColumnsShareTheWidth) {
 }
 
 TEST_F(ListBoxTest, TheExtentFollowsTheWidestItem) {
-  TBox box;
+  TPlainListBox box;
   box.SetAutoScroll(true);
   const QFontMetrics fm(box.font());
   auto width = [&](const char* s) { return fm.horizontalAdvance(QString(s) + "x"); };
@@ -110,7 +110,7 @@ TEST_F(ListBoxTest, TheExtentFollowsTheWidestItem) {
 }
 
 TEST_F(ListBoxTest, PositionsBelowTheLastItem) {
-  TBox box;
+  TPlainListBox box;
   box.SetStyle(lbOwnerDrawFixed);
   for (const char* s : {"a", "b", "c"}) box.Items().Add(s);
   const forms::TRect last = box.ItemRect(2);
@@ -125,7 +125,7 @@ TEST_F(ListBoxTest, PositionsBelowTheLastItem) {
 
 TEST_F(ListBoxTest, ClicksAndKeysSelectAndAGreySelectionShowsUnfocused) {
   QWidget form;
-  TBox box(&form);
+  TPlainListBox box(&form);
   box.SetStyle(lbOwnerDrawFixed);
   box.SetMultiSelect(true);
   box.SetGraySelection(true);

@@ -19,14 +19,15 @@ using rztest::ShellQuote;
 
 namespace {
 
-const char* kConvert = "/usr/bin/convert";
+const char* kImageMagickConvert = "/usr/bin/convert";
 
 std::string RzGif() { return ShellQuote(rztest::ToolPath("rz-gif")); }
 
 // RGBA bytes as ImageMagick reads them; the colour of a fully transparent pixel carries no meaning and is
 // cleared, so that only what shows is compared.
 std::vector<uint8_t> MagickRgba(const std::string& spec) {
-  const rztest::RunResult r = rztest::Run(std::string(kConvert) + " " + ShellQuote(spec) + " -depth 8 rgba:- 2>/dev/null");
+  const rztest::RunResult r =
+      rztest::Run(std::string(kImageMagickConvert) + " " + ShellQuote(spec) + " -depth 8 rgba:- 2>/dev/null");
   EXPECT_EQ(r.status, 0) << spec;
   std::vector<uint8_t> out(r.output.begin(), r.output.end());
   for (size_t i = 0; i + 3 < out.size(); i += 4)
@@ -73,7 +74,7 @@ std::string Header(const std::string& gif) {
 
 void Convert(const std::string& recipe, const std::string& out) {
   // Parentheses must reach ImageMagick escaped.
-  std::string cmd = std::string(kConvert) + " ";
+  std::string cmd = std::string(kImageMagickConvert) + " ";
   for (char c : recipe) cmd += (c == '(' || c == ')') ? std::string("\\") + c : std::string(1, c);
   const rztest::RunResult r = rztest::Run(cmd + " " + ShellQuote(out) + " 2>&1");
   ASSERT_EQ(r.status, 0) << recipe << "\n" << r.output;

@@ -34,7 +34,7 @@ forms::TBitmap Strip(int n, int size, const std::vector<QRgb>& colours, int heig
   return b;
 }
 
-const QRgb kRed = qRgb(200, 0, 0), kGreen = qRgb(0, 200, 0), kBlue = qRgb(0, 0, 200);
+const QRgb kGlyphRed = qRgb(200, 0, 0), kGlyphGreen = qRgb(0, 200, 0), kGlyphBlue = qRgb(0, 0, 200);
 
 class SpeedButtonTest : public ::testing::Test {
 protected:
@@ -49,7 +49,7 @@ TEST_F(SpeedButtonTest, TheStripsShapeGivesTheNumberOfGlyphs) {
     TZxButtonGlyph glyph;
     glyph.SetNumGlyphs(c.before);
     QImage image(c.width, c.height, QImage::Format_RGB32);
-    image.fill(kRed);
+    image.fill(kGlyphRed);
     forms::TBitmap b;
     b.SetImage(image);
     glyph.SetGlyph(b);
@@ -59,7 +59,7 @@ TEST_F(SpeedButtonTest, TheStripsShapeGivesTheNumberOfGlyphs) {
 
 TEST_F(SpeedButtonTest, StatesTakeTheirColumnOrTheUpImage) {
   TZxButtonGlyph one;
-  one.SetGlyph(Strip(1, 16, {kRed}));
+  one.SetGlyph(Strip(1, 16, {kGlyphRed}));
   const int up = one.CreateButtonGlyph(rbsUp);
   EXPECT_EQ(one.CreateButtonGlyph(rbsDown), up);
   const QImage disabled = one.GlyphList()->Image(one.CreateButtonGlyph(rbsDisabled));
@@ -67,23 +67,23 @@ TEST_F(SpeedButtonTest, StatesTakeTheirColumnOrTheUpImage) {
   EXPECT_EQ(qAlpha(disabled.pixel(5, 5)), 0);
   // The transparent colour (bottom-left pixel, fuchsia) is see-through in the up image.
   EXPECT_EQ(qAlpha(one.GlyphList()->Image(up).pixel(0, 0)), 0);
-  EXPECT_EQ(one.GlyphList()->Image(up).pixel(5, 5) & 0xFFFFFF, kRed & 0xFFFFFF);
+  EXPECT_EQ(one.GlyphList()->Image(up).pixel(5, 5) & 0xFFFFFF, kGlyphRed & 0xFFFFFF);
 
   TZxButtonGlyph two;
-  two.SetGlyph(Strip(2, 16, {kRed, kGreen}));
+  two.SetGlyph(Strip(2, 16, {kGlyphRed, kGlyphGreen}));
   const int twoUp = two.CreateButtonGlyph(rbsUp);
   EXPECT_EQ(two.CreateButtonGlyph(rbsDown), twoUp);
   const int twoDisabled = two.CreateButtonGlyph(rbsDisabled);
-  EXPECT_EQ(two.GlyphList()->Image(twoDisabled).pixel(5, 5) & 0xFFFFFF, kGreen & 0xFFFFFF);
+  EXPECT_EQ(two.GlyphList()->Image(twoDisabled).pixel(5, 5) & 0xFFFFFF, kGlyphGreen & 0xFFFFFF);
 
   TZxButtonGlyph three;
-  three.SetGlyph(Strip(3, 16, {kRed, kGreen, kBlue}));
+  three.SetGlyph(Strip(3, 16, {kGlyphRed, kGlyphGreen, kGlyphBlue}));
   const int threeUp = three.CreateButtonGlyph(rbsUp);
   EXPECT_NE(three.CreateButtonGlyph(rbsDown), threeUp);
-  EXPECT_EQ(three.GlyphList()->Image(three.CreateButtonGlyph(rbsDown)).pixel(5, 5) & 0xFFFFFF, kBlue & 0xFFFFFF);
+  EXPECT_EQ(three.GlyphList()->Image(three.CreateButtonGlyph(rbsDown)).pixel(5, 5) & 0xFFFFFF, kGlyphBlue & 0xFFFFFF);
   // Exclusive is the fourth column, missing here: the first.
   EXPECT_EQ(three.GlyphList()->Image(three.CreateButtonGlyph(rbsExclusive)).pixel(5, 5) & 0xFFFFFF,
-            kRed & 0xFFFFFF);
+            kGlyphRed & 0xFFFFFF);
   // Inactive with fewer than 5 glyphs: the first column in grey, (77 R + 150 G + 29 B) >> 8.
   const int grey = (77 * 200) >> 8;
   EXPECT_EQ(three.GlyphList()->Image(three.CreateButtonGlyph(rbsInactive)).pixel(5, 5) & 0xFFFFFF,
@@ -108,9 +108,9 @@ TEST_F(SpeedButtonTest, DisabledLookOfOneGlyphIsEmbossedFromItsBlackPixels) {
 TEST_F(SpeedButtonTest, GlyphsOfOneSizeShareAListWhichGoesWithTheLastOfThem) {
   {
     TZxButtonGlyph a, b, c;
-    a.SetGlyph(Strip(1, 16, {kRed}));
-    b.SetGlyph(Strip(1, 16, {kGreen}));
-    c.SetGlyph(Strip(1, 12, {kBlue}));
+    a.SetGlyph(Strip(1, 16, {kGlyphRed}));
+    b.SetGlyph(Strip(1, 16, {kGlyphGreen}));
+    c.SetGlyph(Strip(1, 12, {kGlyphBlue}));
     a.CreateButtonGlyph(rbsUp);
     b.CreateButtonGlyph(rbsUp);
     c.CreateButtonGlyph(rbsUp);
@@ -140,7 +140,7 @@ TEST_F(SpeedButtonTest, LayoutAlongTheAxis) {
   font.setPixelSize(10);
   painter.setFont(font);
   TZxButtonGlyph glyph;
-  glyph.SetGlyph(Strip(1, 16, {kRed}));
+  glyph.SetGlyph(Strip(1, 16, {kGlyphRed}));
   // No caption, margin and spacing -1: the spacing becomes 0 first, so margin = 25 / 2 - 16 / 2 = 4.
   std::string caption;
   auto l = glyph.CalcButtonLayout(painter, {0, 0, 25, 25}, caption, blGlyphLeft, -1, -1, false, 0);
@@ -284,7 +284,7 @@ TEST_F(SpeedButtonTest, AFlatButtonShowsTheGreyGlyphUntilTheMouseEnters) {
   QWidget form;
   TZxSpeedButton b(&form);
   b.resize(24, 24);
-  b.SetGlyph(Strip(4, 16, {kRed, kGreen, kBlue, qRgb(200, 200, 0)}));
+  b.SetGlyph(Strip(4, 16, {kGlyphRed, kGlyphGreen, kGlyphBlue, qRgb(200, 200, 0)}));
   b.SetFlat(true);
   int entered = 0, left = 0;
   b.OnMouseEnter = [&](TZxSpeedButton*) { ++entered; };
@@ -303,14 +303,14 @@ TEST_F(SpeedButtonTest, AFlatButtonShowsTheGreyGlyphUntilTheMouseEnters) {
   controlstest::Enter(&b);
   EXPECT_TRUE(b.MouseInControl());
   EXPECT_EQ(entered, 1);
-  EXPECT_EQ(b.PaintToImage().pixel(inGlyph) & 0xFFFFFF, kRed & 0xFFFFFF);
+  EXPECT_EQ(b.PaintToImage().pixel(inGlyph) & 0xFFFFFF, kGlyphRed & 0xFFFFFF);
   controlstest::Leave(&b);
   EXPECT_EQ(left, 1);
   b.SetFlatStandard(true);  // the exclusive column instead of the grey one
   EXPECT_EQ(b.PaintToImage().pixel(inGlyph) & 0xFFFFFF, qRgb(200, 200, 0) & 0xFFFFFF);
   b.SetGrayedInactive(false);
   b.SetFlatStandard(false);
-  EXPECT_EQ(b.PaintToImage().pixel(inGlyph) & 0xFFFFFF, kRed & 0xFFFFFF);
+  EXPECT_EQ(b.PaintToImage().pixel(inGlyph) & 0xFFFFFF, kGlyphRed & 0xFFFFFF);
   // A flat button without the mouse draws no frame; a raised one does.
   EXPECT_EQ(b.PaintToImage().pixel(0, 0) & 0xFFFFFF, forms::ColorToQRgb(forms::clBtnFace) & 0xFFFFFF);
   b.SetFlat(false);
@@ -318,7 +318,7 @@ TEST_F(SpeedButtonTest, AFlatButtonShowsTheGreyGlyphUntilTheMouseEnters) {
   EXPECT_EQ(b.PaintToImage().pixel(23, 23) & 0xFFFFFF, 0u);  // clWindowFrame
   // A disabled button shows the disabled column.
   b.setEnabled(false);
-  EXPECT_EQ(b.PaintToImage().pixel(inGlyph) & 0xFFFFFF, kGreen & 0xFFFFFF);
+  EXPECT_EQ(b.PaintToImage().pixel(inGlyph) & 0xFFFFFF, kGlyphGreen & 0xFFFFFF);
   EXPECT_EQ(b.FState(), rbsDisabled);
 }
 
@@ -327,7 +327,7 @@ TEST_F(SpeedButtonTest, AFlatButtonInAModalDialogLightsUnderTheMouse) {
   QDialog dialog;
   TZxSpeedButton b(&dialog);
   b.resize(24, 24);
-  b.SetGlyph(Strip(4, 16, {kRed, kGreen, kBlue, qRgb(200, 200, 0)}));
+  b.SetGlyph(Strip(4, 16, {kGlyphRed, kGlyphGreen, kGlyphBlue, qRgb(200, 200, 0)}));
   b.SetFlat(true);
   bool lit = false;
   QRgb shown = 0;
@@ -341,7 +341,7 @@ TEST_F(SpeedButtonTest, AFlatButtonInAModalDialogLightsUnderTheMouse) {
   });
   dialog.exec();
   EXPECT_TRUE(lit);
-  EXPECT_EQ(shown, kRed & 0xFFFFFF);
+  EXPECT_EQ(shown, kGlyphRed & 0xFFFFFF);
 }
 
 // A quick double click is two clicks: its second press presses the button again, and the double-click
@@ -470,7 +470,7 @@ TEST_F(SpeedButtonTest, AButtonImagePaintsAFaceAnywhere) {
   QPainter painter(&canvas);
   painter.setPen(QColor(1, 2, 3));
   TButtonImage image;
-  image.SetGlyph(Strip(1, 16, {kRed}));
+  image.SetGlyph(Strip(1, 16, {kGlyphRed}));
   image.Draw(painter, 10, 5, -1, -1, blGlyphLeft, nullptr, 0);
   EXPECT_EQ(painter.pen().color(), QColor(1, 2, 3));  // the canvas's own pen and font come back
   painter.end();
@@ -479,7 +479,7 @@ TEST_F(SpeedButtonTest, AButtonImagePaintsAFaceAnywhere) {
   EXPECT_EQ(canvas.pixel(33, 10) & 0xFFFFFF, 0u);
   EXPECT_EQ(canvas.pixel(12, 6) & 0xFFFFFF, 0xFFFFFFu);
   // The glyph, centred in the 24 by 23 face: margin 24 / 2 - 16 / 2 = 4.
-  EXPECT_EQ(canvas.pixel(10 + 4 + 8, 5 + 23 / 2) & 0xFFFFFF, kRed & 0xFFFFFF);
+  EXPECT_EQ(canvas.pixel(10 + 4 + 8, 5 + 23 / 2) & 0xFFFFFF, kGlyphRed & 0xFFFFFF);
   EXPECT_EQ(canvas.pixel(5, 5) & 0xFFFFFF, 0xFFFFFFu);
 }
 

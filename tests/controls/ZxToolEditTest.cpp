@@ -25,7 +25,7 @@ namespace {
 
 using namespace controls;
 
-void Key(QWidget* w, int key, const QString& text = QString(), Qt::KeyboardModifiers mods = Qt::NoModifier) {
+void PressKey(QWidget* w, int key, const QString& text = QString(), Qt::KeyboardModifiers mods = Qt::NoModifier) {
   QKeyEvent press(QEvent::KeyPress, key, mods, text);
   QApplication::sendEvent(w, &press);
 }
@@ -63,10 +63,10 @@ TEST_F(DirectoryEditTest, WithoutDirectInputOnlyCodeAndTheBrowserChangeTheText) 
   EXPECT_EQ(edit->Text(), "/tmp");
   edit->setFocus();
   edit->setCursorPosition(4);
-  Key(edit, Qt::Key_X, "x");
-  Key(edit, Qt::Key_Backspace, QString(QChar(8)));
+  PressKey(edit, Qt::Key_X, "x");
+  PressKey(edit, Qt::Key_Backspace, QString(QChar(8)));
   QApplication::clipboard()->setText("/etc");
-  Key(edit, Qt::Key_V, "\x16", Qt::ControlModifier);
+  PressKey(edit, Qt::Key_V, "\x16", Qt::ControlModifier);
   EXPECT_EQ(edit->Text(), "/tmp");
   edit->SelectAll();
   EXPECT_FALSE(edit->hasSelectedText());
@@ -94,9 +94,9 @@ TEST_F(DirectoryEditTest, AnEmptyOrMissingFolderOpensTheBrowserAtTheRootAndAltDo
   answer.reset();
   edit->SetText("");
   edit->setFocus();
-  Key(edit, Qt::Key_Down, QString(), Qt::AltModifier);
+  PressKey(edit, Qt::Key_Down, QString(), Qt::AltModifier);
   edit->SetText(dir / "no such folder");
-  Key(edit, Qt::Key_Down, QString(), Qt::AltModifier);
+  PressKey(edit, Qt::Key_Down, QString(), Qt::AltModifier);
   ASSERT_EQ(requests.size(), 2u);
   EXPECT_EQ(requests[0].folder, "/");
   EXPECT_EQ(requests[1].folder, "/");

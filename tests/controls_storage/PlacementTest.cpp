@@ -13,6 +13,7 @@
 #include "platform/forms/Application.h"
 #include "platform/forms/Guard.h"
 #include "platform/registry/Registry.h"
+#include "tests/controls/OffscreenApplication.h"
 #include "tests/controls_storage/StorageTestObjects.h"
 #include "tests/support/TestSupport.h"
 
@@ -25,11 +26,6 @@ using Opt = TFormPlacement::TPlacementOption;
 using Opts = TFormPlacement::TPlacementOptions;
 
 constexpr const char* kKey = "\\Software\\Rerarezaz\\RO-ZARU Pro 4.0";
-
-void EnsureApp() {
-  setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  forms::Application().Initialize();
-}
 
 // A form whose window is a record: what the storage sets is kept and counted.
 class FakeForm : public IPlacementForm {
@@ -96,7 +92,7 @@ public:
 class Placement : public ::testing::Test {
 protected:
   void SetUp() override {
-    EnsureApp();
+    controlstest::EnsureApplication();
     forms::SetErrorReporter([this](const std::string&, const std::string& text) { reported.push_back(text); });
     owner = std::make_unique<QWidget>();
     owner->setObjectName("MainForm");
@@ -573,7 +569,7 @@ TEST(IniStores, XorScrambling) {
 // A real window on the offscreen platform: its normal rectangle and maximized state survive a save and a
 // restore through the hooks.
 TEST(QtPlacement, AWindowComesBackWhereItWas) {
-  EnsureApp();
+  controlstest::EnsureApplication();
   TempDir dir;
   {
     QWidget window;
@@ -634,7 +630,7 @@ TEST(IniStores, AStoreThatOnlyReadsMakesNoKey) {
 namespace {
 
 TEST(FormPlacementRoutines, AFormsPlacementInAnIniFileUnderItsClassName) {
-  EnsureApp();
+  controlstest::EnsureApplication();
   rztest::TempDir dir;
   TSample component;  // the form's class name is the section
   FakeForm form(&component);

@@ -13,17 +13,13 @@
 #include "controls/ZxPlacement.h"
 #include "controls/ZxPropStorage.h"
 #include "platform/forms/Application.h"
+#include "tests/controls/OffscreenApplication.h"
 #include "tests/controls_storage/StorageTestObjects.h"
 
 namespace {
 
 using controls::TPropsStorage;
 using controls::TStoredList;
-
-void EnsureApp() {
-  setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  forms::Application().Initialize();
-}
 
 // Sections of named texts, with every write and erase recorded in order.
 struct MemoryStore {
@@ -81,7 +77,7 @@ void Load(MemoryStore& store, QObject* owner, const std::vector<std::string>& en
 class PropStorage : public ::testing::Test {
 protected:
   void SetUp() override {
-    EnsureApp();
+    controlstest::EnsureApplication();
     form = std::make_unique<QWidget>();
     form->setObjectName("MainForm");
     list = new TListBoxStandIn(form.get());
@@ -399,7 +395,7 @@ TEST(StoredItems, ParseCreateAndUpdate) {
   EXPECT_EQ(controls::CreateStoredItem("", "B"), "");
   EXPECT_EQ(controls::CreateStoredItem("A", ""), "");
 
-  EnsureApp();
+  controlstest::EnsureApplication();
   QWidget form;
   auto* a = new QObject(&form);
   a->setObjectName("Alpha");
@@ -429,7 +425,7 @@ TEST_F(PropStorage, AWriteFailureReachesTheCaller) {
 }
 
 TEST(PropInfoList, SortedWithoutCaseAndIntersected) {
-  EnsureApp();
+  controlstest::EnsureApplication();
   TSample sample;
   controls::TPropInfoList props(&sample);
   std::vector<std::string> names;

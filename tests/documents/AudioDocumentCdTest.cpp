@@ -11,15 +11,10 @@
 #include "tests/documents/DocumentTestUtil.h"
 
 using namespace cdtest;
+using doctest::AllSamples;
 using rztest::ShellQuote;
 
 namespace {
-
-std::vector<int> AllSamples(hwav& w) {
-  std::vector<int> out;
-  w.Read(out, 0, uint32_t(w.Length()));
-  return out;
-}
 
 class AudioDocumentCd : public CdFixture {
 protected:

@@ -27,7 +27,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-void MustRun(const std::string& command) {
+void RunOrFail(const std::string& command) {
   const rztest::RunResult r = rztest::Run(command);
   ASSERT_EQ(r.status, 0) << command << "\n" << r.output;
 }
@@ -41,15 +41,9 @@ std::string Soxi(const std::string& option, const std::string& path) {
 // A sine of exactly `samples` samples at the rate and channel count.
 std::string Tone(const rztest::TempDir& dir, const std::string& name, int rate, int channels, int samples) {
   const std::string path = dir / name;
-  MustRun("sox -r " + std::to_string(rate) + " -c " + std::to_string(channels) + " -n -b 16 " + ShellQuote(path) +
-          " synth " + std::to_string(samples) + "s sine 440 vol 0.5");
+  RunOrFail("sox -r " + std::to_string(rate) + " -c " + std::to_string(channels) + " -n -b 16 " + ShellQuote(path) +
+            " synth " + std::to_string(samples) + "s sine 440 vol 0.5");
   return path;
-}
-
-std::vector<int> AllSamples(hwav& w) {
-  std::vector<int> out;
-  w.Read(out, 0, static_cast<uint32_t>(w.Length()));
-  return out;
 }
 
 // Expansions go to the test's directory; the options are restored afterwards.
@@ -91,9 +85,9 @@ TEST_F(AudioDocument, PlainWavOpensInPlaceWithTheWholeAudioSelected) {
 TEST_F(AudioDocument, ExpansionFollowsTheOptions) {
   const std::string wav = Tone(dir, "pcm.wav", 44100, 2, 44100);
   const std::string mp3 = dir / "song.mp3";
-  MustRun("lame --quiet " + ShellQuote(wav) + " " + ShellQuote(mp3));
+  RunOrFail("lame --quiet " + ShellQuote(wav) + " " + ShellQuote(mp3));
   const std::string adpcm = dir / "adpcm.wav";
-  MustRun("sox " + ShellQuote(wav) + " -e ima-adpcm " + ShellQuote(adpcm));
+  RunOrFail("sox " + ShellQuote(wav) + " -e ima-adpcm " + ShellQuote(adpcm));
   const struct {
     std::string path;
     bool option;
@@ -133,7 +127,7 @@ TEST_F(AudioDocument, ExpansionFollowsTheOptions) {
 TEST_F(AudioDocument, RecordingBecomesAnUntitledDocument) {
   TPtr<hfile> recording;
   CreateTempFile("w_Rec", "wav", recording);
-  MustRun("sox -r 22050 -c 1 -n -b 16 -t wav " + ShellQuote(recording->GetName()) + " synth 5000s sine 300");
+  RunOrFail("sox -r 22050 -c 1 -n -b 16 -t wav " + ShellQuote(recording->GetName()) + " synth 5000s sine 300");
   TPtr<TWavData> d;
   LoadWavData(recording, d);
   ASSERT_TRUE(d);

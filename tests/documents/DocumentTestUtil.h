@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "audio/hwav.h"
 #include "core/TMemStream.h"
 #include "core/TNotes.h"
 #include "core/hguess.h"
@@ -87,5 +88,12 @@ private:
   TQUILState list_;
   TQUILState* previous_;
 };
+
+// Every sample of a sample source, its channels interleaved.
+inline std::vector<int> AllSamples(hwav& w) {
+  std::vector<int> out;
+  w.Read(out, 0, static_cast<uint32_t>(w.Length()));
+  return out;
+}
 
 }  // namespace doctest

@@ -15,6 +15,7 @@
 #include "core/TNotes.h"
 #include "core/halgdat.h"
 #include "core/hmid.h"
+#include "tests/midi/ExportedBytes.h"
 #include "tests/midi/MidiOracle.h"
 #include "tests/support/TestSupport.h"
 
@@ -24,12 +25,7 @@ using rztest::ToHex;
 
 namespace {
 
-std::vector<uint8_t> Exported(const TNotes& notes) {
-  std::vector<char> bytes;
-  TMemStream stream(bytes);
-  ExportMidi(notes, stream);
-  return std::vector<uint8_t>(bytes.begin(), bytes.end());
-}
+using smftest::Exported;
 
 std::string TrackHex(const TNotes& notes, unsigned track) {
   hmid out;

@@ -17,6 +17,7 @@
 #include "core/MidiVelocity.h"
 #include "core/TMemStream.h"
 #include "core/TNotes.h"
+#include "tests/midi/ExportedBytes.h"
 #include "tests/midi/MidiOracle.h"
 #include "tests/midi/SmfBytes.h"
 #include "tests/support/TestSupport.h"
@@ -26,6 +27,8 @@ using rztest::ShellQuote;
 using smftest::File;
 
 namespace {
+
+using smftest::Exported;
 
 struct N {
   int32_t start, end;
@@ -56,13 +59,6 @@ void Import(TNotes& notes, const std::vector<uint8_t>& bytes) {
   TMidiParser parser;
   ASSERT_EQ(parser.LoadImage(bytes.data(), bytes.size()), mpOk);
   ASSERT_EQ(ImportMidiNotes(notes, parser), mpOk);
-}
-
-std::vector<uint8_t> Exported(const TNotes& notes) {
-  std::vector<char> bytes;
-  TMemStream stream(bytes);
-  ExportMidi(notes, stream);
-  return std::vector<uint8_t>(bytes.begin(), bytes.end());
 }
 
 const int32_t kV64 = VolumeOfMidiVelocity(64);

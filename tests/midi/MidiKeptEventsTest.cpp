@@ -9,14 +9,17 @@
 
 #include "core/MidiExport.h"
 #include "core/MidiImport.h"
-#include "core/hmid.h"
 #include "core/TMemStream.h"
 #include "core/TNotes.h"
+#include "core/hmid.h"
+#include "tests/midi/ExportedBytes.h"
 #include "tests/midi/MidiOracle.h"
 #include "tests/midi/SmfBytes.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
+
+using smftest::Exported;
 
 using rztest::ShellQuote;
 
@@ -28,13 +31,6 @@ std::vector<std::string> SignatureLines(const std::string& path) {
     if (line.find("Time_signature") != std::string::npos || line.find("Key_signature") != std::string::npos)
       lines.push_back(line.substr(line.find(", ", line.find(", ") + 2) + 2));  // without track and tick
   return lines;
-}
-
-std::vector<uint8_t> ExportedBytes(const TNotes& notes) {
-  std::vector<char> bytes;
-  TMemStream stream(bytes);
-  ExportMidi(notes, stream);
-  return std::vector<uint8_t>(bytes.begin(), bytes.end());
 }
 
 rztest::RunResult RzMidi(const std::string& in, const std::string& out) {
@@ -85,12 +81,12 @@ TEST(MidiKeptEvents, AChangedMeterOrKeyIsWrittenAsTheProgramWritesIt) {
   EXPECT_EQ(notes.minor, 1);
 
   const TNotes copy(notes);
-  std::string hex = rztest::ToHex(ExportedBytes(copy));
+  std::string hex = rztest::ToHex(Exported(copy));
   EXPECT_NE(hex.find("FF 58 04 06 03 0C 04 00 FF 59 02 7F 05"), std::string::npos) << hex;
 
   notes.meterNumerator = 3;
   notes.keySignature = 2;
-  hex = rztest::ToHex(ExportedBytes(notes));
+  hex = rztest::ToHex(Exported(notes));
   EXPECT_NE(hex.find("FF 58 04 03 03 18 08 00 FF 59 02 02 01"), std::string::npos) << hex;
 
   TNotes stored(copy);
@@ -98,7 +94,7 @@ TEST(MidiKeptEvents, AChangedMeterOrKeyIsWrittenAsTheProgramWritesIt) {
   TMemStream reading(record);
   TNotes loaded;
   loaded.Load(reading);
-  hex = rztest::ToHex(ExportedBytes(loaded));
+  hex = rztest::ToHex(Exported(loaded));
   EXPECT_NE(hex.find("FF 58 04 06 03 18 08 00 FF 59 02 07 01"), std::string::npos) << hex;
 }
 

@@ -20,12 +20,12 @@ using rztest::ShellQuote;
 namespace {
 
 // Every event of the file as (track, tick, status, data1, data2), in the parser's merged order.
-using Seen = std::tuple<int, uint32_t, int, int, int>;
-std::vector<Seen> ParserEvents(const std::vector<uint8_t>& file, TMidiParserResult* code = nullptr) {
+using ParsedEvent = std::tuple<int, uint32_t, int, int, int>;
+std::vector<ParsedEvent> ParserEvents(const std::vector<uint8_t>& file, TMidiParserResult* code = nullptr) {
   TMidiParser parser;
   const TMidiParserResult loaded = parser.LoadImage(file.data(), file.size());
   if (code) *code = loaded;
-  std::vector<Seen> seen;
+  std::vector<ParsedEvent> seen;
   if (loaded != mpOk) return seen;
   TMidiEvent e;
   while (parser.NextEvent(e) == mpOk) seen.emplace_back(e.track, parser.CurrentTick(), e.status, e.data1, e.data2);
@@ -33,8 +33,8 @@ std::vector<Seen> ParserEvents(const std::vector<uint8_t>& file, TMidiParserResu
 }
 
 // The same as mido reads the file.
-std::vector<Seen> MidoEvents(const std::string& path) {
-  std::vector<Seen> seen;
+std::vector<ParsedEvent> MidoEvents(const std::string& path) {
+  std::vector<ParsedEvent> seen;
   for (const std::string& line : smftest::Oracle("dump " + ShellQuote(path))) {
     std::istringstream in(line);
     int track = 0, status = 0, d1 = 0, d2 = 0;
@@ -45,7 +45,7 @@ std::vector<Seen> MidoEvents(const std::string& path) {
   return seen;
 }
 
-std::vector<Seen> Sorted(std::vector<Seen> v) {
+std::vector<ParsedEvent> Sorted(std::vector<ParsedEvent> v) {
   std::sort(v.begin(), v.end());
   return v;
 }
@@ -59,9 +59,9 @@ TEST(MidiRealFiles, RunningStatusGoesOnAfterMetaAndSystemExclusiveEvents) {
       0, 96, {"00 91 3C 40 05 FF 01 02 68 69 05 3C 00 00 3E 50 00 F0 03 7E 01 F7 0A 3E 00 00 C2 05 00 FF 06 00 00 07 "
               "00 FF 2F 00"});
   TMidiParserResult code;
-  const std::vector<Seen> ours = ParserEvents(file, &code);
+  const std::vector<ParsedEvent> ours = ParserEvents(file, &code);
   ASSERT_EQ(code, mpOk);
-  const std::vector<Seen> expected = {
+  const std::vector<ParsedEvent> expected = {
       {0, 0, 0x91, 0x3C, 0x40}, {0, 5, 0xFF, 0x01, 0},  {0, 10, 0x91, 0x3C, 0x00}, {0, 10, 0x91, 0x3E, 0x50},
       {0, 10, 0xF0, 0, 0},      {0, 20, 0x91, 0x3E, 0}, {0, 20, 0xC2, 0x05, 0},    {0, 20, 0xFF, 0x06, 0},
       {0, 20, 0xC2, 0x07, 0},   {0, 20, 0xFF, 0x2F, 0},
@@ -79,8 +79,8 @@ TEST(MidiRealFiles, RunningStatusGoesOnAfterMetaAndSystemExclusiveEvents) {
   const std::vector<uint8_t> metaOnly =
       smftest::File(0, 96, {"00 91 3C 40 05 FF 01 02 68 69 05 3C 00 00 3E 50 0A 3E 00 00 FF 2F 00"});
   rztest::WriteFileBytes(dir / "meta.mid", metaOnly);
-  std::vector<Seen> mido = MidoEvents(dir / "meta.mid");
-  for (Seen& s : mido)
+  std::vector<ParsedEvent> mido = MidoEvents(dir / "meta.mid");
+  for (ParsedEvent& s : mido)
     if (std::get<2>(s) == 0xFF) std::get<4>(s) = 0;  // mido gives a meta event's length there
   EXPECT_EQ(ParserEvents(metaOnly), mido);
 
@@ -109,17 +109,20 @@ TEST(MidiRealFiles, ChunksOfOtherKindsAmongTheTracksAreSkipped) {
       Concat({Header(1, 2, 96), junk, Track("00 FF 03 01 41 00 FF 2F 00"), empty, junk,
               Track("00 90 40 40 60 80 40 00 00 FF 2F 00"), junk});
   TMidiParserResult code;
-  const std::vector<Seen> ours = ParserEvents(file, &code);
+  const std::vector<ParsedEvent> ours = ParserEvents(file, &code);
   ASSERT_EQ(code, mpOk);
-  const std::vector<Seen> expected = {{0, 0, 0xFF, 0x03, 0}, {1, 0, 0x90, 0x40, 0x40}, {0, 0, 0xFF, 0x2F, 0},
-                                      {1, 96, 0x80, 0x40, 0}, {1, 96, 0xFF, 0x2F, 0}};
+  const std::vector<ParsedEvent> expected = {{0, 0, 0xFF, 0x03, 0},
+                                             {1, 0, 0x90, 0x40, 0x40},
+                                             {0, 0, 0xFF, 0x2F, 0},
+                                             {1, 96, 0x80, 0x40, 0},
+                                             {1, 96, 0xFF, 0x2F, 0}};
   EXPECT_EQ(Sorted(ours), Sorted(expected));
   // The oracle reads the same file without the other chunks (mido 1.2 and midicsv refuse them).
   rztest::TempDir dir;
   rztest::WriteFileBytes(dir / "tracks.mid", Concat({Header(1, 2, 96), Track("00 FF 03 01 41 00 FF 2F 00"),
                                                      Track("00 90 40 40 60 80 40 00 00 FF 2F 00")}));
-  std::vector<Seen> mido = MidoEvents(dir / "tracks.mid");
-  for (Seen& s : mido)
+  std::vector<ParsedEvent> mido = MidoEvents(dir / "tracks.mid");
+  for (ParsedEvent& s : mido)
     if (std::get<2>(s) == 0xFF) std::get<4>(s) = 0;
   EXPECT_EQ(Sorted(ours), Sorted(mido));
 

@@ -12,6 +12,7 @@
 #include "core/MidiImport.h"
 #include "core/TMemStream.h"
 #include "core/TNotes.h"
+#include "tests/midi/ExportedBytes.h"
 #include "tests/midi/MidiOracle.h"
 #include "tests/midi/SmfBytes.h"
 #include "tests/support/TestSupport.h"
@@ -21,12 +22,7 @@ using rztest::ShellQuote;
 
 namespace {
 
-std::vector<uint8_t> Exported(const TNotes& notes) {
-  std::vector<char> bytes;
-  TMemStream stream(bytes);
-  ExportMidi(notes, stream);
-  return std::vector<uint8_t>(bytes.begin(), bytes.end());
-}
+using smftest::Exported;
 
 // A note of a written file as mido reads it: key, channel, start and end tick.
 struct FileNote {

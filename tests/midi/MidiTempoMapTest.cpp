@@ -12,20 +12,16 @@
 #include "core/MidiTempoEvents.h"
 #include "core/TMemStream.h"
 #include "core/TNotes.h"
+#include "tests/midi/ExportedBytes.h"
 #include "tests/midi/MidiOracle.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
 
+using smftest::Exported;
+
 constexpr double kMapTestRate = 22050;
 constexpr uint8_t kMapBeatKey = 60 - 24;  // the notes on the beats: MIDI key 60
-
-std::vector<uint8_t> WrittenWithMap(const TNotes& notes) {
-  std::vector<char> bytes;
-  TMemStream stream(bytes);
-  ExportMidi(notes, stream);
-  return std::vector<uint8_t>(bytes.begin(), bytes.end());
-}
 
 // Beats on whole samples from `first`, `count` of them, at a tempo going from `from` to `to` beats a minute,
 // with a little jitter.
@@ -93,7 +89,7 @@ TEST(MidiTempoMap, FoundBeatsLieOnWholeBeatsOfTheFileAndNotesKeepTheirSeconds) {
     }
     rztest::TempDir dir;
     const std::string path = dir / "map.mid";
-    rztest::WriteFileBytes(path, WrittenWithMap(notes));
+    rztest::WriteFileBytes(path, Exported(notes));
 
     // The beat notes lie on whole beats: 480 ticks a quarter note.
     const int beatTicks = static_cast<int>(std::lround(480 * c.meter.BeatQuarters()));
@@ -157,15 +153,15 @@ TEST(MidiTempoMap, TempoEventsCarryTheirRoundingOnSoNoBeatDrifts) {
 TEST(MidiTempoMap, ACopyOfTheNotesKeepsTheMapAndAFileWithoutOneIsAsBefore) {
   TNotes notes;
   notes.NewNote(22050, 44100, 40, 100, 0, 1, 1);
-  const std::vector<uint8_t> plain = WrittenWithMap(notes);
+  const std::vector<uint8_t> plain = Exported(notes);
   notes.tempoMap = TempoMap::FromBeats({0.3, 0.8, 1.3, 1.8}, Meter{3, 4}, 0);
   const TNotes copy(notes);
   ASSERT_TRUE(copy.tempoMap.has_value());
   EXPECT_EQ(*copy.tempoMap, *notes.tempoMap);
-  EXPECT_EQ(WrittenWithMap(copy), WrittenWithMap(notes));
-  EXPECT_NE(WrittenWithMap(notes), plain);
+  EXPECT_EQ(Exported(copy), Exported(notes));
+  EXPECT_NE(Exported(notes), plain);
   notes.tempoMap.reset();
-  EXPECT_EQ(WrittenWithMap(notes), plain);
+  EXPECT_EQ(Exported(notes), plain);
 }
 
 }  // namespace

@@ -27,7 +27,7 @@ using journaltest::Ranked;
 using journaltest::Snapshot;
 using journaltest::Steps;
 
-constexpr int32_t kLength = 3 * 22050;
+constexpr int32_t kDocumentLength = 3 * 22050;
 
 // The editor's velocity code of a volume, and the volume new and edited notes take for a code: below 120
 // the loudest volume that shows the code (found by search), from 120 on the plain quotient.
@@ -93,8 +93,8 @@ public:
   void Create(int64_t t, int key, bool glue) {
     PlainNote n;
     const int64_t samples = static_cast<int64_t>(std::trunc(attributes.duration * 22050.0));
-    n.start = static_cast<int32_t>(std::max<int64_t>(std::min<int64_t>(t, kLength), 0));
-    n.end = static_cast<int32_t>(std::min<int64_t>(t + samples, kLength));
+    n.start = static_cast<int32_t>(std::max<int64_t>(std::min<int64_t>(t, kDocumentLength), 0));
+    n.end = static_cast<int32_t>(std::min<int64_t>(t + samples, kDocumentLength));
     if (n.end <= n.start) n.end = n.start + 1;
     n.key = std::clamp(key, 0, 83);
     n.volume = ModelVolume(static_cast<int>(attributes.velocity));
@@ -114,8 +114,8 @@ public:
       const int32_t len = n.end - n.start;
       switch (kind) {
         case dgMoveNote: {
-          const int32_t s = static_cast<int32_t>(std::clamp<int64_t>(t, 0, kLength));
-          const int32_t e = std::min(s + len, kLength);
+          const int32_t s = static_cast<int32_t>(std::clamp<int64_t>(t, 0, kDocumentLength));
+          const int32_t e = std::min(s + len, kDocumentLength);
           n.start = s;
           n.end = std::max(e, s + 1);
           n.key = std::clamp(key, 0, 83);
@@ -127,7 +127,7 @@ public:
           break;
         }
         case dgMoveEnd: {
-          const int64_t e = std::min<int64_t>(std::max<int64_t>(t + len, n.start), kLength);
+          const int64_t e = std::min<int64_t>(std::max<int64_t>(t + len, n.start), kDocumentLength);
           n.end = static_cast<int32_t>(std::max<int64_t>(e, n.start + 1));
           break;
         }
@@ -154,12 +154,12 @@ public:
     n.channel = static_cast<int>(std::trunc(f.channel));
     n.track = static_cast<int>(std::trunc(f.track));
     n.program = f.program;
-    if (n.start >= kLength) {
+    if (n.start >= kDocumentLength) {
       const int32_t len = n.end - n.start;
-      n.start = std::max(kLength - 2, 0);
+      n.start = std::max(kDocumentLength - 2, 0);
       n.end = n.start + len;
     }
-    if (n.end >= kLength) n.end = std::max(std::max(kLength - 1, 0), n.start + 1);
+    if (n.end >= kDocumentLength) n.end = std::max(std::max(kDocumentLength - 1, 0), n.start + 1);
     return !(n == before);
   }
 };
@@ -175,7 +175,7 @@ public:
     model_.attributes.track = static_cast<uint32_t>(Pick(1, 31));
     model_.attributes.channel = static_cast<uint32_t>(Pick(1, 16));
     for (int i = 0; i < 25; ++i) {
-      const int32_t s = static_cast<int32_t>(Pick(0, kLength - 100));
+      const int32_t s = static_cast<int32_t>(Pick(0, kDocumentLength - 100));
       TNote* n = notes_.NewNote(s, s + static_cast<int32_t>(Pick(1, 8000)), static_cast<uint8_t>(RandomKey()),
                                 static_cast<int32_t>(Pick(-3000, 400)), static_cast<int8_t>(Pick(-1, 127)),
                                 static_cast<uint8_t>(Pick(1, 31)), static_cast<uint8_t>(Pick(1, 16)));
@@ -187,7 +187,7 @@ public:
     ResetModel();
     journal_.SetNotes(document_->notes);
     journal_.SetNewNoteAttributes(&model_.attributes);
-    edits_.SetLength(kLength);
+    edits_.SetLength(kDocumentLength);
   }
 
   // Plays `count` actions: made up and logged with the snapshot after each, or taken from the log and
@@ -236,7 +236,7 @@ Action Harness::MakeAction() {
            : roll < 92          ? Action::kUndo
                                 : Action::kPlaying;
   a.rank = notes_.notes.empty() ? 0 : static_cast<size_t>(Pick(0, static_cast<int64_t>(notes_.notes.size()) - 1));
-  a.t = Pick(-3000, kLength + 3000);
+  a.t = Pick(-3000, kDocumentLength + 3000);
   a.key = Chance(5) ? static_cast<int>(Pick(-5, 90)) : RandomKey();
   a.glue = Chance(60);
   a.drag = static_cast<TDragKind>(Pick(0, 2));
@@ -246,7 +246,7 @@ Action Harness::MakeAction() {
   if (a.kind == Action::kEdit || a.kind == Action::kCancel) {
     const TNote* target = Ranked(notes_)[a.rank];
     TNoteDialogFields f = ReadNoteDialogFields(*target);
-    if (Chance(40)) f.time = Pick(0, kLength * 12 / 10) / 22050.0;
+    if (Chance(40)) f.time = Pick(0, kDocumentLength * 12 / 10) / 22050.0;
     if (Chance(40)) {
       f.keyIndex = static_cast<int>(Pick(0, 11));
       f.octave = static_cast<double>(Pick(0, 6));
@@ -298,7 +298,7 @@ void Harness::Play(int count, bool replay) {
         const int key = a.inPlace ? target->key : a.key;
         ASSERT_TRUE(edits_.BeginDrag(target));
         if (a.playingDuringDrag) target->flags.fetch_xor(nfPlaying);
-        edits_.EndDrag(a.drag, DragTarget(a.drag, *target, t, key, kLength), a.apply, a.glue);
+        edits_.EndDrag(a.drag, DragTarget(a.drag, *target, t, key, kDocumentLength), a.apply, a.glue);
         model_.Drag(i, a.drag, t, key, a.apply, a.glue);
         break;
       }

@@ -559,7 +559,6 @@ TEST(CorrelationDetector, AveragingSetsTheMemory) {
 
 // --- Settings from another thread ---
 
-void OnOtherThread(const std::function<void()>& call) { std::thread(call).join(); }
 
 TEST(CorrelationDetector, SettingFromAnotherThreadReachesTheNextFrame) {
   TRealTimeCorr1 detector(kLiveRate, kA4, kBands);

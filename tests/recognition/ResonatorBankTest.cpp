@@ -19,10 +19,7 @@
 
 namespace {
 
-using resotest::BandFrequency;
-using resotest::kA4;
-using resotest::kBands;
-using resotest::kRate;
+using namespace resotest;
 
 // One resonator advanced sample by sample in double precision: s <- P(q) s + b x. P(q) is the pole
 // q = exp(-c w) (cos hw + i sin hw) acting on the state plane, b the coupling of a single sample. A block of

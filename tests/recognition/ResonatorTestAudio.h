@@ -2,6 +2,7 @@
 // rendered by fluidsynth from a MIDI file written with mido, and a recorder of the detector's frames.
 #pragma once
 
+#include "core/GsRows.h"
 #include "recognition/TRealTimeKV107.h"
 #include "tests/recognition/RecognitionTestUtil.h"
 #include "tests/support/TestSupport.h"
@@ -10,17 +11,22 @@
 
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace resotest {
 
 constexpr int kRate = 22050;
-constexpr int kBands = 84;
+using ::kBands;  // the bands of a GS row
 constexpr int kA4 = 45;
 
 inline double BandFrequency(double band) { return 440.0 * std::pow(2.0, (band - kA4) / 12.0); }
+
+// Runs a call on a thread of its own and waits for it: a setter called from outside the feeding thread.
+inline void OnOtherThread(const std::function<void()>& call) { std::thread(call).join(); }
 
 // Little-endian signed 16-bit samples of a raw file.
 inline std::vector<short> ReadRawSamples(const std::string& path) {

@@ -15,13 +15,13 @@
 
 namespace {
 
-constexpr int kRate = 22050;
+constexpr int kToneRate = 22050;
 
 // One second of 33, 220 and 1000 Hz (the lowest band rings longest), then the given seconds of zeros.
 std::vector<short> ToneThenSilence(int silentSeconds) {
-  std::vector<short> out(static_cast<size_t>(kRate) * (1 + silentSeconds), 0);
-  for (int n = 0; n < kRate; ++n) {
-    const double t = static_cast<double>(n) / kRate;
+  std::vector<short> out(static_cast<size_t>(kToneRate) * (1 + silentSeconds), 0);
+  for (int n = 0; n < kToneRate; ++n) {
+    const double t = static_cast<double>(n) / kToneRate;
     out[n] = static_cast<short>(std::lround(
         9000.0 * (std::sin(2 * M_PI * 33.0 * t) + std::sin(2 * M_PI * 220.0 * t) + std::sin(2 * M_PI * 1000.0 * t))));
   }
@@ -38,16 +38,16 @@ int NonZero(const TResonatorBlocks& blocks) {
 
 TEST(RingDown, BankReachesExactZeroInSilence) {
   const std::vector<short> samples = ToneThenSilence(40);
-  TSAlg bank(kRate, 45, 84);
-  bank.ProcessSamples(samples.data(), kRate);
+  TSAlg bank(kToneRate, 45, 84);
+  bank.ProcessSamples(samples.data(), kToneRate);
   EXPECT_GT(NonZero(bank.Blocks()), 0);
-  bank.ProcessSamples(samples.data() + kRate, static_cast<unsigned>(samples.size() - kRate));
+  bank.ProcessSamples(samples.data() + kToneRate, static_cast<unsigned>(samples.size() - kToneRate));
   EXPECT_EQ(NonZero(bank.Blocks()), 0);
 }
 
 TEST(RingDown, DetectorReachesExactZeroInSilence) {
   const std::vector<short> samples = ToneThenSilence(40);
-  TRealTimeKV107 detector(kRate, 45, 84);
+  TRealTimeKV107 detector(kToneRate, 45, 84);
   detector.Process(samples.data(), static_cast<unsigned>(samples.size() * 2));
   EXPECT_EQ(NonZero(detector.Blocks()), 0);
   for (int b = 0; b < detector.BandCount(); ++b) {
@@ -78,7 +78,7 @@ TEST(RingDown, CallerFloatingPointModeIsKept) {
   const unsigned saved = _mm_getcsr();
   for (const unsigned mode : {Mode() & ~0x8040u, Mode() | 0x8040u}) {
     _mm_setcsr(mode);
-    TRealTimeKV107 detector(kRate, 45, 84);
+    TRealTimeKV107 detector(kToneRate, 45, 84);
     TModeRecorder recorder;
     recorder.expected = mode;
     detector.SetHandler(&recorder);

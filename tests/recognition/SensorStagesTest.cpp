@@ -20,7 +20,7 @@ using namespace resotest;
 
 using TEvent = std::tuple<int, int, int16_t>;  // row, band, level
 
-struct TResult {
+struct TStagesResult {
   std::vector<std::vector<int16_t>> rows;
   std::vector<TEvent> events;
   int tuningLeft = 0;  // the pre-pass's countdown at its end: above 0 when it ran out of selection
@@ -29,10 +29,10 @@ struct TResult {
 // The detector fed one sample at a time, as method 3 ran on one core before it had stages: the pre-pass
 // on the plain detector until two seconds of frames have tuned, then every row, its events the bands that
 // sounded after every frame that ended in it and at its end.
-TResult FedSampleBySample(IAnalysisSamples& samples, const TAnalysisGrid& grid, const TSensorAnalysisOptions& o) {
+TStagesResult FedSampleBySample(IAnalysisSamples& samples, const TAnalysisGrid& grid, const TSensorAnalysisOptions& o) {
   TRealTimeKV107 detector(kRate, kA4, kBands);
   ConfigureSensorAnalysis(detector, o);
-  TResult r;
+  TStagesResult r;
   std::vector<int> row;
   auto readRow = [&](int i) {
     row.resize(static_cast<size_t>(grid.RowStart(i + 1) - grid.RowStart(i)));
@@ -84,8 +84,8 @@ TResult FedSampleBySample(IAnalysisSamples& samples, const TAnalysisGrid& grid, 
   return r;
 }
 
-TResult Analyzed(IAnalysisSamples& samples, const TAnalysisGrid& grid, const TSensorAnalysisOptions& o) {
-  TResult r;
+TStagesResult Analyzed(IAnalysisSamples& samples, const TAnalysisGrid& grid, const TSensorAnalysisOptions& o) {
+  TStagesResult r;
   r.rows.assign(grid.rows, std::vector<int16_t>(kBands, -32000));
   RunDetectorKV107(
       samples, grid, o, [&](int row) { return r.rows[row].data(); },
@@ -105,7 +105,7 @@ std::vector<int> Material() {
   return audio;
 }
 
-struct TCase {
+struct TTeamCase {
   const char* name;
   TSensorAnalysisOptions options;
   int timeTick;
@@ -120,7 +120,7 @@ struct TCase {
 // the tuning pre-pass.
 TEST(SensorStages, EveryNumberOfWorkersGivesTheDetectorFedSampleBySample) {
   TMemorySamples samples(Material());
-  const TCase cases[] = {
+  const TTeamCase cases[] = {
       {"default", {true, true, false}, 10, 0, -1, 100},
       {"default, 7 ms from 777", {true, true, false}, 7, 777, -1, 100},
       {"one voice", {true, true, true}, 10, 333, -1, 100},
@@ -131,10 +131,10 @@ TEST(SensorStages, EveryNumberOfWorkersGivesTheDetectorFedSampleBySample) {
       {"1 ms rows", {true, true, false}, 1, kRate / 2, kRate * 3, 100, false},
       {"one row", {true, true, false}, 10, 5000, 5220, 0, true},
   };
-  for (const TCase& c : cases) {
+  for (const TTeamCase& c : cases) {
     TAnalysisGrid grid;
     ASSERT_TRUE(MakeAnalysisGrid(c.timeTick, c.from, c.to, samples.GetLength(), grid));
-    const TResult expected = FedSampleBySample(samples, grid, c.options);
+    const TStagesResult expected = FedSampleBySample(samples, grid, c.options);
     ASSERT_GE(expected.events.size(), c.events) << c.name;
     if (c.options.autoTune) {
       ASSERT_EQ(expected.tuningLeft > 0, c.prePassReadsAll) << c.name;
@@ -143,7 +143,7 @@ TEST(SensorStages, EveryNumberOfWorkersGivesTheDetectorFedSampleBySample) {
     for (int workers : {1, 2, 3, 5, 8, 12}) {
       SetAnalysisWorkers(workers);
       AnalysisProgressCount = 0;
-      const TResult got = Analyzed(samples, grid, c.options);
+      const TStagesResult got = Analyzed(samples, grid, c.options);
       EXPECT_EQ(AnalysisProgressCount.load(), (grid.rows + grid.rowsPerTick - 1) / grid.rowsPerTick);
       ASSERT_EQ(got.rows.size(), expected.rows.size());
       for (int row = 0; row < grid.rows; ++row)
@@ -158,7 +158,7 @@ TEST(SensorStages, EveryNumberOfWorkersGivesTheDetectorFedSampleBySample) {
 // gives the same rows and events: the parts of the resting threads are anyone's, taken in passing.
 TEST(SensorStages, ThreadsThatRestAndComeBackChangeNoResult) {
   TMemorySamples samples(Material());
-  const TCase cases[] = {
+  const TTeamCase cases[] = {
       {"default", {true, true, false}, 10, 0, -1, 100},
       {"1 ms rows", {true, true, false}, 1, kRate / 2, kRate * 3, 100, false},
       {"untuned, no harmonic filter, 23 ms", {false, false, false}, 23, 0, -1, 100},
@@ -166,14 +166,14 @@ TEST(SensorStages, ThreadsThatRestAndComeBackChangeNoResult) {
   // The threads that work from each stretch on, in turn: one, all, none (the calling thread banks), some.
   static constexpr int kWorking[] = {1, 7, 0, 3, 1, 5, 0, 2, 6, 4, -1, 7};
   SetSensorTeamSizeHook([](long stretch) { return kWorking[stretch % std::size(kWorking)]; });
-  for (const TCase& c : cases) {
+  for (const TTeamCase& c : cases) {
     TAnalysisGrid grid;
     ASSERT_TRUE(MakeAnalysisGrid(c.timeTick, c.from, c.to, samples.GetLength(), grid));
-    const TResult expected = FedSampleBySample(samples, grid, c.options);
+    const TStagesResult expected = FedSampleBySample(samples, grid, c.options);
     ASSERT_GE(expected.events.size(), c.events) << c.name;
     for (int workers : {3, 5, 8}) {
       SetAnalysisWorkers(workers);
-      const TResult got = Analyzed(samples, grid, c.options);
+      const TStagesResult got = Analyzed(samples, grid, c.options);
       ASSERT_EQ(got.rows, expected.rows) << c.name << ", " << workers << " workers";
       EXPECT_EQ(got.events, expected.events) << c.name << ", " << workers << " workers";
       const TSensorTeamReport report = LastSensorTeamReport();
@@ -198,9 +198,9 @@ TEST(SensorStages, TheDefaultTeamSteeringItselfChangesNoResult) {
   TAnalysisGrid grid;
   ASSERT_TRUE(MakeAnalysisGrid(10, 0, -1, samples.GetLength(), grid));
   const TSensorAnalysisOptions options{true, true, false};
-  const TResult expected = FedSampleBySample(samples, grid, options);
+  const TStagesResult expected = FedSampleBySample(samples, grid, options);
   for (int run = 0; run < 2; ++run) {
-    const TResult got = Analyzed(samples, grid, options);
+    const TStagesResult got = Analyzed(samples, grid, options);
     ASSERT_EQ(got.rows, expected.rows) << "run " << run;
     EXPECT_EQ(got.events, expected.events) << "run " << run;
     const TSensorTeamReport report = LastSensorTeamReport();

@@ -21,7 +21,7 @@ using rztest::RunResult;
 using rztest::ShellQuote;
 using rztest::TempDir;
 
-constexpr int kRate = 22050;
+constexpr int kNoteTimeRate = 22050;  // the samples a second of a note's times
 constexpr int kMethods[] = {pmFFT, pmSensors, pmImprovedSensors, pmNone, pmCorrelators};
 constexpr int kSearches[] = {nmLocal, nmPeak};
 
@@ -61,7 +61,7 @@ protected:
       return found;
     }
     for (const TNote* n : notes->notes)
-      found.push_back({n->key + 24, n->StartTime() / double(kRate), n->EndTime() / double(kRate)});
+      found.push_back({n->key + 24, n->StartTime() / double(kNoteTimeRate), n->EndTime() / double(kNoteTimeRate)});
     return found;
   }
 
