@@ -2,6 +2,7 @@
 """Draws the help's pictures from the program's windows as they are, at build time.
 
   draw-pictures.py --rz-shot PATH --rz-transcribe PATH --out DIR [--language ru|en] [--copy-from DIR]
+  draw-pictures.py --copy-from DIR --out DIR
 
 The example the pictures show is made here: four sounds of a plucked string (sox), recognised by
 rz-transcribe into a MIDI file and its GS analysis. rz-shot then draws each window of the table below
@@ -13,7 +14,8 @@ lock keeps two builds on one machine from sharing it.
 
 With --copy-from, the pictures that another build of the same tree drew in that folder are copied
 instead, when that build finished drawing them (its DIR.stamp exists): the sanitizer builds take the
-ci build's, which show the same windows, since drawing them under a sanitizer takes minutes.
+ci build's, which show the same windows, since drawing them under a sanitizer takes minutes. Given
+--copy-from alone, there must be pictures to copy.
 """
 import argparse
 import concurrent.futures
@@ -99,8 +101,9 @@ def example_folder(wanted, name, lock_name):
 
 def main():
     parser = argparse.ArgumentParser()
-    for option in ("--rz-shot", "--rz-transcribe", "--out"):
-        parser.add_argument(option, required=True)
+    parser.add_argument("--out", required=True)
+    parser.add_argument("--rz-shot")
+    parser.add_argument("--rz-transcribe")
     parser.add_argument("--language", choices=sorted(LANGUAGES), default="ru")
     parser.add_argument("--copy-from")
     args = parser.parse_args()
@@ -112,6 +115,10 @@ def main():
         shutil.rmtree(out, ignore_errors=True)
         os.replace(copy, out)
         return
+    if not args.rz_shot or not args.rz_transcribe:
+        where = " in " + args.copy_from if args.copy_from else ""
+        sys.exit("draw-pictures.py: no drawn pictures to copy%s, and no --rz-shot and --rz-transcribe to draw "
+                 "them with" % where)
     folder_wanted, example_name, speech = LANGUAGES[args.language]
     env = {k: v for k, v in os.environ.items() if k not in ("LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG")}
     env.update(SOX_OPTS="-R", RZ_DEVICES="virtual", QT_QPA_PLATFORM="offscreen", **speech)

@@ -25,12 +25,13 @@ threaded_elsewhere='Thread|Concurren|SettersRace|^(ExpansionTask|LongTask|Proces
 
 # ThreadSanitizer builds only what its tests run: the test suites (but those below, which hold no threaded
 # test: move a suite out of this list when one of its tests starts a thread), the race canary, the tools
-# that tests start and the program with its help (the screen tests start it). The others it would compile
-# only to leave unrun.
+# that the suites' tests start (rz-shot and rz-beats are started only by tests it does not run) and the
+# program with its help (the screen tests start it). The others it would compile only to leave unrun.
 unthreaded_suites='test_appmodel test_audio_alloc test_controls_hook test_controls_images test_controls_routines
   test_controls_storage test_core test_documents test_midi test_noteeditor test_platform_acm
   test_platform_registry test_platform_scsi test_recognition_beat test_recognition_slow test_texts test_notation
   test_translations'
+suite_tools='rz-cda rz-decode rz-gif rz-midi rz-play rz-transcribe'
 
 status=0
 for preset in "${presets[@]}"; do
@@ -58,7 +59,7 @@ for preset in "${presets[@]}"; do
   esac
   run=0
   if [ "$preset" = tsan ]; then
-    scripts/build.sh tsan race_canary all_tools ro-zaru || run=$?
+    scripts/build.sh tsan race_canary $suite_tools ro-zaru || run=$?
     suites=$(ninja -C build/tsan -t targets all | sed -n 's|^tests/[^:]*/\(test_[a-z0-9_]*\): CXX_EXECUTABLE_LINKER.*|\1|p' |
                grep -vxF -f <(tr -s ' \n' '\n' <<<"$unthreaded_suites") || true)
     [ $run -ne 0 ] || scripts/build.sh tsan $suites || run=$?
