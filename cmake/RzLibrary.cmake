@@ -140,6 +140,7 @@ function(rz_test_suite name)
   if(NOT sources)
     return()
   endif()
+  list(LENGTH sources files)
   rz_unity_batches(sources ${name} ${RZ_TEST_UNITY_BATCH} SOURCES ${sources} ALONE ${ARG_ALONE})
   add_executable(${name} ${sources})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} test_support GTest::gtest GTest::gmock GTest::gtest_main)
@@ -147,7 +148,7 @@ function(rz_test_suite name)
   # sox dithers every 16-bit file it writes with noise from a random seed, so a test input made by sox
   # would differ from run to run; -R seeds it the same way every time.
   if(RZ_TEST_SHARDS GREATER 0)
-    rz_test_suite_shards(${name} "${ARG_LABELS}")
+    rz_test_suite_shards(${name} "${ARG_LABELS}" ${files})
     return()
   endif()
   set(props PROPERTIES ENVIRONMENT "SOX_OPTS=-R")
@@ -159,12 +160,14 @@ endfunction()
 
 # The suite's shards: each process runs every RZ_TEST_SHARDS-th test; a GTEST_FILTER in CTest's environment
 # chooses among them as --gtest_filter would.
-function(rz_test_suite_shards name labels)
+function(rz_test_suite_shards name labels files)
   foreach(index RANGE 1 ${RZ_TEST_SHARDS})
     set(shard ${name}/shard_${index}_of_${RZ_TEST_SHARDS})
     math(EXPR gtest_index "${index} - 1")
     add_test(NAME ${shard} COMMAND ${name} WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
-    set_tests_properties(${shard} PROPERTIES TIMEOUT 3600
+    # A suite of more files runs longer: its shards start before those of smaller suites when CTest knows
+    # no times of a previous run, so that the run does not end on one long shard with the other cores idle.
+    set_tests_properties(${shard} PROPERTIES TIMEOUT 3600 COST ${files}
       ENVIRONMENT "SOX_OPTS=-R;GTEST_TOTAL_SHARDS=${RZ_TEST_SHARDS};GTEST_SHARD_INDEX=${gtest_index}")
     if(labels)
       set_tests_properties(${shard} PROPERTIES LABELS "${labels}")
