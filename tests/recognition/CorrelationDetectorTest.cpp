@@ -559,7 +559,6 @@ TEST(CorrelationDetector, AveragingSetsTheMemory) {
 
 // --- Settings from another thread ---
 
-
 TEST(CorrelationDetector, SettingFromAnotherThreadReachesTheNextFrame) {
   TRealTimeCorr1 detector(kLiveRate, kA4, kBands);
   const std::vector<short> tone = Sox(SineEffects(45, 1.0), kLiveRate);

@@ -479,7 +479,6 @@ TEST(ResonatorDetector, Latencies) {
 
 // --- Settings from another thread ---
 
-
 // Whether the levels were the unfiltered powers at each frame.
 class TUnfilteredCheck : public INoteHandler {
 public:
