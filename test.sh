@@ -5,4 +5,6 @@ set -euo pipefail
 cd "$(dirname "$0")"
 scripts/deps.sh
 scripts/build.sh ci
-ctest --test-dir build/ci --output-on-failure -j "$(nproc)" "$@"
+# One test more than there are cores: the screen tests, the playing tests and the tools' drawings wait on the
+# X server or the clock part of their time.
+ctest --test-dir build/ci --output-on-failure -j "$(($(nproc) + 1))" "$@"

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Configures (once) and builds one CMake preset, whole or the targets named:
+# Configures (once) and builds one CMake preset, whole or the targets named, or only configures it:
 #   scripts/build.sh <preset> [target...]
+#   scripts/build.sh <preset> --configure
 set -euo pipefail
 preset=${1:-release}
 [ $# -gt 0 ] && shift
@@ -18,7 +19,9 @@ fi
 if [ ! -f "build/$preset/build.ninja" ] || [ CMakePresets.json -nt "build/$preset/CMakeCache.txt" ]; then
   cmake --preset "$preset" >/dev/null
 fi
-if [ $# -gt 0 ]; then
+if [ "${1:-}" = --configure ]; then
+  exit 0
+elif [ $# -gt 0 ]; then
   cmake --build --preset "$preset" --target "$@"
 else
   cmake --build --preset "$preset"

@@ -33,6 +33,13 @@ unthreaded_suites='test_appmodel test_audio_alloc test_controls_hook test_contro
   test_translations'
 suite_tools='rz-cda rz-decode rz-gif rz-midi rz-play rz-transcribe'
 
+# Configuring a build keeps one core busy for a quarter of a minute and the others idle: the presets
+# configure side by side before the first builds. A failure shows when that preset's build configures again.
+for preset in "${presets[@]}"; do
+  scripts/build.sh "$preset" --configure &
+done
+wait
+
 status=0
 for preset in "${presets[@]}"; do
   logs="build/$preset/sanitizer-reports"
@@ -59,10 +66,13 @@ for preset in "${presets[@]}"; do
   esac
   run=0
   if [ "$preset" = tsan ]; then
-    scripts/build.sh tsan race_canary $suite_tools ro-zaru || run=$?
-    suites=$(ninja -C build/tsan -t targets all | sed -n 's|^tests/[^:]*/\(test_[a-z0-9_]*\): CXX_EXECUTABLE_LINKER.*|\1|p' |
-               grep -vxF -f <(tr -s ' \n' '\n' <<<"$unthreaded_suites") || true)
-    [ $run -ne 0 ] || scripts/build.sh tsan $suites || run=$?
+    # One build of everything it runs, so that no core waits for the end of a first build.
+    scripts/build.sh tsan --configure || run=$?
+    if [ $run -eq 0 ]; then
+      suites=$(ninja -C build/tsan -t targets all | sed -n 's|^tests/[^:]*/\(test_[a-z0-9_]*\): CXX_EXECUTABLE_LINKER.*|\1|p' |
+                 grep -vxF -f <(tr -s ' \n' '\n' <<<"$unthreaded_suites") || true)
+      scripts/build.sh tsan race_canary $suite_tools ro-zaru $suites || run=$?
+    fi
   else
     scripts/build.sh "$preset" || run=$?
   fi
