@@ -152,6 +152,7 @@ void TMidiPropertyForm::OKBtnClick() {
   if (changed) {
     notes_->tempoMap.reset();
     notes_->tempoMapDivision = 0;
+    notes_->noSteadyBeat = false;
   }
   const int keyIndex = SMidiKey->currentIndex();
   if (keyIndex >= 0 && keyIndex - 7 != notes_->keySignature) {

@@ -10,6 +10,7 @@
 #include "core/MidiTempoEvents.h"
 #include "core/MidiBends.h"
 #include "core/MidiVelocity.h"
+#include "core/NoSteadyBeat.h"
 #include "core/ProductInfo.h"
 #include "core/TNotes.h"
 #include "core/halgdat.h"
@@ -246,6 +247,10 @@ void ExportNotesToMid(const TNotes& notes, hmid& out) {
         map->meters.front().meter == Meter{notes.meterNumerator, 1 << notes.meterDenominator})
       out.timeSignatureData = read;
     clock = {0.0, &map->written, division};
+  } else if (notes.noSteadyBeat) {
+    // The file's one tempo and meter were not found in the music: a marker at its start says so.
+    const std::string text = kNoSteadyBeatText.Shown();
+    out.conductorChanges.push_back({0, 0x06, std::vector<uint8_t>(text.begin(), text.end())});
   }
 
   const size_t names = std::min<size_t>(notes.trackNames.size(), 256);

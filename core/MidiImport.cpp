@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/MidiVelocity.h"
+#include "core/NoSteadyBeat.h"
 #include "core/TNotes.h"
 #include "core/TempoMap.h"
 
@@ -107,6 +108,9 @@ bool Importer::OnMeta(const TMidiEvent& event) {
       if (notes_.trackNames[track].empty()) notes_.trackNames[track] = text;
       break;
     }
+    case 0x06:
+      if (event.track == 0 && parser_.CurrentTick() == 0 && IsNoSteadyBeatMarker(text)) notes_.noSteadyBeat = true;
+      break;
     case 0x58:
       if (event.length >= 2 && event.data[0] >= 1 && event.data[1] <= 6)
         meters_.push_back({parser_.CurrentTick(), Meter{event.data[0], 1 << event.data[1]}});
@@ -178,6 +182,7 @@ TMidiParserResult Importer::Run() {
   notes_.keySignatureAsRead = {};
   notes_.tempoMap.reset();
   notes_.tempoMapDivision = 0;
+  notes_.noSteadyBeat = false;
 
   TMidiEvent event;
   while (parser_.NextTimedEvent(event) == mpOk) {

@@ -145,6 +145,7 @@ TNotes& TNotes::operator=(const TNotes& source) {
   keySignatureAsRead = source.keySignatureAsRead;
   tempoMap = source.tempoMap;
   tempoMapDivision = source.tempoMapDivision;
+  noSteadyBeat = source.noSteadyBeat;
   return *this;
 }
 
@@ -380,4 +381,5 @@ void TNotes::Load(TBaseStream& s) {
   keySignatureAsRead = {};
   tempoMap.reset();
   tempoMapDivision = 0;
+  noSteadyBeat = false;
 }

@@ -30,6 +30,11 @@ public:
   // The ticks per quarter note of the MIDI file the tempo map was read from, on whose ticks its changes
   // lie, so that the file is written back on them; 0 for a map found in a recording.
   int32_t tempoMapDivision = 0;
+  // Beat tracking ran over the recording and found no steady beat: the header's tempo and meter are the
+  // settings', not the music's, and the window, the MIDI file and the score say so. Cleared wherever a map
+  // or a tempo is set by hand. Not part of the stored record (the ".wne" addition and the MIDI file's
+  // marker carry it).
+  bool noSteadyBeat = false;
   TNoteMap keyMaps[256];                // entry k indexes the notes whose key is k
 
   TNotes();

@@ -53,3 +53,17 @@ TempoMapChunkRead DecodeTempoMapChunk(const std::vector<uint8_t>& bytes, std::op
   division = static_cast<int32_t>(ticks);
   return TempoMapChunkRead::kRead;
 }
+
+std::vector<uint8_t> EncodeNoSteadyBeatChunk() {
+  AdditionWriter out;
+  out.U32(0);
+  return std::move(out.bytes);
+}
+
+TempoMapChunkRead DecodeNoSteadyBeatChunk(const std::vector<uint8_t>& bytes) {
+  AdditionReader in(bytes);
+  const uint32_t version = in.U32();
+  if (in.Failed()) return TempoMapChunkRead::kDamaged;
+  if (version != 0) return TempoMapChunkRead::kLaterVersion;
+  return in.AtEnd() ? TempoMapChunkRead::kRead : TempoMapChunkRead::kDamaged;
+}

@@ -1,7 +1,8 @@
 // The note document's tempo map in the ".wne" file's addition, chunk "TMAP" (little-endian): version 0, the
 // ticks per quarter note of the MIDI file the map came from (0: none), the pickup bar in quarters, the
 // knots (count, then quarter and second of each) and the meters (count, then quarter, numerator and
-// denominator of each); doubles as their IEEE 754 bits. The map is kept exactly as it was.
+// denominator of each); doubles as their IEEE 754 bits. The map is kept exactly as it was. Chunk "NOBT":
+// beat tracking found no steady beat in the notes' recording (version 0, nothing else).
 #pragma once
 
 #include <cstdint>
@@ -11,6 +12,7 @@
 #include "core/TempoMap.h"
 
 inline constexpr const char* kTempoMapTag = "TMAP";
+inline constexpr const char* kNoSteadyBeatTag = "NOBT";
 
 std::vector<uint8_t> EncodeTempoMapChunk(const TempoMap& map, int32_t division);
 enum class TempoMapChunkRead {
@@ -20,3 +22,7 @@ enum class TempoMapChunkRead {
 };
 TempoMapChunkRead DecodeTempoMapChunk(const std::vector<uint8_t>& bytes, std::optional<TempoMap>& map,
                                       int32_t& division);
+
+std::vector<uint8_t> EncodeNoSteadyBeatChunk();
+// kRead sets nothing but says the chunk holds (the flag is its presence).
+TempoMapChunkRead DecodeNoSteadyBeatChunk(const std::vector<uint8_t>& bytes);

@@ -18,6 +18,7 @@ NoteFileAddition AdditionOf(const hNEData& document) {
   NoteFileAddition addition;
   if (document.notes && document.notes->tempoMap)
     addition.Put(kTempoMapTag, EncodeTempoMapChunk(*document.notes->tempoMap, document.notes->tempoMapDivision));
+  if (document.notes && document.notes->noSteadyBeat) addition.Put(kNoSteadyBeatTag, EncodeNoSteadyBeatChunk());
   if (document.notes) {
     std::vector<uint8_t> bends = EncodeBendsChunk(*document.notes);
     if (!bends.empty()) addition.Put(kBendsTag, std::move(bends));
@@ -36,6 +37,11 @@ bool ApplyAddition(const NoteFileAddition& addition, hNEData& document) {
       document.notes->tempoMap = std::move(map);
       document.notes->tempoMapDivision = division;
     }
+    whole = whole && read != TempoMapChunkRead::kDamaged;
+  }
+  if (const NoteFileChunk* chunk = addition.Find(kNoSteadyBeatTag)) {
+    const TempoMapChunkRead read = DecodeNoSteadyBeatChunk(chunk->bytes);
+    if (read == TempoMapChunkRead::kRead) document.notes->noSteadyBeat = true;
     whole = whole && read != TempoMapChunkRead::kDamaged;
   }
   if (const NoteFileChunk* chunk = addition.Find(kBendsTag))

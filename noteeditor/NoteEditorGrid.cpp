@@ -202,6 +202,7 @@ void TNoteEditor::SetGridMap(const TempoMap& map) {
   // samples.
   notes->tempoMap = map;
   notes->tempoMapDivision = 0;  // made here, not read from a file's ticks
+  notes->noSteadyBeat = false;
   if (hNEData* neData = Data()) neData->saved = false;
   SetGridShown(true);
 }

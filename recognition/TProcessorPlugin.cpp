@@ -63,8 +63,10 @@ void AttachBeats(hhand& audio, hhand& midi) {
   THwavSamples samples(*audio.samples);
   const int last = audio.selEnd < 0 ? samples.GetLength() - 1 : audio.selEnd;
   const BeatTrack track = TrackSampleBeats(samples, audio.selStart, last);
-  if (!track.found) return;
   TNotes& notes = *midi.notes;
+  // No steady beat: the settings' tempo and meter stay, and the document says they were not found.
+  notes.noSteadyBeat = !track.found;
+  if (!track.found) return;
   notes.tempoMap = track.Map();
   // The header shows the music's own tempo and meter (the file's first events are the map's).
   notes.tempo = std::clamp(std::round(track.tempo), 30.0, 250.0);

@@ -2335,6 +2335,10 @@ Create it?</translation>
         <source>Изгибы высоты Нейросети должны быть 1 (вкл.) или 0 (выкл.)</source>
         <translation>The neural network&apos;s pitch bends must be 1 (on) or 0 (off)</translation>
     </message>
+    <message>
+        <source>Устойчивая доля не найдена</source>
+        <translation>No steady beat found</translation>
+    </message>
 </context>
 <context>
     <name>documents</name>
@@ -3730,6 +3734,10 @@ Plays a MIDI file on a MIDI output device; --list lists the devices.</translatio
   --gs FILE   also save the GS analysis
   --beats FILE  write the beats: the time in seconds, the bar and the beat in the bar, a beat a line
   --list      print every note: start and end in seconds, MIDI key, velocity, track, channel</translation>
+    </message>
+    <message>
+        <source>Доли не найдены: в записи нет устойчивой доли. Темп %1 и размер %2/%3 взяты из настроек, а не из музыки; задайте их в редакторе нот (Вид &gt; «Темп и размер...» или «Отстучать темп»).</source>
+        <translation>No beat found: the recording has no steady beat. The tempo %1 and the time signature %2/%3 are the settings&apos;, not the music&apos;s; set them in the note editor (View &gt; “Tempo and time signature...” or “Tap tempo”).</translation>
     </message>
 </context>
 </TS>

@@ -195,6 +195,42 @@ TEST(NoteFileAddition, DamageLosesTheAdditionOnly) {
   EXPECT_TRUE(whole->notes->tempoMap);
 }
 
+// "No steady beat found" travels as its own chunk, read back into the flag; a chunk of another length is
+// damage, a later version is skipped, and without the flag the file is the record alone.
+TEST(NoteFileAddition, NoSteadyBeatTravelsAsAChunkOfItsOwn) {
+  std::mt19937 rng(24);
+  rztest::TempDir dir;
+  TPtr<hNEData> editor = MakeNoteEditorData(TPtr<TGSData>(), RandomNotes(rng, 5), "nobeat");
+  editor->notes->noSteadyBeat = true;
+  editor->WriteFile(dir / "n.wne");
+  const std::vector<uint8_t> file = FileBytes(dir / "n.wne");
+  const size_t at = RecordOf(*editor).size();
+  EXPECT_EQ(std::vector<uint8_t>(file.begin() + static_cast<long>(at), file.end()),
+            FramedAddition(ChunkOf("NOBT", {0, 0, 0, 0})));
+  TPtr<hNEData> back = LoadNoteEditorFile(dir / "n.wne");
+  EXPECT_TRUE(back->notes->noSteadyBeat);
+  EXPECT_FALSE(back->additionDamaged);
+
+  const std::vector<uint8_t> record(file.begin(), file.begin() + static_cast<long>(at));
+  struct Case {
+    std::vector<uint8_t> chunk;
+    bool flag, damaged;
+  } cases[] = {{{0, 0, 0, 0, 9}, false, true}, {{0, 0}, false, true}, {{1, 0, 0, 0}, false, false}};
+  for (const Case& c : cases) {
+    std::vector<uint8_t> f = record;
+    const std::vector<uint8_t> addition = FramedAddition(ChunkOf("NOBT", c.chunk));
+    f.insert(f.end(), addition.begin(), addition.end());
+    WriteFileBytes(dir / "x.wne", f);
+    TPtr<hNEData> read = LoadNoteEditorFile(dir / "x.wne");
+    EXPECT_EQ(read->notes->noSteadyBeat, c.flag) << c.chunk.size();
+    EXPECT_EQ(read->additionDamaged, c.damaged) << c.chunk.size();
+  }
+
+  editor->notes->noSteadyBeat = false;
+  editor->WriteFile(dir / "plain.wne");
+  EXPECT_EQ(FileBytes(dir / "plain.wne"), record);
+}
+
 TEST(NoteFileAddition, ThePartsOfAMapAreCheckedBeforeTheyMakeOne) {
   const TempoMap good = RichTempoMap();
   const std::vector<TempoKnot>& k = good.Knots();

@@ -28,6 +28,7 @@ std::vector<OracleEvent> RandomFileEvents(const std::string& path, int seed, int
 struct OracleNote {
   double startMs = 0, endMs = 0;
   int note = 0, velocity = 0, program = 0, track = 0, channel = 0;
+  bool operator==(const OracleNote&) const = default;
 };
 std::vector<OracleNote> OracleNotes(const std::string& path, const std::string& smpte = "");
 std::vector<OracleNote> RandomFileNotes(const std::string& path, int seed, int format, int division,

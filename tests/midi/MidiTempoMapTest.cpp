@@ -9,7 +9,9 @@
 #include <sstream>
 
 #include "core/MidiExport.h"
+#include "core/MidiImport.h"
 #include "core/MidiTempoEvents.h"
+#include "core/NoSteadyBeat.h"
 #include "core/TMemStream.h"
 #include "core/TNotes.h"
 #include "tests/midi/ExportedBytes.h"
@@ -160,6 +162,48 @@ TEST(MidiTempoMap, ACopyOfTheNotesKeepsTheMapAndAFileWithoutOneIsAsBefore) {
   EXPECT_EQ(*copy.tempoMap, *notes.tempoMap);
   EXPECT_EQ(Exported(copy), Exported(notes));
   EXPECT_NE(Exported(notes), plain);
+  notes.tempoMap.reset();
+  EXPECT_EQ(Exported(notes), plain);
+}
+
+// A document whose beat was not found says so: mido reads a marker with the text at the file's start, the
+// notes are those of the file without it, the import sets the flag again, a copy keeps it; a found map
+// (or the flag off) writes no marker, the file then as before.
+TEST(MidiTempoMap, NotesWithoutASteadyBeatSaySoInAMarkerThatTheImportReadsBack) {
+  rztest::TempDir dir;
+  TNotes notes;
+  notes.NewNote(22050, 44100, 40, 100, 0, 1, 1);
+  notes.NewNote(33075, 55125, 45, 90, 0, 1, 1);
+  const std::vector<uint8_t> plain = Exported(notes);
+  notes.noSteadyBeat = true;
+  const std::string marked = dir / "marked.mid", unmarked = dir / "plain.mid";
+  rztest::WriteFileBytes(marked, Exported(notes));
+  rztest::WriteFileBytes(unmarked, plain);
+  std::vector<std::string> markers;
+  for (const std::string& line : smftest::Oracle("dump " + rztest::ShellQuote(marked))) {
+    std::istringstream in(line);
+    int track = 0, status = 0, d1 = 0, d2 = 0;
+    uint32_t tick = 0;
+    in >> track >> tick >> status >> d1 >> d2 >> std::ws;
+    std::string text;
+    std::getline(in, text);
+    if (status == 0xFF && d1 == 0x06) markers.push_back(std::to_string(track) + " " + std::to_string(tick) + " " + text);
+  }
+  EXPECT_EQ(markers, std::vector<std::string>{std::string("0 0 ") + kNoSteadyBeatText.source});
+  EXPECT_EQ(smftest::OracleNotes(marked).size(), 2u);
+  EXPECT_EQ(smftest::OracleNotes(marked), smftest::OracleNotes(unmarked));
+
+  TNotes read;
+  ASSERT_EQ(ImportMidiFile(read, marked), mpOk);
+  EXPECT_TRUE(read.noSteadyBeat);
+  EXPECT_TRUE(TNotes(read).noSteadyBeat);
+  ASSERT_EQ(ImportMidiFile(read, unmarked), mpOk);
+  EXPECT_FALSE(read.noSteadyBeat);
+
+  notes.tempoMap = TempoMap::FromBeats({0.5, 1.0, 1.5, 2.0}, Meter{}, 0);
+  const std::vector<uint8_t> mapped = Exported(notes);
+  notes.noSteadyBeat = false;
+  EXPECT_EQ(mapped, Exported(notes)) << "a found map, no marker";
   notes.tempoMap.reset();
   EXPECT_EQ(Exported(notes), plain);
 }

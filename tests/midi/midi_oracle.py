@@ -240,6 +240,8 @@ def dump(path):
             if msg.is_meta:
                 if msg.type in ('track_name', 'copyright', 'text'):
                     text = msg.name if msg.type == 'track_name' else msg.text
+                elif msg.type == 'marker':
+                    text = msg.text.encode('latin-1').decode('utf-8', 'replace')  # mido reads bytes as Latin-1
                 elif msg.type == 'set_tempo':
                     text = str(msg.tempo)
                 elif msg.type == 'time_signature':

@@ -233,7 +233,8 @@ void WriteBeats(const std::string& path, const TNotes& notes, const TPtr<TWavDat
   std::ofstream file(path);
   if (!file) throw std::runtime_error(CannotOpenForWritingText(path));
   if (!map) {
-    std::fprintf(stderr, "%s\n", Tr("rz-transcribe", "Доли не найдены"));
+    // A recognition that tracked the beat has said so already.
+    if (!notes.noSteadyBeat) std::fprintf(stderr, "%s\n", Tr("rz-transcribe", "Доли не найдены"));
     return;
   }
   char line[64];
@@ -314,6 +315,17 @@ int main(int argc, char** argv) {
     const bool withGS = !a.gs.empty() && result.gs;
     if (withGS) PrepareGSFile(*result.gs, a.gs, gsOutput);
     CommitTogether({{a.out, &midiOutput}, {withGS ? a.gs : "", withGS ? &gsOutput : nullptr}});
+    if (result.midi->notes->noSteadyBeat) {
+      const TNotes& notes = *result.midi->notes;
+      std::fprintf(stderr, "%s\n",
+                   platform::Fill(Tr("rz-transcribe",
+                                     "Доли не найдены: в записи нет устойчивой доли. Темп %1 и размер %2/%3 взяты из "
+                                     "настроек, а не из музыки; задайте их в редакторе нот (Вид > «Темп и размер...» "
+                                     "или «Отстучать темп»)."),
+                                  {Decimal(notes.tempo, 0), std::to_string(notes.meterNumerator),
+                                   std::to_string(1 << std::min<int>(notes.meterDenominator, 30))})
+                       .c_str());
+    }
     if (!a.beats.empty()) WriteBeats(a.beats, *result.midi->notes, audio, seconds);
     if (a.list) {
       for (const TNote* n : result.midi->notes->notes) {
