@@ -64,10 +64,15 @@ void TGSChild::PaintGrid(QPainter& painter, const QRect& area) const {
     for (double t : lines) painter.drawLine(xOf(t), area.top(), xOf(t), area.bottom());
   };
   painter.save();
+  // Only as many as could be drawn are asked of the map, which may hold millions of bars in the picture;
+  // beats stand apart when all of them do, the downbeats under the bar lines included.
+  const size_t most = static_cast<size_t>(area.width()) / kGsDensestLines + 1;
   std::vector<double> beats, bars;
-  for (const BeatPoint& beat : map.Beats(0.0, seconds))
+  const std::vector<BeatPoint> found = map.Beats(0.0, seconds, most);
+  for (const BeatPoint& beat : found)
     if (beat.beatInBar != 1) beats.push_back(beat.seconds);
-  const std::vector<BarSpan> spans = map.Bars(0.0, seconds);
+  if (found.size() >= most) beats.clear();
+  const std::vector<BarSpan> spans = map.Bars(0.0, seconds, most + 1);
   for (const BarSpan& bar : spans)
     if (bar.startSeconds >= 0) bars.push_back(bar.startSeconds);
   draw(beats, QColor(255, 255, 255, 70));

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <utility>
 
@@ -23,6 +24,25 @@ Meter ValidMeter(Meter meter) { return meter.Valid() ? meter : Meter{}; }
 
 // Quarter notes a second of the stretch between two knots.
 double Slope(const TempoKnot& a, const TempoKnot& b) { return (b.quarter - a.quarter) / (b.seconds - a.seconds); }
+
+// A whole number held in 64 bits: counts of bars and ticks far out on a map (a meter change at quarter
+// 1e20) stop at the ends of the range, and one that is not a number is 0.
+int64_t Whole64(double value) {
+  constexpr double kLargest = 9.2e18;  // below 2^63, and exactly a double
+  if (std::isnan(value)) return 0;
+  return static_cast<int64_t>(std::clamp(value, -kLargest, kLargest));
+}
+
+int64_t Add64(int64_t a, int64_t b) {
+  int64_t sum;
+  return __builtin_add_overflow(a, b, &sum) ? (b > 0 ? INT64_MAX : INT64_MIN) : sum;
+}
+
+// The number of beats in a bar of this length: a bar holds at most 255 x 16 of them.
+int BeatsIn(double barQuarters, double beatQuarters) {
+  const double count = std::ceil(barQuarters / beatQuarters - kOnLine);
+  return count > 0 && count < 1e6 ? static_cast<int>(count) : 0;
+}
 
 }  // namespace
 
@@ -148,6 +168,9 @@ std::optional<TempoMap> TempoMap::FromParts(const std::vector<TempoKnot>& knots,
     const TempoKnot& b = knots[i];
     if (!std::isfinite(b.quarter) || !std::isfinite(b.seconds) || !(b.quarter > a.quarter) || !(b.seconds > a.seconds))
       return std::nullopt;
+    // A stretch of 1e300 quarters in 1e-300 s has a tempo, and seconds of its quarters, beyond any number.
+    const double slope = Slope(a, b);
+    if (!std::isfinite(slope) || !(slope > 0) || !std::isfinite(1.0 / slope)) return std::nullopt;
   }
   if (meters.empty() || meters.front().quarter != 0.0) return std::nullopt;
   for (size_t i = 0; i < meters.size(); ++i) {
@@ -182,7 +205,7 @@ void TempoMap::MakeRuns() {
     const Meter meter = meters_[i].meter;
     runs_.push_back({start, end, meter.BarQuarters(), number, meter});
     if (end == kEndless) break;
-    number += static_cast<int64_t>(std::ceil((end - start) / meter.BarQuarters() - kOnLine));
+    number = Add64(number, Whole64(std::ceil((end - start) / meter.BarQuarters() - kOnLine)));
     start = end;
   }
 }
@@ -221,7 +244,7 @@ double TempoMap::SecondsAt(double quarter) const {
 }
 
 int64_t TempoMap::TickAt(double seconds, int division) const {
-  return static_cast<int64_t>(std::floor(QuarterAt(seconds) * std::max(division, 1) + 0.5));
+  return Whole64(std::floor(QuarterAt(seconds) * std::max(division, 1) + 0.5));
 }
 
 double TempoMap::SecondsAtTick(int64_t tick, int division) const {
@@ -264,7 +287,23 @@ size_t TempoMap::RunOf(double quarter) const {
   return after == runs_.begin() ? 0 : static_cast<size_t>(after - runs_.begin()) - 1;
 }
 
+bool TempoMap::WithinMusic() const {
+  // The tempo over a stretch of one bar is slowest or fastest where the stretch starts or ends at a knot
+  // (between knots it changes steadily), so those stretches are all there is to check; the music starts
+  // at 0.
+  for (const TempoKnot& knot : knots_) {
+    const double bar = BarAtQuarter(knot.quarter).meter.BarQuarters();
+    for (const double from : {knot.quarter, knot.quarter - bar}) {
+      if (from < 0) continue;
+      const double tempo = bar * 60.0 / (SecondsAt(from + bar) - SecondsAt(from));
+      if (!(tempo >= kSlowestMusicTempo && tempo <= kFastestMusicTempo)) return false;
+    }
+  }
+  return true;
+}
+
 BarSpan TempoMap::BarAtQuarter(double quarter) const {
+  if (std::isnan(quarter)) quarter = 0.0;
   const BarRun& run = runs_[RunOf(quarter)];
   double index = std::floor((quarter - run.start) / run.barQuarters + kOnLine);
   if (index < 0) index = 0;
@@ -272,14 +311,14 @@ BarSpan TempoMap::BarAtQuarter(double quarter) const {
   index = std::min(index, lastIndex);
   const double start = run.start + index * run.barQuarters;
   const double length = std::min(run.barQuarters, run.end - start);
-  return {run.firstNumber + static_cast<int64_t>(index), start, length, SecondsAt(start), run.meter};
+  return {Add64(run.firstNumber, Whole64(index)), start, length, SecondsAt(start), run.meter};
 }
 
-std::vector<BarSpan> TempoMap::Bars(double fromSeconds, double toSeconds) const {
+std::vector<BarSpan> TempoMap::Bars(double fromSeconds, double toSeconds, size_t limit) const {
   std::vector<BarSpan> bars;
   const double end = QuarterAt(toSeconds);
   BarSpan bar = BarAtQuarter(QuarterAt(fromSeconds));
-  while (bar.startQuarter < end) {
+  while (bar.startQuarter < end && bars.size() < limit) {
     bars.push_back(bar);
     const BarSpan next = BarAtQuarter(bar.startQuarter + bar.lengthQuarters);
     if (next.number <= bar.number) break;
@@ -288,14 +327,15 @@ std::vector<BarSpan> TempoMap::Bars(double fromSeconds, double toSeconds) const 
   return bars;
 }
 
-std::vector<BeatPoint> TempoMap::Beats(double fromSeconds, double toSeconds) const {
+std::vector<BeatPoint> TempoMap::Beats(double fromSeconds, double toSeconds, size_t limit) const {
   std::vector<BeatPoint> beats;
-  for (const BarSpan& bar : Bars(fromSeconds, toSeconds)) {
+  // Every bar but the first starts with a beat inside the range.
+  for (const BarSpan& bar : Bars(fromSeconds, toSeconds, limit == SIZE_MAX ? limit : limit + 1)) {
     const double beatQuarters = bar.meter.BeatQuarters();
-    const int count = static_cast<int>(std::ceil(bar.lengthQuarters / beatQuarters - kOnLine));
+    const int count = BeatsIn(bar.lengthQuarters, beatQuarters);
     // A pickup bar holds the last beats of a bar.
     const int first = bar.number == 0 ? std::max(0, bar.meter.BeatsPerBar() - count) : 0;
-    for (int j = 0; j < count; ++j) {
+    for (int j = 0; j < count && beats.size() < limit; ++j) {
       const double quarter = bar.startQuarter + j * beatQuarters;
       const double seconds = SecondsAt(quarter);
       if (seconds >= fromSeconds && seconds < toSeconds) beats.push_back({seconds, quarter, bar.number, first + j + 1});
@@ -308,7 +348,7 @@ BeatPoint TempoMap::BeatNear(double seconds) const {
   const double quarter = QuarterAt(seconds);
   BarSpan bar = BarAtQuarter(quarter);
   const double beatQuarters = bar.meter.BeatQuarters();
-  const int count = static_cast<int>(std::ceil(bar.lengthQuarters / beatQuarters - kOnLine));
+  const int count = BeatsIn(bar.lengthQuarters, beatQuarters);
   double j = std::max(0.0, std::floor((quarter - bar.startQuarter) / beatQuarters + 0.5));
   double at = bar.startQuarter + j * beatQuarters;
   // The next bar's downbeat is nearer than a short last beat's start.
@@ -325,7 +365,8 @@ std::vector<double> TempoMap::GridLines(GridDivision grid, double fromSeconds, d
   std::vector<double> lines;
   if (!grid.Valid()) return lines;
   const double step = grid.StepQuarters();
-  for (const BarSpan& bar : Bars(fromSeconds, toSeconds)) {
+  // Every bar but the first starts with a line inside the range.
+  for (const BarSpan& bar : Bars(fromSeconds, toSeconds, limit == SIZE_MAX ? limit : limit + 1)) {
     for (double k = 0;; ++k) {
       const double quarter = bar.startQuarter + k * step;
       if (quarter >= bar.startQuarter + bar.lengthQuarters - kOnLine) break;

@@ -11,6 +11,12 @@
 #include <optional>
 #include <vector>
 
+// The tempi music has, in quarter notes a minute, over any stretch of a bar's length. A map read from a
+// file is checked against them (WithinMusic): a MIDI file's tempo of a microsecond a quarter note puts a
+// million quarters into a second, and its bar grid would hold millions of bars a screen.
+inline constexpr double kSlowestMusicTempo = 1.0;
+inline constexpr double kFastestMusicTempo = 1000.0;
+
 // A time signature: beats per bar over the note value of the beat (4/4, 3/4, 6/8...).
 struct Meter {
   int numerator = 4;
@@ -107,15 +113,17 @@ public:
 
   // The map made of exactly these parts, as Knots(), Meters() and PickupQuarters() give them (a stored map
   // read back): none when they cannot be a map's (fewer than two knots, a first knot not at 0,0, knots
-  // that do not increase in both, meters that do not start at 0 or increase or are invalid, a pickup
-  // that is negative or not shorter than the first bar, a value that is not finite).
+  // that do not increase in both or whose tempo between them is no finite number, meters that do not
+  // start at 0 or increase or are invalid, a pickup that is negative or not shorter than the first bar, a
+  // value that is not finite).
   static std::optional<TempoMap> FromParts(const std::vector<TempoKnot>& knots, const std::vector<MeterChange>& meters,
                                            double pickupQuarters);
 
   // Conversions. Seconds and quarters are exact inverses up to rounding and strictly increasing.
   double QuarterAt(double seconds) const;
   double SecondsAt(double quarter) const;
-  // The nearest tick of a time at `division` ticks per quarter note (division at least 1), and back.
+  // The nearest tick of a time at `division` ticks per quarter note (division at least 1; beyond 64 bits the
+  // last tick of their range, none for a time that is not a number), and back.
   int64_t TickAt(double seconds, int division) const;
   double SecondsAtTick(int64_t tick, int division) const;
 
@@ -124,12 +132,17 @@ public:
   double TempoAt(double seconds) const;
   double MainTempo() const;
 
-  // The bar that holds the quarter (every quarter lies in exactly one bar; quarters before 0 lie in the
-  // first bar), and the bars that overlap [fromSeconds, toSeconds).
+  // Whether the tempo over every stretch of one bar lies within kSlowestMusicTempo..kFastestMusicTempo.
+  bool WithinMusic() const;
+
+  // The bar that holds the quarter (every quarter lies in exactly one bar; quarters before 0, and one that
+  // is not a number, lie in the first bar; bar numbers beyond 64 bits stop at the last one), and the first
+  // `limit` bars that overlap [fromSeconds, toSeconds): a caller that draws asks for no more than it can
+  // show, however many bars a second holds.
   BarSpan BarAtQuarter(double quarter) const;
-  std::vector<BarSpan> Bars(double fromSeconds, double toSeconds) const;
-  // The beats of the grid within [fromSeconds, toSeconds), bars and pickups counted.
-  std::vector<BeatPoint> Beats(double fromSeconds, double toSeconds) const;
+  std::vector<BarSpan> Bars(double fromSeconds, double toSeconds, size_t limit = 1000000) const;
+  // The first `limit` beats of the grid within [fromSeconds, toSeconds), bars and pickups counted.
+  std::vector<BeatPoint> Beats(double fromSeconds, double toSeconds, size_t limit = 1000000) const;
   // The bar and beat (1 is the downbeat) of the beat nearest to the time.
   BeatPoint BeatNear(double seconds) const;
 

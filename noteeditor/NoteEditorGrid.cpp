@@ -135,14 +135,17 @@ void TNoteEditor::PaintGrid(QPainter& canvas) {
   };
   canvas.save();
   // The snapping grid faintest, the beats stronger, the bars strongest: each drawn only where its lines
-  // stand apart.
-  if (snapping_) draw(map.GridLines(gridChoice_, from, to, static_cast<size_t>(width)), 45);
+  // stand apart, and so asked of the map only as many as could be drawn (a map may hold millions of bars
+  // in the view). Beats stand apart when all of them do, the downbeats under the bar lines included.
+  const size_t most = static_cast<size_t>(width) / kDensestLines + 1;
+  if (snapping_) draw(map.GridLines(gridChoice_, from, to, most), 45);
+  const std::vector<BeatPoint> found = map.Beats(from, to, most);
   std::vector<double> beats;
-  for (const BeatPoint& beat : map.Beats(from, to))
+  for (const BeatPoint& beat : found)
     if (beat.beatInBar != 1) beats.push_back(beat.seconds);
-  draw(beats, 100);
+  if (found.size() < most) draw(beats, 100);
   std::vector<double> bars;
-  for (const BarSpan& bar : map.Bars(from, to))
+  for (const BarSpan& bar : map.Bars(from, to, most + 1))
     if (bar.startSeconds >= from) bars.push_back(bar.startSeconds);
   draw(bars, 210);
   canvas.restore();
@@ -160,11 +163,21 @@ void TNoteEditor::PaintBarNumbers(QPainter& canvas, int width) {
   const QFontMetrics metrics(font);
   canvas.setPen(palette().color(QPalette::Highlight));
   int freeFrom = INT_MIN;  // a label starts no sooner than the last one ended
-  for (const BarSpan& bar : GridMap().Bars(from, to)) {
-    if (bar.startSeconds < from) continue;
-    const int x = view_.SampleToX(SampleOfSeconds(bar.startSeconds));
+  const TempoMap map = GridMap();
+  // The first bar of each pixel's column stands for the others there (their marks would fall on its own and
+  // their labels find no room), so a view of millions of bars asks the map for a few bars a pixel at most.
+  const double pixel = (to - from) / (width + 1);
+  double at = from;
+  for (int column = 0; column <= width + 1 && at < to; ++column) {
+    // The bar that holds `at` when it starts there, else the next.
+    const std::vector<BarSpan> near = map.Bars(at, to, 2);
+    const BarSpan* bar = !near.empty() && near[0].startSeconds >= at ? &near[0] : near.size() > 1 ? &near[1] : nullptr;
+    if (!bar) break;
+    const int x = view_.SampleToX(SampleOfSeconds(bar->startSeconds));
     canvas.drawLine(x, 0, x, 3);
-    const QString label = QString::number(bar.number);
+    at = std::max(from + (std::floor((bar->startSeconds - from) / pixel) + 1) * pixel,
+                  std::nextafter(bar->startSeconds, INFINITY));
+    const QString label = QString::number(bar->number);
     if (x + 2 < freeFrom) continue;
     canvas.drawText(x + 2, metrics.ascent(), label);
     freeFrom = x + 2 + metrics.horizontalAdvance(label) + 4;

@@ -387,3 +387,28 @@ TEST_F(GSWindowTest, ViewMenuDrawsBarsAndBeatsOfTheSettingsOrOfTheRecognisedNote
   EXPECT_EQ(BrightnessAt(window, beat / 2), 0);
   EXPECT_EQ(BrightnessAt(window, 0.4), 0);
 }
+
+// The notes' map puts a million million quarters into a second: the window draws at once, without a line
+// or a number over the picture, where they would only fill it.
+TEST_F(GSWindowTest, AMapOfMillionsOfBarsAPixelDrawsNoLines) {
+  StartMain();
+  TPtr<TGSData> analysis;
+  MakeGSData(TenSeconds(), TPtr<TWavData>(), "ten", 0, 220500, analysis);
+  TPtr<TNotes> notes = TPtr<TNotes>::New();
+  notes->NewNote(8820, 26460, 40, 0, 0, 1, 1);
+  notes->tempoMap = TempoMap::FromParts({{0, 0}, {1e12, 1}}, {{0, {4, 4}}}, 0);
+  ASSERT_TRUE(notes->tempoMap);
+  TPtr<TMidData> midi;
+  MakeMidiData(analysis, notes, "ten", midi);
+  OpenDocumentWindow(TPtr<TWinData>(midi));
+  OpenDocumentWindow(TPtr<TWinData>(analysis));
+  Pump();
+  TGSChild* window = OnlyGSWindow();
+  ASSERT_NE(window, nullptr);
+  window->GSView->resize(1000, 168);
+  ASSERT_TRUE(window->GridShown());
+  const QImage drawn = window->GSView->grab().toImage();
+  window->doShowGrid->trigger();
+  EXPECT_EQ(drawn, window->GSView->grab().toImage());
+  midi->saved = true;
+}

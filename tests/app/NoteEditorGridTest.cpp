@@ -343,4 +343,45 @@ TEST_F(NoteEditorGridTest, AFoundMapShowsItsBarsFromTheStart) {
   e->Data()->saved = true;
 }
 
+// A map of a million million quarters a second (a file's, as no music has): the window draws at once, a bar
+// mark in every pixel of the time line and no line over the picture, where they would only grey it; a map
+// of ten bars a second, denser than a screen's lines too, still gets its bar numbers.
+TEST_F(NoteEditorGridTest, AMapOfMillionsOfBarsAPixelDrawsItsMarksAndNoLines) {
+  for (const double quartersASecond : {1e12, 40.0}) {
+    SCOPED_TRACE(quartersASecond);
+    TPtr<TNotes> notes = FourNotes();
+    notes->tempoMap = TempoMap::FromParts({{0, 0}, {quartersASecond, 1}}, {{0, {4, 4}}}, 0);
+    ASSERT_TRUE(notes->tempoMap);
+    TNoteEditor* e = OpenNotes(notes, "dense");
+    ASSERT_NE(e, nullptr);
+    ASSERT_TRUE(e->GridShown());
+    const QImage ruler = e->TimeLinePaintBox->grab().toImage();
+    const QImage picture = e->MainPaintBox->grab().toImage();
+    e->doShowGrid->trigger();
+    Pump();
+    const QImage plainRuler = e->TimeLinePaintBox->grab().toImage();
+    const QImage plainPicture = e->MainPaintBox->grab().toImage();
+    const noteview::TNoteView& v = e->View();
+    int marked = 0, columns = 0;
+    for (int x = 0; x < ruler.width() - 1; ++x, ++columns) marked += ruler.pixel(x, 1) != plainRuler.pixel(x, 1);
+    // At 40 quarters a second a bar lasts 1/10 s, 2205 samples.
+    const int apart = v.SampleToX(2205) - v.SampleToX(0);
+    if (quartersASecond > 1e6) {
+      EXPECT_EQ(marked, columns);
+      EXPECT_EQ(picture, plainPicture);
+    } else {
+      ASSERT_GT(apart, 10);
+      for (int64_t t = 0; v.SampleToX(t) < ruler.width() - 1; t += 2205)
+        EXPECT_NE(ruler.pixel(v.SampleToX(t), 2), plainRuler.pixel(v.SampleToX(t), 2)) << "no mark at " << t;
+      int labelled = 0;
+      for (int x = 0; x < ruler.width(); ++x)
+        for (int y = 4; y < 12; ++y) labelled += ruler.pixel(x, y) != plainRuler.pixel(x, y);
+      EXPECT_GT(labelled, 100);
+    }
+    e->Data()->saved = true;
+    e->SubWindow()->close();
+    Pump();
+  }
+}
+
 }  // namespace

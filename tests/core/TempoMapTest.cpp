@@ -241,4 +241,74 @@ TEST(TempoMap, GridLinesAndSnappingFollowTheBars) {
   EXPECT_TRUE(map.GridLines({3, false}, 0.0, 100.0).empty());
 }
 
+// Maps no music has (a million quarters a second, a meter change at quarter 1e20, a stretch of 1e300
+// quarters in 1e-300 s): the grid of a view holds no more than the caller asks for and comes at once, bar
+// numbers stop at the end of 64 bits and never go down, and a quarter that is not a number lies in the first
+// bar.
+TEST(TempoMap, AGridOfAnyMapHoldsNoMoreThanAskedAndBarNumbersStayInRange) {
+  const std::optional<TempoMap> dense = TempoMap::FromParts({{0, 0}, {1e12, 1}}, {{0, {4, 4}}}, 0);
+  ASSERT_TRUE(dense);
+  EXPECT_FALSE(dense->WithinMusic());
+  EXPECT_EQ(dense->Bars(0.0, 1.0, 100).size(), 100u);
+  EXPECT_EQ(dense->Beats(0.0, 1.0, 100).size(), 100u);
+  EXPECT_EQ(dense->GridLines({16, false}, 0.0, 1.0, 100).size(), 100u);
+  const std::vector<BarSpan> bars = dense->Bars(0.5, 0.6, 3);
+  ASSERT_EQ(bars.size(), 3u);
+  EXPECT_EQ(bars[1].number, bars[0].number + 1);
+
+  const std::optional<TempoMap> far =
+      TempoMap::FromParts({{0, 0}, {1, 0.5}}, {{0, {4, 4}}, {1e20, {3, 4}}, {1e300, {5, 4}}}, 0);
+  ASSERT_TRUE(far);
+  int64_t before = 0;
+  for (double quarter : {0.0, 1e6, 1e18, 9.9e19, 1e20, 1e21, 1e299, 1e300, 1e301,
+                         std::numeric_limits<double>::infinity()}) {
+    const BarSpan bar = far->BarAtQuarter(quarter);
+    EXPECT_GE(bar.number, before) << quarter;
+    before = bar.number;
+  }
+  EXPECT_EQ(before, std::numeric_limits<int64_t>::max());
+  EXPECT_EQ(far->BarAtQuarter(std::nan("")).number, 1);
+  EXPECT_EQ(far->TickAt(std::nan(""), 480), 0);
+  EXPECT_GT(far->TickAt(1e300, 480), 9000000000000000000);
+  EXPECT_TRUE(far->Bars(std::nan(""), 1.0, 10).size() <= 10u);
+
+  // Parts whose tempo between two knots is beyond any number are no map's.
+  EXPECT_FALSE(TempoMap::FromParts({{0, 0}, {1e-300, 1e300}}, {{0, {4, 4}}}, 0));
+  EXPECT_FALSE(TempoMap::FromParts({{0, 0}, {1e300, 1e-300}}, {{0, {4, 4}}}, 0));
+  EXPECT_FALSE(TempoMap::FromParts({{0, 0}, {1, 1}, {1 + 1e-300, 1e300}}, {{0, {4, 4}}}, 0));
+}
+
+// Music's tempi lie from 1 to 1000 quarter notes a minute over any stretch of a bar: a short stretch
+// faster than that (a tracker's first beat, a fermata's tempo event) is music as long as its bar is.
+TEST(TempoMap, AMapIsWithinMusicWhenEveryBarLastsAMusicalTime) {
+  struct Case {
+    const char* what;
+    std::vector<TempoKnot> knots;
+    std::vector<MeterChange> meters;
+    bool within;
+  };
+  const std::vector<Case> cases = {
+      {"steady 120", {{0, 0}, {1, 0.5}}, {{0, {4, 4}}}, true},
+      {"1000 a minute", {{0, 0}, {1, 0.06}}, {{0, {4, 4}}}, true},
+      {"1001 a minute", {{0, 0}, {1, 60.0 / 1001}}, {{0, {4, 4}}}, false},
+      {"1 a minute", {{0, 0}, {1, 60}}, {{0, {4, 4}}}, true},
+      {"0.9 a minute", {{0, 0}, {1, 60 / 0.9}}, {{0, {4, 4}}}, false},
+      {"a sixteenth at 3000 in a bar of 120", {{0, 0}, {2, 1}, {2.25, 1.005}, {8, 3.88}}, {{0, {4, 4}}}, true},
+      {"a whole bar at 3000", {{0, 0}, {2, 1}, {6, 1.08}, {8, 2.08}}, {{0, {4, 4}}}, false},
+      {"a bar of 4 minutes in the middle", {{0, 0}, {4, 2}, {8, 242}, {12, 244}}, {{0, {4, 4}}}, true},
+      {"a bar of 5 minutes in the middle", {{0, 0}, {4, 2}, {8, 302}, {12, 304}}, {{0, {4, 4}}}, false},
+      {"a fast 1/16 meter", {{0, 0}, {1, 0.08}}, {{0, {1, 16}}}, true},
+      {"a million quarters a second", {{0, 0}, {1e6, 1}}, {{0, {4, 4}}}, false},
+      {"a quarter at 2000 in 4/4", {{0, 0}, {0.25, 0.0075}, {8.25, 4.0075}}, {{0, {4, 4}}}, true},
+      {"a quarter at 2000 in 1/16", {{0, 0}, {0.25, 0.0075}, {8.25, 4.0075}}, {{0, {1, 16}}}, false},
+  };
+  for (const Case& c : cases) {
+    const std::optional<TempoMap> map = TempoMap::FromParts(c.knots, c.meters, 0);
+    ASSERT_TRUE(map) << c.what;
+    EXPECT_EQ(map->WithinMusic(), c.within) << c.what;
+  }
+  EXPECT_TRUE(TempoMap().WithinMusic());
+  EXPECT_TRUE(TempoMap::Steady(600.0, {7, 8}, 3.0).WithinMusic());
+}
+
 }  // namespace
