@@ -27,6 +27,11 @@ constexpr uint64_t kSeekPreroll = 16384;
 constexpr uint64_t kOggPageFrames = 65536;
 // Decoding errors in a row after the end of the input, before the decoder counts as finished.
 constexpr int kMaxErrorsAtEnd = 64;
+// Ogg pages looked through after the last packet's for the first page of a chained part (the last pages
+// of the part before, of its own and of other streams, come between).
+constexpr int kChainSearchPages = 64;
+// The work an opening of a chained part costs, in the work budget's units.
+constexpr uint64_t kChainOpenCost = 65536;
 
 const Functions& Av() { return *Api(); }
 
@@ -143,7 +148,7 @@ int TSession::ReadPacket(void* opaque, uint8_t* buffer, int size) {
   if (self->stop_ && self->stop_->load(std::memory_order_relaxed)) return AVERROR_EXIT;
   if (size <= 0) return 0;
   if (self->budget_ < uint64_t(size)) return AVERROR_EXIT;
-  const uint32_t n = self->source_.ReadAt(self->offset_, buffer, uint32_t(size));
+  const uint32_t n = self->source_.ReadAt(self->base_ + self->offset_, buffer, uint32_t(size));
   self->budget_ -= n;
   self->offset_ += n;
   if (n == 0) return self->source_.Failed() ? AVERROR(EIO) : AVERROR_EOF;
@@ -152,7 +157,8 @@ int TSession::ReadPacket(void* opaque, uint8_t* buffer, int size) {
 
 int64_t TSession::SeekBytes(void* opaque, int64_t offset, int whence) {
   auto* self = static_cast<TSession*>(opaque);
-  const int64_t size = int64_t(std::min<uint64_t>(self->source_.Size(), INT64_MAX));
+  const uint64_t whole = self->source_.Size();
+  const int64_t size = int64_t(std::min<uint64_t>(whole - std::min(whole, self->base_), INT64_MAX));
   int64_t target;
   switch (whence & ~AVSEEK_FORCE) {
     case AVSEEK_SIZE: return size;
@@ -173,6 +179,10 @@ int TSession::Interrupted(void* opaque) {
 
 void TSession::CloseContainer() {
   EndPart();
+  CloseLibav();
+}
+
+void TSession::CloseLibav() {
   if (!Api()) return;
   Av().av_frame_free(&frame_);
   Av().av_packet_free(&packet_);
@@ -190,6 +200,12 @@ void TSession::CloseContainer() {
 
 bool TSession::OpenContainer() {
   CloseContainer();
+  base_ = 0;
+  return OpenContainerAtBase();
+}
+
+bool TSession::OpenContainerAtBase() {
+  lastPagePos_ = -1;
   offset_ = 0;
   ResetBudget();
   format_context_ = Av().avformat_alloc_context();
@@ -336,22 +352,23 @@ bool TSession::DecodeFrame() {
       Av().av_frame_unref(frame_);
       continue;
     }
-    if (r == AVERROR_EOF) {
+    // The decoder has given all it will, or says so by wanting input it has been told is over, or by
+    // failing on and on: a chained part of another codec may follow.
+    const bool finished = r == AVERROR_EOF || (inputEnded_ && (r == AVERROR(EAGAIN) || ++errorsAtEnd > kMaxErrorsAtEnd));
+    if (finished) {
+      // Not before a sought frame told where the data stand: a later part's timestamps would not (the
+      // stream then starts over).
+      if (!positionFromPts_ && FollowChain()) {
+        errorsAtEnd = 0;
+        continue;
+      }
       decoderEnded_ = true;
       return false;
     }
     if (r != AVERROR(EAGAIN)) {
       // A packet the decoder could not make sense of: passed over, as ffmpeg passes over it.
       lastError_ = r;
-      if (inputEnded_ && ++errorsAtEnd > kMaxErrorsAtEnd) {
-        decoderEnded_ = true;
-        return false;
-      }
       continue;
-    }
-    if (inputEnded_) {  // the decoder wants input it has been told is over
-      decoderEnded_ = true;
-      return false;
     }
     r = Spend(kPacketCost) ? Av().av_read_frame(format_context_, packet_) : AVERROR_EOF;
     if (r < 0) {
@@ -370,11 +387,38 @@ bool TSession::DecodeFrame() {
       skippingPage_ = false;
     }
     if (packet_->stream_index == streamIndex_) {
+      if (packet_->pos >= 0) lastPagePos_ = packet_->pos;
       r = Av().avcodec_send_packet(codec_, packet_);
       if (r < 0 && r != AVERROR(EAGAIN)) lastError_ = r;
     }
     Av().av_packet_unref(packet_);
   }
+}
+
+bool TSession::FollowChain() {
+  if (!ogg_ || lastPagePos_ < 0 || source_.Failed()) return false;
+  // From the last packet's page, page by page (each a 27-byte header, its segment table and the segments),
+  // to the next first page of a stream.
+  uint64_t at = base_ + uint64_t(lastPagePos_);
+  uint64_t found = 0;
+  for (int page = 0; page < kChainSearchPages && found == 0; ++page) {
+    uint8_t header[27 + 255];
+    if (source_.ReadAt(at, header, 27) != 27 || std::memcmp(header, "OggS", 4) != 0 || header[4] != 0) return false;
+    const uint32_t segments = header[26];
+    if (source_.ReadAt(at + 27, header + 27, segments) != segments) return false;
+    if (page > 0 && (header[5] & 0x02)) found = at;
+    uint64_t body = 0;
+    for (uint32_t i = 0; i < segments; ++i) body += header[27 + i];
+    at += 27 + segments + body;
+  }
+  if (found == 0 || !Spend(kChainOpenCost)) return false;
+  CloseLibav();
+  base_ = found;
+  if (!OpenContainerAtBase()) {
+    CloseLibav();
+    return false;
+  }
+  return true;
 }
 
 void TSession::ConvertFrame(std::vector<uint8_t>& block, uint16_t outChannels, uint16_t bits) const {

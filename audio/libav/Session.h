@@ -5,7 +5,9 @@
 // rounded and clipped, the way ffmpeg writes a WAV). Every decoded frame is counted from the stream's
 // start, so a block knows its first frame's index; after a seek the decoder's timestamps tell it. A later
 // part in another rate or channel count (a chained Ogg file of several songs) is converted to the first
-// part's format by the program's own conversion chain, as ffmpeg converts it to the first one's.
+// part's format by the program's own conversion chain, as ffmpeg converts it to the first one's; a later
+// part of another codec (Opus after Vorbis), where the container stops, is opened as a container of its
+// own at its first page and read on the same way.
 #pragma once
 
 #include <atomic>
@@ -72,7 +74,7 @@ public:
   // The source failed under the container (a read error, a file that shrank).
   bool SourceFailed() const { return source_.Failed(); }
   // How far into the source the container has read, for a progress gauge.
-  uint64_t SourceOffset() const { return offset_; }
+  uint64_t SourceOffset() const { return base_ + offset_; }
   uint64_t SourceSize() const { return source_.Size(); }
 
   // Bounds the work of the session, for bytes of unknown origin (the fuzzer's inputs): each packet the
@@ -83,15 +85,20 @@ public:
 
   // The stream's timestamps count its frames and its packets decode alone, so SeekNear gives exactly the
   // samples a decoding from the start gives.
-  bool CanSeekByTimestamp() const { return timestampsInFrames_ && firstPts_ != kNoPts; }
+  bool CanSeekByTimestamp() const { return timestampsInFrames_ && firstPts_ != kNoPts && base_ == 0; }
 
 private:
   static constexpr int64_t kNoPts = INT64_MIN;
 
   class TPart;
 
+  // Opens the container at the source's start, or at base_ (a later part of a chain).
   bool OpenContainer();
+  bool OpenContainerAtBase();
   bool OpenDecoder();
+  // The decoder has given its last frame: a chained Ogg part of another codec after it is opened in its
+  // place (true), else the data end here (false).
+  bool FollowChain();
   // The next block of a later part of another format, through its conversion; false at its end.
   bool NextConverted();
   // Starts the conversion of the later part whose first frame is in the frame buffer.
@@ -102,6 +109,8 @@ private:
   // The frame buffer's samples as interleaved frames of the given channels and width.
   void ConvertFrame(std::vector<uint8_t>& out, uint16_t channels, uint16_t bits) const;
   void CloseContainer();
+  // Frees the libraries' objects and leaves a later part's conversion alone.
+  void CloseLibav();
   void ResetBudget();
   // Takes cost from the work budget; false once it is spent.
   bool Spend(uint64_t cost);
@@ -113,7 +122,9 @@ private:
   const IByteSource& source_;
   const std::atomic<bool>* stop_;
   uint64_t* workBudget_ = nullptr;
-  uint64_t offset_ = 0;      // the I/O context's position in the source
+  uint64_t base_ = 0;        // where in the source the container starts (a later part of a chain)
+  int64_t lastPagePos_ = -1;  // the container's position of the page of the last packet read
+  uint64_t offset_ = 0;      // the I/O context's position in the source, from base_
   uint64_t budget_ = 0;      // bytes the container may still read before the session gives up
   AVFormatContext* format_context_ = nullptr;
   AVIOContext* io_ = nullptr;

@@ -328,6 +328,75 @@ TEST(LibavReader, PicturesChainsDamageAndCutsGiveWhatIsThere) {
   }
 }
 
+// A chained Ogg file whose later part is of another codec (Opus after Vorbis, Vorbis after FLAC), where
+// ffmpeg's demuxer stops: every part is read, a later one of another rate converted to the first one's.
+// The FLAC part gives its source's samples, a Vorbis part what ffmpeg decodes of it alone, the Opus part
+// its tone; seeks into the later part and back land where the whole read has those samples; rz-decode
+// writes the whole file.
+TEST(LibavReader, ChainedOggPartsOfAnotherCodecAreReadToo) {
+  rztest::TempDir dir;
+  const std::string source = dir / "source.wav", tone = dir / "tone.wav";
+  MakeSignalWav(source, 44100, 2, 4.2);
+  MustRun("sox -D -n -r 48000 -c 2 -b 16 " + ShellQuote(tone) + " synth 0.8 sine 300 vol 0.5");
+  auto ffmpeg = [&](const std::string& in, const std::string& options, const std::string& out) {
+    MustRun("ffmpeg -v error -y -i " + ShellQuote(in) + " " + options + " " + ShellQuote(dir / out));
+  };
+  ffmpeg(source, "-c:a flac", "part.oga");
+  ffmpeg(source, "-c:a libvorbis -ss 1 -t 1.6", "part.ogg");
+  ffmpeg(tone, "-c:a libopus", "part.opus");
+  MustRun("cd " + ShellQuote(dir.path()) + " && cat part.oga part.ogg > flac-vorbis.oga && cat part.ogg part.opus part.ogg > vorbis-opus-vorbis.ogg");
+  const std::vector<uint8_t> flac = SoxDecode(dir, source), vorbis = FfmpegDecode(dir, dir / "part.ogg");
+  ASSERT_FALSE(vorbis.empty());
+
+  {
+    SCOPED_TRACE("FLAC, then Vorbis");
+    const std::string file = dir / "flac-vorbis.oga";
+    std::vector<uint8_t> expected = flac;
+    expected.insert(expected.end(), vorbis.begin(), vorbis.end());
+    TWaveReader whole, sought;
+    ASSERT_TRUE(whole.OpenNative(file)) << whole.LastError();
+    ASSERT_TRUE(sought.OpenNative(file));
+    EXPECT_EQ(uint64_t(whole.OutputLength()) * 4, expected.size());
+    const std::vector<uint8_t> all = ReadAll(whole);
+    EXPECT_FALSE(whole.ReadFailed());
+    ASSERT_EQ(all.size(), expected.size());
+    EXPECT_TRUE(all == expected) << "max difference " << MaxDifference(AsSamples(all), AsSamples(expected));
+    // Into the Vorbis part from behind (through the FLAC part's index), back into the FLAC part, and on.
+    const uint32_t length = whole.OutputLength(), flacEnd = uint32_t(flac.size() / 4);
+    std::vector<uint8_t> buffer(size_t(3000) * 4);
+    for (const uint32_t target : {length - 5000, flacEnd + 20000, flacEnd - 1000, uint32_t(200000), flacEnd + 5, length - 1}) {
+      SCOPED_TRACE(target);
+      ASSERT_TRUE(sought.Seek(target));
+      const uint32_t n = sought.Read(buffer.data(), 3000);
+      ASSERT_EQ(n, std::min<uint32_t>(3000, length - target));
+      EXPECT_TRUE(std::equal(buffer.begin(), buffer.begin() + size_t(n) * 4, all.begin() + size_t(target) * 4));
+    }
+  }
+  {
+    SCOPED_TRACE("Vorbis, then Opus at 48000 Hz, then Vorbis again");
+    const std::string file = dir / "vorbis-opus-vorbis.ogg";
+    TWaveReader reader;
+    ASSERT_TRUE(reader.OpenNative(file)) << reader.LastError();
+    EXPECT_EQ(reader.FileFormat().rate, 44100u);
+    const std::vector<int16_t> head = AsSamples(vorbis), got = AsSamples(ReadAll(reader));
+    EXPECT_FALSE(reader.ReadFailed());
+    EXPECT_EQ(size_t(reader.OutputLength()) * 2, got.size());
+    // 1.6 + 0.8 + 1.6 s, within the rate conversion's edges and Opus's pre-skip.
+    ASSERT_NEAR(double(got.size()) / 2, 2 * head.size() / 2 + 0.8 * 44100, 0.01 * 44100);
+    EXPECT_TRUE(std::equal(head.begin(), head.end(), got.begin()));
+    EXPECT_TRUE(std::equal(head.begin(), head.end(), got.end() - long(head.size())));
+    size_t crossings = 0;
+    const size_t from = head.size() + 2 * 4410, to = got.size() - head.size() - 2 * 4410;
+    for (size_t i = from + 2; i < to; i += 2) crossings += (got[i] >= 0) != (got[i - 2] >= 0);
+    EXPECT_NEAR(double(crossings), 2 * 300 * double(to - from) / 2 / 44100, 4);
+
+    const rztest::RunResult decoded = rztest::Run(ShellQuote(rztest::ToolPath("rz-decode")) + " " + ShellQuote(file) +
+                                                  " " + ShellQuote(dir / "out.wav") + " 2>&1");
+    ASSERT_EQ(decoded.status, 0) << decoded.output;
+    EXPECT_EQ(rztest::Run("soxi -s " + ShellQuote(dir / "out.wav")).output, std::to_string(got.size() / 2) + "\n");
+  }
+}
+
 // A file of these extensions that holds no decodable audio is a damaged audio file, with the libraries'
 // reason on a second line: never an unknown type, and no hang.
 TEST(LibavReader, FilesWithoutAudioAreRefusedWithTheLibrariesReason) {
