@@ -3509,6 +3509,10 @@ Writes the frames of the GIF file IN as PNG files (a single frame, or frame N co
         <source>Выходной файл совпадает с входным.</source>
         <translation>The output file is the input file.</translation>
     </message>
+    <message>
+        <source>Кадров в файле %1, и они пишутся в отдельные файлы рядом с этим именем, а это не обычный файл: выберите один кадр ключом --frame N.</source>
+        <translation>The file has %1 frames, and they are written to separate files beside this name, which is not a regular file: choose one frame with --frame N.</translation>
+    </message>
 </context>
 <context>
     <name>rz-midi</name>

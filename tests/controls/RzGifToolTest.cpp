@@ -4,6 +4,7 @@
 // and saves that fail.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -273,4 +274,41 @@ TEST(RzGif, AFailedSaveGivesTheSystemsReason) {
     GTEST_SKIP() << "a mount namespace of its own is not permitted here: " << r.output;
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.output, "Не удается открыть файл <" + png + "> для записи.\n" + std::strerror(EROFS) + "\n");
+}
+
+// Several frames go to numbered files beside the name given: a name that is no regular file (standard
+// output and /dev/null by their names, a pipe, a folder) is refused before anything is written, and no
+// file such as /dev/stdout-0 appears. One frame chosen still goes through standard output. A frame that
+// cannot be saved (its name taken by a folder) ends the run: the frames after it are not written.
+TEST(RzGif, SeveralFramesGoOnlyBesideARegularFile) {
+  rztest::TempDir dir;
+  const std::string gif = dir / "a.gif", fifo = dir / "pipe", folder = dir / "folder";
+  Convert("-size 8x6 xc:red -size 8x6 xc:lime -size 5x3 xc:blue -set delay 5", gif);
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+  const std::string refusal =
+      "Кадров в файле 3, и они пишутся в отдельные файлы рядом с этим именем, а это не обычный файл: выберите один "
+      "кадр ключом --frame N.\n";
+  for (const std::string& out : {std::string("/dev/stdout"), std::string("/dev/null"), fifo, folder}) {
+    SCOPED_TRACE(out);
+    const rztest::RunResult r =
+        rztest::Run("{ " + RzGif() + " " + ShellQuote(gif) + " " + ShellQuote(out) + " 2>&1; echo status $?; } | cat");
+    EXPECT_EQ(r.output, "Не удается открыть файл <" + out + "> для записи.\n" + refusal + "status 1\n");
+    for (int i = 0; i < 3; ++i) {
+      const std::string stray = out + "-" + std::to_string(i);
+      EXPECT_FALSE(rztest::FileExists(stray)) << stray;
+      if (out.rfind("/dev/", 0) == 0) std::remove(stray.c_str());  // what a failing run left in /dev
+    }
+  }
+  EXPECT_EQ(rztest::Run("ls -A " + ShellQuote(dir.path())).output, "a.gif\nfolder\npipe\n");
+
+  rztest::RunResult one = rztest::Run(RzGif() + " " + ShellQuote(gif) + " /dev/stdout --frame 2 | head -c 8 | od -An -tx1");
+  EXPECT_EQ(one.output, " 89 50 4e 47 0d 0a 1a 0a\n");
+
+  ASSERT_EQ(::mkdir((dir / "out-0.png").c_str(), 0700), 0);
+  const rztest::RunResult r = rztest::Run(RzGif() + " " + ShellQuote(gif) + " " + ShellQuote(dir / "out.png") + " 2>&1");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.output.rfind("Не удается открыть файл <" + (dir / "out-0.png") + "> для записи.\n", 0), 0u) << r.output;
+  EXPECT_FALSE(rztest::FileExists(dir / "out-1.png"));
+  EXPECT_FALSE(rztest::FileExists(dir / "out-2.png"));
 }

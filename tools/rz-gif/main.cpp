@@ -8,10 +8,14 @@
 // pipe is written in place; a name of a descriptor such as /dev/stdout is written through it, at its
 // position; a link keeps leading to the file written); one that cannot be saved is named with the system's
 // reason on the line below. No output may be the input, by any name or descriptor: that is refused before
-// anything is written.
+// anything is written. Several frames go to files beside the name given, so a name that is no regular file
+// (a device such as /dev/stdout, a pipe, a folder) is refused for them; a frame that cannot be saved ends
+// the run, so that no later frame is written without it.
 #include <QBuffer>
 #include <QByteArray>
 #include <QImage>
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -152,6 +156,12 @@ int main(int argc, char** argv) {
   // Every file is asked before any is written: the numbered names too may reach the input.
   for (int i = first; i <= last; ++i)
     if (isInput(outputOf(i))) return refuseInput(outputOf(i));
+  struct stat target {};
+  if (first != last && ::stat(files[1].c_str(), &target) == 0 && !S_ISREG(target.st_mode))
+    return Fail(CannotOpenForWritingText(files[1]) + "\n" +
+                platform::Fill(Tr("rz-gif", "Кадров в файле %1, и они пишутся в отдельные файлы рядом с этим именем, а это не "
+                                            "обычный файл: выберите один кадр ключом --frame N."),
+                               {std::to_string(count)}));
   for (int i = first; i <= last; ++i) {
     controls::TGIFFrame* frame = gif.GetFrame(i);
     const std::string out = outputOf(i);
@@ -164,10 +174,7 @@ int main(int argc, char** argv) {
     }
     const QByteArray png = EncodePng(image);
     const std::string failure = png.isEmpty() ? WriteFailedText(out) : SavePng(png, out);
-    if (!failure.empty()) {
-      status = Fail(failure);
-      continue;
-    }
+    if (!failure.empty()) return Fail(failure);
     if (frame->GetCorrupted())
       status = Fail(platform::Fill(Tr("rz-gif", "%1: кадр %2: данные испорчены"), {files[0], std::to_string(i)}));
   }
