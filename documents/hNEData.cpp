@@ -1,5 +1,6 @@
 #include "documents/hNEData.h"
 
+#include <cstring>
 #include <stdexcept>
 
 #include "core/ObjectFile.h"
@@ -13,39 +14,107 @@
 
 namespace {
 
-// What the notes hold beyond the record, chunk by chunk.
-NoteFileAddition AdditionOf(const hNEData& document) {
-  NoteFileAddition addition;
-  if (document.notes && document.notes->tempoMap)
-    addition.Put(kTempoMapTag, EncodeTempoMapChunk(*document.notes->tempoMap, document.notes->tempoMapDivision));
-  if (document.notes && document.notes->noSteadyBeat) addition.Put(kNoSteadyBeatTag, EncodeNoSteadyBeatChunk());
+std::vector<uint8_t> TempoMapChunkOf(const hNEData& document) {
+  if (!document.notes || !document.notes->tempoMap) return {};
+  return EncodeTempoMapChunk(*document.notes->tempoMap, document.notes->tempoMapDivision);
+}
+
+std::vector<uint8_t> NoSteadyBeatChunkOf(const hNEData& document) {
+  return document.notes && document.notes->noSteadyBeat ? EncodeNoSteadyBeatChunk() : std::vector<uint8_t>{};
+}
+
+std::vector<uint8_t> BendsChunkOf(const hNEData& document) {
+  return document.notes ? EncodeBendsChunk(*document.notes) : std::vector<uint8_t>{};
+}
+
+// What a kept tempo map (or word of no steady beat) stands beside: the notes' own map, tempo, meter and
+// word.
+std::vector<uint8_t> TempoStateOf(const hNEData& document) {
+  AdditionWriter state;
+  state.bytes = TempoMapChunkOf(document);
   if (document.notes) {
-    std::vector<uint8_t> bends = EncodeBendsChunk(*document.notes);
-    if (!bends.empty()) addition.Put(kBendsTag, std::move(bends));
+    state.F64(document.notes->tempo);
+    state.U32(document.notes->meterNumerator);
+    state.U32(document.notes->meterDenominator);
+    state.U32(document.notes->noSteadyBeat ? 1 : 0);
   }
+  return std::move(state.bytes);
+}
+
+bool IsTag(const NoteFileChunk& chunk, const char* tag) { return std::memcmp(chunk.tag.data(), tag, 4) == 0; }
+
+// What the notes hold beyond the record, chunk by chunk, among what the file held that this program does
+// not read (see hNEData::TAdditionAsRead): its own chunks where the file had them, new ones after.
+NoteFileAddition AdditionOf(const hNEData& document) {
+  const hNEData::TAdditionAsRead& read = document.additionAsRead;
+  const bool tempoAsRead = TempoStateOf(document) == read.tempo;
+  struct Known {
+    const char* tag;
+    std::vector<uint8_t> bytes;  // empty: the notes hold nothing of it
+    bool asRead;                 // what the tag stands beside is as read: kept chunks of it stay
+    bool placed = false;
+  } known[] = {{kTempoMapTag, TempoMapChunkOf(document), tempoAsRead},
+               {kNoSteadyBeatTag, NoSteadyBeatChunkOf(document), tempoAsRead},
+               {kBendsTag, BendsChunkOf(document), BendsChunkOf(document) == read.bends}};
+  NoteFileAddition addition;
+  auto place = [&](Known& k) {
+    if (!k.placed && !k.bytes.empty()) addition.Put(k.tag, k.bytes);
+    k.placed = true;
+  };
+  for (size_t i = 0; i < read.chunks.chunks.size(); ++i) {
+    const NoteFileChunk& chunk = read.chunks.chunks[i];
+    Known* own = nullptr;
+    for (Known& k : known)
+      if (IsTag(chunk, k.tag)) own = &k;
+    if (own && (read.taken[i] || !own->asRead))
+      place(*own);  // the chunk read, or one that gives way to the user's change: the notes' own now
+    else
+      addition.chunks.push_back(chunk);  // a tag this program does not know, or a later version kept
+  }
+  for (Known& k : known) place(k);
   return addition;
 }
 
-// The chunks this program knows go to the notes; false when one of them is damaged (it is then left out).
+// The chunks this program knows go to the notes, the first of each tag that is not of a later version;
+// false when one of them is damaged (it is then left out). The file's chunks are kept for the save.
 bool ApplyAddition(const NoteFileAddition& addition, hNEData& document) {
   bool whole = true;
-  if (const NoteFileChunk* chunk = addition.Find(kTempoMapTag)) {
-    std::optional<TempoMap> map;
-    int32_t division = 0;
-    const TempoMapChunkRead read = DecodeTempoMapChunk(chunk->bytes, map, division);
-    if (read == TempoMapChunkRead::kRead) {
-      document.notes->tempoMap = std::move(map);
-      document.notes->tempoMapDivision = division;
+  hNEData::TAdditionAsRead& read = document.additionAsRead;
+  read.chunks = addition;
+  read.taken.assign(addition.chunks.size(), false);
+  auto take = [&](size_t i, bool damaged) {
+    read.taken[i] = true;
+    whole = whole && !damaged;
+  };
+  bool map = false, noSteadyBeat = false, bends = false;  // a chunk of the tag was taken
+  for (size_t i = 0; i < addition.chunks.size(); ++i) {
+    const NoteFileChunk& chunk = addition.chunks[i];
+    if (IsTag(chunk, kTempoMapTag) && !map) {
+      std::optional<TempoMap> made;
+      int32_t division = 0;
+      const TempoMapChunkRead result = DecodeTempoMapChunk(chunk.bytes, made, division);
+      if (result == TempoMapChunkRead::kLaterVersion) continue;
+      if (result == TempoMapChunkRead::kRead) {
+        document.notes->tempoMap = std::move(made);
+        document.notes->tempoMapDivision = division;
+      }
+      map = true;
+      take(i, result == TempoMapChunkRead::kDamaged);
+    } else if (IsTag(chunk, kNoSteadyBeatTag) && !noSteadyBeat) {
+      const TempoMapChunkRead result = DecodeNoSteadyBeatChunk(chunk.bytes);
+      if (result == TempoMapChunkRead::kLaterVersion) continue;
+      if (result == TempoMapChunkRead::kRead) document.notes->noSteadyBeat = true;
+      noSteadyBeat = true;
+      take(i, result == TempoMapChunkRead::kDamaged);
+    } else if (IsTag(chunk, kBendsTag) && !bends) {
+      const BendsChunkRead result = DecodeBendsChunk(chunk.bytes, *document.notes);
+      if (result == BendsChunkRead::kLaterVersion) continue;
+      bends = true;
+      take(i, result == BendsChunkRead::kDamaged);
     }
-    whole = whole && read != TempoMapChunkRead::kDamaged;
   }
-  if (const NoteFileChunk* chunk = addition.Find(kNoSteadyBeatTag)) {
-    const TempoMapChunkRead read = DecodeNoSteadyBeatChunk(chunk->bytes);
-    if (read == TempoMapChunkRead::kRead) document.notes->noSteadyBeat = true;
-    whole = whole && read != TempoMapChunkRead::kDamaged;
-  }
-  if (const NoteFileChunk* chunk = addition.Find(kBendsTag))
-    whole = DecodeBendsChunk(chunk->bytes, *document.notes) != BendsChunkRead::kDamaged && whole;
+  read.tempo = TempoStateOf(document);
+  read.bends = BendsChunkOf(document);
   return whole;
 }
 

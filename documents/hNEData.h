@@ -4,9 +4,11 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "core/TNotes.h"
 #include "core/TPtr.h"
+#include "documents/NoteFileAddition.h"
 #include "documents/TGSData.h"
 #include "documents/TWinData.h"
 #include "platform/base/Translation.h"
@@ -23,6 +25,17 @@ public:
   TPtr<TNotes> notes;
   // Set by LoadNoteEditorFile when the file's addition was damaged: the notes opened without what it held.
   bool additionDamaged = false;
+  // The addition as the file held it, so that a save writes back, byte for byte and in its place, what
+  // this program does not read there: chunks of tags it does not know, and chunks of its own tags in a
+  // later version (or a second one of a tag). Such a chunk of a known tag stands beside what the notes
+  // hold of that tag (a later program's tempo map beside the notes' tempo and meter): it is kept while
+  // that is as it was read, and gives way when the user changes it (a tempo map set in the editor, a
+  // bend), so that no later reader takes it over the user's change. Empty for notes not read from a file.
+  struct TAdditionAsRead {
+    NoteFileAddition chunks;
+    std::vector<bool> taken;            // each chunk: read into the notes (or found damaged), not kept
+    std::vector<uint8_t> tempo, bends;  // what the notes held of the tempo and the bends when read
+  } additionAsRead;
 
   hNEData();
   ~hNEData() override;

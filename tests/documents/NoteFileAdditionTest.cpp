@@ -8,7 +8,9 @@
 #include <functional>
 
 #include "core/ObjectFile.h"
+#include "core/NoteBend.h"
 #include "documents/NoteFileAddition.h"
+#include "documents/NoteFileBends.h"
 #include "documents/NoteFileTempoMap.h"
 #include "documents/hNEData.h"
 #include "tests/documents/DocumentTestUtil.h"
@@ -139,6 +141,102 @@ TEST(NoteFileAddition, TagsItDoesNotKnowAreSkippedAndALaterMapIsLeftAlone) {
   EXPECT_EQ(DecodeTempoMapChunk(later, out, division), TempoMapChunkRead::kLaterVersion);
   EXPECT_FALSE(out);
   EXPECT_EQ(division, 7);
+}
+
+// What the program does not read in an addition (a tag it does not know, its own tags in a later version,
+// a second chunk of a tag) is written back byte for byte in its place: a file opened and saved, or whose
+// notes were edited, keeps its addition as it was. A later-version chunk gives way when
+// the user changes what it stands beside: a tempo map set (as the editor's tempo dialog sets it), a tempo
+// map taken away, a bend given to a note; the notes' own chunk then takes its place.
+TEST(NoteFileAddition, WhatItDoesNotReadIsKeptOnSaveUntilTheUserChangesWhatItStandsBeside) {
+  std::mt19937 rng(24);
+  rztest::TempDir dir;
+  TPtr<hNEData> plain = MakeNoteEditorData(TPtr<TGSData>(), RandomNotes(rng, 8), "k");
+  const std::vector<char> recordChars = RecordOf(*plain);
+  const std::vector<uint8_t> record(recordChars.begin(), recordChars.end());
+  const TempoMap ours = RichTempoMap();
+  const std::vector<uint8_t> zzzz = ChunkOf("ZZZZ", {1, 2, 3, 0, 0xFF}), empty = ChunkOf("EMPT", {});
+  const std::vector<uint8_t> laterMap = ChunkOf("TMAP", {1, 0, 0, 0, 'n', 'e', 'w', '!'});
+  const std::vector<uint8_t> laterBends = ChunkOf("BEND", {2, 0, 0, 0, 'b', 'e', 'n', 'd'});
+  const std::vector<uint8_t> ourMap = ChunkOf("TMAP", EncodeTempoMapChunk(ours, 96));
+  auto file = [&](std::initializer_list<std::vector<uint8_t>> chunks) {
+    std::vector<uint8_t> area;
+    for (const auto& c : chunks) area.insert(area.end(), c.begin(), c.end());
+    std::vector<uint8_t> bytes = record;
+    const std::vector<uint8_t> framed = FramedAddition(area);
+    bytes.insert(bytes.end(), framed.begin(), framed.end());
+    return bytes;
+  };
+  const TempoMap set = *TempoMap::FromParts({{0, 0}, {4, 2.5}}, {{0, {4, 4}}}, 0);
+  const std::vector<uint8_t> setMap = ChunkOf("TMAP", EncodeTempoMapChunk(set, 0));
+  std::vector<uint8_t> bends;  // the notes' own bends, once given
+  auto bendFirstNote = [&](hNEData& d) {
+    auto bend = std::make_shared<TNoteBend>();
+    bend->cents = {0, 50, 100};
+    d.notes->notes.front()->bend = bend;
+    bends = ChunkOf("BEND", EncodeBendsChunk(*d.notes));
+  };
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> before;
+    std::function<void(hNEData&)> edit;
+    std::function<std::vector<uint8_t>()> after;  // none: the addition as the file had it
+  };
+  const Case cases[] = {
+      {"unknown and later chunks, saved unchanged", file({zzzz, laterMap, empty, laterBends}), {}, {}},
+      {"a later map before the notes' own, saved unchanged", file({laterMap, ourMap, zzzz}), {}, {}},
+      {"the notes edited", file({zzzz, laterMap, laterBends}),
+       [](hNEData& d) {
+         d.notes->RemoveNote(d.notes->notes.back());
+         d.notes->SetNoteKey(d.notes->notes.front(), 70);
+       },
+       {}},
+      {"a tempo map set", file({zzzz, laterMap, empty}),
+       [&](hNEData& d) {
+         d.notes->tempoMap = set;
+         d.notes->tempoMapDivision = 0;
+       },
+       [&] { return file({zzzz, setMap, empty}); }},
+      {"a tempo map set over the notes' own and a later one", file({laterMap, ourMap, zzzz}),
+       [&](hNEData& d) {
+         d.notes->tempoMap = set;
+         d.notes->tempoMapDivision = 0;
+       },
+       [&] { return file({setMap, zzzz}); }},
+      {"the tempo map taken away", file({ourMap, zzzz, laterMap}),
+       [](hNEData& d) {
+         d.notes->tempoMap.reset();
+         d.notes->tempo = 140;
+       },
+       [&] { return file({zzzz}); }},
+      {"a tempo set where a later map stood", file({laterMap, zzzz}), [](hNEData& d) { d.notes->tempo = 140; },
+       [&] { return file({zzzz}); }},
+      {"a bend given", file({laterBends, zzzz, laterMap}), bendFirstNote, [&] { return file({bends, zzzz, laterMap}); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteFileBytes(dir / "in.wne", c.before);
+    TPtr<hNEData> opened = LoadNoteEditorFile(dir / "in.wne");
+    EXPECT_FALSE(opened->additionDamaged);
+    if (c.edit) c.edit(*opened);
+    opened->WriteFile(dir / "out.wne");
+    const std::vector<uint8_t> saved = FileBytes(dir / "out.wne");
+    const std::vector<char> savedRecordChars = RecordOf(*opened);
+    const std::vector<uint8_t> savedRecord(savedRecordChars.begin(), savedRecordChars.end());
+    ASSERT_GE(saved.size(), savedRecord.size());
+    EXPECT_TRUE(std::equal(savedRecord.begin(), savedRecord.end(), saved.begin()));
+    const std::vector<uint8_t> addition(saved.begin() + long(savedRecord.size()), saved.end());
+    const std::vector<uint8_t> expected = c.after ? c.after() : c.before;
+    EXPECT_EQ(addition, std::vector<uint8_t>(expected.begin() + long(record.size()), expected.end()));
+    // Read again, the notes hold what the user left them.
+    TPtr<hNEData> again = LoadNoteEditorFile(dir / "out.wne");
+    EXPECT_FALSE(again->additionDamaged);
+    EXPECT_EQ(RecordOf(*again->notes), RecordOf(*opened->notes));
+    EXPECT_EQ(again->notes->tempoMap.has_value(), opened->notes->tempoMap.has_value());
+    if (again->notes->tempoMap && opened->notes->tempoMap) {
+      EXPECT_TRUE(*again->notes->tempoMap == *opened->notes->tempoMap);
+    }
+  }
 }
 
 // Each damage, written into a file with notes and a tempo map: the notes open whole, the map is gone, and
