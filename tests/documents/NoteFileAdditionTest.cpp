@@ -158,6 +158,7 @@ TEST(NoteFileAddition, WhatItDoesNotReadIsKeptOnSaveUntilTheUserChangesWhatItSta
   const std::vector<uint8_t> zzzz = ChunkOf("ZZZZ", {1, 2, 3, 0, 0xFF}), empty = ChunkOf("EMPT", {});
   const std::vector<uint8_t> laterMap = ChunkOf("TMAP", {1, 0, 0, 0, 'n', 'e', 'w', '!'});
   const std::vector<uint8_t> laterBends = ChunkOf("BEND", {2, 0, 0, 0, 'b', 'e', 'n', 'd'});
+  const std::vector<uint8_t> laterNoBeat = ChunkOf("NOBT", {1, 0, 0, 0});
   const std::vector<uint8_t> ourMap = ChunkOf("TMAP", EncodeTempoMapChunk(ours, 96));
   auto file = [&](std::initializer_list<std::vector<uint8_t>> chunks) {
     std::vector<uint8_t> area;
@@ -183,7 +184,7 @@ TEST(NoteFileAddition, WhatItDoesNotReadIsKeptOnSaveUntilTheUserChangesWhatItSta
     std::function<std::vector<uint8_t>()> after;  // none: the addition as the file had it
   };
   const Case cases[] = {
-      {"unknown and later chunks, saved unchanged", file({zzzz, laterMap, empty, laterBends}), {}, {}},
+      {"unknown and later chunks, saved unchanged", file({zzzz, laterMap, empty, laterBends, laterNoBeat}), {}, {}},
       {"a later map before the notes' own, saved unchanged", file({laterMap, ourMap, zzzz}), {}, {}},
       {"the notes edited", file({zzzz, laterMap, laterBends}),
        [](hNEData& d) {
@@ -211,6 +212,8 @@ TEST(NoteFileAddition, WhatItDoesNotReadIsKeptOnSaveUntilTheUserChangesWhatItSta
        [&] { return file({zzzz}); }},
       {"a tempo set where a later map stood", file({laterMap, zzzz}), [](hNEData& d) { d.notes->tempo = 140; },
        [&] { return file({zzzz}); }},
+      {"a later word of no steady beat beside a tempo map set", file({laterNoBeat, zzzz}),
+       [&](hNEData& d) { d.notes->tempoMap = set; }, [&] { return file({zzzz, setMap}); }},
       {"a bend given", file({laterBends, zzzz, laterMap}), bendFirstNote, [&] { return file({bends, zzzz, laterMap}); }},
   };
   for (const Case& c : cases) {
