@@ -44,3 +44,28 @@ constexpr const char* kNames[128] = {
 std::string GeneralMidiName(int program) { return kNames[program >= 0 && program < 128 ? program : 0]; }
 
 }  // namespace notation
+
+namespace notation {
+
+namespace {
+
+// The percussion keys 35 (Acoustic Bass Drum) to 81 (Open Triangle) of channel 10.
+constexpr const char* kDrumNames[47] = {
+    "Acoustic Bass Drum", "Bass Drum 1", "Side Stick", "Acoustic Snare", "Hand Clap", "Electric Snare",
+    "Low Floor Tom", "Closed Hi-Hat", "High Floor Tom", "Pedal Hi-Hat", "Low Tom", "Open Hi-Hat",
+    "Low-Mid Tom", "Hi-Mid Tom", "Crash Cymbal 1", "High Tom", "Ride Cymbal 1", "Chinese Cymbal",
+    "Ride Bell", "Tambourine", "Splash Cymbal", "Cowbell", "Crash Cymbal 2", "Vibraslap",
+    "Ride Cymbal 2", "Hi Bongo", "Low Bongo", "Mute Hi Conga", "Open Hi Conga", "Low Conga",
+    "High Timbale", "Low Timbale", "High Agogo", "Low Agogo", "Cabasa", "Maracas",
+    "Short Whistle", "Long Whistle", "Short Guiro", "Long Guiro", "Claves", "Hi Wood Block",
+    "Low Wood Block", "Mute Cuica", "Open Cuica", "Mute Triangle", "Open Triangle",
+};
+
+}  // namespace
+
+std::string GeneralMidiDrumName(int key) {
+  if (key >= 35 && key <= 81) return kDrumNames[key - 35];
+  return "Percussion " + std::to_string(key);
+}
+
+}  // namespace notation

@@ -9,3 +9,10 @@ namespace notation {
 std::string GeneralMidiName(int program);
 
 }  // namespace notation
+
+namespace notation {
+
+// The name of a percussion key of MIDI channel 10 ("Acoustic Snare" for 38); "Percussion N" outside 35..81.
+std::string GeneralMidiDrumName(int key);
+
+}  // namespace notation

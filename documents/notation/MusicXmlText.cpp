@@ -92,6 +92,40 @@ const char* AccidentalName(int alter) {
   }
 }
 
+// Where a drum's notes stand on a percussion staff, as drum parts are commonly written: the bass drum in
+// the bottom space, the snare on the third space, toms between, cymbals and hi-hats above with crossed heads.
+struct DrumPlace {
+  char step;
+  int octave;
+  bool cymbal;
+};
+
+DrumPlace DrumPlaceOf(int key) {
+  switch (key) {
+    case 35: case 36: return {'F', 4, false};
+    case 37: return {'C', 5, true};
+    case 38: case 39: case 40: return {'C', 5, false};
+    case 41: case 43: return {'A', 4, false};
+    case 45: case 47: return {'D', 5, false};
+    case 48: case 50: return {'E', 5, false};
+    case 42: case 44: case 46: return {'G', 5, true};
+    case 49: case 52: case 55: case 57: return {'A', 5, true};
+    case 51: case 53: case 59: return {'F', 5, true};
+    default: return {'E', 4, false};
+  }
+}
+
+// The drum keys a percussion part plays, ascending.
+std::vector<int> DrumKeysOf(const ScorePart& part) {
+  std::vector<int> keys;
+  for (const ScoreStaff& staff : part.staves)
+    for (const ScoreVoice& voice : staff.voices)
+      for (const ScoreChord& chord : voice.chords) keys.insert(keys.end(), chord.keys.begin(), chord.keys.end());
+  std::sort(keys.begin(), keys.end());
+  keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+  return keys;
+}
+
 // Writes one part's bars.
 class PartWriter {
 public:
@@ -103,6 +137,7 @@ public:
   }
 
   void Write(const std::string& id) {
+    partId_ = id;
     out_ += "  <part id=\"";
     out_ += id;
     out_ += "\">\n";
@@ -118,7 +153,9 @@ private:
     out_ += m.pickup ? "\" implicit=\"yes\">\n" : "\">\n";
     const bool meterChanged = index > 0 && !(score_.measures[index - 1].meter == m.meter);
     if (index == 0 || meterChanged) Attributes(m, index == 0);
-    if (m.tempo && marksTempo_) TempoMark(m);
+    if (m.tempo && marksTempo_) TempoMark(m, *m.tempo, 0);
+    if (marksTempo_)
+      for (const auto& [offset, tempo] : m.laterTempos) TempoMark(m, tempo, offset);
     const int whole = m.meter.numerator * 4 * kDivisionsPerQuarter / m.meter.denominator;
     BarRhythm rhythm;
     rhythm.barLength = whole;
@@ -140,6 +177,7 @@ private:
         hasNotes[v] = cursor < chords.size() && chords[cursor].start < m.start + m.length;
       }
       const bool silent = std::find(hasNotes.begin(), hasNotes.end(), true) == hasNotes.end();
+      bool staffWritten = false;
       for (size_t v = 0; v < voices; ++v) {
         const std::vector<ScoreChord>& chords = part_.staves[s].voices[v].chords;
         const size_t cursor = cursors_[s][v];
@@ -150,6 +188,9 @@ private:
           out_ += "</duration></backup>\n";
         }
         firstVoice = false;
+        // A second voice beside the staff's first one leaves its gaps blank instead of writing rests.
+        blankGaps_ = staffWritten && part_.staves[s].voices[v].secondary;
+        staffWritten = true;
         Voice(m, rhythm, chords, cursor, static_cast<int>(s * 4 + v + 1), static_cast<int>(s + 1));
       }
     }
@@ -179,22 +220,31 @@ private:
       for (size_t s = 0; s < part_.staves.size(); ++s) {
         out_ += "        <clef number=\"";
         Number(out_, static_cast<long long>(s + 1));
-        out_ += part_.staves[s].clef == Clef::Treble ? "\"><sign>G</sign><line>2</line></clef>\n"
-                                                      : "\"><sign>F</sign><line>4</line></clef>\n";
+        const Clef clef = part_.staves[s].clef;
+        out_ += clef == Clef::Treble ? "\"><sign>G</sign><line>2</line></clef>\n"
+                : clef == Clef::Bass ? "\"><sign>F</sign><line>4</line></clef>\n"
+                                     : "\"><sign>percussion</sign></clef>\n";
       }
     }
     out_ += "      </attributes>\n";
   }
 
-  void TempoMark(const ScoreMeasure& m) {
+  // A mark `offset` divisions into the bar (MusicXML's offset, which the sound follows).
+  void TempoMark(const ScoreMeasure& m, double tempo, int offset) {
     const bool dotted = m.meter.Compound();
     out_ += "      <direction placement=\"above\">\n        <direction-type><metronome><beat-unit>quarter</beat-unit>";
     if (dotted) out_ += "<beat-unit-dot/>";
     // The mark shows whole beats a minute, as musicians write it; the sound keeps the exact tempo.
     out_ += "<per-minute>";
-    Number(out_, std::llround(dotted ? *m.tempo / 1.5 : *m.tempo));
-    out_ += "</per-minute></metronome></direction-type>\n        <staff>1</staff>\n        <sound tempo=\"";
-    out_ += TempoText(*m.tempo);
+    Number(out_, std::llround(dotted ? tempo / 1.5 : tempo));
+    out_ += "</per-minute></metronome></direction-type>\n";
+    if (offset > 0) {
+      out_ += "        <offset sound=\"yes\">";
+      Number(out_, offset);
+      out_ += "</offset>\n";
+    }
+    out_ += "        <staff>1</staff>\n        <sound tempo=\"";
+    out_ += TempoText(tempo);
     out_ += "\"/>\n      </direction>\n";
   }
 
@@ -224,11 +274,26 @@ private:
       const ScoreChord& chord = chords[c];
       const int from = static_cast<int>(std::max(chord.start, m.start) + offset);
       const int to = static_cast<int>(std::min(chord.end, m.start + m.length) + offset);
-      if (from > position) Pieces(position, from, rhythm, nullptr, false, false, voice, staff);
+      if (from > position) Gap(position, from, rhythm, voice, staff);
       Pieces(from, to, rhythm, &chord, chord.start < m.start, chord.end > m.start + m.length, voice, staff);
       position = std::max(position, to);
     }
-    if (position < rhythm.last) Pieces(position, rhythm.last, rhythm, nullptr, false, false, voice, staff);
+    if (position < rhythm.last) Gap(position, rhythm.last, rhythm, voice, staff);
+  }
+
+  // Where a voice has no note: rests, or a blank stretch for a second voice.
+  void Gap(int from, int to, const BarRhythm& rhythm, int voice, int staff) {
+    if (!blankGaps_) {
+      Pieces(from, to, rhythm, nullptr, false, false, voice, staff);
+      return;
+    }
+    out_ += "      <forward><duration>";
+    Number(out_, to - from);
+    out_ += "</duration><voice>";
+    Number(out_, voice);
+    out_ += "</voice><staff>";
+    Number(out_, staff);
+    out_ += "</staff></forward>\n";
   }
 
   void Pieces(int from, int to, const BarRhythm& rhythm, const ScoreChord* chord, bool tiedIn, bool tiedOut,
@@ -248,7 +313,14 @@ private:
         if (k > 0) out_ += "<chord/>";
         int alter = 0;
         SpelledPitch pitch{};
-        if (chord) {
+        if (chord && part_.percussion) {
+          const DrumPlace place = DrumPlaceOf(chord->keys[k]);
+          out_ += "<unpitched><display-step>";
+          out_ += place.step;
+          out_ += "</display-step><display-octave>";
+          Number(out_, place.octave);
+          out_ += "</display-octave></unpitched>";
+        } else if (chord) {
           pitch = SpellPitch(chord->keys[k], score_.key);
           alter = pitch.alter;
           out_ += "<pitch><step>";
@@ -270,13 +342,18 @@ private:
         out_ += "</duration>";
         if (stop) out_ += "<tie type=\"stop\"/>";
         if (start) out_ += "<tie type=\"start\"/>";
+        if (chord && part_.percussion) {
+          out_ += "<instrument id=\"";
+          out_ += partId_ + "-I" + std::to_string(chord->keys[k] + 1);
+          out_ += "\"/>";
+        }
         out_ += "<voice>";
         Number(out_, voice);
         out_ += "</voice><type>";
         out_ += piece.value.type;
         out_ += "</type>";
         for (int d = 0; d < piece.value.dots; ++d) out_ += "<dot/>";
-        if (chord) {
+        if (chord && !part_.percussion) {
           // An accidental where the bar's line so far (or the signature) gives the letter another one.
           const int line = pitch.octave * 7 + (pitch.step - 'A');
           auto shown = alters_.find(line);
@@ -290,6 +367,7 @@ private:
         }
         if (piece.value.triplet)
           out_ += "<time-modification><actual-notes>3</actual-notes><normal-notes>2</normal-notes></time-modification>";
+        if (chord && part_.percussion && DrumPlaceOf(chord->keys[k]).cymbal) out_ += "<notehead>x</notehead>";
         out_ += "<staff>";
         Number(out_, staff);
         out_ += "</staff>";
@@ -313,6 +391,8 @@ private:
   bool marksTempo_;
   std::vector<std::vector<size_t>> cursors_;  // per staff and voice: the first chord not yet behind
   std::map<int, int> alters_;                 // the staff's lines altered in this bar so far
+  bool blankGaps_ = false;                    // the voice being written leaves its gaps blank
+  std::string partId_;
 };
 
 }  // namespace
@@ -343,6 +423,21 @@ std::string MusicXmlText(const Score& score, const ScoreHeader& header) {
     const std::string id = "P" + std::to_string(p + 1);
     out += "    <score-part id=\"" + id + "\">\n      <part-name>";
     Escaped(out, part.name);
+    if (part.percussion) {
+      // One instrument a drum, each sounding its key on channel 10 (midi-unpitched counts from 1).
+      out += "</part-name>\n";
+      const std::vector<int> keys = DrumKeysOf(part);
+      for (int key : keys) {
+        out += "      <score-instrument id=\"" + id + "-I" + std::to_string(key + 1) + "\"><instrument-name>";
+        Escaped(out, GeneralMidiDrumName(key));
+        out += "</instrument-name></score-instrument>\n";
+      }
+      for (int key : keys)
+        out += "      <midi-instrument id=\"" + id + "-I" + std::to_string(key + 1) + "\"><midi-channel>10</midi-channel>"
+               "<midi-unpitched>" + std::to_string(key + 1) + "</midi-unpitched></midi-instrument>\n";
+      out += "    </score-part>\n";
+      continue;
+    }
     out += "</part-name>\n      <score-instrument id=\"" + id + "-I1\"><instrument-name>";
     Escaped(out, GeneralMidiName(part.program));
     out += "</instrument-name></score-instrument>\n      <midi-instrument id=\"" + id + "-I1\"><midi-channel>";

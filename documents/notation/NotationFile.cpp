@@ -69,6 +69,12 @@ std::string NotationFileBytes(const TNotes& notes, const TempoMap& map, const No
                               NotationFormat format) {
   NotationOptions keyed = options;
   if (!keyed.key) keyed.key = DocumentKeyOf(notes);
+  // A MIDI file's tempo changes (or its one tempo) are marked where they lie, to within one per cent; a map
+  // found in a recording is marked bar by bar where its tempo moves.
+  if (!notes.tempoMap || notes.tempoMapDivision != 0) {
+    keyed.marksAtTempoChanges = true;
+    keyed.tempoMarkChange = std::min(keyed.tempoMarkChange, 0.01);
+  }
   const Score score = LayOutScore(NotationNotesOf(notes), map, keyed);
   const std::string text = MusicXmlText(score, {options.title, ProductString, Today()});
   return format == NotationFormat::CompressedMusicXml ? MxlArchive(text) : text;

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/TempoMap.h"
@@ -32,8 +33,15 @@ struct NotationOptions {
   std::string title;
   std::vector<std::string> trackNames;  // entry i names track i; an empty or missing name takes the instrument's
   std::optional<ScoreKey> key;          // the key the user chose; found from the notes when none
-  GridDivision grid{16, false};         // the finest note value
+  // The grid of every note; none: sixteenths, finer where the beat is slow, triplets where the onsets sit
+  // on thirds of a beat.
+  std::optional<GridDivision> grid;
   double tempoMarkChange = 0.04;        // a bar whose tempo differs from the last mark by more gets its own
+  // The map's own tempo changes are marked where they lie, each that differs from the last mark by more
+  // than tempoMarkChange (a MIDI file's map), instead of the bars' tempi.
+  bool marksAtTempoChanges = false;
+  // One instrument whatever the tracks (a transcription of a recording): one part of every note.
+  bool oneInstrument = false;
 };
 
 // Notes that sound together from one start to one end, in one voice: positions in divisions from the
@@ -45,13 +53,14 @@ struct ScoreChord {
 
 struct ScoreVoice {
   std::vector<ScoreChord> chords;  // in time order, none overlapping
+  bool secondary = false;          // a voice over another one: its gaps are left blank, not written as rests
 };
 
-enum class Clef { Treble, Bass };
+enum class Clef { Treble, Bass, Percussion };
 
 struct ScoreStaff {
   Clef clef = Clef::Treble;
-  std::vector<ScoreVoice> voices;  // at most four, the highest first; at least one
+  std::vector<ScoreVoice> voices;  // at most two, the higher first; at least one
 };
 
 struct ScorePart {
@@ -59,6 +68,7 @@ struct ScorePart {
   std::string name;
   int program = 0;  // 0..127
   int channel = 1;
+  bool percussion = false;         // MIDI channel 10: unpitched notes on a percussion staff, keys as drums
   std::vector<ScoreStaff> staves;  // one, or treble and bass of a grand staff
 };
 
@@ -69,6 +79,8 @@ struct ScoreMeasure {
   Meter meter;
   bool pickup = false;
   std::optional<double> tempo;  // quarter notes a minute, where a mark is written
+  // Marks within the bar: (divisions from the bar's start, quarter notes a minute).
+  std::vector<std::pair<int, double>> laterTempos;
 };
 
 struct Score {
@@ -83,12 +95,10 @@ constexpr size_t kMostScoreBars = 100000;
 inline constexpr platform::TText kScoreTooLongText =
     RZ_TEXT("documents", "Ноты не помещаются в партитуру: больше 100000 тактов.");
 
-// Lays out the notes: each start and end snapped to the grid within its bar (an end that would meet its
-// start lasts one step), parts by track, a grand staff split at a point that follows the hands where a
-// part spans both, chords of notes that start and end together, and voices where notes overlap otherwise
-// (at most four a staff: a note that finds none free joins the voice nearest in pitch, where it cuts the
-// note before it short or joins its chord). A legato overlap of up to one step is cut rather than opening
-// a voice. Throws std::length_error with kScoreTooLongText past kMostScoreBars.
+// Lays out the notes: each start and end snapped to the grid within its bar (ScoreGrid.h; an end that
+// would meet its start lasts one step), parts by instrument (ScoreParts.h), a grand staff split at a point
+// that follows the hands where a part spans both, and each staff's chords and voices (ScoreVoices.h).
+// Throws std::length_error with kScoreTooLongText past kMostScoreBars.
 Score LayOutScore(const std::vector<NotationNote>& notes, const TempoMap& map, const NotationOptions& options);
 
 // The step of the grid in divisions.

@@ -92,7 +92,7 @@ std::vector<Case> Cases() {
     piano.notes.push_back({i * 1.0, 1, 72 + (i * 5) % 9});
     piano.notes.push_back({i * 1.0, 0.5, 48 + (i * 3) % 7});
     piano.notes.push_back({i + 0.5, 0.5, 55});
-    piano.notes.push_back({i * 1.0, 2.0 - i % 2, 36 + i % 3});
+    if (i % 2 == 0) piano.notes.push_back({i * 1.0, 2.0, 36 + i % 3});  // a second voice of half notes
   }
   piano.staves = 2;
   piano.format = NotationFormat::CompressedMusicXml;

@@ -31,7 +31,7 @@ std::vector<std::tuple<int, int64_t, int64_t>> NotesOf(const Score& score, size_
 
 }  // namespace
 
-TEST(ScoreLayout, ChordsVoicesAndTheFifthOverlappingNote) {
+TEST(ScoreLayout, ChordsVoicesAndTheThirdOverlappingNote) {
   struct Case {
     const char* what;
     std::vector<NotationNote> notes;
@@ -43,9 +43,10 @@ TEST(ScoreLayout, ChordsVoicesAndTheFifthOverlappingNote) {
       {"a held note under moving notes: two voices",
        {At(0, 4, 60), At(0, 1, 72), At(1, 1, 74), At(2, 1, 76), At(3, 1, 77)}, 2, 4},
       {"a legato overlap of a sixteenth stays in one voice", {At(0, 1.25, 60), At(1, 1, 62)}, 1, 2},
-      // The fifth joins the voice nearest in pitch (B4's), which it cuts short.
-      {"five notes of different lengths over each other: four voices",
-       {At(0, 8, 60), At(0.25, 7, 64), At(0.5, 6, 67), At(0.75, 5, 71), At(1, 4, 74)}, 4, 2},
+      // At most two voices a staff: the third and later notes join the voice nearest in pitch (the upper
+      // one), each cutting the note before it short.
+      {"five notes of different lengths over each other: two voices",
+       {At(0, 8, 60), At(0.25, 7, 64), At(0.5, 6, 67), At(0.75, 5, 71), At(1, 4, 74)}, 2, 4},
   };
   for (const Case& c : cases) {
     const Score score = LayOutScore(c.notes, TempoMap::Steady(120), {});
@@ -65,7 +66,7 @@ TEST(ScoreLayout, ChordsVoicesAndTheFifthOverlappingNote) {
     }
     EXPECT_EQ(keys, c.notes.size()) << c.what;
   }
-  // The voice of the most chords comes first.
+  // The higher voice comes first.
   const Score two = LayOutScore(cases[1].notes, TempoMap::Steady(120), {});
   EXPECT_EQ(two.parts[0].staves[0].voices[0].chords[0].keys, std::vector<int>{72});
 }

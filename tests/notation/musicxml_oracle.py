@@ -61,6 +61,10 @@ def bar_durations_fault(root):
                     position -= int(element.find("duration").text)
                 elif element.tag == "forward":
                     position += int(element.find("duration").text)
+                    # A voice's blank stretch (a second voice without rests) counts as the voice's.
+                    if element.find("voice") is not None:
+                        voice = element.find("voice").text
+                        ends[voice] = max(ends[voice], position)
                 elif element.tag == "note" and element.find("chord") is None:
                     position += int(element.find("duration").text)
                     voice = element.find("voice").text

@@ -303,6 +303,7 @@ int main(int argc, char** argv) {
       notation::NotationOptions sheet;
       sheet.title = result.midi->baseName;
       sheet.trackNames = notes.trackNames;
+      sheet.oneInstrument = true;  // a recording is one instrument, whatever tracks the note search made
       std::string error;
       if (!notation::WriteNotationToOutput(a.out, notes, notation::DocumentMapOf(notes), sheet, midiOutput, error))
         throw std::runtime_error(error);

@@ -1,0 +1,450 @@
+#!/usr/bin/python3
+"""The score a musician reads, measured with MV2H against the true score, beside MuseScore's MIDI import.
+
+  score_quality.py make OUTDIR
+        writes OUTDIR/<piece>.truth.mid (the true score as a MIDI file: the first bars of the source that
+        last 30 s or more, drums left out) and OUTDIR/<piece>.<renderer>.wav (22050 Hz mono 16-bit)
+  score_quality.py table RZ_TRANSCRIBE RZ_MIDI OUTDIR [--basic-pitch NODE_MODULES] [--half tune|held|both]
+                         [--jobs 2] [--only SUBSTRING]
+        scores four roads against the truth and prints, per half, MV2H and its five parts (non-aligned
+        mode), parts per piece, rests per note, chord share, and the share of pieces whose first meter and
+        key are the truth's:
+          audio->score   rz-transcribe WAV OUT.musicxml --method 6 (its defaults otherwise)
+          basic-pitch    the @spotify/basic-pitch package's notes (node, bench/transcription/package_notes.js)
+                         as a MIDI file at 120 a minute, through MuseScore 3's MIDI import
+          writer, true   rz-midi TRUTH.mid OUT.musicxml (the true notes with their tempo map)
+          MuseScore, true  MuseScore 3's own MIDI import of TRUTH.mid
+        Every score goes to MIDI through `mscore3 -o` (headless, one run a batch) and MV2H's converter;
+        MV2H is built into /tmp/mv2h from ../shared/tools/mv2h (see its README).
+
+The material: the demo scores of Debian's musescore3 package (converted to MIDI by mscore3), the tunes of
+the examples of abcmidi and abcm2ps through abc2midi, and the MIDI files of openttd-openmsx and
+freedink-data (known meters; keys where the file has a signature). Renderers: fluidsynth with TimGM6mb,
+fluidsynth with MuseScore General, and timidity with freepats. `apt-get install -y musescore3 abcmidi
+abcm2ps openttd-openmsx freedink-data fluidsynth timgm6mb-soundfont musescore-general-soundfont-small
+timidity freepats sox python3-mido default-jdk-headless`.
+
+Halves: a piece is held out when the CRC-32 of its name is odd. The tuning half is the tuning pieces
+rendered with TimGM6mb; the held-out half is the held-out pieces rendered with MuseScore General and
+timidity: neither those pieces nor those renderers were ever tuned on.
+"""
+import argparse
+import collections
+import concurrent.futures
+import glob
+import json
+import os
+import re
+import shutil
+import subprocess
+import sys
+import xml.etree.ElementTree as ET
+import zlib
+
+import mido
+
+RATE = 22050
+EXCERPT = 30.0
+HERE = os.path.dirname(os.path.abspath(__file__))
+MV2H = "/tmp/mv2h"
+RENDERERS = {
+    "timgm": ("fluidsynth", "/usr/share/sounds/sf2/TimGM6mb.sf2"),
+    "msgen": ("fluidsynth", "/usr/share/sounds/sf3/MuseScore_General_Lite.sf3"),
+    "timidity": ("timidity", None),
+}
+TUNE_RENDERERS = ["timgm"]
+HELD_RENDERERS = ["msgen", "timidity"]
+DRUMS = 9
+
+
+def held_out(piece):
+    return zlib.crc32(piece.encode()) % 2 == 1
+
+
+def musescore(pairs, work):
+    """Converts (in, out) pairs in one MuseScore run."""
+    pairs = [p for p in pairs if not os.path.exists(p[1])]
+    if not pairs:
+        return
+    job = os.path.join(work, "musescore-job-%d.json" % os.getpid())
+    with open(job, "w") as f:
+        json.dump([{"in": a, "out": b} for a, b in pairs], f)
+    env = dict(os.environ, QT_QPA_PLATFORM="offscreen", XDG_RUNTIME_DIR=work)
+    subprocess.run(["mscore3", "-j", job], env=env, capture_output=True, timeout=3600)
+
+
+def sources():
+    """(piece name, kind, path, tune number or None)."""
+    out = []
+    for path in sorted(glob.glob("/usr/share/mscore3*/demos/*.msc[xz]")):
+        out.append(("demo_" + os.path.splitext(os.path.basename(path))[0], "score", path, None))
+    abc = sorted(glob.glob("/usr/share/doc/abcmidi/examples/*.abc") + glob.glob("/usr/share/doc/abcm2ps/examples/sample*.abc"))
+    for path in abc:
+        base = os.path.splitext(os.path.basename(path))[0]
+        if base in ("drums", "temperament", "detune", "demo"):
+            continue  # tests of abc2midi's features, not tunes
+        numbers = re.findall(r"^X:\s*(\d+)", open(path, errors="replace").read(), re.M)
+        for n in numbers[:2]:
+            out.append(("abc_%s_%s" % (base, n), "abc", path, n))
+    for path in sorted(glob.glob("/usr/share/games/openttd/baseset/openmsx/*.mid")):
+        out.append(("msx_" + os.path.splitext(os.path.basename(path))[0], "midi", path, None))
+    for path in sorted(glob.glob("/usr/share/games/dink/dink/Sound/*.mid"))[:14]:
+        out.append(("dink_" + os.path.splitext(os.path.basename(path))[0].lower(), "midi", path, None))
+    return out
+
+
+def excerpt(source, target):
+    """The source's first bars lasting EXCERPT seconds or more, as a format 1 file, drums left out."""
+    mid = mido.MidiFile(source)
+    tpq = mid.ticks_per_beat
+    events = []  # (tick, order, track, message)
+    for t, track in enumerate(mid.tracks):
+        tick = 0
+        for m in track:
+            tick += m.time
+            events.append((tick, t, m))
+    tempos = sorted((tick, m.tempo) for tick, _, m in events if m.type == "set_tempo") or [(0, 500000)]
+    meters = sorted((tick, m.numerator, m.denominator) for tick, _, m in events if m.type == "time_signature")
+    if not meters or meters[0][0] > 0:
+        meters.insert(0, (0, 4, 4))
+
+    def seconds(tick):
+        s, last_tick, tempo = 0.0, 0, 500000
+        for t, value in tempos:
+            if t >= tick:
+                break
+            s += (t - last_tick) * tempo / 1e6 / tpq
+            last_tick, tempo = t, value
+        return s + (tick - last_tick) * tempo / 1e6 / tpq
+
+    # Bar lines from the time signatures, the first at tick 0.
+    notes_on = [tick for tick, _, m in events if m.type == "note_on" and m.velocity > 0 and m.channel != DRUMS]
+    if not notes_on:
+        return False
+    last_note = max(tick for tick, _, m in events if m.type in ("note_on", "note_off"))
+    cut, tick, i = None, 0, 0
+    while tick <= last_note:
+        while i + 1 < len(meters) and meters[i + 1][0] <= tick:
+            i += 1
+        bar = tpq * 4 * meters[i][1] // meters[i][2]
+        nxt = tick + bar
+        if i + 1 < len(meters) and meters[i + 1][0] < nxt:
+            nxt = meters[i + 1][0]
+        tick = nxt
+        if seconds(tick) - seconds(min(notes_on)) >= EXCERPT:
+            cut = tick
+            break
+    cut = cut if cut is not None else tick
+    out = mido.MidiFile(type=1, ticks_per_beat=tpq)
+    for t, track in enumerate(mid.tracks):
+        new, tick, now = mido.MidiTrack(), 0, 0
+        sounding = {}
+        for m in track:
+            tick += m.time
+            if m.type in ("note_on", "note_off") and m.channel == DRUMS:
+                continue
+            if m.is_meta and m.type == "end_of_track":
+                continue
+            key = (m.channel, m.note) if m.type in ("note_on", "note_off") else None
+            if tick >= cut:
+                # Notes that sound at the cut end there.
+                if key and key in sounding and (m.type == "note_off" or m.velocity == 0):
+                    new.append(m.copy(time=cut - now))
+                    now = cut
+                    del sounding[key]
+                continue
+            if key:
+                if m.type == "note_on" and m.velocity > 0:
+                    sounding[key] = True
+                else:
+                    sounding.pop(key, None)
+            new.append(m.copy(time=tick - now))
+            now = tick
+        for channel, note in list(sounding):
+            new.append(mido.Message("note_off", channel=channel, note=note, velocity=0, time=cut - now))
+            now = cut
+        new.append(mido.MetaMessage("end_of_track", time=0))
+        out.tracks.append(new)
+    out.save(target)
+    return True
+
+
+def render(midi, renderer, wav):
+    program, soundfont = RENDERERS[renderer]
+    raw = wav + ".raw.wav"
+    if program == "fluidsynth":
+        subprocess.run(["fluidsynth", "-ni", "-F", raw, "-r", "44100", soundfont, midi], check=True, capture_output=True)
+    else:
+        subprocess.run(["timidity", "-c", "/etc/timidity/freepats.cfg", "-Ow", "-s", "44100", "-o", raw, midi], check=True, capture_output=True)
+    subprocess.run(["sox", raw, "-r", str(RATE), "-c", "1", "-b", "16", wav, "norm", "-1"], check=True,
+                   capture_output=True)
+    os.remove(raw)
+
+
+def make(out):
+    os.makedirs(out, exist_ok=True)
+    scores = [(p, path) for p, kind, path, _ in sources() if kind == "score"]
+    musescore([(path, os.path.join(out, p + ".source.mid")) for p, path in scores], out)
+    pieces = []
+    for piece, kind, path, number in sources():
+        source = path
+        if kind == "score":
+            source = os.path.join(out, piece + ".source.mid")
+        elif kind == "abc":
+            source = os.path.join(out, piece + ".source.mid")
+            subprocess.run(["abc2midi", path, number, "-o", source], capture_output=True)
+        if not os.path.exists(source):
+            continue
+        truth = os.path.join(out, piece + ".truth.mid")
+        try:
+            if not excerpt(source, truth):
+                continue
+        except Exception as e:  # a source mido cannot read is left out
+            print(piece, "left out:", e)
+            continue
+        pieces.append(piece)
+    jobs = []
+    for piece in pieces:
+        for r in (HELD_RENDERERS if held_out(piece) else TUNE_RENDERERS):
+            jobs.append((piece, r))
+    with concurrent.futures.ThreadPoolExecutor(2) as pool:
+        list(pool.map(lambda j: render(os.path.join(out, j[0] + ".truth.mid"), j[1],
+                                       os.path.join(out, "%s.%s.wav" % j)), jobs))
+    with open(os.path.join(out, "items.txt"), "w") as f:
+        for piece, r in jobs:
+            f.write("%s %s\n" % (piece, r))
+    print(len(pieces), "pieces,", len(jobs), "renderings")
+
+
+# --- scoring ---
+
+def converter(midi, txt):
+    if not os.path.exists(txt):
+        with open(txt, "w") as f:
+            subprocess.run(["java", "-cp", MV2H, "mv2h.tools.Converter", "-i", midi], stdout=f, check=True,
+                           stderr=subprocess.DEVNULL, timeout=600)
+    return txt
+
+
+def mv2h(truth_txt, txt):
+    r = subprocess.run(["java", "-Dmv2h.maxAlignments=200", "-cp", MV2H, "mv2h.Main", "-g", truth_txt, "-t", txt,
+                        "-a"], capture_output=True, text=True, timeout=1800)
+    values = {}
+    for line in r.stdout.splitlines():
+        m = re.match(r"(Multi-pitch|Voice|Meter|Value|Harmony|MV2H): ([0-9.Ee-]+)", line)
+        if m:
+            values[m.group(1)] = float(m.group(2))
+    return values
+
+
+def first_meter_key_of_midi(path):
+    meter = key = None
+    for m in mido.merge_tracks(mido.MidiFile(path).tracks):
+        if m.type == "time_signature" and meter is None:
+            meter = (m.numerator, m.denominator)
+        if m.type == "key_signature" and key is None:
+            key = m.key
+    return meter or (4, 4), key
+
+
+KEY_FIFTHS = {"C": 0, "G": 1, "D": 2, "A": 3, "E": 4, "B": 5, "F#": 6, "C#": 7, "F": -1, "Bb": -2, "Eb": -3,
+              "Ab": -4, "Db": -5, "Gb": -6, "Cb": -7}
+MINOR_FIFTHS = {"A": 0, "E": 1, "B": 2, "F#": 3, "C#": 4, "G#": 5, "D#": 6, "A#": 7, "D": -1, "G": -2, "C": -3,
+                "F": -4, "Bb": -5, "Eb": -6, "Ab": -7}
+
+
+def key_of_name(name):
+    if name is None:
+        return None
+    if name.endswith("m"):
+        return (MINOR_FIFTHS.get(name[:-1]), "minor")
+    return (KEY_FIFTHS.get(name), "major")
+
+
+def score_facts(path):
+    """Parts, pitched notes, rests, notes in chords, first meter and key of a MusicXML file."""
+    root = ET.parse(path).getroot()
+    parts = len(root.findall("part"))
+    notes = rests = chorded = 0
+    for part in root.findall("part"):
+        previous = None
+        for measure in part.findall("measure"):
+            for note in measure.findall("note"):
+                if note.find("rest") is not None:
+                    if note.find("rest").get("measure") != "yes":
+                        rests += 1
+                    previous = None
+                    continue
+                tied_in = any(t.get("type") == "stop" for t in note.findall("tie"))
+                if note.find("chord") is not None:
+                    if not tied_in:
+                        chorded += 1
+                        if previous is not None and not previous[1]:
+                            chorded += 1
+                            previous = (previous[0], True)
+                    notes += 0 if tied_in else 1
+                    continue
+                if not tied_in:
+                    notes += 1
+                previous = (note, False) if not tied_in else None
+    time = root.find(".//attributes/time")
+    meter = (int(time.find("beats").text), int(time.find("beat-type").text)) if time is not None else None
+    key = root.find(".//attributes/key")
+    keyed = None
+    if key is not None and key.find("fifths") is not None:
+        mode = key.find("mode")
+        keyed = (int(key.find("fifths").text), mode.text if mode is not None else "major")
+    return {"parts": parts, "notes": notes, "rests": rests, "chorded": chorded, "meter": meter, "key": keyed}
+
+
+def run(args, **kw):
+    return subprocess.run(args, capture_output=True, text=True, **kw)
+
+
+def basic_pitch_midi(node_modules, wav, mid):
+    notes_txt = mid + ".txt"
+    if not os.path.exists(notes_txt):
+        r = run(["node", os.path.join(HERE, "..", "transcription", "package_notes.js"), node_modules, wav, notes_txt])
+        if r.returncode != 0:
+            raise RuntimeError(r.stderr)
+    out = mido.MidiFile(type=1, ticks_per_beat=480)
+    track = mido.MidiTrack()
+    out.tracks.append(track)
+    track.append(mido.MetaMessage("set_tempo", tempo=500000, time=0))
+    events = []
+    for line in open(notes_txt):
+        parts = line.split()
+        if len(parts) != 3:
+            continue
+        s, e, k = float(parts[0]), float(parts[1]), int(parts[2])
+        events.append((round(s * 960), 1, k))
+        events.append((max(round(e * 960), round(s * 960) + 1), 0, k))
+    events.sort()
+    now = 0
+    for tick, on, key in events:
+        track.append(mido.Message("note_on", note=key, velocity=80 if on else 0, time=tick - now))
+        now = tick
+    out.save(mid)
+
+
+def table(argv):
+    p = argparse.ArgumentParser()
+    p.add_argument("transcribe")
+    p.add_argument("rzmidi")
+    p.add_argument("out")
+    p.add_argument("--basic-pitch")
+    p.add_argument("--half", default="both")
+    p.add_argument("--jobs", type=int, default=2)
+    p.add_argument("--only", default="")
+    p.add_argument("--tag", default="run", help="a folder of OUTDIR for this run's files")
+    a = p.parse_args(argv)
+    items = [tuple(line.split()) for line in open(os.path.join(a.out, "items.txt"))]
+    items = [i for i in items if a.only in i[0]]
+    if a.half != "both":
+        items = [i for i in items if held_out(i[0]) == (a.half == "held")]
+    work = os.path.join(a.out, a.tag)
+    os.makedirs(work, exist_ok=True)
+    env = dict(os.environ, LANGUAGE="en", LANG="C.UTF-8")
+
+    def transcribe(item):
+        piece, r = item
+        wav = os.path.join(a.out, "%s.%s.wav" % item)
+        ours = os.path.join(work, "%s.%s.ours.musicxml" % item)
+        if not os.path.exists(ours):
+            rr = run([a.transcribe, wav, ours, "--method", "6"], env=env)
+            if rr.returncode != 0:
+                print(piece, r, "rz-transcribe failed:", rr.stderr.strip()[-300:], file=sys.stderr)
+        if a.basic_pitch:
+            bp = os.path.join(a.out, "%s.%s.bp.mid" % item)
+            if not os.path.exists(bp):
+                basic_pitch_midi(a.basic_pitch, wav, bp)
+
+    with concurrent.futures.ThreadPoolExecutor(a.jobs) as pool:
+        list(pool.map(transcribe, items))
+    pieces = sorted({i[0] for i in items})
+    for piece in pieces:
+        truth = os.path.join(a.out, piece + ".truth.mid")
+        writer = os.path.join(work, piece + ".writer.musicxml")
+        if not os.path.exists(writer):
+            rr = run([a.rzmidi, truth, writer], env=env)
+            if rr.returncode != 0:
+                print(piece, "rz-midi failed:", rr.stderr.strip(), file=sys.stderr)
+    # MuseScore: MIDI imports to MusicXML, then every score to MIDI.
+    imports = [(os.path.join(a.out, p + ".truth.mid"), os.path.join(a.out, p + ".musescore.musicxml")) for p in pieces]
+    if a.basic_pitch:
+        imports += [(os.path.join(a.out, "%s.%s.bp.mid" % i), os.path.join(a.out, "%s.%s.bp.musicxml" % i))
+                    for i in items]
+    musescore(imports, a.out)
+    roads = {"audio->score": [], "basic-pitch": [], "writer, true": [], "MuseScore, true": []}
+    for piece, r in items:
+        roads["audio->score"].append((piece, r, os.path.join(work, "%s.%s.ours.musicxml" % (piece, r))))
+        if a.basic_pitch:
+            roads["basic-pitch"].append((piece, r, os.path.join(a.out, "%s.%s.bp.musicxml" % (piece, r))))
+    for piece in pieces:
+        roads["writer, true"].append((piece, "-", os.path.join(work, piece + ".writer.musicxml")))
+        roads["MuseScore, true"].append((piece, "-", os.path.join(a.out, piece + ".musescore.musicxml")))
+    exports = [(x, x[:-len(".musicxml")] + ".back.mid") for road in roads.values() for _, _, x in road
+               if os.path.exists(x)]
+    musescore(exports, a.out)
+
+    def evaluate(entry):
+        piece, r, xml = entry
+        truth = os.path.join(a.out, piece + ".truth.mid")
+        back = xml[:-len(".musicxml")] + ".back.mid"
+        if not os.path.exists(back):
+            return None
+        truth_txt = converter(truth, truth + ".txt")
+        values = mv2h(truth_txt, converter(back, back + ".txt"))
+        facts = score_facts(xml)
+        meter, key = first_meter_key_of_midi(truth)
+        facts["meter_ok"] = facts["meter"] == meter
+        facts["key_ok"] = None if key is None else facts["key"] == key_of_name(key)
+        return piece, r, values, facts
+
+    results = {}
+    with concurrent.futures.ThreadPoolExecutor(a.jobs) as pool:
+        for name, road in roads.items():
+            results[name] = [x for x in pool.map(evaluate, road) if x is not None]
+    with open(os.path.join(work, "results.json"), "w") as f:
+        json.dump(results, f, indent=1)
+    report(results, a.half)
+
+
+def report(results, half):
+    fields = ["Multi-pitch", "Voice", "Meter", "Value", "Harmony", "MV2H"]
+    halves = ["tune", "held"] if half == "both" else [half]
+    for h in halves:
+        print("\n## %s half" % ("held-out" if h == "held" else "tuning"))
+        print("| road | items | " + " | ".join(fields) + " | parts/piece | rests/note | chord share | meter | key |")
+        print("|---" * (len(fields) + 7) + "|")
+        for name, rows in results.items():
+            rows = [x for x in rows if held_out(x[0]) == (h == "held") and x[2].get("MV2H") is not None]
+            if not rows:
+                continue
+            n = len(rows)
+            means = [sum(x[2].get(f, 0) for x in rows) / n for f in fields]
+            parts = sum(x[3]["parts"] for x in rows) / n
+            notes = sum(x[3]["notes"] for x in rows)
+            rests = sum(x[3]["rests"] for x in rows) / max(1, notes)
+            chords = sum(x[3]["chorded"] for x in rows) / max(1, notes)
+            meter = sum(1 for x in rows if x[3]["meter_ok"]) / n
+            keyed = [x for x in rows if x[3]["key_ok"] is not None]
+            key = "%d/%d" % (sum(1 for x in keyed if x[3]["key_ok"]), len(keyed))
+            print("| %s | %d | %s | %.2f | %.2f | %.3f | %.0f %% | %s |" % (
+                name, n, " | ".join("%.3f" % v for v in means), parts, rests, chords, 100 * meter, key))
+
+
+def show(argv):
+    results = json.load(open(argv[0]))
+    report(results, argv[1] if len(argv) > 1 else "both")
+
+
+if __name__ == "__main__":
+    if sys.argv[1] == "make":
+        make(sys.argv[2])
+    elif sys.argv[1] == "table":
+        table(sys.argv[2:])
+    elif sys.argv[1] == "show":
+        show(sys.argv[2:])
+    else:
+        sys.exit(__doc__)

@@ -1,0 +1,192 @@
+#include "documents/notation/ScoreGrid.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <stdexcept>
+
+#include "documents/notation/NoteValues.h"
+
+namespace notation {
+
+namespace {
+
+constexpr int kQuarterSpan = kDivisionsPerQuarter;
+
+// A straight grid of sixteenths; thirty-seconds where a quarter note lasts over a second (under 60 a
+// minute), sixty-fourths over two.
+int StraightStep(double quarterSeconds) { return quarterSeconds > 2.0 ? 3 : quarterSeconds > 1.0 ? 6 : 12; }
+
+// The distance of a position to the nearest multiple of the step.
+double OffGrid(double x, int step) {
+  const double r = std::fmod(x, step);
+  return std::min(r, step - r);
+}
+
+}  // namespace
+
+ScoreGrid::ScoreGrid(const TempoMap& map, std::optional<GridDivision> grid, double tempoMarkChange, bool marksAtChanges)
+    : map_(map), grid_(grid && grid->Valid() ? grid : std::nullopt), tempoMarkChange_(tempoMarkChange),
+      marksAtChanges_(marksAtChanges) {
+  if (grid_) finest_ = GridStep(*grid_);
+  Add();
+}
+
+void ScoreGrid::Add() {
+  if (bars_.size() >= kMostScoreBars) throw std::length_error(kScoreTooLongText.Shown());
+  double from = bars_.empty() ? 0.0 : bars_.back().startQuarter + bars_.back().lengthQuarters;
+  // A start a rounding error before its bar's start belongs to that bar.
+  const BarSpan span = map_.BarAtQuarter(from + 1e-7);
+  if (std::abs(from - span.startQuarter) < 1e-6) from = span.startQuarter;
+  Bar bar;
+  ScoreMeasure& m = bar.measure;
+  m.number = span.number - numberShift_;
+  m.start = bars_.empty() ? 0 : bars_.back().measure.start + bars_.back().measure.length;
+  m.meter = span.meter;
+  m.pickup = span.number == 0;
+  const double length = span.startQuarter + span.lengthQuarters - from;
+  // A MIDI file's first bar of a shorter meter that the next bar's meter follows is a pickup of that meter
+  // (notation programs write a pickup so when they have no other way).
+  const std::vector<MeterChange>& meters = map_.Meters();
+  if (bars_.empty() && map_.PickupQuarters() == 0 && meters.size() > 1 &&
+      std::abs(meters[1].quarter - span.lengthQuarters) < 1e-6 &&
+      meters[1].meter.BarQuarters() > span.meter.BarQuarters() + 1e-9) {
+    m.meter = meters[1].meter;
+    m.pickup = true;
+    m.number = 0;
+    numberShift_ = 1;
+  }
+  const int whole = m.meter.numerator * 4 * kDivisionsPerQuarter / m.meter.denominator;
+  const int rounding = grid_ ? GridStep(*grid_) : 12;
+  if (std::abs(length - m.meter.BarQuarters()) < 1e-6) {
+    m.length = whole;
+  } else {
+    m.length = static_cast<int>(std::llround(length * kDivisionsPerQuarter / rounding)) * rounding;
+    m.length = std::min(m.length, whole);
+  }
+  bar.startQuarter = from;
+  bar.lengthQuarters = length;
+  bar.first = m.pickup ? whole - m.length : 0;
+  bar.steps.assign(static_cast<size_t>(std::max(0, m.length)) / kQuarterSpan + 1, 0);
+  bars_.push_back(std::move(bar));
+}
+
+size_t ScoreGrid::BarOf(double quarter) {
+  while (quarter >= bars_.back().startQuarter + bars_.back().lengthQuarters) Add();
+  const auto at = std::upper_bound(bars_.begin(), bars_.end(), quarter,
+                                   [](double q, const Bar& b) { return q < b.startQuarter; });
+  return at == bars_.begin() ? 0 : static_cast<size_t>(at - bars_.begin()) - 1;
+}
+
+double ScoreGrid::BeatSeconds(const Bar& bar) const {
+  const double to = bar.startQuarter + std::max(bar.lengthQuarters, 1e-6);
+  return (map_.SecondsAt(to) - map_.SecondsAt(bar.startQuarter)) / (to - bar.startQuarter);
+}
+
+int ScoreGrid::StepOf(const Bar& bar, int span) const {
+  if (grid_) return GridStep(*grid_);
+  const int chosen = span >= 0 && static_cast<size_t>(span) < bar.steps.size() ? bar.steps[span] : 0;
+  return chosen > 0 ? chosen : StraightStep(BeatSeconds(bar));
+}
+
+void ScoreGrid::ChooseGrids(const std::vector<double>& onsetQuarters) {
+  if (grid_) return;
+  // The onsets of each quarter span, in divisions from the span's start.
+  std::map<std::pair<size_t, int>, std::vector<double>> spans;
+  for (double q : onsetQuarters) {
+    if (!std::isfinite(q)) continue;
+    const size_t i = BarOf(std::max(0.0, q));
+    const double offset = std::max(0.0, q - bars_[i].startQuarter) * kDivisionsPerQuarter;
+    const int span = static_cast<int>(offset / kQuarterSpan);
+    spans[{i, span}].push_back(offset - span * kQuarterSpan);
+  }
+  for (auto& [where, offsets] : spans) {
+    Bar& bar = bars_[where.first];
+    const int span = where.second;
+    if (static_cast<size_t>(span) >= bar.steps.size()) continue;
+    const int straight = StraightStep(BeatSeconds(bar));
+    finest_ = std::min(finest_, straight);
+    bar.steps[span] = straight;
+    // Triplets only in simple meters and in a whole span of the bar.
+    if (bar.measure.meter.Compound() || (span + 1) * kQuarterSpan > bar.measure.length) continue;
+    const int triplet = straight * 4 / 3;
+    double offStraight = 0, offTriplet = 0;
+    bool onThird = false;
+    for (double x : offsets) {
+      offStraight += OffGrid(x, straight);
+      offTriplet += OffGrid(x, triplet);
+      const long line = std::lround(x / triplet);
+      if ((line * triplet) % straight != 0) onThird = true;
+    }
+    // Triplets must fit clearly better: a straight line is what a reader expects.
+    if (onThird && offTriplet + straight / 4.0 < offStraight) {
+      bar.steps[span] = triplet;
+    }
+  }
+}
+
+int64_t ScoreGrid::Position(double quarter) {
+  const size_t i = BarOf(quarter);
+  const Bar& bar = bars_[i];
+  const int length = bar.measure.length;
+  const double offset = std::max(0.0, quarter - bar.startQuarter) * kDivisionsPerQuarter;
+  const int span = std::min(static_cast<int>(offset / kQuarterSpan), std::max(0, (length - 1) / kQuarterSpan));
+  // The nearest line of the span's grid, or the start of the span after it (another grid's line).
+  const int spanStart = span * kQuarterSpan;
+  const int step = StepOf(bar, span);
+  const int spanEnd = std::min(length, spanStart + kQuarterSpan);
+  int snapped = spanStart + static_cast<int>(std::llround((offset - spanStart) / step)) * step;
+  if (snapped > spanEnd || std::abs(offset - spanEnd) < std::abs(offset - snapped)) snapped = spanEnd;
+  if (spanStart > 0 && std::abs(offset - spanStart) <= std::abs(offset - snapped)) snapped = spanStart;
+  if (snapped < length) return bar.measure.start + snapped;
+  if (i + 1 >= bars_.size()) Add();
+  return bars_[i + 1].measure.start;
+}
+
+std::vector<ScoreMeasure> ScoreGrid::Measures(int64_t first, int64_t end) {
+  while (bars_.back().measure.start + bars_.back().measure.length < end) Add();
+  if (bars_.size() < 2) Add();
+  std::vector<ScoreMeasure> kept;
+  double marked = 0;
+  // A MIDI file's tempo changes, each marked at its own place.
+  const std::vector<TempoChange> changes = marksAtChanges_ ? map_.TempoChanges() : std::vector<TempoChange>{};
+  size_t nextChange = 0;
+  for (size_t i = 0; i < bars_.size(); ++i) {
+    ScoreMeasure m = bars_[i].measure;
+    const double from = bars_[i].startQuarter, to = from + bars_[i].lengthQuarters;
+    if (m.length <= 0 || (m.pickup && m.start + m.length <= first)) {
+      while (nextChange < changes.size() && changes[nextChange].quarter < to - 1e-9) ++nextChange;
+      continue;
+    }
+    if (!kept.empty() && m.start >= end) break;
+    if (marksAtChanges_) {
+      if (kept.empty()) {
+        m.tempo = marked = map_.TempoAt(map_.SecondsAt(from) + 1e-9);
+        while (nextChange < changes.size() && changes[nextChange].quarter <= from + 1e-9) ++nextChange;
+      }
+      for (; nextChange < changes.size() && changes[nextChange].quarter < to - 1e-9; ++nextChange) {
+        const double tempo = changes[nextChange].quartersPerMinute;
+        if (std::abs(tempo / marked - 1.0) <= tempoMarkChange_) continue;
+        marked = tempo;
+        const int offset = static_cast<int>(std::llround((changes[nextChange].quarter - from) * kDivisionsPerQuarter));
+        if (offset <= 0) m.tempo = tempo;
+        else if (offset < m.length) m.laterTempos.push_back({offset, tempo});
+      }
+    } else {
+      // A pickup bar is marked with the tempo of the bar after it: its few beats (a beat tracker's first
+      // one may be a few milliseconds long) say little of the music's tempo.
+      const size_t timed = m.pickup && i + 1 < bars_.size() ? i + 1 : i;
+      const double a = bars_[timed].startQuarter, b = a + bars_[timed].lengthQuarters;
+      const double seconds = map_.SecondsAt(b) - map_.SecondsAt(a);
+      const double tempo = seconds > 0 ? (b - a) * 60.0 / seconds : 0.0;
+      if (tempo > 0 && std::isfinite(tempo) && (marked == 0 || std::abs(tempo / marked - 1.0) > tempoMarkChange_)) {
+        m.tempo = tempo;
+        marked = tempo;
+      }
+    }
+    kept.push_back(m);
+  }
+  return kept;
+}
+
+}  // namespace notation

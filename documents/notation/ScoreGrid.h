@@ -1,0 +1,59 @@
+// The bars of a score and the grid its notes are written on, from the music's tempo map. Each quarter-note
+// span of a bar has a grid of its own: sixteenths, thirty-seconds where the beat is slow, or triplet eighths
+// (triplet sixteenths where slow) where the onsets in it sit on thirds of the beat; or one grid the user chose
+// for every span.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "core/TempoMap.h"
+#include "documents/notation/ScoreLayout.h"
+
+namespace notation {
+
+class ScoreGrid {
+public:
+  // `grid`: the one grid of every span; none to choose each span's from the tempo and the onsets.
+  // `tempoMarkChange`: a bar whose tempo differs from the last mark by more gets a mark of its own.
+  // `marksAtChanges`: the map's own tempo changes are marked where they lie (a MIDI file's map) instead.
+  ScoreGrid(const TempoMap& map, std::optional<GridDivision> grid, double tempoMarkChange, bool marksAtChanges);
+
+  // Chooses the grids of the spans that hold these onsets (quarters). Call once, before Position.
+  void ChooseGrids(const std::vector<double>& onsetQuarters);
+
+  // The position (divisions from the score's start) of the nearest line of its bar's grid; the end of a
+  // bar is the next bar's start.
+  int64_t Position(double quarter);
+
+  // The bars up to the one that holds the position before `end` (one bar at least), leaving out bars
+  // rounded to nothing and a pickup bar that ends by `first`, with their tempo marks.
+  std::vector<ScoreMeasure> Measures(int64_t first, int64_t end);
+
+  // The finest step of any span, in divisions.
+  int FinestStep() const { return finest_; }
+
+private:
+  struct Bar {
+    ScoreMeasure measure;
+    double startQuarter, lengthQuarters;
+    int first;               // where the bar's own stretch begins within a whole bar (a pickup's beats are its last)
+    std::vector<int> steps;  // per quarter span from `first`: the grid's step in divisions (0: not chosen yet)
+  };
+
+  void Add();
+  size_t BarOf(double quarter);
+  int StepOf(const Bar& bar, int span) const;
+  double BeatSeconds(const Bar& bar) const;
+
+  const TempoMap& map_;
+  std::optional<GridDivision> grid_;
+  double tempoMarkChange_;
+  bool marksAtChanges_;
+  int finest_ = 12;
+  int64_t numberShift_ = 0;  // a MIDI file's short first bar taken as a pickup renumbers the bars after it
+  std::vector<Bar> bars_;
+};
+
+}  // namespace notation

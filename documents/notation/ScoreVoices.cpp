@@ -1,0 +1,134 @@
+#include "documents/notation/ScoreVoices.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace notation {
+
+namespace {
+
+constexpr size_t kVoices = 2;
+
+double MeanKey(const ScoreChord& c) {
+  double sum = 0;
+  for (int k : c.keys) sum += k;
+  return c.keys.empty() ? 0.0 : sum / c.keys.size();
+}
+
+double MeanKey(const ScoreVoice& v) {
+  double sum = 0;
+  size_t count = 0;
+  for (const ScoreChord& c : v.chords)
+    for (int k : c.keys) {
+      sum += k;
+      ++count;
+    }
+  return count ? sum / count : 0.0;
+}
+
+void AddKey(ScoreChord& chord, int key) {
+  if (std::find(chord.keys.begin(), chord.keys.end(), key) == chord.keys.end()) chord.keys.push_back(key);
+}
+
+// The chords of the notes: of one start, those whose ends lie within a step (or a quarter of the chord's
+// length) of the longest one's, at its end. A unison of one key in a chord is written once.
+std::vector<ScoreChord> ChordsOf(std::vector<PlacedNote> notes, int step) {
+  std::sort(notes.begin(), notes.end(), [](const PlacedNote& a, const PlacedNote& b) {
+    if (a.start != b.start) return a.start < b.start;
+    if (a.end != b.end) return a.end > b.end;
+    return a.key > b.key;
+  });
+  std::vector<ScoreChord> chords;
+  size_t groupStart = 0;
+  for (const PlacedNote& n : notes) {
+    if (!chords.empty() && chords.back().start == n.start) {
+      // Joins a chord of this start whose end is near its own.
+      bool joined = false;
+      for (size_t c = groupStart; c < chords.size() && !joined; ++c) {
+        const int64_t tolerance = std::max<int64_t>(step, (chords[c].end - chords[c].start) / 4);
+        if (chords[c].end - n.end <= tolerance) {
+          AddKey(chords[c], n.key);
+          joined = true;
+        }
+      }
+      if (!joined) chords.push_back({n.start, n.end, {n.key}});
+    } else {
+      groupStart = chords.size();
+      chords.push_back({n.start, n.end, {n.key}});
+    }
+  }
+  for (ScoreChord& c : chords) std::sort(c.keys.begin(), c.keys.end());
+  // Of one start, the higher chord first: it takes the main voice.
+  std::stable_sort(chords.begin(), chords.end(), [](const ScoreChord& a, const ScoreChord& b) {
+    if (a.start != b.start) return a.start < b.start;
+    return MeanKey(a) > MeanKey(b);
+  });
+  return chords;
+}
+
+}  // namespace
+
+std::vector<ScoreVoice> MakeStaffVoices(std::vector<PlacedNote> notes, const VoiceSettings& settings) {
+  const int step = std::max(1, settings.step);
+  std::vector<ScoreVoice> voices(kVoices);
+  for (ScoreChord& chord : ChordsOf(std::move(notes), step)) {
+    // A voice is free when its last chord has ended, or overlaps this start by a legato step at most.
+    auto freeVoice = [&](const ScoreVoice& v) {
+      if (v.chords.empty()) return true;
+      const ScoreChord& last = v.chords.back();
+      const int64_t overlap = last.end - chord.start;
+      return overlap <= 0 || (overlap <= step && last.start < chord.start && overlap * 2 < last.end - last.start);
+    };
+    const double pitch = MeanKey(chord);
+    int chosen = -1;
+    if (freeVoice(voices[0])) {
+      chosen = 0;
+      // The second voice goes on where it has just sounded and lies much nearer.
+      if (freeVoice(voices[1]) && !voices[1].chords.empty() && !voices[0].chords.empty()) {
+        const ScoreChord& second = voices[1].chords.back();
+        const bool recent = chord.start - second.end < settings.beat;
+        if (recent && std::abs(MeanKey(second) - pitch) + 5 < std::abs(MeanKey(voices[0].chords.back()) - pitch))
+          chosen = 1;
+      }
+    } else if (freeVoice(voices[1])) {
+      chosen = 1;
+    }
+    if (chosen >= 0) {
+      ScoreVoice& v = voices[chosen];
+      if (!v.chords.empty() && v.chords.back().end > chord.start) v.chords.back().end = chord.start;
+      v.chords.push_back(chord);
+      continue;
+    }
+    // No voice is free: the one nearest in pitch takes the chord, joining a chord of the same start (at
+    // that chord's length) or cutting the chord before it short.
+    chosen = std::abs(MeanKey(voices[0].chords.back()) - pitch) <= std::abs(MeanKey(voices[1].chords.back()) - pitch) ? 0 : 1;
+    ScoreChord& last = voices[chosen].chords.back();
+    if (last.start == chord.start) {
+      for (int k : chord.keys) AddKey(last, k);
+      std::sort(last.keys.begin(), last.keys.end());
+      continue;
+    }
+    last.end = chord.start;
+    voices[chosen].chords.push_back(chord);
+  }
+  if (settings.holdValues) {
+    // A chord is held to the next chord of its voice over a gap of a step, or of less than a beat that is
+    // no longer than the chord itself.
+    for (ScoreVoice& v : voices)
+      for (size_t i = 0; i + 1 < v.chords.size(); ++i) {
+        ScoreChord& c = v.chords[i];
+        const int64_t gap = v.chords[i + 1].start - c.end;
+        if (gap > 0 && (gap <= step || (gap < settings.beat && gap <= c.end - c.start))) c.end = v.chords[i + 1].start;
+      }
+  }
+  voices.erase(std::remove_if(voices.begin(), voices.end(), [](const ScoreVoice& v) { return v.chords.empty(); }),
+               voices.end());
+  // The higher voice first: a notation program stems it up.
+  std::stable_sort(voices.begin(), voices.end(),
+                   [](const ScoreVoice& a, const ScoreVoice& b) { return MeanKey(a) > MeanKey(b); });
+  if (voices.empty()) voices.emplace_back();
+  if (voices.size() > 1) voices[1].secondary = true;
+  return voices;
+}
+
+}  // namespace notation

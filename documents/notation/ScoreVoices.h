@@ -1,0 +1,30 @@
+// The voices of one staff as an engraver writes them: notes that start together and end together (or
+// nearly) make one chord, at most two voices where the notes overlap otherwise (the main voice, and a
+// second one that holds what sounds over it), and each chord held to the next one in its voice where the
+// gap is small: a played note ends before its written value does, and a reader expects the held value, not
+// a short note and a rest.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "documents/notation/ScoreLayout.h"
+
+namespace notation {
+
+// A note on the grid: positions in divisions from the score's start.
+struct PlacedNote {
+  int64_t start, end;
+  int key;
+};
+
+struct VoiceSettings {
+  int step = 12;  // the grid's step: a legato overlap of up to one step is cut, a gap of one step is held
+  int beat = 48;  // the meter's beat: no gap of a beat or more is held over
+  bool holdValues = true;  // chords held to the next onset of their voice over small gaps
+};
+
+// The staff's voices, the higher first; at least one.
+std::vector<ScoreVoice> MakeStaffVoices(std::vector<PlacedNote> notes, const VoiceSettings& settings);
+
+}  // namespace notation
