@@ -47,7 +47,8 @@ std::string WithSheetMusicFilter(const std::string& filter) {
 }
 
 bool ExportSheetMusicReported(const TWinData* document, const TNotes* notes, const std::string& path,
-                              const std::string& caption, bool& handled, GridDivision grid) {
+                              const std::string& caption, bool& handled, std::optional<GridDivision> grid,
+                              bool transcription) {
   handled = notation::NotationFormatOf(path) != notation::NotationFormat::None;
   if (!handled) return false;
   return RunReported(caption, [&] {
@@ -57,6 +58,7 @@ bool ExportSheetMusicReported(const TWinData* document, const TNotes* notes, con
     if (document) options.title = document->baseName;
     options.trackNames = written.trackNames;
     options.grid = grid;
+    options.oneInstrument = transcription;
     std::string error;
     if (!notation::SaveNotationFile(path, written, notation::DocumentMapOf(written), options, error))
       throw std::runtime_error(error);

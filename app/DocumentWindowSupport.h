@@ -3,6 +3,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "app/iMDIchld.h"
@@ -29,10 +30,12 @@ bool WriteDocumentReported(TMDIChild* window, const std::string& path, const std
 std::string WithSheetMusicFilter(const std::string& filter);
 
 // A save to a path named .musicxml or .mxl writes the notes as sheet music, titled by the document's name
-// (handled true; a failure is shown under caption and answers false), its durations on the grid given; any
-// other path is left (handled false).
+// (handled true; a failure is shown under caption and answers false), its durations on the grid given (none:
+// the grid the score chooses from the tempo); a transcription of a recording is one instrument, one part.
+// Any other path is left (handled false).
 bool ExportSheetMusicReported(const TWinData* document, const TNotes* notes, const std::string& path,
-                              const std::string& caption, bool& handled, GridDivision grid = {});
+                              const std::string& caption, bool& handled, std::optional<GridDivision> grid = std::nullopt,
+                              bool transcription = false);
 
 // Makes a window for a document that has none and puts it into the main window's frame: a document that
 // already has a window is refused with "Окно с этими данными уже открыто." (a plain text, not a standard

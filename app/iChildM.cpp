@@ -134,8 +134,10 @@ bool TMIDIChild::WriteTo(const std::string& path) {
 
 bool TMIDIChild::ExportTo(const std::string& path, bool& handled) {
   TMidData* document = MidDocument();
+  // The notes of a recording (a document with its analysis) are one instrument.
   return ExportSheetMusicReported(document, document ? document->notes.Get() : nullptr, path,
-                                  kMidiWriteErrorCaption.Shown(), handled);
+                                  kMidiWriteErrorCaption.Shown(), handled, std::nullopt,
+                                  document && document->source);
 }
 
 bool TMIDIChild::AskToSave() { return GetGenData()->AskMIDI; }

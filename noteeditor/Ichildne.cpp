@@ -369,7 +369,8 @@ bool TNoteEditor::ExportTo(const std::string& path, bool& handled) {
   hNEData* document = Data();
   // The durations lie on the grid the editor snaps to.
   return ExportSheetMusicReported(document, document ? document->notes.Get() : nullptr, path,
-                                  kNoteEditorWriteErrorCaption.Shown(), handled, GridChoice());
+                                  kNoteEditorWriteErrorCaption.Shown(), handled, GridChoice(),
+                                  document && document->source);
 }
 
 void TNoteEditor::showEvent(QShowEvent* event) {

@@ -19,7 +19,8 @@
 
 The material: the demo scores of Debian's musescore3 package (converted to MIDI by mscore3), the tunes of
 the examples of abcmidi and abcm2ps through abc2midi, and the MIDI files of openttd-openmsx and
-freedink-data (known meters; keys where the file has a signature). Renderers: fluidsynth with TimGM6mb,
+freedink-data that carry a key signature (known meters and keys). Key agreement compares signatures: MuseScore
+writes the keys of its scores into MIDI files as major. Renderers: fluidsynth with TimGM6mb,
 fluidsynth with MuseScore General, and timidity with freepats. `apt-get install -y musescore3 abcmidi
 abcm2ps openttd-openmsx freedink-data fluidsynth timgm6mb-soundfont musescore-general-soundfont-small
 timidity freepats sox python3-mido default-jdk-headless`.
@@ -170,6 +171,8 @@ def excerpt(source, target):
 
 
 def render(midi, renderer, wav):
+    if os.path.exists(wav):
+        return
     program, soundfont = RENDERERS[renderer]
     raw = wav + ".raw.wav"
     if program == "fluidsynth":
@@ -195,6 +198,8 @@ def make(out):
             subprocess.run(["abc2midi", path, number, "-o", source], capture_output=True)
         if not os.path.exists(source):
             continue
+        if kind == "midi" and not any(m.type == "key_signature" for t in mido.MidiFile(source).tracks for m in t):
+            continue  # a MIDI file of no known key
         truth = os.path.join(out, piece + ".truth.mid")
         try:
             if not excerpt(source, truth):
@@ -398,7 +403,8 @@ def table(argv):
         facts = score_facts(xml)
         meter, key = first_meter_key_of_midi(truth)
         facts["meter_ok"] = facts["meter"] == meter
-        facts["key_ok"] = None if key is None else facts["key"] == key_of_name(key)
+        # The signature: MuseScore writes every key of its scores into MIDI files as major.
+        facts["key_ok"] = None if key is None else (facts["key"] or (None,))[0] == key_of_name(key)[0]
         return piece, r, values, facts
 
     results = {}

@@ -229,8 +229,14 @@ private:
     out_ += "      </attributes>\n";
   }
 
-  // A mark `offset` divisions into the bar (MusicXML's offset, which the sound follows).
+  // A mark `offset` divisions into the bar: the writing position moves there and back, for readers that
+  // place a direction's sound at the position, not at its offset.
   void TempoMark(const ScoreMeasure& m, double tempo, int offset) {
+    if (offset > 0) {
+      out_ += "      <forward><duration>";
+      Number(out_, offset);
+      out_ += "</duration></forward>\n";
+    }
     const bool dotted = m.meter.Compound();
     out_ += "      <direction placement=\"above\">\n        <direction-type><metronome><beat-unit>quarter</beat-unit>";
     if (dotted) out_ += "<beat-unit-dot/>";
@@ -238,14 +244,14 @@ private:
     out_ += "<per-minute>";
     Number(out_, std::llround(dotted ? tempo / 1.5 : tempo));
     out_ += "</per-minute></metronome></direction-type>\n";
-    if (offset > 0) {
-      out_ += "        <offset sound=\"yes\">";
-      Number(out_, offset);
-      out_ += "</offset>\n";
-    }
     out_ += "        <staff>1</staff>\n        <sound tempo=\"";
     out_ += TempoText(tempo);
     out_ += "\"/>\n      </direction>\n";
+    if (offset > 0) {
+      out_ += "      <backup><duration>";
+      Number(out_, offset);
+      out_ += "</duration></backup>\n";
+    }
   }
 
   // One voice of the bar: its chords, cut at the bar lines and tied over them, and rests between.

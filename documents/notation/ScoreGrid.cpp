@@ -109,19 +109,26 @@ void ScoreGrid::ChooseGrids(const std::vector<double>& onsetQuarters) {
     bar.steps[span] = straight;
     // Triplets only in simple meters and in a whole span of the bar.
     if (bar.measure.meter.Compound() || (span + 1) * kQuarterSpan > bar.measure.length) continue;
-    const int triplet = straight * 4 / 3;
-    double offStraight = 0, offTriplet = 0;
+    // Triplets (a third of the beat and its halves) and sextuplets where they fit clearly better: a straight
+    // line is what a reader expects, and the finer grid must earn its place.
+    const int triplet = straight * 4 / 3, sextuplet = straight * 2 / 3;
+    double offStraight = 0, offTriplet = 0, offSextuplet = 0;
     bool onThird = false;
     for (double x : offsets) {
       offStraight += OffGrid(x, straight);
       offTriplet += OffGrid(x, triplet);
-      const long line = std::lround(x / triplet);
-      if ((line * triplet) % straight != 0) onThird = true;
+      offSextuplet += OffGrid(x, sextuplet);
+      const long line = std::lround(x / sextuplet);
+      if ((line * sextuplet) % straight != 0 && (line * sextuplet) % (straight / 2) != 0) onThird = true;
     }
-    // Triplets must fit clearly better: a straight line is what a reader expects.
-    if (onThird && offTriplet + straight / 4.0 < offStraight) {
+    if (!onThird) continue;
+    const double penalty = straight / 4.0;
+    double best = offStraight;
+    if (offTriplet + penalty < best) {
       bar.steps[span] = triplet;
+      best = offTriplet + penalty;
     }
+    if (sextuplet >= 3 && offSextuplet + 2 * penalty < best) bar.steps[span] = sextuplet;
   }
 }
 

@@ -12,6 +12,7 @@
 #include "documents/notation/ScoreGrid.h"
 #include "documents/notation/ScoreParts.h"
 #include "documents/notation/ScoreVoices.h"
+#include "documents/notation/StaffHands.h"
 
 namespace notation {
 
@@ -19,35 +20,6 @@ namespace {
 
 constexpr double kSampleRate = 22050.0;  // note times are samples at the analysis rate
 constexpr int kMiddleC = 60;
-
-// The point that splits a grand staff in each bar: the widest gap between the pitches that start in the
-// bar whose upper side lies from G3 to D5; the bar before's point where no gap of three semitones is there.
-std::vector<int> SplitPoints(const std::vector<PlacedNote>& notes, const std::vector<ScoreMeasure>& measures) {
-  std::vector<std::vector<int>> keysOfBar(measures.size());
-  for (const PlacedNote& n : notes) {
-    const auto at = std::upper_bound(measures.begin(), measures.end(), n.start,
-                                     [](int64_t p, const ScoreMeasure& m) { return p < m.start; });
-    keysOfBar[std::max<ptrdiff_t>(0, at - measures.begin() - 1)].push_back(n.key);
-  }
-  std::vector<int> points(measures.size(), kMiddleC);
-  int previous = kMiddleC;
-  for (size_t i = 0; i < measures.size(); ++i) {
-    std::vector<int>& keys = keysOfBar[i];
-    std::sort(keys.begin(), keys.end());
-    keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
-    int best = -1, bestGap = 2;
-    for (size_t k = 1; k < keys.size(); ++k) {
-      const int gap = keys[k] - keys[k - 1];
-      if (keys[k] >= 55 && keys[k] <= 74 && gap > bestGap) {
-        bestGap = gap;
-        best = keys[k];
-      }
-    }
-    if (best < 0 && !keys.empty() && (keys.front() >= kMiddleC || keys.back() < kMiddleC)) best = kMiddleC;
-    points[i] = previous = best >= 0 ? best : previous;
-  }
-  return points;
-}
 
 // A grand staff where the part has many notes on both sides of middle C and spans more than an octave
 // and a half.
@@ -63,6 +35,10 @@ bool NeedsGrandStaff(const std::vector<PlacedNote>& notes) {
   const size_t above = notes.size() - below;
   return highest - lowest > 19 && below * 10 >= notes.size() && above * 10 >= notes.size();
 }
+
+// Instruments written on a grand staff when their range asks for it: pianos, organs and the harp; other
+// instruments read one staff whatever their range.
+bool KeyboardProgram(int program) { return program <= 7 || (program >= 16 && program <= 23) || program == 46; }
 
 Clef ClefOf(const std::vector<PlacedNote>& notes) {
   if (notes.empty()) return Clef::Treble;
@@ -137,17 +113,14 @@ Score LayOutScore(const std::vector<NotationNote>& notes, const TempoMap& map, c
     VoiceSettings settings;
     settings.step = step;
     settings.beat = static_cast<int>(score.measures.front().meter.BeatQuarters() * kDivisionsPerQuarter + 0.5);
+    // A recording's notes end before their written values do; a MIDI file's lengths are the values meant.
+    settings.holdValues = options.oneInstrument;
     if (part.percussion) {
       part.staves.push_back({Clef::Percussion, MakeStaffVoices(all, settings)});
-    } else if (NeedsGrandStaff(all)) {
-      const std::vector<int> points = SplitPoints(all, score.measures);
+    } else if ((options.oneInstrument || KeyboardProgram(part.program)) && NeedsGrandStaff(all)) {
+      const std::vector<bool> onUpper = OnUpperStaff(all, score.measures, settings.beat);
       std::vector<PlacedNote> upper, lower;
-      for (const PlacedNote& n : all) {
-        const auto at = std::upper_bound(score.measures.begin(), score.measures.end(), n.start,
-                                         [](int64_t p, const ScoreMeasure& m) { return p < m.start; });
-        const size_t bar = std::max<ptrdiff_t>(0, at - score.measures.begin() - 1);
-        (n.key >= points[bar] ? upper : lower).push_back(n);
-      }
+      for (size_t i = 0; i < all.size(); ++i) (onUpper[i] ? upper : lower).push_back(all[i]);
       part.staves.push_back({Clef::Treble, MakeStaffVoices(upper, settings)});
       part.staves.push_back({Clef::Bass, MakeStaffVoices(lower, settings)});
     } else {

@@ -23,6 +23,7 @@ struct CaseNote {
   double onset, length;  // quarter notes, on the case's grid
   int key;               // MIDI
   int track = 1;
+  int channel = 1;
 };
 
 struct Case {
@@ -31,10 +32,15 @@ struct Case {
   std::string name;
   TempoMap map;
   std::vector<CaseNote> notes;
-  GridDivision grid{16, false};
+  std::optional<GridDivision> grid;  // none: the grid the score chooses
   NotationFormat format = NotationFormat::MusicXml;
   std::optional<int> staves;
   std::optional<notation::ScoreKey> key;  // the key expected in the file
+  bool oneInstrument = false;             // written as a transcription
+  std::optional<int> parts, percussionParts;
+  std::vector<CaseNote> expected;         // the notes expected back, where they differ from those written
+  std::vector<std::pair<double, double>> tempos;  // the tempo marks expected back: quarter, quarters a minute
+  bool pickup = false;                    // the first bar is a pickup
 };
 
 std::vector<CaseNote> Run(std::initializer_list<std::tuple<double, double, int>> notes) {
@@ -97,6 +103,50 @@ std::vector<Case> Cases() {
   piano.staves = 2;
   piano.format = NotationFormat::CompressedMusicXml;
   cases.push_back(piano);
+  // A transcription is one instrument: the note search's three tracks make one part on a grand staff.
+  Case transcription{"transcription_one_part", TempoMap::Steady(100), {}};
+  for (int i = 0; i < 8; ++i) {
+    transcription.notes.push_back({i * 1.0, 1, 72 + (i * 3) % 8, 1 + i % 3});
+    transcription.notes.push_back({i * 1.0, 1, 45 + (i * 5) % 7, 2 + i % 2});
+  }
+  transcription.oneInstrument = true;
+  transcription.parts = 1;
+  transcription.staves = 2;
+  cases.push_back(transcription);
+  // Channel 10 is the drums: a percussion part of unpitched notes, which MuseScore plays as their keys.
+  Case drums{"drums_on_a_percussion_staff", TempoMap::Steady(120), Run({{0, 2, 72}, {2, 2, 74}, {4, 4, 76}})};
+  for (int i = 0; i < 16; ++i) drums.notes.push_back({i * 0.5, 0.5, i % 4 == 2 ? 38 : i % 2 ? 42 : 36, 2, 10});
+  drums.parts = 2;
+  drums.percussionParts = 1;
+  cases.push_back(drums);
+  // Two instruments in one track (a format 0 file) are two parts: their unisons stay two notes.
+  Case unisons{"two_channels_of_one_track", TempoMap::Steady(120),
+               {{0, 1, 67}, {1, 1, 69}, {2, 2, 71}, {0, 1, 67, 1, 2}, {1, 1, 65, 1, 2}, {2, 2, 71, 1, 2}}};
+  unisons.parts = 2;
+  cases.push_back(unisons);
+  // No grid given: triplets where the onsets sit on thirds of the beat, sixteenths elsewhere.
+  cases.push_back({"triplets_found_without_a_grid", TempoMap::Steady(90),
+                   Run({{0, 1.0 / 3, 67}, {1.0 / 3, 1.0 / 3, 69}, {2.0 / 3, 1.0 / 3, 71}, {1, 1, 72}, {2, 0.25, 74},
+                        {2.25, 0.25, 72}, {2.5, 0.5, 71}, {3, 1, 69}})});
+  // At 40 a minute the grid is of thirty-seconds.
+  cases.push_back({"thirty_seconds_at_a_slow_beat", TempoMap::Steady(40),
+                   Run({{0, 0.125, 67}, {0.125, 0.125, 69}, {0.25, 0.25, 71}, {0.5, 0.5, 72}, {1, 3, 74}})});
+  // A transcription's notes played short are written held to the next onset; a gap of a beat stays a rest.
+  Case held{"values_held_to_the_next_onset", TempoMap::Steady(120),
+            Run({{0, 0.75, 67}, {1, 0.75, 69}, {2, 0.5, 71}, {3, 0.75, 72}, {4, 1, 74}, {6, 1.5, 76}})};
+  held.expected = Run({{0, 1, 67}, {1, 1, 69}, {2, 1, 71}, {3, 1, 72}, {4, 1, 74}, {6, 1.5, 76}});
+  held.oneInstrument = true;
+  cases.push_back(held);
+  // A MIDI file's tempo change in the middle of a bar is marked there, to within one per cent.
+  Case change{"a_tempo_change_within_a_bar", TempoMap::FromTempoChanges({{0, 91}, {6, 96}}, {{0, {4, 4}}}),
+              Run({{0, 4, 60}, {4, 2, 62}, {6, 2, 64}, {8, 4, 65}})};
+  change.tempos = {{0, 91}, {6, 96}};
+  cases.push_back(change);
+  // A first bar of a shorter meter before the music's own is a pickup of that meter.
+  Case upbeat{"a_short_first_bar_is_a_pickup", TempoMap::FromTempoChanges({{0, 120}}, {{0, {1, 4}}, {1, {4, 4}}}),
+              Run({{0, 1, 67}, {1, 2, 72}, {3, 2, 71}})};
+  upbeat.pickup = true;
+  cases.push_back(upbeat);
   cases.push_back({"empty_document", TempoMap::Steady(120), {}});
   cases.push_back({"one_note_of_twenty_bars", TempoMap::Steady(120), Run({{0, 80, 64}})});
   Case outside{"beyond_the_piano", TempoMap::Steady(120),
@@ -117,17 +167,26 @@ void FillDocument(const Case& c, TNotes& notes) {
     const double start = std::max(0.0, c.map.SecondsAt(n.onset) + early);
     const double end = c.map.SecondsAt(n.onset + n.length) - early;
     notes.NewNote(static_cast<int32_t>(std::lround(start * kSampleRate)), static_cast<int32_t>(std::lround(end * kSampleRate)),
-                  static_cast<uint8_t>(n.key - 24), 0, 0, static_cast<uint8_t>(n.track), 1);
+                  static_cast<uint8_t>(n.key - 24), 0, 0, static_cast<uint8_t>(n.track), static_cast<uint8_t>(n.channel));
   }
 }
 
 std::string ExpectedJson(const Case& c) {
   std::ostringstream json;
   json.precision(17);
+  const std::vector<CaseNote>& notes = c.expected.empty() ? c.notes : c.expected;
   json << "{\"notes\": [";
-  for (size_t i = 0; i < c.notes.size(); ++i)
-    json << (i ? ", " : "") << "[" << c.notes[i].key << ", " << c.notes[i].onset << ", " << c.notes[i].length << "]";
+  for (size_t i = 0; i < notes.size(); ++i)
+    json << (i ? ", " : "") << "[" << notes[i].key << ", " << notes[i].onset << ", " << notes[i].length << "]";
   json << "]";
+  if (c.parts) json << ", \"parts\": " << *c.parts;
+  if (c.percussionParts) json << ", \"percussion\": " << *c.percussionParts;
+  if (c.pickup) json << ", \"pickup\": true";
+  if (!c.tempos.empty()) {
+    json << ", \"tempos\": [";
+    for (size_t i = 0; i < c.tempos.size(); ++i) json << (i ? ", " : "") << "[" << c.tempos[i].first << ", " << c.tempos[i].second << "]";
+    json << "]";
+  }
   if (c.staves) json << ", \"staves\": " << *c.staves;
   if (c.key) json << ", \"fifths\": " << c.key->fifths << ", \"mode\": \"" << (c.key->minor ? "minor" : "major") << "\"";
   json << "}\n";
@@ -145,6 +204,7 @@ TEST(MuseScoreRoundTrip, MuseScoreReadsBackTheNotesOnTheGrid) {
     NotationOptions options;
     options.title = c.name;
     options.grid = c.grid;
+    options.oneInstrument = c.oneInstrument;
     const bool compressed = c.format == NotationFormat::CompressedMusicXml;
     rztest::WriteFileText(dir / (c.name + (compressed ? ".mxl" : ".musicxml")),
                           notation::NotationFileBytes(notes, c.map, options, c.format));

@@ -171,3 +171,59 @@ TEST(ScoreLayout, NotesPastTheMostBarsRefuseTheScore) {
     EXPECT_STREQ(e.what(), notation::kScoreTooLongText.Shown());
   }
 }
+
+TEST(ScoreLayout, PartsFollowInstruments) {
+  // (track, channel, program) of each note stream: a note at every beat of four bars, from key `low`.
+  struct Stream {
+    int track, channel, program, low;
+  };
+  struct Case {
+    const char* what;
+    std::vector<Stream> streams;
+    bool oneInstrument;
+    std::vector<std::string> names;  // of the parts, in order
+    std::vector<size_t> staves;      // of each part
+    std::vector<bool> percussion;
+  };
+  const Case cases[] = {
+      {"a transcription's three tracks are one instrument on a grand staff",
+       {{1, 1, 0, 72}, {2, 1, 0, 40}, {3, 1, 0, 55}}, true, {"Acoustic Grand Piano"}, {2}, {false}},
+      {"a transcription of a melody alone is one part on one staff", {{1, 1, 73, 70}, {2, 1, 73, 74}}, true,
+       {"Flute"}, {1}, {false}},
+      {"a format 0 file: the channels of its one track are its instruments",
+       {{1, 1, 40, 67}, {1, 2, 42, 40}, {1, 3, 40, 67}}, false, {"Violin 1", "Cello", "Violin 2"}, {1, 1, 1},
+       {false, false, false}},
+      {"channel 10 is a percussion part", {{1, 1, 0, 60}, {2, 10, 0, 36}}, false, {"Acoustic Grand Piano", "Drums"},
+       {1, 1}, {false, true}},
+      {"a violin of a wide range keeps one staff, a piano takes two", {{1, 1, 40, 50}, {2, 2, 0, 40}}, false,
+       {"Violin", "Acoustic Grand Piano"}, {1, 2}, {false, false}},
+  };
+  for (const Case& c : cases) {
+    std::vector<NotationNote> notes;
+    for (const Stream& s : c.streams)
+      for (int i = 0; i < 16; ++i)
+        notes.push_back({i * 0.5, (i + 1) * 0.5, s.low + (i * 7) % 30, s.track, s.program, s.channel});
+    NotationOptions options;
+    options.oneInstrument = c.oneInstrument;
+    const Score score = LayOutScore(notes, TempoMap::Steady(120), options);
+    std::vector<std::string> names;
+    std::vector<size_t> staves;
+    std::vector<bool> percussion;
+    size_t keys = 0;
+    for (const auto& part : score.parts) {
+      names.push_back(part.name);
+      staves.push_back(part.staves.size());
+      percussion.push_back(part.percussion);
+      for (const auto& staff : part.staves) {
+        EXPECT_LE(staff.voices.size(), 2u) << c.what;
+        EXPECT_EQ(staff.clef == Clef::Percussion, part.percussion) << c.what;
+        for (const auto& voice : staff.voices)
+          for (const ScoreChord& chord : voice.chords) keys += chord.keys.size();
+      }
+    }
+    EXPECT_EQ(names, c.names) << c.what;
+    EXPECT_EQ(staves, c.staves) << c.what;
+    EXPECT_EQ(percussion, c.percussion) << c.what;
+    EXPECT_EQ(keys, notes.size()) << c.what << ": every note written, unisons of two instruments twice";
+  }
+}

@@ -2,8 +2,9 @@
 
   musicxml_oracle.py cases DIR
       For every NAME.musicxml or NAME.mxl in DIR with its NAME.json (the notes expected back: pitch, onset
-      and length in quarter notes; optionally the staves, key and mode of the first part, and "lengths":
-      false where only pitches and onsets are to agree): xmllint finds the
+      and length in quarter notes; optionally the staves, key and mode of the first part, the number of
+      parts and of percussion parts, whether the first bar is a pickup, the tempo marks MuseScore plays,
+      and "lengths": false where only pitches and onsets are to agree): xmllint finds the
       score well-formed, every voice of every bar lasts as long as the bar, an .mxl is a proper archive, and
       MuseScore 3 (one run for all files) opens it and writes it as MIDI whose notes equal the expected ones.
       Prints "NAME ok" or "NAME FAIL: why" for each.
@@ -126,9 +127,39 @@ def compare(expected, back, tpq, lengths=True):
 def first_part_facts(root):
     attributes = root.find("part/measure/attributes")
     staves = attributes.find("staves")
+    parts = root.findall("part")
+    # A percussion part: a percussion clef and unpitched notes only.
+    percussion = sum(1 for p in parts if p.find("measure/attributes/clef/sign") is not None
+                     and p.find("measure/attributes/clef/sign").text == "percussion"
+                     and p.find(".//pitch") is None and p.find(".//unpitched") is not None)
     return {"staves": int(staves.text) if staves is not None else 1,
             "fifths": int(attributes.find("key/fifths").text),
-            "mode": attributes.find("key/mode").text}
+            "mode": attributes.find("key/mode").text,
+            "parts": len(parts), "percussion": percussion,
+            "pickup": root.find("part/measure").get("implicit") == "yes"}
+
+
+def tempo_fault(expected, path):
+    """Why the tempo events of MuseScore's MIDI file differ from the expected marks (quarter, quarters a
+    minute; each within one per cent and a sixteenth), or None."""
+    mid = mido.MidiFile(path)
+    back = []
+    for track in mid.tracks:
+        now = 0
+        for msg in track:
+            now += msg.time
+            if msg.type == "set_tempo":
+                back.append((now / mid.ticks_per_beat, mido.tempo2bpm(msg.tempo)))
+    changes = []
+    for quarter, bpm in sorted(back):
+        if not changes or abs(bpm / changes[-1][1] - 1) > 0.001:
+            changes.append((quarter, bpm))
+    if len(changes) != len(expected):
+        return "tempos %s, expected %s" % (changes, expected)
+    for (q, bpm), (eq, ebpm) in zip(changes, expected):
+        if abs(q - eq) > 0.25 or abs(bpm / ebpm - 1) > 0.01:
+            return "tempos %s, expected %s" % (changes, expected)
+    return None
 
 
 def check_cases(folder):
@@ -149,7 +180,7 @@ def check_cases(folder):
                 continue
             expected = json.load(open(os.path.splitext(path)[0] + ".json"))
             facts = first_part_facts(root)
-            for key in ("staves", "fifths", "mode"):
+            for key in ("staves", "fifths", "mode", "parts", "percussion", "pickup"):
                 if key in expected and expected[key] != facts[key]:
                     faults[name] = "%s %s, expected %s" % (key, facts[key], expected[key])
             pairs.append((path, os.path.splitext(path)[0] + ".back.mid"))
@@ -167,6 +198,8 @@ def check_cases(folder):
         back, tpq = midi_notes(base + ".back.mid")
         expected = json.load(open(base + ".json"))
         fault = compare(expected["notes"], back, tpq, expected.get("lengths", True))
+        if not fault and "tempos" in expected:
+            fault = tempo_fault(expected["tempos"], base + ".back.mid")
         print(name, "FAIL: " + fault if fault else "ok")
 
 
