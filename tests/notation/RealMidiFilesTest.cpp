@@ -1,6 +1,7 @@
 // Real MIDI files (OpenMSX, the music of OpenTTD, in Debian) written as MusicXML by rz-midi and read back by
-// MuseScore 3: at least 95 % of their notes come back with the same pitch and onset in quarter notes
-// (the originals' onsets on the sixteenths of the grid), every file well-formed and every bar full.
+// MuseScore 3: at least 99 % of their notes come back with the same pitch and onset in quarter notes
+// (the originals' onsets on the sixteenths of the grid), drums and unisons of two instruments included, also
+// from format 0 copies whose instruments only their channels tell; every file well-formed and every bar full.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -22,6 +23,8 @@ TEST(RealMidiFiles, MuseScoreReadsBackTheirNotes) {
     ASSERT_TRUE(rztest::FileExists(folder + file)) << folder + file << " (package openttd-openmsx)";
     command += " " + rztest::ShellQuote(folder + file);
   }
+  // Format 0: five and six channels, drums among them, in one track.
+  for (const char* file : {"coconut_run2.mid", "midnight_snow_run.mid"}) command += " " + rztest::ShellQuote("format0:" + folder + file);
   const rztest::RunResult result = rztest::Run(command);
   ASSERT_EQ(result.status, 0) << result.output;
   EXPECT_EQ(result.output.find("FAIL"), std::string::npos) << result.output;
@@ -30,8 +33,8 @@ TEST(RealMidiFiles, MuseScoreReadsBackTheirNotes) {
   std::istringstream line(result.output.substr(total + 6));
   long kept = 0, all = 0;
   line >> kept >> all;
-  EXPECT_GT(all, 7000) << result.output;
-  EXPECT_GE(kept * 100, all * 95) << result.output;
+  EXPECT_GT(all, 10000) << result.output;
+  EXPECT_GE(kept * 100, all * 99) << result.output;
 }
 
 TEST(RealMidiFiles, RzMidiWritesTheKeyAskedFor) {

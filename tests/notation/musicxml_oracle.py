@@ -11,7 +11,7 @@
   musicxml_oracle.py realfiles RZMIDI DIR FILE.mid...
       Converts each MIDI file with rz-midi to MusicXML, has MuseScore read it back, and prints for each file
       the notes of the original (onsets snapped to sixteenths), how many came back with the same pitch and
-      onset, and "TOTAL kept all".
+      onset, and "TOTAL kept all". A FILE named format0:PATH is PATH with its tracks merged into one.
 """
 import collections
 import json
@@ -203,7 +203,18 @@ def check_cases(folder):
         print(name, "FAIL: " + fault if fault else "ok")
 
 
+def format0_copy(source, folder):
+    """The file with every track merged into one (a format 0 file: the instruments told by channels)."""
+    mid = mido.MidiFile(source)
+    merged = mido.MidiFile(type=0, ticks_per_beat=mid.ticks_per_beat)
+    merged.tracks.append(mido.merge_tracks(mid.tracks))
+    target = os.path.join(folder, "format0-" + os.path.basename(source))
+    merged.save(target)
+    return target
+
+
 def check_real_files(rzmidi, folder, files):
+    files = [format0_copy(f[len("format0:"):], folder) if f.startswith("format0:") else f for f in files]
     pairs = []
     for i, source in enumerate(files):
         out = os.path.join(folder, "%02d.musicxml" % i)
