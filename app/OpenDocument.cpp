@@ -15,6 +15,7 @@
 #include "app/iChildG.h"
 #include "app/iChildM.h"
 #include "app/iChildW.h"
+#include "core/DocumentTempoMap.h"
 #include "core/FileReplace.h"
 #include "core/hFileInfo.h"
 #include "core/hfile.h"
@@ -153,10 +154,12 @@ void OpenFile(const std::string& path) {
     const std::string unknownType = UnknownFileTypeText(p);
     TPtr<TWinData> document;
     bool damagedAddition = false;
+    bool tempoOutsideMusic = false;
     switch (info.kind) {
       case hFileInfo::fkMidi: {
         TPtr<TMidData> midi;
         LoadMidiFile(p, midi);
+        tempoOutsideMusic = midi->tempoOutsideMusic;
         document = midi;
         break;
       }
@@ -169,6 +172,7 @@ void OpenFile(const std::string& path) {
       case hFileInfo::fkNoteEditor: {
         TPtr<hNEData> editor = LoadNoteEditorFile(p);
         damagedAddition = editor->additionDamaged;
+        tempoOutsideMusic = editor->tempoOutsideMusic;
         document = editor;
         break;
       }
@@ -199,6 +203,9 @@ void OpenFile(const std::string& path) {
     OpenDocumentWindow(document);
     // The notes are open; what the damaged addition held is not, and the user is told so.
     if (damagedAddition) ShowErrorBox(kOpenFileErrorCaption.Shown(), DamagedAdditionText(p));
+    // Likewise what a file's tempo outside music held: its bars and beats.
+    if (tempoOutsideMusic)
+      ShowErrorBox(kOpenFileErrorCaption.Shown(), platform::Fill(kTempoOutsideMusicText.Shown(), {p}));
   });
 }
 

@@ -12,6 +12,7 @@
 #include "platform/base/ByteReader.h"
 #include "platform/base/RegularFile.h"
 #include "platform/base/RiffWalker.h"
+#include "platform/base/Translation.h"
 
 namespace MIDIParser {
 namespace {
@@ -120,6 +121,7 @@ void TMidiParser::MoveTo(TMidiParser& other) {
 }
 
 TMidiParserResult TMidiParser::LoadFile(const std::string& path) {
+  refusal_.clear();
   std::FILE* file = platform::OpenRegularStream(path);
   if (!file) return mpCannotOpen;
   struct stat info;
@@ -139,6 +141,7 @@ TMidiParserResult TMidiParser::LoadFile(const std::string& path) {
 }
 
 TMidiParserResult TMidiParser::LoadImage(const uint8_t* bytes, size_t size) {
+  refusal_.clear();
   const ReadAt readAt = [bytes, size](uint64_t offset, uint8_t* to, size_t n) -> size_t {
     if (offset >= size) return 0;
     const size_t count = std::min<uint64_t>(n, size - offset);
@@ -257,9 +260,17 @@ TMidiParserResult TMidiParser::BuildTempoMap() {
   try {
     while ((result = NextEvent(event, kNoTimeLimit)) == mpOk) {
       if (!event.IsMeta(0x51)) continue;
-      if (event.length != 3) return mpBadFormat;
+      if (event.length != 3) {
+        refusal_ = platform::Fill(platform::Tr("core", "Длина события темпа — %1, а должна быть 3 байта."),
+                                  {std::to_string(event.length)});
+        return mpBadFormat;
+      }
+      // A tempo of 0 would put every later event at one instant: the tempo before it holds on, as for the
+      // document's tempo.
+      const uint32_t tempo = platform::ByteReader(event.data, event.length).Be24At(0);
+      if (tempo == 0) continue;
       if (tempoMap_.empty() && currentTick_ != 0) tempoMap_.push_back(TTempoPoint{0, 0, 500000});
-      TTempoPoint point{currentTick_, 0, platform::ByteReader(event.data, event.length).Be24At(0), 0};
+      TTempoPoint point{currentTick_, 0, tempo, 0};
       if (!tempoMap_.empty()) {
         const TTempoPoint& previous = tempoMap_.back();
         point.exact = previous.exact + uint64_t(currentTick_ - previous.tick) * previous.tempo;
@@ -442,11 +453,12 @@ TMidiParserResult TMidiParser::NextTimedEvent(TMidiEvent& event, uint32_t limit)
   const uint64_t exact = tempoChangeExact_ + uint64_t(currentTick_ - tempoChangeTick_) * currentTempo_;
   currentExact_ = exact;
   currentMs_ = static_cast<uint32_t>(exact / msDivisor_);
-  // A tempo change takes effect after its own event.
-  if (event.IsMeta(0x51) && event.length == 3) {
+  // A tempo change takes effect after its own event; a tempo of 0 is none (as the map reads it).
+  const uint32_t tempo = event.IsMeta(0x51) && event.length == 3 ? platform::ByteReader(event.data, 3).Be24At(0) : 0;
+  if (tempo != 0) {
     tempoChangeExact_ = exact;
     tempoChangeTick_ = currentTick_;
-    currentTempo_ = platform::ByteReader(event.data, event.length).Be24At(0);
+    currentTempo_ = tempo;
   }
   return mpOk;
 }

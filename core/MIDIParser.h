@@ -78,7 +78,8 @@ public:
   TMidiParserResult LoadFile(const std::string& path);
   // The same for a file already in memory (the bytes are copied).
   TMidiParserResult LoadImage(const uint8_t* bytes, size_t size);
-  // Checks the image, builds the track table and the tempo map, and rewinds.
+  // Checks the image, builds the track table and the tempo map (a tempo event of 0 is none: the tempo before
+  // it holds on), and rewinds.
   TMidiParserResult Parse();
 
   // A variable-length quantity at bytes, at most available bytes long. Returns the number of bytes used,
@@ -110,6 +111,10 @@ public:
   uint32_t TicksPerSecond() const { return ticksPerSecond_; }
   uint32_t MsDivisor() const { return msDivisor_; }
   const std::vector<TTempoPoint>& TempoMap() const { return tempoMap_; }
+  // Why the last LoadFile or LoadImage refused its file with mpBadFormat, in the user's language, when there
+  // is more to say than that it is no Standard MIDI File (a tempo event of another length than 3); empty
+  // otherwise. A refused load leaves the parser as it was but for this.
+  const std::string& Refusal() const { return refusal_; }
   size_t ImageSize() const { return image_.size(); }
 
 private:
@@ -150,6 +155,7 @@ private:
   std::vector<std::pair<uint64_t, uint32_t>> queue_;
   uint32_t brokenTracks_ = 0;
   uint64_t currentTime_ = 0;  // the current tick without wrapping
+  std::string refusal_;
 };
 
 }  // namespace MIDIParser

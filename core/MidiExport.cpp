@@ -259,10 +259,17 @@ void ExportNotesToMid(const TNotes& notes, hmid& out) {
   std::array<uint32_t, 256> lastTick{};
   std::array<uint8_t, 17> lastProgram;
   lastProgram.fill(255);
+  // A gap longer than a delta time holds (2^28 - 1 ticks: 2.2 s at a microsecond a quarter note) goes on
+  // through empty text events, so that no event comes early.
   auto putDelta = [&](uint8_t track, uint32_t tick) {
-    const uint32_t delta = std::min(tick - lastTick[track], kLargestDelta);
-    out.PutDelta(track, delta);
-    lastTick[track] += delta;
+    tick = std::max(tick, lastTick[track]);
+    while (tick - lastTick[track] > kLargestDelta) {
+      out.PutDelta(track, kLargestDelta);
+      out.EmptyText(track);
+      lastTick[track] += kLargestDelta;
+    }
+    out.PutDelta(track, tick - lastTick[track]);
+    lastTick[track] = tick;
   };
 
   std::vector<WrittenNote> kept;
@@ -287,7 +294,9 @@ void ExportNotesToMid(const TNotes& notes, hmid& out) {
     const std::vector<uint8_t> channels = ChannelsForBends(channelNotes);
     for (size_t i = 0; i < kept.size(); ++i) kept[i].channel = channels[i];
   }
-  const std::unordered_map<const TNote*, uint32_t> earlierEnds = EndsBeforeOtherTracks(kept);
+  // A MIDI file read from disk is written as it sounds, its tracks' cuts included.
+  const std::unordered_map<const TNote*, uint32_t> earlierEnds =
+      notes.fromMidiFile ? std::unordered_map<const TNote*, uint32_t>{} : EndsBeforeOtherTracks(kept);
   std::unordered_map<const TNote*, const WrittenNote*> placeOf;
   placeOf.reserve(kept.size());
   for (const WrittenNote& n : kept) placeOf.emplace(n.note, &n);

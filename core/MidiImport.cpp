@@ -1,6 +1,7 @@
 #include "core/MidiImport.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <map>
 #include <new>
 #include <vector>
@@ -9,6 +10,7 @@
 #include "core/NoSteadyBeat.h"
 #include "core/TNotes.h"
 #include "core/TempoMap.h"
+#include "platform/base/Translation.h"
 
 using namespace MIDIParser;
 
@@ -44,9 +46,17 @@ KeyIndex IndexOf(int32_t chunk, uint8_t key, uint8_t channel) {
   return (uint64_t(uint32_t(chunk)) << 11) | (uint64_t(key) << 4) | channel;
 }
 
+// A time in samples as seconds with three decimals.
+std::string SecondsText(uint64_t samples) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.3f", static_cast<double>(samples) / kSampleRate);
+  return text;
+}
+
 class Importer {
 public:
-  Importer(TNotes& notes, TMidiParser& parser) : notes_(notes), parser_(parser) {}
+  Importer(TNotes& notes, TMidiParser& parser, MidiImportReport& report)
+      : notes_(notes), parser_(parser), report_(report) {}
 
   TMidiParserResult Run();
 
@@ -58,8 +68,12 @@ private:
   // The signature event as the file holds it, with the document's values it gave.
   static void Keep(TSignatureAsRead& kept, const TMidiEvent& event, int32_t first, int32_t second);
 
+  // Tells why a note at this time refuses the file: the document cannot hold it.
+  void TellNoteTooLate(uint64_t time);
+
   TNotes& notes_;
   TMidiParser& parser_;
+  MidiImportReport& report_;
   std::map<KeyIndex, KeyPlaying> playing_;
   // Notes come complete at their ends, out of start order once tracks or lengths differ: they join the
   // document together at the end.
@@ -74,8 +88,17 @@ private:
   void TakeTempoMap();
 };
 
+void Importer::TellNoteTooLate(uint64_t time) {
+  report_.refusal = platform::Fill(
+      platform::Tr("core", "Нота в %1 с лежит дальше, чем вмещает документ (%2 с)."),
+      {SecondsText(time), SecondsText(kLastTime)});
+}
+
 bool Importer::Close(std::map<KeyIndex, KeyPlaying>::iterator playing, uint64_t end) {
-  if (end > kLastEnd) return false;
+  if (end > kLastEnd) {
+    TellNoteTooLate(end);
+    return false;
+  }
   const KeyIndex index = playing->first;
   const int32_t chunk = static_cast<int32_t>(index >> 11);
   const uint8_t key = static_cast<uint8_t>((index >> 4) & 0x7F);
@@ -117,7 +140,12 @@ bool Importer::OnMeta(const TMidiEvent& event) {
       if (!haveTimeSignature_ && event.length == 4) {
         // The beat is 2 to this power; beyond 2^30 it is no number the program can show or keep as it is,
         // and a meter written back from anything else would be another meter.
-        if (event.data[1] > kLargestBeatPower) return false;
+        if (event.data[1] > kLargestBeatPower) {
+          report_.refusal = platform::Fill(
+              platform::Tr("core", "Размер %1/2^%2: знаменатель размера не бывает больше 2^30."),
+              {std::to_string(event.data[0]), std::to_string(event.data[1])});
+          return false;
+        }
         haveTimeSignature_ = true;
         notes_.meterNumerator = event.data[0];
         notes_.meterDenominator = event.data[1];
@@ -160,8 +188,15 @@ void Importer::TakeTempoMap() {
     if (meters.empty() && tick > 0 && !(meter == Meter{})) changes = true;  // 4/4 until then
     meters.push_back({tick / division, meter});
   }
+  // A map outside music (a tempo of a microsecond a quarter note puts a million bars into a second) is not
+  // taken, and the reader is told; a steady one too, whose bars the document then counts at music's tempo.
+  TempoMap map = TempoMap::FromTempoChanges(tempos, meters);
+  if (!map.WithinMusic(parser_.TotalTicks() / division)) {
+    report_.tempoOutsideMusic = true;
+    return;
+  }
   if (!changes) return;
-  notes_.tempoMap = TempoMap::FromTempoChanges(tempos, meters);
+  notes_.tempoMap = std::move(map);
   notes_.tempoMapDivision = static_cast<int32_t>(parser_.Division());
 }
 
@@ -183,6 +218,7 @@ TMidiParserResult Importer::Run() {
   notes_.tempoMap.reset();
   notes_.tempoMapDivision = 0;
   notes_.noSteadyBeat = false;
+  notes_.fromMidiFile = false;
 
   TMidiEvent event;
   while (parser_.NextTimedEvent(event) == mpOk) {
@@ -202,7 +238,10 @@ TMidiParserResult Importer::Run() {
         const uint8_t velocity = event.data2 & 0x7F;
         if (velocity == 0) break;
         // A note the document cannot place where it lies (it would be moved, and shortened) refuses the file.
-        if (time > kLastTime) return mpBadFormat;
+        if (time > kLastTime) {
+          TellNoteTooLate(time);
+          return mpBadFormat;
+        }
         playing_.emplace(index, KeyPlaying{int32_t(time), programs_[event.status & 0x0F], velocity});
         break;
       }
@@ -221,27 +260,34 @@ TMidiParserResult Importer::Run() {
   while (!playing_.empty())
     if (!Close(playing_.begin(), end)) return mpBadFormat;
   notes_.NewNotes(made_);
+  notes_.fromMidiFile = true;
   TakeTempoMap();
   return mpOk;
 }
 
 }  // namespace
 
-TMidiParserResult ImportMidiNotes(TNotes& notes, TMidiParser& parser) {
+TMidiParserResult ImportMidiNotes(TNotes& notes, TMidiParser& parser, MidiImportReport* report) {
+  MidiImportReport told;
+  if (!report) report = &told;
+  *report = {};
   if (parser.TrackCount() == 0) {
     notes.Clear();
     return mpOk;
   }
   try {
-    return Importer(notes, parser).Run();
+    return Importer(notes, parser, *report).Run();
   } catch (const std::bad_alloc&) {
     return mpNoMemory;
   }
 }
 
-TMidiParserResult ImportMidiFile(TNotes& notes, const std::string& path) {
+TMidiParserResult ImportMidiFile(TNotes& notes, const std::string& path, MidiImportReport* report) {
   TMidiParser parser;
   const TMidiParserResult loaded = parser.LoadFile(path);
-  if (loaded != mpOk) return loaded;
-  return ImportMidiNotes(notes, parser);
+  if (loaded != mpOk) {
+    if (report) *report = {parser.Refusal(), false};
+    return loaded;
+  }
+  return ImportMidiNotes(notes, parser, report);
 }

@@ -146,6 +146,7 @@ TNotes& TNotes::operator=(const TNotes& source) {
   tempoMap = source.tempoMap;
   tempoMapDivision = source.tempoMapDivision;
   noSteadyBeat = source.noSteadyBeat;
+  fromMidiFile = source.fromMidiFile;
   return *this;
 }
 
@@ -382,4 +383,5 @@ void TNotes::Load(TBaseStream& s) {
   tempoMap.reset();
   tempoMapDivision = 0;
   noSteadyBeat = false;
+  fromMidiFile = false;
 }

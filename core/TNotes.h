@@ -35,6 +35,10 @@ public:
   // or a tempo is set by hand. Not part of the stored record (the ".wne" addition and the MIDI file's
   // marker carry it).
   bool noSteadyBeat = false;
+  // The notes were read from a MIDI file: they are written back as the file held them, also where a note
+  // off of one track cuts another track's note of its key (a player merging the tracks cuts it as it cut
+  // the original), which the program's own notes are kept from. Not part of the stored record.
+  bool fromMidiFile = false;
   TNoteMap keyMaps[256];                // entry k indexes the notes whose key is k
 
   TNotes();

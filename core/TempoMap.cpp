@@ -287,14 +287,14 @@ size_t TempoMap::RunOf(double quarter) const {
   return after == runs_.begin() ? 0 : static_cast<size_t>(after - runs_.begin()) - 1;
 }
 
-bool TempoMap::WithinMusic() const {
+bool TempoMap::WithinMusic(double endQuarter) const {
   // The tempo over a stretch of one bar is slowest or fastest where the stretch starts or ends at a knot
   // (between knots it changes steadily), so those stretches are all there is to check; the music starts
   // at 0.
   for (const TempoKnot& knot : knots_) {
     const double bar = BarAtQuarter(knot.quarter).meter.BarQuarters();
     for (const double from : {knot.quarter, knot.quarter - bar}) {
-      if (from < 0) continue;
+      if (from < 0 || !(from < endQuarter)) continue;
       const double tempo = bar * 60.0 / (SecondsAt(from + bar) - SecondsAt(from));
       if (!(tempo >= kSlowestMusicTempo && tempo <= kFastestMusicTempo)) return false;
     }

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <vector>
 
@@ -132,8 +133,9 @@ public:
   double TempoAt(double seconds) const;
   double MainTempo() const;
 
-  // Whether the tempo over every stretch of one bar lies within kSlowestMusicTempo..kFastestMusicTempo.
-  bool WithinMusic() const;
+  // Whether the tempo over every stretch of one bar that begins before `endQuarter` (the music's end)
+  // lies within kSlowestMusicTempo..kFastestMusicTempo.
+  bool WithinMusic(double endQuarter = std::numeric_limits<double>::infinity()) const;
 
   // The bar that holds the quarter (every quarter lies in exactly one bar; quarters before 0, and one that
   // is not a number, lie in the first bar; bar numbers beyond 64 bits stop at the last one), and the first

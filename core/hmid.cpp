@@ -29,6 +29,12 @@ void hmid::PutDelta(uint8_t track, uint32_t ticks) {
   AppendVarLen(tracks[track].events, ticks);
 }
 
+void hmid::EmptyText(uint8_t track) {
+  EnsureTrack(track);
+  const uint8_t bytes[3] = {0xFF, 0x01, 0x00};
+  AppendBytes(tracks[track].events, bytes, 3);
+}
+
 void hmid::NoteOn(uint8_t track, uint8_t note, uint8_t velocity, uint8_t channel) {
   EnsureTrack(track);
   const uint8_t bytes[3] = {Status(0x90, track, channel), note, velocity};

@@ -53,6 +53,8 @@ public:
   void ControlChange(uint8_t track, uint8_t controller, uint8_t value, uint8_t channel);
   // A pitch bend of 0..16383, 8192 the centre.
   void PitchBend(uint8_t track, uint16_t value, uint8_t channel);
+  // An empty text event (FF 01 00), which readers pass over: it carries a gap longer than one delta time on.
+  void EmptyText(uint8_t track);
   // Nothing when the track does not exist and the name is empty.
   void SetTrackName(uint8_t track, const std::string& name);
 

@@ -49,6 +49,7 @@ TempoMapChunkRead DecodeTempoMapChunk(const std::vector<uint8_t>& bytes, std::op
   if (in.Failed() || !in.AtEnd()) return kDamaged;
   std::optional<TempoMap> made = TempoMap::FromParts(knots, meters, pickup);
   if (!made) return kDamaged;
+  if (!made->WithinMusic()) return TempoMapChunkRead::kOutsideMusic;
   map = std::move(made);
   division = static_cast<int32_t>(ticks);
   return TempoMapChunkRead::kRead;

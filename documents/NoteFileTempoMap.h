@@ -19,6 +19,7 @@ enum class TempoMapChunkRead {
   kRead,
   kLaterVersion,  // a later program's map: skipped, nothing set
   kDamaged,       // cut short, or parts that cannot be a map's: nothing set
+  kOutsideMusic,  // a map whose tempo over some bar no music has (TempoMap::WithinMusic): nothing set
 };
 TempoMapChunkRead DecodeTempoMapChunk(const std::vector<uint8_t>& bytes, std::optional<TempoMap>& map,
                                       int32_t& division);

@@ -75,9 +75,13 @@ void MakeMidiData(const TPtr<TGSData>& source, const TPtr<TNotes>& notes, const 
 
 void LoadMidiFile(const std::string& path, TPtr<TMidData>& out) {
   TPtr<TNotes> notes = TPtr<TNotes>::New();
-  if (ImportMidiFile(*notes, path) != MIDIParser::mpOk) throw std::runtime_error(kMidiReadErrorText);
+  MidiImportReport report;
+  if (ImportMidiFile(*notes, path, &report) != MIDIParser::mpOk)
+    throw std::runtime_error(report.refusal.empty() ? std::string(kMidiReadErrorText.Shown())
+                                                    : kMidiReadErrorText + "\n" + report.refusal);
   TPtr<TMidData> document = TPtr<TMidData>::New();
   document->notes = std::move(notes);
+  document->tempoOutsideMusic = report.tempoOutsideMusic;
   document->Update();
   document->SetFileName(path);
   out = std::move(document);

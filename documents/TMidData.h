@@ -18,6 +18,8 @@ public:
   // Empty for notes from a MIDI file or from the real-time recognizer.
   TPtr<TGSData> source;
   TPtr<TNotes> notes;
+  // Read from a file whose tempo lies outside music's: its tempo map was not taken (kTempoOutsideMusicText).
+  bool tempoOutsideMusic = false;
 
   TMidData();
   ~TMidData() override;
@@ -40,5 +42,6 @@ public:
 void MakeMidiData(const TPtr<TGSData>& source, const TPtr<TNotes>& notes, const std::string& name,
                   TPtr<TMidData>& out);
 // Reads a Standard MIDI File (also inside RIFF "RMID") into a new document without GS source that takes
-// the path. Throws "Ошибка чтения MIDI-файла"; out is unchanged on failure.
+// the path. Throws "Ошибка чтения MIDI-файла", with why on a second line when the reader says more than
+// that it is no MIDI file; out is unchanged on failure.
 void LoadMidiFile(const std::string& path, TPtr<TMidData>& out);

@@ -98,6 +98,7 @@ bool ApplyAddition(const NoteFileAddition& addition, hNEData& document) {
         document.notes->tempoMap = std::move(made);
         document.notes->tempoMapDivision = division;
       }
+      document.tempoOutsideMusic = result == TempoMapChunkRead::kOutsideMusic;
       map = true;
       take(i, result == TempoMapChunkRead::kDamaged);
     } else if (IsTag(chunk, kNoSteadyBeatTag) && !noSteadyBeat) {

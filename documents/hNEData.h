@@ -25,6 +25,9 @@ public:
   TPtr<TNotes> notes;
   // Set by LoadNoteEditorFile when the file's addition was damaged: the notes opened without what it held.
   bool additionDamaged = false;
+  // Set likewise when the file's tempo map lies outside music's: the notes opened without it
+  // (kTempoOutsideMusicText).
+  bool tempoOutsideMusic = false;
   // The addition as the file held it, so that a save writes back, byte for byte and in its place, what
   // this program does not read there: chunks of tags it does not know, and chunks of its own tags in a
   // later version (or a second one of a tag). Such a chunk of a known tag stands beside what the notes

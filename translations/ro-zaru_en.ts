@@ -2339,6 +2339,22 @@ Create it?</translation>
         <source>Устойчивая доля не найдена</source>
         <translation>No steady beat found</translation>
     </message>
+    <message>
+        <source>Темп файла &lt;%1&gt; выходит за пределы от 1 до 1000 четвертей в минуту на такт: такты и доли файла не прочитаны, ноты открыты без них.</source>
+        <translation>The tempo of the file &lt;%1&gt; lies outside 1 to 1000 quarter notes a minute over a bar: the file&apos;s bars and beats were not read, and the notes are open without them.</translation>
+    </message>
+    <message>
+        <source>Нота в %1 с лежит дальше, чем вмещает документ (%2 с).</source>
+        <translation>A note at %1 s lies beyond what a document holds (%2 s).</translation>
+    </message>
+    <message>
+        <source>Размер %1/2^%2: знаменатель размера не бывает больше 2^30.</source>
+        <translation>Time signature %1/2^%2: no time signature has a denominator above 2^30.</translation>
+    </message>
+    <message>
+        <source>Длина события темпа — %1, а должна быть 3 байта.</source>
+        <translation>A tempo event is %1 bytes long; it must be 3.</translation>
+    </message>
 </context>
 <context>
     <name>documents</name>

@@ -5,6 +5,7 @@
 #include <ctime>
 #include <stdexcept>
 
+#include "core/DocumentTempoMap.h"
 #include "core/ObjectFile.h"
 #include "core/ProductInfo.h"
 #include "core/TBaseStream.h"
@@ -59,11 +60,7 @@ std::optional<ScoreKey> DocumentKeyOf(const TNotes& notes) {
   return ScoreKey{std::clamp<int>(notes.keySignature, -7, 7), notes.minor != 0};
 }
 
-TempoMap DocumentMapOf(const TNotes& notes) {
-  if (notes.tempoMap) return *notes.tempoMap;
-  const int denominator = notes.meterDenominator < 7 ? 1 << notes.meterDenominator : 4;
-  return TempoMap::Steady(notes.tempo, Meter{notes.meterNumerator, denominator});
-}
+TempoMap DocumentMapOf(const TNotes& notes) { return DocumentTempoMap(notes); }
 
 std::string NotationFileBytes(const TNotes& notes, const TempoMap& map, const NotationOptions& options,
                               NotationFormat format) {

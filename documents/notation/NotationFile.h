@@ -28,8 +28,8 @@ std::string NotationFileBytes(const TNotes& notes, const TempoMap& map, const No
 // none for C major.
 std::optional<ScoreKey> DocumentKeyOf(const TNotes& notes);
 
-// The document's tempo map: the beats found in its recording, or else its tempo and meter, steady from
-// time 0.
+// The document's tempo map: the beats found in its recording, or else its tempo (within music's) and meter,
+// steady from time 0 (DocumentTempoMap).
 TempoMap DocumentMapOf(const TNotes& notes);
 
 // Writes the file as every save is written (SaveObjectToFile): a new file replaces the target only when

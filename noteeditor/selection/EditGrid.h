@@ -13,8 +13,7 @@
 #include "core/TNotes.h"
 #include "core/TempoMap.h"
 
-// The document's time grid: the map it holds when one was found or corrected, else a steady grid of its
-// own tempo and meter (the MIDI header's).
+// The document's time grid (DocumentTempoMap), a steady 120 in 4/4 without a document.
 TempoMap DocumentTempoMap(const TNotes* notes);
 
 class TEditGrid {

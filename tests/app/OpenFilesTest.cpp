@@ -9,6 +9,7 @@
 #include "app/OpenDocument.h"
 #include "app/iMDIchld.h"
 #include "core/wGenData.h"
+#include "documents/TMidData.h"
 #include "documents/TQUILState.h"
 #include "documents/TWinData.h"
 #include "documents/hNEData.h"
@@ -187,6 +188,91 @@ TEST_F(OpenFilesTest, ANoteEditorFileWithADamagedAdditionOpensItsNotesAndSaysSo)
                                "> повреждено и не прочитано: ноты открыты без него.");
   ASSERT_EQ(Windows().size(), 1u);
   EXPECT_EQ(Windows()[0].first, dkNoteEditor);
+}
+
+// A one-track MIDI file (format 0, 96 ticks a quarter) of the track's events in hex.
+std::vector<uint8_t> MidiFileOf(const std::string& hex) {
+  std::vector<uint8_t> events;
+  for (size_t i = 0; i + 1 < hex.size(); i += 3) events.push_back(static_cast<uint8_t>(std::stoi(hex.substr(i, 2), nullptr, 16)));
+  std::vector<uint8_t> file = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0, 96, 'M', 'T', 'r', 'k'};
+  for (int shift = 24; shift >= 0; shift -= 8) file.push_back(static_cast<uint8_t>(events.size() >> shift));
+  file.insert(file.end(), events.begin(), events.end());
+  return file;
+}
+
+// A MIDI file refused for a reason the reader knows says it on a second line under the reader's text.
+TEST_F(OpenFilesTest, AMidiFileRefusedForAReasonSaysWhatIsWrong) {
+  const struct {
+    const char* file;
+    const char* track;
+    const char* reason;
+  } cases[] = {
+      {"meter.mid", "00 FF 58 04 FF FF 18 08 00 90 3C 40 60 80 3C 00 00 FF 2F 00",
+       "Размер 255/2^255: знаменатель размера не бывает больше 2^30."},
+      {"tempo.mid", "00 FF 51 01 07 00 90 3C 40 60 80 3C 00 00 FF 2F 00",
+       "Длина события темпа — 1, а должна быть 3 байта."},
+      // Tick 560000 at 16.777215 s a quarter.
+      {"late.mid", "00 FF 51 03 FF FF FF A2 97 00 90 3C 40 60 80 3C 00 00 FF 2F 00",
+       "Нота в 97867.087 с лежит дальше, чем вмещает документ (97391.549 с)."},
+  };
+  StartMain();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    rztest::WriteFileBytes(dir / c.file, MidiFileOf(c.track));
+    boxes.clear();
+    OpenFile(dir / c.file);
+    Pump();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, std::string("Ошибка чтения MIDI-файла\n") + c.reason);
+    EXPECT_TRUE(main->DocumentWindows().empty());
+  }
+}
+
+// A MIDI file of a microsecond a quarter note and a note editor file whose map runs a million million
+// quarters a second open their notes, without the bars no music has, and say so; a MIDI file whose tempo
+// event says 0 opens with its notes apart, as one without that event.
+TEST_F(OpenFilesTest, FilesWhoseTempoLiesOutsideMusicOpenTheirNotesAndSaySo) {
+  // One note of 3 s: 288,000,000 ticks of 1/96 microsecond.
+  rztest::WriteFileBytes(dir / "fast.mid", MidiFileOf("00 FF 51 03 00 00 01 00 90 3C 40 81 89 AA 90 00 80 3C 00 00 FF 2F 00"));
+  TPtr<TNotes> notes = TPtr<TNotes>::New();
+  notes->NewNote(22050, 44100, 40, 100, 0, 1, 1);
+  notes->tempoMap = TempoMap::FromParts({{0, 0}, {1e12, 1}}, {{0, {4, 4}}}, 0);
+  ASSERT_TRUE(notes->tempoMap);
+  MakeNoteEditorData(TPtr<TGSData>(), notes, "fast")->WriteFile(dir / "fast.wne");
+  std::string zero = "00 FF 51 03 00 00 00 ";
+  for (int i = 0; i < 8; ++i) zero += "00 90 3C 40 60 80 3C 00 ";
+  rztest::WriteFileBytes(dir / "zero.mid", MidiFileOf(zero + "00 FF 2F 00"));
+  StartMain();
+  for (const char* file : {"fast.mid", "fast.wne", "zero.mid"}) {
+    SCOPED_TRACE(file);
+    boxes.clear();
+    OpenFile(dir / file);
+    Pump();
+    const bool told = std::string(file) != "zero.mid";
+    ASSERT_EQ(boxes.size(), told ? 1u : 0u);
+    if (told) {
+      EXPECT_EQ(boxes[0].text, "Темп файла <" + Canonical(dir / file) +
+                                   "> выходит за пределы от 1 до 1000 четвертей в минуту на такт: такты и доли файла "
+                                   "не прочитаны, ноты открыты без них.");
+    }
+    ASSERT_EQ(main->DocumentWindows().size(), 1u);
+    const TPtr<TWinData> opened = main->DocumentWindows().front()->Document();
+    const TNotes* read = nullptr;
+    if (auto midi = opened.DynamicCast<TMidData>()) read = midi->notes.Get();
+    if (auto editor = opened.DynamicCast<hNEData>()) read = editor->notes.Get();
+    ASSERT_NE(read, nullptr);
+    EXPECT_FALSE(read->tempoMap.has_value());
+    EXPECT_EQ(read->notes.size(), std::string(file) == "zero.mid" ? 8u : 1u);
+    if (std::string(file) == "fast.mid") {
+      EXPECT_EQ(read->notes[0]->EndTime(), 3 * 22050);
+    }
+    if (std::string(file) == "zero.mid") {
+      EXPECT_EQ(read->notes.back()->StartTime(), 7 * 11025);
+    }
+    opened->saved = true;
+    main->DocumentWindows().front()->SubWindow()->close();
+    Pump();
+  }
 }
 
 TEST_F(OpenFilesTest, AFileOfNoKnownTypeIsRefusedWithItsName) {

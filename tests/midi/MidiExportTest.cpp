@@ -1,6 +1,7 @@
 // MIDI export of notes: what each note and header value becomes in the file, the notes that are left out,
 // and whole files read back by mido and midicsv.
 #include "core/MidiExport.h"
+#include "core/MidiImport.h"
 #include "core/MIDIParser.h"
 #include "core/MidiVelocity.h"
 
@@ -521,24 +522,40 @@ TEST(MidiExport, NotesOfOneKeyInOtherTracksAreNeverCutByTheirNoteOffs) {
   EXPECT_EQ(CutNotes(dir / "dense.mid"), "300 0\n");
 }
 
-// A file whose tracks cut each other's notes (as files written before did) is mended by reading and saving
-// it: rz-midi's copy sounds every note.
-TEST(MidiExport, ACopyByRzMidiSoundsTheNotesTheOriginalCut) {
+// A file read from disk is saved as it sounds: where a note off of one track cuts another track's note of
+// its key (as files of other writers do), rz-midi's copy cuts it too, a note that starts before the cut
+// note in another track included; only the program's own notes are kept from such cuts.
+TEST(MidiExport, ACopyByRzMidiCutsTheNotesTheOriginalCut) {
   rztest::TempDir dir;
   const std::string original = dir / "cut.mid", copy = dir / "copy.mid";
   smftest::MustRun(std::string(rztest::Python()) + " -c " +
                    ShellQuote("import mido, sys\n"
                               "f = mido.MidiFile(ticks_per_beat=120)\n"
                               "f.tracks.append(mido.MidiTrack())\n"
-                              "for on, off in ((240, 480), (0, 240)):\n"
+                              "notes = {1: [(60, 240, 480), (62, 0, 480), (64, 120, 480), (65, 0, 100)],\n"
+                              "         2: [(60, 0, 240), (62, 120, 240), (64, 0, 240), (65, 200, 300)]}\n"
+                              "for track in (1, 2):\n"
                               "  t = mido.MidiTrack(); f.tracks.append(t)\n"
-                              "  t.append(mido.Message('note_on', note=60, velocity=90, time=on))\n"
-                              "  t.append(mido.Message('note_off', note=60, velocity=0, time=off - on))\n"
+                              "  events = sorted([(on, 'note_on', k) for k, on, off in notes[track]] +\n"
+                              "                  [(off, 'note_off', k) for k, on, off in notes[track]])\n"
+                              "  last = 0\n"
+                              "  for tick, kind, key in events:\n"
+                              "    t.append(mido.Message(kind, note=key, velocity=90 if kind == 'note_on' else 0,\n"
+                              "                          time=tick - last))\n"
+                              "    last = tick\n"
                               "f.save(sys.argv[1])\n") +
                    " " + ShellQuote(original));
-  ASSERT_EQ(CutNotes(original), "2 1\n1 0 60 240 480 0\n");
+  const std::string cuts = CutNotes(original);
+  ASSERT_EQ(cuts.rfind("8 2\n", 0), 0u) << cuts;
   const rztest::RunResult run =
       rztest::Run(ShellQuote(rztest::ToolPath("rz-midi")) + " " + ShellQuote(original) + " " + ShellQuote(copy));
   ASSERT_EQ(run.status, 0) << run.output;
-  EXPECT_EQ(CutNotes(copy), "2 0\n");
+  EXPECT_EQ(CutNotes(copy), cuts);
+  // A copy of the notes read (the note editor's, say) is saved as they are.
+  TNotes read;
+  ASSERT_EQ(ImportMidiFile(read, original), MIDIParser::mpOk);
+  TNotes copied;
+  copied = read;
+  rztest::WriteFileBytes(dir / "copied.mid", Exported(copied));
+  EXPECT_EQ(CutNotes(dir / "copied.mid"), cuts);
 }

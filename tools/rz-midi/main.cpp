@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "core/DocumentTempoMap.h"
 #include "core/FileReplace.h"
 #include "core/MidiExport.h"
 #include "core/MidiImport.h"
@@ -29,11 +30,13 @@ namespace {
 // The reader's message, as the program shows it for a MIDI file it cannot open.
 constexpr platform::TText kReadErrorText = RZ_TEXT("rz-midi", "Ошибка чтения MIDI-файла");
 
-// Why the reader refused the file, on the line below the reader's message.
-std::string RefusalReason(MIDIParser::TMidiParserResult code, const std::string& path) {
+// Why the reader refused the file, on the line below the reader's message: what is wrong with it when the
+// reader says so.
+std::string RefusalReason(MIDIParser::TMidiParserResult code, const std::string& path, const MidiImportReport& report) {
   switch (code) {
     case MIDIParser::mpNoMemory: return Tr("rz-midi", "Не хватает памяти.");
-    case MIDIParser::mpBadFormat: return Tr("rz-midi", "Это не стандартный MIDI-файл.");
+    case MIDIParser::mpBadFormat:
+      return report.refusal.empty() ? std::string(Tr("rz-midi", "Это не стандартный MIDI-файл.")) : report.refusal;
     case MIDIParser::mpCannotOpen: return WithSystemReason(CannotOpenToReadText(path), ReadingRefusal(path));
     default: return Tr("rz-midi", "Файл кончается раньше, чем его данные.");
   }
@@ -155,11 +158,13 @@ int main(int argc, char** argv) {
     return 1;
   }
   TNotes notes;
-  const MIDIParser::TMidiParserResult code = ImportMidiFile(notes, in);
+  MidiImportReport report;
+  const MIDIParser::TMidiParserResult code = ImportMidiFile(notes, in, &report);
   if (code != MIDIParser::mpOk) {
-    std::fprintf(stderr, "%s: %s\n%s\n", in, kReadErrorText.Shown(), RefusalReason(code, in).c_str());
+    std::fprintf(stderr, "%s: %s\n%s\n", in, kReadErrorText.Shown(), RefusalReason(code, in, report).c_str());
     return 1;
   }
+  if (report.tempoOutsideMusic) std::fprintf(stderr, "%s\n", platform::Fill(kTempoOutsideMusicText.Shown(), {in}).c_str());
   if (quantize) QuantizeDocument(notes, notation::DocumentMapOf(notes), *quantize);
   const bool written = notation::NotationFormatOf(out) != notation::NotationFormat::None
                            ? WriteNotation(notes, in, out, key)

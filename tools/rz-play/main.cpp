@@ -57,8 +57,11 @@ int main(int argc, char** argv) {
   if (path.empty()) return Usage();
 
   TPtr<TNotes> notes = TPtr<TNotes>::New();
-  if (ImportMidiFile(*notes, path) != MIDIParser::mpOk) {
+  MidiImportReport report;
+  if (ImportMidiFile(*notes, path, &report) != MIDIParser::mpOk) {
     std::fprintf(stderr, "%s\n", platform::Fill(Tr("rz-play", "Ошибка чтения MIDI-файла: %1"), {path}).c_str());
+    // What is wrong with the file, when the reader says so.
+    if (!report.refusal.empty()) std::fprintf(stderr, "%s\n", report.refusal.c_str());
     return 1;
   }
 
