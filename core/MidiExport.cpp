@@ -215,7 +215,9 @@ void WriteTempoMap(const MidiTempoEvents& map, hmid& out, int division) {
 
 }  // namespace
 
-void ExportNotesToMid(const TNotes& notes, hmid& out) {
+namespace {
+
+void WriteNotes(const TNotes& notes, hmid& out, std::unordered_map<const TNote*, uint8_t>* channelsOut) {
   out.copyright = notes.copyright;
   const FileTempo tempo = ChooseTempo(notes.tempo);
   out.tempo = static_cast<int32_t>(tempo.microseconds);
@@ -293,6 +295,10 @@ void ExportNotesToMid(const TNotes& notes, hmid& out) {
     for (const WrittenNote& n : kept) channelNotes.push_back({n.start, n.end, n.channel, IsBent(*n.note)});
     const std::vector<uint8_t> channels = ChannelsForBends(channelNotes);
     for (size_t i = 0; i < kept.size(); ++i) kept[i].channel = channels[i];
+  }
+  if (channelsOut) {
+    for (const WrittenNote& n : kept) channelsOut->emplace(n.note, n.channel);
+    return;
   }
   // A MIDI file read from disk is written as it sounds, its tracks' cuts included.
   const std::unordered_map<const TNote*, uint32_t> earlierEnds =
@@ -410,6 +416,17 @@ void ExportNotesToMid(const TNotes& notes, hmid& out) {
     const TPlannedBend& b = planned[nextBend];
     putBend(b.track, b.tick, b.channel, b.value);
   }
+}
+
+}  // namespace
+
+void ExportNotesToMid(const TNotes& notes, hmid& out) { WriteNotes(notes, out, nullptr); }
+
+std::unordered_map<const TNote*, uint8_t> WrittenMidiChannels(const TNotes& notes) {
+  hmid scratch;
+  std::unordered_map<const TNote*, uint8_t> channels;
+  WriteNotes(notes, scratch, &channels);
+  return channels;
 }
 
 void ExportMidi(const TNotes& notes, TBaseStream& sink) {

@@ -46,7 +46,7 @@ TNetworkTeamReport gReport;
 struct TNoteRows {
   int start;  // the note's first frame
   int band;   // -3 .. 84: MIDI note 24 + band
-  const TNetworkNote* note;
+  const TNetworkBentNote* note;
   int first;  // first row
   int end;    // row after the last
   int16_t level;
@@ -118,20 +118,26 @@ void TNetworkGsWriter::WriteReadyRows() {
 }
 
 TGsNoteExtras TNetworkGsWriter::Finish() {
-  const std::vector<TNetworkNote> notes = maker_.Finish();
+  std::vector<TNetworkBentNote> notes;
+  if (bends_) {
+    notes = BendNetworkNotes(maker_.Finish(), bendTracker_);
+  } else {
+    for (const TNetworkNote& n : maker_.Finish()) notes.push_back({n, {}});
+  }
   WriteReadyRows();
   TGsNoteExtras extras;
   if (grid_.rows <= 0) return extras;
   // The rows of every note, band by band in time order, so that notes of one band stay apart.
   std::vector<TNoteRows> rows;
   rows.reserve(notes.size());
-  for (const TNetworkNote& n : notes) {
+  for (const TNetworkBentNote& bent : notes) {
+    const TNetworkNote& n = bent.note;
     const int band = n.key - kNetworkKeyOfBand0;
     const long long start = static_cast<long long>(n.start) * kNetworkFrameHop;
     const long long end = static_cast<long long>(n.start + n.frames) * kNetworkFrameHop;
     const int first = RowHolding(grid_, start);
     const int last = std::min(std::max(FirstRowFrom(grid_, end), first + 1), grid_.rows);
-    rows.push_back({n.start, band, &n, first, last, DetectorLevel(static_cast<float>(n.amplitude))});
+    rows.push_back({n.start, band, &bent, first, last, DetectorLevel(static_cast<float>(n.amplitude))});
   }
   std::sort(rows.begin(), rows.end(), [](const TNoteRows& a, const TNoteRows& b) {
     return a.band != b.band ? a.band < b.band : a.start < b.start;
@@ -162,16 +168,13 @@ TGsNoteExtras TNetworkGsWriter::Finish() {
   // frame's sample on, and the note starts at its first row.
   for (const TNoteRows& r : rows) {
     TNoteBendPtr bend;
-    if (bends_) {
-      std::vector<int16_t> cents = bendTracker_.BendOf(r.note->start, r.note->frames, r.note->key);
-      if (!cents.empty()) {
-        auto made = std::make_shared<TNoteBend>();
-        made->offset = static_cast<int32_t>(std::lround(static_cast<double>(r.note->start) * kNetworkFrameHop -
-                                                        (grid_.RowStart(r.first) - grid_.from)));
-        made->step = kNetworkFrameHop;
-        made->cents = std::move(cents);
-        bend = std::move(made);
-      }
+    if (!r.note->cents.empty()) {
+      auto made = std::make_shared<TNoteBend>();
+      made->offset = static_cast<int32_t>(std::lround(static_cast<double>(r.note->note.start) * kNetworkFrameHop -
+                                                      (grid_.RowStart(r.first) - grid_.from)));
+      made->step = kNetworkFrameHop;
+      made->cents = r.note->cents;
+      bend = std::move(made);
     }
     if (r.band < 0 || r.band >= kNetworkGsBands)
       extras.notes.push_back({r.first, r.end, static_cast<uint8_t>(r.band), r.level, std::move(bend)});
@@ -198,6 +201,9 @@ std::shared_ptr<const TNetworkModel> RequireNetworkModel() {
   // The files are looked at on every call: the model a process has loaded is kept, but a model folder
   // that has lost its files or holds other ones (or a test pointing RZ_NETWORK_MODEL elsewhere) is
   // reported with what is wrong with which file.
+  // The first load checks them itself (reading and summing the files twice cost a short run a tenth of
+  // its time).
+  if (!TNetworkModel::InstalledIsLoaded()) return TNetworkModel::Installed();
   const std::string folder = FindNetworkModelFolder();
   if (!TNetworkModel::ArePinnedFiles(folder)) return TNetworkModel::Load(folder);
   return TNetworkModel::Installed();

@@ -6,6 +6,9 @@
 // With --load it times what a run costs before its first sample instead: loading the installed model
 // (reading both files, their checksums, the weights' layout), the median and best of 20 loads.
 //   bench_network --load
+// With --frames it writes the frames of a file for study: int32 frames, then note, onset and contour as
+// float32 arrays, row-major.
+//   bench_network --frames FILE OUT
 
 #include <algorithm>
 #include <chrono>
@@ -69,6 +72,17 @@ int main(int argc, char** argv) {
     return 2;
   }
   if (std::string(argv[1]) == "--load") return BenchLoad();
+  if (std::string(argv[1]) == "--frames" && argc == 4) {
+    const std::vector<int16_t> samples = ReadWav(argv[2]);
+    TNetworkRunOptions options;
+    options.contour = true;
+    const TNetworkFrames f = RunNetwork(*TNetworkModel::Installed(), samples.data(), static_cast<long long>(samples.size()), options);
+    std::ofstream out(argv[3], std::ios::binary);
+    out.write(reinterpret_cast<const char*>(&f.frames), 4);
+    for (const std::vector<float>* v : {&f.note, &f.onset, &f.contour})
+      out.write(reinterpret_cast<const char*>(v->data()), static_cast<std::streamsize>(v->size() * sizeof(float)));
+    return out ? 0 : 1;
+  }
   const std::vector<int16_t> samples = ReadWav(argv[1]);
   const auto model = TNetworkModel::Installed();
   TNetworkRunOptions options;

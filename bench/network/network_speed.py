@@ -2,6 +2,7 @@
 """The note network's speed on ten minutes of ensemble music, ours beside the basic-pitch package's own.
 
   network_speed.py BENCH_NETWORK [--seconds 600] [--workers 1] [--kernels avx512,avx2,plain]
+                   [--transcribe RZ_TRANSCRIBE]
 
 Writes a MIDI file of four General MIDI voices (piano chords, a bass line, sustained strings, a flute
 melody) from a fixed seed, renders it with fluidsynth (tests/support/music_material.py) into a WAV file kept
@@ -10,10 +11,15 @@ package are installed (tools/network-reference/make-reference.sh installs them),
 evaluateModel on its WebAssembly backend with one thread on the same file, and prints both figures and
 their ratio. With --kernels, ours runs once on each of the instruction sets named (RZ_NETWORK_KERNELS;
 a set the processor lacks falls back to the next one down, as the program does), the first set named
-being the one compared with the package.
+being the one compared with the package. With --transcribe, the whole road too: rz-transcribe --method 6
+with one worker and its defaults (refined notes, pitch bends and the beat tracker on) over the same file,
+three runs, its CPU time from its start to its exit (reading the file, the network, the notes, the beats,
+writing the MIDI file); and its start-up: the CPU time of a run over a tenth of a second of sound, the
+median of five runs.
 """
 import argparse
 import os
+import statistics
 import random
 import re
 import subprocess
@@ -64,12 +70,24 @@ def ensemble_midi(path, seconds):
     midi.save(path)
 
 
+def child_cpu(command, extra_env):
+    """The user and system CPU seconds of a command run to its end."""
+    env = dict(os.environ)
+    env.update(extra_env)
+    process = subprocess.Popen(command, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    _, status, usage = os.wait4(process.pid, 0)
+    if status != 0:
+        raise SystemExit("%s failed" % command[0])
+    return usage.ru_utime + usage.ru_stime
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("bench_network")
     parser.add_argument("--seconds", type=int, default=600)
     parser.add_argument("--workers", type=int, default=1)
     parser.add_argument("--kernels", default="", help="comma-separated instruction sets to run ours on")
+    parser.add_argument("--transcribe", default="", help="rz-transcribe, to time the whole road as well")
     args = parser.parse_args()
     folder = "/tmp/rz-bench-network"
     os.makedirs(folder, exist_ok=True)
@@ -90,6 +108,18 @@ def main():
         print("ours:    " + ours.strip())
         if our_speed is None:
             our_speed = float(re.search(r"x_realtime_per_cpu_s ([\d.]+)", ours).group(1))
+    if args.transcribe:
+        road = [child_cpu([args.transcribe, wav, os.path.join(folder, "road.mid"), "--method", "6"],
+                          {"RZ_ANALYSIS_WORKERS": "1"}) for _ in range(3)]
+        tiny = os.path.join(folder, "tenth.wav")
+        subprocess.run(["sox", "-n", "-r", "22050", "-c", "1", "-b", "16", tiny, "synth", "0.1", "sine", "440"],
+                       check=True)
+        start = [child_cpu([args.transcribe, tiny, os.path.join(folder, "tenth.mid"), "--method", "6"],
+                           {"RZ_ANALYSIS_WORKERS": "1"}) for _ in range(5)]
+        print("road:    rz-transcribe --method 6, bends and beats on, one worker: cpu_s %s x_realtime_per_cpu_s %s" % (
+            " ".join("%.3f" % c for c in road), " ".join("%.1f" % (args.seconds / c) for c in road)))
+        print("start:   rz-transcribe over 0.1 s: cpu_s median %.3f (%s)" % (
+            statistics.median(start), " ".join("%.3f" % c for c in start)))
     if not os.path.isdir(os.path.join(REFERENCE, "node_modules", "@spotify", "basic-pitch")):
         print("package: not installed (tools/network-reference/make-reference.sh installs it)")
         return

@@ -256,8 +256,9 @@ def read_items(outdir, half):
     return items
 
 
-def run_settings(program, outdir, items, settings, tag, jobs):
-    """{item: (onset F1, on+off F1, errors)} of every item transcribed with the settings."""
+def transcribe_all(program, outdir, items, settings, tag, jobs, score):
+    """{item: score(item name, the MIDI file written)} of every item transcribed with method 6 and the
+    settings (NAME=VALUE)."""
     extra = []
     for s in settings:
         extra += ["--set", s]
@@ -269,12 +270,20 @@ def run_settings(program, outdir, items, settings, tag, jobs):
                              stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
         if run.returncode != 0:
             raise SystemExit(run.stderr)
-        ref = read_notes(os.path.join(outdir, name + ".mid"), False)
-        got = read_notes(est, True)
-        return name, f1s(ref, got) + (errors(ref, got),)
+        return name, score(name, est)
 
     with concurrent.futures.ThreadPoolExecutor(max_workers=jobs) as pool:
         return dict(pool.map(one, items))
+
+
+def run_settings(program, outdir, items, settings, tag, jobs):
+    """{item: (onset F1, on+off F1, errors)} of every item transcribed with the settings."""
+    def score(name, est):
+        ref = read_notes(os.path.join(outdir, name + ".mid"), False)
+        got = read_notes(est, True)
+        return f1s(ref, got) + (errors(ref, got),)
+
+    return transcribe_all(program, outdir, items, settings, tag, jobs, score)
 
 
 def family_rows(items, results):

@@ -2,16 +2,34 @@
 // centres key k on bin 3k + 1, the middle of the key's three (steady tones of every octave read 32 cents
 // sharp on bin 3k). Each frame where a key's note output stands above a floor gets that key's pitch: the
 // contour's strongest bin within two semitones of the key's (nearer bins weighed more, so that a
-// neighbouring note does not pull it), placed between bins by the centroid of the five around it. A note's
-// bend is that pitch's deviation from its key over its frames, gaps filled from the frames beside them,
-// smoothed by a median of 5 frames and a mean of 3; a note whose bend stays within 10 cents (away from its
-// first and last 6 frames, where attacks and releases waver) has none.
+// neighbouring note does not pull it), placed between bins by the centroid of the five around it.
+//
+// The notes as written (BendNetworkNotes): a sound that glides or swings between keys gives notes of
+// neighbouring keys whose pitches read the same where they meet or overlap; they become one note, on the
+// key the sound starts on (or the middle of its course, when it strays beyond the bend range of two
+// semitones from there), bent along its pitch. A note whose pitch lies a semitone or more from its key
+// over its whole course moves to the key it sounds on, so that no note is written a semitone off and bent
+// back. A note's bend is its pitch's deviation from its key over its frames (frames whose pitch lies
+// nearer another note sounding then, or none, filled from the frames beside them), smoothed by a median
+// of 5 frames and a mean of 3; a note gets none unless its bend reaches an audible depth for an audible
+// time away from its first and last frames, where attacks and releases waver.
+//
+// Everything is a function of the frames of the notes' own spans and the notes themselves: a note's
+// bend needs no frame beyond its end.
 #pragma once
 
 #include <cstdint>
 #include <vector>
 
 #include "recognition/network/NetworkFrames.h"
+#include "recognition/network/NetworkNotes.h"
+
+// A note as written: its frames, key and amplitude, and its bend in cents, one point a frame from its first
+// frame (empty: none).
+struct TNetworkBentNote {
+  TNetworkNote note;
+  std::vector<int16_t> cents;
+};
 
 class TNetworkBendTracker {
 public:
@@ -19,8 +37,11 @@ public:
   // 264).
   void Push(int first, int count, const float* note, const float* contour);
   // The bend of a note of `frames` frames from `start` at network key `key` (0..87), in cents: one point
-  // a frame from the note's first frame; empty when it stays within 10 cents or no frame holds a pitch.
+  // a frame from the note's first frame; empty when it is not audible or no frame holds a pitch.
   std::vector<int16_t> BendOf(int start, int frames, int key) const;
+  // The deviation from key `key` in cents of each of the frames [start, start + frames), NaN where a
+  // frame holds no pitch near it.
+  std::vector<double> Deviations(int start, int frames, int key) const;
 
   // The deviation from key `key` in cents of one frame's contour, or NaN when it holds no pitch near it.
   static double DeviationOf(const float* contour, int key);
@@ -32,3 +53,11 @@ private:
   };
   std::vector<TCell> keys_[kNetworkKeys];  // per key, in frame order
 };
+
+// The notes as written, with their bends (see above), in the order of the notes given; joined notes take
+// the place of the first of them.
+std::vector<TNetworkBentNote> BendNetworkNotes(const std::vector<TNetworkNote>& notes,
+                                               const TNetworkBendTracker& pitches);
+
+// The bend of a note from its frames' deviations in cents (NaN: none), or empty when it is not audible.
+std::vector<int16_t> SmoothedBend(std::vector<double> deviations);

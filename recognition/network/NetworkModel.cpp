@@ -428,12 +428,22 @@ bool TNetworkModel::ArePinnedFiles(const std::string& folder) {
   return f.pinnedJson && f.pinnedShard;
 }
 
+namespace {
+
+std::mutex gInstalledLock;
+std::shared_ptr<const TNetworkModel> gInstalled;
+
+}  // namespace
+
 std::shared_ptr<const TNetworkModel> TNetworkModel::Installed() {
-  static std::mutex lock;
-  static std::shared_ptr<const TNetworkModel> model;
-  std::lock_guard<std::mutex> guard(lock);
-  if (!model) model = Load(FindNetworkModelFolder());
-  return model;
+  std::lock_guard<std::mutex> guard(gInstalledLock);
+  if (!gInstalled) gInstalled = Load(FindNetworkModelFolder());
+  return gInstalled;
+}
+
+bool TNetworkModel::InstalledIsLoaded() {
+  std::lock_guard<std::mutex> guard(gInstalledLock);
+  return gInstalled != nullptr;
 }
 
 std::vector<std::string> NetworkModelFolders() {

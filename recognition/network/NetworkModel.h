@@ -103,6 +103,8 @@ public:
   // TNetworkModelError and is tried again at the next call (so a model fetched meanwhile is found).
   // Safe to call from any thread.
   static std::shared_ptr<const TNetworkModel> Installed();
+  // Whether Installed() has loaded the model.
+  static bool InstalledIsLoaded();
 
   const TNetworkWeights& Weights() const { return *weights_; }
 

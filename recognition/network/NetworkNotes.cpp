@@ -17,6 +17,10 @@ constexpr int kKeys = kNetworkNoteKeys;
 constexpr int kEnergyTolerance = 11;
 // The rise of the note output over this many frames may stand in for an onset.
 constexpr int kRiseFrames = 2;
+// The network's note output for the highest keys stays low while they sound (a steady C8 reads 0.29, a
+// piano's 0.2 to 0.3): the refined notes hear them at this share of the frame threshold.
+constexpr int kWeakTopKeys = 4;
+constexpr double kWeakTopKeyShare = 0.6;
 
 size_t At(int frame, int key) { return static_cast<size_t>(frame) * kKeys + key; }
 
@@ -189,6 +193,8 @@ public:
     values_.push_back(value);
   }
   void StartSpending() { spent_.assign(values_.size(), false); }
+  // The note output at or above which a frame of this key is loud.
+  double threshold = 0;
   size_t Size() const { return values_.size(); }
 
   // A place among the kept frames: the run and the index of the value.
@@ -261,7 +267,7 @@ struct TNetworkNoteMaker::TState {
   }
   void Frame(int t, const float* note, const float* onset);
   bool IsAbove(const TKeyFrames& cells, const TKeyFrames::TAt& at) const {
-    return !(static_cast<double>(cells.Value(at)) < settings.frameThreshold) && !cells.Spent(at);
+    return !(static_cast<double>(cells.Value(at)) < cells.threshold) && !cells.Spent(at);
   }
   // The last frame at or above the threshold that a note going forwards from `from` reaches (`from` when
   // none), frames before `limit` only.
@@ -298,8 +304,8 @@ void TNetworkNoteMaker::TState::Frame(int t, const float* note, const float* ons
     const double threshold = settings.onsetThreshold;
     if (static_cast<double>(onset[k]) > threshold || (rise > 0 && rise > threshold * riseMax * (1 - 1e-9)))
       onsets.push_back({static_cast<uint32_t>(At(t, k)), onset[k], rise});
-    if (!(now < settings.frameThreshold)) {
-      TKeyFrames& cells = keys[static_cast<size_t>(k)];
+    TKeyFrames& cells = keys[static_cast<size_t>(k)];
+    if (!(now < cells.threshold)) {
       for (int f = std::max(t - kLeadFrames, lastKept[static_cast<size_t>(k)] + 1); f < t; ++f) cells.Keep(f, Recent(f, k));
       cells.Keep(t, note[k]);
       lastKept[static_cast<size_t>(k)] = t;
@@ -390,7 +396,7 @@ void TNetworkNoteMaker::TState::LoudestFrameNotes(std::vector<TNetworkNote>& not
   for (int k = 0; k < kKeys; ++k) {
     const TKeyFrames& cells = keys[static_cast<size_t>(k)];
     for (TKeyFrames::TAt at = cells.From(0); cells.Valid(at); cells.Next(at))
-      if (static_cast<double>(cells.Value(at)) > settings.frameThreshold && !cells.Spent(at))
+      if (static_cast<double>(cells.Value(at)) > cells.threshold && !cells.Spent(at))
         candidates.push_back({cells.Value(at), cells.FrameOf(at), k});
   }
   std::sort(candidates.begin(), candidates.end(), LouderFirst);
@@ -423,6 +429,9 @@ TNetworkNoteMaker::TNetworkNoteMaker(int totalFrames, const TNetworkNoteSettings
   state_->recent.assign(static_cast<size_t>(kRecentFrames) * kKeys, 0.0f);
   state_->lastKept.assign(kKeys, -1);
   state_->keys.resize(kKeys);
+  for (int k = 0; k < kKeys; ++k)
+    state_->keys[static_cast<size_t>(k)].threshold =
+        settings.frameThreshold * (settings.refined && k >= kKeys - kWeakTopKeys ? kWeakTopKeyShare : 1.0);
 }
 
 TNetworkNoteMaker::~TNetworkNoteMaker() = default;
@@ -448,7 +457,12 @@ std::vector<TNetworkNote> TNetworkNoteMaker::Finish() {
     evidence[i].onset = i < peaks.size() ? peaks[i] : 0.0;
     evidence[i].values = s.Values(notes[i].key, notes[i].start, notes[i].start + notes[i].frames);
   }
-  return RefineNetworkNotes(notes, evidence, s.settings);
+  const TNetworkKeyOutput output = [&s](int key, int frame) {
+    const TKeyFrames& cells = s.keys[static_cast<size_t>(key)];
+    const TKeyFrames::TAt at = cells.From(frame);
+    return cells.Valid(at) && cells.FrameOf(at) == frame ? cells.Value(at) : -1.0f;
+  };
+  return RefineNetworkNotes(notes, evidence, s.settings, {}, output);
 }
 
 size_t TNetworkNoteMaker::KeptCells() const {

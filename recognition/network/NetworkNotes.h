@@ -23,7 +23,8 @@ struct TNetworkNoteSettings {
   double onsetThreshold = 0.5;  // an onset peak must exceed this
   double frameThreshold = 0.3;  // a note goes on while its note output is at or above this
   int minNoteFrames = 5;        // notes of this many frames or fewer are dropped
-  // TNetworkNoteMaker's notes refined (NetworkRefinedNotes.h) rather than the package's own.
+  // TNetworkNoteMaker's notes refined (NetworkRefinedNotes.h) rather than the package's own; the maker then
+  // hears the highest keys, whose output stays low while they sound, at a lower frame threshold.
   bool refined = false;
   // Each note's pitch bend from the contour (NetworkBends.h), for the analysis that writes the notes.
   bool bends = false;

@@ -1,28 +1,59 @@
 #include "recognition/network/NetworkRefinedNotes.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 
 namespace {
 
 // Intervals in semitones from a note to its 2nd, 3rd, 4th, 5th and 6th harmonics.
 constexpr int kHarmonicIntervals[] = {12, 19, 24, 28, 31};
+// The keys (A0 to G#1) whose note output rises too late for an onset: how long before such a note's first
+// loud frame its harmonics' onset may lie (0.5 s), or after it (0.1 s); and a note grown there is kept from
+// this amplitude when it lasts this long (0.35 s).
+constexpr int kLowKeys = 12;
+constexpr int kLowAttackFrames = 43;
+constexpr int kLowAttackLate = 8;
+constexpr double kLowGrownAmplitude = 0.4;
+constexpr int kLowGrownFrames = 30;
 
-// The frames a note keeps once its output has fallen well below its peak for good.
+// The frames a note keeps: up to the last frame before its output falls below a share of the level it held
+// over the frames just before, and stays there (a fall, not a slow fade or a wavering steady tone).
 int EndFrames(const TNetworkNoteEvidence& e, int frames, int shortest, const TNetworkRefineSettings& refine) {
   const int n = std::min(frames, static_cast<int>(e.values.size()));
   if (n <= 0) return frames;
-  const auto peakAt = std::max_element(e.values.begin(), e.values.begin() + n);
-  const double low = refine.endShare * *peakAt;
+  const auto value = [&](int i) { return e.values[static_cast<size_t>(i)]; };
+  // The level before a frame is taken before the fall began: the frames below the share do not lower it.
   int quiet = 0;
-  for (int i = static_cast<int>(peakAt - e.values.begin()) + 1; i < n; ++i) {
-    if (e.values[static_cast<size_t>(i)] < low) {
+  for (int i = 1; i < n; ++i) {
+    float level = 0;
+    for (int j = std::max(0, i - quiet - refine.endReach); j < i - quiet; ++j) level = std::max(level, value(j));
+    if (value(i) < refine.endShare * level) {
       if (++quiet >= refine.endFrames) return std::max(i + 1 - quiet, std::min(shortest, frames));
     } else {
       quiet = 0;
     }
   }
   return frames;
+}
+
+// Whether the upper note's output follows the lower's over their common frames: a steady share of it.
+// Each evidence's values begin at frame uFrom, lFrom.
+bool FollowsLevel(const TNetworkNote& upper, const TNetworkNoteEvidence& u, int uFrom, const TNetworkNote& lower,
+                  const TNetworkNoteEvidence& l, int lFrom, double spread) {
+  const int from = std::max({upper.start, lower.start, uFrom, lFrom});
+  const int to = std::min({upper.start + upper.frames, lower.start + lower.frames,
+                           uFrom + static_cast<int>(u.values.size()), lFrom + static_cast<int>(l.values.size())});
+  if (to - from < 3) return true;
+  double sum = 0, square = 0;
+  for (int t = from; t < to; ++t) {
+    const double ratio = std::log(std::max(u.values[static_cast<size_t>(t - uFrom)], 1e-4f) /
+                                  std::max(l.values[static_cast<size_t>(t - lFrom)], 1e-4f));
+    sum += ratio;
+    square += ratio * ratio;
+  }
+  const double mean = sum / (to - from);
+  return std::sqrt(std::max(0.0, square / (to - from) - mean * mean)) <= spread;
 }
 
 double MeanOf(const std::vector<float>& values, int frames, double otherwise) {
@@ -38,7 +69,8 @@ double MeanOf(const std::vector<float>& values, int frames, double otherwise) {
 std::vector<TNetworkNote> RefineNetworkNotes(const std::vector<TNetworkNote>& notes,
                                              const std::vector<TNetworkNoteEvidence>& evidence,
                                              const TNetworkNoteSettings& settings,
-                                             const TNetworkRefineSettings& refine) {
+                                             const TNetworkRefineSettings& refine,
+                                             const TNetworkKeyOutput& output) {
   // Notes of a key that touch, joined where the later one's onset is not strong and the output holds.
   std::vector<size_t> order(notes.size());
   for (size_t i = 0; i < order.size(); ++i) order[i] = i;
@@ -54,15 +86,22 @@ std::vector<TNetworkNote> RefineNetworkNotes(const std::vector<TNetworkNote>& no
     if (!joined.empty()) {
       TNetworkNote& before = joined.back();
       TNetworkNoteEvidence& was = joinedEvidence.back();
-      if (before.key == n.key && before.start + before.frames == n.start && e.onset < refine.mergeOnset &&
+      const int gap = n.start - (before.start + before.frames);
+      if (before.key == n.key && gap >= 0 && gap <= (output ? refine.mergeGap : 0) && e.onset < refine.mergeOnset &&
           !was.values.empty() && !e.values.empty()) {
         const float peak = std::min(*std::max_element(was.values.begin(), was.values.end()),
                                     *std::max_element(e.values.begin(), e.values.end()));
         const size_t tail = std::min<size_t>(3, was.values.size()), head = std::min<size_t>(2, e.values.size());
-        const float joint = std::min(*std::min_element(was.values.end() - static_cast<std::ptrdiff_t>(tail), was.values.end()),
-                                     *std::min_element(e.values.begin(), e.values.begin() + static_cast<std::ptrdiff_t>(head)));
+        float joint = std::min(*std::min_element(was.values.end() - static_cast<std::ptrdiff_t>(tail), was.values.end()),
+                               *std::min_element(e.values.begin(), e.values.begin() + static_cast<std::ptrdiff_t>(head)));
+        std::vector<float> between;
+        for (int t = before.start + before.frames; t < n.start; ++t) {
+          between.push_back(output(n.key, t));
+          joint = std::min(joint, between.back());
+        }
         if (joint >= refine.mergeLevel * peak) {
-          before.frames += n.frames;
+          before.frames += gap + n.frames;
+          was.values.insert(was.values.end(), between.begin(), between.end());
           was.values.insert(was.values.end(), e.values.begin(), e.values.end());
           continue;
         }
@@ -80,9 +119,11 @@ std::vector<TNetworkNote> RefineNetworkNotes(const std::vector<TNetworkNote>& no
   const size_t count = joined.size();
   std::vector<TNetworkNote> shaped(count);
   std::vector<double> onset(count, 0.0);
+  std::vector<const TNetworkNoteEvidence*> evidenceOf(count);
   for (size_t i = 0; i < count; ++i) {
     const TNetworkNote& n = joined[back[i]];
     const TNetworkNoteEvidence& e = joinedEvidence[back[i]];
+    evidenceOf[i] = &e;
     shaped[i] = n;
     onset[i] = e.onset;
     // Shorter notes than the shortest one the settings keep are never made: an end moved earlier keeps
@@ -92,9 +133,35 @@ std::vector<TNetworkNote> RefineNetworkNotes(const std::vector<TNetworkNote>& no
   }
   std::vector<bool> dropped(count, false);
 
-  // Grown notes that are not loud.
-  for (size_t i = 0; i < count; ++i)
-    if (onset[i] <= 0 && shaped[i].amplitude < refine.grownAmplitude) dropped[i] = true;
+  // The lowest keys: the network hears their attack in the keys of their harmonics while their own note
+  // output rises late, so that no onset starts them. Such a note takes the onset and start of a note of its
+  // octave, twelfth or double octave that began with its sound, which then follows it as its harmonic.
+  std::vector<int> valuesFrom(count);
+  for (size_t i = 0; i < count; ++i) valuesFrom[i] = shaped[i].start;
+  for (size_t i = 0; i < count; ++i) {
+    if (onset[i] > 0 || shaped[i].key >= kLowKeys) continue;
+    size_t attack = count;
+    for (size_t j = 0; j < count; ++j) {
+      const int interval = shaped[j].key - shaped[i].key;
+      if (onset[j] <= 0 || (interval != 12 && interval != 19 && interval != 24)) continue;
+      if (shaped[j].start < shaped[i].start - kLowAttackFrames || shaped[j].start > shaped[i].start + kLowAttackLate ||
+          shaped[j].start + shaped[j].frames < shaped[i].start - kLowAttackLate)
+        continue;
+      if (attack == count || shaped[j].start < shaped[attack].start) attack = j;
+    }
+    if (attack == count) continue;
+    const int start = std::min(shaped[i].start, shaped[attack].start);
+    shaped[i].frames += shaped[i].start - start;
+    shaped[i].start = start;
+    onset[i] = onset[attack];
+  }
+
+  // Grown notes that are not loud. The network's onsets never start the lowest keys, whose note output rises
+  // late and stays moderate: there a long note need not be loud.
+  for (size_t i = 0; i < count; ++i) {
+    const bool low = shaped[i].key < kLowKeys && shaped[i].frames >= kLowGrownFrames;
+    if (onset[i] <= 0 && shaped[i].amplitude < (low ? kLowGrownAmplitude : refine.grownAmplitude)) dropped[i] = true;
+  }
 
   // Harmonics: lower notes decide first, so that a harmonic of a harmonic does not keep a note.
   std::vector<size_t> byStart(count);
@@ -115,7 +182,10 @@ std::vector<TNetworkNote> RefineNetworkNotes(const std::vector<TNetworkNote>& no
       if (std::find(std::begin(kHarmonicIntervals), std::end(kHarmonicIntervals), interval) ==
           std::end(kHarmonicIntervals))
         continue;
-      if (n.amplitude < refine.harmonicShare * shaped[j].amplitude && onset[i] < refine.harmonicOnset * onset[j] + 1e-12) {
+      const TNetworkNote& lower = shaped[j];
+      if (n.amplitude < refine.harmonicShare * lower.amplitude && onset[i] < refine.harmonicOnset * onset[j] + 1e-12 &&
+          n.start + n.frames <= lower.start + lower.frames + refine.harmonicOutlast &&
+          FollowsLevel(n, *evidenceOf[i], valuesFrom[i], lower, *evidenceOf[j], valuesFrom[j], refine.harmonicSpread)) {
         dropped[i] = true;
         break;
       }

@@ -1,16 +1,19 @@
 #include "recognition/network/RunNetwork.h"
 
+#include <sys/mman.h>
 #include <sys/resource.h>
 
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -26,16 +29,24 @@ namespace {
 static_assert(kNetworkWindowSamples == nk::kSamples && kNetworkWindowFrames == nk::kFrames);
 static_assert(kNetworkKeys == nk::kKeys && kNetworkContourBins == nk::kContour);
 
-// One worker's window work space, zero at the start (the kernels keep its margins zero).
-struct TFreeAligned {
-  void operator()(float* p) const { std::free(p); }
+// One worker's window work space, zero at the start (the kernels keep its margins zero). Its pages come
+// zeroed from the system, in pages of 2 MB where it gives them: zeroing 10 MB and faulting it in 4 KB pages
+// had cost a short run more than its windows.
+constexpr std::size_t kHugePage = std::size_t{2} << 20;
+constexpr std::size_t kWorkBytes = (nk::kWorkFloats * sizeof(float) + kHugePage - 1) / kHugePage * kHugePage;
+struct TFreeWork {
+  void operator()(float* p) const { munmap(p, kWorkBytes); }
 };
-std::unique_ptr<float, TFreeAligned> NewWork() {
-  const std::size_t bytes = (nk::kWorkFloats * sizeof(float) + 63) / 64 * 64;
-  auto* p = static_cast<float*>(std::aligned_alloc(64, bytes));
-  if (!p) throw std::bad_alloc();
-  std::memset(p, 0, bytes);
-  return std::unique_ptr<float, TFreeAligned>(p);
+std::unique_ptr<float, TFreeWork> NewWork() {
+  // Mapped a huge page larger, then trimmed to a huge page's boundary.
+  void* mapped = mmap(nullptr, kWorkBytes + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (mapped == MAP_FAILED) throw std::bad_alloc();
+  auto* base = static_cast<char*>(mapped);
+  const std::size_t skip = (kHugePage - reinterpret_cast<std::uintptr_t>(base) % kHugePage) % kHugePage;
+  if (skip > 0) munmap(base, skip);
+  munmap(base + skip + kWorkBytes, kHugePage - skip);
+  madvise(base + skip, kWorkBytes, MADV_HUGEPAGE);
+  return std::unique_ptr<float, TFreeWork>(reinterpret_cast<float*>(base + skip));
 }
 
 // The frames of one window, waiting for their turn.
@@ -171,7 +182,7 @@ private:
   // among those working. Its work space is made when it first takes one.
   void Work(int index) {
     try {
-      std::unique_ptr<float, TFreeAligned> work;
+      std::unique_ptr<float, TFreeWork> work;
       std::vector<float> input;
       if (options_.steer) workerSwitches_ = InvoluntarySwitches();
       for (;;) {

@@ -19,6 +19,9 @@ TNetworkRefineSettings Rules() {
   r.quietShare = 0.2;
   r.endShare = 0.5;
   r.endFrames = 3;
+  r.endReach = 16;
+  r.harmonicOutlast = 8;
+  r.harmonicSpread = 0.35;
   return r;
 }
 
@@ -63,6 +66,8 @@ TEST(NetworkRefinedNotes, AHarmonicThatStartsWithALouderNoteIsDroppedUnlessItSta
       {"octave louder than the note below", {10, 30, 32, 0.6, 0.85f}, true},
       {"octave starting later than the window", {14, 30, 32, 0.6, 0.5f}, true},
       {"octave starting earlier than the window", {6, 30, 32, 0.6, 0.5f}, true},
+      {"octave going on well after the note below ends", {10, 50, 32, 0.6, 0.5f}, true},
+      {"octave ending a few frames after it", {10, 45, 32, 0.6, 0.5f}, false},
   };
   for (const auto& c : cases) {
     const std::vector<int> keys = KeysOf(Refined({low, c.upper}));
@@ -70,6 +75,69 @@ TEST(NetworkRefinedNotes, AHarmonicThatStartsWithALouderNoteIsDroppedUnlessItSta
   }
   // A harmonic of a harmonic keeps nothing: the lowest note decides first.
   EXPECT_EQ(KeysOf(Refined({{10, 30, 44, 0.6, 0.4f}, {10, 30, 32, 0.7, 0.6f}, low})), std::vector<int>({20}));
+}
+
+TEST(NetworkRefinedNotes, AnOctaveWithALoudnessOfItsOwnIsNoHarmonic) {
+  // Over their common frames the lower note holds 0.8; the upper one either follows it at half its level
+  // or swells and fades on its own (a real note played with it).
+  const std::vector<TNetworkNote> notes = {{10, 40, 20, 0.8}, {10, 30, 32, 0.4}};
+  TNetworkNoteEvidence low, follows, own;
+  low.onset = 0.9;
+  low.values.assign(40, 0.8f);
+  follows.onset = own.onset = 0.6;
+  follows.values.assign(30, 0.4f);
+  for (int i = 0; i < 30; ++i) own.values.push_back(i % 10 < 5 ? 0.2f : 0.6f);
+  EXPECT_EQ(KeysOf(RefineNetworkNotes(notes, {low, follows}, TNetworkNoteSettings{}, Rules())), std::vector<int>({20}));
+  EXPECT_EQ(KeysOf(RefineNetworkNotes(notes, {low, own}, TNetworkNoteSettings{}, Rules())), std::vector<int>({20, 32}));
+}
+
+TEST(NetworkRefinedNotes, NotesOfAKeyKeptApartOnlyByTheirNeighboursJoinWhereTheOutputHolds) {
+  // Two notes of key 40 with 5 frames between them, the second started by a weak onset.
+  const std::vector<TNetworkNote> notes = {{10, 20, 40, 0.8}, {35, 20, 40, 0.8}};
+  TNetworkNoteEvidence first, second;
+  first.onset = 0.9;
+  second.onset = 0.55;
+  first.values.assign(20, 0.8f);
+  second.values.assign(20, 0.8f);
+  TNetworkRefineSettings rules = Rules();
+  rules.mergeOnset = 0.65;
+  rules.mergeLevel = 0.6;
+  rules.mergeGap = 12;
+  const struct {
+    const char* what;
+    float between;  // the key's output in the gap (negative: not known)
+    size_t notes;
+  } cases[] = {{"the output holds through the gap", 0.75f, 1}, {"it dips", 0.3f, 2}, {"not known", -1.0f, 2}};
+  for (const auto& c : cases) {
+    const auto output = [&](int, int) { return c.between; };
+    const std::vector<TNetworkNote> refined =
+        RefineNetworkNotes(notes, {first, second}, TNetworkNoteSettings{}, rules, output);
+    ASSERT_EQ(refined.size(), c.notes) << c.what;
+    if (c.notes == 1) {
+      EXPECT_EQ(refined[0].frames, 45) << c.what;
+    }
+  }
+  // A strong onset is a note struck again, whatever the output does.
+  second.onset = 0.9;
+  EXPECT_EQ(RefineNetworkNotes(notes, {first, second}, TNetworkNoteSettings{}, rules, [](int, int) { return 0.8f; }).size(), 2u);
+}
+
+TEST(NetworkRefinedNotes, ASteadyNoteWhoseOutputWaversKeepsItsEnd) {
+  // A tone's output: 0.69 at its attack, then 0.62 for 250 frames with two frames of 0.54 in every 20 (below
+  // 0.8 of the attack's peak, not of the level it holds), then its end.
+  TNetworkNoteEvidence e;
+  e.onset = 0.64;
+  e.values.push_back(0.69f);
+  for (int i = 0; i < 250; ++i) e.values.push_back(i % 20 >= 18 ? 0.54f : 0.62f);
+  e.values.insert(e.values.end(), {0.32f, 0.15f});
+  TNetworkRefineSettings rules = Rules();
+  rules.endShare = 0.8;
+  rules.endFrames = 2;
+  rules.endReach = 16;
+  const std::vector<TNetworkNote> refined =
+      RefineNetworkNotes({{40, static_cast<int>(e.values.size()), 48, 0.6}}, {e}, TNetworkNoteSettings{}, rules);
+  ASSERT_EQ(refined.size(), 1u);
+  EXPECT_EQ(refined[0].frames, 251);
 }
 
 TEST(NetworkRefinedNotes, GrownNotesStayOnlyWhenLoudAndQuietNotesBesideLoudOnesGo) {

@@ -7,8 +7,7 @@
 #include <string>
 #include <utility>
 
-#include "recognition/NetworkAnalysis.h"
-#include "recognition/network/NetworkModel.h"
+#include "tests/recognition/NetworkToolReport.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -16,20 +15,16 @@ namespace {
 using rztest::RunResult;
 using rztest::ShellQuote;
 using rztest::TempDir;
+using network_report::ModelMissing;
+using network_report::NumberAfter;
 
 struct TBendReport {
   double worst = -1;
   double covered = -1;
-  int notes = -1, bends = -1, nonzero = -1, ranges = -1, shared = -1;
+  int notes = -1, bends = -1, nonzero = -1, ranges = -1, shared = -1, listed = -1;
   std::string keys;
   std::string text;
 };
-
-double NumberAfter(const std::string& text, const std::string& name) {
-  const size_t at = text.find("\"" + name + "\": ");
-  if (at == std::string::npos) return -1;
-  return std::stod(text.substr(at + name.size() + 4));
-}
 
 TBendReport Measure(const std::string& kind, const std::string& settings = "") {
   TempDir dir;
@@ -47,20 +42,10 @@ TBendReport Measure(const std::string& kind, const std::string& settings = "") {
   report.nonzero = static_cast<int>(NumberAfter(r.output, "nonzero"));
   report.ranges = static_cast<int>(NumberAfter(r.output, "ranges"));
   report.shared = static_cast<int>(NumberAfter(r.output, "shared"));
+  report.listed = static_cast<int>(NumberAfter(r.output, "listed"));
   const size_t keys = r.output.find("\"keys\": [");
   if (keys != std::string::npos) report.keys = r.output.substr(keys + 9, r.output.find(']', keys) - keys - 9);
   return report;
-}
-
-bool ModelMissing(std::string& why) {
-  try {
-    RequireNetworkModel();
-    return false;
-  } catch (const TNetworkModelError& e) {
-    if (!e.Missing()) throw;
-    why = e.what();
-    return true;
-  }
 }
 
 // Sounds that bend: the implied pitch stays within the bound of the truth wherever a note sounds near it,
@@ -84,15 +69,30 @@ TEST_P(NetworkBends, TheMidiFilesBendsFollowThePitch) {
   EXPECT_GT(r.nonzero, 10) << r.text;
   EXPECT_GE(r.ranges, 1) << r.text;  // RPN 0 set the range before the bends
   EXPECT_EQ(r.shared, 0) << r.text;
+  EXPECT_EQ(r.listed, 1) << r.text;  // --list names the channels the file writes the notes on
 }
 
-// Synthesized sounds against their own pitch; the rendered violin against the pitch aubio hears, whose
+// Synthesized sounds against their own pitch (a vibrato of +-60 cents within 30: the smoothing takes some of
+// its peaks); the rendered violin against the pitch aubio hears, whose
 // window of 93 ms takes some of the vibrato's depth.
 INSTANTIATE_TEST_SUITE_P(Sounds, NetworkBends,
-                         testing::Values(TBendCase{"glide", 15, 0.8}, TBendCase{"vibrato", 15, 0.9},
+                         testing::Values(TBendCase{"glide", 15, 0.8}, TBendCase{"glide2", 15, 0.9},
+                                         TBendCase{"vibrato", 15, 0.9}, TBendCase{"vibrato60", 30, 0.95},
                                          TBendCase{"apart", 15, 0.65}, TBendCase{"voice", 15, 0.85},
                                          TBendCase{"violin", 25, 0.9}),
                          [](const testing::TestParamInfo<TBendCase>& p) { return std::string(p.param.kind); });
+
+// A glide of one or two semitones and a vibrato of +-60 cents, which crosses the keys beside it, stay
+// within the bend range of their key: each is one bent note.
+TEST(NetworkBendsJoin, AGlideOrAWideVibratoIsOneBentNote) {
+  std::string why;
+  if (ModelMissing(why)) GTEST_SKIP() << why;
+  for (const char* kind : {"glide", "glide2", "vibrato60"}) {
+    const TBendReport r = Measure(kind);
+    EXPECT_EQ(r.notes, 1) << kind << ": " << r.text;
+    EXPECT_GT(r.nonzero, 10) << kind << ": " << r.text;
+  }
+}
 
 TEST(NetworkBendsSwitch, ASteadyToneBendsNotAndTheSwitchTurnsBendsOff) {
   std::string why;

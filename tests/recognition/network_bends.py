@@ -9,7 +9,8 @@ notes near its pitch, kept out), the pitch of the written note nearest it (its k
   worst: the largest error in cents, voice by voice, at the times a note sounds;
   covered: the share of those times where some note sounds within a semitone of the voice;
   bends: the pitch-bend events; nonzero: those away from the centre; ranges: the RPN 0 settings;
-  shared: bend events on a channel while two of its notes sound.
+  shared: bend events on a channel while two of its notes sound;
+  listed: whether the tool's --list names every note's key and channel as the MIDI file writes them.
 """
 import json
 import os
@@ -126,6 +127,10 @@ def case(name, folder):
     wav = os.path.join(folder, "in.wav")
     if name == "glide":  # a semitone up over a second
         x, voices = mix([synth(lambda t: 60 + np.clip((t - 0.5) / 1.0, 0, 1), 0.3, 2.5)])
+    elif name == "glide2":  # two semitones up over a second: within the bend range, one note
+        x, voices = mix([synth(lambda t: 60 + 2 * np.clip((t - 0.5) / 1.0, 0, 1), 0.3, 2.5)])
+    elif name == "vibrato60":  # +-60 cents at 5.5 Hz: it crosses the keys beside it, one note
+        x, voices = mix([synth(lambda t: 67 + 0.6 * np.sin(2 * np.pi * 5.5 * t), 0.3, 3.0)])
     elif name == "vibrato":  # +-30 cents at 5.5 Hz
         x, voices = mix([synth(lambda t: 67 + 0.3 * np.sin(2 * np.pi * 5.5 * t), 0.3, 2.5)])
     elif name == "steady":
@@ -200,11 +205,12 @@ def main():
     tool, name, folder = sys.argv[1:4]
     wav, voices = case(name, folder)
     out = os.path.join(folder, "out.mid")
-    command = [tool, wav, out, "--method", "6"]
+    command = [tool, wav, out, "--method", "6", "--list"]
     for s in sys.argv[4:]:
         command += ["--set", s]
-    subprocess.run(command, check=True, capture_output=True)
+    run = subprocess.run(command, check=True, capture_output=True, text=True)
     notes, bends, stats = written_notes(out)
+    listed = sorted((int(f[2]), int(f[5])) for f in (line.split() for line in run.stdout.splitlines()) if len(f) == 6)
     worst, steps, covered, shared = 0.0, 0, 0, 0
     for start, end, curve in voices:
         for t in np.arange(start + EDGE, end - EDGE, STEP):
@@ -228,7 +234,8 @@ def main():
             if a[3] == b[3] and max(a[0], b[0]) < min(a[1], b[1]):
                 shared += sum(max(a[0], b[0]) <= at < min(a[1], b[1]) for at, _ in bends[a[3]][1:])
     print(json.dumps({"worst": round(worst, 1), "covered": round(covered / max(steps, 1), 3), "notes": len(notes),
-                      "keys": sorted({n[2] for n in notes}), "shared": shared, **stats}))
+                      "keys": sorted({n[2] for n in notes}), "shared": shared,
+                      "listed": int(listed == sorted((n[2], n[3] + 1) for n in notes)), **stats}))
 
 
 if __name__ == "__main__":

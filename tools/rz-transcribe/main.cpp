@@ -33,6 +33,7 @@
 
 #include "audio/AudioFileProbe.h"
 #include "core/FileReplace.h"
+#include "core/MidiExport.h"
 #include "core/ObjectFile.h"
 #include "core/TNotes.h"
 #include "core/halgdat.h"
@@ -329,9 +330,13 @@ int main(int argc, char** argv) {
     }
     if (!a.beats.empty()) WriteBeats(a.beats, *result.midi->notes, audio, seconds);
     if (a.list) {
+      // The channel the MIDI file writes a note on: notes with pitch bends take channels of their own.
+      const auto written = WrittenMidiChannels(*result.midi->notes);
       for (const TNote* n : result.midi->notes->notes) {
+        const auto channel = written.find(n);
         std::fprintf(listing, "%9.3f %9.3f %3d %6d %3d %3d\n", n->StartTime() / double(AnalysisRate),
-                    n->EndTime() / double(AnalysisRate), (n->key + kFirstBandNote) & 0xFF, n->volume, n->track, n->channel);
+                    n->EndTime() / double(AnalysisRate), (n->key + kFirstBandNote) & 0xFF, n->volume, n->track,
+                    channel != written.end() ? channel->second : n->channel);
       }
     }
     const double spent = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();

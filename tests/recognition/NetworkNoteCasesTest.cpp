@@ -1,0 +1,157 @@
+// The network's notes of sounds whose notes are known, through rz-transcribe: steady tones made by sox
+// keep their note to their end, the lowest and highest keys are found, trills, repeats and octaves played
+// on their own stay notes of their own, and in-tune instruments bend nowhere. network_notes.py makes the
+// sounds (sox, or MIDI files rendered by FluidSynth), runs the tool on all of them in one process and
+// scores its MIDI files with mir_eval.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "tests/recognition/NetworkToolReport.h"
+#include "tests/support/TestSupport.h"
+
+namespace {
+
+using rztest::RunResult;
+using rztest::ShellQuote;
+using rztest::TempDir;
+using network_report::ModelMissing;
+using network_report::NumberAfter;
+
+// One case's line of the script's output.
+struct TCaseReport {
+  std::string line;
+  int found = -1, ends = -1, falseNotes = -1, bent = -1;
+  std::vector<int> matched;
+  std::vector<double> ownFirst, ownCover;  // per played note
+};
+
+std::vector<double> NumbersIn(const std::string& text) {
+  std::vector<double> numbers;
+  size_t at = 0;
+  while ((at = text.find_first_of("-0123456789", at)) != std::string::npos) {
+    size_t used = 0;
+    numbers.push_back(std::stod(text.substr(at), &used));
+    at += used;
+  }
+  return numbers;
+}
+
+std::string ListAfter(const std::string& text, const std::string& name) {
+  const size_t at = text.find("\"" + name + "\": [");
+  if (at == std::string::npos) return "";
+  size_t end = at + name.size() + 4, depth = 0;
+  for (; end < text.size(); ++end) {
+    if (text[end] == '[') ++depth;
+    if (text[end] == ']' && --depth == 0) break;
+  }
+  return text.substr(at + name.size() + 4, end - at - name.size() - 3);
+}
+
+std::map<std::string, TCaseReport> RunCases(const std::vector<std::string>& cases) {
+  TempDir dir;
+  std::string command = std::string(rztest::Python()) + " " +
+                        ShellQuote(rztest::SourcePath("tests/recognition/network_notes.py")) + " " +
+                        ShellQuote(rztest::ToolPath("rz-transcribe")) + " " + ShellQuote(dir.path());
+  for (const std::string& c : cases) command += " " + c;
+  const RunResult r = rztest::Run(command + " 2>&1");
+  EXPECT_EQ(r.status, 0) << r.output;
+  std::map<std::string, TCaseReport> reports;
+  size_t from = 0;
+  while (from < r.output.size()) {
+    const size_t end = std::min(r.output.find('\n', from), r.output.size());
+    const std::string line = r.output.substr(from, end - from);
+    from = end + 1;
+    const size_t name = line.find("{\"case\": \"");
+    if (name == std::string::npos) continue;
+    TCaseReport report;
+    report.line = line;
+    report.found = static_cast<int>(NumberAfter(line, "found"));
+    report.ends = static_cast<int>(NumberAfter(line, "ends"));
+    report.falseNotes = static_cast<int>(NumberAfter(line, "false"));
+    report.bent = static_cast<int>(NumberAfter(line, "bent"));
+    for (double m : NumbersIn(ListAfter(line, "matched"))) report.matched.push_back(static_cast<int>(m));
+    const std::vector<double> own = NumbersIn(ListAfter(line, "own"));
+    for (size_t i = 0; i + 1 < own.size(); i += 2) {
+      report.ownFirst.push_back(own[i]);
+      report.ownCover.push_back(own[i + 1]);
+    }
+    const size_t start = name + 10;
+    reports[line.substr(start, line.find('"', start) - start)] = report;
+  }
+  return reports;
+}
+
+// A steady tone keeps one note from its start to its end (within 50 ms each), whatever its partials: a
+// sine over the whole file, one with silence around it, and 3 and 8 partials of equal level.
+TEST(NetworkNoteCases, ASteadyToneKeepsItsNoteToItsEnd) {
+  std::string why;
+  if (ModelMissing(why)) GTEST_SKIP() << why;
+  const std::vector<std::string> cases = {"sine", "sine-padded", "partials-3", "partials-8"};
+  const auto reports = RunCases(cases);
+  for (const std::string& c : cases) {
+    ASSERT_TRUE(reports.count(c)) << c;
+    const TCaseReport& r = reports.at(c);
+    EXPECT_EQ(r.found, 1) << r.line;
+    EXPECT_EQ(r.ends, 1) << r.line;
+    ASSERT_EQ(r.ownCover.size(), 1u) << r.line;
+    EXPECT_GE(r.ownCover[0], 0.95) << r.line;
+  }
+}
+
+// The lowest and highest keys: a piano's A0 and C8 and a sine tone of C8 start notes of their keys
+// within 50 ms; sawtooth tones of A0 and B0, whose note output rises late, give a note of their key within
+// 110 ms of their start. The package's own note making ("as basic-pitch") gives a note of each
+// of these keys too, later.
+TEST(NetworkNoteCases, TheLowestAndHighestKeysAreFound) {
+  std::string why;
+  if (ModelMissing(why)) GTEST_SKIP() << why;
+  const std::vector<std::string> onTime = {"piano-21", "piano-108", "sinekey-108"};
+  const std::vector<std::string> late = {"saw-21", "saw-23"};
+  const std::vector<std::string> package = {"saw-21@apNetNotes=1", "piano-108@apNetNotes=1"};
+  std::vector<std::string> cases = onTime;
+  cases.insert(cases.end(), late.begin(), late.end());
+  cases.insert(cases.end(), package.begin(), package.end());
+  const auto reports = RunCases(cases);
+  for (const std::string& c : onTime) {
+    ASSERT_TRUE(reports.count(c)) << c;
+    EXPECT_EQ(reports.at(c).found, 1) << reports.at(c).line;
+  }
+  for (const std::string& c : late) {
+    ASSERT_TRUE(reports.count(c)) << c;
+    const TCaseReport& r = reports.at(c);
+    ASSERT_EQ(r.ownFirst.size(), 1u) << r.line;
+    EXPECT_GE(r.ownFirst[0], 0.5 - 0.05) << r.line;
+    EXPECT_LE(r.ownFirst[0], 0.5 + 0.11) << r.line;
+  }
+  for (const std::string& c : package) {
+    ASSERT_TRUE(reports.count(c)) << c;
+    const TCaseReport& r = reports.at(c);
+    ASSERT_EQ(r.ownFirst.size(), 1u) << r.line;
+    EXPECT_GE(r.ownFirst[0], 0) << r.line;
+  }
+}
+
+// Played notes that a harmonics rule could take for overtones or a joining rule for one held note: a
+// trill of 67 and 69 at 70 ms a note, one key struck every 120 ms, and octaves played on their own onset;
+// in-tune reed organ chords and harp arpeggios carry no bend.
+TEST(NetworkNoteCases, TrillsRepeatsAndOwnOctavesStayNotesAndInTuneNotesDoNotBend) {
+  std::string why;
+  if (ModelMissing(why)) GTEST_SKIP() << why;
+  const auto reports = RunCases({"trill", "repeats", "octaves", "organ-chords", "harp"});
+  ASSERT_EQ(reports.size(), 5u);
+  EXPECT_GE(reports.at("trill").found, 22) << reports.at("trill").line;     // of 24
+  EXPECT_GE(reports.at("repeats").found, 11) << reports.at("repeats").line;  // of 12
+  const TCaseReport& octaves = reports.at("octaves");
+  // The octave struck 0.4 s after the note below it and held after it ends (played note 3).
+  EXPECT_NE(std::find(octaves.matched.begin(), octaves.matched.end(), 3), octaves.matched.end()) << octaves.line;
+  for (const char* c : {"organ-chords", "harp"}) {
+    EXPECT_EQ(reports.at(c).bent, 0) << reports.at(c).line;
+    EXPECT_GE(reports.at(c).found, 10) << reports.at(c).line;
+  }
+}
+
+}  // namespace
