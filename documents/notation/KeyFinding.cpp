@@ -77,6 +77,19 @@ ScoreKey FindKey(const std::array<double, 12>& weights) {
   return best > 0 ? found : ScoreKey{};
 }
 
+double KeyFit(const std::array<double, 12>& weights, ScoreKey key) {
+  const int majorTonic = ((key.fifths * 7) % 12 + 12) % 12;
+  return Correlation(weights, key.minor ? kMinorProfile : kMajorProfile, key.minor ? (majorTonic + 9) % 12 : majorTonic);
+}
+
+ScoreKey ConcertKey(const std::array<double, 12>& weights, ScoreKey named) {
+  constexpr double kClearlyBetter = 0.3;
+  const ScoreKey found = FindKey(weights);
+  const int below = named.fifths - found.fifths;
+  if (found.minor != named.minor || below < 1 || below > 3) return named;
+  return KeyFit(weights, found) > KeyFit(weights, named) + kClearlyBetter ? found : named;
+}
+
 SpelledPitch SpellPitch(int midiKey, ScoreKey key) {
   const int pitchClass = ((midiKey % 12) + 12) % 12;
   const int base = pitchClass * 7 % 12;  // a position on the line of fifths that names this pitch class

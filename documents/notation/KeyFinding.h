@@ -21,6 +21,15 @@ struct ScoreKey {
 // of fewer accidentals.
 ScoreKey FindKey(const std::array<double, 12>& pitchClassWeights);
 
+// How well the weights fit the key's profile: the correlation FindKey maximises, -1..1.
+double KeyFit(const std::array<double, 12>& pitchClassWeights, ScoreKey key);
+
+// The key a MIDI file names, or the key of the notes at concert pitch where the file's signature is the
+// written key of a transposing instrument: when the key found from the notes (FindKey) lies one, two or three
+// fifths below in the same mode (the sounding key of an instrument in F, B flat or E flat) and fits them
+// better by more than 0.3.
+ScoreKey ConcertKey(const std::array<double, 12>& pitchClassWeights, ScoreKey named);
+
 // The signature of a major or minor key on a tonic pitch class (C = 0).
 ScoreKey KeyOfTonic(int tonicPitchClass, bool minor);
 

@@ -65,7 +65,7 @@ TempoMap DocumentMapOf(const TNotes& notes) { return DocumentTempoMap(notes); }
 std::string NotationFileBytes(const TNotes& notes, const TempoMap& map, const NotationOptions& options,
                               NotationFormat format) {
   NotationOptions keyed = options;
-  if (!keyed.key) keyed.key = DocumentKeyOf(notes);
+  if (!keyed.key && !keyed.namedKey) keyed.namedKey = DocumentKeyOf(notes);
   // A MIDI file's tempo changes (or its one tempo) are marked where they lie, to within one per cent; a map
   // found in a recording is marked bar by bar where its tempo moves.
   if (!notes.tempoMap || notes.tempoMapDivision != 0) {

@@ -19,7 +19,7 @@ NotationFormat NotationFormatOf(const std::string& path);
 
 // The file's bytes: the notes laid out on the map (see LayOutScore), the title of the options, the
 // program's name as the software that wrote it and today's date. The key is the options' when they name
-// one, else the document's own (DocumentKeyOf), else the key found from the notes.
+// one, else the document's own (DocumentKeyOf) at concert pitch (ConcertKey), else the key found from the notes.
 std::string NotationFileBytes(const TNotes& notes, const TempoMap& map, const NotationOptions& options,
                               NotationFormat format);
 

@@ -95,7 +95,7 @@ Score LayOutScore(const std::vector<NotationNote>& notes, const TempoMap& map, c
     last = std::max(last, end);
   }
   Score score;
-  score.key = options.key ? *options.key : FindKey(weights);
+  score.key = options.key ? *options.key : options.namedKey ? ConcertKey(weights, *options.namedKey) : FindKey(weights);
   // A pickup bar that holds no note is left out: the score starts with the first whole bar.
   int64_t first = last;
   for (const PlacedNote& p : placed) first = std::min(first, p.start);

@@ -33,6 +33,9 @@ struct NotationOptions {
   std::string title;
   std::vector<std::string> trackNames;  // entry i names track i; an empty or missing name takes the instrument's
   std::optional<ScoreKey> key;          // the key the user chose; found from the notes when none
+  // The key the document names (its MIDI file's), taken unless it is a transposing instrument's written key
+  // (ConcertKey); `key` goes first.
+  std::optional<ScoreKey> namedKey;
   // The grid of every note; none: sixteenths, finer where the beat is slow, triplets where the onsets sit
   // on thirds of a beat.
   std::optional<GridDivision> grid;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 
 namespace notation {
 
@@ -10,6 +11,7 @@ namespace {
 constexpr int kSplitMiddleC = 60;
 constexpr int kLowestSplit = 55, kHighestSplit = 74;  // the upper note of a split lies from G3 to D5
 constexpr int kClearGap = 7;                          // a gap of a fifth or more parts the hands by itself
+constexpr int64_t kHeldLookBack = 8 * 48;              // two bars of 4/4, in divisions
 
 // The upper note of the widest gap (over `least` semitones) between the keys (sorted, unique) whose upper
 // note lies from G3 to D5; -1 when there is none, with its width in `width`.
@@ -67,10 +69,13 @@ std::vector<bool> OnUpperStaff(const std::vector<PlacedNote>& notes, const std::
   size_t from = 0, to = 0;
   for (size_t i = 0; i < order.size();) {
     const int64_t start = notes[order[i]].start;
-    while (notes[order[from]].start <= start - window) ++from;
+    // Notes that sound less than a beat from the onset: those that start near it and those still held
+    // (notes that began up to two bars before).
+    while (notes[order[from]].start <= start - window - kHeldLookBack) ++from;
     while (to < order.size() && notes[order[to]].start < start + window) ++to;
     std::vector<int> keys;
-    for (size_t k = from; k < to; ++k) keys.push_back(notes[order[k]].key);
+    for (size_t k = from; k < to; ++k)
+      if (notes[order[k]].end > start - window) keys.push_back(notes[order[k]].key);
     SortUnique(keys);
     int width = 0;
     int split = WidestGap(keys, kClearGap - 1, width);

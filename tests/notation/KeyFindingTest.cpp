@@ -104,3 +104,25 @@ TEST(KeyFinding, KeysNamedAsMusiciansNameThem) {
   };
   for (const Case& c : cases) EXPECT_EQ(notation::KeyNamed(c.name), c.key) << c.name;
 }
+
+TEST(KeyFinding, AWrittenKeyOfATransposingInstrumentGivesTheConcertKey) {
+  struct Case {
+    const char* what;
+    int tonic;        // of the notes, at concert pitch
+    bool minor;
+    ScoreKey named;   // what the file says
+    ScoreKey expected;
+  };
+  const Case cases[] = {
+      {"a B flat trumpet's D major over notes in C", 0, false, {2, false}, {0, false}},
+      {"a B flat clarinet's B flat major over notes in A flat", 8, false, {-2, false}, {-4, false}},
+      // An F horn's G major over notes in C fits them too well (six of seven notes) to be told.
+      {"an F horn's G major over notes in C stays", 0, false, {1, false}, {1, false}},
+      {"an E flat saxophone's E minor over notes in G minor", 7, true, {1, true}, {-2, true}},
+      {"a concert key that fits stays", 2, false, {2, false}, {2, false}},
+      {"a key four fifths above the notes' is the file's", 0, false, {4, false}, {4, false}},
+      {"a key of the other mode is the file's", 2, false, {1, true}, {1, true}},
+      {"nor is one below the notes' taken up", 7, false, {0, false}, {0, false}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(notation::ConcertKey(ScaleWeights(c.tonic, c.minor), c.named), c.expected) << c.what;
+}

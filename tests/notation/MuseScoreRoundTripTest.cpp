@@ -131,10 +131,11 @@ std::vector<Case> Cases() {
   // At 40 a minute the grid is of thirty-seconds.
   cases.push_back({"thirty_seconds_at_a_slow_beat", TempoMap::Steady(40),
                    Run({{0, 0.125, 67}, {0.125, 0.125, 69}, {0.25, 0.25, 71}, {0.5, 0.5, 72}, {1, 3, 74}})});
-  // A transcription's notes played short are written held to the next onset; a gap of a beat stays a rest.
+  // A transcription's notes played short are written held to the next onset (a half note that faded after
+  // a beat included); a gap three times its note stays a rest.
   Case held{"values_held_to_the_next_onset", TempoMap::Steady(120),
-            Run({{0, 0.75, 67}, {1, 0.75, 69}, {2, 0.5, 71}, {3, 0.75, 72}, {4, 1, 74}, {6, 1.5, 76}})};
-  held.expected = Run({{0, 1, 67}, {1, 1, 69}, {2, 1, 71}, {3, 1, 72}, {4, 1, 74}, {6, 1.5, 76}});
+            Run({{0, 0.75, 67}, {1, 0.75, 69}, {2, 0.5, 71}, {3, 0.75, 72}, {4, 1, 74}, {6, 0.5, 76}, {8, 1, 77}})};
+  held.expected = Run({{0, 1, 67}, {1, 1, 69}, {2, 1, 71}, {3, 1, 72}, {4, 2, 74}, {6, 0.5, 76}, {8, 1, 77}});
   held.oneInstrument = true;
   cases.push_back(held);
   // A MIDI file's tempo change in the middle of a bar is marked there, to within one per cent.
