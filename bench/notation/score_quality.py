@@ -243,13 +243,24 @@ def mv2h(truth_txt, txt):
 
 
 def first_meter_key_of_midi(path):
-    meter = key = None
-    for m in mido.merge_tracks(mido.MidiFile(path).tracks):
-        if m.type == "time_signature" and meter is None:
-            meter = (m.numerator, m.denominator)
+    """The meter of the first whole bar (a first bar of a shorter meter before the next one is how MuseScore
+    writes a pickup into a file) and the first key."""
+    mid = mido.MidiFile(path)
+    meters, key, tick = [], None, 0
+    for m in mido.merge_tracks(mid.tracks):
+        tick += m.time
+        if m.type == "time_signature" and (not meters or meters[-1][0] != tick):
+            meters.append((tick, m.numerator, m.denominator))
         if m.type == "key_signature" and key is None:
             key = m.key
-    return meter or (4, 4), key
+    if not meters:
+        return (4, 4), key
+    if len(meters) > 1 and meters[0][0] == 0:
+        bar = mid.ticks_per_beat * 4 * meters[0][1] // meters[0][2]
+        longer = meters[1][1] / meters[1][2] > meters[0][1] / meters[0][2]
+        if meters[1][0] == bar and longer:
+            return (meters[1][1], meters[1][2]), key
+    return (meters[0][1], meters[0][2]), key
 
 
 KEY_FIFTHS = {"C": 0, "G": 1, "D": 2, "A": 3, "E": 4, "B": 5, "F#": 6, "C#": 7, "F": -1, "Bb": -2, "Eb": -3,

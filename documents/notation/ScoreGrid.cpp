@@ -100,36 +100,57 @@ void ScoreGrid::ChooseGrids(const std::vector<double>& onsetQuarters) {
     const int span = static_cast<int>(offset / kQuarterSpan);
     spans[{i, span}].push_back(offset - span * kQuarterSpan);
   }
+  // Each span's best grid; triplets and sextuplets where they fit clearly better: a straight line is what a
+  // reader expects, and a played onset lies off its line by chance.
+  struct Choice {
+    Bar* bar;
+    int span, step, thirds;
+  };
+  std::vector<Choice> tuplets;
+  size_t moving = 0;  // spans with an onset inside them
   for (auto& [where, offsets] : spans) {
+    // The notes of a chord are one onset.
+    std::sort(offsets.begin(), offsets.end());
+    offsets.erase(std::unique(offsets.begin(), offsets.end(), [](double a, double b) { return b - a < 1.0; }),
+                  offsets.end());
     Bar& bar = bars_[where.first];
     const int span = where.second;
     if (static_cast<size_t>(span) >= bar.steps.size()) continue;
     const int straight = StraightStep(BeatSeconds(bar));
     finest_ = std::min(finest_, straight);
     bar.steps[span] = straight;
+    bool inside = false;
+    for (double x : offsets) inside = inside || (x > 1.5 && x < kQuarterSpan - 1.5);
+    moving += inside ? 1 : 0;
     // Triplets only in simple meters and in a whole span of the bar.
     if (bar.measure.meter.Compound() || (span + 1) * kQuarterSpan > bar.measure.length) continue;
-    // Triplets (a third of the beat and its halves) and sextuplets where they fit clearly better: a straight
-    // line is what a reader expects, and the finer grid must earn its place.
     const int triplet = straight * 4 / 3, sextuplet = straight * 2 / 3;
     double offStraight = 0, offTriplet = 0, offSextuplet = 0;
-    bool onThird = false;
+    int thirds = 0;  // onsets near a line of thirds that no straight line holds
     for (double x : offsets) {
       offStraight += OffGrid(x, straight);
       offTriplet += OffGrid(x, triplet);
       offSextuplet += OffGrid(x, sextuplet);
       const long line = std::lround(x / sextuplet);
-      if ((line * sextuplet) % straight != 0 && (line * sextuplet) % (straight / 2) != 0) onThird = true;
+      const int at = static_cast<int>(line * sextuplet);
+      if (at % straight != 0 && at % (straight / 2) != 0 && std::abs(x - at) <= straight / 4.0) ++thirds;
     }
-    if (!onThird) continue;
+    if (thirds == 0) continue;
     const double penalty = straight / 4.0;
     double best = offStraight;
+    int step = straight;
     if (offTriplet + penalty < best) {
-      bar.steps[span] = triplet;
+      step = triplet;
       best = offTriplet + penalty;
     }
-    if (sextuplet >= 3 && offSextuplet + 2 * penalty < best) bar.steps[span] = sextuplet;
+    if (sextuplet >= 3 && offSextuplet + 2 * penalty < best) step = sextuplet;
+    if (step != straight) tuplets.push_back({&bar, span, step, thirds});
   }
+  // Triplets of one onset each only in music that moves in them (a shuffle, a jig written in 2/4): in a
+  // fifth of its moving spans or more; elsewhere a span needs two onsets on thirds.
+  const bool movesInThirds = tuplets.size() * 5 >= moving;
+  for (const Choice& c : tuplets)
+    if (movesInThirds || c.thirds >= 2) c.bar->steps[c.span] = c.step;
 }
 
 int64_t ScoreGrid::Position(double quarter) {
