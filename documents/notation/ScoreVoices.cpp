@@ -112,13 +112,13 @@ std::vector<ScoreVoice> MakeStaffVoices(std::vector<PlacedNote> notes, const Voi
     voices[chosen].chords.push_back(chord);
   }
   if (settings.holdValues) {
-    // A chord is held to the next chord of its voice over a gap of a step, or of less than two beats that
-    // is at most half as long again as the chord itself (a piano's long notes fade before their ends).
+    // A chord is held to the next chord of its voice over a gap of a step, or of up to two beats that is at
+    // most twice as long as the chord itself (a piano's long notes fade before their ends).
     for (ScoreVoice& v : voices)
       for (size_t i = 0; i + 1 < v.chords.size(); ++i) {
         ScoreChord& c = v.chords[i];
         const int64_t gap = v.chords[i + 1].start - c.end;
-        const bool held = gap < 2 * settings.beat && gap * 2 <= (c.end - c.start) * 3;
+        const bool held = gap <= 2 * settings.beat && gap <= (c.end - c.start) * 2;
         if (gap > 0 && (gap <= step || held)) c.end = v.chords[i + 1].start;
       }
   }
