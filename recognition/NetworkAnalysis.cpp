@@ -1,5 +1,7 @@
 #include "recognition/NetworkAnalysis.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
@@ -197,16 +199,59 @@ TGsNoteExtras TNetworkGsWriter::Finish() {
   return extras;
 }
 
+namespace {
+
+// Which files a folder's model files are, and as they were last written: while a folder's files stay the
+// same, unchanged, a check of them holds.
+struct TModelFilesIdentity {
+  std::string folder;
+  struct stat json {}, shard {};
+};
+
+bool SameFile(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
+         a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec &&
+         a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
+}
+
+std::optional<TModelFilesIdentity> IdentityOf(const std::string& folder) {
+  TModelFilesIdentity identity;
+  identity.folder = folder;
+  if (::stat((folder + "/" + kNetworkModelJsonName).c_str(), &identity.json) != 0 ||
+      ::stat((folder + "/" + kNetworkModelShardName).c_str(), &identity.shard) != 0)
+    return std::nullopt;
+  return identity;
+}
+
+std::mutex gCheckedLock;
+std::optional<TModelFilesIdentity> gChecked;  // the files last found to be the pinned ones
+
+}  // namespace
+
 std::shared_ptr<const TNetworkModel> RequireNetworkModel() {
   // The files are looked at on every call: the model a process has loaded is kept, but a model folder
   // that has lost its files or holds other ones (or a test pointing RZ_NETWORK_MODEL elsewhere) is
-  // reported with what is wrong with which file.
-  // The first load checks them itself (reading and summing the files twice cost a short run a tenth of
-  // its time).
-  if (!TNetworkModel::InstalledIsLoaded()) return TNetworkModel::Installed();
+  // reported with what is wrong with which file. The first load checks them itself, and files that are
+  // still those checked last are not read again (reading and summing them cost a short run a fifth of
+  // its time each).
   const std::string folder = FindNetworkModelFolder();
-  if (!TNetworkModel::ArePinnedFiles(folder)) return TNetworkModel::Load(folder);
-  return TNetworkModel::Installed();
+  const std::optional<TModelFilesIdentity> now = IdentityOf(folder);
+  {
+    std::lock_guard<std::mutex> hold(gCheckedLock);
+    if (now && gChecked && gChecked->folder == folder && SameFile(gChecked->json, now->json) &&
+        SameFile(gChecked->shard, now->shard) && TNetworkModel::InstalledIsLoaded())
+      return TNetworkModel::Installed();
+  }
+  std::shared_ptr<const TNetworkModel> model;
+  if (!TNetworkModel::InstalledIsLoaded()) {
+    model = TNetworkModel::Installed();
+  } else {
+    if (!TNetworkModel::ArePinnedFiles(folder)) return TNetworkModel::Load(folder);
+    model = TNetworkModel::Installed();
+  }
+  std::lock_guard<std::mutex> hold(gCheckedLock);
+  gChecked = now;
+  return model;
 }
 
 std::string NetworkModelProblem() {

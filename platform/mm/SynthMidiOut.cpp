@@ -2,7 +2,6 @@
 // FluidSynth instance: callers only queue stamped messages, and the thread applies them between the
 // slices of the period it renders, each at the offset its stamp gives within the time since the last
 // period, so the notes keep their spacing whatever the period's length.
-#include <fluidsynth.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -14,6 +13,7 @@
 #include "platform/base/Event.h"
 #include "platform/mm/DeviceBackends.h"
 #include "platform/mm/Devices.h"
+#include "platform/mm/FluidSynthLibrary.h"
 #include "platform/mm/Synth.h"
 #include "platform/base/Translation.h"
 
@@ -78,40 +78,42 @@ struct LoadedSynth {
 std::mutex g_loadedMutex;
 LoadedSynth* g_loaded = nullptr;  // never freed: reachable for the process's life
 
-void QuietFluid() {
+void QuietFluid(const FluidSynthApi* fl) {
   static std::once_flag once;
-  std::call_once(once, [] {
+  std::call_once(once, [fl] {
     for (int level : {FLUID_PANIC, FLUID_ERR, FLUID_WARN, FLUID_INFO, FLUID_DBG})
-      fluid_set_log_function(level, nullptr, nullptr);
+      fl->fluid_set_log_function(level, nullptr, nullptr);
   });
 }
 
 // The synthesizer with the soundfont loaded, reset; null when the soundfont does not load.
 fluid_synth_t* LoadSynth(const std::string& soundFont) {
+  const FluidSynthApi* fl = FluidSynth();
+  if (!fl) return nullptr;
   std::lock_guard<std::mutex> lock(g_loadedMutex);
-  QuietFluid();
+  QuietFluid(fl);
   if (g_loaded && g_loaded->soundFont == soundFont) {
-    fluid_synth_system_reset(g_loaded->synth);
+    fl->fluid_synth_system_reset(g_loaded->synth);
     return g_loaded->synth;
   }
-  fluid_settings_t* settings = new_fluid_settings();
+  fluid_settings_t* settings = fl->new_fluid_settings();
   if (!settings) return nullptr;
-  fluid_settings_setnum(settings, "synth.sample-rate", kSynthRate);
-  fluid_settings_setnum(settings, "synth.gain", 0.4);
+  fl->fluid_settings_setnum(settings, "synth.sample-rate", kSynthRate);
+  fl->fluid_settings_setnum(settings, "synth.gain", 0.4);
   // Stop and pause must fall silent at once: no reverb or chorus tail rings on after the voices.
-  fluid_settings_setint(settings, "synth.reverb.active", 0);
-  fluid_settings_setint(settings, "synth.chorus.active", 0);
+  fl->fluid_settings_setint(settings, "synth.reverb.active", 0);
+  fl->fluid_settings_setint(settings, "synth.chorus.active", 0);
   // Only the render thread calls it.
-  fluid_settings_setint(settings, "synth.threadsafe-api", 0);
-  fluid_synth_t* synth = new_fluid_synth(settings);
-  if (!synth || fluid_synth_sfload(synth, soundFont.c_str(), 1) == FLUID_FAILED) {
-    if (synth) delete_fluid_synth(synth);
-    delete_fluid_settings(settings);
+  fl->fluid_settings_setint(settings, "synth.threadsafe-api", 0);
+  fluid_synth_t* synth = fl->new_fluid_synth(settings);
+  if (!synth || fl->fluid_synth_sfload(synth, soundFont.c_str(), 1) == FLUID_FAILED) {
+    if (synth) fl->delete_fluid_synth(synth);
+    fl->delete_fluid_settings(settings);
     return nullptr;
   }
   if (g_loaded) {
-    delete_fluid_synth(g_loaded->synth);
-    delete_fluid_settings(g_loaded->settings);
+    fl->delete_fluid_synth(g_loaded->synth);
+    fl->delete_fluid_settings(g_loaded->settings);
   } else {
     g_loaded = new LoadedSynth;
   }
@@ -122,7 +124,8 @@ fluid_synth_t* LoadSynth(const std::string& soundFont) {
 class SynthMidiOut final : public MidiOutDevice {
 public:
   explicit SynthMidiOut(fluid_synth_t* synth)
-      : synth_(synth),
+      : fl_(*FluidSynth()),
+        synth_(synth),
         memory_(size_t(kSynthBuffers) * kSynthPeriodFrames * 2),
         headers_(kSynthBuffers),
         left_(kSynthPeriodFrames),
@@ -212,16 +215,16 @@ private:
   void Apply(const Stamped& e) {
     const int channel = e.status & 0x0F;
     switch (e.status & 0xF0) {
-      case 0x80: fluid_synth_noteoff(synth_, channel, e.data1); break;
-      case 0x90: fluid_synth_noteon(synth_, channel, e.data1, e.data2); break;  // velocity 0 is a note off
-      case 0xA0: fluid_synth_key_pressure(synth_, channel, e.data1, e.data2); break;
-      case 0xB0: fluid_synth_cc(synth_, channel, e.data1, e.data2); break;
-      case 0xC0: fluid_synth_program_change(synth_, channel, e.data1); break;
-      case 0xD0: fluid_synth_channel_pressure(synth_, channel, e.data1); break;
-      case 0xE0: fluid_synth_pitch_bend(synth_, channel, e.data1 | (e.data2 << 7)); break;
+      case 0x80: fl_.fluid_synth_noteoff(synth_, channel, e.data1); break;
+      case 0x90: fl_.fluid_synth_noteon(synth_, channel, e.data1, e.data2); break;  // velocity 0 is a note off
+      case 0xA0: fl_.fluid_synth_key_pressure(synth_, channel, e.data1, e.data2); break;
+      case 0xB0: fl_.fluid_synth_cc(synth_, channel, e.data1, e.data2); break;
+      case 0xC0: fl_.fluid_synth_program_change(synth_, channel, e.data1); break;
+      case 0xD0: fl_.fluid_synth_channel_pressure(synth_, channel, e.data1); break;
+      case 0xE0: fl_.fluid_synth_pitch_bend(synth_, channel, e.data1 | (e.data2 << 7)); break;
       default:  // the device's reset: sustain released and every voice cut
-        for (int c = 0; c < 16; ++c) fluid_synth_cc(synth_, c, 64, 0);
-        fluid_synth_all_sounds_off(synth_, -1);
+        for (int c = 0; c < 16; ++c) fl_.fluid_synth_cc(synth_, c, 64, 0);
+        fl_.fluid_synth_all_sounds_off(synth_, -1);
         break;
     }
   }
@@ -230,7 +233,7 @@ private:
   void RenderSlice(int16_t* out, uint32_t from, uint32_t to) {
     if (to <= from) return;
     const int count = static_cast<int>(to - from);
-    fluid_synth_write_float(synth_, count, left_.data(), 0, 1, right_.data(), 0, 1);
+    fl_.fluid_synth_write_float(synth_, count, left_.data(), 0, 1, right_.data(), 0, 1);
     for (int i = 0; i < count; ++i) {
       out[2 * (from + i)] = ToSample(left_[i]);
       out[2 * (from + i) + 1] = ToSample(right_[i]);
@@ -286,6 +289,7 @@ private:
     }
   }
 
+  const FluidSynthApi& fl_;  // loaded: the synthesizer was made with it
   fluid_synth_t* const synth_;
   Event bufferDone_{Event::AutoReset};  // the output's event: set whenever it is done with a buffer
   std::unique_ptr<WaveOutDevice> output_;
