@@ -190,6 +190,9 @@ void OpenFile(const std::string& path) {
         }
         OpenWaveWindow(TPtr<TWinData>(audio));
         CloseReplacedSource(old);
+        // The window holds the file's first 2^31 - 1 samples; the user is told where it stops.
+        if (audio->samples && audio->samples->IsCut())
+          ShowErrorBox(kOpenFileErrorCaption.Shown(), audio->samples->CutText());
         return;
       }
       case hFileInfo::fkUnknown:

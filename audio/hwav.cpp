@@ -7,6 +7,7 @@
 
 #include "audio/ProgressText.h"
 #include "core/hfile.h"
+#include "platform/base/Translation.h"
 
 namespace {
 
@@ -37,7 +38,8 @@ hwav::TOpenResult hwav::Open(TPtr<hfile>& file) {
     reader_->Close();
     return result;
   }
-  const uint32_t readerLength = std::min<uint32_t>(reader_->OutputLength(), INT32_MAX);
+  const uint32_t wholeLength = reader_->OutputLength();
+  const uint32_t readerLength = std::min<uint32_t>(wholeLength, INT32_MAX);
   std::vector<int16_t> buffer;
   try {
     buffer.resize(std::min<uint32_t>(readerLength, kWindowSize));
@@ -63,6 +65,7 @@ hwav::TOpenResult hwav::Open(TPtr<hfile>& file) {
     wholeFile_ = false;
     length_ = int32_t(readerLength);
   }
+  cut_ = !wholeFile_ && wholeLength > readerLength;
   windowStart_ = 0;
   windowEnd_ = kWindowSize;
   ringOffset_ = 0;
@@ -73,6 +76,7 @@ hwav::TOpenResult hwav::Open(TPtr<hfile>& file) {
 
 void hwav::Close() {
   reader_->Close();
+  cut_ = false;
   std::vector<int16_t>().swap(buffer_);
   length_ = 0;
   open_ = false;
@@ -235,6 +239,19 @@ std::string hwav::InfoLine() const {
   std::snprintf(line, sizeof line, " Length: %.2fs Freq: %u Channels: %u  %uBit\n", seconds, f.rate,
                 unsigned(f.channels), unsigned(f.bits));
   return "Source name:" + (file_ ? file_->GetName() : std::string()) + line;
+}
+
+std::string hwav::CutText() const {
+  if (!cut_) return {};
+  const TWaveReader::TFileFormat& f = reader_->FileFormat();
+  char whole[32], held[32];
+  std::snprintf(whole, sizeof whole, "%.3f", f.rate ? double(f.frames) / f.rate : 0.0);
+  // Whole milliseconds held, none more than there are.
+  const long long ms = static_cast<long long>(int64_t(length_) * 1000 / rate_);
+  std::snprintf(held, sizeof held, "%lld.%03lld", ms / 1000, ms % 1000);
+  return platform::Fill(platform::Tr("audio", "Файл <%1> длится %2 с, а окно вмещает только его первые %3 с: что "
+                                              "дальше, не показывается и не распознаётся."),
+                        {file_ ? file_->GetName() : std::string(), whole, held});
 }
 
 void hwav::PrintInfo() { ReportProgressText(InfoLine().c_str()); }

@@ -47,8 +47,13 @@ public:
   std::string InfoLine() const;
 
   const TPtr<hfile>& File() const { return file_; }
-  // Samples of the file at the window's rate; 0 while closed.
+  // Samples of the file at the window's rate; 0 while closed. Positions are 32-bit signed, so a window
+  // holds at most 2^31 - 1 samples (97,391.548 s at 22050 per second): a longer file is cut there.
   int32_t Length() const { return length_; }
+  // The file goes on past the samples the window holds.
+  bool IsCut() const { return cut_; }
+  // What the user is told of a cut file: its length and where the window stops; empty for one held whole.
+  std::string CutText() const;
   uint32_t Rate() const { return rate_; }
   bool IsOpen() const { return open_; }
   bool IsWholeFile() const { return wholeFile_; }
@@ -73,6 +78,7 @@ private:
   uint32_t rate_;
   bool open_ = false;
   bool wholeFile_ = true;
+  bool cut_ = false;
   int32_t windowStart_ = 0;
   int32_t windowEnd_ = 0;
   std::vector<int16_t> buffer_;

@@ -1905,6 +1905,10 @@ The program %2 could not be started.</translation>
         <translation>The audio file “%1” is damaged.
 %2</translation>
     </message>
+    <message>
+        <source>Файл &lt;%1&gt; длится %2 с, а окно вмещает только его первые %3 с: что дальше, не показывается и не распознаётся.</source>
+        <translation>The file &lt;%1&gt; lasts %2 s, and the window holds only its first %3 s: what follows is neither shown nor recognised.</translation>
+    </message>
 </context>
 <context>
     <name>controls</name>

@@ -218,6 +218,27 @@ TEST_F(AudioWindowTest, TheFieldsHoldTheLongestTimeWhole) {
   }
 }
 
+// A WAV file longer than the window's 2^31 - 1 samples opens with a word on how long it is and where the
+// window stops (it showed 97,391.549 s of a 100,500 s file without one). A 1000 Hz 8-bit mono header over
+// sparse data.
+TEST_F(AudioWindowTest, AFileLongerThanTheWindowSaysWhereTheWindowStops) {
+  const std::string path = dir / "long.wav";
+  const rztest::RunResult made =
+      rztest::Run("sox -D -r 1000 -c 1 -b 8 -n " + ShellQuote(path) + " trim 0 0.01 && /usr/bin/python3 -c " +
+                  ShellQuote("import struct,sys\nn=100500*1000\nf=open(sys.argv[1],'r+b')\nf.seek(4)\n"
+                             "f.write(struct.pack('<I',36+n))\nf.seek(40)\nf.write(struct.pack('<I',n))\nf.truncate(44+n)") +
+                  " " + ShellQuote(path) + " 2>&1");
+  ASSERT_EQ(made.status, 0) << made.output;
+  ASSERT_EQ(rztest::Run("soxi -D " + ShellQuote(path)).output, "100500.000000\n");
+  TWaveChild* window = Open(path);
+  ASSERT_NE(window, nullptr) << BoxText(0);
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(BoxText(0), std::string(kOpenFileErrorCaption) + ": Файл <" + path +
+                            "> длится 100500.000 с, а окно вмещает только его первые 97391.548 с: что дальше, не "
+                            "показывается и не распознаётся.");
+  EXPECT_EQ(window->Audio()->length, INT32_MAX);
+}
+
 TEST_F(AudioWindowTest, FieldsAndButtonsSetTheSelection) {
   MakeWave(dir / "tone.wav", "3 sine 440");  // 66150 samples
   TWaveChild* window = Open(dir / "tone.wav");

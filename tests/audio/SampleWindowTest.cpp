@@ -2,6 +2,9 @@
 // the open results, and a corpus of every kind read through the window against the reader's own output.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdio>
 #include <random>
 
 #include "audio/ProgressText.h"
@@ -227,6 +230,44 @@ TEST(SampleWindow, LengthIsWhatTheReaderDelivers) {
   std::vector<int> tail = ReadWindow(window, 4990, 20);
   EXPECT_NE(tail[9], 0);
   EXPECT_EQ(std::vector<int>(tail.begin() + 10, tail.end()), std::vector<int>(10, 0));
+}
+
+// A WAV file longer than the window's 2^31 - 1 samples (97,391.548 s at 22050 Hz): the window holds its
+// first 2^31 - 1 samples, reads at its end as anywhere, and says how long the file is (as soxi reads its
+// header) and where it stops; a shorter file is held whole without a word. The files are 1000 Hz 8-bit
+// mono headers over sparse data.
+TEST(SampleWindow, AFileLongerThanTheWindowIsCutWithAWord) {
+  rztest::TempDir dir;
+  for (const uint32_t seconds : {97000u, 100500u, 250000u}) {
+    SCOPED_TRACE(seconds);
+    const uint32_t bytes = seconds * 1000;
+    WavBuilder w = WavBuilder::Riff();
+    w.PcmFmt(1, 1000, 8);
+    w.Chunk("data", {}, bytes);
+    const std::vector<uint8_t> header = w.Done(int64_t(36) + bytes);
+    const std::string path = dir / "long.wav";
+    rztest::WriteFileBytes(path, header);
+    ASSERT_EQ(::truncate(path.c_str(), off_t(header.size() + bytes)), 0);
+    const std::string soxSeconds = rztest::Run("soxi -D " + ShellQuote(path)).output;
+    ASSERT_EQ(std::stod(soxSeconds), double(seconds));
+
+    TPtr<hfile> file = MakeFilePtr(path);
+    hwav window;
+    ASSERT_EQ(window.Open(file), hwav::hwOk);
+    const bool cut = uint64_t(seconds) * 22050 > uint64_t(INT32_MAX);
+    EXPECT_EQ(window.IsCut(), cut);
+    // Whole, within the rate conversion's edge.
+    EXPECT_NEAR(double(window.Length()), cut ? double(INT32_MAX) : seconds * 22050.0, cut ? 0 : 64);
+    char whole[32];
+    std::snprintf(whole, sizeof whole, "%.3f", double(seconds));
+    EXPECT_EQ(window.CutText(), cut ? "Файл <" + path + "> длится " + whole +
+                                          " с, а окно вмещает только его первые 97391.548 с: что дальше, не "
+                                          "показывается и не распознаётся."
+                                    : "");
+    const std::vector<int> end = ReadWindow(window, window.Length() - 3, 6);
+    EXPECT_EQ(end[0], -32768);  // silence of 8-bit unsigned samples
+    EXPECT_EQ(std::vector<int>(end.begin() + 3, end.end()), std::vector<int>(3, 0));
+  }
 }
 
 namespace {

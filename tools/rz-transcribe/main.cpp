@@ -284,6 +284,7 @@ int main(int argc, char** argv) {
       // Opened as the program opens an audio file: the whole audio selected.
       TPtr<TWavData> wave;
       LoadWavData(MakeFilePtr(a.in), wave);
+      if (wave->samples && wave->samples->IsCut()) std::fprintf(stderr, "%s\n", wave->samples->CutText().c_str());
       seconds = static_cast<double>(wave->length) / AnalysisRate;
       document = wave;
       audio = wave;
