@@ -1909,6 +1909,38 @@ The program %2 could not be started.</translation>
         <source>Файл &lt;%1&gt; длится %2 с, а окно вмещает только его первые %3 с: что дальше, не показывается и не распознаётся.</source>
         <translation>The file &lt;%1&gt; lasts %2 s, and the window holds only its first %3 s: what follows is neither shown nor recognised.</translation>
     </message>
+    <message>
+        <source>Данные файла не читаются: файл повреждён или не того формата</source>
+        <translation>Invalid data found when processing input</translation>
+    </message>
+    <message>
+        <source>Файл кончается раньше, чем его данные</source>
+        <translation>End of file</translation>
+    </message>
+    <message>
+        <source>В файле нет звуковой дорожки</source>
+        <translation>Stream not found</translation>
+    </message>
+    <message>
+        <source>Нет декодера для звука этого файла</source>
+        <translation>Decoder not found</translation>
+    </message>
+    <message>
+        <source>Формат файла не распознан</source>
+        <translation>Demuxer not found</translation>
+    </message>
+    <message>
+        <source>Эта разновидность формата не поддерживается</source>
+        <translation>Not yet implemented in FFmpeg, patches welcome</translation>
+    </message>
+    <message>
+        <source>Чтение файла прервано</source>
+        <translation>Immediate exit requested</translation>
+    </message>
+    <message>
+        <source>Ошибка библиотеки FFmpeg: %1</source>
+        <translation>FFmpeg library error: %1</translation>
+    </message>
 </context>
 <context>
     <name>controls</name>

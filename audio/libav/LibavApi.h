@@ -63,7 +63,7 @@ struct Functions {
 // when a library or one of the functions cannot be found.
 const Functions* Api();
 
-// The library's text for one of its error codes.
+// What one of the libraries' error codes means, in the user's language.
 std::string ErrorString(int code);
 
 }  // namespace libav

@@ -155,11 +155,11 @@ TEST_F(OneVerdictTest, LibavFilesGetOneVerdictWithTheLibrariesReason) {
       {"good.ogg", nullptr},
       {"good.m4a", nullptr},
       {"good.opus", nullptr},
-      {"text.flac", "Invalid data found when processing input"},
-      {"video.webm", "Stream not found"},
-      {"empty.opus", "End of file"},
-      {"rate-1.flac", "Invalid data found when processing input"},
-      {"caf-4e9.flac", "Invalid data found when processing input"},
+      {"text.flac", "Данные файла не читаются: файл повреждён или не того формата"},
+      {"video.webm", "В файле нет звуковой дорожки"},
+      {"empty.opus", "Файл кончается раньше, чем его данные"},
+      {"rate-1.flac", "Данные файла не читаются: файл повреждён или не того формата"},
+      {"caf-4e9.flac", "Данные файла не читаются: файл повреждён или не того формата"},
   };
   StartMain();
   for (const VerdictCase& c : cases) {

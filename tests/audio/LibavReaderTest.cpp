@@ -416,19 +416,20 @@ TEST(LibavReader, FilesWithoutAudioAreRefusedWithTheLibrariesReason) {
   std::vector<uint8_t> header = rztest::ReadFileBytes(dir / "s.flac");
   header.resize(42);
   rztest::WriteFileBytes(dir / "header.flac", header);
-  // The reasons ffprobe gives for these files, but for the text, which ffprobe reads as a teletype
-  // capture without an audio stream: not a container the reader takes.
+  // The reasons ffprobe gives for these files ("Stream not found", "End of file", "Invalid data found when
+  // processing input"), in the user's language, but for the text, which ffprobe reads as a teletype capture
+  // without an audio stream: not a container the reader takes.
   const struct {
     const char* name;
     const char* reason;
   } cases[] = {
-      {"video.webm", "Stream not found"},
-      {"video.mp4", "Stream not found"},
-      {"empty.ogg", "End of file"},
-      {"text.flac", "Invalid data found when processing input"},
-      {"noise.m4a", "Invalid data found when processing input"},
-      {"noise.ape", "Invalid data found when processing input"},
-      {"header.flac", "Invalid data found when processing input"},
+      {"video.webm", "В файле нет звуковой дорожки"},
+      {"video.mp4", "В файле нет звуковой дорожки"},
+      {"empty.ogg", "Файл кончается раньше, чем его данные"},
+      {"text.flac", "Данные файла не читаются: файл повреждён или не того формата"},
+      {"noise.m4a", "Данные файла не читаются: файл повреждён или не того формата"},
+      {"noise.ape", "Данные файла не читаются: файл повреждён или не того формата"},
+      {"header.flac", "Данные файла не читаются: файл повреждён или не того формата"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

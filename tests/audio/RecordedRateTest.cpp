@@ -77,7 +77,7 @@ TEST(RecordedRates, RatesOutsideThemAreDamagedInEveryContainer) {
       // The libraries' files carry their name and the reason below the damaged file's text.
       EXPECT_EQ(reader.LastError().substr(0, std::strlen(kDamagedRateText)), kDamagedRateText);
       if (c.name.find(".flac") != std::string::npos) {
-        EXPECT_EQ(reader.LastError(), TWaveReader::LibavRefusalText(dir / c.name, "Invalid data found when processing input"));
+        EXPECT_EQ(reader.LastError(), TWaveReader::LibavRefusalText(dir / c.name, "Данные файла не читаются: файл повреждён или не того формата"));
       } else {
         EXPECT_EQ(reader.LastError(), kDamagedRateText);
         EXPECT_TRUE(reader.LastRefusal()) << "no detail";

@@ -330,8 +330,8 @@ TTable AudioTexts() {
       {"compressed WAV: codec", "Системе не удается открыть драйвер ACM. Возможно он занят.",
        [] { return std::string(TAudioStreamACM::kOpenFailedText); }},
       {"audio file reader: a file of libavformat refused, named, with the libraries' reason",
-       "Испорченный аудио-файл. </music/x.flac>\nInvalid data found when processing input",
-       [] { return TWaveReader::LibavRefusalText("/music/x.flac", "Invalid data found when processing input"); }},
+       "Испорченный аудио-файл. </music/x.flac>\nДанные файла не читаются: файл повреждён или не того формата",
+       [] { return TWaveReader::LibavRefusalText("/music/x.flac", "Данные файла не читаются: файл повреждён или не того формата"); }},
       {"audio file reader: a file of libavformat too long for the format asked, named, with the way out",
        "Аудио-файл слишком длинный. </music/x.flac>\n"
        "В этом формате его отсчеты не помещаются в 4 ГБ: откройте его в моно или с меньшей частотой.",

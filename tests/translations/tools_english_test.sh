@@ -9,6 +9,7 @@ trap 'rm -rf "$work"' EXIT
 cd "$work" || exit 1
 echo junk >bad.mid
 cp bad.mid bad.wav
+cp bad.mid bad.flac
 mkdir empty
 # A model folder whose model.json is a folder: the message says what is wrong, in the desktop's language.
 mkdir -p folder/model.json
@@ -23,6 +24,8 @@ cases=(
   "rz-midi bad.mid out.mid|Ошибка чтения MIDI-файла|Error reading the MIDI file"
   "rz-midi bad.mid bad.mid|Не удается открыть файл <bad.mid> для записи.|Cannot open the file “bad.mid” for writing."
   "rz-decode bad.wav out.wav|Испорченный аудио-файл.|The audio file is damaged."
+  "rz-decode bad.flac out.wav|Данные файла не читаются: файл повреждён или не того формата|Invalid data found when processing input"
+  "rz-transcribe bad.flac out.mid|Данные файла не читаются: файл повреждён или не того формата|Invalid data found when processing input"
   "rz-transcribe bad.wav out.mid|Испорченный аудио-файл.|The audio file is damaged."
   "rz-transcribe bad.wav bad.wav|Не удается открыть файл <bad.wav> для записи.|Cannot open the file “bad.wav” for writing."
   "rz-play bad.mid|Ошибка чтения MIDI-файла: bad.mid|Error reading the MIDI file: bad.mid"
