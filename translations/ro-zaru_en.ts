@@ -3464,6 +3464,10 @@ Create it?</translation>
         <source>в весе %1 есть бесконечное или нечисловое значение</source>
         <translation>weight %1: a value that is not finite</translation>
     </message>
+    <message>
+        <source>после JSON в файле лишние байты (%1)</source>
+        <translation>bytes after the JSON in the file (%1)</translation>
+    </message>
 </context>
 <context>
     <name>registry</name>

@@ -50,6 +50,7 @@ constexpr TFault kUnreadable{kNetworkModelUnreadableText, "the file cannot be re
 constexpr TFault kTooLarge{kNetworkModelTooLargeText, "the file has %1 bytes, where a model file has at most %2 bytes"};
 constexpr TFault kChecksum{kNetworkModelChecksumText, "its SHA-256 checksum is %1, where basic-pitch 1.0.1's is %2"};
 constexpr TFault kNotJson{kNetworkModelNotJsonText, "not JSON"};
+constexpr TFault kTrailing{kNetworkModelTrailingText, "bytes after the JSON (%1)"};
 constexpr TFault kTooDeep{kNetworkModelTooDeepText, "JSON nested deeper than %1 levels"};
 constexpr TFault kStructure{kNetworkModelStructureText, "unexpected structure: %1"};
 constexpr TFault kOtherGraph{kNetworkModelOtherGraphText, "not the graph of basic-pitch 1.0.1 (graph %1)"};
@@ -160,6 +161,12 @@ public:
 
   std::unique_ptr<TNetworkWeights> Read() {
     if (NestsDeeperThan(text_, kMostJsonDepth)) Fail(jsonName_, kTooDeep, {std::to_string(kMostJsonDepth)});
+    // The JSON reader takes a zero byte for the end of its input and never looks past it; JSON text holds
+    // none (a string spells it \u0000).
+    if (const std::size_t zero = text_.find('\0'); zero != std::string_view::npos) {
+      if (json::accept(text_.substr(0, zero))) Fail(jsonName_, kTrailing, {std::to_string(text_.size() - zero)});
+      Fail(jsonName_, kNotJson);
+    }
     const json root = json::parse(text_, nullptr, false);
     if (root.is_discarded()) Fail(jsonName_, kNotJson);
     try {

@@ -46,6 +46,7 @@ inline constexpr platform::TText kNetworkModelTooLargeText =
 inline constexpr platform::TText kNetworkModelChecksumText =
     RZ_TEXT("recognition", "его контрольная сумма SHA-256 %1, а у basic-pitch 1.0.1 она %2");
 inline constexpr platform::TText kNetworkModelNotJsonText = RZ_TEXT("recognition", "это не JSON");
+inline constexpr platform::TText kNetworkModelTrailingText = RZ_TEXT("recognition", "после JSON в файле лишние байты (%1)");
 inline constexpr platform::TText kNetworkModelTooDeepText =
     RZ_TEXT("recognition", "вложенность JSON глубже %1 уровней");
 inline constexpr platform::TText kNetworkModelStructureText = RZ_TEXT("recognition", "неожиданное строение: %1");
