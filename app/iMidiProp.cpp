@@ -19,6 +19,7 @@
 #include "core/halgdat.h"
 #include "platform/forms/Application.h"
 #include "platform/forms/Guard.h"
+#include "platform/base/LegacyText.h"
 #include "platform/base/Translation.h"
 
 using platform::Tr;
@@ -112,7 +113,10 @@ bool TMidiPropertyForm::Execute(const TPtr<TNotes>& notes, const std::string& na
 }
 
 void TMidiPropertyForm::FormShow() {
-  CopyrightEdit->setText(QString::fromStdString(notes_->copyright));
+  // A MIDI file's text is often in an 8-bit code page: shown as the user's, and kept byte for byte unless
+  // the user changes it.
+  CopyrightEdit->setText(QString::fromStdString(platform::LegacyTextAsUtf8(notes_->copyright)));
+  shownCopyright_ = CopyrightEdit->text();
   SMidiKey->setCurrentIndex(notes_->keySignature + 7);
   SMidiMinor->setChecked(notes_->minor != 0);
   SMidiMajor->setChecked(notes_->minor == 0);
@@ -164,9 +168,8 @@ void TMidiPropertyForm::OKBtnClick() {
     notes_->minor = minor ? 1 : 0;
     changed = true;
   }
-  const std::string title = CopyrightEdit->text().toStdString();
-  if (title != notes_->copyright) {
-    notes_->copyright = title;
+  if (CopyrightEdit->text() != shownCopyright_) {
+    notes_->copyright = CopyrightEdit->text().toStdString();
     changed = true;
   }
   if (changed)

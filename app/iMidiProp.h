@@ -56,6 +56,7 @@ private:
   int shownPower_ = 0;
   int shownKeyIndex_ = 0;
   bool shownMinor_ = false;
+  QString shownCopyright_;
 };
 
 // The entry the windows use: the dialog over the main window, for this one question.

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <string>
 
+#include "platform/base/LegacyText.h"
 #include "platform/base/Translation.h"
 #include "translations/EnglishCatalogue.h"
 
@@ -52,6 +53,9 @@ TLanguage LanguageOf(TLanguageChoice choice) {
 void UseLanguage(TLanguage language) {
   gInUse.store(language);
   platform::InstallTranslator(language == TLanguage::English ? &EnglishText : nullptr);
+  // Names in old files were most likely written in the code page of the user's language.
+  platform::SetLegacyCodePage(language == TLanguage::English ? platform::TLegacyCodePage::kWindows1252
+                                                             : platform::TLegacyCodePage::kWindows1251);
 }
 
 TLanguage LanguageInUse() { return gInUse.load(); }

@@ -8,42 +8,23 @@
 
 #include "documents/notation/GeneralMidiNames.h"
 #include "documents/notation/NoteValues.h"
+#include "platform/base/LegacyText.h"
 
 namespace notation {
 
 namespace {
 
-// The length of the valid UTF-8 sequence at text[i], 0 when none starts there.
-size_t Utf8Length(const std::string& text, size_t i) {
-  const unsigned char c = static_cast<unsigned char>(text[i]);
-  size_t length = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
-  if (length == 0 || i + length > text.size()) return 0;
-  uint32_t code = length == 1 ? c : c & (0x7F >> length);
-  for (size_t k = 1; k < length; ++k) {
-    const unsigned char next = static_cast<unsigned char>(text[i + k]);
-    if ((next & 0xC0) != 0x80) return 0;
-    code = code << 6 | (next & 0x3F);
-  }
-  static const uint32_t kLeast[5] = {0, 0, 0x80, 0x800, 0x10000};
-  if (code < kLeast[length] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return 0;
-  return length;
-}
-
-// The text as XML character data. Names from MIDI files are often in an 8-bit code page: a byte that
-// starts no valid UTF-8 sequence is taken as Latin-1, so that the file stays well-formed.
-void Escaped(std::string& out, const std::string& text) {
-  for (size_t i = 0; i < text.size();) {
-    const size_t length = Utf8Length(text, i);
+// The text as XML character data. Names from MIDI files are often in an 8-bit code page: they are read
+// as the user's legacy code page where they are not UTF-8 (platform/base/LegacyText.h), so that the file
+// stays well-formed and a Russian name written in Windows-1251 reads as written.
+void Escaped(std::string& out, const std::string& raw) {
+  const std::string text = platform::LegacyTextAsUtf8(raw);
+  for (size_t i = 0; i < text.size(); ++i) {
     const unsigned char c = static_cast<unsigned char>(text[i]);
-    if (length == 0) {
-      out += static_cast<char>(0xC0 | c >> 6);
-      out += static_cast<char>(0x80 | (c & 0x3F));
-      ++i;
-      continue;
-    }
-    if (length > 1) {
-      out.append(text, i, length);
-      i += length;
+    // U+FFFE and U+FFFF are no XML characters.
+    if (c == 0xEF && i + 2 < text.size() && static_cast<unsigned char>(text[i + 1]) == 0xBF &&
+        (static_cast<unsigned char>(text[i + 2]) & 0xFE) == 0xBE) {
+      i += 2;
       continue;
     }
     switch (c) {
@@ -55,7 +36,6 @@ void Escaped(std::string& out, const std::string& text) {
         // Control characters have no place in XML 1.0 text.
         if (c >= 0x20 || c == '\t' || c == '\n') out += static_cast<char>(c);
     }
-    ++i;
   }
 }
 

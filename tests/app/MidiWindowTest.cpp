@@ -595,6 +595,19 @@ TEST_F(MidiPropertiesTest, TheDialogShowsTheHeaderAndOkWithoutAChangeAnswersFals
   EXPECT_EQ(notes->tempo, 96.0);
 }
 
+// A title of a MIDI file in Windows-1251 (one that is not UTF-8) shows as a Russian user reads it, and OK
+// without a change keeps its bytes: it came back as UTF-8 of replacement characters.
+TEST_F(MidiPropertiesTest, ATitleInTheUsersCodePageShowsAsWrittenAndStaysItsBytes) {
+  const std::string title = "\xdd\xf2\xfe\xe4 \xb9" "2";  // "Этюд №2" in Windows-1251
+  notes->copyright = title;
+  WhenShown([&](TMidiPropertyForm& f) {
+    EXPECT_EQ(f.CopyrightEdit->text().toStdString(), "Этюд №2");
+    f.OKBtn->click();
+  });
+  EXPECT_FALSE(EditMidiProperties(notes, "x"));
+  EXPECT_EQ(notes->copyright, title);
+}
+
 TEST_F(MidiPropertiesTest, EachChangedControlWritesItsFieldOnly) {
   struct Case {
     const char* what;

@@ -7,6 +7,7 @@
 #include "core/TNotes.h"
 #include "documents/notation/MusicXmlText.h"
 #include "documents/notation/NotationFile.h"
+#include "platform/base/LegacyText.h"
 #include "tests/support/TestSupport.h"
 
 using notation::LayOutScore;
@@ -56,21 +57,29 @@ TEST(MusicXmlText, TempoMarksShowWholeBeatsAndSoundTheExactTempo) {
   }
 }
 
+// Names are written as the user's code page reads them where they are not UTF-8 (MIDI files' names often
+// are not): Windows-1252 for an English user, Windows-1251 for a Russian one.
 TEST(MusicXmlText, NamesAreWellFormedXmlWhateverTheirBytes) {
+  const auto ru = platform::TLegacyCodePage::kWindows1251, en = platform::TLegacyCodePage::kWindows1252;
   struct Case {
     const char* what;
+    platform::TLegacyCodePage page;
     std::string name;
     std::string written;  // as the part's name
   };
   const Case cases[] = {
-      {"markup characters", "Bass <&> \"drums\"", "Bass &lt;&amp;&gt; &quot;drums&quot;"},
-      {"UTF-8 kept", "Скрипка", "Скрипка"},
-      {"a Latin-1 name from a MIDI file", "Sp\xe5r 1", "Sp\xc3\xa5r 1"},
-      {"a cut UTF-8 sequence", "A\xd0", "A\xc3\x90"},
-      {"control characters left out", "a\x01" "b\x1f", "ab"},
+      {"markup characters", en, "Bass <&> \"drums\"", "Bass &lt;&amp;&gt; &quot;drums&quot;"},
+      {"UTF-8 kept", ru, "Скрипка", "Скрипка"},
+      {"a Latin-1 name from a MIDI file", en, "Sp\xe5r 1", "Sp\xc3\xa5r 1"},
+      {"a cut UTF-8 sequence", en, "A\xd0", "A\xc3\x90"},
+      {"control characters left out", en, "a\x01" "b\x1f", "ab"},
+      {"a Windows-1251 name for a Russian user", ru, "\xd1\xea\xf0\xe8\xef\xea\xe0 1", "Скрипка 1"},
+      {"UTF-8 with one byte that is not", ru, "Скрипка\xb9" "2", "Скрипка№2"},
+      {"characters XML has not", en, "a\xef\xbf\xbe" "b\xef\xbf\xbf", "ab"},
   };
   rztest::TempDir dir;
   for (const Case& c : cases) {
+    platform::SetLegacyCodePage(c.page);
     NotationOptions options;
     options.trackNames = {"", c.name};
     const std::string text =
@@ -80,6 +89,7 @@ TEST(MusicXmlText, NamesAreWellFormedXmlWhateverTheirBytes) {
     rztest::WriteFileText(dir / "score.musicxml", text);
     EXPECT_EQ(rztest::Run("xmllint --noout " + rztest::ShellQuote(dir / "score.musicxml")).status, 0) << c.what;
   }
+  platform::SetLegacyCodePage(ru);
 }
 
 TEST(MusicXmlText, TheKeyIsTheUsersTheDocumentsOrTheNotes) {
