@@ -19,21 +19,23 @@ namespace notation {
 namespace {
 
 constexpr double kSampleRate = 22050.0;  // note times are samples at the analysis rate
-constexpr int kMiddleC = 60;
 
-// A grand staff where the part has many notes on both sides of middle C and spans more than an octave
-// and a half.
+// A grand staff where the part has many notes above the bass staff and below the treble staff and spans
+// more than an octave and a half.
 bool NeedsGrandStaff(const std::vector<PlacedNote>& notes) {
   if (notes.empty()) return false;
-  size_t below = 0;
+  // A tenth of the notes above the treble staff's lowest line's E4 and a tenth below the bass staff's top
+  // line's A3: a left hand alone that reaches middle C keeps its bass staff.
+  constexpr int kAboveBass = 64, kBelowTreble = 57;
+  size_t high = 0, low = 0;
   int lowest = 127, highest = 0;
   for (const PlacedNote& n : notes) {
-    below += n.key < kMiddleC ? 1 : 0;
+    high += n.key >= kAboveBass ? 1 : 0;
+    low += n.key <= kBelowTreble ? 1 : 0;
     lowest = std::min(lowest, n.key);
     highest = std::max(highest, n.key);
   }
-  const size_t above = notes.size() - below;
-  return highest - lowest > 19 && below * 10 >= notes.size() && above * 10 >= notes.size();
+  return highest - lowest > 19 && low * 10 >= notes.size() && high * 10 >= notes.size();
 }
 
 // Instruments written on a grand staff when their range asks for it: pianos, organs and the harp; other

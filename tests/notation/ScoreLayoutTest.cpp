@@ -197,6 +197,8 @@ TEST(ScoreLayout, PartsFollowInstruments) {
        {1, 1}, {false, true}},
       {"a violin of a wide range keeps one staff, a piano takes two", {{1, 1, 40, 50}, {2, 2, 0, 40}}, false,
        {"Violin", "Acoustic Grand Piano"}, {1, 2}, {false, false}},
+      {"a piano's left hand alone that reaches middle C keeps one staff", {{1, 1, 0, 36}}, false,
+       {"Acoustic Grand Piano"}, {1}, {false}},
   };
   for (const Case& c : cases) {
     std::vector<NotationNote> notes;
