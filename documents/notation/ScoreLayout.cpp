@@ -47,7 +47,8 @@ Clef ClefOf(const std::vector<PlacedNote>& notes) {
   std::vector<int> keys;
   for (const PlacedNote& n : notes) keys.push_back(n.key);
   std::nth_element(keys.begin(), keys.begin() + keys.size() / 2, keys.end());
-  return keys[keys.size() / 2] >= 55 ? Clef::Treble : Clef::Bass;
+  // Middle C lies halfway between the staves, one ledger line from each.
+  return keys[keys.size() / 2] >= 60 ? Clef::Treble : Clef::Bass;
 }
 
 }  // namespace

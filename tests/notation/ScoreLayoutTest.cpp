@@ -229,3 +229,24 @@ TEST(ScoreLayout, PartsFollowInstruments) {
     EXPECT_EQ(keys, notes.size()) << c.what << ": every note written, unisons of two instruments twice";
   }
 }
+
+TEST(ScoreLayout, OneStaffTakesTheClefOfFewerLedgerLines) {
+  struct Case {
+    const char* what;
+    int low, high;  // the notes' keys, a note each, a beat apart
+    Clef clef;
+  };
+  const Case cases[] = {
+      {"a left hand from G3 to B3 under middle C", 55, 59, Clef::Bass},
+      {"a line from middle C to G4", 60, 67, Clef::Treble},
+      {"a bass line", 36, 50, Clef::Bass},
+  };
+  for (const Case& c : cases) {
+    std::vector<NotationNote> notes;
+    for (int key = c.low, i = 0; key <= c.high; ++key, ++i) notes.push_back(At(i, 1, key));
+    const Score score = LayOutScore(notes, TempoMap::Steady(120), {});
+    ASSERT_EQ(score.parts.size(), 1u) << c.what;
+    ASSERT_EQ(score.parts[0].staves.size(), 1u) << c.what;
+    EXPECT_EQ(score.parts[0].staves[0].clef, c.clef) << c.what;
+  }
+}
