@@ -93,20 +93,14 @@ TempoMap TempoMap::FromBeats(const std::vector<double>& beats, Meter meter, size
     return map;
   }
   const double firstBeatSeconds = kept.size() >= 2 ? kept[1] - kept[0] : fallbackBeatSeconds;
-  // What lies before the first beat: whole beats of about the first beat's length when it comes half a beat
-  // or more after 0; a shorter stretch is a pickup of sixteenth notes at that length (a tracker's first beat
-  // a few milliseconds in is no beat of thousands a minute), and one under half a sixteenth none, the first
-  // beat then lying at 0.
+  // What lies before the first beat: whole beats of about the first beat's length, the nearest whole number
+  // of them; under half a beat none, the first beat then lying at 0 (a part of a beat would make a bar of
+  // sixteenths and move every later beat off the file's beats; a tracker's first beat a few milliseconds in
+  // is no beat of thousands a minute).
   double lead = 0;  // in beats
   if (kept.front() > 0) {
-    const double beatsBefore = kept.front() / firstBeatSeconds;
-    if (beatsBefore >= 0.5) {
-      lead = std::floor(beatsBefore + 0.5);
-    } else {
-      const double sixteenths = std::floor(beatsBefore * beatQuarters * 4.0 + 0.5);
-      if (sixteenths == 0) kept.front() = 0.0;
-      lead = sixteenths / 4.0 / beatQuarters;
-    }
+    lead = std::floor(kept.front() / firstBeatSeconds + 0.5);
+    if (lead == 0) kept.front() = 0.0;
   }
   for (size_t j = 0; j < kept.size(); ++j) {
     if (kept[j] == 0.0) continue;  // the knot at 0 is there

@@ -97,9 +97,9 @@ public:
 
   // The grid of beats found in a recording: each beat (seconds, increasing) falls on a beat of the meter,
   // and beats[firstDownbeat] on the first beat of a bar. The stretch from time 0 to the first beat is filled
-  // with whole beats of about the first beat's length when it lasts half a beat or more, with sixteenth
-  // notes of that length when shorter, and with nothing when under half a sixteenth (the first beat then lies
-  // at 0); the bars before the first downbeat are whole bars after a pickup bar that holds what is left over. Beats that are not finite,
+  // with the nearest whole number of beats of about the first beat's length, and with nothing when it lasts
+  // under half a beat (the first beat then lies at 0); the bars before the first downbeat are whole bars after
+  // a pickup bar of the whole beats left over. Beats that are not finite,
   // lie before 0 or come less than a millisecond after the beat before are left out. With no beat left the
   // map is steady at the fallback tempo (taken as 120 when not a positive finite number); with one beat the
   // stretches around it go at that tempo.
