@@ -6,7 +6,7 @@ nearest to it in seconds (its start, and its end too with --ends, keeping at lea
 length when shorter; without, it keeps its length in seconds).
 Files made with mido: steady 4/4 at 96 ticks a quarter, a file whose tempo changes (on bar lines and inside
 a bar) and whose meter goes 4/4, 3/4, 6/8, and a file whose notes already lie on the 1/16 grid, which
-comes out exactly as rz-midi copies it unquantised.
+comes out exactly as rz-midi copies it unquantised. A quantised file keeps its division.
 
   quantize_file.py PATH-OF-RZ-MIDI
 """
@@ -212,6 +212,10 @@ def check(rz_midi, work, name, source, grid, strength, swing, ends):
             faults.append('%s: note %d ends at %.6f s, not %s (was %.6f)' % (name, key, end, ends_due, oend))
     if strength > 0 and moved == 0 and 'on-grid' not in name:
         faults.append('%s: no note moved: the case shows nothing' % name)
+    # The grid's lines lie on the file's own ticks: its division stays.
+    if moved and written.ticks_per_beat != mido.MidiFile(source).ticks_per_beat:
+        faults.append('%s: written at %d ticks a quarter, not the file\'s %d' %
+                      (name, written.ticks_per_beat, mido.MidiFile(source).ticks_per_beat))
     print('%s: %d notes, %d moved' % (name, len(got), moved))
     return faults
 

@@ -4,9 +4,12 @@
 #include <climits>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
+#include <fstream>
 #include <vector>
 
 #include "core/TNotes.h"
+#include "documents/notation/NotationFile.h"
 
 namespace {
 
@@ -38,8 +41,9 @@ std::optional<double> PercentNamed(const std::string& text, double least, double
   return value;
 }
 
-void QuantizeDocument(TNotes& notes, const TempoMap& map, const QuantizeSettings& settings) {
+bool QuantizeDocument(TNotes& notes, const TempoMap& map, const QuantizeSettings& settings) {
   const std::vector<TNote*> all(notes.notes.begin(), notes.notes.end());
+  bool moved = false;
   for (TNote* note : all) {
     const NoteTimes in{note->start.time / kRate, note->end.time / kRate};
     const NoteTimes out = QuantizeNote(map, in, settings);
@@ -48,6 +52,7 @@ void QuantizeDocument(TNotes& notes, const TempoMap& map, const QuantizeSettings
     const int32_t start = out.start == in.start ? note->start.time : SampleOf(out.start);
     int32_t end = out.end == in.end ? note->end.time : SampleOf(out.end);
     if (end <= start) end = start == INT32_MAX ? start : start + 1;
+    moved = moved || start != note->start.time || end != note->end.time;
     // The start moves first when it stays below the present end, the end first otherwise.
     if (start < note->end.time) {
       note->SetStart(start);
@@ -57,4 +62,20 @@ void QuantizeDocument(TNotes& notes, const TempoMap& map, const QuantizeSettings
       note->SetStart(start);
     }
   }
+  return moved;
+}
+
+void QuantizeFileNotes(TNotes& notes, const QuantizeSettings& settings, int division) {
+  const TempoMap map = notation::DocumentMapOf(notes);
+  if (!QuantizeDocument(notes, map, settings) || notes.tempoMap || division < 1 || division > 0x7FFF) return;
+  notes.tempoMap = map;
+  notes.tempoMapDivision = division;
+}
+
+int MidiFileDivision(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  unsigned char head[14] = {};
+  if (!file.read(reinterpret_cast<char*>(head), sizeof head) || std::memcmp(head, "MThd", 4) != 0) return 0;
+  const int division = (head[12] << 8) | head[13];
+  return (division & 0x8000) ? 0 : division;
 }

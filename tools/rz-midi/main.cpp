@@ -165,7 +165,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   if (report.tempoOutsideMusic) std::fprintf(stderr, "%s\n", platform::Fill(kTempoOutsideMusicText.Shown(), {in}).c_str());
-  if (quantize) QuantizeDocument(notes, notation::DocumentMapOf(notes), *quantize);
+  if (quantize) QuantizeFileNotes(notes, *quantize, MidiFileDivision(in));
   const bool written = notation::NotationFormatOf(out) != notation::NotationFormat::None
                            ? WriteNotation(notes, in, out, key)
                            : WriteMidi(notes, out);
