@@ -3,9 +3,12 @@
 #include <algorithm>
 #include <vector>
 
+#include "core/MidiVelocity.h"
+#include "core/TNote.h"
 #include "recognition/SemitoneFrequency.h"
 
-BeatTrack TrackSampleBeats(IAnalysisSamples& samples, int first, int last) {
+BeatTrack TrackSampleBeats(IAnalysisSamples& samples, int first, int last, const std::vector<BeatNote>* notes,
+                           bool lead) {
   first = std::max(first, 0);
   last = std::min(last, samples.GetLength() - 1);
   if (last < first) return {};
@@ -21,9 +24,20 @@ BeatTrack TrackSampleBeats(IAnalysisSamples& samples, int first, int last) {
     for (int i = 0; i < n; ++i) floats[static_cast<size_t>(i)] = static_cast<float>(block[static_cast<size_t>(i)]) * (1.0f / 32768.0f);
     maker.Add(floats.data(), static_cast<size_t>(n));
   }
-  return TrackBeats(maker.Finish());
+  return TrackBeats(maker.Finish(), notes, lead);
 }
 
 bool FindsBeats(const halgdat& settings) {
   return settings.Value(settings.Value(apPitchMethod) == 6 ? apNetBeats : apBeats) != 0;
+}
+
+std::vector<BeatNote> BeatNotesOf(const TNotes& notes) {
+  std::vector<BeatNote> out;
+  out.reserve(notes.notes.size());
+  for (const TNote* note : notes.notes) {
+    if (!note->IsPlayable()) continue;
+    out.push_back({note->StartTime() / static_cast<double>(AnalysisRate), note->EndTime() / static_cast<double>(AnalysisRate),
+                   note->key + 24, MidiVelocityOfVolume(note->volume) / 127.0f});
+  }
+  return out;
 }

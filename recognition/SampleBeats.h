@@ -1,12 +1,18 @@
 // The beat tracker over the samples an analysis reads, and whether the settings ask for it.
 #pragma once
 
+#include "core/TNotes.h"
 #include "core/halgdat.h"
 #include "recognition/AnalysisSamples.h"
 #include "recognition/beat/BeatTracker.h"
 
 // The beats of samples first..last (both included, clipped to the audio), in seconds from `first`.
-BeatTrack TrackSampleBeats(IAnalysisSamples& samples, int first, int last);
+// With the notes found there (times from `first`, as the notes'), when a recognition found them; `lead` as
+// TrackBeats takes it.
+BeatTrack TrackSampleBeats(IAnalysisSamples& samples, int first, int last, const std::vector<BeatNote>* notes = nullptr,
+                           bool lead = true);
+// The notes of a document for the tracker: seconds at the analysis rate, MIDI keys, velocities as strengths.
+std::vector<BeatNote> BeatNotesOf(const TNotes& notes);
 
 // Whether a recognition with these settings finds the beat: the setting of its method (the network's own,
 // or the one of the other methods).

@@ -3483,20 +3483,26 @@ Create it?</translation>
 <context>
     <name>rz-beats</name>
     <message>
-        <source>Использование: rz-beats ВХОД.wav
-  Находит доли записи (файл WAV с PCM) и печатает каждую: время в секундах, номер такта и доли
-  в такте; темп, размер и время работы выводятся в стандартный поток ошибок</source>
-        <translation>Usage: rz-beats IN.wav
-  Finds the beats of the recording (a PCM WAV file) and prints each: the time in seconds, the bar and
-  the beat in the bar; the tempo, the meter and the time taken go to the standard error stream</translation>
-    </message>
-    <message>
-        <source>%1: это не файл WAV с PCM</source>
-        <translation>%1: this is not a PCM WAV file</translation>
-    </message>
-    <message>
         <source>Доли не найдены</source>
         <translation>No beat found</translation>
+    </message>
+    <message>
+        <source>Использование: rz-beats ВХОД [--notes НОТЫ.mid]
+  Находит доли записи (любой аудио-файл, который открывает программа) и печатает каждую: время в
+  секундах, номер такта и доли в такте; темп, размер и время работы выводятся в стандартный поток
+  ошибок. --notes: ноты этого MIDI-файла идут в поиск долей как найденные распознаванием</source>
+        <translation>Usage: rz-beats IN [--notes NOTES.mid]
+  Finds the beats of a recording (any audio file the program opens) and prints each: the time in
+  seconds, the bar and the beat in the bar; the tempo, the time signature and the time taken go to the
+  standard error stream. --notes: the notes of this MIDI file go into the beat search as the notes a recognition found</translation>
+    </message>
+    <message>
+        <source>Ошибка чтения MIDI-файла</source>
+        <translation>Error reading the MIDI file</translation>
+    </message>
+    <message>
+        <source>в файле нет звука</source>
+        <translation>the file holds no sound</translation>
     </message>
 </context>
 <context>

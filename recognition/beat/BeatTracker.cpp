@@ -5,6 +5,7 @@
 
 #include "recognition/beat/BeatDynamicProgram.h"
 #include "recognition/beat/MeterFinder.h"
+#include "recognition/beat/NoteMetre.h"
 #include "recognition/beat/TempoPath.h"
 
 namespace {
@@ -13,6 +14,45 @@ namespace {
 constexpr double kLeastClarity = 0.12;
 // Fewer beats than this make no grid.
 constexpr size_t kLeastBeats = 4;
+// Found notes with fewer distinct starts than this make no pulse.
+constexpr size_t kLeastNoteOnsets = 8;
+// The beats a minute followed with notes (from 30), and the prior over them: notes show a slow beat where the
+// flux alone finds a pulse in a sustained sound's wavering.
+constexpr TempoRange kWithNotes{30.0, 220.0, 100.0, 1.2};
+// Notes repeat less exactly than clicks, and noise makes none.
+constexpr double kLeastNoteClarity = 0.07;
+// The share of the notes' starts in the strength the beat follows (the flux's share is the rest).
+constexpr float kNoteShare = 0.7f;
+
+// The notes' starts widened by a triangle of kOnsetWidth frames each side: a beat played a little early or
+// late (rubato) still meets the beat a period before it.
+constexpr int kOnsetWidth = 3;
+std::vector<float> Widened(const std::vector<float>& onsets) {
+  std::vector<float> out(onsets.size(), 0.0f);
+  for (size_t k = 0; k < onsets.size(); ++k) {
+    if (onsets[k] == 0) continue;
+    for (int j = -kOnsetWidth; j <= kOnsetWidth; ++j) {
+      const long at = static_cast<long>(k) + j;
+      if (at >= 0 && at < static_cast<long>(out.size()))
+        out[static_cast<size_t>(at)] += onsets[k] * static_cast<float>(kOnsetWidth + 1 - std::abs(j)) / (kOnsetWidth + 1);
+    }
+  }
+  return out;
+}
+
+// The strength of the flux and of the notes' starts together, each over its own mean.
+std::vector<float> WithNotes(const std::vector<float>& flux, const std::vector<float>& notes) {
+  const std::vector<float> onsets = Widened(notes);
+  double fluxMean = 0, onsetMean = 0;
+  for (float v : flux) fluxMean += v;
+  for (float v : onsets) onsetMean += v;
+  fluxMean = fluxMean > 0 ? fluxMean / static_cast<double>(flux.size()) : 1.0;
+  onsetMean = onsetMean > 0 ? onsetMean / static_cast<double>(onsets.size()) : 1.0;
+  std::vector<float> out(flux.size());
+  for (size_t k = 0; k < flux.size(); ++k)
+    out[k] = (1.0f - kNoteShare) * static_cast<float>(flux[k] / fluxMean) + kNoteShare * static_cast<float>(onsets[k] / onsetMean);
+  return out;
+}
 
 // Quarter notes a minute from beat times: the median over spans of four beats (a single step carries the
 // envelope's frame as error), in beats of `beatQuarters`.
@@ -36,17 +76,39 @@ BeatTrack TrackBeats(const float* samples, size_t count, double sampleRate) {
   return TrackBeats(MakeOnsetEnvelope(samples, count, sampleRate));
 }
 
-BeatTrack TrackBeats(const OnsetEnvelope& envelope) {
+BeatTrack TrackBeats(const OnsetEnvelope& envelope, const std::vector<BeatNote>* notes, bool lead) {
   BeatTrack track;
-  const TempoPath tempo = FindTempoPath(envelope);
-  if (tempo.period.empty() || !(tempo.clarity >= kLeastClarity)) return track;
-  const std::vector<double> frames = TrackBeatFrames(envelope, tempo);
+  NoteSeries series;
+  OnsetEnvelope combined;
+  const OnsetEnvelope* followed = &envelope;
+  if (notes) {
+    series = MakeNoteSeries(*notes, envelope);
+    if (series.distinctOnsets < kLeastNoteOnsets) return track;
+    if (!lead) notes = nullptr;
+  }
+  if (notes) {
+    combined = envelope;
+    combined.strength = WithNotes(envelope.strength, series.onsets);
+    followed = &combined;
+  }
+  const TempoPath tempo = notes ? FindTempoPath(*followed, kWithNotes) : FindTempoPath(*followed);
+  if (tempo.period.empty() || !(tempo.clarity >= (notes ? kLeastNoteClarity : kLeastClarity))) return track;
+  std::vector<double> frames = TrackBeatFrames(*followed, tempo);
   if (frames.size() < kLeastBeats) return track;
-  const MeterGuess meter = FindMeter(envelope, frames);
-  track.meter = meter.meter;
+  size_t firstDownbeat = 0;
+  if (notes && frames.size() >= 8) {
+    NoteMetre metre = ChooseNoteMetre(envelope, frames, series, *notes);
+    frames = std::move(metre.beatFrames);
+    track.meter = metre.meter;
+    firstDownbeat = metre.firstDownbeat;
+  } else {
+    const MeterGuess meter = FindMeter(envelope, frames);
+    track.meter = meter.meter;
+    firstDownbeat = meter.firstDownbeat;
+  }
   for (double frame : frames) track.beats.push_back(std::max(0.0, envelope.SecondsOf(frame)));
   // A compound meter's beat is the tracked beat (a dotted quarter).
-  track.firstDownbeat = std::min(meter.firstDownbeat, track.beats.size() - 1);
+  track.firstDownbeat = std::min(firstDownbeat, track.beats.size() - 1);
   track.tempo = TempoOfBeats(track.beats, track.meter.BeatQuarters());
   track.found = std::isfinite(track.tempo) && track.tempo > 0;
   if (!track.found) track = BeatTrack{};

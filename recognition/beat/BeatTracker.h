@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/TempoMap.h"
+#include "recognition/beat/BeatNotes.h"
 #include "recognition/beat/OnsetEnvelope.h"
 
 struct BeatTrack {
@@ -21,5 +22,9 @@ struct BeatTrack {
 
 // The samples (any scale) at `sampleRate` (8,000 or more a second).
 BeatTrack TrackBeats(const float* samples, size_t count, double sampleRate);
-// The same from an envelope already made.
-BeatTrack TrackBeats(const OnsetEnvelope& envelope);
+// The same from an envelope already made, and with the notes found in the recording when a recognition
+// found them (null: the audio alone). With notes the beat follows where they start beside the flux, the
+// written beat and the meter come from their grouping, and notes without enough starts to make a pulse
+// (a held chord, a few notes) have no beat. Notes that do not `lead` (those of the methods that hear less
+// cleanly than the network) only tell whether there are starts enough for a pulse.
+BeatTrack TrackBeats(const OnsetEnvelope& envelope, const std::vector<BeatNote>* notes = nullptr, bool lead = true);

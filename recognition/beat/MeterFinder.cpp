@@ -3,33 +3,14 @@
 #include <algorithm>
 #include <cmath>
 
+#include "recognition/beat/BeatSeries.h"
+
 namespace {
 
 // How much more a grouping of three must stand out than the grouping of four to be taken.
 constexpr double kTripleMargin = 1.15;
 // How much stronger the beats' thirds must be than their halves for a compound meter.
 constexpr double kCompoundRatio = 1.3;
-
-// The strongest value of the series within a frame or two of a (fractional) frame.
-double PeakNear(const std::vector<float>& series, double frame) {
-  const int centre = static_cast<int>(std::lround(frame));
-  double best = 0;
-  for (int k = centre - 2; k <= centre + 2; ++k)
-    if (k >= 0 && k < static_cast<int>(series.size())) best = std::max(best, static_cast<double>(series[k]));
-  return best;
-}
-
-// Each value less the series' mean, over its spread.
-void Standardise(std::vector<double>& values) {
-  if (values.empty()) return;
-  double mean = 0;
-  for (double v : values) mean += v;
-  mean /= values.size();
-  double var = 0;
-  for (double v : values) var += (v - mean) * (v - mean);
-  const double spread = std::sqrt(var / values.size());
-  for (double& v : values) v = spread > 0 ? (v - mean) / spread : 0.0;
-}
 
 }  // namespace
 

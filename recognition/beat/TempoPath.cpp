@@ -8,9 +8,6 @@ namespace {
 
 constexpr double kWindowSeconds = 8.0;
 constexpr double kHopSeconds = 2.0;
-// The prior over beat rates: a log-normal around 140 a minute, an octave wide.
-constexpr double kPreferredBeatsPerMinute = 140.0;
-constexpr double kPriorOctaves = 1.0;
 // The cost of a change of period between windows, per squared log ratio.
 constexpr double kChangeCost = 30.0;
 // How far the windows' periods may lie from the whole recording's, as a ratio either way.
@@ -67,7 +64,8 @@ int MainLag(const std::vector<float>& x, int minLag, int maxLag, const std::vect
 
 }  // namespace
 
-TempoPath FindTempoPath(const OnsetEnvelope& envelope, double minBeatsPerMinute, double maxBeatsPerMinute) {
+TempoPath FindTempoPath(const OnsetEnvelope& envelope, const TempoRange& range) {
+  const double minBeatsPerMinute = range.slowest, maxBeatsPerMinute = range.fastest;
   TempoPath path;
   const std::vector<float> o = Smoothed(envelope.strength);
   const double fps = envelope.framesPerSecond;
@@ -78,7 +76,7 @@ TempoPath FindTempoPath(const OnsetEnvelope& envelope, double minBeatsPerMinute,
   std::vector<double> fullPrior(static_cast<size_t>(fullMaxLag - fullMinLag + 1));
   for (int l = 0; l <= fullMaxLag - fullMinLag; ++l) {
     const double bpm = 60.0 * fps / (fullMinLag + l);
-    const double octaves = std::log2(bpm / kPreferredBeatsPerMinute) / kPriorOctaves;
+    const double octaves = std::log2(bpm / range.preferred) / range.octaves;
     fullPrior[static_cast<size_t>(l)] = std::exp(-0.5 * octaves * octaves);
   }
   // The windows look for the period within half as slow and half as fast again as the whole's.
@@ -93,7 +91,7 @@ TempoPath FindTempoPath(const OnsetEnvelope& envelope, double minBeatsPerMinute,
   std::vector<double> prior(lags);
   for (int l = 0; l < lags; ++l) {
     const double bpm = 60.0 * fps / (minLag + l);
-    const double octaves = std::log2(bpm / kPreferredBeatsPerMinute) / kPriorOctaves;
+    const double octaves = std::log2(bpm / range.preferred) / range.octaves;
     prior[l] = std::exp(-0.5 * octaves * octaves);
   }
 
@@ -124,6 +122,10 @@ TempoPath FindTempoPath(const OnsetEnvelope& envelope, double minBeatsPerMinute,
     mean /= n;
     squaredMean[w] = mean * mean;
     plain[w].assign(ac.begin() + minLag, ac.begin() + maxLag + 1);
+    // A pulse of half the beat repeats at two periods (slow music whose beat lies beyond the window's
+    // periods): the clarity takes the better of the two.
+    for (int l = 0; l < lags; ++l)
+      if (2 * (minLag + l) <= maxAc) plain[w][l] = std::max(plain[w][l], ac[2 * (minLag + l)]);
     raw[w].resize(lags);
     double best = 0;
     for (int l = 0; l < lags; ++l) {

@@ -15,6 +15,10 @@ struct TempoPath {
   double clarity = 0;
 };
 
-// Periods from 60 / maxBeatsPerMinute to 60 / minBeatsPerMinute seconds.
-TempoPath FindTempoPath(const OnsetEnvelope& envelope, double minBeatsPerMinute = 50.0,
-                        double maxBeatsPerMinute = 220.0);
+// The range of beats a minute looked in, and the prior over it: log-normal around `preferred`, `octaves` wide.
+struct TempoRange {
+  double slowest = 50.0, fastest = 220.0;
+  double preferred = 140.0, octaves = 1.0;
+};
+
+TempoPath FindTempoPath(const OnsetEnvelope& envelope, const TempoRange& range = {});

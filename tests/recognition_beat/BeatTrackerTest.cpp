@@ -182,4 +182,91 @@ TEST(BeatTracker, LoudnessDoesNotMatter) {
   for (size_t i = 0; i < loud.beats.size(); ++i) EXPECT_NEAR(loud.beats[i], quiet.beats[i], 0.003);
 }
 
+// Notes as a recognition finds them, laid out here: `perBar` beats a bar at `bpm` beats a minute, each
+// divided in `division`, after `pickup` beats; a bass note at each bar, a chord whose root moves with the
+// bar, a melody whose beats are longer than its divisions, a tempo swaying by `sway` of itself.
+struct NotePiece {
+  std::vector<BeatNote> notes;
+  std::vector<double> beats, downbeats;
+};
+
+NotePiece MakeNotePiece(int perBar, int division, double bpm, int pickup, int bars, double sway, unsigned seed) {
+  std::mt19937 rng(seed);
+  NotePiece piece;
+  const int roots[] = {48, 53, 55, 50, 45, 52};
+  double t = 0.1;  // under half a beat from the start: no lead-in beat before the first note
+  const int total = pickup + bars * perBar;
+  for (int b = 0; b < total; ++b) {
+    const double beat = 60.0 / (bpm * (1.0 + sway * std::sin(b * 0.7)));
+    const int count = (b - pickup + perBar * 100) % perBar;
+    const int bar = b < pickup ? -1 : (b - pickup) / perBar;
+    piece.beats.push_back(t);
+    if (b >= pickup && count == 0) {
+      piece.downbeats.push_back(t);
+      const int root = roots[bar % 6];
+      piece.notes.push_back({t, t + beat * perBar * 0.9, root - 12, 0.9f});
+      for (int interval : {0, 4, 7}) piece.notes.push_back({t, t + beat * perBar * 0.9, root + interval, 0.5f});
+    }
+    // The melody: a long note on the beat, or the beat's divisions.
+    if (rng() % 3 == 0) {
+      piece.notes.push_back({t, t + beat * 0.95, 67 + static_cast<int>(rng() % 12), 0.8f});
+    } else {
+      for (int d = 0; d < division; ++d)
+        piece.notes.push_back({t + d * beat / division, t + (d + 0.9) * beat / division, 67 + static_cast<int>(rng() % 12),
+                               d == 0 ? 0.8f : 0.6f});
+    }
+    t += beat;
+  }
+  return piece;
+}
+
+// The found notes lead: the written beat, the meter and the first downbeat of a jig, a waltz and a reel with
+// and without a pickup, and of slow music (40 and 34 beats a minute, swaying); notes that make no pulse (a
+// held chord, a few notes) give no beat. The envelope is of silence: the notes alone carry the music.
+TEST(BeatTracker, TheFoundNotesGiveTheWrittenBeatMeterAndFirstDownbeat) {
+  struct Case {
+    const char* name;
+    int perBar, division;
+    double bpm;
+    int pickup;
+    Meter meter;
+    double sway;
+  };
+  const std::vector<Case> cases = {
+      {"jig with a pickup", 2, 3, 112, 1, {6, 8}, 0.0},
+      {"waltz with a pickup", 3, 2, 150, 1, {3, 4}, 0.0},
+      {"reel", 4, 2, 100, 0, {4, 4}, 0.0},
+      {"slip jig", 3, 3, 100, 0, {9, 8}, 0.0},
+      {"largo, swaying", 4, 1, 40, 0, {4, 4}, 0.03},
+      {"grave, in three with a pickup", 3, 1, 34, 1, {3, 4}, 0.02},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const NotePiece piece = MakeNotePiece(c.perBar, c.division, c.bpm, c.pickup, c.bpm < 60 ? 8 : 16, c.sway, 5);
+    const std::vector<float> silence(static_cast<size_t>((piece.beats.back() + 1.5) * kRate), 0.0f);
+    const BeatTrack track = TrackBeats(MakeOnsetEnvelope(silence.data(), silence.size(), kRate), &piece.notes);
+    ASSERT_TRUE(track.found);
+    EXPECT_EQ(track.meter, c.meter);
+    EXPECT_GT(FMeasure(piece.beats, track.beats), 0.9);
+    EXPECT_NEAR(track.tempo, c.bpm * c.meter.BeatQuarters(), 0.05 * c.bpm * c.meter.BeatQuarters());
+    // The first downbeat found is a true one.
+    const double downbeat = track.beats[track.firstDownbeat];
+    double nearest = 1e9;
+    for (double d : piece.downbeats) nearest = std::min(nearest, std::abs(d - downbeat));
+    EXPECT_LT(nearest, 0.07);
+    // A pickup of whole beats: the map's first bar holds the pickup's beats.
+    EXPECT_NEAR(track.Map().PickupQuarters(), c.pickup * c.meter.BeatQuarters(), 1e-9);
+  }
+  const std::vector<float> silence(static_cast<size_t>(12 * kRate), 0.0f);
+  const OnsetEnvelope envelope = MakeOnsetEnvelope(silence.data(), silence.size(), kRate);
+  const std::vector<BeatNote> held = {{0.2, 11.5, 57, 0.7f}, {0.21, 11.5, 61, 0.7f}, {0.22, 11.5, 64, 0.7f}};
+  std::vector<BeatNote> few;
+  for (double t : {0.5, 2.0, 2.6, 5.1, 8.0}) few.push_back({t, t + 0.4, 60, 0.8f});
+  EXPECT_FALSE(TrackBeats(envelope, &held).found);
+  EXPECT_FALSE(TrackBeats(envelope, &few).found);
+  // Notes that only tell whether there is a pulse leave the beat to the audio: silence has none.
+  const NotePiece reel = MakeNotePiece(4, 2, 100, 0, 8, 0.0, 6);
+  EXPECT_FALSE(TrackBeats(envelope, &reel.notes, false).found);
+}
+
 }  // namespace

@@ -2,7 +2,9 @@
 """A transcription with the beat tracker on, read back by others: a waltz with a pickup bar and a piece in
 4/4 that changes tempo, rendered by fluidsynth, transcribed by rz-transcribe (improved sensors, --set
 apBeats=1, --beats, --list). mido finds every beat of --beats on a whole beat of the file (480 ticks a
-quarter note) within 1 ms of its time, and every note within one tick of its time.
+quarter note) within 1 ms of its time, and every note within one tick of its time. A held chord without
+a pulse says "no steady beat" on the standard error stream and in a marker at the MIDI file's start, with
+one tempo and one meter (the settings').
 
   beat_midi_file.py RZ_TRANSCRIBE
 """
@@ -89,11 +91,29 @@ def check(rz_transcribe, name, tmp, failures):
     print(f"{name}: {len(beats)} beats within {worst * 1000:.3f} ms, {len(written)} notes within a tick")
 
 
+def check_no_beat(rz_transcribe, tmp, failures):
+    wav, out = os.path.join(tmp, "held.wav"), os.path.join(tmp, "held.mid")
+    subprocess.run(["sox", "-n", "-r", "22050", "-c", "1", "-b", "16", wav, "synth", "12", "sine", "220", "sine", "277",
+                    "sine", "330", "remix", "-", "gain", "-n", "-6"], check=True)
+    said = subprocess.run([rz_transcribe, wav, out, "--method", "3", "--set", "apBeats=1"], check=True,
+                          capture_output=True, text=True, env=dict(os.environ, LC_ALL="C.UTF-8")).stderr
+    if "в записи нет устойчивой доли" not in said:
+        failures.append(f"held chord: nothing said of the beat: {said!r}")
+    markers = [(m.time, m.text.encode("latin-1").decode("utf-8")) for m in mido.MidiFile(out).tracks[0] if m.type == "marker"]
+    if markers != [(0, "Устойчивая доля не найдена")]:
+        failures.append(f"held chord: markers {markers}")
+    tempos, meters = conductor_events(mido.MidiFile(out))
+    if len(tempos) != 1 or len(meters) != 1:
+        failures.append(f"held chord: {len(tempos)} tempos and {len(meters)} meters")
+    print(f"held chord: {markers}")
+
+
 def main(rz_transcribe):
     failures = []
     with tempfile.TemporaryDirectory() as tmp:
         for name in ("waltz", "change"):
             check(rz_transcribe, name, tmp, failures)
+        check_no_beat(rz_transcribe, tmp, failures)
     for failure in failures:
         print("FAILED:", failure)
     return 1 if failures else 0

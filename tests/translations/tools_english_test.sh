@@ -44,7 +44,7 @@ cases=(
   "rz-midi bad.mid out.mid --ends|--strength, --swing и --ends задаются вместе с --quantize.|--strength, --swing and --ends are given together with --quantize."
   "rz-midi missing.mid out.mid|Не удается открыть файл <missing.mid> для чтения.|Cannot open the file “missing.mid” for reading."
   "rz-gif missing.gif out.png|Не удается открыть файл <missing.gif> для чтения.|Cannot open the file “missing.gif” for reading."
-  "rz-beats bad.wav|bad.wav: это не файл WAV с PCM|bad.wav: this is not a PCM WAV file"
+  "rz-beats bad.wav|bad.wav: Испорченный аудио-файл.|bad.wav: The audio file is damaged."
   "rz-beats ok.wav|Доли не найдены|No beat found"
   "rz-transcribe ok.wav out.mid --beats beats.txt|Доли не найдены|No beat found"
   "rz-gif bad.wav out.png|bad.wav: файл кончается раньше, чем его данные GIF|bad.wav: the file ends before its GIF data does"

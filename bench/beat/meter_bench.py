@@ -1,0 +1,577 @@
+#!/usr/bin/python3
+"""Beats, downbeats, meter and tempo octave on music nobody tuned for, beside aubiotrack and Essentia.
+
+  meter_bench.py make OUTDIR          renders the corpus: <item>.wav (22050 Hz, mono) and <item>.truth (JSON:
+                                      beats, downbeats, meter, half, family, renderer)
+  meter_bench.py table OUTDIR --transcribe RZ_TRANSCRIBE [--beats RZ_BEATS] [--essentia DIR] [--only REGEX]
+                                      runs rz-transcribe --method 6 --beats on every item (what the program
+                                      does), aubiotrack and Essentia's BeatTrackerMultiFeature (essentia.js in
+                                      node, from DIR/node_modules; see below), and prints per item and per half:
+                                      mir_eval's beat F-measure and AMLt, the downbeat F-measure, the meter
+                                      right, the tempo octave right, items without a beat; with --beats also the
+                                      tracker's CPU seconds on the network's notes (rz-beats --notes) against the
+                                      whole network run's
+  meter_bench.py tune OUTDIR --transcribe RZ_TRANSCRIBE --beats RZ_BEATS [--only REGEX]
+                                      the tracker alone (rz-beats --notes) on the tuning half, on the network's
+                                      notes made once and kept beside the items (the loop to tune in)
+
+Sources, each with the truth of its own file (beats at the written beat level: a dotted quarter in 6/8, 9/8
+and 12/8; downbeats at the bar lines; a pickup where the tune has one):
+  tune half     openttd-openmsx's MIDI files (with and without drums), abcmidi's example tunes (abc2midi),
+                pieces made here with mido (every meter, pickups, slow and rubato pieces, meter changes);
+                rendered by fluidsynth with TimGM6mb and with FluidR3_GM
+  held-out half planetblupi-music-midi's files, songs made with MMA's groove library (waltzes, 6/8 and 12/8
+                grooves, 4/4 styles), MuseScore 3's demo scores (exported by mscore3), abcm2ps's example
+                tunes; rendered by timidity with freepats, fluidsynth with MuseScore_General.sf3 and with
+                csound's sf_GMbank.sf2
+The held-out half's sources and renderers were never looked at while the tracker was tuned.
+
+Packages: fluidsynth timidity freepats fluid-soundfont-gm timgm6mb-soundfont musescore-general-soundfont-small
+csound-soundfont openttd-openmsx planetblupi-music-midi mma abcmidi abcm2ps musescore3 sox aubio-tools
+python3-mido python3-mir-eval; essentia.js 0.1.3 from npm into a folder outside the tree
+(`npm install essentia.js@0.1.3` there).
+"""
+import glob
+import json
+import math
+import os
+import random
+import re
+import resource
+import subprocess
+import sys
+import tempfile
+
+import mido
+import mir_eval
+import numpy
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import beat_corpus  # noqa: E402
+
+RATE = 22050
+EXCERPT = 30.0
+HERE = os.path.dirname(os.path.abspath(__file__))
+
+RENDERERS = {
+    "tune": [("fluidsynth", "/usr/share/sounds/sf2/TimGM6mb.sf2"), ("fluidsynth", "/usr/share/sounds/sf2/FluidR3_GM.sf2")],
+    "held-out": [("timidity", "/etc/timidity/freepats.cfg"), ("fluidsynth", "/usr/share/sounds/sf3/MuseScore_General.sf3"),
+                 ("fluidsynth", "/usr/share/sounds/sf2/sf_GMbank.sf2")],
+}
+
+
+def render(mid, wav, renderer, seconds):
+    program, data = renderer
+    raw = wav + ".raw.wav"
+    if program == "fluidsynth":
+        command = ["fluidsynth", "-ni", "-q", "-g", "0.6", "-r", "44100", "-F", raw, data, mid]
+    else:
+        command = ["timidity", "-c", data, "-Ow", "-o", raw, "-s", "44100", mid]
+    subprocess.run(command, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    subprocess.run(["sox", "-R", raw, "-r", str(RATE), "-c", "1", "-b", "16", wav, "trim", "0", str(seconds), "gain", "-n", "-3"],
+                   check=True, stderr=subprocess.DEVNULL)
+    os.remove(raw)
+
+
+def compound(numerator, denominator):
+    return denominator >= 8 and numerator > 3 and numerator % 3 == 0
+
+
+def file_clock(midi):
+    tempos = sorted((t, v) for t, v in beat_corpus.conductor_events(midi)[0])
+    division = midi.ticks_per_beat
+
+    def seconds(tick):
+        total, last_tick, last_tempo = 0.0, 0, 500000
+        for at, tempo in tempos:
+            if at > tick:
+                break
+            total += (at - last_tick) * last_tempo / 1e6 / division
+            last_tick, last_tempo = at, tempo
+        return total + (tick - last_tick) * last_tempo / 1e6 / division
+    return seconds
+
+
+def truth_of(path, until, pickup_ticks=0, beat_ticks=None, meter=None):
+    """Beats and downbeats of a MIDI file from its time signatures (each starts a bar), or, for files whose
+    signatures do not measure their ticks (MMA's), from a beat of `beat_ticks` and the meter given. A pickup
+    of `pickup_ticks` (an ABC tune's anacrusis, which abc2midi writes without a signature of its own) moves
+    the bars."""
+    midi = mido.MidiFile(path)
+    division = midi.ticks_per_beat
+    seconds = file_clock(midi)
+    by_tick = {}
+    for tick, numerator, denominator in beat_corpus.conductor_events(midi)[1]:
+        by_tick[tick] = (tick, numerator, denominator)  # of several at one tick (one a track) the last
+    meters = sorted(by_tick.values())
+    if not meters or meters[0][0] > 0:
+        meters = [(0, 4, 4)] + meters
+    if meter is not None:
+        meters = [(0, meter[0], meter[1])]
+    # A first signature shorter than a bar of the next is a pickup bar of its own.
+    if len(meters) >= 2 and meters[1][0] < meters[1][1] * 4 * division / meters[1][2]:
+        pickup_ticks = meters[1][0]
+        meters = [(0, meters[1][1], meters[1][2])] + meters[2:]
+    beats, downbeats, spans = [], [], []
+    for i, (start, numerator, denominator) in enumerate(meters):
+        end = meters[i + 1][0] if i + 1 < len(meters) else math.inf
+        step = beat_ticks or (3 if compound(numerator, denominator) else 1) * 4 * division / denominator
+        per_bar = numerator // 3 if compound(numerator, denominator) else numerator
+        first = start + (pickup_ticks if i == 0 else 0)
+        # The pickup's beats, counted back from the first bar line.
+        tick = first - step * math.floor(pickup_ticks / step + 1e-9) if i == 0 else first
+        k = 0
+        while tick < end - 1e-6:
+            t = seconds(tick)
+            if t > until:
+                break
+            beats.append(t)
+            if tick >= first - 1e-6 and (k % per_bar == 0):
+                downbeats.append(t)
+            if tick >= first - 1e-6:
+                k += 1
+            tick += step
+        spans.append((seconds(start), min(until, seconds(end) if end != math.inf else until), f"{numerator}/{denominator}"))
+    main = max(spans, key=lambda s: s[1] - s[0])[2] if spans else "4/4"
+    changes = [s[2] for s in spans if s[1] - s[0] > 0]
+    return sorted(set(round(b, 6) for b in beats)), sorted(set(round(b, 6) for b in downbeats)), main, changes
+
+
+def abc_pickup_units(body):
+    """The length of an ABC tune's notes before its first bar line, in units of L (0 when the tune starts on
+    a bar line). Chords in quotes, decorations and grace notes are skipped."""
+    text = re.sub(r'"[^"]*"|![^!]*!|\{[^}]*\}|%[^\n]*', "", body)
+    text = text.lstrip()
+    text = re.sub(r"^(\|:|\|\||\[\||\|)", "", text).lstrip()
+    units, i, broken = 0.0, 0, 0
+    note = re.compile(r"(\^\^|__|\^|_|=)?([A-Ga-gzx])([,']*)(\d*)(/*)(\d*)")
+    while i < len(text):
+        c = text[i]
+        if c in "|:[]" and text[i:i + 2] not in ("[K", "[M", "[L"):
+            if c == "[" and i + 1 < len(text) and text[i + 1] not in "|":
+                # a chord [CEG]: its first note's length counts
+                j = text.index("]", i)
+                m = note.match(text, i + 1)
+                if m:
+                    units += note_length(m)
+                i = j + 1
+                continue
+            break
+        m = note.match(text, i)
+        if m and m.group(2):
+            length = note_length(m)
+            if broken:
+                length *= broken
+                broken = 0
+            units += length
+            i = m.end()
+            continue
+        if c in "<>":
+            # the broken rhythm moves half of a note to its neighbour: the pair's total is unchanged
+            i += 1
+            continue
+        i += 1
+    return units
+
+
+def note_length(m):
+    number = int(m.group(4)) if m.group(4) else 1
+    slashes = len(m.group(5))
+    denominator = int(m.group(6)) if m.group(6) else (2 ** slashes if slashes else 1)
+    return number / denominator
+
+
+def abc_tunes(path):
+    """(name, tune text, meter, unit, pickup in units) of every tune of an ABC file with one meter."""
+    text = open(path, encoding="latin-1").read()
+    tunes = []
+    for block in re.split(r"\n(?=X:)", text):
+        if not block.startswith("X:"):
+            continue
+        meters = re.findall(r"^M:\s*(\S+)", block, re.M)
+        units = re.findall(r"^L:\s*(\d+)/(\d+)", block, re.M)
+        if not meters or len(set(meters)) != 1 or "[M:" in block:
+            continue
+        meter = {"C": "4/4", "C|": "2/2"}.get(meters[0], meters[0])
+        if not re.fullmatch(r"\d+/\d+", meter):
+            continue
+        num, den = map(int, meter.split("/"))
+        unit = (int(units[0][0]) / int(units[0][1])) if units else (1 / 16 if num / den < 0.75 else 1 / 8)
+        head, _, body = block.partition("\nK:")
+        body = body.partition("\n")[2]
+        body = "\n".join(line for line in body.splitlines() if not re.match(r"^[A-Za-z]:|^%", line))
+        number = re.match(r"X:\s*(\d+)", block).group(1)
+        tunes.append((f"{os.path.splitext(os.path.basename(path))[0]}-{number}", block, (num, den), unit,
+                      abc_pickup_units(body)))
+    return tunes
+
+
+MMA_GROOVES = [  # groove, meter a score writes, tempo range (beats a minute at the groove's beat)
+    ("Waltz", (3, 4), (100, 170)), ("JazzWaltz", (3, 4), (110, 180)), ("CountryWaltz", (3, 4), (90, 150)),
+    ("VieneseWaltz", (3, 4), (150, 190)), ("68March", (6, 8), (90, 120)), ("Ballad68", (6, 8), (50, 75)),
+    ("68Swing", (6, 8), (70, 110)), ("Arpeggio68", (6, 8), (55, 90)), ("Blues128", (12, 8), (50, 80)),
+    ("Ballad128", (12, 8), (50, 75)), ("Swing", (4, 4), (100, 180)), ("BossaNova", (4, 4), (110, 150)),
+    ("Rhumba", (4, 4), (100, 140)), ("Foxtrot", (4, 4), (110, 150)), ("Folk", (4, 4), (80, 130)),
+    ("SlowBolero", (4, 4), (60, 90)), ("PopBallad", (4, 4), (60, 90)), ("Polka", (4, 4), (100, 140)),
+    ("March", (4, 4), (100, 130)), ("SoftRock", (4, 4), (80, 120)), ("Tango", (4, 4), (100, 130)),
+    ("Hymn", (4, 4), (60, 90)),
+]
+
+
+def mma_song(groove, meter, tempo_range, path, rng):
+    chords = ["C", "Am", "F", "G7", "Dm", "Em", "G", "C7", "E7", "A7", "D7", "Fm"]
+    tempo = rng.randint(*tempo_range)
+    per_bar = meter[0] // 3 if compound(*meter) else meter[0]
+    bars = max(8, int(EXCERPT / (per_bar * 60.0 / tempo)) + 2)
+    lines = [f"Tempo {tempo}", f"Groove {groove}"]
+    for b in range(bars):
+        lines.append(f"{b + 1} {rng.choice(chords)}")
+    source = path + ".mma"
+    with open(source, "w") as f:
+        f.write("\n".join(lines) + "\n")
+    subprocess.run(["mma", source, "-f", path], check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+
+def made_piece(name, path, rng, meter, tempo, pickup_beats, style, bars, rubato=0.0, change=None):
+    """A piece of our own: bass, chords and a melody in the meter, a pickup of whole beats, a tempo that
+    drifts by `rubato` (a share of the tempo, slowly), a change of meter half way when asked."""
+    division = 480
+    events = []
+    numerator, denominator = meter
+
+    def beat_of(m):
+        return int((3 if compound(*m) else 1) * 4 * division / m[1])
+
+    def bar_of(m):
+        return int(m[0] * 4 * division / m[1])
+
+    start = 0
+    if pickup_beats:
+        unit = 4 * division // denominator
+        events.append((0, 0, mido.MetaMessage("time_signature", numerator=pickup_beats * beat_of(meter) // unit,
+                                                denominator=denominator)))
+        start = pickup_beats * beat_of(meter)
+    layout = []  # (bar start tick, meter)
+    tick = start
+    for b in range(bars):
+        m = change if change and b >= bars // 2 else meter
+        if b == 0 or (change and b == bars // 2):
+            events.append((tick, 0, mido.MetaMessage("time_signature", numerator=m[0], denominator=m[1])))
+        layout.append((tick, m))
+        tick += bar_of(m)
+    end_tick = tick
+    # The tempo: steady or drifting, an event a beat.
+    beat0 = beat_of(meter)
+    t, k = 0, 0
+    while t < end_tick:
+        drift = 1.0 + rubato * math.sin(2 * math.pi * k / 23.0) + rubato * 0.5 * math.sin(2 * math.pi * k / 7.3)
+        qpm = tempo * (beat0 / division) * drift
+        events.append((t, 0, mido.MetaMessage("set_tempo", tempo=int(round(60e6 / qpm)))))
+        t += beat0
+        k += 1
+    programs = {"dance": (0, 33), "chorale": (48, 42), "guitar": (24, 32), "organ": (19, 19), "melody": (73, 73)}[style]
+    events.append((0, 0, mido.Message("program_change", channel=0, program=programs[0])))
+    events.append((0, 0, mido.Message("program_change", channel=1, program=programs[1])))
+
+    def note(at, length, key, velocity, channel):
+        events.append((at, 2, mido.Message("note_on", channel=channel, note=key, velocity=velocity)))
+        events.append((at + max(10, length), 1, mido.Message("note_off", channel=channel, note=key, velocity=0)))
+
+    roots = [48, 53, 55, 50, 45, 52, 43, 47]
+    scale = [0, 2, 4, 5, 7, 9, 11, 12, 14]
+    for i in range(pickup_beats):
+        note(i * beat0, beat0 - 20, 67 + scale[rng.randrange(6)], 75, 0)
+    for b, (bar_start, m) in enumerate(layout):
+        beat = beat_of(m)
+        per_bar = bar_of(m) // beat
+        root = roots[(b // (1 if style == "chorale" else 2)) % len(roots)]
+        sub = 3 if compound(*m) else 2
+        if style == "chorale":
+            # Held chords changing every bar, a melody note a beat.
+            for interval in (-12, 0, 4, 7):
+                note(bar_start, bar_of(m) - 30, root + interval, 70, 1)
+            for k in range(per_bar):
+                note(bar_start + k * beat, beat - 30, 67 + scale[rng.randrange(7)], 65 + (10 if k == 0 else 0), 0)
+            continue
+        if style == "melody":
+            for k in range(per_bar):
+                pattern = rng.choice([[1], [1, 1], [2, 1] if sub == 3 else [1, 1], [1] * sub])
+                total = sum(pattern)
+                at = bar_start + k * beat
+                for p in pattern:
+                    length = beat * p // total
+                    note(at, length - 15, 64 + scale[rng.randrange(len(scale))], 90 if at == bar_start else 70, 0)
+                    at += length
+            continue
+        note(bar_start, beat * min(2, per_bar) - 20, root - 12, 100, 1)
+        if per_bar >= 3:
+            note(bar_start + (per_bar // 2 if per_bar % 2 == 0 else 2) * beat, beat - 20, root - 5, 80, 1)
+        for k in range(per_bar):
+            if k > 0 or style == "guitar":
+                for interval in (0, 4, 7):
+                    note(bar_start + k * beat + (beat // sub if style == "guitar" and sub == 2 else 0), beat // 2,
+                         root + interval, 55, 0)
+            for s in range(sub):
+                if rng.random() < 0.6:
+                    note(bar_start + k * beat + s * beat // sub, beat // sub - 10, 72 + scale[rng.randrange(len(scale))],
+                         78 + (12 if s == 0 else 0), 0)
+    midi = mido.MidiFile(ticks_per_beat=division)
+    track = mido.MidiTrack()
+    midi.tracks.append(track)
+    now = 0
+    for at, _, message in sorted(events, key=lambda e: (e[0], e[1])):
+        track.append(message.copy(time=at - now))
+        now = at
+    midi.save(path)
+
+
+MADE = [  # name, meter, beats a minute (at the written beat), pickup beats, style, bars, rubato, change
+    ("march24", (2, 4), 112, 1, "dance", 28, 0.0, None),
+    ("waltz", (3, 4), 150, 1, "dance", 28, 0.0, None),
+    ("waltz-slow", (3, 4), 84, 0, "guitar", 16, 0.03, None),
+    ("reel", (4, 4), 104, 0, "dance", 16, 0.0, None),
+    ("cut", (2, 2), 80, 1, "dance", 20, 0.0, None),
+    ("jig", (6, 8), 116, 1, "dance", 28, 0.0, None),
+    ("slipjig", (9, 8), 100, 0, "dance", 16, 0.0, None),
+    ("twelve", (12, 8), 56, 0, "guitar", 10, 0.0, None),
+    ("largo", (4, 4), 44, 0, "chorale", 6, 0.04, None),
+    ("grave", (3, 4), 36, 1, "chorale", 6, 0.03, None),
+    ("air", (4, 4), 66, 2, "melody", 10, 0.05, None),
+    ("change", (4, 4), 120, 0, "dance", 16, 0.0, (3, 4)),
+    ("hornpipe", (4, 4), 90, 1, "melody", 12, 0.0, None),
+    ("lullaby", (6, 8), 48, 1, "guitar", 10, 0.04, None),
+]
+
+
+def make(outdir):
+    os.makedirs(outdir, exist_ok=True)
+    work = tempfile.mkdtemp()
+    jobs = []  # (item, half, family, midi path, truth arguments)
+
+    def add(item, half, family, mid, **truth):
+        jobs.append((item, half, family, mid, truth))
+
+    for index, source in enumerate(sorted(glob.glob("/usr/share/games/openttd/baseset/openmsx/*.mid"))[::2]):
+        stem = "openmsx-" + os.path.splitext(os.path.basename(source))[0][:20]
+        add(stem, "tune", "openmsx", source)
+        stripped = os.path.join(work, stem + "-nodrums.mid")
+        beat_corpus.without_drums(source, stripped)
+        add(stem + "-nodrums", "tune", "openmsx", stripped)
+    for path in sorted(glob.glob("/usr/share/doc/abcmidi/examples/*.abc")):
+        for name, block, meter, unit, pickup in abc_tunes(path):
+            mid = os.path.join(work, name + ".mid")
+            with open(mid + ".abc", "w", encoding="latin-1") as f:
+                f.write(block)
+            subprocess.run(["abc2midi", mid + ".abc", "-o", mid], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            if os.path.exists(mid) and pickup * unit * 4 < meter[0] * 4 / meter[1]:
+                add("abc-" + name, "tune", "abc", mid, pickup_quarters=pickup * unit * 4)
+    rng = random.Random("made")
+    for name, meter, bpm, pickup, style, bars, rubato, change in MADE:
+        mid = os.path.join(work, "made-" + name + ".mid")
+        made_piece(name, mid, rng, meter, bpm, pickup, style, bars, rubato, change)
+        add("made-" + name, "tune", "made", mid)
+
+    for source in sorted(glob.glob("/usr/share/games/planetblupi/music/*.mid") + glob.glob("/usr/share/planetblupi/music/*.mid")):
+        add("blupi-" + os.path.splitext(os.path.basename(source))[0], "held-out", "blupi", source)
+    rng = random.Random("mma")
+    for groove, meter, tempos in MMA_GROOVES:
+        mid = os.path.join(work, "mma-" + groove + ".mid")
+        mma_song(groove, meter, tempos, mid, rng)
+        add("mma-" + groove, "held-out", "mma", mid, meter=meter, beat_ticks=mido.MidiFile(mid).ticks_per_beat)
+    for score in sorted(glob.glob("/usr/share/mscore3*/demos/*.msc[xz]")):
+        mid = os.path.join(work, "musescore-" + os.path.splitext(os.path.basename(score))[0] + ".mid")
+        subprocess.run(["mscore3", "-o", mid, score], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                       env=dict(os.environ, QT_QPA_PLATFORM="offscreen"))
+        if os.path.exists(mid):
+            add(os.path.basename(mid)[:-4], "held-out", "musescore", mid)
+    for path in sorted(glob.glob("/usr/share/doc/abcm2ps/examples/*.abc")):
+        for name, block, meter, unit, pickup in abc_tunes(path):
+            mid = os.path.join(work, name + ".mid")
+            with open(mid + ".abc", "w", encoding="latin-1") as f:
+                f.write(block)
+            subprocess.run(["abc2midi", mid + ".abc", "-o", mid], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            # Tunes only: the examples of notation (scales, tuplets) have no bars to speak of.
+            if os.path.exists(mid) and beat_corpus.last_note_end(mid) > 8 and pickup * unit * 4 < meter[0] * 4 / meter[1]:
+                add("abcm2ps-" + name, "held-out", "abc", mid, pickup_quarters=pickup * unit * 4)
+
+    counters = {"tune": 0, "held-out": 0}
+    made = 0
+    for item, half, family, mid, truth in jobs:
+        renderer = RENDERERS[half][counters[half] % len(RENDERERS[half])]
+        counters[half] += 1
+        seconds = min(EXCERPT, beat_corpus.last_note_end(mid) + 0.5)
+        if seconds < 6:
+            continue
+        wav = os.path.join(outdir, item + ".wav")
+        try:
+            render(mid, wav, renderer, seconds)
+        except subprocess.CalledProcessError:
+            continue
+        division = mido.MidiFile(mid).ticks_per_beat
+        pickup_ticks = int(round(truth.get("pickup_quarters", 0) * division))
+        beats, downbeats, meter, changes = truth_of(mid, seconds - 0.05, pickup_ticks, truth.get("beat_ticks"),
+                                                    truth.get("meter"))
+        record = {"half": half, "family": family, "renderer": os.path.basename(renderer[1]) + "/" + renderer[0],
+                  "beats": beats, "downbeats": downbeats, "meter": meter, "meters": changes}
+        with open(os.path.join(outdir, item + ".truth"), "w") as f:
+            json.dump(record, f)
+        made += 1
+    print(f"{made} items in {outdir}")
+
+
+def run_cpu(command, **kw):
+    before = resource.getrusage(resource.RUSAGE_CHILDREN)
+    result = subprocess.run(command, capture_output=True, text=True, **kw)
+    after = resource.getrusage(resource.RUSAGE_CHILDREN)
+    return result, (after.ru_utime - before.ru_utime) + (after.ru_stime - before.ru_stime)
+
+
+def written_meter(path):
+    """The meter of the longest stretch of a MIDI file's time signatures (a pickup's own signature is short)."""
+    midi = mido.MidiFile(path)
+    meters = sorted(beat_corpus.conductor_events(midi)[1])
+    if not meters:
+        return "4/4"
+    ends = [m[0] for m in meters[1:]] + [meters[-1][0] + 10 ** 9]
+    best = max(zip(meters, ends), key=lambda p: p[1] - p[0][0])
+    return f"{best[0][1]}/{best[0][2]}"
+
+
+def period(beats):
+    steps = numpy.diff(beats)
+    return float(numpy.median(steps)) if len(steps) else 0.0
+
+
+def scores(reference, downbeats, estimated, estimated_downbeats):
+    ref = mir_eval.beat.trim_beats(numpy.array(reference))
+    est = mir_eval.beat.trim_beats(numpy.array(estimated)) if len(estimated) else numpy.array([])
+    f = mir_eval.beat.f_measure(ref, est)
+    amlt = mir_eval.beat.continuity(ref, est)[3] if len(est) > 1 else 0.0
+    down_f = None
+    if estimated_downbeats is not None:
+        down_ref = numpy.array(downbeats)
+        down_ref = down_ref[down_ref >= 5.0] if len(down_ref[down_ref >= 5.0]) >= 2 else down_ref
+        est_down = numpy.array(estimated_downbeats)
+        est_down = est_down[est_down >= 5.0] if len(down_ref) and down_ref[0] >= 5.0 else est_down
+        down_f = mir_eval.beat.f_measure(down_ref, est_down, f_measure_threshold=0.07)
+    octave = None
+    if len(est) > 2:
+        ratio = period(est) / period(ref)
+        octave = abs(math.log(ratio)) < math.log(1.08)
+    return f, amlt, down_f, octave
+
+
+def ours(transcribe, wav, tmp):
+    out, beats_file = os.path.join(tmp, "out.mid"), os.path.join(tmp, "out.beats")
+    result, cpu = run_cpu([transcribe, wav, out, "--method", "6", "--set", "apNetBeats=1", "--beats", beats_file])
+    if result.returncode != 0:
+        raise RuntimeError(result.stderr)
+    rows = [line.split() for line in open(beats_file).read().splitlines() if line.strip()]
+    beats = [float(r[0]) for r in rows]
+    downbeats = [float(r[0]) for r in rows if r[2] == "1" and r[1] != "0"]
+    return beats, downbeats, written_meter(out) if beats else None, cpu, out
+
+
+def essentia(folder, wav, tmp):
+    wide = os.path.join(tmp, "44k.wav")
+    subprocess.run(["sox", wav, "-r", "44100", wide], check=True)
+    result, cpu = run_cpu(["node", os.path.join(HERE, "essentia_beats.js"), wide], cwd=folder,
+                          env=dict(os.environ, NODE_PATH=os.path.join(folder, "node_modules")))
+    return [float(x) for x in result.stdout.split()], cpu
+
+
+def table(outdir, transcribe, rz_beats=None, essentia_folder=None, only=None):
+    items = sorted(os.path.splitext(os.path.basename(p))[0] for p in glob.glob(os.path.join(outdir, "*.truth")))
+    if only:
+        items = [i for i in items if re.search(only, i)]
+    rows = []
+    cpu = {"tracker": 0.0, "network": 0.0}
+    print(f"{'item':34} {'half':8} {'meter':5} {'ours F':>6} {'AMLt':>5} {'dF':>5} {'m':>5} {'oct':>3} "
+          f"{'aubio F':>7} {'AMLt':>5} {'ess F':>6} {'AMLt':>5}")
+    for item in items:
+        truth = json.load(open(os.path.join(outdir, item + ".truth")))
+        wav = os.path.join(outdir, item + ".wav")
+        with tempfile.TemporaryDirectory() as tmp:
+            beats, downbeats, meter, network_cpu, out = ours(transcribe, wav, tmp)
+            if rz_beats:
+                result, _ = run_cpu([rz_beats, wav, "--notes", out])
+                found = re.search(r"cpu ([0-9.]+)", result.stderr)
+                cpu["tracker"] += float(found.group(1)) if found else 0.0
+                cpu["network"] += network_cpu
+            aubio_out, _ = run_cpu(["aubiotrack", "-i", wav])
+            aubio = [float(x) for x in aubio_out.stdout.split()]
+            ess = essentia(essentia_folder, wav, tmp)[0] if essentia_folder else []
+        f, amlt, down_f, octave = scores(truth["beats"], truth["downbeats"], beats, downbeats)
+        af, aamlt, _, _ = scores(truth["beats"], truth["downbeats"], aubio, None)
+        ef, eamlt, _, _ = scores(truth["beats"], truth["downbeats"], ess, None) if essentia_folder else (0, 0, 0, 0)
+        meter_right = meter == truth["meter"]
+        slowest = 60.0 / max(period(truth["beats"]), 1e-9)
+        rows.append({"item": item, "half": truth["half"], "family": truth["family"], "f": f, "amlt": amlt,
+                     "down": down_f, "meter": meter_right, "octave": bool(octave), "none": not beats,
+                     "needs": slowest >= 30, "af": af, "aamlt": aamlt, "ef": ef, "eamlt": eamlt})
+        print(f"{item[:34]:34} {truth['half']:8} {truth['meter']:5} {f:6.3f} {amlt:5.3f} {down_f:5.3f} "
+              f"{(meter or '-'):>5} {'y' if octave else 'n':>3} {af:7.3f} {aamlt:5.3f} {ef:6.3f} {eamlt:5.3f}", flush=True)
+    print()
+    print(f"{'half':14} {'n':>3} {'beat F':>6} {'AMLt':>5} {'down F':>6} {'meter':>5} {'octave':>6} {'no beat':>7} "
+          f"{'aubio F':>7} {'AMLt':>5} {'ess. F':>6} {'AMLt':>5}")
+    groups = [("tune", lambda r: r["half"] == "tune"), ("held-out", lambda r: r["half"] == "held-out")]
+    groups += [(f"  {family}", (lambda fam: lambda r: r["family"] == fam)(family))
+               for family in sorted({r["family"] for r in rows})]
+    for name, chosen in groups:
+        part = [r for r in rows if chosen(r)]
+        if not part:
+            continue
+
+        def mean(key):
+            return numpy.mean([float(r[key]) for r in part])
+        missing = sum(1 for r in part if r["none"] and r["needs"])
+        print(f"{name:14} {len(part):3d} {mean('f'):6.3f} {mean('amlt'):5.3f} {mean('down'):6.3f} {mean('meter'):5.2f} "
+              f"{mean('octave'):6.2f} {missing:7d} {mean('af'):7.3f} {mean('aamlt'):5.3f} {mean('ef'):6.3f} {mean('eamlt'):5.3f}")
+    if rz_beats and cpu["network"] > 0:
+        print(f"CPU: the tracker {cpu['tracker']:.3f} s, the network run {cpu['network']:.3f} s "
+              f"({100 * cpu['tracker'] / cpu['network']:.1f} %)")
+
+
+def tune(outdir, transcribe, rz_beats, only=None):
+    """The tracker alone on the tuning half, on the network's notes (made once and kept beside the items):
+    the quick loop for turning its settings. The held-out half is never run here."""
+    items = sorted(os.path.splitext(os.path.basename(p))[0] for p in glob.glob(os.path.join(outdir, "*.truth")))
+    rows = []
+    for item in items:
+        truth = json.load(open(os.path.join(outdir, item + ".truth")))
+        if truth["half"] != "tune" or (only and not re.search(only, item)):
+            continue
+        wav, notes = os.path.join(outdir, item + ".wav"), os.path.join(outdir, item + ".notes.mid")
+        if not os.path.exists(notes):
+            subprocess.run([transcribe, wav, notes, "--method", "6", "--set", "apNetBeats=0"], check=True, capture_output=True)
+        result = subprocess.run([rz_beats, wav, "--notes", notes], capture_output=True, text=True)
+        lines = [line.split() for line in result.stdout.splitlines() if line.strip()]
+        beats = [float(x[0]) for x in lines]
+        downbeats = [float(x[0]) for x in lines if x[2] == "1" and x[1] != "0"]
+        found = re.search(r"meter (\d+/\d+)", result.stderr)
+        meter = found.group(1) if found and beats else None
+        f, amlt, down_f, octave = scores(truth["beats"], truth["downbeats"], beats, downbeats)
+        rows.append((f, amlt, down_f, meter == truth["meter"], bool(octave), not beats))
+        print(f"{item[:34]:34} {truth['meter']:5} {f:6.3f} {amlt:5.3f} {down_f:5.3f} {(meter or '-'):>5} {'y' if octave else 'n'}")
+    means = numpy.mean(numpy.array(rows, dtype=float), axis=0)
+    print(f"tune {len(rows)}: F {means[0]:.3f} AMLt {means[1]:.3f} down F {means[2]:.3f} meter {means[3]:.2f} "
+          f"octave {means[4]:.2f} no beat {int(round(means[5] * len(rows)))}")
+
+
+def main(argv):
+    if len(argv) >= 2 and argv[0] == "make":
+        make(argv[1])
+    elif len(argv) >= 2 and argv[0] == "table" and "--transcribe" in argv:
+        option = {k: argv[argv.index(k) + 1] for k in ("--transcribe", "--beats", "--essentia", "--only") if k in argv}
+        table(argv[1], option["--transcribe"], option.get("--beats"), option.get("--essentia"), option.get("--only"))
+    elif len(argv) >= 2 and argv[0] == "tune" and "--transcribe" in argv and "--beats" in argv:
+        option = {k: argv[argv.index(k) + 1] for k in ("--transcribe", "--beats", "--only") if k in argv}
+        tune(argv[1], option["--transcribe"], option["--beats"], option.get("--only"))
+    else:
+        print(__doc__, file=sys.stderr)
+        return 2
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1:]))

@@ -1,0 +1,31 @@
+// What the found notes tell the beat tracker: where notes start (far cleaner than a spectral flux where
+// the harmony is sustained), where the bass sounds, where long notes start, and where the harmony changes.
+// The tracker works without them (the audio alone) and with them when a recognition has found notes.
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+#include "recognition/beat/OnsetEnvelope.h"
+
+// A note found in the recording: its start and end in seconds, its MIDI key and its strength (0..1).
+struct BeatNote {
+  double start = 0, end = 0;
+  int key = 60;
+  float strength = 1.0f;
+};
+
+// The notes as series over the envelope's frames.
+struct NoteSeries {
+  std::vector<float> onsets;   // the strength of the notes that start at each frame (spread over a frame each side)
+  std::vector<float> bass;     // the same of the notes that are the lowest sounding when they start
+  std::vector<float> lengths;  // the notes' starts weighed by their length: a long note marks a strong place
+  size_t distinctOnsets = 0;   // starts at least 50 ms apart
+};
+
+NoteSeries MakeNoteSeries(const std::vector<BeatNote>& notes, const OnsetEnvelope& envelope);
+
+// How much the harmony changes at each beat: 1 less the cosine between the pitch classes sounding (weighed
+// by time, strength and, for the lowest, twice) from the beat to the next and from the beat before to it.
+// Beats in seconds; the first beat's change is 0.
+std::vector<double> HarmonyChanges(const std::vector<BeatNote>& notes, const std::vector<double>& beatSeconds);
