@@ -1,7 +1,11 @@
 // The embedded synthesizer, heard: note documents are played through it into the virtual file sink on the
 // virtual clock, and an independent listener (numpy, tests/audio_midi/synth_listen.py) finds each note's
 // onset and pitch in the WAV file. The synthesizer's wave output lags what it was sent by its queue, one
-// constant for the whole file; everything else must fall where the document put it.
+// constant for the whole file; everything else must fall where the document put it. The synthesizer plays
+// the soundfont the set-up installs (scripts/packages/mm.txt), whatever the machine's default is: how a
+// sound starts and what its spectrum holds is the soundfont's own (FluidR3's piano attacks more slowly and
+// has a body near 104 Hz that a listener of the lowest peaks takes for the pitch; rendered by fluidsynth's
+// own command line it sounds the same).
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -20,11 +24,14 @@ namespace {
 
 double MidiHz(int midiNote) { return 440.0 * std::pow(2.0, (midiNote - 69) / 12.0); }
 
+constexpr const char* kSetUpSoundFont = "/usr/share/sounds/sf2/TimGM6mb.sf2";
+
 class SynthListeningTest : public MidiFixture {
 protected:
   SynthListeningTest() {
     platform::DeviceSettings settings = platform::GetDeviceSettings();
     settings.sinkFile = wav_;
+    settings.soundFont = kSetUpSoundFont;
     platform::SetDeviceSettings(settings);
   }
 
@@ -77,7 +84,7 @@ protected:
 };
 
 TEST_F(SynthListeningTest, EachNoteSoundsAtItsTimeWithItsPitchOnItsChannelAndProgram) {
-  if (platform::FindSynthSoundFont().empty()) GTEST_SKIP() << "no General MIDI soundfont is installed";
+  if (!rztest::FileExists(kSetUpSoundFont)) GTEST_SKIP() << kSetUpSoundFont << ", which the set-up installs, is not there";
   // A melody and a chord on the piano, a snare on the drum channel, an A on the piano and the same A after
   // a program change to the square lead. Each note has died away before the next begins, so each onset stands
   // alone.
@@ -127,7 +134,7 @@ TEST_F(SynthListeningTest, EachNoteSoundsAtItsTimeWithItsPitchOnItsChannelAndPro
 }
 
 TEST_F(SynthListeningTest, PauseAndStopFallSilentWithinAPeriod) {
-  if (platform::FindSynthSoundFont().empty()) GTEST_SKIP() << "no General MIDI soundfont is installed";
+  if (!rztest::FileExists(kSetUpSoundFont)) GTEST_SKIP() << kSetUpSoundFont << ", which the set-up installs, is not there";
   // Two held notes of the square lead, which sounds on at full strength while its key is down.
   Load(Doc({{100, 3000, 69 - 24, 0, 80, 1}, {1200, 3000, 72 - 24, 0, 80, 1}}));
   ASSERT_TRUE(player_.Play());
