@@ -107,7 +107,8 @@ def render(reference, wav, renderer, room, seed):
         subprocess.run(["fluidsynth", "-ni", "-q", "-g", "0.5", "-r", "44100", "-F", raw, bank, reference],
                        check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     else:
-        subprocess.run(["timidity", "-c", bank, "-Ow", "-s", "44100", "-o", raw, reference], check=True,
+        # TiMidity++ would otherwise drop the silence before the first note.
+        subprocess.run(["timidity", "--preserve-silence", "-c", bank, "-Ow", "-s", "44100", "-o", raw, reference], check=True,
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     effects = ["reverb", "50", "50", "80"] if room else []
     subprocess.run(["sox", "-R", raw, "-r", str(RATE), "-c", "1", "-b", "16", wav] + effects + ["gain", "-n", "-3"],
