@@ -305,7 +305,11 @@ void TMainForm::FillWindowMenu() {
     QAction* a = WindowMenu->addAction(QStringLiteral("&%1 %2").arg(++n).arg(sub->windowTitle()));
     a->setCheckable(true);
     a->setChecked(sub == mdiArea_->activeSubWindow());
-    connect(a, &QAction::triggered, this, [this, sub] { mdiArea_->setActiveSubWindow(sub); });
+    // A minimised window chosen here opens again, as a window brought forward anywhere else does.
+    connect(a, &QAction::triggered, this, [this, sub] {
+      if (sub->isMinimized()) sub->showNormal();
+      mdiArea_->setActiveSubWindow(sub);
+    });
   }
 }
 

@@ -14,6 +14,7 @@
 #include "controls/ZxSpinEdit.h"
 #include "noteeditor/selection/TapTempo.h"
 #include "platform/base/Translation.h"
+#include "platform/forms/CaptionRoom.h"
 
 using platform::Tr;
 
@@ -94,6 +95,7 @@ TNEQuantizeForm::TNEQuantizeForm(QWidget* parent) : QDialog(parent) {
   layout->addWidget(StartsBtn);
   layout->addWidget(EndsBtn);
   AddOkCancel(this, layout, OKBtn, CancelBtn);
+  forms::KeepCaptionWhole(*this);
 }
 
 std::optional<QuantizeSettings> TNEQuantizeForm::Execute(const QuantizeSettings& shown) {
@@ -128,7 +130,7 @@ TNETempoForm::TNETempoForm(QWidget* parent) : QDialog(parent) {
   meter->addWidget(MeterUSpin);
   meter->addWidget(new QLabel(QStringLiteral("/"), this));
   meter->addWidget(MeterDBox);
-  grid->addWidget(FieldLabel(this, Tr("noteeditor", "Темп, четвертей в минуту")), 0, 0);
+  grid->addWidget(FieldLabel(this, Tr("noteeditor", "Темп (четвертей в минуту)")), 0, 0);
   grid->addWidget(TempoSpin, 0, 1);
   grid->addWidget(FieldLabel(this, Tr("noteeditor", "Размер")), 1, 0);
   grid->addLayout(meter, 1, 1);
@@ -136,6 +138,7 @@ TNETempoForm::TNETempoForm(QWidget* parent) : QDialog(parent) {
   grid->addWidget(DownbeatSpin, 2, 1);
   layout->addLayout(grid);
   AddOkCancel(this, layout, OKBtn, CancelBtn);
+  forms::KeepCaptionWhole(*this);
 }
 
 std::optional<TempoMap> TNETempoForm::Execute(const TempoMap& shown) {

@@ -318,8 +318,15 @@ void TNoteEditor::BuildForm() {
   s.SetOptions({});
   s.RegistryStorePath = GetZuziReg().StorePath();
   s.SetStoredProps({"StatusLine.Sections"});
-  TStatusLine* line = StatusLine;
-  s.OnRestorePlacement = [line](controls::TFormPlacement&) { line->ApplySections(); };
+  // The stored sections bring back their widths; their texts are the last window's last note, so this
+  // window's own status takes their place before they are shown.
+  s.OnRestorePlacement = [this](controls::TFormPlacement&) {
+    if (setUp_)
+      UpdateStatus();
+    else
+      ShowEmptyStatus(nullptr);
+    StatusLine->ApplySections();
+  };
   s.Loaded();
 }
 
@@ -430,6 +437,17 @@ void TNoteEditor::UpdateActions() {
   LiveSelected();
   const bool selected = !selection_.Empty();
   for (QAction* a : {doEditNote, doDeleteNote, doMuteNote}) a->setEnabled(selected);
+  // With several notes selected the three act on all of them, and say so.
+  const bool many = selection_.Count() > 1;
+  const std::pair<QAction*, const char*> named[] = {
+      {doEditNote, many ? Tr("noteeditor", "Редактировать ноты") : Tr("noteeditor", "Редактировать ноту")},
+      {doDeleteNote, many ? Tr("noteeditor", "Стереть ноты") : Tr("noteeditor", "Стереть ноту")},
+      {doMuteNote, many ? Tr("noteeditor", "Заглушить(Вернуть) ноты") : Tr("noteeditor", "Заглушить(Вернуть) ноту")}};
+  for (const auto& [action, text] : named) {
+    action->setText(Q(text));
+    action->setToolTip(Q(text));
+    action->setStatusTip(Q(text));
+  }
   const bool free = !Busy();
   doRedo->setEnabled(editing && free && journal_.CanRedo());
   for (QAction* a : {doCut, doCopy, doDuplicate, doStretch, doMoveLeft, doMoveRight, doMoveUp, doMoveDown, doOctaveUp,

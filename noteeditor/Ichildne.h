@@ -6,9 +6,12 @@
 // noteview::TNoteView; the window mirrors it into its widgets and paints what it computes.
 #pragma once
 
+#include <QColor>
 #include <QImage>
 #include <functional>
+#include <map>
 #include <memory>
+#include <vector>
 
 #include "app/DrawingHelpers.h"
 #include "app/iMDIchld.h"
@@ -34,6 +37,7 @@ class QMenuBar;
 class QScrollBar;
 class QToolBar;
 class QToolButton;
+class QPushButton;
 class QCheckBox;
 class QComboBox;
 class TPaintBox;
@@ -314,7 +318,7 @@ public:
   QAction* doTempoMeter = nullptr;
   QAction* doTapTempo = nullptr;
   QAction* doQuantize = nullptr;
-  QToolButton* SnapBtn = nullptr;
+  QPushButton* SnapBtn = nullptr;
   QComboBox* GridBox = nullptr;
 
   TShapeLook SelectedNoteShape;
@@ -353,8 +357,13 @@ private:
   // After a change of the notes: the selection keeps only notes still in them.
   void DropGoneSelected();
   // After an undo or a redo: the notes of a step of many notes become the selection, else the note the
-  // step was about (none after a creation taken back) is the selected note.
-  void SelectAfterStep();
+  // step was about (none after a creation taken back) is the selected note. A paste or a duplicate taken
+  // back gives back the selection it replaced (then true).
+  bool SelectAfterStep(bool undone);
+  // Keeps the selection before the newest step (a paste or a duplicate) for its undo.
+  void RememberSelectionBefore(const std::vector<TNote*>& notes);
+  // Scrolls the view so that time t (and the key's row) shows, t a tenth of the width from the left.
+  void FollowTo(int64_t t, int key);
   // True while a drag of any kind runs or the journal holds a group: the edits of the selection wait.
   bool Busy() const;
   // The time extent grows when notes went past its end.
@@ -403,6 +412,8 @@ private:
   int rulerX1_ = -1;
   // What the screen's play plays while several notes are selected: a copy of them alone.
   TPtr<TNotes> playSelection_;
+  // The selection before each paste or duplicate, by the number of journal steps after it.
+  std::map<size_t, std::vector<TNote*>> selectionsBefore_;
   bool rulerAdd_ = false;
   bool updating_ = false;
   bool setUp_ = false;
@@ -429,6 +440,10 @@ private:
 };
 
 TNoteEditor* OpenNoteEditorWindow(const TPtr<TWinData>& document);
+
+// The colour of the pitch bends drawn over the notes: apart from the selection's colour (a scheme colour)
+// and readable over the background (a scheme colour).
+QColor BendInk(uint32_t selected, uint32_t background);
 
 // Makes the shell open note-editor documents in this window.
 void InstallNoteEditor();

@@ -396,9 +396,9 @@ void TNoteEditor::Undo() {
   // A step of many notes is taken back at once: its newest note says little about where it lies.
   if (journal_.NextUndoIsMany() || view_.IsNoteVisible(note)) {
     editing_.Undo();
-    SelectAfterStep();
+    const bool restored = SelectAfterStep(true);
     view_.CollectVisibleNotes();
-    if (selectedNote_ || !journal_.LastStepWasMany()) ShowNote(selectedNote_, true);
+    if (!restored && (selectedNote_ || !journal_.LastStepWasMany())) ShowNote(selectedNote_, true);
     view_.CollectVisibleNotes();
     UpdateCursor();
     Redraw();

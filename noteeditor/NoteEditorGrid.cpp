@@ -7,6 +7,8 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
+#include <QPalette>
+#include <QPushButton>
 #include <QToolBar>
 #include <QToolButton>
 #include <algorithm>
@@ -58,6 +60,15 @@ void TNoteEditor::SetGridShown(bool on) {
 void TNoteEditor::SetSnapping(bool on) {
   snapping_ = on;
   SnapBtn->setChecked(on);
+  // Pressed in and tinted with the selection colour while on: the style's pressed look alone is a shade of
+  // grey that is hard to tell from the raised one at a glance.
+  QPalette look = palette();
+  if (on) {
+    const QColor face = look.color(QPalette::Button), tint = look.color(QPalette::Highlight);
+    look.setColor(QPalette::Button, QColor((face.red() * 2 + tint.red()) / 3, (face.green() * 2 + tint.green()) / 3,
+                                           (face.blue() * 2 + tint.blue()) / 3));
+  }
+  SnapBtn->setPalette(look);
   MainPaintBox->update();
 }
 
@@ -94,14 +105,13 @@ void TNoteEditor::BuildGridActions(QMenu* edit) {
 }
 
 void TNoteEditor::BuildGridTools() {
-  SnapBtn = new QToolButton(ToolBar1);
+  // A push button: framed in both states and pressed in while on. As a tool bar's flat button, raised only
+  // under the mouse, its "off" looked like a word on the bar.
+  SnapBtn = new QPushButton(GridCaption(Tr("noteeditor", "Привязка")), ToolBar1);
   SnapBtn->setObjectName("SnapBtn");
-  SnapBtn->setText(GridCaption(Tr("noteeditor", "Привязка")));
   SnapBtn->setToolTip(GridCaption(Tr("noteeditor", "Привязывать перетаскиваемые ноты к сетке (Ctrl при перетаскивании отключает)")));
   SnapBtn->setCheckable(true);
   SnapBtn->setFocusPolicy(Qt::NoFocus);
-  SnapBtn->setAutoRaise(true);
-  SnapBtn->setToolButtonStyle(Qt::ToolButtonTextOnly);
   GridBox = new QComboBox(ToolBar1);
   GridBox->setObjectName("GridBox");
   GridBox->setToolTip(GridCaption(Tr("noteeditor", "Шаг сетки")));
@@ -110,7 +120,7 @@ void TNoteEditor::BuildGridTools() {
   ToolBar1->addSeparator();
   ToolBar1->addWidget(SnapBtn);
   ToolBar1->addWidget(GridBox);
-  QObject::connect(SnapBtn, &QToolButton::clicked, this, [this](bool on) { forms::Guarded("", [&] { SetSnapping(on); }); });
+  QObject::connect(SnapBtn, &QPushButton::clicked, this, [this](bool on) { forms::Guarded("", [&] { SetSnapping(on); }); });
   QObject::connect(GridBox, &QComboBox::activated, this,
                    [this] { forms::Guarded("", [this] { SetGridChoice(GridOfBox(GridBox)); }); });
 }
@@ -205,7 +215,8 @@ void TNoteEditor::AskQuantize() {
   if (!chosen) return;
   quantize_ = *chosen;
   SetGridChoice(chosen->grid);
-  QuantizeNotes(*chosen);
+  // The notes now lie on the grid: drags keep them there.
+  if (QuantizeNotes(*chosen)) SetSnapping(true);
 }
 
 void TNoteEditor::SetGridMap(const TempoMap& map) {

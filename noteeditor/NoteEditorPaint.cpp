@@ -89,6 +89,9 @@ QRect NoteBox(const noteview::TNoteView& view, const TNote& note, int width, int
   return QRect(x1, y, x2 - x1, view.RowHeight());
 }
 
+// A frame of pen w leaves nothing of the fill inside a box of two pens or less across.
+bool FrameHidesFill(const QRect& box, int w) { return box.width() <= 2 * w || box.height() <= 2 * w; }
+
 }  // namespace
 
 void TNoteEditor::PaintNotesMidiOnly(QPainter& canvas) {
@@ -99,9 +102,17 @@ void TNoteEditor::PaintNotesMidiOnly(QPainter& canvas) {
   for (TNote* note : view_.VisibleNotes()) {
     if (note->key >= noteview::kRows) continue;
     const bool sounding = note->flags.load(std::memory_order_relaxed) & nfAudible;
-    canvas.setPen(FormColor(sounding ? colors.notes : colors.muted));
-    canvas.setBrush(FormColor(sounding ? colors.noteFill : colors.mutedFill));
+    const QColor frame = FormColor(sounding ? colors.notes : colors.muted);
+    const QColor fill = FormColor(sounding ? colors.noteFill : colors.mutedFill);
     const QRect box = NoteBox(view_, *note, width, w);
+    if (FrameHidesFill(box, w)) {
+      // Zoomed out, the frame would cover the whole box: the schemes' frames are near-white on the
+      // near-white background, so the note shows in its fill colour instead.
+      canvas.fillRect(QRect(box.left(), box.top(), std::max(box.width(), w), std::max(box.height(), w)), fill);
+      continue;
+    }
+    canvas.setPen(frame);
+    canvas.setBrush(fill);
     DrawThickRect(canvas, box.left(), box.top(), box.left() + box.width(), box.top() + box.height(), w);
   }
   canvas.restore();

@@ -13,6 +13,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <climits>
+#include <unordered_set>
 
 #include "app/DrawingHelpers.h"
 #include "documents/TNEState.h"
@@ -299,21 +300,56 @@ void TNoteEditor::StretchSelection(double ratio) {
 
 void TNoteEditor::DuplicateSelection() {
   if (Busy() || selection_.Empty()) return;
+  const std::vector<TNote*> originals = SelectedNotes();
+  int64_t first = INT64_MAX, last = 0;
+  for (const TNote* n : originals) {
+    first = std::min<int64_t>(first, n->StartTime());
+    last = std::max<int64_t>(last, n->EndTime());
+  }
+  // Whole bars while the bars show, else whole steps of the grid: the copy lies on the grid as the notes do.
+  const int64_t offset = DuplicateOffset(GridMap(), first, last, gridShown_, gridChoice_);
   std::vector<TNote*> made;
-  ChangeNotes([&] { made = DuplicateSelected(editing_, SelectedNotes()); });
+  ChangeNotes([&] { made = DuplicateSelected(editing_, originals, offset); });
   if (made.empty()) return;
+  RememberSelectionBefore(originals);
   SelectNotes(made, TSelectMode::Replace);
   AfterSelectionEdit(true);
+  FollowTo(first + offset, made.front()->key);
+}
+
+void TNoteEditor::FollowTo(int64_t t, int key) {
+  // The copy's start comes into view a tenth of the width from the left, as playback follows its line.
+  const int width = MainPaintBox->width();
+  const int x = view_.SampleToX(t);
+  if (x < 0 || x >= width * 9 / 10) {
+    const int64_t margin = static_cast<int64_t>(view_.XToSample(width / 10)) - view_.XToSample(0);
+    view_.ScrollToTime(std::max<int64_t>(t - margin, 0));
+  }
+  if (key < noteview::kRows) view_.MakeVisible(std::max<int64_t>(view_.XToSample(width / 2), 0), key);
+  view_.CollectVisibleNotes();
+  AfterViewChange();
+}
+
+void TNoteEditor::RememberSelectionBefore(const std::vector<TNote*>& notes) {
+  // The step just made is the newest: what a later step left behind is forgotten with the redo the step
+  // replaced.
+  const size_t steps = journal_.StepCount();
+  selectionsBefore_.erase(selectionsBefore_.lower_bound(steps), selectionsBefore_.end());
+  selectionsBefore_[steps] = notes;
 }
 
 void TNoteEditor::CopySelection() {
   if (Busy() || selection_.Empty()) return;
-  const std::vector<TNoteValues> clip = CopyNotes(SelectedNotes());
+  const std::vector<TNote*> notes = SelectedNotes();
+  const std::vector<TNoteValues> clip = CopyNotes(notes);
   const std::vector<uint8_t> smf = ClipToMidi(clip, journal_.GetNotes().Get());
+  int64_t origin = INT64_MAX;
+  for (const TNote* n : notes) origin = std::min<int64_t>(origin, n->StartTime());
   auto* mime = new QMimeData;
   mime->setData(kClipNotesMime, QByteArray::fromStdString(ClipToRecord(clip)));
   mime->setData(kClipMidiMime, QByteArray(reinterpret_cast<const char*>(smf.data()), static_cast<qsizetype>(smf.size())));
-  mime->setText(QString::fromStdString(ClipToText(clip)));
+  // The text names its columns and gives the times the editor's time line shows.
+  mime->setText(QString::fromStdString(ClipToListing(clip, origin)));
   QApplication::clipboard()->setMimeData(mime);
 }
 
@@ -342,8 +378,10 @@ void TNoteEditor::Paste() {
   if (clip.empty()) return;
   std::vector<TNote*> made;
   const int64_t at = PasteTime();
+  const std::vector<TNote*> before = SelectedNotes();
   ChangeNotes([&] { made = PasteNotes(editing_, clip, at); });
   if (made.empty()) return;
+  RememberSelectionBefore(before);
   SelectNotes(made, TSelectMode::Replace);
   AfterSelectionEdit(true);
 }
@@ -368,14 +406,30 @@ void TNoteEditor::AskStretchSelection() {
   if (percent) StretchSelection(*percent / 100.0);
 }
 
-void TNoteEditor::SelectAfterStep() {
+bool TNoteEditor::SelectAfterStep(bool undone) {
   noteUnderMouse_ = nullptr;
+  if (undone) {
+    // A paste or a duplicate taken back gives back the selection it replaced. The step's own notes are
+    // gone; the notes selected before it are in the notes again as they were right after it.
+    const auto before = selectionsBefore_.find(journal_.StepCount() + 1);
+    if (before != selectionsBefore_.end()) {
+      const TPtr<TNotes>& notes = journal_.GetNotes();
+      const std::unordered_set<const TNote*> present(notes->notes.begin(), notes->notes.end());
+      std::vector<TNote*> kept;
+      for (TNote* n : before->second)
+        if (present.count(n)) kept.push_back(n);
+      selection_.Apply(kept, TSelectMode::Replace);
+      selectedNote_ = selection_.Count() == 1 ? kept.front() : nullptr;
+      return true;
+    }
+  }
   if (journal_.LastStepWasMany()) {
     selection_.Apply(journal_.LastNotes(), TSelectMode::Replace);
     selectedNote_ = selection_.Count() == 1 ? journal_.LastNotes().front() : nullptr;
   } else {
     SelectOnly(journal_.GetLastNote());
   }
+  return false;
 }
 
 void TNoteEditor::Redo() {
@@ -383,7 +437,7 @@ void TNoteEditor::Redo() {
   bool done = false;
   ChangeNotes([&] { done = editing_.Redo(); });
   if (!done) return;
-  SelectAfterStep();
+  SelectAfterStep(false);
   GrowExtent();
   view_.CollectVisibleNotes();
   if (selectedNote_) ShowNote(selectedNote_, true);
@@ -405,7 +459,7 @@ void TNoteEditor::BuildSelectionActions(QMenu* edit) {
                      QKeySequence(Qt::CTRL | Qt::Key_C), [this] { CopySelection(); });
   doPaste = AddAction(edit, "doPaste", Tr("noteeditor", "Вставить"), Tr("noteeditor", "Вставить ноты у курсора проигрывания"),
                       QKeySequence(Qt::CTRL | Qt::Key_V), [this] { Paste(); });
-  doDuplicate = AddAction(edit, "doDuplicate", Tr("noteeditor", "Дублировать"), Tr("noteeditor", "Копия выделенных нот сразу после них"),
+  doDuplicate = AddAction(edit, "doDuplicate", Tr("noteeditor", "Дублировать"), Tr("noteeditor", "Копия выделенных нот следом за ними, на целое число тактов или шагов сетки позже"),
                           QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_D), [this] { DuplicateSelection(); });
   edit->addSeparator();
   doSelectAll = AddAction(edit, "doSelectAll", Tr("noteeditor", "Выделить все"), Tr("noteeditor", "Выделить все ноты"),

@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QShowEvent>
 #include <QVBoxLayout>
 #include <cmath>
 
@@ -16,6 +17,7 @@
 #include "noteeditor/journal/NoteFields.h"
 #include "platform/base/Translation.h"
 #include "platform/forms/Application.h"
+#include "platform/forms/CaptionRoom.h"
 #include "platform/forms/Guard.h"
 
 using platform::Tr;
@@ -93,6 +95,7 @@ TNESelectionAttributesForm::TNESelectionAttributesForm(QWidget* parent) : QDialo
   }
   layout->addLayout(grid);
   AddButtons(this, layout, OKBtn, CancelBtn, &HelpBtn);
+  forms::KeepCaptionWhole(*this);
   connect(HelpBtn, &QPushButton::clicked, this, [] { forms::Guarded("", [] { forms::Application().HelpContext(20200); }); });
   // Editing a field ticks it; the velocity as a code and as a percentage exclude each other.
   auto ticks = [this](TNumberField* field, QCheckBox* check, QCheckBox* other) {
@@ -119,6 +122,7 @@ TNESelectionAttributesForm::TNESelectionAttributesForm(QWidget* parent) : QDialo
 
 std::optional<TAttributeChange> TNESelectionAttributesForm::Execute(const TNote& shown, size_t count) {
   setWindowTitle(DialogText(Tr("noteeditor", "Параметры выделенных нот")) + QString(" (%1)").arg(count));
+  forms::KeepCaptionWhole(*this);
   filling_ = true;
   VelSpin->SetValue(std::clamp(VelocityCodeOfVolume(shown.volume), 0, 127));
   PercentSpin->SetValue(100);
@@ -150,12 +154,21 @@ TNEStretchForm::TNEStretchForm(QWidget* parent) : QDialog(parent) {
   row->addWidget(PercentSpin);
   layout->addLayout(row);
   AddButtons(this, layout, OKBtn, CancelBtn, nullptr);
+  forms::KeepCaptionWhole(*this);
 }
 
 std::optional<double> TNEStretchForm::Execute() {
-  OKBtn->setFocus();
   if (exec() != QDialog::Accepted) return std::nullopt;
   return static_cast<double>(PercentSpin->Value());
+}
+
+void TNEStretchForm::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  // A dialog shown again gives the keyboard back to the widget that had it when it closed (OK): the field
+  // takes it at every showing.
+  activateWindow();
+  PercentSpin->setFocus(Qt::OtherFocusReason);
+  PercentSpin->selectAll();
 }
 
 namespace {

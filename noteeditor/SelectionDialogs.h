@@ -43,12 +43,16 @@ class TNEStretchForm : public QDialog {
 public:
   explicit TNEStretchForm(QWidget* parent = nullptr);
 
-  // The ratio in percent, or nothing for Cancel.
+  // The ratio in percent, or nothing for Cancel. The field has the keyboard, its value selected, every
+  // time the dialog shows: a typed number replaces it and Enter stretches.
   std::optional<double> Execute();
 
   TNumberField* PercentSpin;
   QPushButton* OKBtn;
   QPushButton* CancelBtn;
+
+protected:
+  void showEvent(QShowEvent* event) override;
 };
 
 TNESelectionAttributesForm& NESelectionAttributesForm();

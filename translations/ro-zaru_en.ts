@@ -3056,8 +3056,8 @@ Create it?</translation>
         <translation>Duplicate</translation>
     </message>
     <message>
-        <source>Копия выделенных нот сразу после них</source>
-        <translation>A copy of the selected notes right after them</translation>
+        <source>Копия выделенных нот следом за ними, на целое число тактов или шагов сетки позже</source>
+        <translation>A copy of the selected notes after them, a whole number of bars or grid steps later</translation>
     </message>
     <message>
         <source>Выделить все</source>
@@ -3141,7 +3141,7 @@ Create it?</translation>
     </message>
     <message>
         <source>Растянуть выделенные ноты</source>
-        <translation>Stretch the Selected Notes</translation>
+        <translation>Stretch the selected notes</translation>
     </message>
     <message>
         <source>Длительность, %</source>
@@ -3180,8 +3180,8 @@ Create it?</translation>
         <translation>Tempo and time signature</translation>
     </message>
     <message>
-        <source>Темп, четвертей в минуту</source>
-        <translation>Tempo, quarter notes a minute</translation>
+        <source>Темп (четвертей в минуту)</source>
+        <translation>Tempo (quarter notes per minute)</translation>
     </message>
     <message>
         <source>Размер</source>
@@ -3238,6 +3238,22 @@ Create it?</translation>
     <message>
         <source>Шаг сетки</source>
         <translation>Grid step</translation>
+    </message>
+    <message>
+        <source>Редактировать ноты</source>
+        <translation>Edit the notes</translation>
+    </message>
+    <message>
+        <source>Стереть ноты</source>
+        <translation>Erase the notes</translation>
+    </message>
+    <message>
+        <source>Заглушить(Вернуть) ноты</source>
+        <translation>Mute or unmute the notes</translation>
+    </message>
+    <message>
+        <source>начало и конец (секунды по шкале времени редактора), номер MIDI, громкость, трек, канал, скорость нажатия MIDI</source>
+        <translation>start and end (seconds on the editor's time line), MIDI key, volume, track, channel, MIDI velocity</translation>
     </message>
 </context>
 <context>

@@ -482,3 +482,8 @@ void TNoteProcessor::ForgetAll() {
   depth_ = 0;
   lastNote_ = nullptr;
 }
+
+size_t TNoteProcessor::StepCount() const {
+  return static_cast<size_t>(std::count_if(operations_.begin(), operations_.end(),
+                                           [](const Operation& op) { return op.kind == okGroupStart; }));
+}

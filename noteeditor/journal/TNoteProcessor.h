@@ -118,6 +118,8 @@ public:
   TNote* PeekUndo(bool& inNotes) const;
   // The note the last undo restored or changed; null after undoing a creation.
   TNote* GetLastNote() const { return lastNote_; }
+  // How many steps Undo could take back one after another.
+  size_t StepCount() const;
 
   // The attributes new notes take; the note-editor plugin's when none were given.
   void SetNewNoteAttributes(const NENoteAttributes* attributes) { attributes_ = attributes; }

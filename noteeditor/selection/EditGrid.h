@@ -16,6 +16,12 @@
 // The document's time grid (DocumentTempoMap), a steady 120 in 4/4 without a document.
 TempoMap DocumentTempoMap(const TNotes* notes);
 
+// How far a duplicate of the notes from `first` (the earliest start) to `last` (the latest end), in samples
+// at 22050 a second, goes: the least whole number of bars of the meter at `first` (wholeBars), or of steps
+// of the grid, that is at least that span, so that the copy lies on the grid as the notes do. At least
+// one bar or step.
+int64_t DuplicateOffset(const TempoMap& map, int64_t first, int64_t last, bool wholeBars, GridDivision grid);
+
 class TEditGrid {
 public:
   // The document whose tempo sets the step (may be null: 120 quarter notes a minute).

@@ -1,15 +1,18 @@
 #include "noteeditor/selection/NoteClipboard.h"
 
+#include <algorithm>
 #include <cinttypes>
 #include <cstdio>
 #include <limits>
 #include <sstream>
 
 #include "core/MIDIParser.h"
+#include "core/MidiVelocity.h"
 #include "core/MidiExport.h"
 #include "core/MidiImport.h"
 #include "core/TMemStream.h"
 #include "core/TNotes.h"
+#include "platform/base/Translation.h"
 
 namespace {
 
@@ -56,6 +59,34 @@ std::string ClipToText(const std::vector<TNoteValues>& clip) {
     std::snprintf(line, sizeof line, "%9.3f %9.3f %3d %6d %3d %3d\n", v.start / kClipRate, v.end / kClipRate, v.key + 24,
                   static_cast<int>(v.volume), v.track, v.channel);
     out += line;
+  }
+  return out;
+}
+
+std::string ClipToListing(const std::vector<TNoteValues>& clip, int64_t origin) {
+  std::string out = std::string("# ") +
+                    platform::Tr("noteeditor", "начало и конец (секунды по шкале времени редактора), номер MIDI, "
+                                               "громкость, трек, канал, скорость нажатия MIDI") +
+                    "\n";
+  std::vector<TNoteValues> placed;
+  placed.reserve(clip.size());
+  const int64_t tMax = std::numeric_limits<int32_t>::max();
+  for (TNoteValues v : clip) {
+    v.start = static_cast<int32_t>(std::clamp<int64_t>(v.start + origin, 0, tMax));
+    v.end = static_cast<int32_t>(std::clamp<int64_t>(v.end + origin, 0, tMax));
+    placed.push_back(v);
+  }
+  const std::string lines = ClipToText(placed);
+  // Each line of ClipToText ends with its channel: the velocity follows it.
+  size_t from = 0;
+  for (const TNoteValues& v : placed) {
+    const size_t end = lines.find('\n', from);
+    char velocity[8];
+    std::snprintf(velocity, sizeof velocity, " %3d", static_cast<int>(MidiVelocityOfVolume(v.volume)));
+    out.append(lines, from, end - from);
+    out += velocity;
+    out += '\n';
+    from = end + 1;
   }
   return out;
 }

@@ -3,7 +3,8 @@
 // start and end in seconds, MIDI key, volume, track, channel), and the program's own exact record of the
 // notes between its editors (muted notes, volumes and programs kept as they are).
 //
-// Times of a clip run from its earliest note's start, which is 0.
+// Times of a clip run from its earliest note's start, which is 0; the text for other programs gives them on
+// the editor's time line.
 #pragma once
 
 #include <cstdint>
@@ -27,6 +28,11 @@ bool ClipFromMidi(const uint8_t* bytes, size_t size, std::vector<TNoteValues>& c
 
 // One line a note, as `rz-transcribe --list` prints it.
 std::string ClipToText(const std::vector<TNoteValues>& clip);
+// The text the editor puts on the clipboard for other programs: a heading line ("# ...", in the user's
+// language) naming the columns, then a line a note in the format of ClipToText with the times moved back
+// to the editor's time line (origin: the clip's time 0 there, in samples) and the MIDI velocity the MIDI
+// file gives the note as a seventh column.
+std::string ClipToListing(const std::vector<TNoteValues>& clip, int64_t origin);
 
 // The program's own record: a first line "RO-ZARU notes 1", then one note a line: start, end, key, volume,
 // program, track, channel, flags (decimal).

@@ -146,3 +146,10 @@ std::vector<TNote*> DuplicateSelected(TNoteEditing& editing, const std::vector<T
   for (const TNote* note : notes) last = std::max<int64_t>(last, note->EndTime());
   return PasteNotes(editing, CopyNotes(notes), last);
 }
+
+std::vector<TNote*> DuplicateSelected(TNoteEditing& editing, const std::vector<TNote*>& notes, int64_t offset) {
+  if (!Usable(editing, notes)) return {};
+  int64_t first = INT64_MAX;
+  for (const TNote* note : notes) first = std::min<int64_t>(first, note->StartTime());
+  return PasteNotes(editing, CopyNotes(notes), first + offset);
+}

@@ -59,3 +59,5 @@ std::vector<TNoteValues> CopyNotes(const std::vector<TNote*>& notes);
 std::vector<TNote*> PasteNotes(TNoteEditing& editing, const std::vector<TNoteValues>& clip, int64_t at);
 // Copies of the notes right after them: shifted by the span from the earliest start to the latest end.
 std::vector<TNote*> DuplicateSelected(TNoteEditing& editing, const std::vector<TNote*>& notes);
+// Copies of the notes shifted by offset samples (DuplicateOffset gives the editor's).
+std::vector<TNote*> DuplicateSelected(TNoteEditing& editing, const std::vector<TNote*>& notes, int64_t offset);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/forms/Application.h"
+#include "platform/forms/CaptionRoom.h"
 #include "platform/base/Translation.h"
 
 using platform::Tr;
@@ -47,15 +48,9 @@ QMessageBox::Icon Icon(TMsgDlgType type) {
   return QMessageBox::NoIcon;
 }
 
-// The window manager's title bar shows the caption in bold beside the window's icon and its buttons; a box
-// sized to a short text alone was narrower than that, and its caption was cut ("Распознаван… ом времени").
-// The room beside the caption is counted as six lines of the title's font: the icon, three buttons and
-// their spacing take five title bars' height under the usual window managers.
+// A box sized to a short text alone was narrower than its caption needs in the title bar (CaptionRoom).
 void MakeRoomForTheCaption(QMessageBox& box) {
-  QFont title = box.font();
-  title.setBold(true);
-  const QFontMetrics metrics(title);
-  const int width = metrics.horizontalAdvance(box.windowTitle()) + 6 * metrics.height();
+  const int width = CaptionRoom(box);
   if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
     grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(), 0, 1,
                   grid->columnCount());

@@ -293,6 +293,22 @@ TEST_F(ShellUtilitiesTest, TheWindowMenuMinimizesLinesUpTheIconsAndListsTheWindo
   std::sort(lefts.begin(), lefts.end());
   EXPECT_EQ(lefts[0], 0);
   for (size_t i = 1; i < lefts.size(); ++i) EXPECT_GE(lefts[i], lefts[i - 1] + subs[0]->width()) << "side by side";
+
+  // A minimised window chosen from the menu opens again as the active one; the others stay minimised.
+  const int iconHeight = subs[0]->height();
+  emit main->WindowMenu->aboutToShow();
+  QAction* second = nullptr;
+  for (QAction* entry : main->WindowMenu->actions())
+    if (entry->isCheckable() && entry->text().startsWith("&2 ")) second = entry;
+  ASSERT_NE(second, nullptr);
+  second->trigger();
+  Pump();
+  ASSERT_NE(main->ActiveDocumentWindow(), nullptr);
+  EXPECT_EQ(main->ActiveDocumentWindow()->Caption(), b);
+  QMdiSubWindow* restored = main->ActiveDocumentWindow()->SubWindow();
+  EXPECT_FALSE(restored->isMinimized());
+  EXPECT_GT(restored->height(), iconHeight * 2) << "shown whole, not as an icon";
+  for (QMdiSubWindow* sub : subs) EXPECT_EQ(sub->isMinimized(), sub != restored);
 }
 
 TEST_F(ShellUtilitiesTest, TheArrangeActionPlacesRealWindowsAsComputed) {

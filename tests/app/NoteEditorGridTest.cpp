@@ -5,6 +5,10 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QImage>
+#include <QPalette>
+#include <QPushButton>
+#include <QToolBar>
 #include <QMdiSubWindow>
 #include <QMouseEvent>
 #include <QRadioButton>
@@ -146,6 +150,9 @@ TEST_F(NoteEditorGridTest, QKeyQuantizesAllNotesOrTheSelectedOneAndCtrlZGivesThe
     std::vector<PlainNote> after = Snapshot(*notes);
     std::sort(after.begin(), after.end(), [](const PlainNote& a, const PlainNote& b) { return a.key < b.key; });
     EXPECT_EQ(after, c.after);
+    // Quantized notes lie on the grid; drags keep them there from now on.
+    EXPECT_EQ(e->Snapping(), !c.cancel);
+    EXPECT_EQ(e->SnapBtn->isChecked(), !c.cancel);
     if (!c.cancel) {
       EXPECT_FALSE(e->Data()->saved);
       // The dialog's grid becomes the tool bar's.
@@ -158,6 +165,37 @@ TEST_F(NoteEditorGridTest, QKeyQuantizesAllNotesOrTheSelectedOneAndCtrlZGivesThe
     e->SubWindow()->close();
     Pump();
   }
+}
+
+// Snap is a button in both states, not a word on the tool bar: framed when off, pressed in (darker) when on.
+TEST_F(NoteEditorGridTest, SnapLooksLikeAButtonAndPressedWhenOn) {
+  TNoteEditor* e = OpenNotes(FourNotes(), "snap");
+  ASSERT_NE(e, nullptr);
+  auto picture = [e] {
+    QImage image(e->SnapBtn->size(), QImage::Format_RGB32);
+    image.fill(e->ToolBar1->palette().color(QPalette::Window));
+    e->SnapBtn->render(&image);
+    return image;
+  };
+  auto luminance = [](const QImage& image) {
+    double sum = 0;
+    for (int y = 3; y < image.height() - 3; ++y)
+      for (int x = 3; x < image.width() - 3; ++x) sum += qGray(image.pixel(x, y));
+    return sum / ((image.height() - 6) * (image.width() - 6));
+  };
+  const QRgb bar = e->ToolBar1->palette().color(QPalette::Window).rgb();
+  ASSERT_FALSE(e->Snapping());
+  const QImage off = picture();
+  int framed = 0;
+  for (int x = 0; x < off.width(); ++x) framed += off.pixel(x, 0) != bar || off.pixel(x, off.height() - 1) != bar;
+  EXPECT_GT(framed, off.width() / 2) << "a frame around the word while off";
+  e->SnapBtn->click();
+  ASSERT_TRUE(e->Snapping());
+  const QImage on = picture();
+  EXPECT_LT(luminance(on), luminance(off) - 5) << "pressed in while on";
+  e->SnapBtn->click();
+  EXPECT_FALSE(e->Snapping());
+  EXPECT_EQ(picture(), off);
 }
 
 TEST_F(NoteEditorGridTest, DragsSnapToTheGridUnlessCtrlIsHeld) {

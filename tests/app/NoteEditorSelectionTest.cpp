@@ -6,12 +6,14 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QClipboard>
 #include <QMdiSubWindow>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 #include <optional>
 
 #include "app/OpenDocument.h"
@@ -23,6 +25,7 @@
 #include "noteeditor/StatusLine.h"
 #include "noteeditor/journal/NoteFields.h"
 #include "noteeditor/selection/NoteClipboard.h"
+#include "platform/forms/CaptionRoom.h"
 #include "tests/app/ModalAnswer.h"
 #include "tests/app/ShellTestSupport.h"
 #include "tests/noteeditor/JournalTestUtil.h"
@@ -374,7 +377,10 @@ TEST_F(NoteEditorSelectionTest, CopyAndPasteIntoASecondEditorAndFromAMidiClipboa
   const QMimeData* mime = QApplication::clipboard()->mimeData();
   ASSERT_NE(mime, nullptr);
   EXPECT_TRUE(mime->hasFormat(kClipMidiMime));
-  EXPECT_EQ(mime->text().toStdString(), "    0.000     0.200  64   -693   1   1\n    0.600     0.800  67   -623   2   1\n");
+  // The text names its columns, gives the times of the editor's time line and the MIDI file's velocities.
+  EXPECT_EQ(mime->text().toStdString(),
+            "# начало и конец (секунды по шкале времени редактора), номер MIDI, громкость, трек, канал, скорость "
+            "нажатия MIDI\n    2.000     2.200  64   -693   1   1  91\n    2.600     2.800  67   -623   2   1  94\n");
 
   TPtr<TNotes> other = TPtr<TNotes>::New();
   other->NewNote(0, 22050 * 8, 20, VelocityToVolume(90), 0, 1, 1);
@@ -426,6 +432,138 @@ TEST_F(NoteEditorSelectionTest, CopyAndPasteIntoASecondEditorAndFromAMidiClipboa
   EXPECT_EQ(sel[1]->key, 64 - 24);
   EXPECT_EQ(sel[1]->StartTime(), at + 11025);
   first->Data()->saved = second->Data()->saved = true;
+}
+
+// Keys 40..43 lie from 2.0 s to 2.8 s; all eight from 0.1 s to 2.8 s. At the document's 120 quarter notes
+// a minute in 4/4 a bar is 2 s (44100 samples), a sixteenth 0.125 s, a quarter 0.5 s.
+TEST_F(NoteEditorSelectionTest, DuplicateGoesWholeBarsOrGridStepsTheViewFollowsAndUndoGivesTheSelectionBack) {
+  struct DuplicateCase {
+    const char* name;
+    bool bars;
+    int gridValue;       // the grid box's note value
+    bool all;            // all eight notes, else keys 40..43
+    int64_t firstCopy;   // where the earliest copy starts
+  };
+  const DuplicateCase cases[] = {
+      {"bars: a bar on", true, 16, false, 44100 + 44100},
+      {"bars: a span of two bars", true, 16, true, 2205 + 88200},
+      // 0.8 s is 6.4 sixteenths: seven; 1.6 quarters: two.
+      {"sixteenths", false, 16, false, 44100 + 19294},
+      {"quarters", false, 4, false, 44100 + 22050},
+  };
+  for (const DuplicateCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TPtr<TNotes> notes = EightNotes();
+    TNoteEditor* e = OpenNotes(notes, c.name);
+    ASSERT_NE(e, nullptr);
+    if (c.bars) e->doShowGrid->trigger();
+    ASSERT_EQ(e->GridShown(), c.bars);
+    const int index = e->GridBox->findData(c.gridValue);
+    ASSERT_GE(index, 0);
+    e->GridBox->setCurrentIndex(index);
+    emit e->GridBox->activated(index);
+    ClickOn(e->PianoPaintBox, 10, At(e, 0, 40).y());
+    for (int key : {41, 42, 43}) ClickOn(e->PianoPaintBox, 10, At(e, 0, key).y(), Qt::ShiftModifier);
+    if (c.all)
+      for (int key : {30, 31, 32, 33}) ClickOn(e->PianoPaintBox, 10, At(e, 0, key).y(), Qt::ShiftModifier);
+    const std::vector<TNote*> originals = e->Selection().Notes();
+    ASSERT_EQ(originals.size(), c.all ? 8u : 4u);
+    int64_t first = INT64_MAX;
+    for (const TNote* n : originals) first = std::min<int64_t>(first, n->StartTime());
+    Type(e, Qt::Key_D, Qt::ControlModifier | Qt::ShiftModifier);
+    ASSERT_EQ(notes->notes.size(), 8u + originals.size());
+    const std::vector<TNote*> copies = e->Selection().Notes();
+    ASSERT_EQ(copies.size(), originals.size());
+    int64_t copyFirst = INT64_MAX;
+    for (const TNote* n : copies) {
+      EXPECT_EQ(std::count(originals.begin(), originals.end(), n), 0) << "the copies are selected";
+      copyFirst = std::min<int64_t>(copyFirst, n->StartTime());
+    }
+    EXPECT_EQ(copyFirst, c.firstCopy);
+    for (size_t i = 0; i < copies.size(); ++i)
+      EXPECT_EQ(copies[i]->StartTime() - originals[i]->StartTime(), c.firstCopy - first) << "one offset for all";
+    // The view shows where the copy starts.
+    const int x = e->View().SampleToX(copyFirst);
+    EXPECT_GE(x, 0);
+    EXPECT_LT(x, e->MainPaintBox->width() * 9 / 10);
+    // Undo takes the copies away and gives back the selection they replaced; redo selects them again.
+    Type(e, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(notes->notes.size(), 8u);
+    EXPECT_EQ(e->Selection().Notes(), originals);
+    Type(e, Qt::Key_Y, Qt::ControlModifier);
+    EXPECT_EQ(notes->notes.size(), 8u + originals.size());
+    EXPECT_EQ(e->Selection().Notes(), copies);
+    e->Data()->saved = true;
+    e->SubWindow()->close();
+    Pump();
+  }
+}
+
+TEST_F(NoteEditorSelectionTest, UndoOfAPasteGivesBackTheSelectionItReplaced) {
+  TPtr<TNotes> notes = EightNotes();
+  TNoteEditor* e = OpenNotes(notes);
+  ASSERT_NE(e, nullptr);
+  ClickOn(e->PianoPaintBox, 10, At(e, 0, 30).y());
+  Type(e, Qt::Key_C, Qt::ControlModifier);
+  ClickOn(e->PianoPaintBox, 10, At(e, 0, 41).y());
+  ClickOn(e->PianoPaintBox, 10, At(e, 0, 42).y(), Qt::ShiftModifier);
+  const std::vector<TNote*> before = e->Selection().Notes();
+  ASSERT_EQ(before.size(), 2u);
+  Type(e, Qt::Key_V, Qt::ControlModifier);
+  ASSERT_EQ(notes->notes.size(), 9u);
+  ASSERT_EQ(e->SelectedCount(), 1u);
+  EXPECT_EQ(e->Selection().Notes().front()->key, 30);
+  Type(e, Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_EQ(notes->notes.size(), 8u);
+  EXPECT_EQ(e->Selection().Notes(), before);
+  e->Data()->saved = true;
+}
+
+TEST_F(NoteEditorSelectionTest, TheStretchDialogIsWholeAndTakesTheTypedValueEveryTime) {
+  TPtr<TNotes> notes = EightNotes();
+  TNoteEditor* e = OpenNotes(notes);
+  ASSERT_NE(e, nullptr);
+  ClickOn(e->PianoPaintBox, 10, At(e, 0, 40).y());
+  ClickOn(e->PianoPaintBox, 10, At(e, 0, 41).y(), Qt::ShiftModifier);
+  const TNote* second = e->Selection().Notes()[1];
+  ASSERT_EQ(second->StartTime(), 44100 + 4410);
+  // Twice in a row: the user types the percentage and Enter, as the dialog's field has the keyboard.
+  for (int round = 1; round <= 2; ++round) {
+    SCOPED_TRACE(round);
+    bool focused = false, whole = false;
+    WhenShown<TNEStretchForm>([&](TNEStretchForm& f) {
+      focused = QApplication::focusWidget() == f.PercentSpin;
+      whole = f.width() >= forms::CaptionRoom(f);
+      QTest::keyClicks(QApplication::focusWidget(), "150");
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    });
+    Type(e, Qt::Key_T, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_TRUE(focused);
+    EXPECT_TRUE(whole) << "the title bar shows the whole caption";
+  }
+  // 4410 samples from the earliest start, times 1.5 twice.
+  EXPECT_EQ(second->StartTime(), 44100 + 9923);
+  e->Data()->saved = true;
+}
+
+TEST_F(NoteEditorSelectionTest, TheEditMenuSpeaksOfNotesWhenSeveralAreSelected) {
+  TPtr<TNotes> notes = EightNotes();
+  TNoteEditor* e = OpenNotes(notes);
+  ASSERT_NE(e, nullptr);
+  auto texts = [e] {
+    return std::vector<std::string>{e->doEditNote->text().toStdString(), e->doDeleteNote->text().toStdString(),
+                                    e->doMuteNote->text().toStdString()};
+  };
+  const std::vector<std::string> one = {"Редактировать ноту", "Стереть ноту", "Заглушить(Вернуть) ноту"};
+  const std::vector<std::string> many = {"Редактировать ноты", "Стереть ноты", "Заглушить(Вернуть) ноты"};
+  EXPECT_EQ(texts(), one);
+  ClickOn(e->PianoPaintBox, 10, At(e, 0, 40).y());
+  EXPECT_EQ(texts(), one);
+  ClickOn(e->PianoPaintBox, 10, At(e, 0, 41).y(), Qt::ShiftModifier);
+  EXPECT_EQ(texts(), many);
+  EXPECT_EQ(e->doMuteNote->statusTip().toStdString(), many[2]);
+  Type(e, Qt::Key_Escape);
+  EXPECT_EQ(texts(), one);
 }
 
 }  // namespace

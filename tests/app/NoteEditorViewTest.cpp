@@ -8,6 +8,7 @@
 #include <QMdiSubWindow>
 #include <QScrollBar>
 #include <QStyle>
+#include <QTest>
 #include <QToolButton>
 
 #include "appmodel/ColorRamp.h"
@@ -371,6 +372,109 @@ TEST_F(NoteEditorViewTest, AColourChangeReachesEveryOpenEditor) {
   const QImage image = Picture(a);
   const int x = (a->View().SampleToX(n->StartTime()) + a->View().SampleToX(n->EndTime())) / 2;
   EXPECT_EQ(image.pixel(x, a->View().KeyToY(n->key) + 4), Rgb(NEColorScheme1().noteFill));
+}
+
+// A new editor's status line starts empty, whatever note the editor closed before showed there.
+TEST_F(NoteEditorViewTest, ANewEditorsStatusLineShowsNoNoteOfTheOneClosedBefore) {
+  TPtr<TNotes> notes = TPtr<TNotes>::New();
+  TNote* n = notes->NewNote(22050, 33075, 40, VelocityToVolume(90), 0, 2, 3);
+  TNoteEditor* e = Open(notes);
+  ASSERT_NE(e, nullptr);
+  e->ShowNote(n, true);
+  ASSERT_EQ(e->StatusLine->Text(1), "Время: 1.000");
+  e->Document()->saved = true;
+  ASSERT_TRUE(e->Close());
+  Pump();
+  TNoteEditor* again = Open(TPtr<TNotes>::New());
+  ASSERT_NE(again, nullptr);
+  const std::vector<std::string> empty = {"", "Время: ", "Нота: ", "Громк: ", "Длит: ", "Канал: ", "Трек: ", "Инструмент: "};
+  for (int i = 0; i < 8; ++i) EXPECT_EQ(again->StatusLine->Text(i).toStdString(), empty[size_t(i)]) << i;
+  // What the header draws is the section's text.
+  EXPECT_EQ(again->StatusLine->model()->headerData(1, Qt::Horizontal).toString().toStdString(), "Время: ");
+}
+
+// Zoomed out with "-", a note is a few pixels of its row: in both schemes it still stands out of the
+// background (the schemes' near-white frames alone would cover it).
+TEST_F(NoteEditorViewTest, NotesWithoutAnalysisStayVisibleAtEveryZoom) {
+  auto distance = [](QRgb a, QRgb b) {
+    return std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) + std::abs(qBlue(a) - qBlue(b));
+  };
+  for (const NEColorStructure& scheme : {NEColorScheme0(), NEColorScheme1()}) {
+    GetNEColors() = scheme;
+    TPtr<TNotes> notes = TPtr<TNotes>::New();
+    std::vector<TNote*> shown;
+    for (int i = 0; i < 6; ++i) {
+      shown.push_back(notes->NewNote(22050 * i, 22050 * i + (i % 2 ? 22050 : 441), 30 + 3 * i, 0, 0, 1, 1));
+      shown.back()->flags.store(i == 4 ? 0u : uint32_t(nfAudible));  // one muted
+    }
+    TNoteEditor* e = Open(notes);
+    ASSERT_NE(e, nullptr);
+    for (int presses = 0; presses <= 4; ++presses) {
+      SCOPED_TRACE(testing::Message() << "scheme " << (scheme == NEColorScheme0() ? 0 : 1) << ", '-' pressed " << presses);
+      if (presses > 0) {
+        main->activateWindow();
+        Pump();
+        e->MainPaintBox->setFocus();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Minus);
+        Pump();
+      }
+      noteview::TNoteView& v = e->View();
+      v.MakeVisible(22050 * 3, 38);
+      e->UpdateLayout();
+      const QImage image = Picture(e);
+      for (const TNote* n : shown) {
+        const int x = (v.SampleToX(n->StartTime()) + v.SampleToX(n->EndTime())) / 2;
+        const int y = v.KeyToY(n->key) + v.RowHeight() / 2;
+        if (x < 0 || x >= image.width() || y < 0 || y >= image.height()) continue;
+        EXPECT_GE(distance(image.pixel(x, y), Rgb(scheme.midiBackground)), 100)
+            << "note at " << n->StartTime() << ", row height " << v.RowHeight() << ", zoom " << v.ZoomX();
+      }
+    }
+    e->Document()->saved = true;
+    e->Close();
+    Pump();
+  }
+}
+
+// A bend is drawn in a colour of its own: not the selection's, and apart from the background in both modes.
+TEST_F(NoteEditorViewTest, BendsHaveAColourOfTheirOwn) {
+  for (bool spectrum : {false, true}) {
+    SCOPED_TRACE(spectrum ? "over the spectrum" : "without analysis");
+    TPtr<TNotes> notes = TPtr<TNotes>::New();
+    TNote* n = notes->NewNote(2205, 2205 + 22050, 50, 0, 0, 1, 1);
+    auto bend = std::make_shared<TNoteBend>();
+    bend->cents.assign(90, 100);  // a semitone up all along
+    n->bend = bend;
+    TNoteEditor* e = Open(notes, spectrum ? MakeGS(2000, 220.0) : TPtr<TGSData>());
+    ASSERT_NE(e, nullptr);
+    noteview::TNoteView& v = e->View();
+    v.MakeVisible(n->StartTime(), n->key);
+    e->UpdateLayout();
+    const NEColorStructure& c = GetNEColors();
+    const uint32_t background = spectrum ? c.background : c.midiBackground;
+    const QColor ink = BendInk(c.selected, background);
+    EXPECT_NE(ink.rgb(), Rgb(c.selected));
+    EXPECT_NE(ink.rgb(), Rgb(c.moving));
+    const QImage image = Picture(e);
+    // The line lies on the middle of the row above the note's.
+    const int y = v.KeyToY(n->key) + v.RowHeight() / 2 - v.RowHeight();
+    auto distance = [](QRgb a, QRgb b) {
+      return std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) + std::abs(qBlue(a) - qBlue(b));
+    };
+    // The line is drawn smooth: on each column one of the three pixels about its middle is of its colour.
+    int inked = 0;
+    const int x1 = v.SampleToX(n->StartTime()) + 4, x2 = v.SampleToX(n->EndTime()) - 4;
+    for (int x = x1; x < x2; ++x) {
+      int nearest = 1000;
+      for (int dy = -1; dy <= 1; ++dy) nearest = std::min(nearest, distance(image.pixel(x, y + dy), ink.rgb()));
+      inked += nearest < 40;
+    }
+    EXPECT_GT(inked, (x2 - x1) * 3 / 4);
+    EXPECT_GE(distance(ink.rgb(), Rgb(background)), 200) << "the line stands out of the background";
+    e->Document()->saved = true;
+    e->Close();
+    Pump();
+  }
 }
 
 }  // namespace

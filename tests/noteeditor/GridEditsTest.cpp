@@ -189,3 +189,35 @@ TEST(GridEditsTest, TappedBeatsGiveTheTempoAndThePhase) {
 }
 
 }  // namespace
+
+// A duplicate goes the least whole number of bars (of the meter at the first start) or grid steps that is
+// at least the notes' span, through the map's tempo.
+TEST(GridEditsTest, DuplicatesGoWholeBarsOrGridStepsOfTheMap) {
+  struct OffsetCase {
+    const char* name;
+    TempoMap map;
+    double first, last;  // seconds
+    bool bars;
+    GridDivision grid;
+    double offset;  // seconds
+  };
+  const TempoMap steady = TempoMap::Steady(120);                      // a bar 2 s, a sixteenth 0.125 s
+  const TempoMap waltz = TempoMap::Steady(90, Meter{3, 4});          // a bar 2 s, a quarter 2/3 s
+  const TempoMap faster = TempoMap::FromTempoChanges({{0, 120}, {8, 60}}, {{0, Meter{}}});  // 4 s in, a beat 1 s
+  const OffsetCase cases[] = {
+      {"under a bar", steady, 0.5, 1.3, true, {}, 2.0},
+      {"exactly a bar", steady, 0.0, 2.0, true, {}, 2.0},
+      {"a bar and a little", steady, 0.0, 2.01, true, {}, 4.0},
+      {"three-four", waltz, 1.0, 2.5, true, {}, 2.0},
+      {"sixteenths", steady, 0.1, 0.9, false, {16, false}, 0.875},
+      {"eighth triplets", steady, 0.0, 0.2, false, {8, true}, 1.0 / 3},
+      {"a quarter into the slower part", faster, 3.5, 3.7, false, {4, false}, 0.5},
+      {"a bar into the slower part", faster, 3.0, 3.2, true, {}, 1.0 + 2.0},
+      {"an invalid grid is sixteenths", steady, 0.0, 0.05, false, {3, false}, 0.125},
+  };
+  for (const OffsetCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int64_t first = std::llround(c.first * 22050), last = std::llround(c.last * 22050);
+    EXPECT_NEAR(static_cast<double>(DuplicateOffset(c.map, first, last, c.bars, c.grid)), c.offset * 22050, 1.0);
+  }
+}

@@ -758,7 +758,7 @@ TTable NoteEditorTexts() {
             {"doPaste", "Вставить"},
             {"doPaste hint", "Вставить ноты у курсора проигрывания"},
             {"doDuplicate", "Дублировать"},
-            {"doDuplicate hint", "Копия выделенных нот сразу после них"},
+            {"doDuplicate hint", "Копия выделенных нот следом за ними, на целое число тактов или шагов сетки позже"},
             {"doSelectAll", "Выделить все"},
             {"doSelectAll hint", "Выделить все ноты"},
             {"doSelectNone", "Снять выделение"},
@@ -799,7 +799,7 @@ TTable NoteEditorTexts() {
             {"ends", "Начала и концы нот"}});
   AddShown(t, "tempo and time signature", [] { Shell(); return static_cast<QObject*>(&NETempoForm()); },
            {{"caption", "Темп и размер"},
-            {"tempo", "Темп, четвертей в минуту"},
+            {"tempo", "Темп (четвертей в минуту)"},
             {"time signature", "Размер"},
             {"downbeat", "Первая сильная доля, с"}});
   t.push_back({"status line: several notes selected", "Выделено нот: %1", [] { return std::string(kSelectedNotesText); }});
