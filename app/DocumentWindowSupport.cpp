@@ -51,6 +51,11 @@ bool ExportSheetMusicReported(const TWinData* document, const TNotes* notes, con
                               bool transcription) {
   handled = notation::NotationFormatOf(path) != notation::NotationFormat::None;
   if (!handled) return false;
+  return WriteSheetMusicReported(document, notes, path, caption, grid, transcription);
+}
+
+bool WriteSheetMusicReported(const TWinData* document, const TNotes* notes, const std::string& path,
+                             const std::string& caption, std::optional<GridDivision> grid, bool transcription) {
   return RunReported(caption, [&] {
     const TNotes empty;
     const TNotes& written = notes ? *notes : empty;

@@ -36,6 +36,10 @@ std::string WithSheetMusicFilter(const std::string& filter);
 bool ExportSheetMusicReported(const TWinData* document, const TNotes* notes, const std::string& path,
                               const std::string& caption, bool& handled, std::optional<GridDivision> grid = std::nullopt,
                               bool transcription = false);
+// The same sheet music under any name (compressed for .mxl, plain XML otherwise).
+bool WriteSheetMusicReported(const TWinData* document, const TNotes* notes, const std::string& path,
+                             const std::string& caption, std::optional<GridDivision> grid = std::nullopt,
+                             bool transcription = false);
 
 // Makes a window for a document that has none and puts it into the main window's frame: a document that
 // already has a window is refused with "Окно с этими данными уже открыто." (a plain text, not a standard

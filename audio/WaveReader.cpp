@@ -112,6 +112,17 @@ bool TWaveReader::FailStream(TError error) {
   return Fail(error);
 }
 
+TWaveReader::TFileType TWaveReader::TypeOfExtension(const char* extension) {
+  if (ExtensionIs(extension, {"wav"})) return ftWAV;
+  if (ExtensionIs(extension, {"mp1", "mp2", "mp3", "mpp", "mpa"})) return ftMPEG;
+  if (ExtensionIs(extension, {"cda"})) return ftCDA;
+  if (ExtensionIs(extension, {"aif", "aiff", "aifc", "au", "snd", "sf"})) return ftAIF;
+  if (std::any_of(std::begin(kLibavExtensions), std::end(kLibavExtensions),
+                  [&](const char* name) { return strcasecmp(extension, name) == 0; }))
+    return ftLibav;
+  return ftNone;
+}
+
 bool TWaveReader::Identify(const std::string& fileName) {
   if (identified_) return Fail(reAlreadyIdentified);
   lastError_.clear();
@@ -120,21 +131,14 @@ bool TWaveReader::Identify(const std::string& fileName) {
   // make one ("music.old/track" has the extension "old/track").
   const char* dot = std::strrchr(fileName.c_str(), '.');
   if (!dot) return Fail(reUnknownExtension);
-  const char* extension = dot + 1;
   bool accepted;
-  if (ExtensionIs(extension, {"wav"})) {
-    accepted = IdentifyWAV(fileName);
-  } else if (ExtensionIs(extension, {"mp1", "mp2", "mp3", "mpp", "mpa"})) {
-    accepted = IdentifyMPEG(fileName, nullptr);
-  } else if (ExtensionIs(extension, {"cda"})) {
-    accepted = IdentifyCDA(fileName);
-  } else if (ExtensionIs(extension, {"aif", "aiff", "aifc", "au", "snd", "sf"})) {
-    accepted = IdentifyAIF(fileName);
-  } else if (std::any_of(std::begin(kLibavExtensions), std::end(kLibavExtensions),
-                         [&](const char* name) { return strcasecmp(extension, name) == 0; })) {
-    accepted = IdentifyLibav(fileName);
-  } else {
-    return Fail(reUnknownExtension);
+  switch (TypeOfExtension(dot + 1)) {
+    case ftWAV: accepted = IdentifyWAV(fileName); break;
+    case ftMPEG: accepted = IdentifyMPEG(fileName, nullptr); break;
+    case ftCDA: accepted = IdentifyCDA(fileName); break;
+    case ftAIF: accepted = IdentifyAIF(fileName); break;
+    case ftLibav: accepted = IdentifyLibav(fileName); break;
+    default: return Fail(reUnknownExtension);
   }
   // A rate no one records at is a damaged header, whatever container holds it (the libraries' files are
   // refused with their reason before this).

@@ -27,6 +27,8 @@ public:
   // The extensions of the files read through libavformat and libavcodec.
   static const char* const kLibavExtensions[];
   static const int kLibavExtensionCount;
+  // The reader that takes a file of this extension (without the dot, any letter case); ftNone for none.
+  static TFileType TypeOfExtension(const char* extension);
 
   enum TError {
     reAlreadyIdentified,

@@ -29,6 +29,7 @@
 #include "core/ProductInfo.h"
 #include "documents/TMidData.h"
 #include "documents/hNEData.h"
+#include "noteeditor/EditorSaveFormat.h"
 #include "noteeditor/NEDialogs.h"
 #include "noteeditor/PaintBox.h"
 #include "noteeditor/PianoPicture.h"
@@ -86,7 +87,8 @@ TNoteEditor::TNoteEditor(const TPtr<TWinData>& document)
   SetHelpContext(20000);
   SaveDlg.DefaultExt = "wne";
   SaveDlg.FileName = "*.wne";
-  SaveDlg.Filter = WithSheetMusicFilter(Tr("noteeditor", "Редактор Radedeza файлы (*.wne)|*.wne|Все файлы (*.*)|*.*"));
+  // The editor's own files, MIDI files and sheet music: a save writes the kind its name or its type says.
+  SaveDlg.Filter = EditorSaveFilter();
   SaveDlg.Title = Tr("noteeditor", "Сохранить файлы Редактор Radedeza");
   setMinimumSize(250, 120);
   setFocusPolicy(Qt::StrongFocus);
@@ -374,10 +376,29 @@ bool TNoteEditor::WriteTo(const std::string& path) {
 
 bool TNoteEditor::ExportTo(const std::string& path, bool& handled) {
   hNEData* document = Data();
-  // The durations lie on the grid the editor snaps to.
-  return ExportSheetMusicReported(document, document ? document->notes.Get() : nullptr, path,
-                                  kNoteEditorWriteErrorCaption.Shown(), handled, GridChoice(),
-                                  document && document->source);
+  const TEditorSaveFormat format = EditorSaveFormat(path, SaveDlg.FilterIndex);
+  handled = format != TEditorSaveFormat::Own;
+  switch (format) {
+    case TEditorSaveFormat::Own: return false;
+    case TEditorSaveFormat::Refused:
+      // Never the editor's bytes under a name that says another kind of file.
+      return RunReported(kNoteEditorWriteErrorCaption.Shown(), [&] { throw std::runtime_error(EditorSaveRefusalText(path)); });
+    case TEditorSaveFormat::SheetMusic:
+      // The durations lie on the grid the editor snaps to.
+      return WriteSheetMusicReported(document, document ? document->notes.Get() : nullptr, path,
+                                     kNoteEditorWriteErrorCaption.Shown(), GridChoice(), document && document->source);
+    case TEditorSaveFormat::Midi:
+      // The file "Make MIDI file" and its window's save give, without the window.
+      return RunReported(kNoteEditorWriteErrorCaption.Shown(), [&] {
+        if (!document || !document->notes) throw std::runtime_error(kNoDataText);
+        TPtr<TMidData> midi = TPtr<TMidData>::New();
+        midi->source = document->source;
+        // A copy as "Make MIDI file" takes: its notes in the copy's order give the same bytes.
+        midi->notes = CloneNotes(*document->notes);
+        midi->WriteFile(path);
+      });
+  }
+  return false;
 }
 
 void TNoteEditor::showEvent(QShowEvent* event) {

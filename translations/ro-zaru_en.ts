@@ -3253,7 +3253,17 @@ Create it?</translation>
     </message>
     <message>
         <source>начало и конец (секунды по шкале времени редактора), номер MIDI, громкость, трек, канал, скорость нажатия MIDI</source>
-        <translation>start and end (seconds on the editor's time line), MIDI key, volume, track, channel, MIDI velocity</translation>
+        <translation>start and end (seconds on the editor&apos;s time line), MIDI key, volume, track, channel, MIDI velocity</translation>
+    </message>
+    <message>
+        <source>MIDI-файлы (*.mid)</source>
+        <translation>MIDI files (*.mid)</translation>
+    </message>
+    <message>
+        <source>Имя &lt;%1&gt; - имя файла другого вида.
+Нотный редактор сохраняет свой файл (.wne), MIDI-файл (.mid) и ноты MusicXML (.musicxml, .mxl).</source>
+        <translation>“%1” is the name of another kind of file.
+The note editor saves its own file (.wne), a MIDI file (.mid) and MusicXML sheet music (.musicxml, .mxl).</translation>
     </message>
 </context>
 <context>

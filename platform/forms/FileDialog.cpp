@@ -60,14 +60,31 @@ std::string ApplyDefaultExt(const std::string& name, const std::string& ext) {
   return name + "." + ext;
 }
 
+std::string FilterExtension(const std::string& filter, int index) {
+  const std::vector<std::string> parts = Split(filter, '|');
+  const size_t at = static_cast<size_t>(index) * 2 - 1;
+  if (index < 1 || at >= parts.size()) return {};
+  const std::string first = Split(parts[at], ';').front();
+  if (first.size() < 3 || first.compare(0, 2, "*.") != 0) return {};
+  const std::string ext = first.substr(2);
+  if (ext.find_first_of("*?.") != std::string::npos) return {};
+  return ext;
+}
+
 bool TOpenDialog::Execute(QWidget* parent) {
   TFileDialogRequest request{IsSave(),    Title,       Filter,           DefaultExt,      FileName,     InitialDir,
                              FilterIndex, HistoryList, AllowMultiSelect, OverwritePrompt, ComboBoxName, HelpContext};
   std::vector<std::string> chosen;
+  // A save dialog's default extension follows the type chosen.
+  auto extensionOf = [this](int index) {
+    const std::string ext = IsSave() ? FilterExtension(Filter, index) : std::string();
+    return ext.empty() ? DefaultExt : ext;
+  };
   if (Script()) {
     if (const std::optional<std::string> answer = Script()(request)) {
       for (const std::string& name : Split(*answer, '\n'))
         if (!name.empty()) chosen.push_back(name);
+      FilterIndex = request.filterIndex;
     }
   } else if (Application().IsInitialized()) {
     QFileDialog dialog(parent ? parent : Application().MainForm(), QString::fromStdString(Title),
@@ -84,7 +101,10 @@ bool TOpenDialog::Execute(QWidget* parent) {
       dialog.setFileMode(QFileDialog::AnyFile);
     else
       dialog.setFileMode(AllowMultiSelect ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
-    if (!DefaultExt.empty()) dialog.setDefaultSuffix(QString::fromStdString(DefaultExt));
+    if (!extensionOf(FilterIndex).empty()) dialog.setDefaultSuffix(QString::fromStdString(extensionOf(FilterIndex)));
+    QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, [&](const QString& shown) {
+      dialog.setDefaultSuffix(QString::fromStdString(extensionOf(int(filters.indexOf(shown)) + 1)));
+    });
     if (!OverwritePrompt) dialog.setOption(QFileDialog::DontConfirmOverwrite);
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     // The program's help routing shows the topic of the first widget up from the focus that names one.
@@ -102,7 +122,7 @@ bool TOpenDialog::Execute(QWidget* parent) {
   if (chosen.empty() || chosen.front().empty()) return false;
   if (!AllowMultiSelect) chosen.resize(1);
   Files.clear();
-  for (const std::string& name : chosen) Files.push_back(ApplyDefaultExt(name, DefaultExt));
+  for (const std::string& name : chosen) Files.push_back(ApplyDefaultExt(name, extensionOf(FilterIndex)));
   FileName = Files.front();
   return true;
 }

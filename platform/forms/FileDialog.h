@@ -29,14 +29,18 @@ struct TFileDialogRequest {
 };
 
 // Answers the chosen path, or nothing for a cancelled dialog. A dialog that picks several files is answered
-// with their paths, one a line.
-using TFileDialogScript = std::function<std::optional<std::string>(const TFileDialogRequest&)>;
+// with their paths, one a line. The script may set the request's filterIndex to the type the user left
+// chosen.
+using TFileDialogScript = std::function<std::optional<std::string>(TFileDialogRequest&)>;
 void SetFileDialogScript(TFileDialogScript script);
 
 // One filter entry as Qt takes it: "description (pattern pattern ...)".
 std::vector<std::string> ConvertFilter(const std::string& filter);
 // name, or name + "." + ext when name's file part has no extension and ext is not empty.
 std::string ApplyDefaultExt(const std::string& name, const std::string& ext);
+// The extension of a filter's entry (counted from 1) when its first pattern names one ("*.mid" gives "mid",
+// "*.musicxml;*.mxl" gives "musicxml"); empty for "*.*", "*" or an entry that is not there.
+std::string FilterExtension(const std::string& filter, int index);
 
 class TOpenDialog {
 public:
@@ -70,6 +74,8 @@ protected:
   virtual bool IsSave() const { return false; }
 };
 
+// A save dialog: a name chosen without an extension gets the extension of the type the user left chosen
+// (FilterExtension), else DefaultExt.
 class TSaveDialog : public TOpenDialog {
 public:
   TSaveDialog() { FileMustExist = false; }

@@ -91,7 +91,11 @@ void ShellTest::SetUp() {
     }
     return (request.buttons & forms::mbOK) ? forms::mrOk : forms::mrCancel;
   });
-  forms::SetFileDialogScript([this](const forms::TFileDialogRequest& request) -> std::optional<std::string> {
+  forms::SetFileDialogScript([this](forms::TFileDialogRequest& request) -> std::optional<std::string> {
+    if (!typeChoices.empty()) {
+      if (typeChoices.front() > 0) request.filterIndex = typeChoices.front();
+      typeChoices.pop_front();
+    }
     dialogs.push_back(request);
     if (choices.empty()) return std::nullopt;
     std::optional<std::string> choice = choices.front();

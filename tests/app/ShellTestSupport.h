@@ -72,6 +72,8 @@ protected:
   // The file dialogs shown so far, and the names the next ones choose (cancelled when none is left).
   std::vector<forms::TFileDialogRequest> dialogs;
   std::deque<std::optional<std::string>> choices;
+  // The types (filter entries, counted from 1) the next dialogs are left at; 0 or none left: as shown.
+  std::deque<int> typeChoices;
 
   RecordingDesktop desktop;
   rztest::TempDir dir;

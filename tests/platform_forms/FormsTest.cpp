@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <cstdlib>
+#include <memory>
 #include <stdexcept>
 #include <thread>
 
@@ -44,6 +45,44 @@ TEST(FileDialogFilter, TheDefaultExtensionGoesOnlyOnNamesWithoutOne) {
       {"", "wav", ""},
   };
   for (const auto& [name, ext, expected] : cases) EXPECT_EQ(forms::ApplyDefaultExt(name, ext), expected) << name;
+}
+
+// A save dialog's name without an extension takes the extension of the type the user left chosen; a type
+// of no single extension (all files) gives the default one. An open dialog keeps the default.
+TEST(FileDialog, TheChosenTypeGivesASavedNameItsExtension) {
+  EnsureApplication();
+  const std::string filter = "Editor (*.wne)|*.wne|MIDI (*.mid)|*.mid;*.midi|MusicXML (*.musicxml *.mxl)|*.musicxml;*.mxl|"
+                             "All (*.*)|*.*";
+  struct TypeCase {
+    int type;
+    std::string name, expected;
+    bool save;
+  };
+  const TypeCase cases[] = {
+      {1, "/t/take", "/t/take.wne", true},       {2, "/t/take", "/t/take.mid", true},
+      {3, "/t/take", "/t/take.musicxml", true},  {4, "/t/take", "/t/take.wne", true},
+      {2, "/t/take.mxl", "/t/take.mxl", true},   {3, "/t/take", "/t/take.wne", false},
+  };
+  for (const TypeCase& c : cases) {
+    SCOPED_TRACE(c.type);
+    forms::SetFileDialogScript([&](forms::TFileDialogRequest& r) -> std::optional<std::string> {
+      r.filterIndex = c.type;
+      return c.name;
+    });
+    std::unique_ptr<forms::TOpenDialog> dialog;
+    if (c.save)
+      dialog = std::make_unique<forms::TSaveDialog>();
+    else
+      dialog = std::make_unique<forms::TOpenDialog>();
+    dialog->DefaultExt = "wne";
+    dialog->Filter = filter;
+    ASSERT_TRUE(dialog->Execute());
+    EXPECT_EQ(dialog->FileName, c.expected);
+    EXPECT_EQ(dialog->FilterIndex, c.type);
+  }
+  const std::pair<int, std::string> extensions[] = {{1, "wne"}, {2, "mid"}, {3, "musicxml"}, {4, ""}, {5, ""}, {0, ""}};
+  for (const auto& [index, ext] : extensions) EXPECT_EQ(forms::FilterExtension(filter, index), ext) << index;
+  forms::SetFileDialogScript(nullptr);
 }
 
 TEST(FileDialog, AScriptChoosesAndTheChoiceGetsTheDefaultExtension) {

@@ -696,7 +696,8 @@ TTable NoteEditorTexts() {
       {"note editor: colour scheme 1", "География", [] { return std::string(kNEScheme1Name); }},
       {"note editor: save dialog title", "Сохранить файлы Редактор Radedeza", [] { return NoteEditorWindow()->SaveDlg.Title; }},
       {"note editor: save dialog filter",
-       "Редактор Radedeza файлы (*.wne)|*.wne|Ноты MusicXML (*.musicxml *.mxl)|*.musicxml;*.mxl|Все файлы (*.*)|*.*",
+       "Редактор Radedeza файлы (*.wne)|*.wne|MIDI-файлы (*.mid)|*.mid;*.midi|Ноты MusicXML (*.musicxml *.mxl)|"
+       "*.musicxml;*.mxl|Все файлы (*.*)|*.*",
        [] { return NoteEditorWindow()->SaveDlg.Filter; }},
   };
   // The status line's sections while no note is under the mouse, and the first one for a muted note.

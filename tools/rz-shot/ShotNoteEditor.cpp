@@ -48,6 +48,10 @@ TNoteEditor* ShowEditor(TShotContext& c) {
   return editor;
 }
 
+const TShotRegistration kNoteSave(
+    "note-save", "the note editor's save dialog (of a .wne FILE, or of a .mid FILE's notes) with MIDI files chosen as the type",
+    [](TShotContext& c) { return DrawSaveDialog(ShowEditor(c), "(*.mid)"); });
+
 const TShotRegistration kNoteEditor(
     "note-editor", "the note editor of a .wne FILE, or of a .mid FILE (over a .gs FILE's analysis when given)",
     [](TShotContext& c) {

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QFileDialog>
 #include <QGuiApplication>
 #include <QMdiSubWindow>
 #include <QPainter>
@@ -12,11 +13,13 @@
 #include <QWidget>
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 #include <stdexcept>
 
 #include "app/iMDIchld.h"
 #include "app/iMain1.h"
 #include "platform/forms/Application.h"
+#include "platform/forms/FileDialog.h"
 
 namespace rzshot {
 
@@ -107,6 +110,24 @@ TMDIChild* FindDocumentWindow(TShotContext& context, int kind, const char* what,
   }
   if (required) throw std::runtime_error(std::string("no ") + what + " window is open: name a file that opens one");
   return nullptr;
+}
+
+QImage DrawSaveDialog(TMDIChild* window, const QString& type) {
+  // The real dialog shows for this picture; every other one is cancelled by the tool's script.
+  forms::SetFileDialogScript(nullptr);
+  const QImage image = DrawWhileModal([&] { window->SaveAs(); }, [&type](QWidget* modal) {
+    if (auto* dialog = qobject_cast<QFileDialog*>(modal)) {
+      for (const QString& filter : dialog->nameFilters())
+        if (filter.contains(type)) {
+          dialog->selectNameFilter(filter);
+          break;
+        }
+    }
+    Pump();
+    return modal->grab().toImage();
+  });
+  forms::SetFileDialogScript([](const forms::TFileDialogRequest&) -> std::optional<std::string> { return std::nullopt; });
+  return image;
 }
 
 }  // namespace rzshot

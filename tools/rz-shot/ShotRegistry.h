@@ -11,6 +11,7 @@
 #pragma once
 
 #include <QImage>
+#include <QString>
 #include <functional>
 #include <string>
 #include <vector>
@@ -58,5 +59,8 @@ QImage DrawWhileModal(const std::function<void()>& open, const std::function<QIm
 TMDIChild* FindDocumentWindow(TShotContext& context, int kind, const char* what, bool required = true);
 // Runs the events that are waiting, deferred deletions included.
 void Pump();
+// The window's save dialog, the real one, with the first type whose entry holds `type` chosen, so that the
+// picture shows the entry.
+QImage DrawSaveDialog(TMDIChild* window, const QString& type);
 
 }  // namespace rzshot

@@ -217,24 +217,9 @@ const TShotRegistration kMidiProperties(
       return DrawModal(c, [&] { EditMidiProperties(notes, name); });
     });
 
-// The save dialog with sheet music chosen as the file type, so that the picture shows the entry.
 const TShotRegistration kMidiSave(
     "midi-save", "the MIDI window's save dialog (of a .mid FILE) with MusicXML sheet music chosen as the type",
-    [](TShotContext& c) {
-      TMDIChild* window = FindDocumentWindow(c, dkMidi, "MIDI");
-      // The real dialog shows for this picture; every other one is cancelled by the tool's script.
-      forms::SetFileDialogScript(nullptr);
-      const QImage image = DrawWhileModal([&] { window->SaveAs(); }, [](QWidget* modal) {
-        if (auto* dialog = qobject_cast<QFileDialog*>(modal)) {
-          for (const QString& filter : dialog->nameFilters())
-            if (filter.contains("MusicXML")) dialog->selectNameFilter(filter);
-        }
-        Pump();
-        return modal->grab().toImage();
-      });
-      forms::SetFileDialogScript([](const forms::TFileDialogRequest&) -> std::optional<std::string> { return std::nullopt; });
-      return image;
-    });
+    [](TShotContext& c) { return DrawSaveDialog(FindDocumentWindow(c, dkMidi, "MIDI"), "MusicXML"); });
 
 }  // namespace
 }  // namespace rzshot
