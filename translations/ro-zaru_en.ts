@@ -3794,38 +3794,164 @@ Plays a MIDI file on a MIDI output device; --list lists the devices.</translatio
         <translation>No beat found</translation>
     </message>
     <message>
-        <source>Использование: rz-transcribe ВХОД ВЫХОД.mid [--method N] [--search N] [--set ИМЯ=ЗНАЧЕНИЕ]... [--gs ВЫХОД.gs] [--beats ФАЙЛ] [--list]
+        <source>анализ, как --method</source>
+        <translation>analysis, as --method</translation>
+    </message>
+    <message>
+        <source>шаг анализа, мс</source>
+        <translation>analysis step, ms</translation>
+    </message>
+    <message>
+        <source>сдвиг басов во времени, БПФ</source>
+        <translation>bass time shift, FFT</translation>
+    </message>
+    <message>
+        <source>сдвиг басов во времени, Сенсоры</source>
+        <translation>bass time shift, Resonators</translation>
+    </message>
+    <message>
+        <source>сдвиг басов во времени, Улучшенные Сенсоры</source>
+        <translation>bass time shift, Improved resonators</translation>
+    </message>
+    <message>
+        <source>автоподстройка, Улучшенные Сенсоры: 1 вкл., 0 выкл.</source>
+        <translation>tuning detection, Improved resonators: 1 on, 0 off</translation>
+    </message>
+    <message>
+        <source>фильтр гармоник, Улучшенные Сенсоры: 1 вкл., 0 выкл.</source>
+        <translation>harmonic filter, Improved resonators: 1 on, 0 off</translation>
+    </message>
+    <message>
+        <source>одноголосье, Улучшенные Сенсоры: 1 вкл., 0 выкл.</source>
+        <translation>one voice, Improved resonators: 1 on, 0 off</translation>
+    </message>
+    <message>
+        <source>сдвиг басов во времени, Корреляторы</source>
+        <translation>bass time shift, Correlators</translation>
+    </message>
+    <message>
+        <source>автоподстройка, Корреляторы: 1 вкл., 0 выкл.</source>
+        <translation>tuning detection, Correlators: 1 on, 0 off</translation>
+    </message>
+    <message>
+        <source>поиск нот, как --search</source>
+        <translation>note search, as --search</translation>
+    </message>
+    <message>
+        <source>кратчайшая нота, мс</source>
+        <translation>shortest note, ms</translation>
+    </message>
+    <message>
+        <source>1: все ноты на треке 1, канале 1 (как --single-track)</source>
+        <translation>1: every note on track 1, channel 1 (as --single-track)</translation>
+    </message>
+    <message>
+        <source>инструмент MIDI (номер General MIDI от 0)</source>
+        <translation>MIDI instrument (General MIDI number from 0)</translation>
+    </message>
+    <message>
+        <source>полифония Локального поиска</source>
+        <translation>polyphony of the Local search</translation>
+    </message>
+    <message>
+        <source>полифония Пикового поиска</source>
+        <translation>polyphony of the Peak search</translation>
+    </message>
+    <message>
+        <source>темп MIDI-файла, четвертей в минуту (когда такт не ищется)</source>
+        <translation>the MIDI file's tempo, quarter notes per minute (when the beat is not found)</translation>
+    </message>
+    <message>
+        <source>размер MIDI-файла: долей в такте</source>
+        <translation>the MIDI file's time signature: beats in a bar</translation>
+    </message>
+    <message>
+        <source>размер MIDI-файла: доля как степень двойки (2 - четверть)</source>
+        <translation>the MIDI file's time signature: the beat as a power of two (2: a quarter)</translation>
+    </message>
+    <message>
+        <source>тональность MIDI-файла: диезы (+) или бемоли (-), как --key</source>
+        <translation>the MIDI file's key: sharps (+) or flats (-), as --key</translation>
+    </message>
+    <message>
+        <source>1 минор, 0 мажор</source>
+        <translation>1 minor, 0 major</translation>
+    </message>
+    <message>
+        <source>порог начала ноты нейросети, сотые</source>
+        <translation>the neural network's onset threshold, hundredths</translation>
+    </message>
+    <message>
+        <source>порог звучания ноты нейросети, сотые</source>
+        <translation>the neural network's frame threshold, hundredths</translation>
+    </message>
+    <message>
+        <source>кратчайшая нота нейросети, кадры по 256 отсчетов</source>
+        <translation>the neural network's shortest note, frames of 256 samples</translation>
+    </message>
+    <message>
+        <source>ноты нейросети: 0 улучшенные, 1 как их делает basic-pitch</source>
+        <translation>the neural network's notes: 0 refined, 1 as basic-pitch makes them</translation>
+    </message>
+    <message>
+        <source>изгибы высоты нейросети: 1 вкл., 0 выкл.</source>
+        <translation>the neural network's pitch bends: 1 on, 0 off</translation>
+    </message>
+    <message>
+        <source>такт и темп для нейросети: 1 искать, 0 нет</source>
+        <translation>beat and tempo for the neural network: 1 find them, 0 not</translation>
+    </message>
+    <message>
+        <source>такт и темп для остальных методов: 1 искать, 0 нет</source>
+        <translation>beat and tempo for the other methods: 1 find them, 0 not</translation>
+    </message>
+    <message>
+        <source>Использование: rz-transcribe ВХОД ВЫХОД.mid [--method N] [--search N] [--set ИМЯ=ЗНАЧЕНИЕ]... [--single-track] [--key ТОНАЛЬНОСТЬ] [--quantize СЕТКА [--strength П] [--swing П] [--ends]] [--gs ВЫХОД.gs] [--beats ФАЙЛ] [--list]
   ВХОД: аудио-файл или файл .gs, анализ которого распознать
   ВЫХОД: MIDI-файл, или ноты в формате MusicXML, если его расширение .musicxml или .mxl,
          или файл нотного редактора, если .wne
   --method N  анализ: 1 БПФ, 2 Сенсоры, 3 Улучшенные Сенсоры (по умолчанию), 4 нет, 5 Корреляторы,
               6 Нейросеть (basic-pitch; её модель получает scripts/deps.sh)
   --search N  поиск нот: 1 Локальный, 2 Пиковый (по умолчанию)
-  --set ИМЯ=ЗНАЧЕНИЕ  параметр распознавания по имени (apPitchMethod ... apMidiMinor и параметры
-              нейросети apNetOnset, apNetFrame в сотых, apNetMinNote в кадрах, apNetNotes:
-              0 улучшенные, 1 как их делает basic-pitch; apNetBends: 1 изгибы высоты, 0 без них;
-              поиск такта и темпа apNetBeats для нейросети и apBeats для остальных методов:
-              1 включен, 0 выключен), например
-              --set apAdvSensBass=55; можно указать несколько раз
+  --set ИМЯ=ЗНАЧЕНИЕ  параметр распознавания по имени, например --set apAdvSensBass=55; можно
+              указать несколько раз (параметры, их диапазоны и значения по умолчанию - ниже)
+  --single-track  все ноты на одном треке и канале (--set apSingleTrack=1): одна партия в нотах
+  --key ТОНАЛЬНОСТЬ  тональность MIDI-файла и нот, например D, F#m, Bb, Ebm (иначе ноты -
+              в тональности, найденной по нотам)
+  --quantize СЕТКА  квантовать ноты по сетке найденного такта и темпа: 1/1, 1/2, 1/4, 1/8, 1/16,
+              1/32, для триолей с t на конце (1/8t)
+  --strength П  на сколько процентов сдвигать к линии сетки, 0..100 (по умолчанию 100)
+  --swing П  где лежит вторая линия каждой пары шагов сетки, 50..75 % (по умолчанию 50, ровно)
+  --ends      квантовать и концы нот (иначе нота сдвигается целиком и сохраняет длину)
   --gs ФАЙЛ   сохранить также анализ GS
   --beats ФАЙЛ  записать доли: время в секундах, номер такта и доли в такте, доля на строке
-  --list      вывести каждую ноту: начало и конец в секундах, номер MIDI, громкость, трек, канал</source>
-        <translation>Usage: rz-transcribe IN OUT.mid [--method N] [--search N] [--set NAME=VALUE]... [--gs OUT.gs] [--beats FILE] [--list]
+  --list      вывести каждую ноту: начало и конец в секундах, номер MIDI, громкость, трек, канал
+Параметры --set (диапазон, по умолчанию):</source>
+        <translation>Usage: rz-transcribe IN OUT.mid [--method N] [--search N] [--set NAME=VALUE]... [--single-track] [--key KEY] [--quantize GRID [--strength P] [--swing P] [--ends]] [--gs OUT.gs] [--beats FILE] [--list]
   IN: an audio file, or a .gs file whose analysis to recognize
   OUT: a MIDI file, or the notes as MusicXML sheet music when it is named .musicxml or .mxl,
        or a note editor file when .wne
   --method N  analysis: 1 FFT, 2 Resonators, 3 Improved resonators (default), 4 none, 5 Correlators,
               6 Neural network (basic-pitch; scripts/deps.sh fetches its model)
   --search N  note search: 1 Local, 2 Peak (default)
-  --set NAME=VALUE  a recognition setting by its name (apPitchMethod ... apMidiMinor, and the neural
-              network&apos;s apNetOnset, apNetFrame in hundredths, apNetMinNote in frames, apNetNotes:
-              0 refined, 1 as basic-pitch makes them; apNetBends: 1 pitch bends, 0 none; finding
-              the beat and tempo, apNetBeats for the neural network and apBeats for the other methods:
-              1 on, 0 off), e.g.
-              --set apAdvSensBass=55; may be given more than once
+  --set NAME=VALUE  a recognition setting by its name, e.g. --set apAdvSensBass=55; may be given
+              more than once (the settings, their ranges and defaults are listed below)
+  --single-track  every note on one track and channel (--set apSingleTrack=1): one part in the score
+  --key KEY   the key of the MIDI file and of the sheet music, e.g. D, F#m, Bb, Ebm (else the sheet
+              music is in the key found from the notes)
+  --quantize GRID  quantize the notes to a grid of the beat and tempo found: 1/1, 1/2, 1/4, 1/8,
+              1/16, 1/32, with a t after it for triplets (1/8t)
+  --strength P  how far towards the grid line to move, 0..100 percent (default 100)
+  --swing P   where the second line of each pair of grid steps lies, 50..75 % (default 50, straight)
+  --ends      quantize the notes' ends too (else a note moves whole and keeps its duration)
   --gs FILE   also save the GS analysis
   --beats FILE  write the beats: the time in seconds, the bar and the beat in the bar, a beat a line
-  --list      print every note: start and end in seconds, MIDI key, velocity, track, channel</translation>
+  --list      print every note: start and end in seconds, MIDI key, volume, track, channel
+The settings of --set (range, default):</translation>
+    </message>
+    <message>
+        <source>Тональности «%1» нет: например C, D, F#m, Bb, Ebm.</source>
+        <translation>There is no key “%1”: for example C, D, F#m, Bb, Ebm.</translation>
     </message>
     <message>
         <source>Доли не найдены: в записи нет устойчивой доли. Темп %1 и размер %2/%3 взяты из настроек, а не из музыки; задайте их в редакторе нот (Вид &gt; «Темп и размер...» или «Отстучать темп»).</source>

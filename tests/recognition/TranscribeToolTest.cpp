@@ -50,6 +50,11 @@ TEST(RzTranscribe, RefusesWrongUseWithItsMessages) {
       {ShellQuote(dir / "missing.wav") + " " + out, 1,
        "Не удается открыть файл <" + (dir / "missing.wav") + "> для чтения.\n" + std::strerror(ENOENT)},
       {in + " " + out + " --bogus", 2, "Использование: rz-transcribe"},
+      {in + " " + out + " --key", 2, "Использование: rz-transcribe"},
+      {in + " " + out + " --key H", 2, "Тональности «H» нет: например C, D, F#m, Bb, Ebm."},
+      {in + " " + out + " --quantize 1/5", 2, "Сетки «1/5» нет"},
+      {in + " " + out + " --quantize 1/8 --strength 120", 2, "Сила квантования «120» должна лежать в диапазоне 0..100 %."},
+      {in + " " + out + " --ends", 2, "--strength, --swing и --ends задаются вместе с --quantize."},
   };
   for (const auto& c : cases) {
     const RunResult r = Transcribe(c.arguments);
@@ -57,6 +62,75 @@ TEST(RzTranscribe, RefusesWrongUseWithItsMessages) {
     EXPECT_NE(r.output.find(c.message), std::string::npos) << c.arguments << "\n" << r.output;
   }
   EXPECT_FALSE(rztest::FileExists(dir / "a.mid"));
+}
+
+// The usage names every setting --set takes, and the options of a score.
+TEST(RzTranscribe, TheUsageNamesEverySetting) {
+  const RunResult help = Transcribe("--help");
+  ASSERT_EQ(help.status, 0);
+  for (const char* name :
+       {"apPitchMethod", "apTimeTick", "apFFTBass", "apSensBass", "apAdvSensBass", "apAdvSensATune", "apAdvSensHarm",
+        "apAdvSensMono", "apCorrBass", "apCorrATune", "apNoteMethod", "apMinDuration", "apSingleTrack", "apMusicPatch",
+        "apLocalVoice", "apPeakVoice", "apMidiTempo", "apMidiMeterU", "apMidiMeterD", "apMidiKey", "apMidiMinor",
+        "apNetOnset", "apNetFrame", "apNetMinNote", "apNetNotes", "apNetBends", "apNetBeats", "apBeats",
+        "--single-track", "--key", "--quantize", "--strength", "--swing", "--ends"}) {
+    EXPECT_NE(help.output.find(std::string("\n  ") + name + " "), std::string::npos) << name;
+  }
+  // Each setting with its range and default: the minimum note length's 7..2000 (40).
+  EXPECT_NE(help.output.find("apMinDuration   7..2000 (40) "), std::string::npos) << help.output;
+}
+
+// One command from audio to a score: one part (one track), in the key named, its notes on the grid of the
+// tempo; the MIDI file the same, read by mido.
+TEST(RzTranscribe, OneCommandGivesAScoreOfOnePartInTheKeyOnTheGrid) {
+  TempDir dir;
+  const RunResult made = rztest::Run(std::string(rztest::Python()) + " -c " +
+                             ShellQuote("import sys\n"
+                                        "sys.path.insert(0, sys.argv[1])\n"
+                                        "from music_material import write_midi, render\n"
+                                        "notes = []\n"
+                                        "for i, key in enumerate((62, 66, 69, 74, 69, 66, 62, 57)):\n"
+                                        "  notes += [(0.03 + i * 0.5, 0.45, key, 100), (0.03 + i * 0.5, 0.9, key - 24, 80)]\n"
+                                        "write_midi(notes, sys.argv[2] + '/d.mid', program=0)\n"
+                                        "render(sys.argv[2] + '/d.mid', sys.argv[2] + '/d.wav')\n") +
+                             " " + ShellQuote(rztest::SourcePath("tests/support")) + " " + ShellQuote(dir.path()));
+  ASSERT_EQ(made.status, 0) << made.output;
+  const std::string in = ShellQuote(dir / "d.wav");
+  const std::string score = " --single-track --key Bm --quantize 1/8";
+  const RunResult many = Transcribe(in + " " + ShellQuote(dir / "many.mid"));
+  ASSERT_EQ(many.status, 0) << many.output;
+  const RunResult mid = Transcribe(in + " " + ShellQuote(dir / "one.mid") + score);
+  ASSERT_EQ(mid.status, 0) << mid.output;
+  const RunResult xml = Transcribe(in + " " + ShellQuote(dir / "one.musicxml") + score);
+  ASSERT_EQ(xml.status, 0) << xml.output;
+  // mido: the tracks that hold notes, their channels, the key signature, and the note starts in eighths of
+  // the file's quarter (the recognition's tempo: no beat is sought by this method).
+  const RunResult read = rztest::Run(std::string(rztest::Python()) + " -c " +
+                             ShellQuote("import mido,sys\n"
+                                        "for name in sys.argv[1:]:\n"
+                                        "  m=mido.MidiFile(name); tracks=set(); channels=set(); keys=[]; off=0\n"
+                                        "  for n,t in enumerate(m.tracks):\n"
+                                        "    tick=0\n"
+                                        "    for e in t:\n"
+                                        "      tick+=e.time\n"
+                                        "      if e.type=='key_signature': keys.append(e.key)\n"
+                                        "      if e.type=='note_on' and e.velocity>0:\n"
+                                        "        tracks.add(n); channels.add(e.channel); off+=tick%(m.ticks_per_beat//2)!=0\n"
+                                        "  print(len(tracks), sorted(channels), keys, off)\n") +
+                             " " + ShellQuote(dir / "many.mid") + " " + ShellQuote(dir / "one.mid"));
+  ASSERT_EQ(read.status, 0) << read.output;
+  std::istringstream lines(read.output);
+  std::string manyLine, oneLine;
+  std::getline(lines, manyLine);
+  std::getline(lines, oneLine);
+  EXPECT_NE(manyLine.substr(0, 2), "1 ") << "the note search's tracks without --single-track: " << manyLine;
+  EXPECT_EQ(oneLine, "1 [0] ['Bm'] 0") << "one track on channel 1, B minor, every start on an eighth";
+  const std::string sheet = rztest::ReadFileText(dir / "one.musicxml");
+  size_t parts = 0;
+  for (size_t at = sheet.find("<score-part "); at != std::string::npos; at = sheet.find("<score-part ", at + 1)) ++parts;
+  EXPECT_EQ(parts, 1u);
+  EXPECT_NE(sheet.find("<fifths>2</fifths>"), std::string::npos);
+  EXPECT_NE(sheet.find("<mode>minor</mode>"), std::string::npos);
 }
 
 TEST(RzTranscribe, AGSSavedByOneRunGivesTheSameNotesAgain) {

@@ -10,6 +10,9 @@
 
 #include "core/TNotes.h"
 #include "documents/notation/NotationFile.h"
+#include "platform/base/Translation.h"
+
+using platform::Tr;
 
 namespace {
 
@@ -78,4 +81,53 @@ int MidiFileDivision(const std::string& path) {
   if (!file.read(reinterpret_cast<char*>(head), sizeof head) || std::memcmp(head, "MThd", 4) != 0) return 0;
   const int division = (head[12] << 8) | head[13];
   return (division & 0x8000) ? 0 : division;
+}
+
+int TQuantizeOptions::Take(int argc, char** argv, int& i, std::string& error) {
+  const char* arg = argv[i];
+  if (!std::strcmp(arg, "--ends")) {
+    ends_ = true;
+    return 1;
+  }
+  const bool valued = !std::strcmp(arg, "--quantize") || !std::strcmp(arg, "--strength") || !std::strcmp(arg, "--swing");
+  if (!valued || i + 1 >= argc) return 0;
+  const std::string value = argv[++i];
+  if (!std::strcmp(arg, "--quantize")) {
+    const std::optional<GridDivision> grid = GridNamed(value);
+    if (!grid) {
+      error = platform::Fill(Tr("rz-midi", "Сетки «%1» нет: возьмите 1/1, 1/2, 1/4, 1/8, 1/16 или 1/32, "
+                                           "для триолей с t на конце (1/8t)."),
+                             {value});
+      return -1;
+    }
+    quantize_ = QuantizeSettings{};
+    quantize_->grid = *grid;
+  } else if (!std::strcmp(arg, "--strength")) {
+    strength_ = PercentNamed(value, 0, 100);
+    if (!strength_) {
+      error = platform::Fill(Tr("rz-midi", "Сила квантования «%1» должна лежать в диапазоне 0..100 %."), {value});
+      return -1;
+    }
+  } else {
+    swing_ = PercentNamed(value, 50, 75);
+    if (!swing_) {
+      error = platform::Fill(Tr("rz-midi", "Свинг «%1» должен лежать в диапазоне 50..75 %."), {value});
+      return -1;
+    }
+  }
+  return 1;
+}
+
+bool TQuantizeOptions::Finish(std::string& error) {
+  // The quantiser's settings mean nothing without its grid.
+  if (!quantize_ && (strength_ || swing_ || ends_)) {
+    error = Tr("rz-midi", "--strength, --swing и --ends задаются вместе с --quantize.");
+    return false;
+  }
+  if (quantize_) {
+    quantize_->strengthPercent = strength_.value_or(100.0);
+    quantize_->swingPercent = swing_.value_or(50.0);
+    quantize_->ends = ends_;
+  }
+  return true;
 }

@@ -105,33 +105,16 @@ int main(int argc, char** argv) {
   if (tools::AsksForHelp(argc, argv)) return tools::Usage(UsageText(), true);
   std::vector<char*> files;
   std::optional<notation::ScoreKey> key;
-  std::optional<QuantizeSettings> quantize;
-  std::optional<double> strength, swing;
-  bool ends = false;
+  TQuantizeOptions quantizing;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
+    std::string error;
+    const int taken = quantizing.Take(argc, argv, i, error);
+    if (taken < 0) return BadValue(error);
+    if (taken > 0) continue;
     if (arg == "--key" && i + 1 < argc) {
       key = notation::KeyNamed(argv[++i]);
       if (!key) return tools::Usage(UsageText());
-    } else if (arg == "--quantize" && i + 1 < argc) {
-      const std::optional<GridDivision> grid = GridNamed(argv[++i]);
-      if (!grid)
-        return BadValue(platform::Fill(Tr("rz-midi", "Сетки «%1» нет: возьмите 1/1, 1/2, 1/4, 1/8, 1/16 или 1/32, "
-                                                     "для триолей с t на конце (1/8t)."),
-                                       {argv[i]}));
-      quantize = QuantizeSettings{};
-      quantize->grid = *grid;
-    } else if (arg == "--strength" && i + 1 < argc) {
-      strength = PercentNamed(argv[++i], 0, 100);
-      if (!strength)
-        return BadValue(platform::Fill(Tr("rz-midi", "Сила квантования «%1» должна лежать в диапазоне 0..100 %."),
-                                       {argv[i]}));
-    } else if (arg == "--swing" && i + 1 < argc) {
-      swing = PercentNamed(argv[++i], 50, 75);
-      if (!swing)
-        return BadValue(platform::Fill(Tr("rz-midi", "Свинг «%1» должен лежать в диапазоне 50..75 %."), {argv[i]}));
-    } else if (arg == "--ends") {
-      ends = true;
     } else if (argv[i][0] == '-' && argv[i][1] != '\0') {
       return tools::Usage(UsageText());
     } else {
@@ -139,14 +122,8 @@ int main(int argc, char** argv) {
     }
   }
   if (files.size() != 2) return tools::Usage(UsageText());
-  // The quantiser's settings mean nothing without its grid.
-  if (!quantize && (strength || swing || ends))
-    return BadValue(Tr("rz-midi", "--strength, --swing и --ends задаются вместе с --quantize."));
-  if (quantize) {
-    quantize->strengthPercent = strength.value_or(100.0);
-    quantize->swingPercent = swing.value_or(50.0);
-    quantize->ends = ends;
-  }
+  if (std::string error; !quantizing.Finish(error)) return BadValue(error);
+  const std::optional<QuantizeSettings>& quantize = quantizing.Settings();
   const char* in = files[0];
   const char* out = files[1];
   // A file size limit makes a write fail (and the save be abandoned) instead of ending the process.

@@ -1,10 +1,14 @@
-// rz-transcribe IN OUT.mid|OUT.musicxml|OUT.mxl [--method N] [--search N] [--set NAME=VALUE]... [--gs OUT.gs] [--beats FILE] [--list]: a
+// rz-transcribe IN OUT.mid|OUT.musicxml|OUT.mxl [--method N] [--search N] [--set NAME=VALUE]... [--single-track]
+// [--key K] [--quantize GRID [--strength P] [--swing P] [--ends]] [--gs OUT.gs] [--beats FILE] [--list]: a
 // developer's road through the recognition driver (an OUT named .musicxml or .mxl gets the notes as sheet
 // music, titled by the MIDI document's name; one named .wne the note editor's file with the notes and their bends). IN is any audio file the reader knows (the whole file is
 // transcribed, as the audio window's transcribe action does with everything selected) or a ".gs" file
 // (transcribed as the GS window's action does). The recognition settings are the defaults but for the
 // analysis method (--method, 1..6), the note search (--search, 1 local, 2 peak) and any setting named as in
-// the settings table (--set apAdvSensBass=55), each checked against its range; --gs also saves the GS
+// the settings table (--set apAdvSensBass=55), each checked against its range; --single-track is
+// apSingleTrack=1 (every note on track 1, channel 1); --key names the key (D, F#m, Bb...) of the MIDI file's
+// key signature (apMidiKey, apMidiMinor) and of the sheet music; --quantize moves the notes towards a grid of
+// their tempo map (the beats found, or the settings' tempo) as rz-midi does, before any output; --gs also saves the GS
 // document; --beats writes the beats of the audio (found whatever the method and the setting of the beat
 // tracker, which decides only whether the MIDI file carries them), one a line: the time in seconds, the bar
 // and the count in the bar; none, and "no beat found" on the standard error stream, when there is no beat.
@@ -44,6 +48,7 @@
 #include "documents/TMidData.h"
 #include "documents/TWavData.h"
 #include "documents/hNEData.h"
+#include "documents/notation/KeyFinding.h"
 #include "documents/notation/NotationFile.h"
 #include "platform/base/LargeBlocks.h"
 #include "platform/base/SaveOutput.h"
@@ -55,15 +60,55 @@
 #include "recognition/TProcessorPlugin.h"
 #include "recognition/network/NetworkModel.h"
 #include "tools/ToolUsage.h"
+#include "tools/rz-midi/QuantizeOption.h"
 
 using platform::Tr;
 
 namespace {
 
+// What each recognition setting is, for the usage: every name --set takes, with its range and default.
+struct TSettingHelp {
+  int id;
+  platform::TText meaning;
+};
+constexpr TSettingHelp kSettingHelp[] = {
+    {apPitchMethod, RZ_TEXT("rz-transcribe", "анализ, как --method")},
+    {apTimeTick, RZ_TEXT("rz-transcribe", "шаг анализа, мс")},
+    {apFFTBass, RZ_TEXT("rz-transcribe", "сдвиг басов во времени, БПФ")},
+    {apSensBass, RZ_TEXT("rz-transcribe", "сдвиг басов во времени, Сенсоры")},
+    {apAdvSensBass, RZ_TEXT("rz-transcribe", "сдвиг басов во времени, Улучшенные Сенсоры")},
+    {apAdvSensATune, RZ_TEXT("rz-transcribe", "автоподстройка, Улучшенные Сенсоры: 1 вкл., 0 выкл.")},
+    {apAdvSensHarm, RZ_TEXT("rz-transcribe", "фильтр гармоник, Улучшенные Сенсоры: 1 вкл., 0 выкл.")},
+    {apAdvSensMono, RZ_TEXT("rz-transcribe", "одноголосье, Улучшенные Сенсоры: 1 вкл., 0 выкл.")},
+    {apCorrBass, RZ_TEXT("rz-transcribe", "сдвиг басов во времени, Корреляторы")},
+    {apCorrATune, RZ_TEXT("rz-transcribe", "автоподстройка, Корреляторы: 1 вкл., 0 выкл.")},
+    {apNoteMethod, RZ_TEXT("rz-transcribe", "поиск нот, как --search")},
+    {apMinDuration, RZ_TEXT("rz-transcribe", "кратчайшая нота, мс")},
+    {apSingleTrack, RZ_TEXT("rz-transcribe", "1: все ноты на треке 1, канале 1 (как --single-track)")},
+    {apMusicPatch, RZ_TEXT("rz-transcribe", "инструмент MIDI (номер General MIDI от 0)")},
+    {apLocalVoice, RZ_TEXT("rz-transcribe", "полифония Локального поиска")},
+    {apPeakVoice, RZ_TEXT("rz-transcribe", "полифония Пикового поиска")},
+    {apMidiTempo, RZ_TEXT("rz-transcribe", "темп MIDI-файла, четвертей в минуту (когда такт не ищется)")},
+    {apMidiMeterU, RZ_TEXT("rz-transcribe", "размер MIDI-файла: долей в такте")},
+    {apMidiMeterD, RZ_TEXT("rz-transcribe", "размер MIDI-файла: доля как степень двойки (2 - четверть)")},
+    {apMidiKey, RZ_TEXT("rz-transcribe", "тональность MIDI-файла: диезы (+) или бемоли (-), как --key")},
+    {apMidiMinor, RZ_TEXT("rz-transcribe", "1 минор, 0 мажор")},
+    {apNetOnset, RZ_TEXT("rz-transcribe", "порог начала ноты нейросети, сотые")},
+    {apNetFrame, RZ_TEXT("rz-transcribe", "порог звучания ноты нейросети, сотые")},
+    {apNetMinNote, RZ_TEXT("rz-transcribe", "кратчайшая нота нейросети, кадры по 256 отсчетов")},
+    {apNetNotes, RZ_TEXT("rz-transcribe", "ноты нейросети: 0 улучшенные, 1 как их делает basic-pitch")},
+    {apNetBends, RZ_TEXT("rz-transcribe", "изгибы высоты нейросети: 1 вкл., 0 выкл.")},
+    {apNetBeats, RZ_TEXT("rz-transcribe", "такт и темп для нейросети: 1 искать, 0 нет")},
+    {apBeats, RZ_TEXT("rz-transcribe", "такт и темп для остальных методов: 1 искать, 0 нет")},
+};
+
+std::string SettingName(int id);
+
 // The usage, in the user's language.
 std::string UsageText() {
-  return Tr("rz-transcribe",
+  std::string usage = Tr("rz-transcribe",
             "Использование: rz-transcribe ВХОД ВЫХОД.mid [--method N] [--search N] [--set ИМЯ=ЗНАЧЕНИЕ]... "
+            "[--single-track] [--key ТОНАЛЬНОСТЬ] [--quantize СЕТКА [--strength П] [--swing П] [--ends]] "
             "[--gs ВЫХОД.gs] [--beats ФАЙЛ] [--list]\n"
             "  ВХОД: аудио-файл или файл .gs, анализ которого распознать\n"
             "  ВЫХОД: MIDI-файл, или ноты в формате MusicXML, если его расширение .musicxml или .mxl,\n"
@@ -71,15 +116,29 @@ std::string UsageText() {
             "  --method N  анализ: 1 БПФ, 2 Сенсоры, 3 Улучшенные Сенсоры (по умолчанию), 4 нет, 5 Корреляторы,\n"
             "              6 Нейросеть (basic-pitch; её модель получает scripts/deps.sh)\n"
             "  --search N  поиск нот: 1 Локальный, 2 Пиковый (по умолчанию)\n"
-            "  --set ИМЯ=ЗНАЧЕНИЕ  параметр распознавания по имени (apPitchMethod ... apMidiMinor и параметры\n"
-            "              нейросети apNetOnset, apNetFrame в сотых, apNetMinNote в кадрах, apNetNotes:\n"
-            "              0 улучшенные, 1 как их делает basic-pitch; apNetBends: 1 изгибы высоты, 0 без них;\n"
-            "              поиск такта и темпа apNetBeats для нейросети и apBeats для остальных методов:\n"
-            "              1 включен, 0 выключен), например\n"
-            "              --set apAdvSensBass=55; можно указать несколько раз\n"
+            "  --set ИМЯ=ЗНАЧЕНИЕ  параметр распознавания по имени, например --set apAdvSensBass=55; можно\n"
+            "              указать несколько раз (параметры, их диапазоны и значения по умолчанию - ниже)\n"
+            "  --single-track  все ноты на одном треке и канале (--set apSingleTrack=1): одна партия в нотах\n"
+            "  --key ТОНАЛЬНОСТЬ  тональность MIDI-файла и нот, например D, F#m, Bb, Ebm (иначе ноты -\n"
+            "              в тональности, найденной по нотам)\n"
+            "  --quantize СЕТКА  квантовать ноты по сетке найденного такта и темпа: 1/1, 1/2, 1/4, 1/8, 1/16,\n"
+            "              1/32, для триолей с t на конце (1/8t)\n"
+            "  --strength П  на сколько процентов сдвигать к линии сетки, 0..100 (по умолчанию 100)\n"
+            "  --swing П  где лежит вторая линия каждой пары шагов сетки, 50..75 % (по умолчанию 50, ровно)\n"
+            "  --ends      квантовать и концы нот (иначе нота сдвигается целиком и сохраняет длину)\n"
             "  --gs ФАЙЛ   сохранить также анализ GS\n"
             "  --beats ФАЙЛ  записать доли: время в секундах, номер такта и доли в такте, доля на строке\n"
-            "  --list      вывести каждую ноту: начало и конец в секундах, номер MIDI, громкость, трек, канал");
+            "  --list      вывести каждую ноту: начало и конец в секундах, номер MIDI, громкость, трек, канал\n"
+            "Параметры --set (диапазон, по умолчанию):");
+  for (const TSettingHelp& help : kSettingHelp) {
+    const TAlgParamRow& row = AlgParamRow(help.id);
+    char range[48], line[160];
+    std::snprintf(range, sizeof range, "%d..%d (%d)", row.min, row.max, row.def);
+    std::snprintf(line, sizeof line, "\n  %-15s %-13s ", SettingName(help.id).c_str(), range);
+    usage += line;
+    usage += help.meaning.Shown();
+  }
+  return usage;
 }
 
 // A number with the given places after the point, as the summary line shows it.
@@ -102,12 +161,22 @@ constexpr const char* kNetworkSettingNames[kNetworkParamCount] = {"apNetOnset", 
 // The beat tracker's, in the order of their ids from apNetBeats on.
 constexpr const char* kBeatSettingNames[kBeatParamCount] = {"apNetBeats", "apBeats"};
 
+std::string SettingName(int id) {
+  if (id >= 0 && id < kAlgParamCount) return kSettingNames[id];
+  if (id >= kNetworkParamFirst && id < kNetworkParamFirst + kNetworkParamCount) return kNetworkSettingNames[id - kNetworkParamFirst];
+  if (id >= kBeatParamFirst && id < kBeatParamFirst + kBeatParamCount) return kBeatSettingNames[id - kBeatParamFirst];
+  return "?";
+}
+
 struct TArguments {
   std::string in, out, gs, beats;
   int method = 0;  // 0: the default of the settings
   int search = 0;
   std::vector<std::pair<int, int>> settings;  // (id, value) in the order given, after --method and --search
   bool list = false;
+  bool singleTrack = false;
+  std::optional<notation::ScoreKey> key;
+  TQuantizeOptions quantizing;
 };
 
 bool ParseInt(const char* text, int& out) {
@@ -143,28 +212,46 @@ bool ParseSetting(const std::string& text, std::pair<int, int>& out) {
   return false;
 }
 
-bool Parse(int argc, char** argv, TArguments& a) {
+// A value the tool cannot take: what is wrong, then the usage.
+int BadValue(const std::string& text) {
+  std::fprintf(stderr, "%s\n", text.c_str());
+  return tools::Usage(UsageText());
+}
+
+// 0 for a command line the tool takes; otherwise the exit status of the usage it printed.
+int Parse(int argc, char** argv, TArguments& a) {
   int positional = 0;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
+    std::string error;
+    const int taken = a.quantizing.Take(argc, argv, i, error);
+    if (taken < 0) return BadValue(error);
+    if (taken > 0) continue;
     if (arg == "--list") {
       a.list = true;
+    } else if (arg == "--single-track") {
+      a.singleTrack = true;
+    } else if (arg == "--key") {
+      if (i + 1 >= argc) return tools::Usage(UsageText());
+      a.key = notation::KeyNamed(argv[++i]);
+      if (!a.key)
+        return BadValue(platform::Fill(Tr("rz-transcribe", "Тональности «%1» нет: например C, D, F#m, Bb, Ebm."), {argv[i]}));
     } else if (arg == "--method" || arg == "--search" || arg == "--gs" || arg == "--set" || arg == "--beats") {
-      if (i + 1 >= argc) return false;
+      if (i + 1 >= argc) return tools::Usage(UsageText());
       const char* value = argv[++i];
       if (arg == "--set") {
         std::pair<int, int> setting;
-        if (!ParseSetting(value, setting)) return false;
+        if (!ParseSetting(value, setting)) return tools::Usage(UsageText());
         a.settings.push_back(setting);
       } else if (arg == "--gs") {
         a.gs = value;
       } else if (arg == "--beats") {
         a.beats = value;
       } else if (!ParseInt(value, arg == "--method" ? a.method : a.search)) {
-        return false;
+        return tools::Usage(UsageText());
       }
     } else if (arg.size() > 1 && arg[0] == '-') {
-      return false;  // an option the tool does not know
+      return tools::Usage(UsageText());  // an option the tool does not know
     } else if (positional == 0) {
       a.in = arg;
       ++positional;
@@ -172,10 +259,12 @@ bool Parse(int argc, char** argv, TArguments& a) {
       a.out = arg;
       ++positional;
     } else {
-      return false;
+      return tools::Usage(UsageText());
     }
   }
-  return positional == 2;
+  if (positional != 2) return tools::Usage(UsageText());
+  if (std::string error; !a.quantizing.Finish(error)) return BadValue(error);
+  return 0;
 }
 
 bool IsGSFile(const std::string& path) {
@@ -254,7 +343,7 @@ int main(int argc, char** argv) {
   platform::KeepLargeBlocksMapped();
   InstallAudioFileProbe();  // compressed audio is told and expanded as the program does it
   TArguments a;
-  if (!Parse(argc, argv, a)) return tools::Usage(UsageText());
+  if (const int refused = Parse(argc, argv, a)) return refused;
   // No output may replace the input, nor the other output.
   if (Clashes(a)) return 1;
   // An input that is not there, or that may not be read, is named with the system's reason.
@@ -270,6 +359,11 @@ int main(int argc, char** argv) {
     if (a.method != 0) settings.items[apPitchMethod].SetValue(a.method);
     if (a.search != 0) settings.items[apNoteMethod].SetValue(a.search);
     for (const auto& [id, value] : a.settings) settings.Item(static_cast<TAlgParam>(id)).SetValue(value);
+    if (a.singleTrack) settings.items[apSingleTrack].SetValue(1);
+    if (a.key) {
+      settings.items[apMidiKey].SetValue(a.key->fifths);
+      settings.items[apMidiMinor].SetValue(a.key->minor ? 1 : 0);
+    }
 
     const auto began = std::chrono::steady_clock::now();
     TPtr<TWinData> document;
@@ -298,6 +392,8 @@ int main(int argc, char** argv) {
     wGenData options;
     const TRecognitionResult result = GetProcessorPlugin()->ProcessDocument(document, &options);
     if (!result.midi) throw std::runtime_error(Tr("rz-transcribe", "Распознавание не дало MIDI-документа"));
+    if (const std::optional<QuantizeSettings>& quantize = a.quantizing.Settings())
+      QuantizeDocument(*result.midi->notes, notation::DocumentMapOf(*result.midi->notes), *quantize);
     // Every output of the run, or none: each is written in full first, and only then put in place.
     platform::SaveOutput midiOutput, gsOutput;
     if (notation::NotationFormatOf(a.out) != notation::NotationFormat::None) {
@@ -306,6 +402,7 @@ int main(int argc, char** argv) {
       sheet.title = result.midi->baseName;
       sheet.trackNames = notes.trackNames;
       sheet.oneInstrument = true;  // a recording is one instrument, whatever tracks the note search made
+      sheet.key = a.key;
       std::string error;
       if (!notation::WriteNotationToOutput(a.out, notes, notation::DocumentMapOf(notes), sheet, midiOutput, error))
         throw std::runtime_error(error);
