@@ -14,6 +14,7 @@ constexpr int kBassBelow = 60;
 constexpr double kLongSeconds = 0.6;
 
 void Spread(std::vector<float>& series, double frame, float value) {
+  if (!(frame > -2.0 && frame < static_cast<double>(series.size()) + 2.0)) return;  // beyond the recording
   const long centre = std::lround(frame);
   for (long k = centre - 1; k <= centre + 1; ++k) {
     if (k < 0 || k >= static_cast<long>(series.size())) continue;
@@ -30,8 +31,11 @@ NoteSeries MakeNoteSeries(const std::vector<BeatNote>& notes, const OnsetEnvelop
   series.bass.assign(frames, 0.0f);
   series.lengths.assign(frames, 0.0f);
   std::vector<const BeatNote*> order;
+  // The notes that start within the recording.
+  const double last = envelope.SecondsOf(static_cast<double>(frames));
   for (const BeatNote& note : notes)
-    if (std::isfinite(note.start) && std::isfinite(note.end) && note.end > note.start && note.start >= 0) order.push_back(&note);
+    if (std::isfinite(note.start) && std::isfinite(note.end) && note.end > note.start && note.start >= 0 && note.start <= last)
+      order.push_back(&note);
   std::sort(order.begin(), order.end(), [](const BeatNote* a, const BeatNote* b) { return a->start < b->start; });
   double lastOnset = -1e9;
   for (size_t i = 0; i < order.size();) {

@@ -7,6 +7,8 @@
 
 // The strongest value of the series within `radius` frames of a (fractional) frame.
 inline double PeakNear(const std::vector<float>& series, double frame, int radius = 2) {
+  // A frame far outside (or not a number) meets nothing, and never overflows the rounding.
+  if (!(frame > -radius - 1.0 && frame < static_cast<double>(series.size()) + radius + 1.0)) return 0;
   const long centre = std::lround(frame);
   double best = 0;
   for (long k = centre - radius; k <= centre + radius; ++k)

@@ -264,6 +264,11 @@ TEST(BeatTracker, TheFoundNotesGiveTheWrittenBeatMeterAndFirstDownbeat) {
   for (double t : {0.5, 2.0, 2.6, 5.1, 8.0}) few.push_back({t, t + 0.4, 60, 0.8f});
   EXPECT_FALSE(TrackBeats(envelope, &held).found);
   EXPECT_FALSE(TrackBeats(envelope, &few).found);
+  // Notes far beyond the recording, before it or not numbers count for nothing (and overflow nothing).
+  std::vector<BeatNote> wild = few;
+  for (double t : {1e300, 1e12, -50.0, std::nan("")})
+    for (int k = 0; k < 10; ++k) wild.push_back({t + k, t + k + 0.5, 40 + k, 0.9f});
+  EXPECT_FALSE(TrackBeats(envelope, &wild).found);
   // Notes that only tell whether there is a pulse leave the beat to the audio: silence has none.
   const NotePiece reel = MakeNotePiece(4, 2, 100, 0, 8, 0.0, 6);
   EXPECT_FALSE(TrackBeats(envelope, &reel.notes, false).found);
