@@ -188,7 +188,9 @@ TEST(NoteFileAddition, WhatItDoesNotReadIsKeptOnSaveUntilTheUserChangesWhatItSta
       {"a later map before the notes' own, saved unchanged", file({laterMap, ourMap, zzzz}), {}, {}},
       {"the notes edited", file({zzzz, laterMap, laterBends}),
        [](hNEData& d) {
-         d.notes->RemoveNote(d.notes->notes.back());
+         TNote* removed = d.notes->notes.back();
+         d.notes->RemoveNote(removed);  // the caller's now
+         delete removed;
          d.notes->SetNoteKey(d.notes->notes.front(), 70);
        },
        {}},
