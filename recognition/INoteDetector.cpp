@@ -16,3 +16,8 @@ void INoteDetector::ClearOutputs() {
   std::fill_n(sounding_.get(), bandCount_, false);
   std::fill_n(levels_.get(), bandCount_, 0.0f);
 }
+
+void INoteDetector::EnableLags() {
+  onsetLags_.reset(new int64_t[bandCount_]());
+  releaseLags_.reset(new int64_t[bandCount_]());
+}

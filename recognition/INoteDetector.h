@@ -8,6 +8,7 @@
 
 #include "audio/IWaveProcessor.h"
 
+#include <cstdint>
 #include <memory>
 
 class INoteDetector;
@@ -43,6 +44,13 @@ public:
   const bool* Sounding() const { return sounding_.get(); }
   const float* Levels() const { return levels_.get(); }
 
+  // For a detector that decides a note some time after it began (the note network): per band, the samples
+  // between the start of the current frame and the true start of the note that sounds (OnsetLags) or the
+  // true end of the note that stopped (ReleaseLags). The recorder records those times instead of its band
+  // latencies. Null for the detectors whose delay is their band latency.
+  const int64_t* OnsetLags() const { return onsetLags_.get(); }
+  const int64_t* ReleaseLags() const { return releaseLags_.get(); }
+
   // The receiver of frame notices; null after construction. The detector never deletes it.
   INoteHandler* Handler() const { return handler_; }
   void SetHandler(INoteHandler* handler) { handler_ = handler; }
@@ -58,6 +66,10 @@ protected:
   float* MutableLevels() { return levels_.get(); }
   // No band sounds and every level is 0.
   void ClearOutputs();
+  // Makes OnsetLags and ReleaseLags (zero), for the detector's own frame work.
+  void EnableLags();
+  int64_t* MutableOnsetLags() { return onsetLags_.get(); }
+  int64_t* MutableReleaseLags() { return releaseLags_.get(); }
   void NotifyHandler() {
     if (handler_) handler_->OnFrame();
   }
@@ -69,5 +81,6 @@ private:
   int a4Index_;
   std::unique_ptr<bool[]> sounding_;
   std::unique_ptr<float[]> levels_;
+  std::unique_ptr<int64_t[]> onsetLags_, releaseLags_;
   INoteHandler* handler_ = nullptr;
 };

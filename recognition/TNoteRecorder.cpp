@@ -422,6 +422,7 @@ void TNoteRecorder::AttachDetector(INoteDetector* detector) {
   bands_ = 0;
   sounding_ = nullptr;
   levels_ = nullptr;
+  onsetLags_ = releaseLags_ = nullptr;
   messages_.clear();
   output_.clear();
   if (!detector || !detector->Sounding() || !detector->Levels() || detector->BandCount() < 1) return;
@@ -435,6 +436,8 @@ void TNoteRecorder::AttachDetector(INoteDetector* detector) {
   }
   sounding_ = detector->Sounding();
   levels_ = detector->Levels();
+  onsetLags_ = detector->OnsetLags();
+  releaseLags_ = detector->ReleaseLags();
   a4Index_ = detector->A4Index();
   frameLength_ = detector->FrameLength();
   rate_ = detector->SampleRate();
@@ -581,7 +584,7 @@ void TNoteRecorder::UpdateBandLatencies() {
 void TNoteRecorder::RecordNoteOn(int band) {
   if (!HasMessages(band) || recordingState_.empty()) return;
   TBandRecording& r = recordingState_[band];
-  int64_t s = SampleClock.load() - r.latency;
+  int64_t s = SampleClock.load() - (onsetLags_ ? onsetLags_[band] : r.latency);
   if (r.state == 0) {
     if (recordingFloor_ > 0 && s < recordingFloor_) s = recordingFloor_;
     if (s < 0) {
@@ -604,7 +607,7 @@ void TNoteRecorder::RecordNoteOff(int band) {
   if (!HasMessages(band) || recordingState_.empty()) return;
   TBandRecording& r = recordingState_[band];
   if (r.state != 1) return;
-  int64_t release = SampleClock.load() - r.latency;
+  int64_t release = SampleClock.load() - (releaseLags_ ? releaseLags_[band] : r.latency);
   if (release < 0) {
     SampleClock.fetch_add(-release);
     release = 0;

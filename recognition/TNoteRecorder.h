@@ -237,6 +237,8 @@ private:
   // The detector's view, set by AttachDetector.
   const bool* sounding_ = nullptr;
   const float* levels_ = nullptr;
+  const int64_t* onsetLags_ = nullptr;    // the detector's, or null: the band latencies apply
+  const int64_t* releaseLags_ = nullptr;
   int bands_ = 0;
   int a4Index_ = 0;
   int frameLength_ = 0;

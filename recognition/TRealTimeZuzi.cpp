@@ -13,6 +13,9 @@
 #include "recognition/TRealTimeCorr1.h"
 #include "recognition/TRealTimeKV107.h"
 #include "recognition/TRealTimeRthm1.h"
+#include "recognition/NetworkAnalysis.h"
+#include "recognition/TRealTimeNetwork.h"
+#include "recognition/network/NetworkModel.h"
 #include "platform/base/Translation.h"
 
 namespace {
@@ -189,6 +192,18 @@ void TRealTimeZuzi::StopWithoutInput() {
 
 // ---- algorithm ----
 
+void TRealTimeZuzi::SetNetworkDelay(int ms) {
+  networkDelayMs_ = std::clamp(ms, TRealTimeNetwork::kMinDelayMs, TRealTimeNetwork::kMaxDelayMs);
+  if (auto* network = dynamic_cast<TRealTimeNetwork*>(detector_.get())) {
+    network->SetDelay(networkDelayMs_);
+    // A running input starts again for it (the stream is made anew at the start).
+    if (InputRunning()) {
+      StopSoundInput();
+      StartSoundInput();
+    }
+  }
+}
+
 bool TRealTimeZuzi::SetAlgorithm(TRealTimeAlgorithm type) {
   errorText_.clear();
   if (type == algorithm_) return true;
@@ -224,6 +239,18 @@ bool TRealTimeZuzi::SetAlgorithm(TRealTimeAlgorithm type) {
         detector = std::make_unique<TRealTimeCorr1>(std::max(rate_, kCorrelatorRate), a4Index_, bands_);
         break;
       case raRhythm: detector = std::make_unique<TRealTimeRthm1>(rate_, a4Index_); break;
+      case raNetwork: {
+        std::shared_ptr<const TNetworkModel> model;
+        try {
+          model = RequireNetworkModel();
+        } catch (const TNetworkModelError& e) {
+          errorText_ = e.what();
+          algorithm_ = raNone;
+          return false;
+        }
+        detector = std::make_unique<TRealTimeNetwork>(model, networkNotes_, networkDelayMs_);
+        break;
+      }
       default:
         algorithm_ = raNone;
         return true;

@@ -17,10 +17,12 @@
 #include "platform/base/Message.h"
 #include "recognition/INoteDetector.h"
 #include "recognition/TNoteRecorder.h"
+#include "recognition/network/NetworkNotes.h"
 
 class TNotes;
 
-enum TRealTimeAlgorithm : uint8_t { raNone = 0, raSensors = 1, raCorrelators = 2, raRhythm = 3 };
+// raNetwork, the note network (TRealTimeNetwork.h), is this program's addition to the four.
+enum TRealTimeAlgorithm : uint8_t { raNone = 0, raSensors = 1, raCorrelators = 2, raRhythm = 3, raNetwork = 4 };
 
 class TRealTimeZuzi {
 public:
@@ -56,6 +58,12 @@ public:
   // StartSoundInput, SetWaveInDevice, SetAlgorithm).
   void StartWithoutInput();
   void StopWithoutInput();
+
+  // The note network's delay (ms, TRealTimeNetwork's range) and note making: taken when the network is
+  // chosen, and the delay also by a running network detector at the input's next start.
+  void SetNetworkDelay(int ms);
+  int NetworkDelay() const { return networkDelayMs_; }
+  void SetNetworkNoteSettings(const TNetworkNoteSettings& settings) { networkNotes_ = settings; }
 
   // Replaces the detector; what ran (input, recording, MIDI, note messages, speaker) is stopped for the
   // change and started again. False ("Нет памяти.") when the detector cannot be made: then nothing runs.
@@ -105,6 +113,12 @@ private:
   float latencyBaseMs_ = 0;
   float latencySlopeMs_ = 0;
   unsigned midiDevice_ = 0;
+  int networkDelayMs_ = 1000;
+  TNetworkNoteSettings networkNotes_ = [] {
+    TNetworkNoteSettings s;
+    s.refined = true;
+    return s;
+  }();
   const int bands_;
   const int rate_;
 };

@@ -24,15 +24,16 @@ bool HasAvx2() {
 struct TChoice {
   TWindowFunction function;
   const char* name;
+  TStreamFunction stream;
 };
 
 TChoice Choose() {
   const char* wanted = std::getenv("RZ_NETWORK_KERNELS");
   const bool any = wanted == nullptr || *wanted == '\0';
-  if ((any || std::strcmp(wanted, "avx512") == 0) && HasAvx512()) return {avx512::ComputeWindow, "avx512"};
+  if ((any || std::strcmp(wanted, "avx512") == 0) && HasAvx512()) return {avx512::ComputeWindow, "avx512", avx512::ComputeStreamRows};
   if ((any || std::strcmp(wanted, "avx512") == 0 || std::strcmp(wanted, "avx2") == 0) && HasAvx2())
-    return {avx2::ComputeWindow, "avx2"};
-  return {plain::ComputeWindow, "plain"};
+    return {avx2::ComputeWindow, "avx2", avx2::ComputeStreamRows};
+  return {plain::ComputeWindow, "plain", plain::ComputeStreamRows};
 }
 
 const TChoice& Chosen() {
@@ -44,5 +45,6 @@ const TChoice& Chosen() {
 
 TWindowFunction ChosenWindowFunction() { return Chosen().function; }
 const char* ChosenWindowFunctionName() { return Chosen().name; }
+TStreamFunction ChosenStreamFunction() { return Chosen().stream; }
 
 }  // namespace network_kernels

@@ -91,14 +91,37 @@ inline constexpr std::size_t kSignalA = 0, kSignalB = kSignalA + kSignalFloats, 
 // (each window writes only what it reads back, never the margins).
 using TWindowFunction = void (*)(const TKernelWeights& weights, const TWindowRequest& request, float* work);
 
-namespace avx512 { void ComputeWindow(const TKernelWeights&, const TWindowRequest&, float*); }
-namespace avx2 { void ComputeWindow(const TKernelWeights&, const TWindowRequest&, float*); }
-namespace plain { void ComputeWindow(const TKernelWeights&, const TWindowRequest&, float*); }
+// The streaming form: the work space is a window of 172 rows that slides along the signal. The caller
+// writes normalised spectrum rows into work + kSpectrum (row t at t * kBins) and asks each stage for the
+// rows whose inputs are all there, [lo, hi) in window rows, empty when lo >= hi. Rows are computed as in a
+// window, by the same code, and each row's values do not depend on how the rows are grouped.
+struct TStreamRows {
+  int harmonics[2], contour1[2], contours[2], noteFeatures[2], notes[2], onsetFeatures[2], onsets[2];
+  float* note;     // (onsets[1] - onsets[0]) x 88: the note output of the onset rows
+  float* onset;    // the same rows' onsets
+  float* contour;  // the same rows' contour (x 264), or null
+};
+using TStreamFunction = void (*)(const TKernelWeights& weights, const TStreamRows& rows, float* work);
+
+namespace avx512 {
+void ComputeWindow(const TKernelWeights&, const TWindowRequest&, float*);
+void ComputeStreamRows(const TKernelWeights&, const TStreamRows&, float*);
+}
+namespace avx2 {
+void ComputeWindow(const TKernelWeights&, const TWindowRequest&, float*);
+void ComputeStreamRows(const TKernelWeights&, const TStreamRows&, float*);
+}
+namespace plain {
+void ComputeWindow(const TKernelWeights&, const TWindowRequest&, float*);
+void ComputeStreamRows(const TKernelWeights&, const TStreamRows&, float*);
+}
 
 // The best of them for this processor; RZ_NETWORK_KERNELS=plain|avx2|avx512 chooses one (for the tests and
 // benchmarks), when the processor has it.
 TWindowFunction ChosenWindowFunction();
 // The name of the chosen one.
 const char* ChosenWindowFunctionName();
+// The streaming rows of the same set.
+TStreamFunction ChosenStreamFunction();
 
 }  // namespace network_kernels

@@ -1,0 +1,189 @@
+#include "recognition/TRealTimeNetwork.h"
+
+#include <algorithm>
+
+#include "recognition/network/LiveNetworkNotes.h"
+#include "recognition/network/NetworkFrames.h"
+#include "recognition/network/NetworkStream.h"
+
+namespace {
+
+// The note making runs over this many frames (6 s) to scale the onsets and to find a note again.
+constexpr int kContextFrames = 512;
+// The layers' frames, and half the note making's interval between runs on average.
+constexpr int kFixedFrames = TNetworkStream::kLayerFrames + 2;
+
+int DelayFrames(int delayMs) { return static_cast<int>(static_cast<long long>(delayMs) * kNetworkRate / 1000 / kNetworkFrameHop); }
+
+}  // namespace
+
+TRealTimeNetwork::TRealTimeNetwork(std::shared_ptr<const TNetworkModel> model, const TNetworkNoteSettings& settings,
+                                   int delayMs)
+    : INoteDetector(kRate, kFrame, kA4Band, kBands),
+      model_(std::move(model)),
+      settings_(settings),
+      delayMs_(std::clamp(delayMs, kMinDelayMs, kMaxDelayMs)) {
+  EnableLags();
+  local_.reserve(kFrame);
+  changed_.assign(static_cast<size_t>(kBands), 0);
+  Rebuild();
+  thread_ = std::thread([this] { Work(); });
+}
+
+TRealTimeNetwork::~TRealTimeNetwork() {
+  {
+    std::lock_guard lock(mutex_);
+    stop_ = true;
+  }
+  wake_.notify_all();
+  thread_.join();
+}
+
+int TRealTimeNetwork::DecideFramesFor(int delayMs) {
+  return std::clamp(DelayFrames(delayMs) / 4, 8, 24);
+}
+
+long long TRealTimeNetwork::LookaheadFor(int delayMs) {
+  const long long frames = DelayFrames(delayMs) - kFixedFrames - DecideFramesFor(delayMs);
+  return std::max(0LL, frames) * kNetworkFrameHop;
+}
+
+void TRealTimeNetwork::SetDelay(int ms) { delayMs_.store(std::clamp(ms, kMinDelayMs, kMaxDelayMs)); }
+
+double TRealTimeNetwork::Behind() const {
+  return static_cast<double>(std::max(0LL, queued_.load() - heard_.load())) / kRate;
+}
+
+// mutex_ held, the network's thread idle.
+void TRealTimeNetwork::Rebuild() {
+  const int delay = delayMs_.load();
+  TNetworkNoteSettings s = settings_;
+  s.bends = false;
+  notes_ = std::make_unique<TLiveNetworkNotes>(s, std::max(DecideFramesFor(delay), s.minNoteFrames + 1), kContextFrames);
+  stream_ = std::make_unique<TNetworkStream>(*model_, LookaheadFor(delay), false,
+                                             [this](int first, int count, const float* note, const float* onset, const float*) {
+                                               std::vector<TLiveNetworkNotes::TEvent> events;
+                                               notes_->Push(first, count, note, onset, events);
+                                               if (decisionsOut_)
+                                                 for (const auto& e : events)
+                                                   decisionsOut_->push_back({e.on, e.key, static_cast<long long>(e.frame) * kNetworkFrameHop,
+                                                                       static_cast<float>(e.amplitude)});
+                                             });
+}
+
+void TRealTimeNetwork::Reset() {
+  {
+    std::unique_lock lock(mutex_);
+    ++generation_;
+    queue_.clear();
+    idle_.wait(lock, [this] { return !busy_; });
+    decisions_.clear();
+    try {
+      Rebuild();
+    } catch (...) {
+      // Out of memory: the detector stays silent.
+      stream_.reset();
+      notes_.reset();
+    }
+  }
+  captured_ = 0;
+  inFrame_ = 0;
+  local_.clear();
+  waiting_.clear();
+  heard_ = 0;
+  queued_ = 0;
+  decided_ = 0;
+  ClearOutputs();
+  std::fill_n(MutableOnsetLags(), BandCount(), int64_t{0});
+  std::fill_n(MutableReleaseLags(), BandCount(), int64_t{0});
+}
+
+void TRealTimeNetwork::Work() {
+  std::vector<float> samples;
+  std::unique_lock lock(mutex_);
+  for (;;) {
+    wake_.wait(lock, [this] { return stop_ || !queue_.empty(); });
+    if (stop_) return;
+    samples.swap(queue_);
+    queue_.clear();
+    const unsigned generation = generation_;
+    busy_ = true;
+    std::vector<TPending> made;
+    lock.unlock();
+    decisionsOut_ = &made;
+    try {
+      if (stream_) stream_->Push(samples.data(), static_cast<int>(samples.size()));
+    } catch (...) {
+      // Out of memory: these samples give no notes.
+    }
+    decisionsOut_ = nullptr;
+    lock.lock();
+    if (generation == generation_) {
+      decisions_.insert(decisions_.end(), made.begin(), made.end());
+      heard_ += static_cast<long long>(samples.size());
+    }
+    samples.clear();
+    busy_ = false;
+    idle_.notify_all();
+  }
+}
+
+void TRealTimeNetwork::WaitIdle() {
+  std::unique_lock lock(mutex_);
+  idle_.wait(lock, [this] { return queue_.empty() && !busy_; });
+}
+
+void TRealTimeNetwork::Process(const short* data, unsigned bytes) {
+  const unsigned count = bytes / 2;
+  for (unsigned i = 0; i < count; ++i) {
+    local_.push_back(static_cast<float>(data[i]) / 32768.0f);
+    ++captured_;
+    if (++inFrame_ == kFrame) EndFrame();
+  }
+}
+
+void TRealTimeNetwork::EndFrame() {
+  inFrame_ = 0;
+  {
+    std::lock_guard lock(mutex_);
+    queue_.insert(queue_.end(), local_.begin(), local_.end());
+    for (const TPending& p : decisions_) waiting_.push_back(p);
+    decisions_.clear();
+  }
+  queued_ += static_cast<long long>(local_.size());
+  local_.clear();
+  wake_.notify_one();
+
+  // Each band changes at most once a frame: an off and an on of one key switch in two frames.
+  const long long frameStart = captured_ - kFrame;
+  bool* sounding = MutableSounding();
+  float* levels = MutableLevels();
+  std::vector<uint8_t>& changed = changed_;
+  std::fill(changed.begin(), changed.end(), uint8_t{0});
+  while (!waiting_.empty()) {
+    const TPending p = waiting_.front();
+    if (p.band < 0 || p.band >= BandCount()) {
+      waiting_.pop_front();
+      continue;
+    }
+    if (changed[static_cast<size_t>(p.band)]) break;
+    if (p.on && sounding[p.band]) {
+      // A note on a sounding key: the old one ends first.
+      sounding[p.band] = false;
+      MutableReleaseLags()[p.band] = std::max(0LL, frameStart - p.sample);
+      changed[static_cast<size_t>(p.band)] = 1;
+      continue;
+    }
+    waiting_.pop_front();
+    changed[static_cast<size_t>(p.band)] = 1;
+    sounding[p.band] = p.on;
+    if (p.on) {
+      levels[p.band] = p.level;
+      MutableOnsetLags()[p.band] = std::max(0LL, frameStart - p.sample);
+      ++decided_;
+    } else {
+      MutableReleaseLags()[p.band] = std::max(0LL, frameStart - p.sample);
+    }
+  }
+  NotifyHandler();
+}

@@ -1,0 +1,54 @@
+// Notes decided from the note network's frames as they come, each once and never taken back: the note making
+// of a whole signal (TNetworkNoteMaker, refined or the package's) run again and again over the last few
+// seconds of frames, every note decided as soon as `decideFrames` frames after its onset are in, and ended
+// once its key can no longer go on (ten frames below the frame threshold, or the refined end) or the note
+// making no longer finds it.
+//
+// What differs from the notes of the whole signal: the onsets are scaled by the largest onset and rise of
+// the context (`contextFrames`), not of the whole signal, and a note is decided from what followed it within
+// `decideFrames`. bench/realtime measures how far that moves the notes.
+#pragma once
+
+#include <vector>
+
+#include "recognition/network/NetworkNotes.h"
+
+class TLiveNetworkNotes {
+public:
+  struct TEvent {
+    bool on = false;
+    int key = 0;        // 0..87, MIDI 21 + key
+    int frame = 0;      // the note's first frame (on) or the frame after its last (off)
+    double amplitude = 0;
+  };
+
+  // decideFrames: at least minNoteFrames + 1 (a shorter note could not be told from one to be dropped).
+  TLiveNetworkNotes(const TNetworkNoteSettings& settings, int decideFrames, int contextFrames);
+
+  // Frames first .. first + count - 1, after those pushed before; the events decided are appended, in
+  // order of decision (an off before an on of the same key).
+  void Push(int first, int count, const float* note, const float* onset, std::vector<TEvent>& events);
+  // The signal has ended: every note still to decide is decided and every note ends.
+  void Finish(std::vector<TEvent>& events);
+
+  int DecideFrames() const { return decideFrames_; }
+  int FramesIn() const { return frames_; }
+
+private:
+  struct TActive {
+    bool on = false;
+    int start = 0, end = 0;
+    bool seen = false;
+  };
+  void Pass(int limit, bool final, std::vector<TEvent>& events);
+
+  TNetworkNoteSettings settings_;
+  int decideFrames_;
+  int contextFrames_;
+  int frames_ = 0;       // frames pushed
+  int decidedTo_ = 0;    // notes starting before it have been decided
+  int lastPass_ = 0;
+  int historyFirst_ = 0; // the frame of note_[0]
+  std::vector<float> note_, onset_;
+  TActive active_[kNetworkNoteKeys];
+};
