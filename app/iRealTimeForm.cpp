@@ -10,6 +10,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
+#include <QLocale>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QShowEvent>
@@ -36,7 +37,11 @@
 #include "platform/forms/Guard.h"
 #include "platform/forms/MessageBox.h"
 #include "platform/mm/MmSystem.h"
+#include "core/LiveNetworkSettings.h"
+#include "recognition/NetworkAnalysis.h"
+#include "recognition/RealTimeChoices.h"
 #include "recognition/TNoteRecorder.h"
+#include "recognition/TRealTimeNetwork.h"
 #include "recognition/TRealTimeCorr1.h"
 #include "recognition/TRealTimeKV107.h"
 #include "recognition/TRealTimeRthm1.h"
@@ -63,6 +68,7 @@ void TRealTimeState::Load(TBaseStream& s) {
 int FindAlgorithmName(const std::string& name) {
   for (int i = 0; i < 4; ++i)
     if (name == kRealTimeAlgorithmNames[i]) return i;
+  if (name == kRealTimeNetworkName) return kRealTimeNetworkChoice;
   return 0;
 }
 
@@ -154,10 +160,16 @@ TFormRealTime::TFormRealTime(QWidget* parent)
   AlgorithmListBox = new QListWidget(this);
   AlgorithmListBox->setObjectName("AlgorithmListBox");
   for (const char* name : kRealTimeAlgorithmNames) AlgorithmListBox->addItem(Q(name));
+  AlgorithmListBox->addItem(Q(kRealTimeNetworkName));
   AlgorithmListBox->setMinimumWidth(AlgorithmListBox->sizeHintForColumn(0) + 12);
-  AlgorithmListBox->setMaximumHeight(AlgorithmListBox->sizeHintForRow(0) * 4 + 8);
+  AlgorithmListBox->setMaximumHeight(AlgorithmListBox->sizeHintForRow(0) * kRealTimeChoices + 8);
   LabelAlgorithm->setBuddy(AlgorithmListBox);
   left->addWidget(AlgorithmListBox);
+  LabelBehind = new QLabel(this);
+  LabelBehind->setObjectName("LabelBehind");
+  LabelBehind->setStyleSheet("color: #b00000");
+  LabelBehind->hide();
+  left->addWidget(LabelBehind);
   left->addStretch(1);
   body->addLayout(left, 1);
 
@@ -171,7 +183,16 @@ TFormRealTime::TFormRealTime(QWidget* parent)
     GBPanel1 = GatePanel(GateGroup, Tr("app", "Полифония"), TrackBarRelGate1, "TrackBarRelGate1", 240, 24, 24);
     GBPanel2 = GatePanel(GateGroup, Tr("app", "Фильтр гармоник"), TrackBarRelGate2, "TrackBarRelGate2", 240, 24, 24);
     GBPanel3 = GatePanel(GateGroup, Tr("app", "Мин. атака"), TrackBarMinAttack, "TrackBarMinAttack", 200, 1, 20);
-    for (QWidget* panel : {GBPanel0, GBPanel1, GBPanel2, GBPanel3}) stack->addWidget(panel);
+    // The network's delay: from the top, 0.25 s to 1.5 s in hundredths, the seconds written under the bar.
+    GBPanel4 = GatePanel(GateGroup, Tr("app", "Задержка"), TrackBarDelay, "TrackBarDelay",
+                         static_cast<int>(kLiveNetworkMaxDelayMs - kLiveNetworkMinDelayMs) / 10, 25, 25);
+    GBPanel4->setToolTip(Q(Tr("app", "Через сколько после начала ноты нейросеть решает о ней: дольше - точнее")));
+    TrackBarDelay->setTracking(false);  // the input starts again for a new delay: once, at the release
+    LabelDelay = new QLabel(GBPanel4);
+    LabelDelay->setObjectName("LabelDelay");
+    LabelDelay->setAlignment(Qt::AlignHCenter);
+    GBPanel4->layout()->addWidget(LabelDelay);
+    for (QWidget* panel : {GBPanel0, GBPanel1, GBPanel2, GBPanel3, GBPanel4}) stack->addWidget(panel);
     stack->setCurrentWidget(GBPanel1);
   }
   body->addWidget(GateGroup);
@@ -245,6 +266,8 @@ TFormRealTime::TFormRealTime(QWidget* parent)
   guard(TrackBarRelGate2, &QSlider::valueChanged, &TFormRealTime::TrackBarRelGate2Change);
   guard(TrackBar1, &QSlider::valueChanged, &TFormRealTime::TrackBarRelGate2Change);
   guard(TrackBarMinAttack, &QSlider::valueChanged, &TFormRealTime::TrackBarMinAttackChange);
+  guard(TrackBarDelay, &QSlider::valueChanged, &TFormRealTime::TrackBarDelayChange);
+  connect(TrackBarDelay, &QSlider::sliderMoved, this, [this](int position) { ShowDelay(position); });
   guard(DoneBtn, &QPushButton::clicked, &TFormRealTime::DoneBtnClick);
   guard(Timer1, &QTimer::timeout, &TFormRealTime::Timer1Timer);
   connect(CancelBtn, &QPushButton::clicked, this, [this] { reject(); });
@@ -298,6 +321,7 @@ void TFormRealTime::ApplyState(const TRealTimeState& state) {
   TrackBarRelGate1->setValue(static_cast<int>(state.RelGate1));
   TrackBarRelGate2->setValue(static_cast<int>(state.RelGate2));
   TrackBarMinAttack->setValue(static_cast<int>(state.MinAttack));
+  TrackBarDelay->setValue(static_cast<int>(GetLiveNetworkSettings()->delayMs - kLiveNetworkMinDelayMs) / 10);
   updating_ = false;
   ComboBoxAlgorithmChange();
   TrackBarAbsGateChange();
@@ -311,6 +335,21 @@ void TFormRealTime::CollectState(TRealTimeState& state) {
   state.RelGate1 = static_cast<uint32_t>(TrackBarRelGate1->value());
   state.RelGate2 = static_cast<uint32_t>(TrackBarRelGate2->value());
   state.MinAttack = static_cast<uint32_t>(TrackBarMinAttack->value());
+  GetLiveNetworkSettings()->delayMs = static_cast<uint32_t>(DelayMs());
+}
+
+int TFormRealTime::DelayMs() const { return TrackBarDelay->value() * 10 + static_cast<int>(kLiveNetworkMinDelayMs); }
+
+void TFormRealTime::ShowDelay(int position) {
+  const double seconds = (position * 10 + static_cast<int>(kLiveNetworkMinDelayMs)) / 1000.0;
+  LabelDelay->setText(QString::fromStdString(platform::Fill(Tr("app", "%1 с"), {QLocale().toString(seconds, 'f', 2).toStdString()})));
+}
+
+void TFormRealTime::TrackBarDelayChange() {
+  ShowDelay(TrackBarDelay->value());
+  if (updating_) return;
+  engine_->SetNetworkDelay(DelayMs());
+  UpdateButtons();
 }
 
 void TFormRealTime::ComboBoxAlgorithmChange() {
@@ -350,6 +389,14 @@ void TFormRealTime::ComboBoxAlgorithmChange() {
         TrackBarMinAttackChange();
       }
       stack->setCurrentWidget(GBPanel3);
+      break;
+    case kRealTimeNetworkChoice:
+      engine_->SetNetworkNoteSettings(NetworkNoteSettingsOf(*GetAlgData()));
+      engine_->SetNetworkDelay(DelayMs());
+      // A model that does not load is said over the dialog (its message names the file and the remedy).
+      if (!SetUpRealTimeChoice(*engine_, index) && isVisible())
+        forms::ShowMessageBox(engine_->ErrorText(), kRealTimeBoxCaption.Shown(), forms::mbOK, forms::TMsgDlgType::mtError);
+      stack->setCurrentWidget(GBPanel4);
       break;
     default:
       engine_->SetAlgorithm(raNone);
@@ -423,6 +470,12 @@ void TFormRealTime::FormClose() {
 void TFormRealTime::Timer1Timer() {
   if (engine_->Recorder().Recording()) ShowRecordingTime();
   LeftPBar->setValue(LevelBarPosition(engine_->WaveRecorder().Meter().GetLevel(0)));
+  // The network says when it falls behind the input by more than a quarter of a second.
+  const auto* network = dynamic_cast<const TRealTimeNetwork*>(engine_->Detector());
+  const double behind = network && engine_->InputRunning() ? network->Behind() : 0.0;
+  if (behind > 0.25)
+    LabelBehind->setText(QString::fromStdString(platform::Fill(kRealTimeBehindText.Shown(), {QLocale().toString(behind, 'f', 1).toStdString()})));
+  LabelBehind->setVisible(behind > 0.25);
 }
 
 void TFormRealTime::ShowRecordingTime() {
@@ -481,8 +534,7 @@ void TFormRealTime::StartRecording(bool autoStart) {
   recorder.SampleClock = 0;
   const int index = SelectedAlgorithm();
   const int minDuration = GetAlgData()->Value(apMinDuration);
-  engine_->SetMinNoteLength(index == 3 ? 0 : minDuration);
-  engine_->SetMinGap(index == 1 || index == 3 ? 0 : minDuration);
+  SetRealTimeRecordingLimits(*engine_, index, minDuration);
   recorder.StartRecording(autoStart);
 }
 

@@ -36,6 +36,10 @@ inline constexpr platform::TText kNoNotesRecognisedText =
     RZ_TEXT("app", "Ни одной ноты не распознано. Проверьте уровень сигнала и порог шума или выберите другой алгоритм.");
 // The four algorithms, in list order.
 extern const platform::TText kRealTimeAlgorithmNames[4];
+// The note network, after them in the list (this program's addition), its delay's caption and the words
+// of a network that falls behind the input.
+inline constexpr platform::TText kRealTimeNetworkName = RZ_TEXT("app", "Полифонический - Нейросеть");
+inline constexpr platform::TText kRealTimeBehindText = RZ_TEXT("app", "Нейросеть отстаёт на %1 с");
 
 class TRealTimeState : public TSerial {
 public:
@@ -51,7 +55,7 @@ public:
   void Save(TBaseStream& stream) override;
 };
 
-// The index of the name among the four (exact comparison), 0 when it is none of them.
+// The index of the name among the four and the network's (exact comparison), 0 when it is none of them.
 int FindAlgorithmName(const std::string& name);
 
 class TFormRealTime : public TRecordingDialog {
@@ -71,6 +75,9 @@ public:
   void TrackBarRelGate1Change();
   void TrackBarRelGate2Change();
   void TrackBarMinAttackChange();
+  void TrackBarDelayChange();
+  // The network's delay the bar shows, in ms.
+  int DelayMs() const;
   void Timer1Timer();
   void ShowRecordingTime();
   void CheckBoxWaveInClick();
@@ -109,6 +116,10 @@ public:
   QWidget* GBPanel1;
   QWidget* GBPanel2;
   QWidget* GBPanel3;
+  QWidget* GBPanel4;      // the network's delay
+  QSlider* TrackBarDelay;
+  QLabel* LabelDelay;
+  QLabel* LabelBehind;    // shown while the network falls behind the input
   QSlider* TrackBar1;
   QSlider* TrackBarRelGate1;
   QSlider* TrackBarRelGate2;
@@ -129,6 +140,7 @@ private:
   // The last recording holds notes that a MIDI window can show (at least its shortest length).
   bool RecordedSomething() const;
   int SelectedAlgorithm() const;
+  void ShowDelay(int position);
 
   std::unique_ptr<TRealTimeZuziExt> engine_;
   TPtr<TNotes> notes_;

@@ -3,6 +3,7 @@
 #include <exception>
 #include <stdexcept>
 
+#include "core/LiveNetworkSettings.h"
 #include "core/TMemStream.h"
 #include "core/halgdat.h"
 #include "core/wGenData.h"
@@ -78,6 +79,19 @@ bool LoadStoredSettings(TZuziReg& reg) {
       if (!bendsRead) GetAlgData()->Item(apNetBends).Bind(apNetBends);
     }
 
+    if (stored.IntSave) {
+      // The real-time dialog's network delay goes with the plugin states; stores before it have none.
+      bool liveRead = false;
+      try {
+        std::vector<char> liveBytes;
+        TLiveNetworkSettings live;
+        liveRead = reg.ReadBlob(kLiveNetworkValueName, liveBytes) && Decode(live, liveBytes);
+        if (liveRead) *GetLiveNetworkSettings() = live;
+      } catch (const platform::ERegistryException&) {
+      }
+      if (!liveRead) *GetLiveNetworkSettings() = TLiveNetworkSettings();
+    }
+
     wGenData& options = *GetGenData();
     if (stored.IntSave) options = stored;
     options.IntSave = stored.IntSave;
@@ -130,6 +144,13 @@ void SaveStoredSettings(TZuziReg& reg, TAllPluginDataIface* plugins) {
     try {
       plugins->SaveAllToRegistry();
     } catch (...) {
+      keep();
+    }
+  }
+  if (options.IntSave) {
+    try {
+      reg.WriteBlob(kLiveNetworkValueName, SaveToBytes(*GetLiveNetworkSettings()));
+    } catch (const platform::ERegistryException&) {
       keep();
     }
   }

@@ -26,7 +26,10 @@ inline constexpr const char* kNetworkBendsValueName = "Network Bends";
 // defaults, and the caller treats the run as a first run (no plugin states are loaded).
 bool LoadStoredSettings(TZuziReg& reg);
 
-// Exit: "Settings", "Network Settings" and "Beat Settings" when RecSave is set, the plugin states when IntSave is set (plugins may be null), then
+// With IntSave, also "Live Network" (LiveNetworkSettings.h; its default when missing or damaged).
+//
+// Exit: "Settings", "Network Settings" and "Beat Settings" when RecSave is set, the plugin states and "Live
+// Network" when IntSave is set (plugins may be null), then
 // "Options" (the whole record with IntSave, otherwise defaults carrying IntSave and RecSave). Every value
 // that can be written is written, each with its size in the same save; a false result of the store is
 // ignored, and the first failure (a registry exception or the plugin states' error) is raised at the end.

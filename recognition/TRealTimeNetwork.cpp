@@ -39,8 +39,12 @@ TRealTimeNetwork::~TRealTimeNetwork() {
   thread_.join();
 }
 
+// Measured on rendered piano (bench/realtime/live_network.py's tuning half): a note decided 14 frames after
+// its onset agreed with the whole signal's notes almost always, 10 or fewer much less; and the front end
+// needs some 17 frames of look-ahead before its notes come near a window run's. Shorter delays give up
+// the decision's frames first, down to the shortest note's.
 int TRealTimeNetwork::DecideFramesFor(int delayMs) {
-  return std::clamp(DelayFrames(delayMs) / 4, 8, 24);
+  return std::clamp(DelayFrames(delayMs) - kFixedFrames - 17, 6, 14);
 }
 
 long long TRealTimeNetwork::LookaheadFor(int delayMs) {
@@ -66,7 +70,9 @@ void TRealTimeNetwork::Rebuild() {
                                                notes_->Push(first, count, note, onset, events);
                                                if (decisionsOut_)
                                                  for (const auto& e : events)
-                                                   decisionsOut_->push_back({e.on, e.key, static_cast<long long>(e.frame) * kNetworkFrameHop,
+                                                   // An end is the last sample of the note's last frame, so that a
+                                                   // note of the key that begins there is apart from it.
+                                                   decisionsOut_->push_back({e.on, e.key, static_cast<long long>(e.frame) * kNetworkFrameHop - (e.on ? 0 : 1),
                                                                        static_cast<float>(e.amplitude)});
                                              });
 }

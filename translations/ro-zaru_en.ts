@@ -1754,6 +1754,26 @@ The program %2 could not be started.</translation>
         <source>Вибрато, глиссандо и подтяжки нот пишутся в MIDI как изменения высоты тона</source>
         <translation>Vibrato, slides and bent notes are written to the MIDI file as pitch bends</translation>
     </message>
+    <message>
+        <source>Задержка</source>
+        <translation>Delay</translation>
+    </message>
+    <message>
+        <source>Через сколько после начала ноты нейросеть решает о ней: дольше - точнее</source>
+        <translation>How long after a note begins the network decides on it: longer is more accurate</translation>
+    </message>
+    <message>
+        <source>%1 с</source>
+        <translation>%1 s</translation>
+    </message>
+    <message>
+        <source>Полифонический - Нейросеть</source>
+        <translation>Polyphonic - Network</translation>
+    </message>
+    <message>
+        <source>Нейросеть отстаёт на %1 с</source>
+        <translation>The network is %1 s behind</translation>
+    </message>
 </context>
 <context>
     <name>app/options</name>
@@ -3600,6 +3620,41 @@ Writes the frames of the GIF file IN as PNG files (a single frame, or frame N co
     <message>
         <source>Кадров в файле %1, и они пишутся в отдельные файлы рядом с этим именем, а это не обычный файл: выберите один кадр ключом --frame N.</source>
         <translation>The file has %1 frames, and they are written to separate files beside this name, which is not a regular file: choose one frame with --frame N.</translation>
+    </message>
+</context>
+<context>
+    <name>rz-live</name>
+    <message>
+        <source>Использование: rz-live ВХОД.wav ВЫХОД.mid [--method N] [--delay S]
+  ВХОД играется источником «Virtual WAV Source» в реальном времени в модуль распознавания
+  в реальном времени; запись сохраняется в ВЫХОД.mid, каждая нота выводится с её началом и
+  временем, когда ушло её включение (в секундах от начала ввода)
+  --method N  алгоритм: 1 Полифонический - Сенсоры, 2 Одноголосье - Корреляторы,
+              3 Одноголосье - Сенсоры, 4 Детектирование ударов, 5 Нейросеть (по умолчанию)
+  --delay S   задержка нейросети в секундах, от 0.25 до 1.5 (по умолчанию 1)</source>
+        <translation>Usage: rz-live IN.wav OUT.mid [--method N] [--delay S]
+  IN is played by the "Virtual WAV Source" at real-time pace into the real-time recognition;
+  the recording is saved to OUT.mid, and every note is printed with its onset and the time
+  its note-on went out (in seconds from the start of the input)
+  --method N  algorithm: 1 Polyphonic - Sensors, 2 Monophonic - Correlators,
+              3 Monophonic - Sensors, 4 Beat detection, 5 Network (the default)
+  --delay S   the network's delay in seconds, 0.25 to 1.5 (1 by default)</translation>
+    </message>
+    <message>
+        <source>Нейросеть отстаёт от ввода на %1 с</source>
+        <translation>The network is %1 s behind the input</translation>
+    </message>
+    <message>
+        <source>Нейросеть догнала ввод</source>
+        <translation>The network has caught up with the input</translation>
+    </message>
+    <message>
+        <source>  начало  включение  задержка  нота</source>
+        <translation>  onset   note-on    delay    key</translation>
+    </message>
+    <message>
+        <source>Нот: %1 из %2 с ввода; задержка включения: медиана %3 с, у 95 процентов до %4 с, наибольшая %5 с; процессор: %6 одного ядра; наибольшее отставание %7 с; потеряно ввода %8 мс</source>
+        <translation>%1 notes from %2 s of input; note-on delay: median %3 s, 95 per cent within %4 s, longest %5 s; processor: %6 of one core; longest lag %7 s; input lost %8 ms</translation>
     </message>
 </context>
 <context>

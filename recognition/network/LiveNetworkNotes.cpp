@@ -90,8 +90,10 @@ void TLiveNetworkNotes::Pass(int limit, bool final, std::vector<TEvent>& events)
     }
     events.push_back({true, n.key, start, n.amplitude});
     a = {true, start, end, true};
+    decided_.push_back({n.key, start});
   }
   decidedTo_ = std::max(decidedTo_, limit);
+  std::erase_if(decided_, [&](const std::pair<int, int>& d) { return d.second < from - kEndedFrames; });
 
   for (int key = 0; key < kNetworkNoteKeys; ++key) {
     TActive& a = active_[key];

@@ -1,6 +1,7 @@
 // Notes decided from the note network's frames as they come, each once and never taken back: the note making
 // of a whole signal (TNetworkNoteMaker, refined or the package's) run again and again over the last few
-// seconds of frames, every note decided as soon as `decideFrames` frames after its onset are in, and ended
+// seconds of frames, every note decided as soon as `decideFrames` frames after its onset are in (or later,
+// when only later frames bring it out: its note-on is then late, its start still its own), and ended
 // once its key can no longer go on (ten frames below the frame threshold, or the refined end) or the note
 // making no longer finds it.
 //
@@ -9,6 +10,7 @@
 // `decideFrames`. bench/realtime measures how far that moves the notes.
 #pragma once
 
+#include <utility>
 #include <vector>
 
 #include "recognition/network/NetworkNotes.h"
@@ -51,4 +53,5 @@ private:
   int historyFirst_ = 0; // the frame of note_[0]
   std::vector<float> note_, onset_;
   TActive active_[kNetworkNoteKeys];
+  std::vector<std::pair<int, int>> decided_;  // key and start of the notes decided within the context
 };

@@ -20,6 +20,9 @@ namespace {
 // Frames made before the signal's first (from silence), as a window run's first window begins 15 frames
 // early, so that frame 0's layers see what they see there.
 constexpr int kStreamLeadFrames = 15;
+// A frame's decibels are scaled by the lowest and highest of this many frames up to it (4 s: two
+// windows' worth, which on rendered piano gave notes a little closer to a window run's than one window).
+constexpr int kNormaliserFrames = 344;
 // The window's rows move up by this many when its last row is taken.
 constexpr int kStreamShiftRows = 128;
 static_assert(kStreamShiftRows + nk::kRowMargin + 2 * TNetworkStream::kLayerFrames < nk::kFrames);
@@ -57,8 +60,8 @@ struct TNetworkStream::TState {
   int spectra = -kStreamLeadFrames;  // frames whose spectrum row is made: < spectra
   int contour1 = -kStreamLeadFrames, contour = -kStreamLeadFrames, noteFeatures = -kStreamLeadFrames, notes = -kStreamLeadFrames,
       onsetFeatures = -kStreamLeadFrames, outputs = -kStreamLeadFrames;
-  // Every frame's lowest and highest decibels, for the last 172 frames.
-  std::vector<float> lowest = std::vector<float>(nk::kFrames), highest = std::vector<float>(nk::kFrames);
+  // Every frame's lowest and highest decibels, for the last kNormaliserFrames frames.
+  std::vector<float> lowest = std::vector<float>(kNormaliserFrames), highest = std::vector<float>(kNormaliserFrames);
   std::vector<float> note, onset, contourOut;
 
   TState(const TNetworkModel& model, long long ahead, bool c, TNetworkStreamSink s)
@@ -145,19 +148,19 @@ struct TNetworkStream::TState {
     }
   }
 
-  // Scales frame k's decibels by the lowest and highest of the frames k - 171 .. k made so far.
+  // Scales frame k's decibels by the lowest and highest of the frames k - 343 .. k made so far.
   void Normalise(int k, float* row) {
     float lo = row[0], hi = row[0];
     for (int b = 1; b < nk::kBins; ++b) {
       lo = std::min(lo, row[b]);
       hi = std::max(hi, row[b]);
     }
-    const int slot = (k + kStreamLeadFrames) % nk::kFrames;
+    const int slot = (k + kStreamLeadFrames) % kNormaliserFrames;
     lowest[size_t(slot)] = lo;
     highest[size_t(slot)] = hi;
-    const int span = std::min(k + kStreamLeadFrames + 1, nk::kFrames);
+    const int span = std::min(k + kStreamLeadFrames + 1, kNormaliserFrames);
     for (int i = 1; i < span; ++i) {
-      const int j = (k - i + kStreamLeadFrames) % nk::kFrames;
+      const int j = (k - i + kStreamLeadFrames) % kNormaliserFrames;
       lo = std::min(lo, lowest[size_t(j)]);
       hi = std::max(hi, highest[size_t(j)]);
     }

@@ -17,17 +17,23 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <functional>
+#include <sstream>
 #include <thread>
 
 #include "app/iChildM.h"
 #include "app/iChildW.h"
 #include "app/iGenOptions.h"
 #include "app/iRealTimeForm.h"
+#include "core/LiveNetworkSettings.h"
+#include "recognition/NetworkAnalysis.h"
+#include "recognition/TRealTimeNetwork.h"
 #include "app/iRecordWave.h"
 #include "app/iSettings.h"
 #include "app/iequaliz.h"
@@ -647,6 +653,10 @@ protected:
   }
   // Clicks a button whose command waits for the capture thread.
   void ClickWaiting(QAbstractButton* button, TFormRealTime* d) {
+    DoWaiting([button] { button->click(); }, d);
+  }
+  // Does what a user does (a click, a choice) while the capture thread is driven for its commands.
+  void DoWaiting(const std::function<void()>& act, TFormRealTime* d) {
     std::atomic<bool> done{false};
     std::thread helper([&] {
       while (!done) {
@@ -654,7 +664,7 @@ protected:
         else std::this_thread::sleep_for(std::chrono::microseconds(50));
       }
     });
-    button->click();
+    act();
     done = true;
     helper.join();
   }
@@ -735,6 +745,95 @@ TEST_F(RealTimeDialogTest, ATuneFromTheWaveSourceBecomesTheMidiDocumentRealTime)
     const int band = notes[i].first - 24;  // band 45 is A4
     const double expectedMs = base + slope * (top - band);
     EXPECT_NEAR((late[i].second - notes[i].second) * 1000.0 / 240, expectedMs, 12) << "note " << i;
+  }
+}
+
+// The note network as the user picks it: a rendered piano piece from the WAV source comes out as notes on
+// the MIDI output about the chosen delay after each began, and the recording holds them at the times they
+// were played.
+TEST_F(RealTimeDialogTest, APianoPieceThroughTheNetworkComesOutLiveAndInTheRecordingAtItsTimes) {
+  if (!NetworkModelProblem().empty()) GTEST_SKIP() << NetworkModelProblem();
+  const std::string mid = dir / "piece.mid", wav = dir / "piece.wav";
+  const rztest::RunResult made = rztest::Run("/usr/bin/python3 " + ShellQuote(rztest::SourcePath("tests/app/make_piano_piece.py")) +
+                                             " " + ShellQuote(mid) + " " + ShellQuote(wav) + " 2>&1");
+  ASSERT_EQ(made.status, 0) << made.output;
+  std::vector<std::pair<double, int>> played;  // onset s, key
+  {
+    std::istringstream lines(made.output);
+    double t = 0;
+    int key = 0;
+    while (lines >> t >> key) played.push_back({t, key});
+  }
+  ASSERT_EQ(played.size(), 7u) << made.output;
+  UseVirtualDevices(wav);
+  GetGenData()->WaveInDevice = platform::kVirtualWavSource;
+  GetGenData()->MidiOutDevice = platform::kVirtualMidiLog1;
+  GetGenData()->AskMIDI = false;
+  GetAlgData()->items[apSingleTrack].SetValue(1);
+  GetRealTimePlugin()->StateRecord() = TRealTimeState();
+  *GetLiveNetworkSettings() = TLiveNetworkSettings();
+  StartMain();
+  platform::ScopedClock scoped(clock);
+  platform::ClearVirtualMidiLog();
+  uint64_t startMs = 0;
+  ASSERT_TRUE(WithModal<TFormRealTime>([&] { main->doStartRealtime->trigger(); }, [&](TFormRealTime* d) {
+    ASSERT_EQ(d->AlgorithmListBox->count(), 5);
+    EXPECT_EQ(d->AlgorithmListBox->item(4)->text().toStdString(), std::string(kRealTimeNetworkName.Shown()));
+    DoWaiting([d] { d->AlgorithmListBox->setCurrentRow(4); }, d);
+    EXPECT_TRUE(d->GBPanel4->isVisible());
+    EXPECT_FALSE(d->GBPanel1->isVisible());
+    EXPECT_EQ(d->DelayMs(), 1000);
+    auto* network = dynamic_cast<TRealTimeNetwork*>(d->Engine().Detector());
+    ASSERT_NE(network, nullptr) << d->Engine().ErrorText();
+    EXPECT_TRUE(d->CheckBoxWaveIn->isChecked());
+    // The input started again for the network; the piece's first sample comes with the next buffer.
+    startMs = platform::CurrentClock().NowMs();
+    ClickWaiting(d->RecordBtn, d);
+    // The piece, the delay and a little more, the network given the time it needs between the buffers.
+    for (int step = 0; step < 45; ++step) {
+      Drive(100, d);
+      ASSERT_TRUE(WaitUntil([&] { return network->Behind() == 0.0; }));
+    }
+    d->Timer1Timer();
+    EXPECT_FALSE(d->LabelBehind->isVisible());
+    ClickWaiting(d->DoneBtn, d);
+  }));
+  Pump();
+  TMIDIChild* window = nullptr;
+  for (TMDIChild* w : main->DocumentWindows())
+    if (auto* midi = dynamic_cast<TMIDIChild*>(w)) window = midi;
+  ASSERT_NE(window, nullptr);
+  const std::string path = dir / "live.mid";
+  choices.push_back(path);
+  ASSERT_TRUE(window->SaveAs());
+  const std::vector<std::pair<int, int>> recorded = ReadMidiNotes(path);  // key, tick at 240 a second
+  window->MarkCloseConfirmed();
+  window->Close();
+  Pump();
+
+  // Every note played is in the recording at its time (the recording began with the piece's first
+  // buffer) and went out on the MIDI output about a second after it began. The stream scales its first
+  // notes by what it has heard so far, and hears an octave above the first two as well (a window run,
+  // which scales them by the chord after them too, does not): no more than those.
+  std::vector<std::pair<double, int>> sent;
+  for (const platform::MidiLogEntry& e : platform::VirtualMidiLog())
+    if (e.kind == platform::MidiLogEntry::Message && (e.message & 0xF0) == 0x90 && ((e.message >> 16) & 0x7F) != 0)
+      sent.push_back({(double(e.timeMs) - double(startMs)) / 1000.0, int((e.message >> 8) & 0x7F)});
+  std::string heard;
+  for (const auto& [key, tick] : recorded) heard += std::to_string(key) + "@" + std::to_string(tick / 240.0) + " ";
+  EXPECT_GE(recorded.size(), played.size()) << heard;
+  EXPECT_LE(recorded.size(), played.size() + 2) << heard;
+  EXPECT_EQ(sent.size(), recorded.size());
+  const double firstRecorded = recorded.empty() ? 0 : recorded.front().second / 240.0;
+  for (const auto& [onset, key] : played) {
+    const bool inRecording = std::ranges::any_of(recorded, [&](const std::pair<int, int>& r) {
+      return r.first == key && std::abs(r.second / 240.0 - firstRecorded - (onset - played.front().first)) < 0.05;
+    });
+    EXPECT_TRUE(inRecording) << "key " << key << " at " << onset;
+    const bool out = std::ranges::any_of(sent, [&](const std::pair<double, int>& s) {
+      return s.second == key && s.first - onset > 0.8 && s.first - onset < 1.15;
+    });
+    EXPECT_TRUE(out) << "key " << key << " at " << onset;
   }
 }
 

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include "core/StoredSettings.h"
+#include "core/LiveNetworkSettings.h"
 #include "core/TMemStream.h"
 #include "core/halgdat.h"
 #include "core/wGenData.h"
@@ -358,4 +359,37 @@ TEST_F(StoredSettingsTest, TheNetworksPitchBendsTravelApartAndFallBackToOn) {
   GetAlgData()->Item(apNetBends).SetValue(0);
   EXPECT_TRUE(LoadStoredSettings(store_.Reg()));
   EXPECT_EQ(GetAlgData()->Value(apNetBends), 1);
+}
+
+// The real-time dialog's network delay travels in "Live Network" ("hlivnet") with the plugin states; a
+// damaged, out-of-range or missing value gives the default of a second.
+TEST_F(StoredSettingsTest, TheLiveNetworksDelayTravelsApartAndFallsBackToASecond) {
+  GetGenData()->IntSave = true;
+  GetLiveNetworkSettings()->delayMs = 500;
+  SaveStoredSettings(store_.Reg(), nullptr);
+  std::vector<char> stored;
+  ASSERT_TRUE(store_.Reg().ReadBlob("Live Network", stored));
+  EXPECT_EQ(stored, (std::vector<char>{'h', 'l', 'i', 'v', 'n', 'e', 't', 0, 0, 0, 0, 0, 0, char(0x01), char(0xF4)}));
+  GetLiveNetworkSettings()->delayMs = 1200;
+  ASSERT_TRUE(LoadStoredSettings(store_.Reg()));
+  EXPECT_EQ(GetLiveNetworkSettings()->delayMs, 500u);
+
+  const std::vector<char> tooLong = {'h', 'l', 'i', 'v', 'n', 'e', 't', 0, 0, 0, 0, 0, 0, char(0x07), char(0xD0)};
+  const std::vector<char> tooShort = {'h', 'l', 'i', 'v', 'n', 'e', 't', 0, 0, 0, 0, 0, 0, 0, char(0xF9)};
+  for (const std::vector<char>& image : {std::vector<char>{'h', 'l'}, tooLong, tooShort}) {
+    ASSERT_TRUE(store_.Reg().WriteBlob("Live Network", image));
+    GetLiveNetworkSettings()->delayMs = 500;
+    EXPECT_TRUE(LoadStoredSettings(store_.Reg()));
+    EXPECT_EQ(GetLiveNetworkSettings()->delayMs, 1000u);
+  }
+  {
+    platform::Registry r(store_.Path());
+    ASSERT_TRUE(r.OpenKey(store_.Reg().KeyPath(), false));
+    EXPECT_TRUE(r.DeleteValue("Live Network"));
+    EXPECT_TRUE(r.DeleteValue("Live Network Size"));
+    r.CloseKey();
+  }
+  GetLiveNetworkSettings()->delayMs = 500;
+  EXPECT_TRUE(LoadStoredSettings(store_.Reg()));
+  EXPECT_EQ(GetLiveNetworkSettings()->delayMs, 1000u);
 }

@@ -155,23 +155,26 @@ TEST_F(NetworkStreamOnModel, LiveNotesAreTheWholeSignalsNotesDecidedOnceEachAndE
     for (const int piece : {1, 3, 50}) {
       TLiveNetworkNotes live(Refined(), decide, 512);
       std::vector<TLiveNetworkNotes::TEvent> events;
-      int pushed = 0;
+      int pushed = 0, ons = 0, late = 0;
       while (pushed < frames) {
         const int n = std::min(piece, frames - pushed);
         const size_t before = events.size();
         live.Push(pushed, n, window.NoteRow(pushed), window.OnsetRow(pushed), events);
         pushed += n;
         for (size_t i = before; i < events.size(); ++i) {
-          // A note is decided no earlier than its frames allow, and no later than a pass after that.
+          // A note is decided no earlier than its frames allow, and most within a pass after that (the
+          // others when later frames bring them out).
           if (events[i].on) {
             EXPECT_LE(events[i].frame + decide, pushed);
-            EXPECT_GE(events[i].frame + decide + 4 + piece, pushed);
+            ++ons;
+            if (events[i].frame + decide + 4 + piece < pushed) ++late;
           } else {
             EXPECT_LE(events[i].frame, pushed);
           }
         }
       }
       live.Finish(events);
+      EXPECT_LE(late * 10, ons) << "decide " << decide << ", pieces of " << piece;
       // Every on has its off, on the same key, after it.
       std::vector<TNetworkNote> notes;
       int open[kNetworkNoteKeys];

@@ -46,6 +46,7 @@ cases=(
   "rz-gif missing.gif out.png|Не удается открыть файл <missing.gif> для чтения.|Cannot open the file “missing.gif” for reading."
   "rz-beats bad.wav|bad.wav: Испорченный аудио-файл.|bad.wav: The audio file is damaged."
   "rz-beats ok.wav|Доли не найдены|No beat found"
+  "rz-live missing.wav out.mid|Не удается открыть файл <missing.wav> для чтения.|Cannot open the file “missing.wav” for reading."
   "rz-transcribe ok.wav out.mid --beats beats.txt|Доли не найдены|No beat found"
   "rz-gif bad.wav out.png|bad.wav: файл кончается раньше, чем его данные GIF|bad.wav: the file ends before its GIF data does"
 )

@@ -22,6 +22,7 @@ cases=(
   "rz-play|--bogus in.mid|"
   "rz-transcribe|in.wav out.mid --bogus|in.wav"
   "rz-beats|--bogus|"
+  "rz-live|in.wav out.mid --bogus|in.wav"
 )
 for c in "${cases[@]}"; do
   IFS='|' read -r tool bogus short <<<"$c"

@@ -1,4 +1,5 @@
 // The general options dialog (each of its pages), the sound-recording and the real-time dialogs.
+#include <QListWidget>
 #include <QToolButton>
 
 #include "app/iGenOptions.h"
@@ -24,6 +25,19 @@ const TShotRegistration kOptionsDevices("options-devices", "the general options 
 
 const TShotRegistration kRealTime("realtime", "the real-time recognition dialog (on the virtual input)",
                                   [](TShotContext& c) { return DrawModal(c, [&] { c.main->StartRealTime(); }); });
+
+// The note network chosen in the list: its delay bar in place of the gates.
+const TShotRegistration kRealTimeNetwork(
+    "realtime-network", "the real-time dialog with the note network chosen", [](TShotContext& c) {
+      return DrawWhileModal([&] { c.main->StartRealTime(); },
+                            [](QWidget* modal) {
+                              auto* dialog = dynamic_cast<TFormRealTime*>(modal);
+                              if (!dialog) return QImage();
+                              dialog->AlgorithmListBox->setCurrentRow(4);
+                              Pump();
+                              return DrawScreen({dialog});
+                            });
+    });
 
 // The equalizer as the dialog's "Экв." shows it: beside the dialog, clear of its buttons.
 const TShotRegistration kRealTimeEqualizer(
