@@ -1,0 +1,133 @@
+// The note network as a live detector (TRealTimeNetwork) in the engine: a rendered piano piece fed as the
+// capture thread feeds it, the notes recorded at the times they were played and switched on a delay after
+// them, and the feeding never held up by the network.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <thread>
+#include <vector>
+
+#include "core/TNotes.h"
+#include "recognition/NetworkAnalysis.h"
+#include "recognition/RealTimeChoices.h"
+#include "recognition/TRealTimeNetwork.h"
+#include "recognition/TRealTimeZuzi.h"
+#include "tests/realtime/RealTimeTestSupport.h"
+#include "tests/support/TestSupport.h"
+
+namespace {
+
+class SilentSpeaker final : public IPcSpeaker {
+public:
+  bool Open() override { return true; }
+  void Tone(uint16_t) override {}
+  void Off() override {}
+};
+
+// The piece's samples (16-bit mono at 22050 Hz, after a 44-byte header) and its notes: onset s, MIDI key.
+struct TPiece {
+  std::vector<short> samples;
+  std::vector<std::pair<double, int>> notes;
+};
+
+TPiece MakePiece(const rztest::TempDir& dir) {
+  TPiece piece;
+  const rztest::RunResult made = rztest::Run("/usr/bin/python3 " + rztest::ShellQuote(rztest::SourcePath("tests/app/make_piano_piece.py")) +
+                                             " " + rztest::ShellQuote(dir / "piece.mid") + " " +
+                                             rztest::ShellQuote(dir / "piece.wav") + " 2>&1");
+  EXPECT_EQ(made.status, 0) << made.output;
+  std::istringstream lines(made.output);
+  double t = 0;
+  int key = 0;
+  while (lines >> t >> key) piece.notes.push_back({t, key});
+  std::ifstream wav(dir / "piece.wav", std::ios::binary);
+  std::vector<char> bytes((std::istreambuf_iterator<char>(wav)), {});
+  if (bytes.size() > 44) {
+    piece.samples.resize((bytes.size() - 44) / 2);
+    std::memcpy(piece.samples.data(), bytes.data() + 44, piece.samples.size() * 2);
+  }
+  return piece;
+}
+
+TEST(RealTimeNetwork, NotesAreRecordedAtTheirOnsetsAndSwitchedOnTheDelayAfter) {
+  if (!NetworkModelProblem().empty()) GTEST_SKIP() << NetworkModelProblem();
+  rztest::TempDir dir;
+  const TPiece piece = MakePiece(dir);
+  ASSERT_EQ(piece.notes.size(), 7u);
+  ASSERT_GT(piece.samples.size(), 3u * 22050);
+  for (const int delayMs : {500, 1000}) {
+    SilentSpeaker speaker;
+    TRealTimeZuziExt engine(22050, 45, &speaker);
+    engine.SetNetworkDelay(delayMs);
+    ASSERT_TRUE(SetUpRealTimeChoice(engine, kRealTimeNetworkChoice)) << engine.ErrorText();
+    auto* network = dynamic_cast<TRealTimeNetwork*>(engine.Detector());
+    ASSERT_NE(network, nullptr);
+    EXPECT_EQ(network->Delay(), delayMs);
+    SetRealTimeRecordingLimits(engine, kRealTimeNetworkChoice, 0);
+    engine.StartWithoutInput();
+    // The feeding thread of the capture: 10 ms buffers, the piece and then silence, never waiting for the
+    // network; the first frame at which each band went on is noted. The recorder's commands are carried
+    // out at its frames, so it feeds (silence) until told to stop.
+    std::vector<std::vector<long long>> switchedOn(88);
+    std::atomic<long long> fed{0};
+    std::atomic<bool> stop{false};
+    std::thread feeder([&] {
+      std::vector<short> buffer(220);
+      std::vector<bool> was(88, false);
+      long long n = 0;
+      while (!stop) {
+        for (short& s : buffer) s = n < static_cast<long long>(piece.samples.size()) ? piece.samples[size_t(n)] : 0, ++n;
+        const auto before = std::chrono::steady_clock::now();
+        network->Process(buffer.data(), static_cast<unsigned>(buffer.size() * 2));
+        // The capture's work is its own: no wait for the network (a generous bound for a loaded machine).
+        EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::milliseconds(50));
+        for (int b = 0; b < 88; ++b)
+          if (network->Sounding()[b] != was[size_t(b)]) {
+            was[size_t(b)] = network->Sounding()[b];
+            if (was[size_t(b)]) switchedOn[size_t(b)].push_back(n);
+          }
+        fed = n;
+        // Every tenth of a second the network is given the time to catch up, as a machine would.
+        if (n % 2205 < 220) network->WaitIdle();
+      }
+    });
+    // The recorder's clock counts from the start of the feeding, and so do the recorded times.
+    engine.Recorder().StartRecording(false);
+    const long long total = static_cast<long long>(piece.samples.size()) + 22050LL * delayMs / 1000 + 11025;
+    while (fed < total) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    engine.Recorder().StopRecording();
+    stop = true;
+    feeder.join();
+    network->WaitIdle();
+    EXPECT_EQ(network->Behind(), 0.0);
+    const long long decided = network->NotesDecided();
+    engine.StopWithoutInput();
+    TNotes notes;
+    engine.MakeNotes(&notes, 1);
+    int found = 0;
+    for (const auto& [onset, key] : piece.notes) {
+      const bool recorded = std::ranges::any_of(notes.notes, [&](const TNote* n) {
+        return ((n->key + 24) & 0xFF) == key && std::abs(n->StartTime() / 22050.0 - onset) < 0.04;
+      });
+      if (!recorded) continue;
+      ++found;
+      // Its band went on the delay after it began.
+      const bool onTime = std::ranges::any_of(switchedOn[size_t(key - 21)], [&](long long at) {
+        return at / 22050.0 - onset > delayMs / 1000.0 - 0.1 && at / 22050.0 - onset < delayMs / 1000.0 + 0.15;
+      });
+      EXPECT_TRUE(onTime) << "key " << key << " at " << onset << ", delay " << delayMs;
+    }
+    // A second's delay hears every note; half a second most.
+    EXPECT_GE(found, delayMs >= 1000 ? 7 : 5) << "delay " << delayMs;
+    EXPECT_GE(decided, found);
+  }
+}
+
+}  // namespace
