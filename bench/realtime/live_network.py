@@ -43,11 +43,12 @@ def midi_notes(path):
     return numpy.array(intervals).reshape(-1, 2), numpy.array(pitches)
 
 
-def onset_f1(reference, estimate):
+def onset_f1(reference, estimate, tolerance=0.05):
     (ri, rp), (ei, ep) = reference, estimate
     if len(ri) == 0 or len(ei) == 0:
         return 0.0
-    return mir_eval.transcription.precision_recall_f1_overlap(ri, rp, ei, ep, offset_ratio=None)[2]
+    return mir_eval.transcription.precision_recall_f1_overlap(ri, rp, ei, ep, offset_ratio=None,
+                                                              onset_tolerance=tolerance)[2]
 
 
 def children_cpu():
@@ -128,7 +129,9 @@ def main():
                 ai.append((float(parts[1]), max(float(parts[2]), float(parts[1]) + 0.01)))
                 ap.append(440.0 * 2 ** ((float(parts[0]) - 69) / 12))
         length = float(subprocess.run(["soxi", "-D", wav], capture_output=True, text=True).stdout)
-        peer[name] = (onset_f1(midi_notes(mid), (numpy.array(ai).reshape(-1, 2), numpy.array(ap))), cpu / length)
+        estimate = (numpy.array(ai).reshape(-1, 2), numpy.array(ap))
+        # aubionotes reports each onset when its detector found it, some 90 ms after it: also at 150 ms.
+        peer[name] = (onset_f1(midi_notes(mid), estimate), onset_f1(midi_notes(mid), estimate, 0.15), cpu / length)
 
     print("\nonset F1: mir_eval, onsets within 50 ms; delay: true onset to note-on, ms (median / p95 / max)")
     print(f"{'load':8} {'half':9} {'delay s':>7} {'F1 truth':>9} {'F1 offline':>10} {'offline F1 truth':>16} "
@@ -167,8 +170,9 @@ def main():
             l.terminate()
     for half in ("tuning", "held-out"):
         names = [n for n, h in pieces if h == half]
-        print(f"aubionotes, {half}: onset F1 against the truth {statistics.mean(peer[n][0] for n in names):.3f}, "
-              f"{100 * statistics.mean(peer[n][1] for n in names):.2f} % of one core (offline, whole file)")
+        print(f"aubionotes, {half}: onset F1 against the truth {statistics.mean(peer[n][0] for n in names):.3f} "
+              f"(onsets within 150 ms: {statistics.mean(peer[n][1] for n in names):.3f}), "
+              f"{100 * statistics.mean(peer[n][2] for n in names):.2f} % of one core (offline, whole file)")
 
 
 if __name__ == "__main__":
