@@ -33,3 +33,11 @@ public:
 private:
   platform::PcSpeaker device_;
 };
+
+// A speaker that opens and makes no sound: for the tools and benchmarks that drive the live road.
+class TSilentPcSpeaker final : public IPcSpeaker {
+public:
+  bool Open() override { return true; }
+  void Tone(uint16_t) override {}
+  void Off() override {}
+};

@@ -146,13 +146,6 @@ private:
   std::vector<bool> previous_;
 };
 
-class SilentSpeaker final : public IPcSpeaker {
-public:
-  bool Open() override { return true; }
-  void Tone(uint16_t) override {}
-  void Off() override {}
-};
-
 // Read by the virtual WAV source's own reader, so that both ends see the same samples.
 std::vector<short> ReadMono16(const std::string& path) {
   platform::WaveFormat format;
@@ -288,7 +281,7 @@ LiveResult RunLive(Mode mode, TRealTimeAlgorithm algorithm, const std::string& w
   platform::SetDeviceSettings(settings);
   platform::ClearVirtualMidiLog();
 
-  SilentSpeaker speaker;
+  TSilentPcSpeaker speaker;
   LiveResult result;
   auto engine = std::make_unique<TRealTimeZuziExt>(kBaseRate, kA4Index, &speaker);
   if (!engine->SetWaveInDeviceByName(platform::kVirtualWavSource) ||

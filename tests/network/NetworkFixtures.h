@@ -3,6 +3,8 @@
 // heard, so that a different sox shows as such and not as a fault of the network.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -35,5 +37,16 @@ uint64_t SamplesHash(const std::vector<int16_t>& samples);
 // The model the build found, or null (with the loader's message) when it was not fetched; a damaged one
 // throws.
 std::shared_ptr<const TNetworkModel> ModelOrNull(std::string& why);
+
+// Tests that need the model: skipped, with the loader's message, where it was not fetched.
+class OnModel : public ::testing::Test {
+protected:
+  void SetUp() override {
+    std::string why;
+    model_ = ModelOrNull(why);
+    if (!model_) GTEST_SKIP() << why;
+  }
+  std::shared_ptr<const TNetworkModel> model_;
+};
 
 }  // namespace networktest

@@ -42,15 +42,7 @@ float Peak(const TNetworkFrames& frames, int key, int from, int to) {
   return peak;
 }
 
-class NetworkRunOnModel : public ::testing::Test {
-protected:
-  void SetUp() override {
-    std::string why;
-    model_ = networktest::ModelOrNull(why);
-    if (!model_) GTEST_SKIP() << why;
-  }
-  std::shared_ptr<const TNetworkModel> model_;
-};
+class NetworkRunOnModel : public networktest::OnModel {};
 
 TEST_F(NetworkRunOnModel, ANoteIsHeardAtTheStartAcrossAWindowsEdgeAndAtTheEnd) {
   constexpr int kMidi = 69, kKey = kMidi - kNetworkLowestMidiNote;

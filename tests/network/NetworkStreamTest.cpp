@@ -83,15 +83,7 @@ double OnsetF1(const std::vector<TNetworkNote>& a, const std::vector<TNetworkNot
   return 2.0 * matched / static_cast<double>(a.size() + b.size());
 }
 
-class NetworkStreamOnModel : public ::testing::Test {
-protected:
-  void SetUp() override {
-    std::string why;
-    model_ = networktest::ModelOrNull(why);
-    if (!model_) GTEST_SKIP() << why;
-  }
-  std::shared_ptr<const TNetworkModel> model_;
-};
+class NetworkStreamOnModel : public networktest::OnModel {};
 
 TEST_F(NetworkStreamOnModel, FramesAreTheSameHoweverTheSamplesArriveAndComeOutWhenTheirSamplesAreIn) {
   const std::vector<float> samples = Floats(networktest::FixtureSamples("melody"));

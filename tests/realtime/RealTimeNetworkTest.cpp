@@ -24,13 +24,6 @@
 
 namespace {
 
-class SilentSpeaker final : public IPcSpeaker {
-public:
-  bool Open() override { return true; }
-  void Tone(uint16_t) override {}
-  void Off() override {}
-};
-
 // The piece's samples (16-bit mono at 22050 Hz, after a 44-byte header) and its notes: onset s, MIDI key.
 struct TPiece {
   std::vector<short> samples;
@@ -63,7 +56,7 @@ TEST(RealTimeNetwork, NotesAreRecordedAtTheirOnsetsAndSwitchedOnTheDelayAfter) {
   ASSERT_EQ(piece.notes.size(), 7u);
   ASSERT_GT(piece.samples.size(), 3u * 22050);
   for (const int delayMs : {500, 1000}) {
-    SilentSpeaker speaker;
+    TSilentPcSpeaker speaker;
     TRealTimeZuziExt engine(22050, 45, &speaker);
     engine.SetNetworkDelay(delayMs);
     ASSERT_TRUE(SetUpRealTimeChoice(engine, kRealTimeNetworkChoice)) << engine.ErrorText();

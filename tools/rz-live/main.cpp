@@ -52,13 +52,6 @@ std::string UsageText() {
             "  --delay S   задержка нейросети в секундах, от 0.25 до 1.5 (по умолчанию 1)");
 }
 
-class SilentSpeaker final : public IPcSpeaker {
-public:
-  bool Open() override { return true; }
-  void Tone(uint16_t) override {}
-  void Off() override {}
-};
-
 struct TArguments {
   std::string in, out;
   int method = kRealTimeNetworkChoice + 1;
@@ -127,7 +120,7 @@ int main(int argc, char** argv) {
 
     const halgdat& settings = *GetAlgData();
     const int choice = a.method - 1;
-    SilentSpeaker speaker;
+    TSilentPcSpeaker speaker;
     TRealTimeZuziExt engine(22050, 45, &speaker);
     engine.SetNetworkDelay(static_cast<int>(std::lround(a.delay * 1000)));
     engine.SetNetworkNoteSettings(NetworkNoteSettingsOf(settings));
