@@ -5,7 +5,8 @@ busy loops on the same cores. For each: the delay from each true onset to its no
 percentile, maximum), the onset F1 (mir_eval, 50 ms, pitch within 50 cents) of the recorded live notes
 against the truth and against the offline network's notes of the same file (rz-transcribe --method 6), the
 share of one core of the whole live process, and the input lost. Peer in the same run: aubionotes (aubio-tools)
-on the same files, its onset F1 against the truth and its CPU share.
+on the same files, its onset F1 against the truth and its CPU share. Packages: those of
+live_network_input.py, python3-mir-eval and aubio-tools.
 
 usage: taskset -c 6-7 bench/realtime/live_network.py BUILD [--seconds S] [--delays 0.25,0.5,1,1.5]
                                                            [--stress N] [--folder DIR]

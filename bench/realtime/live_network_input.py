@@ -4,8 +4,9 @@
 Each piece is a melody over broken chords and a bass line in a key and tempo drawn from its seed, written as
 a MIDI file with mido and rendered by FluidSynth on a piano (program 0), brought by sox to 16-bit mono at
 22050 Hz, peak 1 dB under full scale. Two halves: the tuning half (seeds 1 and 2, TimGM6mb) and the held-out
-half (seeds 3 and 4, FluidR3_GM), whose pieces and renderer the live settings were never tuned on. Writes
-<name>.mid, <name>.wav and truth.txt lines "<name> <half>".
+half (seeds 5 and 6, csound's sf_GMbank), whose pieces and renderer the live settings were never tuned on
+(seeds 3 and 4 on FluidR3_GM were looked at while tuning). Writes <name>.mid, <name>.wav and truth.txt lines
+"<name> <half>". Packages: fluidsynth sox python3-mido timgm6mb-soundfont csound-soundfont.
 
 usage: live_network_input.py FOLDER [SECONDS]
 """
@@ -16,8 +17,8 @@ import sys
 
 import mido
 
-SOUNDFONTS = {"tuning": "/usr/share/sounds/sf2/TimGM6mb.sf2", "held-out": "/usr/share/sounds/sf2/FluidR3_GM.sf2"}
-PIECES = [("piece1", 1, "tuning"), ("piece2", 2, "tuning"), ("piece3", 3, "held-out"), ("piece4", 4, "held-out")]
+SOUNDFONTS = {"tuning": "/usr/share/sounds/sf2/TimGM6mb.sf2", "held-out": "/usr/share/sounds/sf2/sf_GMbank.sf2"}
+PIECES = [("piece1", 1, "tuning"), ("piece2", 2, "tuning"), ("piece5", 5, "held-out"), ("piece6", 6, "held-out")]
 TICKS = 480
 MAJOR = [0, 2, 4, 5, 7, 9, 11]
 
