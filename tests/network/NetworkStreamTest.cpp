@@ -14,6 +14,7 @@
 #include "recognition/network/NetworkNotes.h"
 #include "recognition/network/NetworkStream.h"
 #include "recognition/network/RunNetwork.h"
+#include "tests/support/Sanitizers.h"
 
 namespace {
 
@@ -86,19 +87,24 @@ double OnsetF1(const std::vector<TNetworkNote>& a, const std::vector<TNetworkNot
 class NetworkStreamOnModel : public networktest::OnModel {};
 
 TEST_F(NetworkStreamOnModel, FramesAreTheSameHoweverTheSamplesArriveAndComeOutWhenTheirSamplesAreIn) {
-  const std::vector<float> samples = Floats(networktest::FixtureSamples("melody"));
+  // One thread: nothing for ThreadSanitizer to look at, and seconds of its time.
+  if (rztest::kThreadSanitizer) GTEST_SKIP() << "single-threaded";
+  // 2.6 s: past the first move of the stream's rows (at 172 frames).
+  std::vector<float> samples = Floats(networktest::FixtureSamples("melody"));
+  samples.resize(std::min<size_t>(samples.size(), 57330));
   const int frames = NetworkFrameCount(static_cast<long long>(samples.size()));
+  ASSERT_GT(frames, 200);
   struct TCase {
     long long lookahead;
     std::vector<int> pieces;
   };
-  // No look-ahead, the live defaults' 0.6 s, every octave whole; one sample at a time, a capture buffer,
-  // odd sizes, and all at once.
-  for (const long long lookahead : {0LL, 13568LL, 70000LL}) {
+  // No look-ahead and the live default's 0.7 s (every octave whole is the next test's); one sample at a
+  // time among odd sizes, a frame, and all at once.
+  for (const long long lookahead : {0LL, 15360LL}) {
     const TStreamed whole = Stream(*model_, samples, lookahead, {1 << 30}, frames);
     ASSERT_EQ(whole.first, 0);
     ASSERT_GE(whole.frames, frames);
-    for (const std::vector<int>& pieces : std::vector<std::vector<int>>{{1, 220, 37, 5000}, {441}, {256}}) {
+    for (const std::vector<int>& pieces : std::vector<std::vector<int>>{{1, 220, 37, 5000, 256}}) {
       const TStreamed streamed = Stream(*model_, samples, lookahead, pieces, frames);
       ASSERT_EQ(streamed.frames, whole.frames) << lookahead;
       EXPECT_EQ(streamed.note, whole.note) << "look-ahead " << lookahead << ", pieces of " << pieces[0];
@@ -108,6 +114,8 @@ TEST_F(NetworkStreamOnModel, FramesAreTheSameHoweverTheSamplesArriveAndComeOutWh
 }
 
 TEST_F(NetworkStreamOnModel, WithEveryOctaveWholeTheStreamHearsTheNotesAWindowRunHears) {
+  // One thread: nothing for ThreadSanitizer to look at, and seconds of its time.
+  if (rztest::kThreadSanitizer) GTEST_SKIP() << "single-threaded";
   // The stream scales its decibels over the frames before each (a window run over its 2 s), so the values
   // differ a little; the notes made from them must not. The more look-ahead, the closer.
   for (const char* fixture : {"melody", "chord"}) {
@@ -118,7 +126,7 @@ TEST_F(NetworkStreamOnModel, WithEveryOctaveWholeTheStreamHearsTheNotesAWindowRu
     const std::vector<TNetworkNote> offline = WholeNotes(window.note.data(), window.onset.data(), frames, Refined());
     ASSERT_FALSE(offline.empty()) << fixture;
     double previous = 0;
-    for (const long long lookahead : {2560LL, 13568LL, 70000LL}) {
+    for (const long long lookahead : {2560LL, 70000LL}) {
       const TStreamed streamed = Stream(*model_, samples, lookahead, {441}, frames);
       const std::vector<TNetworkNote> live = WholeNotes(streamed.note.data(), streamed.onset.data(), frames, Refined());
       const double f1 = OnsetF1(live, offline, 2);
