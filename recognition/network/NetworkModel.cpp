@@ -18,6 +18,7 @@
 #include "platform/base/RegularFile.h"
 #include "platform/base/Sha256.h"
 #include "recognition/network/NetworkFft.h"
+#include "recognition/network/NetworkLayoutCache.h"
 #include "recognition/network/NetworkWeights.h"
 
 namespace {
@@ -352,7 +353,7 @@ private:
 
 // A model file's bytes. What is no regular file (a folder, a pipe, a device) or larger than most is
 // refused from its descriptor's status, before a byte is read; a file that is not there is missing.
-std::string ReadModelFile(const std::string& path, std::size_t most) {
+std::string ReadModelFile(const std::string& path, std::size_t most, struct stat& status) {
   const int fd = platform::OpenRegularFile(path);
   if (fd < 0) {
     const int error = errno;
@@ -365,7 +366,6 @@ std::string ReadModelFile(const std::string& path, std::size_t most) {
     int fd;
     ~TClose() { ::close(fd); }
   } closing{fd};
-  struct stat status {};
   if (::fstat(fd, &status) != 0) Fail(path, kUnreadable, {std::strerror(errno)});
   const auto size = static_cast<unsigned long long>(status.st_size);
   if (size > most) Fail(path, kTooLarge, {std::to_string(size), std::to_string(most)});
@@ -384,6 +384,7 @@ std::string ReadModelFile(const std::string& path, std::size_t most) {
 
 struct TModelFiles {
   std::string jsonPath, shardPath, json, shard;
+  TNetworkModelFilesStatus status;  // as the files were when read
   bool pinnedJson = false, pinnedShard = false;
 };
 
@@ -391,11 +392,22 @@ TModelFiles ReadModelFiles(const std::string& folder) {
   TModelFiles f;
   f.jsonPath = (std::filesystem::path(folder) / kNetworkModelJsonName).string();
   f.shardPath = (std::filesystem::path(folder) / kNetworkModelShardName).string();
-  f.json = ReadModelFile(f.jsonPath, kMostJsonBytes);
-  f.shard = ReadModelFile(f.shardPath, kMostShardBytes);
+  f.json = ReadModelFile(f.jsonPath, kMostJsonBytes, f.status.json);
+  f.shard = ReadModelFile(f.shardPath, kMostShardBytes, f.status.shard);
   f.pinnedJson = platform::HexDigest(platform::Sha256Of(f.json)) == kPinnedJsonSha256;
   f.pinnedShard = platform::HexDigest(platform::Sha256Of(f.shard)) == kPinnedShardSha256;
   return f;
+}
+
+std::shared_ptr<const TNetworkModel> LoadOther(const TModelFiles& f) {
+  // Other files: the checks say what is wrong where they can; weights that pass them but are not the pinned
+  // ones (a changed value, a flipped bit) are refused by their checksum.
+  auto model = TNetworkModel::Parse(f.json, f.shard, f.jsonPath, f.shardPath);
+  // The checksums' first 16 digits tell them apart and fit a line of the settings panel.
+  if (!f.pinnedShard)
+    Fail(f.shardPath, kChecksum,
+         {platform::HexDigest(platform::Sha256Of(f.shard)).substr(0, 16) + "…", std::string(kPinnedShardSha256, 16) + "…"});
+  return model;
 }
 
 }  // namespace
@@ -420,17 +432,27 @@ std::shared_ptr<const TNetworkModel> TNetworkModel::Load(const std::string& fold
   const TModelFiles f = ReadModelFiles(folder);
   if (f.pinnedJson && f.pinnedShard)
     return std::make_shared<const TNetworkModel>(TReader(f.json, f.shard, f.jsonPath, f.shardPath, false).Read());
-  // Other files: the checks say what is wrong where they can; weights that pass them but are not the pinned
-  // ones (a changed value, a flipped bit) are refused by their checksum.
-  auto model = Parse(f.json, f.shard, f.jsonPath, f.shardPath);
-  // The checksums' first 16 digits tell them apart and fit a line of the settings panel.
-  if (!f.pinnedShard)
-    Fail(f.shardPath, kChecksum,
-         {platform::HexDigest(platform::Sha256Of(f.shard)).substr(0, 16) + "…", std::string(kPinnedShardSha256, 16) + "…"});
-  return model;
+  return LoadOther(f);
+}
+
+std::shared_ptr<const TNetworkModel> TNetworkModel::LoadKept(const std::string& folder) {
+  TNetworkModelFilesStatus status;
+  if (ModelFilesStatusOf(folder, status))
+    if (std::unique_ptr<TNetworkWeights> kept = ReadNetworkLayoutCache(status))
+      return std::make_shared<const TNetworkModel>(std::move(kept));
+  const TModelFiles f = ReadModelFiles(folder);
+  if (f.pinnedJson && f.pinnedShard) {
+    std::unique_ptr<TNetworkWeights> weights = TReader(f.json, f.shard, f.jsonPath, f.shardPath, false).Read();
+    WriteNetworkLayoutCache(f.status, *weights);
+    return std::make_shared<const TNetworkModel>(std::move(weights));
+  }
+  return LoadOther(f);
 }
 
 bool TNetworkModel::ArePinnedFiles(const std::string& folder) {
+  // The cache holds the layout of pinned files only.
+  TNetworkModelFilesStatus status;
+  if (ModelFilesStatusOf(folder, status) && NetworkLayoutCacheHolds(status)) return true;
   const TModelFiles f = ReadModelFiles(folder);
   return f.pinnedJson && f.pinnedShard;
 }
@@ -444,7 +466,7 @@ std::shared_ptr<const TNetworkModel> gInstalled;
 
 std::shared_ptr<const TNetworkModel> TNetworkModel::Installed() {
   std::lock_guard<std::mutex> guard(gInstalledLock);
-  if (!gInstalled) gInstalled = Load(FindNetworkModelFolder());
+  if (!gInstalled) gInstalled = LoadKept(FindNetworkModelFolder());
   return gInstalled;
 }
 

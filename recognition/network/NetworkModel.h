@@ -91,16 +91,20 @@ public:
   // The pinned model.json of that version is read for its weights' places only; any other is checked
   // node by node.
   static std::shared_ptr<const TNetworkModel> Load(const std::string& folder);
+  // Load through the user's cache of laid-out weights (NetworkLayoutCache.h): the weights of the same
+  // unchanged pinned files are mapped from it without reading the files; otherwise Load, and the pinned
+  // files' weights are kept there for the next run.
+  static std::shared_ptr<const TNetworkModel> LoadKept(const std::string& folder);
   // Whether the files in folder are the pinned ones, without reading the graph: both files there, regular
   // and not too large, and both checksums those of basic-pitch 1.0.1. Throws TNetworkModelError as Load
   // does for a missing or unusable file; false when a file is another (Load then says what is wrong).
-  static bool ArePinnedFiles(const std::string& folder);
+  static bool ArePinnedFiles(const std::string& folder);  // the cache's files are the pinned ones
   // The checks and the layout from the files' contents (no checksum: any weights of the right graph); the
   // names only go into the errors. For the fuzzer and the tests.
   static std::shared_ptr<const TNetworkModel> Parse(std::string_view jsonText, std::string_view shard,
                                                     const std::string& jsonName, const std::string& shardName);
 
-  // The model of FindNetworkModelFolder(), loaded once per process and kept; a failed load throws
+  // The model of FindNetworkModelFolder(), loaded (LoadKept) once per process and kept; a failed load throws
   // TNetworkModelError and is tried again at the next call (so a model fetched meanwhile is found).
   // Safe to call from any thread.
   static std::shared_ptr<const TNetworkModel> Installed();

@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 
+#include "recognition/network/NetworkLayoutCache.h"
 #include "recognition/network/NetworkModel.h"
 #include "recognition/network/NetworkWeights.h"
 #include "tests/network/NetworkFixtures.h"
@@ -292,6 +293,90 @@ TEST(NetworkModel, ThePinnedFilesGiveTheWeightsOfTheFullCheck) {
   m.shard[1000] ^= 1;
   m.Write();
   EXPECT_FALSE(TNetworkModel::ArePinnedFiles(m.dir.path()));
+}
+
+// The same layout in bytes: every array the kernels read and every value of the view.
+void ExpectSameLayout(const TNetworkWeights& a, const TNetworkWeights& laidOut, const char* label) {
+  const auto same = [&](const void* x, const void* y, std::size_t bytes, const char* what) {
+    EXPECT_EQ(std::memcmp(x, y, bytes), 0) << label << ": " << what;
+  };
+  const network_kernels::TKernelWeights &v = a.view, &w = laidOut.view;
+  for (int o = 0; o < network_kernels::kOctaves; ++o) {
+    same(v.cq[o], w.cq[o], laidOut.cq[o].size() * sizeof(float), "cq");
+    same(v.cqWide[o], w.cqWide[o], laidOut.cqWide[o].size() * sizeof(double), "cqWide");
+    if (o + 1 < network_kernels::kOctaves) same(v.lowpass[o], w.lowpass[o], laidOut.lowpass[o].size() * sizeof(float), "lowpass");
+  }
+  same(v.binScale, w.binScale, laidOut.binScale.size() * sizeof(float), "binScale");
+  same(v.contour1Spectra, w.contour1Spectra, laidOut.contour1Spectra.size() * sizeof(float), "contour1Spectra");
+  same(v.contour1Bias, w.contour1Bias, laidOut.contour1Bias.size() * sizeof(float), "contour1Bias");
+  same(v.fftTwiddles, w.fftTwiddles, laidOut.fftTwiddles.size() * sizeof(float), "fftTwiddles");
+  same(v.contour2, w.contour2, laidOut.contour2.size() * sizeof(float), "contour2");
+  same(v.note1, w.note1, laidOut.note1.size() * sizeof(float), "note1");
+  same(v.note1Bias, w.note1Bias, laidOut.note1Bias.size() * sizeof(float), "note1Bias");
+  same(v.note2, w.note2, laidOut.note2.size() * sizeof(float), "note2");
+  same(v.onset1, w.onset1, laidOut.onset1.size() * sizeof(float), "onset1");
+  same(v.onset1Bias, w.onset1Bias, laidOut.onset1Bias.size() * sizeof(float), "onset1Bias");
+  same(v.onset2, w.onset2, laidOut.onset2.size() * sizeof(float), "onset2");
+  const float scalars[] = {v.powerFloor, v.decibels, v.normScale, v.normOffset, v.contour2Bias, v.note2Bias, v.onset2Bias};
+  const float expected[] = {w.powerFloor, w.decibels, w.normScale, w.normOffset, w.contour2Bias, w.note2Bias, w.onset2Bias};
+  same(scalars, expected, sizeof scalars, "scalars");
+  same(v.harmonicShift, w.harmonicShift, sizeof v.harmonicShift, "harmonic shifts");
+}
+
+// The user's cache of laid-out weights serves the same unchanged pinned files only: the weights mapped
+// from it are those laid out from the files, byte for byte; files written again (even with the same
+// bytes) or other weights are read and checked again, and a damaged or cut cache is not used.
+TEST(NetworkModel, TheKeptLayoutServesTheSameUnchangedFilesOnly) {
+  SKIP_WITHOUT_MODEL();
+  rztest::TempDir home;
+  const char* saved = std::getenv("XDG_CACHE_HOME");
+  const std::string restore = saved ? saved : "";
+  setenv("XDG_CACHE_HOME", home.path().c_str(), 1);
+  struct TCase {
+    const char* name;
+    void (*change)(TModelCopy&, const std::string& cache);
+    bool refused;  // the files are not the pinned ones
+  };
+  const auto flipCacheByte = [](TModelCopy&, const std::string& cache) {
+    std::string bytes = rztest::ReadFileText(cache);
+    bytes[bytes.size() / 2] ^= 0x40;
+    rztest::WriteFileText(cache, bytes);
+  };
+  const TCase cases[] = {
+      {"unchanged", [](TModelCopy&, const std::string&) {}, false},
+      {"the shard written again", [](TModelCopy& m, const std::string&) { m.Write(); }, false},
+      {"a flipped bit in the shard", [](TModelCopy& m, const std::string&) { m.shard[5000] ^= 1; m.Write(); }, true},
+      {"a damaged cache", flipCacheByte, false},
+      {"a cut cache", [](TModelCopy&, const std::string& cache) { ASSERT_EQ(::truncate(cache.c_str(), 100000), 0); }, false},
+      {"no cache", [](TModelCopy&, const std::string& cache) { fs::remove(cache); }, false},
+  };
+  for (const TCase& c : cases) {
+    TModelCopy m;
+    m.Write();
+    const auto laidOut = TNetworkModel::LoadKept(m.dir.path());
+    EXPECT_EQ(laidOut->Weights().mapped, nullptr) << c.name << ": new files were served from the cache";
+    const std::string cache = NetworkLayoutCachePath();
+    ASSERT_TRUE(fs::exists(cache)) << c.name;
+    const auto kept = TNetworkModel::LoadKept(m.dir.path());
+    ASSERT_NE(kept->Weights().mapped, nullptr) << c.name << ": the unchanged files were read again";
+    ExpectSameLayout(kept->Weights(), laidOut->Weights(), c.name);
+    EXPECT_TRUE(TNetworkModel::ArePinnedFiles(m.dir.path())) << c.name;
+    c.change(m, cache);
+    if (c.refused) {
+      EXPECT_FALSE(TNetworkModel::ArePinnedFiles(m.dir.path())) << c.name;
+      EXPECT_TRUE(Refusal(m.dir.path())) << c.name;
+      EXPECT_THROW(TNetworkModel::LoadKept(m.dir.path()), TNetworkModelError) << c.name;
+      continue;
+    }
+    const auto again = TNetworkModel::LoadKept(m.dir.path());
+    const bool servedUnchanged = std::string(c.name) == "unchanged";
+    EXPECT_EQ(again->Weights().mapped != nullptr, servedUnchanged) << c.name;
+    ExpectSameLayout(again->Weights(), laidOut->Weights(), c.name);
+    // Read again, the files are kept again.
+    EXPECT_NE(TNetworkModel::LoadKept(m.dir.path())->Weights().mapped, nullptr) << c.name;
+  }
+  if (saved) setenv("XDG_CACHE_HOME", restore.c_str(), 1);
+  else unsetenv("XDG_CACHE_HOME");
 }
 
 // A folder, a named pipe or a device in place of a model file is said to be what it is, never missing,
