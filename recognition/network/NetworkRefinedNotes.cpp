@@ -17,6 +17,17 @@ constexpr int kLowAttackLate = 8;
 constexpr double kLowGrownAmplitude = 0.4;
 constexpr int kLowGrownFrames = 30;
 
+// The weights of PlayedOdds (per unit of each piece of evidence; frames for lengths).
+constexpr double kPlayedBias = -2.036;
+constexpr double kPlayedShare = 1.997;    // per unit of the log of its level over the lower note's
+constexpr double kPlayedOnset = 4.56;     // per unit of its onset peak (0 when grown)
+constexpr double kPlayedOutlast = 0.029;  // per frame it ends after the lower note (-30 to 30)
+constexpr double kPlayedSpread = 2.299;   // per unit of ShareSpread
+constexpr double kPlayedLevel = 0.735;    // per unit of the log of its own level
+constexpr double kPlayedTwelfth = 1.368;  // a twelfth rather than an octave
+constexpr double kPlayedHigher = 1.934;   // two octaves or more rather than an octave
+constexpr double kPlayedLength = -0.394;  // per unit of the log of its frames
+
 // The frames a note keeps: up to the last frame before its output falls below a share of the level it held
 // over the frames just before, and stays there (a fall, not a slow fade or a wavering steady tone).
 int EndFrames(const TNetworkNoteEvidence& e, int frames, int shortest, const TNetworkRefineSettings& refine) {
@@ -37,14 +48,15 @@ int EndFrames(const TNetworkNoteEvidence& e, int frames, int shortest, const TNe
   return frames;
 }
 
-// Whether the upper note's output follows the lower's over their common frames: a steady share of it.
-// Each evidence's values begin at frame uFrom, lFrom.
-bool FollowsLevel(const TNetworkNote& upper, const TNetworkNoteEvidence& u, int uFrom, const TNetworkNote& lower,
-                  const TNetworkNoteEvidence& l, int lFrom, double spread) {
+// How unsteady the share is that the upper note's output takes of the lower's over their common frames:
+// the spread of its logarithm (0 for a steady share, and where they have under 3 frames in common). Each
+// evidence's values begin at frame uFrom, lFrom.
+double ShareSpread(const TNetworkNote& upper, const TNetworkNoteEvidence& u, int uFrom, const TNetworkNote& lower,
+                   const TNetworkNoteEvidence& l, int lFrom) {
   const int from = std::max({upper.start, lower.start, uFrom, lFrom});
   const int to = std::min({upper.start + upper.frames, lower.start + lower.frames,
                            uFrom + static_cast<int>(u.values.size()), lFrom + static_cast<int>(l.values.size())});
-  if (to - from < 3) return true;
+  if (to - from < 3) return 0.0;
   double sum = 0, square = 0;
   for (int t = from; t < to; ++t) {
     const double ratio = std::log(std::max(u.values[static_cast<size_t>(t - uFrom)], 1e-4f) /
@@ -53,7 +65,21 @@ bool FollowsLevel(const TNetworkNote& upper, const TNetworkNoteEvidence& u, int 
     square += ratio * ratio;
   }
   const double mean = sum / (to - from);
-  return std::sqrt(std::max(0.0, square / (to - from) - mean * mean)) <= spread;
+  return std::sqrt(std::max(0.0, square / (to - from) - mean * mean));
+}
+
+// The odds, as a logarithm, that a note a harmonic above another which passed the rules' gates is a note
+// played with it rather than its harmonic: the evidence weighed as a logistic fit on the tuning half's
+// pairs weighed it (its own onset most, then its level against the lower note's, how unsteady that share
+// is, its own level, how long it outlasts the lower note, and the interval: an octave is most often an
+// overtone; longer notes a little more often). Above 0 it is kept.
+double PlayedOdds(const TNetworkNote& upper, double upperOnset, const TNetworkNote& lower, double spread) {
+  const int interval = upper.key - lower.key;
+  const double outlast = std::clamp((upper.start + upper.frames) - (lower.start + lower.frames), -30, 30);
+  return kPlayedBias + kPlayedShare * std::log(std::max(upper.amplitude, 1e-4) / std::max(lower.amplitude, 1e-4)) +
+         kPlayedOnset * upperOnset + kPlayedOutlast * outlast + kPlayedSpread * spread +
+         kPlayedLevel * std::log(std::max(upper.amplitude, 1e-4)) + (interval == 19 ? kPlayedTwelfth : 0.0) +
+         (interval >= 24 ? kPlayedHigher : 0.0) + kPlayedLength * std::log(std::max(upper.frames, 1));
 }
 
 double MeanOf(const std::vector<float>& values, int frames, double otherwise) {
@@ -183,9 +209,11 @@ std::vector<TNetworkNote> RefineNetworkNotes(const std::vector<TNetworkNote>& no
           std::end(kHarmonicIntervals))
         continue;
       const TNetworkNote& lower = shaped[j];
-      if (n.amplitude < refine.harmonicShare * lower.amplitude && onset[i] < refine.harmonicOnset * onset[j] + 1e-12 &&
-          n.start + n.frames <= lower.start + lower.frames + refine.harmonicOutlast &&
-          FollowsLevel(n, *evidenceOf[i], valuesFrom[i], lower, *evidenceOf[j], valuesFrom[j], refine.harmonicSpread)) {
+      if (!(n.amplitude < refine.harmonicShare * lower.amplitude && onset[i] < refine.harmonicOnset * onset[j] + 1e-12 &&
+            n.start + n.frames <= lower.start + lower.frames + refine.harmonicOutlast))
+        continue;
+      const double spread = ShareSpread(n, *evidenceOf[i], valuesFrom[i], lower, *evidenceOf[j], valuesFrom[j]);
+      if (spread <= refine.harmonicSpread && (!refine.harmonicWeighed || PlayedOdds(n, onset[i], lower, spread) < 0)) {
         dropped[i] = true;
         break;
       }

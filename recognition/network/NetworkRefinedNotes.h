@@ -41,6 +41,10 @@ struct TNetworkRefineSettings {
   // note's varies over their common frames by more than this (the spread of its natural logarithm).
   int harmonicOutlast = 8;
   double harmonicSpread = 0.35;
+  // ... and, of those that pass these, unless its evidence weighed together (its onset, its level and the
+  // steadiness of its share, its length, how long it outlasts the note below, the interval) makes it more
+  // likely a note played with the lower one than its overtone.
+  bool harmonicWeighed = true;
   // A note grown from its loudest frame is kept when its amplitude reaches this.
   double grownAmplitude = 0.55;
   // A note quieter than this share of the loudest note sounding with it is dropped.

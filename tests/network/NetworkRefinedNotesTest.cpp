@@ -77,6 +77,39 @@ TEST(NetworkRefinedNotes, AHarmonicThatStartsWithALouderNoteIsDroppedUnlessItSta
   EXPECT_EQ(KeysOf(Refined({{10, 30, 44, 0.6, 0.4f}, {10, 30, 32, 0.7, 0.6f}, low})), std::vector<int>({20}));
 }
 
+// Past the gates (quieter, an onset no stronger, not outlasting, a steady share), the upper note's own
+// evidence is weighed: an onset nearly as strong as the lower note's keeps two octaves up (an octave, most
+// often an overtone, needs more); a weak one does not. Without the weighing every such note goes.
+TEST(NetworkRefinedNotes, AHarmonicWhoseOwnEvidenceOutweighsIsKept) {
+  const TMade low{10, 40, 20, 0.9, 0.8f};
+  const struct {
+    const char* what;
+    TMade upper;
+    bool kept;
+  } cases[] = {
+      {"two octaves, an onset of 0.85", {10, 30, 44, 0.85, 0.6f}, true},
+      {"two octaves, an onset of 0.5", {10, 30, 44, 0.5, 0.6f}, false},
+      {"an octave, an onset of 0.85", {10, 30, 32, 0.85, 0.6f}, false},
+      {"twelfth, an onset of 0.88 and nearly as loud", {10, 30, 39, 0.88, 0.75f}, true},
+  };
+  for (const bool weighed : {true, false}) {
+    for (const auto& c : cases) {
+      TNetworkRefineSettings rules = Rules();
+      rules.harmonicWeighed = weighed;
+      std::vector<TNetworkNote> notes;
+      std::vector<TNetworkNoteEvidence> evidence;
+      for (const TMade& m : {low, c.upper}) {
+        notes.push_back({m.start, m.frames, m.key, m.level});
+        evidence.push_back({m.onset, std::vector<float>(static_cast<size_t>(m.frames), m.level)});
+      }
+      const std::vector<int> keys = KeysOf(RefineNetworkNotes(notes, evidence, TNetworkNoteSettings{}, rules));
+      const bool kept = weighed && c.kept;
+      EXPECT_EQ(keys, kept ? std::vector<int>({20, c.upper.key}) : std::vector<int>({20}))
+          << c.what << (weighed ? "" : ", not weighed");
+    }
+  }
+}
+
 TEST(NetworkRefinedNotes, AnOctaveWithALoudnessOfItsOwnIsNoHarmonic) {
   // Over their common frames the lower note holds 0.8; the upper one either follows it at half its level
   // or swells and fades on its own (a real note played with it).
