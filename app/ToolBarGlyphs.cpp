@@ -227,6 +227,28 @@ void DrawGlyph(QPainter& p, TToolGlyph glyph) {
       DrawNote(p, QPointF(24, 24), QColor(40, 40, 60));
       break;
     }
+    case TToolGlyph::Score: {
+      // The recording's wave, an arrow, and a note on a stave with a bar line.
+      p.setPen(QPen(QColor(30, 140, 60), 2.0, Qt::SolidLine, Qt::RoundCap));
+      QPainterPath wave;
+      wave.moveTo(1, 16);
+      wave.quadTo(3, 6, 5, 16);
+      wave.quadTo(7, 26, 9, 16);
+      p.drawPath(wave);
+      DrawArrow(p, QPointF(9.5, 16), QPointF(13, 16));
+      p.setPen(QPen(QColor(70, 75, 95), 1));
+      for (int i = 0; i < 5; ++i) p.drawLine(QPointF(17, 8.5 + i * 4), QPointF(31, 8.5 + i * 4));
+      p.drawLine(QPointF(30.5, 8.5), QPointF(30.5, 24.5));
+      p.setPen(Qt::NoPen);
+      p.setBrush(QColor(40, 40, 60));
+      p.save();
+      p.translate(QPointF(22, 20.5));
+      p.rotate(-20);
+      p.drawEllipse(QPointF(0, 0), 3.2, 2.4);
+      p.restore();
+      p.fillRect(QRectF(24.4, 6, 1.4, 14.5), QColor(40, 40, 60));
+      break;
+    }
     case TToolGlyph::SelectFromStart:
     case TToolGlyph::SelectToEnd: {
       const bool start = glyph == TToolGlyph::SelectFromStart;
@@ -402,6 +424,7 @@ const TGlyphName kGlyphNames[] = {
     {TToolGlyph::Pause, "pause"},
     {TToolGlyph::Stop, "stop"},
     {TToolGlyph::Transcribe, "transcribe"},
+    {TToolGlyph::Score, "score"},
     {TToolGlyph::SelectFromStart, "select-from-start"},
     {TToolGlyph::SelectToEnd, "select-to-end"},
     {TToolGlyph::SyncPlay, "sync-play"},

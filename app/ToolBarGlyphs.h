@@ -29,6 +29,7 @@ enum class TToolGlyph {
   Pause,
   Stop,
   Transcribe,  // a recording becomes notes
+  Score,       // a recording becomes notes on a stave, in bars
   SelectFromStart,
   SelectToEnd,
   SyncPlay,  // notes with their recording

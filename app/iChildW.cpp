@@ -23,6 +23,7 @@
 #include "app/DocumentWindowSupport.h"
 #include "app/Ierrors.h"
 #include "app/OpenDocument.h"
+#include "app/ScoreCommand.h"
 #include "app/ToolBarGlyphs.h"
 #include "audio/PlayMessages.h"
 #include "audio/hwav.h"
@@ -180,6 +181,7 @@ TWaveChild::TWaveChild(const TPtr<TWinData>& document)
   PauseButton = MakeButton(this, bar, Tr("app", "Пауза"), Tr("app", "Пауза"));
   StopButton = MakeButton(this, bar, Tr("app", "Стоп"), Tr("app", "Стоп"));
   GoBtn = MakeButton(this, bar, "MIDI", Tr("app", "Создать MIDI-file"));
+  ScoreBtn = MakeButton(this, bar, kScoreCommandText, kScoreCommandHint);
   SelStartBtn = MakeButton(this, bar, "|<", Tr("app", "Выделить с начала"));
   BegPosSpin = MakeSecondsField(this, this);
   BegPosSpin->setToolTip(QString::fromUtf8(Tr("app", "Установить начало выделения")));
@@ -192,9 +194,12 @@ TWaveChild::TWaveChild(const TPtr<TWinData>& document)
   const std::pair<QToolButton*, TToolGlyph> glyphs[] = {
       {PlayAllButton, TToolGlyph::PlayAll}, {PlayButton, TToolGlyph::PlaySelection},
       {PauseButton, TToolGlyph::Pause},     {StopButton, TToolGlyph::Stop},
-      {GoBtn, TToolGlyph::Transcribe},      {SelStartBtn, TToolGlyph::SelectFromStart},
+      {GoBtn, TToolGlyph::Transcribe},      {ScoreBtn, TToolGlyph::Score},
+      {SelStartBtn, TToolGlyph::SelectFromStart},
       {SelEndBtn, TToolGlyph::SelectToEnd}};
   for (const auto& [button, glyph] : glyphs) ShowGlyph(button, glyph);
+  // The way to a score names itself: a newcomer finds it without hovering over the glyphs.
+  ScoreBtn->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
   bar->addStretch(1);
 
   PaintBox1 = new TWavePaintBox(this, this);
@@ -216,9 +221,20 @@ TWaveChild::TWaveChild(const TPtr<TWinData>& document)
   doTranscribe->setShortcutContext(Qt::WidgetWithChildrenShortcut);
   addAction(doTranscribe);
   QObject::connect(doTranscribe, &QAction::triggered, this, [this] { doTranscribeExecute(); });
-  // The window's own menu bar: "Распознать" with the one item "Запуск!".
+  // The one way to a score, beside the recognition the settings choose.
+  doScore = new QAction(QString::fromUtf8(kScoreCommandText.Shown()), this);
+  doScore->setObjectName("doScore");
+  doScore->setToolTip(QString::fromUtf8(kScoreCommandHint.Shown()));
+  doScore->setStatusTip(doScore->toolTip());
+  doScore->setShortcuts({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Enter)});
+  doScore->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+  addAction(doScore);
+  QObject::connect(doScore, &QAction::triggered, this, [this] { forms::Guarded("", [this] { doScoreExecute(); }); });
+  // The window's own menu bar: "Распознать" with "Запуск!" and the way to a score.
   auto* menuBar = new QMenuBar(this);
-  menuBar->addMenu(QString::fromUtf8(Tr("app", "&Распознать")))->addAction(doTranscribe);
+  QMenu* recognize = menuBar->addMenu(QString::fromUtf8(Tr("app", "&Распознать")));
+  recognize->addAction(doTranscribe);
+  recognize->addAction(doScore);
   column->setMenuBar(menuBar);
 
   auto guardedClick = [this](QToolButton* button, std::function<void()> handler) {
@@ -229,6 +245,7 @@ TWaveChild::TWaveChild(const TPtr<TWinData>& document)
   guardedClick(PauseButton, [this] { Pause(); });
   guardedClick(StopButton, [this] { Stop(); });
   guardedClick(GoBtn, [this] { doTranscribeExecute(); });
+  guardedClick(ScoreBtn, [this] { doScoreExecute(); });
   guardedClick(SelStartBtn, [this] { SelStartBtnClick(); });
   guardedClick(SelEndBtn, [this] { SelEndBtnClick(); });
   guardedClick(LengthLabel, [this] { LengthLabelClick(); });
@@ -617,6 +634,8 @@ void TWaveChild::closeEvent(QCloseEvent* event) {
 void TWaveChild::doTranscribeExecute() {
   RunReported(kTranscribeErrorCaption.Shown(), [&] { GetProcessorPlugin()->ProcessDocument(Document(), GetGenData()); });
 }
+
+void TWaveChild::doScoreExecute() { TranscribeToScore(Document()); }
 
 std::string TWaveChild::GetDefaultFileName() {
   const TPtr<hfile> file = SampleFile(AudioOf(this));

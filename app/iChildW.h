@@ -66,6 +66,9 @@ public:
   void UpdateButtons();
   // The recognition of the selection (the "Запуск!" action and the GoBtn).
   void doTranscribeExecute();
+  // "Ноты и партитура": the selection through the note network and the beat tracker into a note editor
+  // showing bars (app/ScoreCommand.h).
+  void doScoreExecute();
 
   int SampleToX(int64_t sample) const;
   TWavData* Audio() const;
@@ -83,6 +86,7 @@ public:
   QToolButton* PauseButton;
   QToolButton* StopButton;
   QToolButton* GoBtn;
+  QToolButton* ScoreBtn;
   QToolButton* SelStartBtn;
   QToolButton* SelEndBtn;
   QToolButton* LengthLabel;
@@ -95,6 +99,7 @@ public:
   QFrame* SelEndShape;
   QTimer* Timer1;
   QAction* doTranscribe;
+  QAction* doScore;
   QImage SelectionImage;
 
   // Handlers the controls call; public so that tests act as the user.

@@ -20,12 +20,14 @@
 #include "app/DocumentWindowSupport.h"
 #include "app/Ierrors.h"
 #include "app/OpenDocument.h"
+#include "app/ScoreCommand.h"
 #include "app/ToolBarGlyphs.h"
 #include "app/iMidiProp.h"
 #include "audio/NotesPlayer.h"
 #include "audio/ZuziMidiOut.h"
 #include "controls/ZxPlacement.h"
 #include "core/Iregistry.h"
+#include "core/halgdat.h"
 #include "core/ProductInfo.h"
 #include "documents/TMidData.h"
 #include "documents/hNEData.h"
@@ -177,6 +179,7 @@ void TNoteEditor::BuildForm() {
   QObject::connect(CheckBox1, &QCheckBox::clicked, this, [this](bool on) { SetCreateNotesMode(on); });
   QObject::connect(CheckBox2, &QCheckBox::clicked, this, [this](bool on) { SetGlueMode(on); });
   layout->addWidget(ToolBar1);
+  BuildBeatNotice(layout);
 
   auto* grid = new QGridLayout;
   grid->setContentsMargins(0, 0, 0, 0);
@@ -356,6 +359,7 @@ void TNoteEditor::Setup() {
   // Bars and beats show from the start when the document holds a found map.
   gridShown_ = Data() && Data()->notes && Data()->notes->tempoMap.has_value();
   doShowGrid->setChecked(gridShown_);
+  UpdateBeatNotice();
   setUp_ = true;
   ApplyColors();
   UpdateLayout();
@@ -610,6 +614,11 @@ void TNoteEditor::doMIDIPropertiesExecute() {
   hNEData* neData = Data();
   if (!neData || !neData->notes) return;
   if (EditMidiProperties(neData->notes, Caption())) neData->saved = false;
+  // A tempo or meter set there is the user's: the word of no steady beat goes.
+  UpdateBeatNotice();
+  UpdateStatus();
+  MainPaintBox->update();
+  TimeLinePaintBox->update();
 }
 
 TNoteEditor* OpenNoteEditorWindow(const TPtr<TWinData>& document) {
@@ -618,6 +627,26 @@ TNoteEditor* OpenNoteEditorWindow(const TPtr<TWinData>& document) {
 
 void InstallNoteEditor() {
   SetNoteEditorOpener([](const TPtr<TWinData>& document) { OpenNoteEditorWindow(document); });
+  SetScoreEditorOpener([](const TPtr<TMidData>& transcription) { OpenScoreEditor(transcription); });
+}
+
+TNoteEditor* OpenScoreEditor(const TPtr<TMidData>& transcription) {
+  if (!transcription || !transcription->notes) throw std::runtime_error(kNoDataText);
+  TPtr<hNEData> document = MakeNoteEditorData(transcription->source, transcription->notes, transcription->baseName);
+  // The settings the notes were made with (the network's), not the user's that the run put back.
+  if (transcription->settings) document->settings = TPtr<halgdat>::NewCopy(*transcription->settings);
+  TNoteEditor* editor = OpenNoteEditorWindow(TPtr<TWinData>(document));
+  // Ready for a score: the bars drawn, and drags on the grid the score is written on; the first notes in
+  // view, where a recording that starts with silence would show none.
+  editor->SetGridShown(true);
+  editor->SetSnapping(true);
+  const TNotes& notes = *transcription->notes;
+  if (!notes.notes.empty()) {
+    const TNote* first = *std::min_element(notes.notes.begin(), notes.notes.end(),
+                                           [](const TNote* a, const TNote* b) { return a->StartTime() < b->StartTime(); });
+    editor->FollowTo(first->StartTime(), first->key);
+  }
+  return editor;
 }
 
 void MakeMidiFromNoteEditor(const TPtr<hNEData>& document) {

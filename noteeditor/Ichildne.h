@@ -38,11 +38,15 @@ class QScrollBar;
 class QToolBar;
 class QToolButton;
 class QPushButton;
+class QFrame;
+class QLabel;
+class QVBoxLayout;
 class QCheckBox;
 class QComboBox;
 class TPaintBox;
 class TStatusLine;
 class hNEData;
+class TMidData;
 class hfguess;
 namespace controls {
 class TFormStorage;
@@ -206,6 +210,9 @@ public:
   void MouseWheel(int delta, bool ctrl);
   void FormKeyUp(int key, Qt::KeyboardModifiers modifiers);
 
+  // Scrolls the view so that time t (and the key's row) shows, t a tenth of the width from the left.
+  void FollowTo(int64_t t, int key);
+
   // The time grid of bars and beats (the document's tempo map): drawn over the picture with the bar numbers
   // on the time line when shown; with snapping on, a drag puts the dragged start or end (or the moved
   // note's start) on the grid's nearest line unless Ctrl is held while dragging.
@@ -228,6 +235,11 @@ public:
   void AskTempoAndMeter();
   void TapTempo();
   void SetGridMap(const TempoMap& map);
+  // Beat tracking found no steady beat in the recording (the document says so): a bar under the tool bar
+  // says that the tempo and meter are the settings' and offers the tempo and time signature dialog, and the
+  // status line's last field says it while no note is shown. Both go once a tempo is set.
+  void UpdateBeatNotice();
+  bool NoSteadyBeat() const;
 
   // Playback through the program's MIDI player.
   void PlayRange(int fromMs, int toMs, int speed);
@@ -319,6 +331,9 @@ public:
   QAction* doTapTempo = nullptr;
   QAction* doQuantize = nullptr;
   QPushButton* SnapBtn = nullptr;
+  QFrame* BeatNotice = nullptr;
+  QLabel* BeatNoticeLabel = nullptr;
+  QPushButton* BeatNoticeBtn = nullptr;
   QComboBox* GridBox = nullptr;
 
   TShapeLook SelectedNoteShape;
@@ -362,8 +377,7 @@ private:
   bool SelectAfterStep(bool undone);
   // Keeps the selection before the newest step (a paste or a duplicate) for its undo.
   void RememberSelectionBefore(const std::vector<TNote*>& notes);
-  // Scrolls the view so that time t (and the key's row) shows, t a tenth of the width from the left.
-  void FollowTo(int64_t t, int key);
+
   // True while a drag of any kind runs or the journal holds a group: the edits of the selection wait.
   bool Busy() const;
   // The time extent grows when notes went past its end.
@@ -374,6 +388,7 @@ private:
   void BuildSelectionActions(QMenu* edit);
   void BuildGridActions(QMenu* edit);
   void BuildGridTools();
+  void BuildBeatNotice(QVBoxLayout* layout);
   void FrameSelectedNotes(QPainter& canvas);
   void PaintBand(QPainter& canvas);
   void BeginBand(TSelectMode mode);
@@ -445,8 +460,12 @@ TNoteEditor* OpenNoteEditorWindow(const TPtr<TWinData>& document);
 // and readable over the background (a scheme colour).
 QColor BendInk(uint32_t selected, uint32_t background);
 
-// Makes the shell open note-editor documents in this window.
+// Makes the shell open note-editor documents in this window, and transcriptions as scores.
 void InstallNoteEditor();
+
+// A new note editor over a recognition's notes (which it takes, with their GS source and name), with the
+// bars shown and snapping on: how "Ноты и партитура" opens its result.
+TNoteEditor* OpenScoreEditor(const TPtr<TMidData>& transcription);
 
 // A new MIDI document of a copy of the editor's notes (with its GS source and name), opened in a MIDI
 // window; failures are shown under "Ошибка окна MIDI".

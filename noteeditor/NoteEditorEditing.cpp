@@ -17,6 +17,7 @@
 #include "audio/NotesPlayer.h"
 #include "audio/PlayMessages.h"
 #include "audio/ZuziMidiOut.h"
+#include "core/NoSteadyBeat.h"
 #include "documents/TGSData.h"
 #include "documents/TQUILState.h"
 #include "documents/hNEData.h"
@@ -236,6 +237,8 @@ void TNoteEditor::UpdateStatus() {
     shown = LiveSelected();
   }
   ShowEmptyStatus(shown);
+  // With no note to show, the last field says what the grid stands on.
+  if (!shown && NoSteadyBeat()) StatusLine->SetText(7, StatusText(kNoSteadyBeatText.Shown()));
 }
 
 void TNoteEditor::EndDrag() {

@@ -4,6 +4,9 @@
 // hand or by tapping the beat while the notes play.
 #include <QAction>
 #include <QComboBox>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
@@ -13,8 +16,10 @@
 #include <QToolButton>
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 #include "audio/NotesPlayer.h"
+#include "core/NoSteadyBeat.h"
 #include "audio/ZuziMidiOut.h"
 #include "documents/TNEState.h"
 #include "documents/hNEData.h"
@@ -229,6 +234,52 @@ void TNoteEditor::SetGridMap(const TempoMap& map) {
   notes->noSteadyBeat = false;
   if (hNEData* neData = Data()) neData->saved = false;
   SetGridShown(true);
+  UpdateBeatNotice();
+  UpdateStatus();
+}
+
+bool TNoteEditor::NoSteadyBeat() const {
+  const TPtr<TNotes>& notes = journal_.GetNotes();
+  return notes && notes->noSteadyBeat;
+}
+
+void TNoteEditor::BuildBeatNotice(QVBoxLayout* layout) {
+  // A pale bar with a word and a button, as a program tells of something to correct without a box.
+  BeatNotice = new QFrame(this);
+  BeatNotice->setObjectName("BeatNotice");
+  BeatNotice->setFrameShape(QFrame::StyledPanel);
+  BeatNotice->setAutoFillBackground(true);
+  QPalette look = BeatNotice->palette();
+  look.setColor(QPalette::Window, look.color(QPalette::ToolTipBase));
+  look.setColor(QPalette::WindowText, look.color(QPalette::ToolTipText));
+  BeatNotice->setPalette(look);
+  auto* row = new QHBoxLayout(BeatNotice);
+  row->setContentsMargins(6, 2, 6, 2);
+  BeatNoticeLabel = new QLabel(BeatNotice);
+  BeatNoticeLabel->setObjectName("BeatNoticeLabel");
+  BeatNoticeLabel->setWordWrap(true);
+  BeatNoticeBtn = new QPushButton(GridCaption(Tr("noteeditor", "Темп и размер...")), BeatNotice);
+  BeatNoticeBtn->setObjectName("BeatNoticeBtn");
+  BeatNoticeBtn->setFocusPolicy(Qt::NoFocus);
+  row->addWidget(BeatNoticeLabel, 1);
+  row->addWidget(BeatNoticeBtn);
+  BeatNotice->hide();
+  layout->addWidget(BeatNotice);
+  QObject::connect(BeatNoticeBtn, &QPushButton::clicked, this, [this] { forms::Guarded("", [this] { AskTempoAndMeter(); }); });
+}
+
+void TNoteEditor::UpdateBeatNotice() {
+  const TPtr<TNotes>& notes = journal_.GetNotes();
+  const bool shown = NoSteadyBeat();
+  if (shown) {
+    const std::string text =
+        platform::Fill(Tr("noteeditor", "%1: темп %2 и размер %3/%4 взяты из настроек, а не из музыки. Задайте их "
+                                        "здесь или отстучите темп клавишей T во время проигрывания."),
+                       {kNoSteadyBeatText.Shown(), std::to_string(static_cast<int>(std::lround(notes->tempo))),
+                        std::to_string(notes->meterNumerator), std::to_string(1 << std::min<int>(notes->meterDenominator, 30))});
+    BeatNoticeLabel->setText(GridCaption(text.c_str()));
+  }
+  BeatNotice->setVisible(shown);
 }
 
 void TNoteEditor::AskTempoAndMeter() {

@@ -120,7 +120,38 @@ TRecognitionResult& TRecognitionResult::operator=(const TRecognitionResult& othe
 TRecognitionResult& TRecognitionResult::operator=(TRecognitionResult&& other) noexcept = default;
 TRecognitionResult::~TRecognitionResult() = default;
 
+namespace {
+
+// The settings of one run, put back as they were when it ends.
+class TRunSettings {
+public:
+  explicit TRunSettings(const std::vector<std::pair<int, int>>& settings) {
+    halgdat& all = *GetAlgData();
+    for (const auto& [id, value] : settings) {
+      DataItem& item = all.Item(static_cast<TAlgParam>(id));
+      kept_.emplace_back(id, item.value);
+      item.SetValue(value);
+    }
+  }
+  ~TRunSettings() {
+    halgdat& all = *GetAlgData();
+    for (auto it = kept_.rbegin(); it != kept_.rend(); ++it) all.Item(static_cast<TAlgParam>(it->first)).value = it->second;
+  }
+  TRunSettings(const TRunSettings&) = delete;
+  TRunSettings& operator=(const TRunSettings&) = delete;
+
+private:
+  std::vector<std::pair<int, int>> kept_;
+};
+
+}  // namespace
+
 TRecognitionResult TProcessorPlugin::ProcessDocument(const TPtr<TWinData>& document, wGenData* givenOptions) {
+  return ProcessDocument(document, givenOptions, TRecognitionRun{});
+}
+
+TRecognitionResult TProcessorPlugin::ProcessDocument(const TPtr<TWinData>& document, wGenData* givenOptions,
+                                                     const TRecognitionRun& run) {
   const wGenData defaults;
   const wGenData& options = givenOptions ? *givenOptions : defaults;
   TRecognitionResult result;
@@ -147,6 +178,8 @@ TRecognitionResult TProcessorPlugin::ProcessDocument(const TPtr<TWinData>& docum
     source.loaded = 1;
     mode = 0;
   }
+  // The run's own settings hold until its documents are made (they copy the settings they were made with).
+  TRunSettings runSettings(run.settings);
   RunLongTask(&task, kRecognitionCaption.Shown(), ShortenMiddle(document->GetTitle(), kDescriptionLength));
 
   if (gsDocument) {
@@ -158,7 +191,7 @@ TRecognitionResult TProcessorPlugin::ProcessDocument(const TPtr<TWinData>& docum
   // A recognition that found nothing still gives a MIDI document, over empty notes with the header.
   if (midiSlot.notes) {
     MakeMidiData(result.gs, midiSlot.notes, document->baseName, result.midi);
-    ShowMidiWindow(result.midi);
+    if (run.midiWindow) ShowMidiWindow(result.midi);
   }
   FreeStages();
   return result;

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "core/TPtr.h"
 #include "core/iLongOperation.h"
@@ -56,6 +58,14 @@ protected:
   ~TProcessorIface() = default;
 };
 
+// One recognition with settings of its own: the process-wide settings but for these, for the run alone (they
+// are put back when it ends, however it ends, so the stored settings stay as the user left them), and
+// whether the MIDI document's window opens.
+struct TRecognitionRun {
+  std::vector<std::pair<int, int>> settings;  // (TAlgParam id, value), each checked against its range
+  bool midiWindow = true;
+};
+
 class TProcessorPlugin : public TProcessorIface {
 public:
   uint8_t mode = 0;  // 0 source to MIDI slot; 1 source to GS slot; 2 source to GS slot, then GS slot to MIDI
@@ -73,6 +83,7 @@ public:
   // have the plugin states collected. Raises the run's error text (the cancel text among them); no
   // document is made then.
   TRecognitionResult ProcessDocument(const TPtr<TWinData>& document, wGenData* options) override;
+  TRecognitionResult ProcessDocument(const TPtr<TWinData>& document, wGenData* options, const TRecognitionRun& run);
   // Worker thread: the router calls of the mode.
   void RunStages() override;
   // Clears the three slots.

@@ -1774,6 +1774,14 @@ The program %2 could not be started.</translation>
         <source>Нейросеть отстаёт на %1 с</source>
         <translation>The network is %1 s behind</translation>
     </message>
+    <message>
+        <source>Ноты и партитура</source>
+        <translation>Notes and score</translation>
+    </message>
+    <message>
+        <source>Распознать нейросетью с тактами и темпом и открыть ноты в нотном редакторе (сохранить: MusicXML или MIDI)</source>
+        <translation>Recognize with the neural network, with bars and tempo, and open the notes in the note editor (to save as MusicXML or MIDI)</translation>
+    </message>
 </context>
 <context>
     <name>app/options</name>
@@ -3285,6 +3293,10 @@ Create it?</translation>
         <translation>“%1” is the name of another kind of file.
 The note editor saves its own file (.wne), a MIDI file (.mid) and MusicXML sheet music (.musicxml, .mxl).</translation>
     </message>
+    <message>
+        <source>%1: темп %2 и размер %3/%4 взяты из настроек, а не из музыки. Задайте их здесь или отстучите темп клавишей T во время проигрывания.</source>
+        <translation>%1: the tempo %2 and the time signature %3/%4 come from the settings, not from the music. Set them here, or tap the tempo with the T key while playing.</translation>
+    </message>
 </context>
 <context>
     <name>noteeditor/undo</name>
@@ -3914,19 +3926,19 @@ Plays a MIDI file on a MIDI output device; --list lists the devices.</translatio
     </message>
     <message>
         <source>темп MIDI-файла, четвертей в минуту (когда такт не ищется)</source>
-        <translation>the MIDI file's tempo, quarter notes per minute (when the beat is not found)</translation>
+        <translation>the MIDI file&apos;s tempo, quarter notes per minute (when the beat is not found)</translation>
     </message>
     <message>
         <source>размер MIDI-файла: долей в такте</source>
-        <translation>the MIDI file's time signature: beats in a bar</translation>
+        <translation>the MIDI file&apos;s time signature: beats in a bar</translation>
     </message>
     <message>
         <source>размер MIDI-файла: доля как степень двойки (2 - четверть)</source>
-        <translation>the MIDI file's time signature: the beat as a power of two (2: a quarter)</translation>
+        <translation>the MIDI file&apos;s time signature: the beat as a power of two (2: a quarter)</translation>
     </message>
     <message>
         <source>тональность MIDI-файла: диезы (+) или бемоли (-), как --key</source>
-        <translation>the MIDI file's key: sharps (+) or flats (-), as --key</translation>
+        <translation>the MIDI file&apos;s key: sharps (+) or flats (-), as --key</translation>
     </message>
     <message>
         <source>1 минор, 0 мажор</source>
@@ -3934,23 +3946,23 @@ Plays a MIDI file on a MIDI output device; --list lists the devices.</translatio
     </message>
     <message>
         <source>порог начала ноты нейросети, сотые</source>
-        <translation>the neural network's onset threshold, hundredths</translation>
+        <translation>the neural network&apos;s onset threshold, hundredths</translation>
     </message>
     <message>
         <source>порог звучания ноты нейросети, сотые</source>
-        <translation>the neural network's frame threshold, hundredths</translation>
+        <translation>the neural network&apos;s frame threshold, hundredths</translation>
     </message>
     <message>
         <source>кратчайшая нота нейросети, кадры по 256 отсчетов</source>
-        <translation>the neural network's shortest note, frames of 256 samples</translation>
+        <translation>the neural network&apos;s shortest note, frames of 256 samples</translation>
     </message>
     <message>
         <source>ноты нейросети: 0 улучшенные, 1 как их делает basic-pitch</source>
-        <translation>the neural network's notes: 0 refined, 1 as basic-pitch makes them</translation>
+        <translation>the neural network&apos;s notes: 0 refined, 1 as basic-pitch makes them</translation>
     </message>
     <message>
         <source>изгибы высоты нейросети: 1 вкл., 0 выкл.</source>
-        <translation>the neural network's pitch bends: 1 on, 0 off</translation>
+        <translation>the neural network&apos;s pitch bends: 1 on, 0 off</translation>
     </message>
     <message>
         <source>такт и темп для нейросети: 1 искать, 0 нет</source>
@@ -3998,7 +4010,7 @@ Plays a MIDI file on a MIDI output device; --list lists the devices.</translatio
               1/16, 1/32, with a t after it for triplets (1/8t)
   --strength P  how far towards the grid line to move, 0..100 percent (default 100)
   --swing P   where the second line of each pair of grid steps lies, 50..75 % (default 50, straight)
-  --ends      quantize the notes' ends too (else a note moves whole and keeps its duration)
+  --ends      quantize the notes&apos; ends too (else a note moves whole and keeps its duration)
   --gs FILE   also save the GS analysis
   --beats FILE  write the beats: the time in seconds, the bar and the beat in the bar, a beat a line
   --list      print every note: start and end in seconds, MIDI key, volume, track, channel

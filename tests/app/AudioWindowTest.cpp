@@ -4,9 +4,12 @@
 #include "controls/ZxSpinEdit.h"
 #include <QFrame>
 #include <QKeyEvent>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMdiSubWindow>
 #include <QMouseEvent>
 #include <QStyle>
+#include <QTest>
 #include <QTimer>
 #include <QToolButton>
 #include <sys/stat.h>
@@ -14,11 +17,17 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <thread>
 
 #include "app/OpenDocument.h"
 #include "app/iChildW.h"
 #include "app/iMain1.h"
+#include "core/halgdat.h"
+#include "documents/hNEData.h"
+#include "noteeditor/Ichildne.h"
+#include "recognition/AnalysisFrame.h"
+#include "recognition/NetworkAnalysis.h"
 #include "appmodel/WaveView.h"
 #include "core/iLongOperation.h"
 #include "core/wGenData.h"
@@ -441,6 +450,85 @@ TEST_F(AudioWindowTest, TranscribingOpensTheResultWindowsTheOptionsAskFor) {
   EXPECT_EQ(CountKind(dkMidi), 2);
   EXPECT_EQ(CountKind(dkGS), 1);
   EXPECT_TRUE(boxes.empty()) << BoxText(0);
+}
+
+// "Ноты и партитура" (Ctrl+Shift+Enter, the menu, the button): the network with the beat tracker, whatever
+// method the settings choose, into a note editor with bars and snapping, no MIDI window; the settings the
+// user left (the default method, the beat tracker off) are as they were after it.
+TEST_F(AudioWindowTest, NotesAndScoreOpensTheNetworksNotesInAnEditorWithBarsAndLeavesTheSettings) {
+  if (!NetworkModelProblem().empty()) GTEST_SKIP() << NetworkModelProblem();
+  const rztest::RunResult made = rztest::Run(std::string(rztest::Python()) + " -c " +
+                                             rztest::ShellQuote("import sys\n"
+                                                                "sys.path.insert(0, sys.argv[1])\n"
+                                                                "from music_material import write_midi, render\n"
+                                                                "notes = [(0.5 * i, 0.45, (60, 64, 67, 72)[i % 4], 100) for i in range(16)]\n"
+                                                                "write_midi(notes, sys.argv[2] + '/tune.mid')\n"
+                                                                "render(sys.argv[2] + '/tune.mid', sys.argv[2] + '/tune.wav')\n") +
+                                             " " + rztest::ShellQuote(rztest::SourcePath("tests/support")) + " " +
+                                             rztest::ShellQuote(dir.path()));
+  ASSERT_EQ(made.status, 0) << made.output;
+  GetAlgData()->items[apPitchMethod].SetValue(3);
+  GetAlgData()->Item(apNetBeats).SetValue(0);
+  TWaveChild* window = Open(dir / "tune.wav");
+  ASSERT_NE(window, nullptr) << BoxText(0);
+  // The menu names the command beside "Запуск!".
+  std::vector<std::string> items;
+  for (QAction* menu : window->findChild<QMenuBar*>()->actions())
+    for (QAction* item : menu->menu()->actions()) items.push_back(item->text().toStdString());
+  EXPECT_EQ(items, (std::vector<std::string>{"Запуск!", "Ноты и партитура"}));
+  EXPECT_EQ(window->ScoreBtn->text().toStdString(), "Ноты и партитура");
+  main->activateWindow();
+  window->PaintBox1->setFocus();
+  Pump();
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return, Qt::ControlModifier | Qt::ShiftModifier);
+  Pump();
+  EXPECT_TRUE(boxes.empty()) << BoxText(0);
+  EXPECT_EQ(CountKind(dkMidi), 0) << "the notes go to the editor alone";
+  ASSERT_EQ(CountKind(dkNoteEditor), 1);
+  TNoteEditor* editor = nullptr;
+  for (TMDIChild* w : main->DocumentWindows())
+    if (auto* e = dynamic_cast<TNoteEditor*>(w)) editor = e;
+  ASSERT_NE(editor, nullptr);
+  EXPECT_EQ(main->ActiveDocumentWindow(), editor);
+  EXPECT_TRUE(editor->GridShown());
+  EXPECT_TRUE(editor->Snapping());
+  EXPECT_TRUE(editor->SpectrumMode()) << "over the network's picture";
+  const TNotes& notes = *editor->Data()->notes;
+  EXPECT_GE(notes.notes.size(), 12u);
+  EXPECT_TRUE(notes.tempoMap.has_value() || notes.noSteadyBeat) << "the beat tracker ran";
+  EXPECT_EQ(editor->Data()->settings->Value(apPitchMethod), pmNetwork) << "the document knows how it was made";
+  EXPECT_EQ(GetAlgData()->Value(apPitchMethod), 3);
+  EXPECT_EQ(GetAlgData()->Value(apNetBeats), 0);
+  // "Запуск!" still runs the settings' own method into a MIDI window.
+  window->doTranscribe->trigger();
+  Pump();
+  EXPECT_EQ(CountKind(dkMidi), 1);
+  editor->Document()->saved = true;
+  GetAlgData()->Item(apNetBeats).SetValue(1);
+}
+
+// Without the network's model the command says which file is missing and what to do, as the method does,
+// and makes nothing.
+TEST_F(AudioWindowTest, NotesAndScoreWithoutTheModelSaysWhatIsMissing) {
+  rztest::TempDir empty;
+  const char* before = std::getenv("RZ_NETWORK_MODEL");
+  const std::string saved = before ? before : "";
+  setenv("RZ_NETWORK_MODEL", empty.path().c_str(), 1);
+  MakeWave(dir / "tone.wav", "1 sine 440");
+  TWaveChild* window = Open(dir / "tone.wav");
+  ASSERT_NE(window, nullptr) << BoxText(0);
+  window->ScoreBtn->click();
+  Pump();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].caption, std::string(kTranscribeErrorCaption));
+  EXPECT_NE(boxes[0].text.find(empty / "model.json"), std::string::npos) << boxes[0].text;
+  EXPECT_NE(boxes[0].text.find("scripts/deps.sh"), std::string::npos) << boxes[0].text;
+  EXPECT_EQ(main->DocumentWindows().size(), 1u);
+  EXPECT_EQ(GetAlgData()->Value(apPitchMethod), 3);
+  if (before)
+    setenv("RZ_NETWORK_MODEL", saved.c_str(), 1);
+  else
+    unsetenv("RZ_NETWORK_MODEL");
 }
 
 TEST_F(AudioWindowTest, CancelledRecognitionShowsItsBoxAndMakesNothing) {

@@ -5,7 +5,9 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QFrame>
 #include <QImage>
+#include <QLabel>
 #include <QPalette>
 #include <QPushButton>
 #include <QToolBar>
@@ -25,6 +27,7 @@
 #include "noteeditor/GridDialogs.h"
 #include "noteeditor/Ichildne.h"
 #include "noteeditor/PaintBox.h"
+#include "noteeditor/StatusLine.h"
 #include "tests/app/ModalAnswer.h"
 #include "tests/app/ShellTestSupport.h"
 #include "tests/noteeditor/JournalTestUtil.h"
@@ -165,6 +168,44 @@ TEST_F(NoteEditorGridTest, QKeyQuantizesAllNotesOrTheSelectedOneAndCtrlZGivesThe
     e->SubWindow()->close();
     Pump();
   }
+}
+
+// Notes whose recording had no steady beat say so: a bar under the tool bar names the settings' tempo and
+// meter and offers the tempo dialog, the status line's last field says it while no note is shown; a tempo
+// set in the dialog ends both. Other notes show neither.
+TEST_F(NoteEditorGridTest, NoSteadyBeatIsSaidAndTheTempoDialogOffered) {
+  TPtr<TNotes> plain = FourNotes();
+  TNoteEditor* other = OpenNotes(plain, "beat");
+  ASSERT_NE(other, nullptr);
+  EXPECT_FALSE(other->BeatNotice->isVisible());
+  EXPECT_EQ(other->StatusLine->Text(7).toStdString(), "Инструмент: ");
+  TPtr<TNotes> notes = FourNotes();
+  notes->noSteadyBeat = true;
+  notes->tempo = 96;
+  notes->meterNumerator = 3;
+  TNoteEditor* e = OpenNotes(notes, "no beat");
+  ASSERT_NE(e, nullptr);
+  ASSERT_TRUE(e->BeatNotice->isVisible());
+  EXPECT_EQ(e->BeatNoticeLabel->text().toStdString(),
+            "Устойчивая доля не найдена: темп 96 и размер 3/4 взяты из настроек, а не из музыки. Задайте их здесь или "
+            "отстучите темп клавишей T во время проигрывания.");
+  EXPECT_EQ(e->StatusLine->Text(7).toStdString(), "Устойчивая доля не найдена");
+  // The offered button opens the tempo dialog; its OK sets the grid and ends the word.
+  bool offered = false;
+  WhenShown<TNETempoForm>([&](TNETempoForm& f) {
+    offered = true;
+    f.TempoSpin->SetValue(100);
+    f.OKBtn->click();
+  });
+  e->BeatNoticeBtn->click();
+  Pump();
+  EXPECT_TRUE(offered);
+  EXPECT_FALSE(notes->noSteadyBeat);
+  ASSERT_TRUE(notes->tempoMap.has_value());
+  EXPECT_NEAR(notes->tempoMap->TempoAt(1.0), 100.0, 0.01);
+  EXPECT_FALSE(e->BeatNotice->isVisible());
+  EXPECT_EQ(e->StatusLine->Text(7).toStdString(), "Инструмент: ");
+  e->Data()->saved = other->Data()->saved = true;
 }
 
 // Snap is a button in both states, not a word on the tool bar: framed when off, pressed in (darker) when on.

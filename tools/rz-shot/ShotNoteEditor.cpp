@@ -4,6 +4,7 @@
 
 #include "app/OpenDocument.h"
 #include "app/iChildM.h"
+#include "app/iChildW.h"
 #include "app/iMain1.h"
 #include "audio/NotesPlayer.h"
 #include "documents/TGSData.h"
@@ -93,6 +94,19 @@ const TShotRegistration kNoteEditorGrid(
       editor->Redraw();
       Pump();
       return DrawWidget(frame);
+    });
+
+const TShotRegistration kScore(
+    "score", "the note editor that \"Notes and score\" opens over an audio FILE (the note network with the beat tracker)",
+    [](TShotContext& c) {
+      auto* audio = dynamic_cast<TWaveChild*>(FindDocumentWindow(c, dkWave, "audio"));
+      audio->doScore->trigger();
+      Pump();
+      auto* editor = dynamic_cast<TNoteEditor*>(FindDocumentWindow(c, dkNoteEditor, "note editor"));
+      c.main->ActivateDocumentWindow(editor);
+      EditorFrame(editor)->resize(1000, 640);
+      Pump();
+      return DrawWidget(EditorFrame(editor));
     });
 
 const TShotRegistration kQuantizeDialog("note-quantize", "the note editor's quantize dialog", [](TShotContext& c) {
