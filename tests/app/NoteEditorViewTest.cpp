@@ -385,7 +385,14 @@ TEST_F(NoteEditorViewTest, ANewEditorsStatusLineShowsNoNoteOfTheOneClosedBefore)
   e->Document()->saved = true;
   ASSERT_TRUE(e->Close());
   Pump();
-  TNoteEditor* again = Open(TPtr<TNotes>::New());
+  // Opened as any document window opens, at the size the frame gives it, in a workspace that holds it whole
+  // (so that nothing lays it out again after it shows).
+  main->resize(1270, 940);
+  Pump();
+  TPtr<hNEData> document = MakeNoteEditorData(TPtr<TGSData>(), TPtr<TNotes>::New(), "Again");
+  OpenDocumentWindow(TPtr<TWinData>(document));
+  Pump();
+  auto* again = dynamic_cast<TNoteEditor*>(document->window);
   ASSERT_NE(again, nullptr);
   const std::vector<std::string> empty = {"", "Время: ", "Нота: ", "Громк: ", "Длит: ", "Канал: ", "Трек: ", "Инструмент: "};
   for (int i = 0; i < 8; ++i) EXPECT_EQ(again->StatusLine->Text(i).toStdString(), empty[size_t(i)]) << i;
