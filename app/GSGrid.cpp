@@ -26,24 +26,28 @@ const TNotes* NotesOver(const TPtr<TWinData>& document, const TGSData* analysis)
 
 }  // namespace
 
-std::optional<TempoMap> FoundGridMap(const TPtr<TGSData>& analysis) {
-  if (!analysis) return std::nullopt;
-  std::optional<TempoMap> found;
+const TempoMap* FoundGridMap(const TPtr<TGSData>& analysis) {
+  if (!analysis) return nullptr;
+  const TempoMap* found = nullptr;
   // The newest window's map counts: it is the last the user made or corrected.
   for (TMDIChild* window : DocumentShell().DocumentWindows()) {
     const TNotes* notes = NotesOver(window->Document(), analysis.Get());
-    if (notes && notes->tempoMap) found = notes->tempoMap;
+    if (notes && notes->tempoMap) found = &*notes->tempoMap;
   }
   return found;
 }
 
-TempoMap TGSChild::GridMap() const {
-  if (std::optional<TempoMap> found = FoundGridMap(data_)) return *found;
+const TempoMap& TGSChild::GridMap() const {
+  if (const TempoMap* found = FoundGridMap(data_)) return *found;
   const halgdat* settings = GetAlgData();
-  if (!settings) return TempoMap();
-  const int power = settings->Value(apMidiMeterD);
-  const Meter meter{settings->Value(apMidiMeterU), power >= 0 && power <= 6 ? 1 << power : 0};
-  return TempoMap::Steady(settings->Value(apMidiTempo), meter);
+  if (!settings) {
+    steadyGrid_ = TempoMap();
+  } else {
+    const int power = settings->Value(apMidiMeterD);
+    const Meter meter{settings->Value(apMidiMeterU), power >= 0 && power <= 6 ? 1 << power : 0};
+    steadyGrid_ = TempoMap::Steady(settings->Value(apMidiTempo), meter);
+  }
+  return steadyGrid_;
 }
 
 void TGSChild::SetGridShown(bool on) {
@@ -56,7 +60,7 @@ void TGSChild::PaintGrid(QPainter& painter, const QRect& area) const {
   if (!gridShown_ || !spectrum_ || picture_.isNull() || area.width() <= 0) return;
   const double seconds = static_cast<double>(spectrum_->rows.size()) * spectrum_->step / 22050.0;
   if (!(seconds > 0)) return;
-  const TempoMap map = GridMap();
+  const TempoMap& map = GridMap();
   auto xOf = [&](double t) { return area.left() + static_cast<int>(t / seconds * area.width()); };
   auto draw = [&](const std::vector<double>& lines, const QColor& ink) {
     if (lines.empty() || lines.size() * kGsDensestLines > static_cast<size_t>(area.width())) return;

@@ -153,7 +153,7 @@ void TGSChild::DrawAnalysis() {
   }
   picture_ = image;
   // Bars and beats show from the start when the notes of this analysis hold a found map.
-  SetGridShown(FoundGridMap(data_).has_value());
+  SetGridShown(FoundGridMap(data_) != nullptr);
   GSView->update();
 }
 

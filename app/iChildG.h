@@ -40,7 +40,8 @@ public:
   // from this analysis when an open MIDI or note editor document holds a found or corrected one, else a
   // steady grid of the recognition settings' tempo and time signature. Shown from the start when such a map
   // exists as the window opens.
-  TempoMap GridMap() const;
+  // The map is a document's own, not a copy, valid while that document's map stays.
+  const TempoMap& GridMap() const;
   bool GridShown() const { return gridShown_; }
   void SetGridShown(bool on);
   // Draws the lines and the bar numbers over the picture stretched to `area`.
@@ -67,10 +68,11 @@ private:
   QImage picture_;
   int maxLevel_ = 0;
   bool gridShown_ = false;
+  mutable TempoMap steadyGrid_;  // GridMap's steady grid of the settings when no notes hold a map
 };
 
 TGSChild* OpenGsWindow(const TPtr<TWinData>& document);
 
 // The map of the notes recognised from the analysis: the newest open MIDI or note editor document over it
 // that holds a found or corrected one; nothing when none does.
-std::optional<TempoMap> FoundGridMap(const TPtr<TGSData>& analysis);
+const TempoMap* FoundGridMap(const TPtr<TGSData>& analysis);

@@ -228,8 +228,23 @@ double TempoMap::QuarterAt(double seconds) const {
   return quarter;
 }
 
-double TempoMap::SecondsAt(double quarter) const {
-  const size_t i = KnotBeforeQuarter(quarter);
+size_t TempoMap::KnotBeforeQuarterFrom(double quarter, size_t from) const {
+  if (!(quarter >= knots_[from].quarter)) return KnotBeforeQuarter(quarter);
+  // Steps of 1, 2, 4... knots, then a search within the last one: a few steps for a window a few knots on.
+  size_t step = 1, at = from;
+  while (at + step < knots_.size() && knots_[at + step].quarter <= quarter) {
+    at += step;
+    step *= 2;
+  }
+  const auto end = knots_.begin() + static_cast<ptrdiff_t>(std::min(at + step, knots_.size()));
+  const auto after = std::upper_bound(knots_.begin() + static_cast<ptrdiff_t>(at), end, quarter,
+                                      [](double q, const TempoKnot& knot) { return q < knot.quarter; });
+  return std::min(static_cast<size_t>(after - knots_.begin()) - 1, knots_.size() - 2);
+}
+
+double TempoMap::SecondsAt(double quarter) const { return SecondsInStretch(KnotBeforeQuarter(quarter), quarter); }
+
+double TempoMap::SecondsInStretch(size_t i, double quarter) const {
   const TempoKnot& a = knots_[i];
   const TempoKnot& b = knots_[i + 1];
   const double seconds = a.seconds + (quarter - a.quarter) / Slope(a, b);
@@ -285,11 +300,17 @@ bool TempoMap::WithinMusic(double endQuarter) const {
   // The tempo over a stretch of one bar is slowest or fastest where the stretch starts or ends at a knot
   // (between knots it changes steadily), so those stretches are all there is to check; the music starts
   // at 0.
+  // The windows move forward with the knots: each end is looked for from where the last one was found.
+  size_t before = 0, after = 0;
   for (const TempoKnot& knot : knots_) {
     const double bar = BarAtQuarter(knot.quarter).meter.BarQuarters();
-    for (const double from : {knot.quarter, knot.quarter - bar}) {
+    for (const bool ending : {false, true}) {
+      const double from = ending ? knot.quarter - bar : knot.quarter;
       if (from < 0 || !(from < endQuarter)) continue;
-      const double tempo = bar * 60.0 / (SecondsAt(from + bar) - SecondsAt(from));
+      size_t& hint = ending ? before : after;
+      hint = KnotBeforeQuarterFrom(from, hint);
+      const size_t last = KnotBeforeQuarterFrom(from + bar, hint);
+      const double tempo = bar * 60.0 / (SecondsInStretch(last, from + bar) - SecondsInStretch(hint, from));
       if (!(tempo >= kSlowestMusicTempo && tempo <= kFastestMusicTempo)) return false;
     }
   }

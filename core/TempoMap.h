@@ -182,6 +182,11 @@ private:
 
   void MakeRuns();
   size_t KnotBeforeQuarter(double quarter) const;
+  // The same from a knot at or before it: a search that walks on from `from` (the windows of WithinMusic
+  // move forward through the knots) and falls back to the whole search when the quarter lies before it.
+  size_t KnotBeforeQuarterFrom(double quarter, size_t from) const;
+  // SecondsAt within (or beyond) the stretch from knot i.
+  double SecondsInStretch(size_t i, double quarter) const;
   size_t KnotBeforeSeconds(double seconds) const;
   size_t RunOf(double quarter) const;
 

@@ -216,7 +216,9 @@ public:
   // The time grid of bars and beats (the document's tempo map): drawn over the picture with the bar numbers
   // on the time line when shown; with snapping on, a drag puts the dragged start or end (or the moved
   // note's start) on the grid's nearest line unless Ctrl is held while dragging.
-  TempoMap GridMap() const;
+  // The map is the document's own, not a copy (a map read from a file may hold millions of knots), valid
+  // until the document's map changes.
+  const TempoMap& GridMap() const;
   bool GridShown() const { return gridShown_; }
   void SetGridShown(bool on);
   bool Snapping() const { return snapping_; }
@@ -420,6 +422,7 @@ private:
   bool gridShown_ = false;
   bool snapping_ = false;
   GridDivision gridChoice_;
+  mutable TempoMap steadyGrid_;  // GridMap's steady grid of a document without a map of its own
   QuantizeSettings quantize_;
   TTapTempo taps_;
   // The drag over the time line: its first x, -1 when none.

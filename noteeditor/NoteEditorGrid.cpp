@@ -53,7 +53,12 @@ int64_t SampleOfSeconds(double seconds) { return std::llround(seconds * kGridRat
 
 }  // namespace
 
-TempoMap TNoteEditor::GridMap() const { return DocumentTempoMap(journal_.GetNotes().Get()); }
+const TempoMap& TNoteEditor::GridMap() const {
+  const TNotes* notes = journal_.GetNotes().Get();
+  if (notes && notes->tempoMap) return *notes->tempoMap;
+  steadyGrid_ = DocumentTempoMap(notes);
+  return steadyGrid_;
+}
 
 void TNoteEditor::SetGridShown(bool on) {
   gridShown_ = on;
@@ -137,7 +142,7 @@ void TNoteEditor::PaintGrid(QPainter& canvas) {
   if (width <= 0 || bottom <= 0) return;
   const double from = view_.XToSample(0) / kGridRate;
   const double to = view_.XToSample(width + 1) / kGridRate;
-  const TempoMap map = GridMap();
+  const TempoMap& map = GridMap();
   const NEColorStructure& colors = GetNEColors();
   const uint32_t background = SpectrumMode() ? colors.background : colors.midiBackground;
   auto draw = [&](const std::vector<double>& lines, int alpha) {
@@ -178,7 +183,7 @@ void TNoteEditor::PaintBarNumbers(QPainter& canvas, int width) {
   const QFontMetrics metrics(font);
   canvas.setPen(palette().color(QPalette::Highlight));
   int freeFrom = INT_MIN;  // a label starts no sooner than the last one ended
-  const TempoMap map = GridMap();
+  const TempoMap& map = GridMap();
   // The first bar of each pixel's column stands for the others there (their marks would fall on its own and
   // their labels find no room), so a view of millions of bars asks the map for a few bars a pixel at most.
   const double pixel = (to - from) / (width + 1);

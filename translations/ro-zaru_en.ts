@@ -2494,6 +2494,14 @@ Create it?</translation>
         <source>Ноты не помещаются в партитуру: больше 100000 тактов.</source>
         <translation>The notes do not fit into a score: more than 100000 bars.</translation>
     </message>
+    <message>
+        <source>Ноты не помещаются в партитуру: больше 500000 нот и пауз.</source>
+        <translation>The notes do not fit into a score: more than 500000 notes and rests.</translation>
+    </message>
+    <message>
+        <source>Не хватает памяти.</source>
+        <translation>Not enough memory.</translation>
+    </message>
 </context>
 <context>
     <name>forms</name>

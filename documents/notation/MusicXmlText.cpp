@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <map>
+#include <stdexcept>
 
 #include "documents/notation/GeneralMidiNames.h"
 #include "documents/notation/NoteValues.h"
@@ -110,8 +111,10 @@ std::vector<int> DrumKeysOf(const ScorePart& part) {
 class PartWriter {
 public:
   // The tempo marks, which hold for the whole score, are written in the first part alone.
-  PartWriter(std::string& out, const Score& score, const ScorePart& part, bool marksTempo)
-      : out_(out), score_(score), part_(part), marksTempo_(marksTempo) {
+  // `notes` counts the notes and rests of every part written.
+  PartWriter(std::string& out, const Score& score, const ScorePart& part, bool marksTempo, size_t& notes,
+             size_t mostNotes)
+      : out_(out), score_(score), part_(part), marksTempo_(marksTempo), notes_(notes), mostNotes_(mostNotes) {
     cursors_.resize(part.staves.size());
     for (size_t s = 0; s < part.staves.size(); ++s) cursors_[s].assign(part.staves[s].voices.size(), 0);
   }
@@ -245,6 +248,7 @@ private:
       boundaries.push_back(static_cast<int>(std::min(chords[last].end, m.start + m.length) + offset));
     }
     if (last == cursor && !m.pickup) {
+      CountNote();
       out_ += "      <note><rest measure=\"yes\"/><duration>";
       Number(out_, m.length);
       out_ += "</duration><voice>";
@@ -295,6 +299,7 @@ private:
       const bool tupletStop = piece.value.triplet && piece.start + piece.value.duration == spanStart + kDivisionsPerQuarter;
       const size_t count = chord ? chord->keys.size() : 1;
       for (size_t k = 0; k < count; ++k) {
+        CountNote();
         out_ += "      <note>";
         if (k > 0) out_ += "<chord/>";
         int alter = 0;
@@ -377,13 +382,38 @@ private:
   bool marksTempo_;
   std::vector<std::vector<size_t>> cursors_;  // per staff and voice: the first chord not yet behind
   std::map<int, int> alters_;                 // the staff's lines altered in this bar so far
+  // One more note or rest; past the most a score holds the text is refused before it grows further.
+  void CountNote() {
+    if (++notes_ > mostNotes_) throw std::length_error(kScoreTooLargeText.Shown());
+  }
+
+  size_t& notes_;
+  size_t mostNotes_;
   bool blankGaps_ = false;                    // the voice being written leaves its gaps blank
   std::string partId_;
 };
 
 }  // namespace
 
-std::string MusicXmlText(const Score& score, const ScoreHeader& header) {
+size_t LeastScoreNotes(const Score& score) {
+  size_t staves = 0, keys = 0;
+  for (const ScorePart& part : score.parts) {
+    staves += part.staves.size();
+    for (const ScoreStaff& staff : part.staves)
+      for (const ScoreVoice& voice : staff.voices)
+        for (const ScoreChord& chord : voice.chords) {
+          // The bars from the one that holds the chord's start to the last that starts before its end.
+          const auto starts = [](int64_t at, const ScoreMeasure& m) { return at < m.start; };
+          const auto first = std::upper_bound(score.measures.begin(), score.measures.end(), chord.start, starts);
+          const auto last = std::upper_bound(first, score.measures.end(), chord.end - 1, starts);
+          const size_t bars = static_cast<size_t>(std::max<ptrdiff_t>(1, last - first + 1));
+          keys += chord.keys.size() * bars;
+        }
+  }
+  return std::max(keys, staves * score.measures.size());
+}
+
+std::string MusicXmlText(const Score& score, const ScoreHeader& header, size_t mostNotes) {
   std::string out;
   out.reserve(4096 + 200 * score.measures.size() * score.parts.size());
   out += "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"no\"?>\n"
@@ -433,8 +463,9 @@ std::string MusicXmlText(const Score& score, const ScoreHeader& header) {
     out += "</midi-program></midi-instrument>\n    </score-part>\n";
   }
   out += "  </part-list>\n";
+  size_t notes = 0;
   for (size_t p = 0; p < score.parts.size(); ++p)
-    PartWriter(out, score, score.parts[p], p == 0).Write("P" + std::to_string(p + 1));
+    PartWriter(out, score, score.parts[p], p == 0, notes, mostNotes).Write("P" + std::to_string(p + 1));
   out += "</score-partwise>\n";
   return out;
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <ctime>
+#include <new>
 #include <stdexcept>
 
 #include "core/DocumentTempoMap.h"
@@ -73,6 +74,8 @@ std::string NotationFileBytes(const TNotes& notes, const TempoMap& map, const No
     keyed.tempoMarkChange = std::min(keyed.tempoMarkChange, 0.01);
   }
   const Score score = LayOutScore(NotationNotesOf(notes), map, keyed);
+  // A score no notation program opens is refused before its text is written.
+  if (LeastScoreNotes(score) > kMostScoreNotes) throw std::length_error(kScoreTooLargeText.Shown());
   const std::string text = MusicXmlText(score, {options.title, ProductString, Today()});
   return format == NotationFormat::CompressedMusicXml ? MxlArchive(text) : text;
 }
@@ -88,6 +91,9 @@ bool MakeBytes(const std::string& path, const TNotes& notes, const TempoMap& map
   try {
     bytes = NotationFileBytes(notes, map, options, format);
     return true;
+  } catch (const std::bad_alloc&) {
+    error = WriteFailedText(path) + "\n" + platform::Tr("documents", "Не хватает памяти.");
+    return false;
   } catch (const std::exception& e) {
     error = WriteFailedText(path) + "\n" + e.what();
     return false;

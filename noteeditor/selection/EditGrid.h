@@ -8,7 +8,6 @@
 #include <climits>
 #include <cmath>
 #include <cstdint>
-#include <optional>
 
 #include "core/TNotes.h"
 #include "core/TempoMap.h"
@@ -26,11 +25,12 @@ class TEditGrid {
 public:
   // The document whose tempo sets the step (may be null: 120 quarter notes a minute).
   explicit TEditGrid(const TNotes* notes = nullptr) : notes_(notes) {}
-  // Snapping to the map's lines of the division.
+  // Snapping to the map's lines of the division. The grid keeps the map by reference (a file's map may hold
+  // millions of knots), so the map outlives it.
   TEditGrid(const TNotes* notes, const TempoMap& map, GridDivision division)
-      : notes_(notes), map_(map), division_(division) {}
+      : notes_(notes), map_(&map), division_(division) {}
 
-  bool Snapping() const { return map_.has_value() && division_.Valid(); }
+  bool Snapping() const { return map_ != nullptr && division_.Valid(); }
   // The time on the grid nearest to t (samples at 22050 a second) when snapping is on; t itself otherwise.
   int64_t Snap(int64_t t) const {
     if (!Snapping()) return t;
@@ -49,6 +49,6 @@ public:
 
 private:
   const TNotes* notes_;
-  std::optional<TempoMap> map_;
+  const TempoMap* map_ = nullptr;
   GridDivision division_;
 };

@@ -7,6 +7,7 @@
 #include "core/TNotes.h"
 #include "documents/notation/MusicXmlText.h"
 #include "documents/notation/NotationFile.h"
+#include "documents/notation/NoteValues.h"
 #include "platform/base/LegacyText.h"
 #include "tests/support/TestSupport.h"
 
@@ -120,4 +121,53 @@ TEST(MusicXmlText, TheKeyIsTheUsersTheDocumentsOrTheNotes) {
         notation::NotationFileBytes(notes, notation::DocumentMapOf(notes), options, notation::NotationFormat::MusicXml);
     EXPECT_NE(text.find(c.written), std::string::npos) << c.what;
   }
+}
+
+// A score no notation program opens (128 keys held over 24,000 bars: three million notes, 785 MB of text)
+// is refused at once from its chords, before its text is written; one whose chords look few but whose text
+// grows past the most notes and rests (a short note and a rest after it in each of 300,000 steps) is
+// refused as its text reaches them. The count before the text never exceeds the notes and rests written.
+TEST(MusicXmlText, AScoreOfMoreNotesAndRestsThanAProgramOpensIsRefused) {
+  const TempoMap map = TempoMap::Steady(120.0);
+  std::vector<NotationNote> held;
+  for (int key = 0; key < 128; ++key) held.push_back({0.0, 24000 * 2.0, key, 1, 0, 1});
+  const notation::Score huge = LayOutScore(held, map, {});
+  EXPECT_GT(notation::LeastScoreNotes(huge), 3000000u);
+  rztest::TempDir dir;
+  TNotes notes;
+  for (int key = 0; key < 128; ++key) notes.NewNote(0, 24000 * 2 * 22050, static_cast<uint8_t>(key - 24), 0, 0, 1, 1);
+  for (const char* file : {"huge.musicxml", "huge.mxl"}) {
+    std::string error;
+    EXPECT_FALSE(notation::SaveNotationFile(dir / file, notes, map, {}, error));
+    EXPECT_NE(error.find(notation::kScoreTooLargeText.Shown()), std::string::npos) << error;
+    EXPECT_FALSE(rztest::FileExists(dir / file));
+  }
+
+  // 2,000 chords of one 1/16 each, a 1/16 apart: the chords count 2,000, the text writes a rest after each,
+  // past a limit of 3,000 (the text's own limit, lowered so that the test writes little).
+  notation::Score sparse;
+  notation::ScoreVoice voice;
+  const int step = notation::kDivisionsPerQuarter / 4;
+  const int64_t bar = 4 * notation::kDivisionsPerQuarter;
+  for (int64_t i = 0; i < 2000; ++i) voice.chords.push_back({2 * i * step, (2 * i + 1) * step, {60}});
+  for (int64_t start = 0; start < 4000 * step; start += bar) {
+    notation::ScoreMeasure measure;
+    measure.number = start / bar + 1;
+    measure.start = start;
+    measure.length = static_cast<int>(bar);
+    measure.meter = {4, 4};
+    sparse.measures.push_back(measure);
+  }
+  notation::ScorePart part;
+  part.staves.push_back({notation::Clef::Treble, {voice}});
+  sparse.parts.push_back(part);
+  EXPECT_EQ(notation::LeastScoreNotes(sparse), 2000u);
+  try {
+    MusicXmlText(sparse, {"t", "s", ""}, 3000);
+    ADD_FAILURE() << "no refusal";
+  } catch (const std::length_error& e) {
+    EXPECT_STREQ(e.what(), notation::kScoreTooLargeText.Shown());
+  }
+  const std::string text = MusicXmlText(sparse, {"t", "s", ""});
+  EXPECT_EQ(Count(text, "<note>"), 4000u);
 }
