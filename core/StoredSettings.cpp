@@ -20,6 +20,18 @@ bool Decode(TSerial& record, std::vector<char>& bytes) {
   }
 }
 
+// The records beside "Settings" likewise, and only when they end where their bytes end: a value with more
+// after its record is no value this program wrote.
+bool DecodeWhole(TSerial& record, std::vector<char>& bytes) {
+  try {
+    TMemStream stream(bytes);
+    record.Load(stream);
+    return stream.Eof();
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
 }  // namespace
 
 bool LoadStoredSettings(TZuziReg& reg) {
@@ -42,7 +54,7 @@ bool LoadStoredSettings(TZuziReg& reg) {
       try {
         std::vector<char> networkBytes;
         TNetworkSettingsRecord network(*GetAlgData());
-        networkRead = reg.ReadBlob(kNetworkSettingsValueName, networkBytes) && Decode(network, networkBytes);
+        networkRead = reg.ReadBlob(kNetworkSettingsValueName, networkBytes) && DecodeWhole(network, networkBytes);
       } catch (const platform::ERegistryException&) {
       }
       if (!networkRead) {
@@ -53,7 +65,7 @@ bool LoadStoredSettings(TZuziReg& reg) {
       try {
         std::vector<char> notesBytes;
         TNetworkNotesRecord notes(*GetAlgData());
-        notesRead = reg.ReadBlob(kNetworkNotesValueName, notesBytes) && Decode(notes, notesBytes);
+        notesRead = reg.ReadBlob(kNetworkNotesValueName, notesBytes) && DecodeWhole(notes, notesBytes);
       } catch (const platform::ERegistryException&) {
       }
       if (!notesRead) GetAlgData()->Item(apNetNotes).Bind(apNetNotes);
@@ -62,7 +74,7 @@ bool LoadStoredSettings(TZuziReg& reg) {
       try {
         std::vector<char> beatBytes;
         TBeatSettingsRecord beats(*GetAlgData());
-        beatsRead = reg.ReadBlob(kBeatSettingsValueName, beatBytes) && Decode(beats, beatBytes);
+        beatsRead = reg.ReadBlob(kBeatSettingsValueName, beatBytes) && DecodeWhole(beats, beatBytes);
       } catch (const platform::ERegistryException&) {
       }
       if (!beatsRead) {
@@ -73,7 +85,7 @@ bool LoadStoredSettings(TZuziReg& reg) {
       try {
         std::vector<char> bendsBytes;
         TNetworkBendsRecord bends(*GetAlgData());
-        bendsRead = reg.ReadBlob(kNetworkBendsValueName, bendsBytes) && Decode(bends, bendsBytes);
+        bendsRead = reg.ReadBlob(kNetworkBendsValueName, bendsBytes) && DecodeWhole(bends, bendsBytes);
       } catch (const platform::ERegistryException&) {
       }
       if (!bendsRead) GetAlgData()->Item(apNetBends).Bind(apNetBends);

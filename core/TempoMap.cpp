@@ -38,6 +38,22 @@ int64_t Add64(int64_t a, int64_t b) {
   return __builtin_add_overflow(a, b, &sum) ? (b > 0 ? INT64_MAX : INT64_MIN) : sum;
 }
 
+// Knots a map can be made of: at least two, the first at 0,0, increasing in both, finite, with a tempo
+// between each two (and seconds of each quarter) that a double holds.
+bool KnotsHold(const std::vector<TempoKnot>& knots) {
+  if (knots.size() < 2 || knots.front().quarter != 0.0 || knots.front().seconds != 0.0) return false;
+  for (size_t i = 1; i < knots.size(); ++i) {
+    const TempoKnot& a = knots[i - 1];
+    const TempoKnot& b = knots[i];
+    if (!std::isfinite(b.quarter) || !std::isfinite(b.seconds) || !(b.quarter > a.quarter) || !(b.seconds > a.seconds))
+      return false;
+    // A stretch of 1e300 quarters in 1e-300 s has a tempo, and seconds of its quarters, beyond any number.
+    const double slope = Slope(a, b);
+    if (!std::isfinite(slope) || !(slope > 0) || !std::isfinite(1.0 / slope)) return false;
+  }
+  return true;
+}
+
 // The number of beats in a bar of this length: a bar holds at most 255 x 16 of them.
 int BeatsIn(double barQuarters, double beatQuarters) {
   const double count = std::ceil(barQuarters / beatQuarters - kOnLine);
@@ -137,6 +153,9 @@ TempoMap TempoMap::FromTempoChanges(const std::vector<TempoChange>& tempos, cons
   }
   const TempoKnot& last = map.knots_.back();
   map.knots_.push_back({last.quarter + 1.0, last.seconds + 60.0 / kept.back().quartersPerMinute});
+  // Tempi whose stretches no double holds (a tempo of 1e-314 a minute, changes 1e-322 quarters apart, a
+  // change at quarter 1e300) give the steady grid.
+  if (!KnotsHold(map.knots_)) map.knots_ = {{0.0, 0.0}, {1.0, 60.0 / kDefaultTempo}};
 
   map.meters_.clear();
   for (const MeterChange& change : meters) {
@@ -156,16 +175,7 @@ TempoMap TempoMap::FromTempoChanges(const std::vector<TempoChange>& tempos, cons
 
 std::optional<TempoMap> TempoMap::FromParts(const std::vector<TempoKnot>& knots, const std::vector<MeterChange>& meters,
                                             double pickupQuarters) {
-  if (knots.size() < 2 || knots.front().quarter != 0.0 || knots.front().seconds != 0.0) return std::nullopt;
-  for (size_t i = 1; i < knots.size(); ++i) {
-    const TempoKnot& a = knots[i - 1];
-    const TempoKnot& b = knots[i];
-    if (!std::isfinite(b.quarter) || !std::isfinite(b.seconds) || !(b.quarter > a.quarter) || !(b.seconds > a.seconds))
-      return std::nullopt;
-    // A stretch of 1e300 quarters in 1e-300 s has a tempo, and seconds of its quarters, beyond any number.
-    const double slope = Slope(a, b);
-    if (!std::isfinite(slope) || !(slope > 0) || !std::isfinite(1.0 / slope)) return std::nullopt;
-  }
+  if (!KnotsHold(knots)) return std::nullopt;
   if (meters.empty() || meters.front().quarter != 0.0) return std::nullopt;
   for (size_t i = 0; i < meters.size(); ++i) {
     if (!meters[i].meter.Valid() || !std::isfinite(meters[i].quarter)) return std::nullopt;
@@ -338,6 +348,25 @@ std::vector<BarSpan> TempoMap::Bars(double fromSeconds, double toSeconds, size_t
     const BarSpan next = BarAtQuarter(bar.startQuarter + bar.lengthQuarters);
     if (next.number <= bar.number) break;
     bar = next;
+  }
+  return bars;
+}
+
+std::vector<BarSpan> TempoMap::BarsOfColumns(double fromSeconds, double toSeconds, int columns) const {
+  std::vector<BarSpan> bars;
+  if (!(toSeconds > fromSeconds) || columns <= 0) return bars;
+  const double column = (toSeconds - fromSeconds) / columns;
+  double at = fromSeconds;
+  for (int i = 0; i < columns && at < toSeconds; ++i) {
+    // The bar that holds `at` when it starts there, else the next one.
+    const std::vector<BarSpan> near = Bars(at, toSeconds, 2);
+    const BarSpan* bar = !near.empty() && near[0].startSeconds >= at ? &near[0] : near.size() > 1 ? &near[1] : nullptr;
+    if (!bar || !(bar->startSeconds < toSeconds)) break;
+    if (bar->startSeconds >= fromSeconds) bars.push_back(*bar);  // (the next bar may round to before it)
+    // On from the next column's start (a bar a rounding error before a column's start is that column's),
+    // and past this bar's start whatever rounding does.
+    at = std::max(fromSeconds + (std::floor((bar->startSeconds - fromSeconds) / column + kOnLine) + 1) * column,
+                  std::nextafter(bar->startSeconds, std::numeric_limits<double>::infinity()));
   }
   return bars;
 }

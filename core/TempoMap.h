@@ -143,6 +143,10 @@ public:
   // show, however many bars a second holds.
   BarSpan BarAtQuarter(double quarter) const;
   std::vector<BarSpan> Bars(double fromSeconds, double toSeconds, size_t limit = 1000000) const;
+  // The bars of a view `columns` pixels wide over [fromSeconds, toSeconds): of the bars that start in it,
+  // the first to start in each pixel's column, which stands for the others there (their marks fall on its
+  // own, their labels find no room). At most one a column, however many bars a second holds.
+  std::vector<BarSpan> BarsOfColumns(double fromSeconds, double toSeconds, int columns) const;
   // The first `limit` beats of the grid within [fromSeconds, toSeconds), bars and pickups counted.
   std::vector<BeatPoint> Beats(double fromSeconds, double toSeconds, size_t limit = 1000000) const;
   // The bar and beat (1 is the downbeat) of the beat nearest to the time.

@@ -183,21 +183,10 @@ void TNoteEditor::PaintBarNumbers(QPainter& canvas, int width) {
   const QFontMetrics metrics(font);
   canvas.setPen(palette().color(QPalette::Highlight));
   int freeFrom = INT_MIN;  // a label starts no sooner than the last one ended
-  const TempoMap& map = GridMap();
-  // The first bar of each pixel's column stands for the others there (their marks would fall on its own and
-  // their labels find no room), so a view of millions of bars asks the map for a few bars a pixel at most.
-  const double pixel = (to - from) / (width + 1);
-  double at = from;
-  for (int column = 0; column <= width + 1 && at < to; ++column) {
-    // The bar that holds `at` when it starts there, else the next.
-    const std::vector<BarSpan> near = map.Bars(at, to, 2);
-    const BarSpan* bar = !near.empty() && near[0].startSeconds >= at ? &near[0] : near.size() > 1 ? &near[1] : nullptr;
-    if (!bar) break;
-    const int x = view_.SampleToX(SampleOfSeconds(bar->startSeconds));
+  for (const BarSpan& bar : GridMap().BarsOfColumns(from, to, width + 1)) {
+    const int x = view_.SampleToX(SampleOfSeconds(bar.startSeconds));
     canvas.drawLine(x, 0, x, 3);
-    at = std::max(from + (std::floor((bar->startSeconds - from) / pixel) + 1) * pixel,
-                  std::nextafter(bar->startSeconds, INFINITY));
-    const QString label = QString::number(bar->number);
+    const QString label = QString::number(bar.number);
     if (x + 2 < freeFrom) continue;
     canvas.drawText(x + 2, metrics.ascent(), label);
     freeFrom = x + 2 + metrics.horizontalAdvance(label) + 4;

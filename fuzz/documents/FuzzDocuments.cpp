@@ -3,8 +3,11 @@
 // the rest is its image. A record that loads must save, and its image must load again and save to an image
 // of the same size (notes that share a start time may come back in another order, nothing else may change).
 // A first byte of 0xAD reads the rest as the addition after a ".wne" file's record instead: an addition read
-// whole writes the same bytes again, a tempo map read from it reads back equal, and bends read from it onto
-// notes of their starts write the same chunk again.
+// whole writes the same bytes again, a tempo map read from it reads back equal, has finite seconds and a grid
+// of no more bars and beats than asked for, and bends read from it onto notes of their starts write the same
+// chunk again. A first byte of 0xAC frames the rest as one chunk of such an addition, of the tag its next byte
+// picks (a tempo map, bends, no steady beat, a tag no program knows), with its length and checksum right, so
+// that mutations of a chunk's contents reach its reader instead of failing the checksum.
 #include <cmath>
 #include <cstdint>
 #include <optional>
@@ -58,11 +61,17 @@ void ExerciseAddition(const uint8_t* data, size_t size) {
     std::optional<TempoMap> map;
     int32_t division = 0;
     if (DecodeTempoMapChunk(chunk.bytes, map, division) != TempoMapChunkRead::kRead) continue;
+    if (!map->WithinMusic()) std::abort();
     // Every quarter of the map has a second and back, finite.
     for (double quarter : {0.0, 1.5, 1e6}) {
       if (!std::isfinite(map->SecondsAt(quarter))) std::abort();
       (void)map->BarAtQuarter(quarter);
     }
+    // A view's grid holds no more than asked, its bars in order.
+    const std::vector<BarSpan> bars = map->Bars(0.0, 60.0, 50);
+    if (bars.size() > 50 || map->Beats(0.0, 60.0, 50).size() > 50) std::abort();
+    for (size_t i = 1; i < bars.size(); ++i)
+      if (!(bars[i].number > bars[i - 1].number) || !(bars[i].startQuarter > bars[i - 1].startQuarter)) std::abort();
     std::optional<TempoMap> back;
     int32_t backDivision = 0;
     if (DecodeTempoMapChunk(EncodeTempoMapChunk(*map, division), back, backDivision) != TempoMapChunkRead::kRead ||
@@ -71,12 +80,25 @@ void ExerciseAddition(const uint8_t* data, size_t size) {
   }
 }
 
+// The bytes framed as one chunk of an addition, its tag picked by the first byte.
+std::vector<uint8_t> FramedChunk(const uint8_t* data, size_t size) {
+  static const char* const kTags[] = {kTempoMapTag, kBendsTag, kNoSteadyBeatTag, "ZZZZ"};
+  NoteFileAddition addition;
+  addition.Put(kTags[size > 0 ? data[0] % 4 : 0], std::vector<uint8_t>(data + (size > 0), data + size));
+  return EncodeNoteFileAddition(addition);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
   if (data[0] == 0xAD) {
     ExerciseAddition(data + 1, size - 1);
+    return 0;
+  }
+  if (data[0] == 0xAC) {
+    const std::vector<uint8_t> framed = FramedChunk(data + 1, size - 1);
+    ExerciseAddition(framed.data(), framed.size());
     return 0;
   }
   const std::vector<char> image(data + 1, data + size);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <stdexcept>
 #include <sys/stat.h>
 
@@ -392,4 +393,107 @@ TEST_F(StoredSettingsTest, TheLiveNetworksDelayTravelsApartAndFallsBackToASecond
   GetLiveNetworkSettings()->delayMs = 500;
   EXPECT_TRUE(LoadStoredSettings(store_.Reg()));
   EXPECT_EQ(GetLiveNetworkSettings()->delayMs, 1000u);
+}
+
+namespace {
+
+// The three values beside "Settings" that a forged store may hold, each with the settings it carries away
+// from their defaults when whole.
+struct ForgedValue {
+  const char* name;
+  std::vector<char> whole;  // a record as the program writes it, its values off their defaults
+  std::vector<TAlgParam> items;  // the settings it holds
+};
+
+std::vector<ForgedValue> ForgedValues() {
+  halgdat changed;
+  changed.Item(apNetNotes).SetValue(1);
+  changed.Item(apNetBends).SetValue(0);
+  changed.Item(apNetBeats).SetValue(0);
+  changed.Item(apBeats).SetValue(1);
+  TNetworkNotesRecord notes(changed);
+  TBeatSettingsRecord beats(changed);
+  TNetworkBendsRecord bends(changed);
+  return {{"Network Notes", Image(notes), {apNetNotes}},
+          {"Beat Settings", Image(beats), {apNetBeats, apBeats}},
+          {"Network Bends", Image(bends), {apNetBends}}};
+}
+
+}  // namespace
+
+// Forged values of the beat settings, the network's notes and its bends are refused when they are read,
+// each falling back to its defaults alone: another record's name, a later version, a value out of range, a
+// record cut short or with bytes after it, a value of another type, a size that does not match. Whole ones
+// are taken, and only while the options ask for the recognition settings to be kept: otherwise none is
+// read, forged or not.
+TEST_F(StoredSettingsTest, ForgedBeatNoteAndBendValuesAreRefusedWhateverTheRecSaveFlag) {
+  const halgdat defaults;
+  for (const ForgedValue& value : ForgedValues()) {
+    SCOPED_TRACE(value.name);
+    std::vector<char> otherName = value.whole, laterVersion = value.whole, outOfRange = value.whole,
+                      negative = value.whole, trailing = value.whole, cut = value.whole;
+    otherName[1] ^= 1;
+    laterVersion[laterVersion.size() - 4 * value.items.size() - 1] = 1;  // the version's low byte
+    outOfRange.back() = 7;
+    for (size_t i = negative.size() - 4; i < negative.size(); ++i) negative[i] = '\xFF';
+    trailing.push_back(0);
+    cut.pop_back();
+    struct Forgery {
+      const char* what;
+      std::function<void(platform::Registry&)> write;
+    };
+    auto blob = [&](const std::vector<char>& bytes, int size) {
+      return [&bytes, size, &value](platform::Registry& r) {
+        r.WriteInteger(std::string(value.name) + " Size", size);
+        r.WriteBinaryData(value.name, bytes.data(), static_cast<int>(bytes.size()));
+      };
+    };
+    const int wholeSize = static_cast<int>(value.whole.size());
+    const std::vector<Forgery> forgeries = {
+        {"another record's name", blob(otherName, wholeSize)},
+        {"a later version", blob(laterVersion, wholeSize)},
+        {"a value out of range", blob(outOfRange, wholeSize)},
+        {"a negative value", blob(negative, wholeSize)},
+        {"a byte after the record", blob(trailing, wholeSize + 1)},
+        {"cut short", blob(cut, wholeSize - 1)},
+        {"a size larger than the data", blob(value.whole, wholeSize + 1)},
+        {"a size smaller than the data", blob(value.whole, wholeSize - 1)},
+        {"a string", [&](platform::Registry& r) {
+           r.WriteInteger(std::string(value.name) + " Size", wholeSize);
+           r.WriteString(value.name, std::string(value.whole.begin(), value.whole.end()));
+         }},
+        {"an integer", [&](platform::Registry& r) {
+           r.WriteInteger(std::string(value.name) + " Size", 4);
+           r.WriteInteger(value.name, 1);
+         }},
+        {"a size as a string", [&](platform::Registry& r) {
+           r.WriteString(std::string(value.name) + " Size", std::to_string(wholeSize));
+           r.WriteBinaryData(value.name, value.whole.data(), wholeSize);
+         }},
+        {"whole", blob(value.whole, wholeSize)},
+    };
+    for (const Forgery& forgery : forgeries) {
+      for (const bool recSave : {true, false}) {
+        SCOPED_TRACE(std::string(forgery.what) + (recSave ? ", RecSave" : ", no RecSave"));
+        GetGenData()->RecSave = recSave;
+        GetAlgData()->SetDefaults();
+        SaveStoredSettings(store_.Reg(), nullptr);
+        {
+          platform::Registry r(store_.Path());
+          ASSERT_TRUE(r.OpenKey(store_.Reg().KeyPath(), true));
+          forgery.write(r);
+          r.CloseKey();
+        }
+        // Whatever the run before left in the settings.
+        for (const TAlgParam item : value.items) GetAlgData()->Item(item).SetValue(1 - defaults.Value(item));
+        EXPECT_TRUE(LoadStoredSettings(store_.Reg()));
+        const bool taken = recSave && std::string(forgery.what) == "whole";
+        for (const TAlgParam item : value.items) {
+          halgdat expected;
+          if (taken) expected.Item(item).SetValue(1 - defaults.Value(item));
+          EXPECT_EQ(GetAlgData()->Value(item), recSave ? expected.Value(item) : 1 - defaults.Value(item)) << item;
+        }
+      }
+    }
+  }
 }

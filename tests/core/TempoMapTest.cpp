@@ -254,6 +254,16 @@ TEST(TempoMap, AGridOfAnyMapHoldsNoMoreThanAskedAndBarNumbersStayInRange) {
   EXPECT_EQ(dense->Bars(0.0, 1.0, 100).size(), 100u);
   EXPECT_EQ(dense->Beats(0.0, 1.0, 100).size(), 100u);
   EXPECT_EQ(dense->GridLines({16, false}, 0.0, 1.0, 100).size(), 100u);
+  // The bars of a view 100 pixels wide: the first of each column, 100 of them, each in its own column.
+  const std::vector<BarSpan> columns = dense->BarsOfColumns(0.0, 1.0, 100);
+  ASSERT_EQ(columns.size(), 100u);
+  for (size_t i = 0; i < columns.size(); ++i) EXPECT_NEAR(columns[i].startSeconds, 0.01 * i + 0.005, 0.0051) << i;
+  // Bars wider than a column are every bar that starts in the view, as Bars gives them.
+  const TempoMap steady = TempoMap::Steady(90.0, {3, 4});
+  std::vector<BarSpan> starting;
+  for (const BarSpan& bar : steady.Bars(1.0, 30.0))
+    if (bar.startSeconds >= 1.0) starting.push_back(bar);
+  EXPECT_EQ(steady.BarsOfColumns(1.0, 30.0, 500), starting);
   const std::vector<BarSpan> bars = dense->Bars(0.5, 0.6, 3);
   ASSERT_EQ(bars.size(), 3u);
   EXPECT_EQ(bars[1].number, bars[0].number + 1);
@@ -274,6 +284,14 @@ TEST(TempoMap, AGridOfAnyMapHoldsNoMoreThanAskedAndBarNumbersStayInRange) {
   EXPECT_GT(far->TickAt(1e300, 480), 9000000000000000000);
   EXPECT_TRUE(far->Bars(std::nan(""), 1.0, 10).size() <= 10u);
 
+  // Tempo changes whose stretches no double holds give a steady grid of finite seconds.
+  const std::vector<std::vector<TempoChange>> unheld = {
+      {{0, 1e-314}}, {{0, 6e7}, {1e-322, 120}}, {{0, 120}, {1e300, 60}}, {{0, 6e7}, {1.8e-322, 60}, {4, 1.5e-314}}};
+  for (const std::vector<TempoChange>& changes : unheld) {
+    const TempoMap map = TempoMap::FromTempoChanges(changes, {});
+    EXPECT_TRUE(TempoMap::FromParts(map.Knots(), map.Meters(), 0)) << changes.back().quarter;
+    EXPECT_TRUE(std::isfinite(map.SecondsAt(1e6)));
+  }
   // Parts whose tempo between two knots is beyond any number are no map's.
   EXPECT_FALSE(TempoMap::FromParts({{0, 0}, {1e-300, 1e300}}, {{0, {4, 4}}}, 0));
   EXPECT_FALSE(TempoMap::FromParts({{0, 0}, {1e300, 1e-300}}, {{0, {4, 4}}}, 0));
