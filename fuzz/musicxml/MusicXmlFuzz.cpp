@@ -1,7 +1,7 @@
 // The sheet music writer over arbitrary notes, tempo maps, options and names: the notes laid out as a score
 // and written as MusicXML. The input: a byte of options (one instrument, the grid, the key), the map (a
 // steady tempo and meter, or a few tempo changes), the title and track names as raw bytes, then notes of 8
-// bytes each (start and length in thousandths of a second, key, track, program, channel). The text must be
+// bytes each (start and length in 1/4000 s, key, track, program, channel). The text must be
 // well-formed XML whatever the names hold (tags that close in order, entities for markup characters, no
 // control characters, valid UTF-8), hold at least the notes and rests LeastScoreNotes counts before it is
 // written, and a score past the limit of notes and rests must be refused with the score's own text.
@@ -15,11 +15,12 @@
 
 #include "documents/notation/MusicXmlText.h"
 #include "documents/notation/ScoreLayout.h"
+#include "fuzz/NoCoverage.h"
 
 namespace {
 
 // A small limit keeps each run short; the refusal is the same at any limit.
-constexpr size_t kMostNotesHere = 2000;
+constexpr size_t kMostNotesHere = 200;
 
 class Input {
 public:
@@ -40,7 +41,7 @@ private:
 };
 
 // The length of the valid UTF-8 sequence at text[i] (none: 0).
-size_t Utf8At(const std::string& text, size_t i) {
+RZ_NO_COVERAGE size_t Utf8At(const std::string& text, size_t i) {
   const unsigned char c = static_cast<unsigned char>(text[i]);
   const size_t n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
   if (n == 0 || i + n > text.size()) return 0;
@@ -49,10 +50,10 @@ size_t Utf8At(const std::string& text, size_t i) {
   return n;
 }
 
-bool NameChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_' || c == ':'; }
+RZ_NO_COVERAGE bool NameChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_' || c == ':'; }
 
 // Well-formed as far as this writer's XML goes: declarations, elements with quoted attributes, text.
-bool WellFormed(const std::string& text) {
+RZ_NO_COVERAGE bool WellFormed(const std::string& text) {
   std::vector<std::string> open;
   for (size_t i = 0; i < text.size();) {
     const unsigned char c = static_cast<unsigned char>(text[i]);
@@ -114,7 +115,7 @@ bool WellFormed(const std::string& text) {
   return open.empty();
 }
 
-size_t Count(const std::string& text, const std::string& what) {
+RZ_NO_COVERAGE size_t Count(const std::string& text, const std::string& what) {
   size_t n = 0;
   for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
   return n;
@@ -143,9 +144,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (int i = in.Byte() % 4; i > 0; --i) options.trackNames.push_back(in.Text());
 
   std::vector<notation::NotationNote> notes;
-  while (in.More() && notes.size() < 128) {
-    const double start = in.U16() / 1000.0;
-    const double length = (1 + in.U16()) / 1000.0;
+  while (in.More() && notes.size() < 48) {
+    const double start = in.U16() / 4000.0;
+    const double length = (1 + in.U16()) / 4000.0;
     const int key = in.Byte() % 128, track = in.Byte() % 8, program = static_cast<int8_t>(in.Byte());
     notes.push_back({start, start + length, key, track, program, 1 + in.Byte() % 16});
   }
