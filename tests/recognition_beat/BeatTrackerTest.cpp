@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "recognition/beat/BeatTracker.h"
+#include "recognition/beat/NoteMetre.h"
 
 namespace {
 
@@ -184,13 +185,16 @@ TEST(BeatTracker, LoudnessDoesNotMatter) {
 
 // Notes as a recognition finds them, laid out here: `perBar` beats a bar at `bpm` beats a minute, each
 // divided in `division`, after `pickup` beats; a bass note at each bar, a chord whose root moves with the
-// bar, a melody whose beats are longer than its divisions, a tempo swaying by `sway` of itself.
+// bar, a melody whose beats are longer than its divisions, a tempo swaying by `sway` of itself. A swung
+// piece (division 2) is a shuffle: its second eighth lies at two thirds of the beat, and the melody and a
+// boogie bass fall there more often than on the beat.
 struct NotePiece {
   std::vector<BeatNote> notes;
   std::vector<double> beats, downbeats;
 };
 
-NotePiece MakeNotePiece(int perBar, int division, double bpm, int pickup, int bars, double sway, unsigned seed) {
+NotePiece MakeNotePiece(int perBar, int division, double bpm, int pickup, int bars, double sway, unsigned seed,
+                        bool swung = false) {
   std::mt19937 rng(seed);
   NotePiece piece;
   const int roots[] = {48, 53, 55, 50, 45, 52};
@@ -207,8 +211,13 @@ NotePiece MakeNotePiece(int perBar, int division, double bpm, int pickup, int ba
       piece.notes.push_back({t, t + beat * perBar * 0.9, root - 12, 0.9f});
       for (int interval : {0, 4, 7}) piece.notes.push_back({t, t + beat * perBar * 0.9, root + interval, 0.5f});
     }
-    // The melody: a long note on the beat, or the beat's divisions.
-    if (rng() % 3 == 0) {
+    if (swung) {
+      // The shuffle: the beat's eighth now and then, its swung eighth and the bass's nearly always.
+      if (rng() % 2 == 0) piece.notes.push_back({t, t + beat * 0.6, 67 + static_cast<int>(rng() % 12), 0.6f});
+      piece.notes.push_back({t + beat * 2 / 3, t + beat * 1.2, 67 + static_cast<int>(rng() % 12), 0.8f});
+      piece.notes.push_back({t + beat * 2 / 3, t + beat * 0.95, 40 + (b % 2) * 7, 0.7f});
+    } else if (rng() % 3 == 0) {
+      // The melody: a long note on the beat, or the beat's divisions.
       piece.notes.push_back({t, t + beat * 0.95, 67 + static_cast<int>(rng() % 12), 0.8f});
     } else {
       for (int d = 0; d < division; ++d)
@@ -221,8 +230,9 @@ NotePiece MakeNotePiece(int perBar, int division, double bpm, int pickup, int ba
 }
 
 // The found notes lead: the written beat, the meter and the first downbeat of a jig, a waltz and a reel with
-// and without a pickup, and of slow music (40 and 34 beats a minute, swaying); notes that make no pulse (a
-// held chord, a few notes) give no beat. The envelope is of silence: the notes alone carry the music.
+// and without a pickup, of slow music (40 and 34 beats a minute, swaying), of a slow 12/8 ballad (not taken
+// at the eighth) and of a shuffle (its beat, not its swung eighth); notes that make no pulse (a held chord,
+// a few notes) give no beat. The envelope is of silence: the notes alone carry the music.
 TEST(BeatTracker, TheFoundNotesGiveTheWrittenBeatMeterAndFirstDownbeat) {
   struct Case {
     const char* name;
@@ -231,9 +241,12 @@ TEST(BeatTracker, TheFoundNotesGiveTheWrittenBeatMeterAndFirstDownbeat) {
     int pickup;
     Meter meter;
     double sway;
+    bool swung = false;
   };
   const std::vector<Case> cases = {
       {"jig with a pickup", 2, 3, 112, 1, {6, 8}, 0.0},
+      {"12/8 ballad, swaying", 4, 3, 52, 0, {12, 8}, 0.02},
+      {"shuffle with a pickup", 4, 2, 120, 1, {4, 4}, 0.0, true},
       {"waltz with a pickup", 3, 2, 150, 1, {3, 4}, 0.0},
       {"reel", 4, 2, 100, 0, {4, 4}, 0.0},
       {"slip jig", 3, 3, 100, 0, {9, 8}, 0.0},
@@ -242,7 +255,7 @@ TEST(BeatTracker, TheFoundNotesGiveTheWrittenBeatMeterAndFirstDownbeat) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const NotePiece piece = MakeNotePiece(c.perBar, c.division, c.bpm, c.pickup, c.bpm < 60 ? 8 : 16, c.sway, 5);
+    const NotePiece piece = MakeNotePiece(c.perBar, c.division, c.bpm, c.pickup, c.bpm < 60 ? 8 : 16, c.sway, 5, c.swung);
     const std::vector<float> silence(static_cast<size_t>((piece.beats.back() + 1.5) * kRate), 0.0f);
     const BeatTrack track = TrackBeats(MakeOnsetEnvelope(silence.data(), silence.size(), kRate), &piece.notes);
     ASSERT_TRUE(track.found);
@@ -272,6 +285,28 @@ TEST(BeatTracker, TheFoundNotesGiveTheWrittenBeatMeterAndFirstDownbeat) {
   // Notes that only tell whether there is a pulse leave the beat to the audio: silence has none.
   const NotePiece reel = MakeNotePiece(4, 2, 100, 0, 8, 0.0, 6);
   EXPECT_FALSE(TrackBeats(envelope, &reel.notes, false).found);
+}
+
+// A pulse that slips by half a beat half way (a tracker caught by a run of syncopation) gives beats that
+// stay on the notes' beats, bar lines and all, before and after the slip.
+TEST(BeatTracker, TheBeatsFollowTheNotesWhereThePulseSlips) {
+  const NotePiece piece = MakeNotePiece(4, 2, 100, 0, 16, 0.0, 7);
+  const std::vector<float> silence(static_cast<size_t>((piece.beats.back() + 1.5) * kRate), 0.0f);
+  const OnsetEnvelope envelope = MakeOnsetEnvelope(silence.data(), silence.size(), kRate);
+  std::vector<double> pulse;
+  for (size_t i = 0; i < piece.beats.size(); ++i) {
+    const double slip = i >= piece.beats.size() / 2 ? 0.3 : 0.0;  // half a beat at 100 a minute
+    pulse.push_back(envelope.FrameOf(piece.beats[i] + slip));
+  }
+  const NoteMetre metre = ChooseNoteMetre(envelope, pulse, MakeNoteSeries(piece.notes, envelope), piece.notes);
+  std::vector<double> beats;
+  for (double frame : metre.beatFrames) beats.push_back(envelope.SecondsOf(frame));
+  EXPECT_EQ(metre.meter, (Meter{4, 4}));
+  EXPECT_GT(FMeasure(piece.beats, beats), 0.95);
+  // Every fourth beat from the first downbeat is a true downbeat, after the slip too.
+  std::vector<double> downbeats;
+  for (size_t i = metre.firstDownbeat; i < beats.size(); i += 4) downbeats.push_back(beats[i]);
+  EXPECT_GT(FMeasure(piece.downbeats, downbeats), 0.95);
 }
 
 }  // namespace

@@ -1,0 +1,322 @@
+#include "recognition/beat/MeterHypotheses.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <vector>
+
+#include "recognition/beat/BeatSeries.h"
+
+namespace {
+
+// Beat lengths in grid steps: a third, half, two thirds, one, one and a half, two, three and four pulses.
+constexpr int kBeatSteps[] = {4, 6, 8, 12, 18, 24, 36, 48};
+constexpr int kLevels = 5;  // downbeat, beat, division, subdivision, none
+
+// How much each kind of event counts in the likelihood of a beat and its division.
+constexpr std::array<double, kGridEvents> kEventWeight = {1.0, 1.0, 0.5, 0.5, 0.5};
+// The likelihood per pulse against the priors.
+constexpr double kLikelihoodScale = 2.0;
+// The prior over the written beat: log-normal around this many beats a minute (a dotted quarter slower),
+// this many octaves wide.
+constexpr double kBeatsPerMinute = 105.0;
+constexpr double kCompoundBeatsPerMinute = 70.0;
+constexpr double kBeatOctaves = 0.6;
+// The written beat lies within this range.
+constexpr double kSlowestBeat = 25.0, kFastestBeat = 320.0;
+// What beats where nothing starts cost: per share of the beats by which the starts at them fall short of
+// those at the downbeats, beyond a margin.
+constexpr double kEmptyWeight = 6.0;
+constexpr double kEmptyMargin = 0.3;
+// The least rate of starts at a division in three or swung, of that at the beats.
+constexpr double kLeastDivision = 0.15;
+// Beat hypotheses within this much of the best have their bars weighed.
+constexpr double kBarCandidates = 3.0;
+// The bars: what the beats' features at the downbeats over the others count, and the bar's repetition.
+constexpr double kBarContrast = 0.25;
+constexpr double kBarRepetition = 5.0;
+// The weights of the beats' features: the bass note's length, the longest note's, the change of harmony,
+// the loudest note, the audio's low band.
+constexpr std::array<double, 5> kFeatureWeight = {1.0, 1.0, 1.0, 0.5, 0.5};
+
+// What a move of the bars' phase by part of a beat from one bar to the next costs (in the likelihood's nats).
+constexpr double kSlipCost = 10.0;
+
+// The log prior of a meter: 4/4 first, then 3/4, 6/8, 2/4, 12/8, 9/8; swing a little less likely than
+// straight time.
+double MeterPrior(BeatDivision division, int beatsPerBar) {
+  const bool three = division == BeatDivision::kThree;
+  double p = 0;
+  switch (beatsPerBar) {
+    case 4: p = three ? -1.2 : 0.0; break;
+    case 3: p = three ? -1.5 : -0.3; break;
+    default: p = three ? -0.5 : -0.8; break;
+  }
+  return p;
+}
+double DivisionPrior(BeatDivision division) { return division == BeatDivision::kSwung ? -0.3 : 0.0; }
+
+// The level of a step within the bar (0 the downbeat).
+int LevelOf(int step, int beat, BeatDivision division) {
+  if (step == 0) return 0;
+  const int q = step % beat;
+  if (q == 0) return 1;
+  switch (division) {
+    case BeatDivision::kTwo:
+      if (2 * q == beat) return 2;
+      return beat % 4 == 0 && q % (beat / 4) == 0 ? 3 : 4;
+    case BeatDivision::kSwung:
+      if (3 * q == 2 * beat) return 2;
+      return beat % 6 == 0 && q % (beat / 6) == 0 ? 3 : 4;
+    case BeatDivision::kThree:
+      if (q % (beat / 3) == 0) return 2;
+      return beat % 6 == 0 && q % (beat / 6) == 0 ? 3 : 4;
+  }
+  return 4;
+}
+
+double Bernoulli(double k, double n, double p) {
+  p = std::clamp(p, 1e-4, 1.0 - 1e-4);
+  return k * std::log(p) + (n - k) * std::log(1.0 - p);
+}
+
+// The rates per level that never rise from one level to the next and fit the counts best (pool adjacent
+// violators); an empty level takes the rate of the level above it.
+std::array<double, kLevels> MonotoneRates(const std::array<double, kLevels>& k, const std::array<double, kLevels>& n) {
+  struct Block {
+    double k, n;
+    int last;
+  };
+  std::vector<Block> blocks;
+  for (int l = 0; l < kLevels; ++l) {
+    if (n[l] <= 0) continue;
+    blocks.push_back({k[l], n[l], l});
+    while (blocks.size() >= 2 && blocks[blocks.size() - 2].k / blocks[blocks.size() - 2].n < blocks.back().k / blocks.back().n) {
+      const Block b = blocks.back();
+      blocks.pop_back();
+      blocks.back() = {blocks.back().k + b.k, blocks.back().n + b.n, b.last};
+    }
+  }
+  std::array<double, kLevels> rates{};
+  double rate = blocks.empty() ? 0.5 : blocks.front().k / blocks.front().n;
+  size_t b = 0;
+  for (int l = 0; l < kLevels; ++l) {
+    while (b < blocks.size() && blocks[b].last < l) ++b;
+    if (b < blocks.size()) rate = blocks[b].k / blocks[b].n;
+    rates[static_cast<size_t>(l)] = std::clamp(rate, 1e-3, 1.0 - 1e-3);
+  }
+  return rates;
+}
+
+// The log likelihood of counts per level whose rates never rise from one level to the next (pool adjacent
+// violators), less that of one rate for all.
+double MonotoneGain(const std::array<double, kLevels>& k, const std::array<double, kLevels>& n) {
+  struct Block {
+    double k, n;
+  };
+  std::vector<Block> blocks;
+  double kAll = 0, nAll = 0;
+  for (int l = 0; l < kLevels; ++l) {
+    kAll += k[l], nAll += n[l];
+    if (n[l] <= 0) continue;
+    blocks.push_back({k[l], n[l]});
+    while (blocks.size() >= 2) {
+      const Block& b = blocks.back();
+      const Block& a = blocks[blocks.size() - 2];
+      if (a.k / a.n >= b.k / b.n) break;
+      const Block merged{a.k + b.k, a.n + b.n};
+      blocks.pop_back();
+      blocks.back() = merged;
+    }
+  }
+  if (nAll <= 0) return 0;
+  double ll = 0;
+  for (const Block& b : blocks) ll += Bernoulli(b.k, b.n, b.k / b.n);
+  return ll - Bernoulli(kAll, nAll, kAll / nAll);
+}
+
+// The beats' features, each standardised over the beats: the length of the bass note that starts there
+// and of the longest note (in beats, at most two), the change of harmony from the beat before, the loudest
+// note, the audio's low band.
+constexpr int kFeatures = 5;
+std::vector<std::array<double, kFeatures>> BeatFeatures(const PulseGrid& grid, const OnsetEnvelope& envelope,
+                                                        const std::vector<BeatNote>& notes, const std::vector<size_t>& beats,
+                                                        double beatSeconds) {
+  const size_t n = beats.size();
+  std::vector<std::array<double, kFeatures>> f(n);
+  std::vector<double> seconds(n);
+  for (size_t i = 0; i < n; ++i) seconds[i] = envelope.SecondsOf(grid.frames[beats[i]]);
+  const std::vector<double> harmony = HarmonyChanges(notes, seconds);
+  for (size_t i = 0; i < n; ++i) {
+    double bass = 0, longest = 0, loudest = 0;
+    for (size_t g = beats[i] > 0 ? beats[i] - 1 : 0; g <= beats[i] + 1 && g < grid.frames.size(); ++g) {
+      if (grid.lowestKey[g] < 60) bass = std::max(bass, static_cast<double>(grid.lowestLength[g]));
+      longest = std::max(longest, static_cast<double>(grid.longest[g]));
+      loudest = std::max(loudest, static_cast<double>(grid.loudest[g]));
+    }
+    f[i] = {std::min(2.0, bass / beatSeconds), std::min(2.0, longest / beatSeconds), harmony[i], loudest,
+            PeakNear(envelope.low, grid.frames[beats[i]])};
+  }
+  for (int k = 0; k < kFeatures; ++k) {
+    std::vector<double> column(n);
+    for (size_t i = 0; i < n; ++i) column[i] = f[i][static_cast<size_t>(k)];
+    Standardise(column);
+    for (size_t i = 0; i < n; ++i) f[i][static_cast<size_t>(k)] = column[i];
+  }
+  return f;
+}
+
+
+}  // namespace
+
+MeterHypothesis MostLikelyMeter(const PulseGrid& grid, const OnsetEnvelope& envelope, const std::vector<BeatNote>& notes) {
+  MeterHypothesis best;
+  if (grid.frames.empty() || grid.lastNote <= grid.firstNote) return best;
+  const size_t from = grid.firstNote, to = grid.lastNote + 1;
+  const double pulses = static_cast<double>(to - from) / kPulseSteps;
+
+  // Every hypothesis's likelihood with the priors over its beat and meter and its bars' repetition.
+  std::vector<MeterHypothesis> all;
+  for (int beat : kBeatSteps) {
+    const double bpm = 60.0 / (grid.pulseSeconds * beat / kPulseSteps);
+    if (!(bpm >= kSlowestBeat && bpm <= kFastestBeat)) continue;
+    for (int perBar : {2, 3, 4}) {
+      const int bar = beat * perBar;
+      const double repeated = kBarRepetition * Repetition(grid, static_cast<size_t>(bar));
+      std::vector<double> count(static_cast<size_t>(bar), 0.0);
+      std::vector<std::array<double, kGridEvents>> events(static_cast<size_t>(bar), std::array<double, kGridEvents>{});
+      for (size_t g = from; g < to; ++g) {
+        const size_t r = g % static_cast<size_t>(bar);
+        count[r] += 1;
+        for (int e = 0; e < kGridEvents; ++e) events[r][static_cast<size_t>(e)] += grid.events[g * kGridEvents + static_cast<size_t>(e)];
+      }
+      for (BeatDivision division : {BeatDivision::kTwo, BeatDivision::kSwung, BeatDivision::kThree}) {
+        if (division == BeatDivision::kTwo ? beat % 2 != 0 : beat % 3 != 0) continue;
+        const double octaves = std::log2(bpm / (division == BeatDivision::kThree ? kCompoundBeatsPerMinute : kBeatsPerMinute)) / kBeatOctaves;
+        const double prior = -0.5 * octaves * octaves + DivisionPrior(division) + MeterPrior(division, perBar) + repeated;
+        std::vector<size_t> level(static_cast<size_t>(bar));
+        for (int r = 0; r < bar; ++r) level[static_cast<size_t>(r)] = static_cast<size_t>(LevelOf(r, beat, division));
+        for (int phase = 0; phase < bar; ++phase) {
+          std::array<double, kLevels> n{};
+          std::array<std::array<double, kLevels>, kGridEvents> k{};
+          for (int r = 0; r < bar; ++r) {
+            const size_t l = level[static_cast<size_t>((r - phase + bar) % bar)];
+            n[l] += count[static_cast<size_t>(r)];
+            for (int e = 0; e < kGridEvents; ++e) k[static_cast<size_t>(e)][l] += events[static_cast<size_t>(r)][static_cast<size_t>(e)];
+          }
+          // Beats in three or swung only where notes start at the division: beats with nothing between them
+          // are simply in two.
+          if (division != BeatDivision::kTwo && !(k[kAnyStart][2] > kLeastDivision * n[2] * (k[kAnyStart][1] + k[kAnyStart][0]) / std::max(1.0, n[1] + n[0])))
+            continue;
+          double gain = 0;
+          for (int e = 0; e < kGridEvents; ++e) gain += kEventWeight[static_cast<size_t>(e)] * MonotoneGain(k[static_cast<size_t>(e)], n);
+          // Beats where nothing starts though something starts at the downbeats: a level below the music's
+          // beat (four to a slow beat) leaves most of its beats empty.
+          const double empty = std::max(0.0, k[kAnyStart][0] / std::max(1.0, n[0]) - k[kAnyStart][1] / std::max(1.0, n[1]) - kEmptyMargin);
+          all.push_back({beat, division, perBar, phase, kLikelihoodScale * gain / pulses + prior - kEmptyWeight * empty});
+        }
+      }
+    }
+  }
+  if (all.empty()) return best;
+  std::sort(all.begin(), all.end(), [](const MeterHypothesis& a, const MeterHypothesis& b) { return a.score > b.score; });
+
+  // The likeliest weighed by what happens at their beats: bass notes, long notes and changes of harmony
+  // at the downbeats.
+  struct Beats {
+    int beat, phase;
+    std::vector<size_t> points;
+    std::vector<std::array<double, kFeatures>> features;
+  };
+  std::vector<Beats> seen;
+  for (size_t c = 0; c < all.size() && c < 200 && all[c].score >= all[0].score - kBarCandidates; ++c) {
+    const MeterHypothesis& h = all[c];
+    const size_t beat = static_cast<size_t>(h.beatSteps), bar = beat * static_cast<size_t>(h.beatsPerBar);
+    const int beatPhase = h.phase % h.beatSteps;
+    auto it = std::find_if(seen.begin(), seen.end(), [&](const Beats& b) { return b.beat == h.beatSteps && b.phase == beatPhase; });
+    if (it == seen.end()) {
+      Beats b{h.beatSteps, beatPhase, {}, {}};
+      size_t first = static_cast<size_t>(beatPhase);
+      while (first + beat <= from) first += beat;
+      for (size_t g = first; g < to && g < grid.frames.size(); g += beat) b.points.push_back(g);
+      if (b.points.size() >= 4) b.features = BeatFeatures(grid, envelope, notes, b.points, grid.pulseSeconds * h.beatSteps / kPulseSteps);
+      seen.push_back(std::move(b));
+      it = seen.end() - 1;
+    }
+    if (it->features.empty()) continue;
+    std::array<double, kFeatures> in{}, out{};
+    double inCount = 0, outCount = 0;
+    for (size_t i = 0; i < it->points.size(); ++i) {
+      const bool down = (it->points[i] + bar - static_cast<size_t>(h.phase) % bar) % bar == 0;
+      for (int k = 0; k < kFeatures; ++k) (down ? in : out)[static_cast<size_t>(k)] += it->features[i][static_cast<size_t>(k)];
+      (down ? inCount : outCount) += 1;
+    }
+    if (inCount == 0 || outCount == 0) continue;
+    double contrast = 0;
+    for (int k = 0; k < kFeatures; ++k)
+      contrast += kFeatureWeight[static_cast<size_t>(k)] * (in[static_cast<size_t>(k)] / inCount - out[static_cast<size_t>(k)] / outCount);
+    const double score = h.score + kBarContrast * contrast;
+    if (score > best.score) best = {h.beatSteps, h.division, h.beatsPerBar, h.phase, score};
+  }
+  return best;
+}
+
+std::vector<int> BarPhases(const PulseGrid& grid, const MeterHypothesis& meter) {
+  const int beat = meter.beatSteps, bar = beat * meter.beatsPerBar;
+  const size_t points = grid.frames.size();
+  const size_t windows = points / static_cast<size_t>(bar) + 1;
+  std::vector<int> phases(windows, meter.phase);
+  if (points == 0 || grid.lastNote <= grid.firstNote || bar <= 0) return phases;
+  std::vector<int> level(static_cast<size_t>(bar));
+  for (int r = 0; r < bar; ++r) level[static_cast<size_t>(r)] = LevelOf(r, beat, meter.division);
+  // The rates of the whole at its phase.
+  std::array<double, kLevels> n{};
+  std::array<std::array<double, kLevels>, kGridEvents> k{};
+  for (size_t g = grid.firstNote; g <= grid.lastNote; ++g) {
+    const size_t l = static_cast<size_t>(level[(g + static_cast<size_t>(bar) - static_cast<size_t>(meter.phase) % static_cast<size_t>(bar)) % static_cast<size_t>(bar)]);
+    n[l] += 1;
+    for (int e = 0; e < kGridEvents; ++e) k[static_cast<size_t>(e)][l] += grid.events[g * kGridEvents + static_cast<size_t>(e)];
+  }
+  std::array<std::array<double, kLevels>, kGridEvents> yes{}, no{};
+  for (int e = 0; e < kGridEvents; ++e) {
+    const std::array<double, kLevels> rates = MonotoneRates(k[static_cast<size_t>(e)], n);
+    for (int l = 0; l < kLevels; ++l) {
+      yes[static_cast<size_t>(e)][static_cast<size_t>(l)] = kEventWeight[static_cast<size_t>(e)] * std::log(rates[static_cast<size_t>(l)]);
+      no[static_cast<size_t>(e)][static_cast<size_t>(l)] = kEventWeight[static_cast<size_t>(e)] * std::log(1.0 - rates[static_cast<size_t>(l)]);
+    }
+  }
+  // Each bar's likelihood at every phase; a phase may move from one bar to the next by up to half a beat, at
+  // a cost.
+  std::vector<double> total(static_cast<size_t>(bar), 0.0), next(static_cast<size_t>(bar));
+  std::vector<int> from(windows * static_cast<size_t>(bar), 0);
+  for (size_t w = 0; w < windows; ++w) {
+    std::vector<double> ll(static_cast<size_t>(bar), 0.0);
+    for (size_t g = w * static_cast<size_t>(bar); g < (w + 1) * static_cast<size_t>(bar) && g < points; ++g) {
+      if (g < grid.firstNote || g > grid.lastNote) continue;
+      for (int psi = 0; psi < bar; ++psi) {
+        const size_t l = static_cast<size_t>(level[(g + static_cast<size_t>(2 * bar - psi)) % static_cast<size_t>(bar)]);
+        double v = 0;
+        for (int e = 0; e < kGridEvents; ++e) v += grid.events[g * kGridEvents + static_cast<size_t>(e)] ? yes[static_cast<size_t>(e)][l] : no[static_cast<size_t>(e)][l];
+        ll[static_cast<size_t>(psi)] += v;
+      }
+    }
+    for (int psi = 0; psi < bar; ++psi) {
+      double bestValue = -1e300;
+      int arg = psi;
+      for (int d = -beat / 2; d <= beat / 2; ++d) {
+        const int before = ((psi - d) % bar + bar) % bar;
+        const double v = (w == 0 ? (before == meter.phase ? 0.0 : -kSlipCost) : total[static_cast<size_t>(before)]) - (d != 0 ? kSlipCost : 0.0);
+        if (v > bestValue) bestValue = v, arg = before;
+      }
+      next[static_cast<size_t>(psi)] = bestValue + ll[static_cast<size_t>(psi)];
+      from[w * static_cast<size_t>(bar) + static_cast<size_t>(psi)] = arg;
+    }
+    std::swap(total, next);
+  }
+  int psi = static_cast<int>(std::max_element(total.begin(), total.end()) - total.begin());
+  for (size_t w = windows; w-- > 0;) {
+    phases[w] = psi;
+    psi = from[w * static_cast<size_t>(bar) + static_cast<size_t>(psi)];
+  }
+  return phases;
+}
