@@ -47,8 +47,16 @@ TempoMap SteadyGrid(double quartersPerMinute, Meter meter, double downbeatSecond
   // The beats from the earliest one at or after 0 that keeps the downbeat's phase, to a beat past it.
   const double before = std::floor(downbeatSeconds / beat + 1e-9);
   std::vector<double> beats;
-  beats.reserve(static_cast<size_t>(before) + 2);
+  beats.reserve(static_cast<size_t>(before) + 3);
   for (double k = before; k >= 0; --k) beats.push_back(std::max(0.0, downbeatSeconds - k * beat));
   beats.push_back(downbeatSeconds + beat);
-  return TempoMap::FromBeats(beats, meter, static_cast<size_t>(before), quartersPerMinute);
+  // The stretch before the first beat is one short beat of its own, so that the bar line stays where the
+  // user put it: a found map's lead-in of under half a beat moves its first beat to 0, which here would
+  // move the downbeat and slow the whole grid.
+  size_t downbeat = static_cast<size_t>(before);
+  if (beats.front() >= 0.001) {
+    beats.insert(beats.begin(), 0.0);
+    ++downbeat;
+  }
+  return TempoMap::FromBeats(beats, meter, downbeat, quartersPerMinute);
 }

@@ -825,7 +825,9 @@ TEST_F(RealTimeDialogTest, APianoPieceThroughTheNetworkComesOutLiveAndInTheRecor
   EXPECT_LE(recorded.size(), played.size() + 2) << heard;
   EXPECT_EQ(sent.size(), recorded.size());
   const double firstRecorded = recorded.empty() ? 0 : recorded.front().second / 240.0;
-  for (const auto& [onset, key] : played) {
+  for (const std::pair<double, int>& note : played) {
+    const double onset = note.first;
+    const int key = note.second;
     const bool inRecording = std::ranges::any_of(recorded, [&](const std::pair<int, int>& r) {
       return r.first == key && std::abs(r.second / 240.0 - firstRecorded - (onset - played.front().first)) < 0.05;
     });

@@ -134,7 +134,9 @@ TEST(GridEditsTest, SteadyGridKeepsItsTempoAndPutsABarLineOnTheDownbeat) {
     Meter meter;
     double downbeat;
   };
-  const Row rows[] = {{120, {4, 4}, 0.0}, {120, {4, 4}, 2.3}, {97.5, {3, 4}, 0.41}, {140, {6, 8}, 5.0}, {60, {2, 4}, 0.999}};
+  // Downbeats on a beat, past half a beat, at half a beat and under it (a lead-in of a fifth of a beat).
+  const Row rows[] = {{120, {4, 4}, 0.0}, {120, {4, 4}, 2.3}, {97.5, {3, 4}, 0.41}, {140, {6, 8}, 5.0},
+                      {60, {2, 4}, 0.999}, {100, {4, 4}, 0.3}, {120, {4, 4}, 0.1}, {90, {3, 4}, 2.05}};
   for (const Row& row : rows) {
     SCOPED_TRACE(row.downbeat);
     const TempoMap map = SteadyGrid(row.tempo, row.meter, row.downbeat);
