@@ -159,13 +159,19 @@ void TMidiPropertyForm::OKBtnClick() {
     notes_->noSteadyBeat = false;
   }
   const int keyIndex = SMidiKey->currentIndex();
+  bool keyChanged = false;
   if (keyIndex >= 0 && keyIndex - 7 != notes_->keySignature) {
     notes_->keySignature = static_cast<int8_t>(keyIndex - 7);
-    changed = true;
+    keyChanged = true;
   }
   const bool minor = SMidiMinor->isChecked();
   if (minor != (notes_->minor != 0)) {
     notes_->minor = minor ? 1 : 0;
+    keyChanged = true;
+  }
+  // A key set here holds for the whole file: the file's later keys give way to it.
+  if (keyChanged) {
+    notes_->keyChanges.clear();
     changed = true;
   }
   if (CopyrightEdit->text() != shownCopyright_) {

@@ -255,6 +255,18 @@ void WriteNotes(const TNotes& notes, hmid& out, std::unordered_map<const TNote*,
     out.conductorChanges.push_back({0, 0x06, std::vector<uint8_t>(text.begin(), text.end())});
   }
 
+  // A file read with key changes keeps its later keys while the document's key is still its first.
+  if (notes.keyChanges.size() > 1 && notes.keyChanges.front().fifths == notes.keySignature &&
+      notes.keyChanges.front().minor == notes.minor) {
+    for (size_t i = 1; i < notes.keyChanges.size(); ++i) {
+      const TKeySignatureChange& k = notes.keyChanges[i];
+      hmid::TimedMeta change{TickOf(k.time, clock), 0x59, {static_cast<uint8_t>(k.fifths), k.minor}};
+      const auto at = std::upper_bound(out.conductorChanges.begin(), out.conductorChanges.end(), change.tick,
+                                       [](uint32_t tick, const hmid::TimedMeta& m) { return tick < m.tick; });
+      out.conductorChanges.insert(at, std::move(change));
+    }
+  }
+
   const size_t names = std::min<size_t>(notes.trackNames.size(), 256);
   for (size_t i = 0; i < names; ++i) out.SetTrackName(static_cast<uint8_t>(i), notes.trackNames[i]);
 

@@ -1,5 +1,6 @@
 #include "core/MidiImport.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <map>
@@ -83,6 +84,11 @@ private:
   bool haveKeySignature_ = false;
   // Every time signature the map can hold, at its tick.
   std::vector<std::pair<uint32_t, Meter>> meters_;
+  // Every key signature the document can hold, in the order read.
+  std::vector<TKeySignatureChange> keys_;
+
+  // The file's key changes, when it changes key.
+  void TakeKeyChanges();
 
   // The file's tempo map, when its tempo or meter ever changes.
   void TakeTempoMap();
@@ -156,6 +162,10 @@ bool Importer::OnMeta(const TMidiEvent& event) {
       }
       break;
     case 0x59:
+      if (event.length == 2 && static_cast<int8_t>(event.data[0]) >= -7 && static_cast<int8_t>(event.data[0]) <= 7 &&
+          parser_.CurrentTime(kSampleRate) <= kLastTime)
+        keys_.push_back({static_cast<int32_t>(parser_.CurrentTime(kSampleRate)), static_cast<int8_t>(event.data[0]),
+                         static_cast<uint8_t>(event.data[1] != 0 ? 1 : 0)});
       if (!haveKeySignature_ && event.length == 2) {
         haveKeySignature_ = true;
         notes_.keySignature = static_cast<int8_t>(event.data[0]);
@@ -169,6 +179,20 @@ bool Importer::OnMeta(const TMidiEvent& event) {
       break;
   }
   return true;
+}
+
+void Importer::TakeKeyChanges() {
+  // Tracks of a format 1 file repeat the conductor's keys: of one time the first read holds (the header's
+  // key is the first read too), and a key that repeats the one before is no change.
+  std::stable_sort(keys_.begin(), keys_.end(),
+                   [](const TKeySignatureChange& a, const TKeySignatureChange& b) { return a.time < b.time; });
+  std::vector<TKeySignatureChange> changes;
+  for (const TKeySignatureChange& k : keys_) {
+    if (!changes.empty() && changes.back().time == k.time) continue;
+    if (!changes.empty() && changes.back().fifths == k.fifths && changes.back().minor == k.minor) continue;
+    changes.push_back(k);
+  }
+  if (changes.size() > 1) notes_.keyChanges = std::move(changes);
 }
 
 void Importer::TakeTempoMap() {
@@ -215,6 +239,7 @@ TMidiParserResult Importer::Run() {
   notes_.meterDenominator = 2;
   notes_.timeSignatureAsRead = {};
   notes_.keySignatureAsRead = {};
+  notes_.keyChanges.clear();
   notes_.tempoMap.reset();
   notes_.tempoMapDivision = 0;
   notes_.noSteadyBeat = false;
@@ -262,6 +287,7 @@ TMidiParserResult Importer::Run() {
   notes_.NewNotes(made_);
   notes_.fromMidiFile = true;
   TakeTempoMap();
+  TakeKeyChanges();
   return mpOk;
 }
 

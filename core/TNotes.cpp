@@ -143,6 +143,7 @@ TNotes& TNotes::operator=(const TNotes& source) {
   trackNames = source.trackNames;
   timeSignatureAsRead = source.timeSignatureAsRead;
   keySignatureAsRead = source.keySignatureAsRead;
+  keyChanges = source.keyChanges;
   tempoMap = source.tempoMap;
   tempoMapDivision = source.tempoMapDivision;
   noSteadyBeat = source.noSteadyBeat;
@@ -380,6 +381,7 @@ void TNotes::Load(TBaseStream& s) {
   // The stored record keeps no MIDI file's events.
   timeSignatureAsRead = {};
   keySignatureAsRead = {};
+  keyChanges.clear();
   tempoMap.reset();
   tempoMapDivision = 0;
   noSteadyBeat = false;

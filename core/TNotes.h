@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/KeySignatureChange.h"
 #include "core/SignatureAsRead.h"
 #include "core/TNoteMap.h"
 #include "core/TempoMap.h"
@@ -24,6 +25,10 @@ public:
   // The first time and key signature events of the MIDI file the document was read from, as it held
   // them, so that saving writes them back unchanged (not part of the stored record).
   TSignatureAsRead timeSignatureAsRead, keySignatureAsRead;
+  // The key signatures of the MIDI file the document was read from, in time order, when it changes key
+  // (two or more): the first is the header's key. Empty for a file of one key. Cleared where the user sets
+  // the key. Not part of the stored record.
+  std::vector<TKeySignatureChange> keyChanges;
   // The beats and bars found in the recording (seconds from the notes' time 0), when the beat was found:
   // the MIDI file then carries them as its tempo map. Not part of the stored record.
   std::optional<TempoMap> tempoMap;

@@ -28,8 +28,9 @@ public:
   // When set, the data of the conductor track's time (key) signature event as given, in place of the one
   // made from the meter (key and minor flag): an event read from a file, written back as it was.
   std::optional<std::vector<uint8_t>> timeSignatureData, keySignatureData;
-  // Tempo (FF 51) and time signature (FF 58) events of the conductor track after those of tick 0, in tick
-  // order: the changes of a tempo map. None for a file of one tempo and one meter.
+  // Tempo (FF 51), time signature (FF 58) and key signature (FF 59) events of the conductor track after
+  // those of tick 0, in tick order: the changes of a tempo map and a file's later keys. None for a file of
+  // one tempo, one meter and one key.
   struct TimedMeta {
     uint32_t tick;
     uint8_t type;

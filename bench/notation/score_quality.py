@@ -13,17 +13,23 @@
           basic-pitch    the @spotify/basic-pitch package's notes (node, bench/transcription/package_notes.js)
                          as a MIDI file at 120 a minute, through MuseScore 3's MIDI import
           writer, true   rz-midi TRUTH.mid OUT.musicxml (the true notes with their tempo map)
+          writer, one part  the same of the true notes merged into one piano track: a transcription's layout
+                         (one part, a grand staff) on perfect notes, the ceiling of its voices
           MuseScore, true  MuseScore 3's own MIDI import of TRUTH.mid
         Every score goes to MIDI through `mscore3 -o` (headless, one run a batch) and MV2H's converter;
         MV2H is built into /tmp/mv2h from ../shared/tools/mv2h (see its README).
 
-The material: the demo scores of Debian's musescore3 package (converted to MIDI by mscore3), the tunes of
-the examples of abcmidi and abcm2ps through abc2midi, and the MIDI files of openttd-openmsx and
-freedink-data that carry a key signature (known meters and keys). Key agreement compares signatures: MuseScore
+The material: the demo scores of Debian's musescore3 package (converted to MIDI by mscore3), the first two tunes
+of each example of abcmidi and abcm2ps through abc2midi, and the MIDI files of openttd-openmsx and
+freedink-data that carry a key signature (known meters and keys); the tuning half also takes the other tunes
+and the MIDI files without a key signature. Key agreement compares signatures: MuseScore
 writes the keys of its scores into MIDI files as major. Renderers: fluidsynth with TimGM6mb,
 fluidsynth with MuseScore General, and timidity with freepats. `apt-get install -y musescore3 abcmidi
 abcm2ps openttd-openmsx freedink-data fluidsynth timgm6mb-soundfont musescore-general-soundfont-small
 timidity freepats sox python3-mido default-jdk-headless`.
+
+Harmony (MV2H's key part here) counts only truths that carry a key signature: MV2H takes a file of no key for
+C major; the MV2H of such a piece is the mean of the other four parts.
 
 Halves: a piece is held out when the CRC-32 of its name is odd. The tuning half is the tuning pieces
 rendered with TimGM6mb; the held-out half is the held-out pieces rendered with MuseScore General and
@@ -85,12 +91,23 @@ def sources():
         if base in ("drums", "temperament", "detune", "demo"):
             continue  # tests of abc2midi's features, not tunes
         numbers = re.findall(r"^X:\s*(\d+)", open(path, errors="replace").read(), re.M)
-        for n in numbers[:2]:
-            out.append(("abc_%s_%s" % (base, n), "abc", path, n))
-    for path in sorted(glob.glob("/usr/share/games/openttd/baseset/openmsx/*.mid")):
-        out.append(("msx_" + os.path.splitext(os.path.basename(path))[0], "midi", path, None))
-    for path in sorted(glob.glob("/usr/share/games/dink/dink/Sound/*.mid"))[:14]:
-        out.append(("dink_" + os.path.splitext(os.path.basename(path))[0].lower(), "midi", path, None))
+        for i, n in enumerate(numbers):
+            piece = "abc_%s_%s" % (base, n)
+            # The first two tunes of a file in both halves; the others widen the tuning half alone.
+            if i < 2 or not held_out(piece):
+                out.append((piece, "abc", path, n))
+    midi = [("msx_" + os.path.splitext(os.path.basename(path))[0], path)
+            for path in sorted(glob.glob("/usr/share/games/openttd/baseset/openmsx/*.mid"))]
+    midi += [("dink_" + os.path.splitext(os.path.basename(path))[0].lower(), path)
+             for path in sorted(glob.glob("/usr/share/games/dink/dink/Sound/*.mid"))[:14]]
+    for piece, path in midi:
+        # Files without a key signature widen the tuning half alone (their key agreement is not counted).
+        try:
+            keyed = any(m.type == "key_signature" for t in mido.MidiFile(path).tracks for m in t)
+        except Exception:
+            continue
+        if keyed or not held_out(piece):
+            out.append((piece, "midi", path, None))
     return out
 
 
@@ -198,8 +215,6 @@ def make(out):
             subprocess.run(["abc2midi", path, number, "-o", source], capture_output=True)
         if not os.path.exists(source):
             continue
-        if kind == "midi" and not any(m.type == "key_signature" for t in mido.MidiFile(source).tracks for m in t):
-            continue  # a MIDI file of no known key
         truth = os.path.join(out, piece + ".truth.mid")
         try:
             if not excerpt(source, truth):
@@ -343,6 +358,29 @@ def basic_pitch_midi(node_modules, wav, mid):
     out.save(mid)
 
 
+def one_part_midi(source, target):
+    """The file's notes in one track on channel 1, a piano's, with its tempo, meter and key events."""
+    mid = mido.MidiFile(source)
+    events = []
+    for track in mid.tracks:
+        tick = 0
+        for m in track:
+            tick += m.time
+            if m.type in ("note_on", "note_off"):
+                events.append((tick, 0 if m.type == "note_off" or m.velocity == 0 else 1, m.copy(channel=0)))
+            elif m.is_meta and m.type in ("set_tempo", "time_signature", "key_signature"):
+                events.append((tick, -1, m))
+    events.sort(key=lambda e: (e[0], e[1]))
+    out = mido.MidiFile(type=1, ticks_per_beat=mid.ticks_per_beat)
+    track = mido.MidiTrack([mido.Message("program_change", program=0, channel=0, time=0)])
+    out.tracks.append(track)
+    now = 0
+    for tick, _, m in events:
+        track.append(m.copy(time=tick - now))
+        now = tick
+    out.save(target)
+
+
 def table(argv):
     p = argparse.ArgumentParser()
     p.add_argument("transcribe")
@@ -385,19 +423,30 @@ def table(argv):
             rr = run([a.rzmidi, truth, writer], env=env)
             if rr.returncode != 0:
                 print(piece, "rz-midi failed:", rr.stderr.strip(), file=sys.stderr)
+    # The true notes as one piano part (every track and channel merged): what the layout of a transcription
+    # makes of perfect notes, the ceiling of its voices, parts and staves.
+    for piece in pieces:
+        one_mid = os.path.join(work, piece + ".one.mid")
+        one = os.path.join(work, piece + ".one.musicxml")
+        if not os.path.exists(one):
+            one_part_midi(os.path.join(a.out, piece + ".truth.mid"), one_mid)
+            rr = run([a.rzmidi, one_mid, one], env=env)
+            if rr.returncode != 0:
+                print(piece, "rz-midi failed:", rr.stderr.strip(), file=sys.stderr)
     # MuseScore: MIDI imports to MusicXML, then every score to MIDI.
     imports = [(os.path.join(a.out, p + ".truth.mid"), os.path.join(a.out, p + ".musescore.musicxml")) for p in pieces]
     if a.basic_pitch:
         imports += [(os.path.join(a.out, "%s.%s.bp.mid" % i), os.path.join(a.out, "%s.%s.bp.musicxml" % i))
                     for i in items]
     musescore(imports, a.out)
-    roads = {"audio->score": [], "basic-pitch": [], "writer, true": [], "MuseScore, true": []}
+    roads = {"audio->score": [], "basic-pitch": [], "writer, true": [], "writer, one part": [], "MuseScore, true": []}
     for piece, r in items:
         roads["audio->score"].append((piece, r, os.path.join(work, "%s.%s.ours.musicxml" % (piece, r))))
         if a.basic_pitch:
             roads["basic-pitch"].append((piece, r, os.path.join(a.out, "%s.%s.bp.musicxml" % (piece, r))))
     for piece in pieces:
         roads["writer, true"].append((piece, "-", os.path.join(work, piece + ".writer.musicxml")))
+        roads["writer, one part"].append((piece, "-", os.path.join(work, piece + ".one.musicxml")))
         roads["MuseScore, true"].append((piece, "-", os.path.join(a.out, piece + ".musescore.musicxml")))
     exports = [(x, x[:-len(".musicxml")] + ".back.mid") for road in roads.values() for _, _, x in road
                if os.path.exists(x)]
@@ -413,6 +462,11 @@ def table(argv):
         values = mv2h(truth_txt, converter(back, back + ".txt"))
         facts = score_facts(xml)
         meter, key = first_meter_key_of_midi(truth)
+        if key is None and "Harmony" in values:
+            # A truth of no key is taken by MV2H as C major: its harmony says nothing, and MV2H is the mean
+            # of the other four.
+            del values["Harmony"]
+            values["MV2H"] = sum(values[f] for f in ("Multi-pitch", "Voice", "Meter", "Value")) / 4
         facts["meter_ok"] = facts["meter"] == meter
         # The signature: MuseScore writes every key of its scores into MIDI files as major.
         facts["key_ok"] = None if key is None else (facts["key"] or (None,))[0] == key_of_name(key)[0]
@@ -439,7 +493,8 @@ def report(results, half):
             if not rows:
                 continue
             n = len(rows)
-            means = [sum(x[2].get(f, 0) for x in rows) / n for f in fields]
+            means = [sum(x[2][f] for x in rows if f in x[2]) / max(1, sum(1 for x in rows if f in x[2]))
+                     for f in fields]
             parts = sum(x[3]["parts"] for x in rows) / n
             notes = sum(x[3]["notes"] for x in rows)
             rests = sum(x[3]["rests"] for x in rows) / max(1, notes)

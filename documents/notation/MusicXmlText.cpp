@@ -114,7 +114,8 @@ public:
   // `notes` counts the notes and rests of every part written.
   PartWriter(std::string& out, const Score& score, const ScorePart& part, bool marksTempo, size_t& notes,
              size_t mostNotes)
-      : out_(out), score_(score), part_(part), marksTempo_(marksTempo), notes_(notes), mostNotes_(mostNotes) {
+      : out_(out), score_(score), part_(part), marksTempo_(marksTempo), key_(score.key), notes_(notes),
+        mostNotes_(mostNotes) {
     cursors_.resize(part.staves.size());
     for (size_t s = 0; s < part.staves.size(); ++s) cursors_[s].assign(part.staves[s].voices.size(), 0);
   }
@@ -135,7 +136,9 @@ private:
     Number(out_, m.number);
     out_ += m.pickup ? "\" implicit=\"yes\">\n" : "\">\n";
     const bool meterChanged = index > 0 && !(score_.measures[index - 1].meter == m.meter);
-    if (index == 0 || meterChanged) Attributes(m, index == 0);
+    const bool keyChanged = index > 0 && m.key && !(*m.key == key_);
+    if (m.key) key_ = *m.key;
+    if (index == 0 || meterChanged || keyChanged) Attributes(m, index == 0, index == 0 || meterChanged, keyChanged);
     if (m.tempo && marksTempo_) TempoMark(m, *m.tempo, 0);
     if (marksTempo_)
       for (const auto& [offset, tempo] : m.laterTempos) TempoMark(m, tempo, offset);
@@ -180,20 +183,25 @@ private:
     out_ += "    </measure>\n";
   }
 
-  void Attributes(const ScoreMeasure& m, bool first) {
+  void Attributes(const ScoreMeasure& m, bool first, bool meter, bool key) {
     out_ += "      <attributes>\n";
     if (first) {
       out_ += "        <divisions>";
       Number(out_, kDivisionsPerQuarter);
-      out_ += "</divisions>\n        <key><fifths>";
-      Number(out_, score_.key.fifths);
-      out_ += score_.key.minor ? "</fifths><mode>minor</mode></key>\n" : "</fifths><mode>major</mode></key>\n";
+      out_ += "</divisions>\n";
     }
-    out_ += "        <time><beats>";
-    Number(out_, m.meter.numerator);
-    out_ += "</beats><beat-type>";
-    Number(out_, m.meter.denominator);
-    out_ += "</beat-type></time>\n";
+    if (first || key) {
+      out_ += "        <key><fifths>";
+      Number(out_, key_.fifths);
+      out_ += key_.minor ? "</fifths><mode>minor</mode></key>\n" : "</fifths><mode>major</mode></key>\n";
+    }
+    if (meter) {
+      out_ += "        <time><beats>";
+      Number(out_, m.meter.numerator);
+      out_ += "</beats><beat-type>";
+      Number(out_, m.meter.denominator);
+      out_ += "</beat-type></time>\n";
+    }
     if (first) {
       if (part_.staves.size() > 1) {
         out_ += "        <staves>";
@@ -298,11 +306,11 @@ private:
       const bool tupletStart = piece.value.triplet && piece.start == spanStart;
       const bool tupletStop = piece.value.triplet && piece.start + piece.value.duration == spanStart + kDivisionsPerQuarter;
       const size_t count = chord ? chord->keys.size() : 1;
+      if (chord && i == 0 && !tiedIn && !part_.percussion) Graces(chord->graces, voice, staff);
       for (size_t k = 0; k < count; ++k) {
         CountNote();
         out_ += "      <note>";
         if (k > 0) out_ += "<chord/>";
-        int alter = 0;
         SpelledPitch pitch{};
         if (chord && part_.percussion) {
           const DrumPlace place = DrumPlaceOf(chord->keys[k]);
@@ -312,19 +320,7 @@ private:
           Number(out_, place.octave);
           out_ += "</display-octave></unpitched>";
         } else if (chord) {
-          pitch = SpellPitch(chord->keys[k], score_.key);
-          alter = pitch.alter;
-          out_ += "<pitch><step>";
-          out_ += pitch.step;
-          out_ += "</step>";
-          if (alter != 0) {
-            out_ += "<alter>";
-            Number(out_, alter);
-            out_ += "</alter>";
-          }
-          out_ += "<octave>";
-          Number(out_, pitch.octave);
-          out_ += "</octave></pitch>";
+          pitch = Pitch(chord->keys[k]);
         } else {
           out_ += "<rest/>";
         }
@@ -344,18 +340,7 @@ private:
         out_ += piece.value.type;
         out_ += "</type>";
         for (int d = 0; d < piece.value.dots; ++d) out_ += "<dot/>";
-        if (chord && !part_.percussion) {
-          // An accidental where the bar's line so far (or the signature) gives the letter another one.
-          const int line = pitch.octave * 7 + (pitch.step - 'A');
-          auto shown = alters_.find(line);
-          const int current = shown != alters_.end() ? shown->second : SignatureAlter(pitch.step, score_.key.fifths);
-          if (current != alter && !stop) {
-            out_ += "<accidental>";
-            out_ += AccidentalName(alter);
-            out_ += "</accidental>";
-          }
-          alters_[line] = alter;
-        }
+        if (chord && !part_.percussion) Accidental(pitch, stop);
         if (piece.value.triplet)
           out_ += "<time-modification><actual-notes>3</actual-notes><normal-notes>2</normal-notes></time-modification>";
         if (chord && part_.percussion && DrumPlaceOf(chord->keys[k]).cymbal) out_ += "<notehead>x</notehead>";
@@ -363,10 +348,12 @@ private:
         Number(out_, staff);
         out_ += "</staff>";
         const bool tupletMarks = k == 0 && (tupletStart || tupletStop);
-        if (stop || start || tupletMarks) {
+        const bool arpeggio = chord && chord->arpeggio && i == 0 && !tiedIn;
+        if (stop || start || tupletMarks || arpeggio) {
           out_ += "<notations>";
           if (stop) out_ += "<tied type=\"stop\"/>";
           if (start) out_ += "<tied type=\"start\"/>";
+          if (arpeggio) out_ += "<arpeggiate/>";
           if (tupletMarks && tupletStart) out_ += "<tuplet type=\"start\" bracket=\"yes\"/>";
           if (tupletMarks && tupletStop) out_ += "<tuplet type=\"stop\"/>";
           out_ += "</notations>";
@@ -376,12 +363,61 @@ private:
     }
   }
 
+  // The pitch element of the key spelled in the bar's key.
+  SpelledPitch Pitch(int key) {
+    const SpelledPitch pitch = SpellPitch(key, key_);
+    out_ += "<pitch><step>";
+    out_ += pitch.step;
+    out_ += "</step>";
+    if (pitch.alter != 0) {
+      out_ += "<alter>";
+      Number(out_, pitch.alter);
+      out_ += "</alter>";
+    }
+    out_ += "<octave>";
+    Number(out_, pitch.octave);
+    out_ += "</octave></pitch>";
+    return pitch;
+  }
+
+  // An accidental where the bar's line so far (or the signature) gives the letter another one; a note tied
+  // in from before shows none.
+  void Accidental(const SpelledPitch& pitch, bool tiedIn) {
+    const int line = pitch.octave * 7 + (pitch.step - 'A');
+    auto shown = alters_.find(line);
+    const int current = shown != alters_.end() ? shown->second : SignatureAlter(pitch.step, key_.fifths);
+    if (current != pitch.alter && !tiedIn) {
+      out_ += "<accidental>";
+      out_ += AccidentalName(pitch.alter);
+      out_ += "</accidental>";
+    }
+    alters_[line] = pitch.alter;
+  }
+
+  // Grace notes before a chord, played quickly on the beat (acciaccaturas, slashed): one alone an eighth,
+  // several sixteenths.
+  void Graces(const std::vector<int>& keys, int voice, int staff) {
+    for (int key : keys) {
+      CountNote();
+      out_ += "      <note><grace slash=\"yes\"/>";
+      const SpelledPitch pitch = Pitch(key);
+      out_ += "<voice>";
+      Number(out_, voice);
+      out_ += keys.size() == 1 ? "</voice><type>eighth</type>" : "</voice><type>16th</type>";
+      Accidental(pitch, false);
+      out_ += "<staff>";
+      Number(out_, staff);
+      out_ += "</staff></note>\n";
+    }
+  }
+
   std::string& out_;
   const Score& score_;
   const ScorePart& part_;
   bool marksTempo_;
   std::vector<std::vector<size_t>> cursors_;  // per staff and voice: the first chord not yet behind
   std::map<int, int> alters_;                 // the staff's lines altered in this bar so far
+  ScoreKey key_;                              // the key of the bar being written
   // One more note or rest; past the most a score holds the text is refused before it grows further.
   void CountNote() {
     if (++notes_ > mostNotes_) throw std::length_error(kScoreTooLargeText.Shown());

@@ -19,6 +19,8 @@ namespace notation {
 
 namespace {
 
+constexpr double kSampleRate = 22050.0;  // note times are samples at the analysis rate
+
 bool EndsWith(const std::string& text, const std::string& tail) {
   if (text.size() < tail.size()) return false;
   return std::equal(tail.rbegin(), tail.rend(), text.rbegin(), [](char a, char b) {
@@ -67,6 +69,11 @@ std::string NotationFileBytes(const TNotes& notes, const TempoMap& map, const No
                               NotationFormat format) {
   NotationOptions keyed = options;
   if (!keyed.key && !keyed.namedKey) keyed.namedKey = DocumentKeyOf(notes);
+  // A MIDI file's key changes, where the document's key is still the file's first.
+  if (!keyed.key && keyed.keyChanges.empty() && notes.keyChanges.size() > 1 &&
+      notes.keyChanges.front().fifths == notes.keySignature && notes.keyChanges.front().minor == notes.minor)
+    for (const TKeySignatureChange& k : notes.keyChanges)
+      keyed.keyChanges.push_back({k.time / kSampleRate, {k.fifths, k.minor != 0}});
   // A MIDI file's tempo changes (or its one tempo) are marked where they lie, to within one per cent; a map
   // found in a recording is marked bar by bar where its tempo moves.
   if (!notes.tempoMap || notes.tempoMapDivision != 0) {

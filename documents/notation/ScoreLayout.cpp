@@ -8,7 +8,9 @@
 #include <stdexcept>
 
 #include "core/TNotes.h"
+#include "documents/notation/KeyChanges.h"
 #include "documents/notation/NoteValues.h"
+#include "documents/notation/Ornaments.h"
 #include "documents/notation/ScoreGrid.h"
 #include "documents/notation/ScoreParts.h"
 #include "documents/notation/ScoreVoices.h"
@@ -98,11 +100,39 @@ Score LayOutScore(const std::vector<NotationNote>& notes, const TempoMap& map, c
     last = std::max(last, end);
   }
   Score score;
-  score.key = options.key ? *options.key : options.namedKey ? ConcertKey(weights, *options.namedKey) : FindKey(weights);
+  // Where a MIDI file changes key, each change goes to its nearest bar line.
+  std::vector<int64_t> keyPositions;
+  if (!options.key)
+    for (const TimedKey& k : options.keyChanges) keyPositions.push_back(grid.Position(map.QuarterAt(std::max(0.0, k.seconds))));
   // A pickup bar that holds no note is left out: the score starts with the first whole bar.
   int64_t first = last;
   for (const PlacedNote& p : placed) first = std::min(first, p.start);
   score.measures = grid.Measures(placed.empty() ? 0 : first, last);
+  std::vector<std::pair<size_t, ScoreKey>> keys;
+  if (options.key) {
+    keys.push_back({0, *options.key});
+  } else if (!options.keyChanges.empty()) {
+    // A transposing instrument's written keys move to concert pitch together, as its first one does.
+    const ScoreKey named = options.keyChanges.front().key;
+    const int shift = ConcertKey(weights, named).fifths - named.fifths;
+    for (size_t i = 0; i < options.keyChanges.size(); ++i) {
+      ScoreKey k = options.keyChanges[i].key;
+      k.fifths = std::clamp(k.fifths + shift, -7, 7);
+      const size_t bar = i == 0 ? 0 : NearestBarLine(score.measures, keyPositions[i]);
+      if (!keys.empty() && keys.back().first == bar) keys.back().second = k;
+      else keys.push_back({bar, k});
+    }
+  } else if (options.namedKey) {
+    keys.push_back({0, ConcertKey(weights, *options.namedKey)});
+  } else {
+    std::vector<PlacedNote> pitched;
+    for (size_t i = 0; i < kept.size(); ++i)
+      if (kept[i].channel != kDrumChannel || options.oneInstrument) pitched.push_back(placed[i]);
+    keys = FindKeyChanges(pitched, score.measures, FindKey(weights));
+  }
+  score.key = keys.front().second;
+  for (size_t i = 1; i < keys.size(); ++i)
+    if (!(keys[i].second == keys[i - 1].second)) score.measures[keys[i].first].key = keys[i].second;
 
   for (const PartNotes& group : GroupIntoParts(kept, options)) {
     ScorePart part;
@@ -112,7 +142,12 @@ Score LayOutScore(const std::vector<NotationNote>& notes, const TempoMap& map, c
     part.channel = group.channel;
     part.percussion = group.percussion;
     std::vector<PlacedNote> all;
-    for (size_t i : group.notes) all.push_back(placed[i]);
+    std::vector<std::pair<double, double>> played;
+    for (size_t i : group.notes) {
+      all.push_back(placed[i]);
+      played.push_back({kept[i].start, kept[i].end});
+    }
+    if (!group.percussion) MarkOrnaments(all, played);
     VoiceSettings settings;
     settings.step = step;
     settings.beat = static_cast<int>(score.measures.front().meter.BeatQuarters() * kDivisionsPerQuarter + 0.5);
@@ -121,9 +156,15 @@ Score LayOutScore(const std::vector<NotationNote>& notes, const TempoMap& map, c
     if (part.percussion) {
       part.staves.push_back({Clef::Percussion, MakeStaffVoices(all, settings)});
     } else if ((options.oneInstrument || KeyboardProgram(part.program)) && NeedsGrandStaff(all)) {
-      const std::vector<bool> onUpper = OnUpperStaff(all, score.measures, settings.beat);
+      // The hands split the notes of the grid; a grace note goes with its main note's hand.
+      std::vector<PlacedNote> sounding;
+      for (const PlacedNote& n : all)
+        if (!n.grace) sounding.push_back(n);
+      const std::vector<bool> soundingUpper = OnUpperStaff(sounding, score.measures, settings.beat);
+      std::map<std::pair<int64_t, int>, bool> upperOf;
+      for (size_t i = 0; i < sounding.size(); ++i) upperOf[{sounding[i].start, sounding[i].key}] = soundingUpper[i];
       std::vector<PlacedNote> upper, lower;
-      for (size_t i = 0; i < all.size(); ++i) (onUpper[i] ? upper : lower).push_back(all[i]);
+      for (const PlacedNote& n : all) (upperOf[{n.start, n.grace ? n.mainKey : n.key}] ? upper : lower).push_back(n);
       part.staves.push_back({Clef::Treble, MakeStaffVoices(upper, settings)});
       part.staves.push_back({Clef::Bass, MakeStaffVoices(lower, settings)});
     } else {

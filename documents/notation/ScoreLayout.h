@@ -29,6 +29,12 @@ struct NotationNote {
 // The playable notes of the document that make a MIDI note (as its MIDI file holds them), in seconds.
 std::vector<NotationNote> NotationNotesOf(const TNotes& notes);
 
+// A key from a time on: a MIDI file's key change.
+struct TimedKey {
+  double seconds;
+  ScoreKey key;
+};
+
 struct NotationOptions {
   std::string title;
   std::vector<std::string> trackNames;  // entry i names track i; an empty or missing name takes the instrument's
@@ -36,6 +42,10 @@ struct NotationOptions {
   // The key the document names (its MIDI file's), taken unless it is a transposing instrument's written key
   // (ConcertKey); `key` goes first.
   std::optional<ScoreKey> namedKey;
+  // The keys a MIDI file changes to, in time order, the first from the start (it goes before `namedKey`,
+  // and `key` before both); each is written at the bar line nearest it. Without them a key the notes move
+  // to for a long stretch is found.
+  std::vector<TimedKey> keyChanges;
   // The grid of every note; none: sixteenths, finer where the beat is slow, triplets where the onsets sit
   // on thirds of a beat.
   std::optional<GridDivision> grid;
@@ -52,6 +62,10 @@ struct NotationOptions {
 struct ScoreChord {
   int64_t start, end;
   std::vector<int> keys;  // MIDI keys, ascending
+  // Grace notes before the chord, in the order played: notes too short and too near it for the grid, an
+  // ornament a musician writes small before the beat.
+  std::vector<int> graces = {};
+  bool arpeggio = false;  // its notes were played rolled, from the lowest up
 };
 
 struct ScoreVoice {
@@ -82,12 +96,13 @@ struct ScoreMeasure {
   Meter meter;
   bool pickup = false;
   std::optional<double> tempo;  // quarter notes a minute, where a mark is written
+  std::optional<ScoreKey> key;  // the key from this bar on, where it changes (the score's key holds before)
   // Marks within the bar: (divisions from the bar's start, quarter notes a minute).
   std::vector<std::pair<int, double>> laterTempos;
 };
 
 struct Score {
-  ScoreKey key;
+  ScoreKey key;                        // the key of the first bar
   std::vector<ScoreMeasure> measures;  // at least one
   std::vector<ScorePart> parts;        // at least one
 };

@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 
 namespace notation {
 
 namespace {
 
 constexpr size_t kVoices = 2;
+constexpr double kRolled = 0.040;  // seconds from a rolled chord's lowest note to its highest at least
 
 double MeanKey(const ScoreChord& c) {
   double sum = 0;
@@ -58,6 +60,19 @@ std::vector<ScoreChord> ChordsOf(std::vector<PlacedNote> notes, int step) {
     }
   }
   for (ScoreChord& c : chords) std::sort(c.keys.begin(), c.keys.end());
+  // A chord of three notes or more played one after another from the lowest up is rolled.
+  std::map<std::pair<int64_t, int>, double> lateOf;
+  for (const PlacedNote& n : notes) {
+    auto [at, made] = lateOf.try_emplace({n.start, n.key}, n.late);
+    if (!made) at->second = std::min(at->second, n.late);
+  }
+  for (ScoreChord& c : chords) {
+    if (c.keys.size() < 3) continue;
+    std::vector<double> lates;
+    for (int k : c.keys) lates.push_back(lateOf[{c.start, k}]);
+    c.arpeggio = std::is_sorted(lates.begin(), lates.end()) && lates.back() - lates.front() >= kRolled &&
+                 std::adjacent_find(lates.begin(), lates.end()) == lates.end();
+  }
   // Of one start, the higher chord first: it takes the main voice.
   std::stable_sort(chords.begin(), chords.end(), [](const ScoreChord& a, const ScoreChord& b) {
     if (a.start != b.start) return a.start < b.start;
@@ -70,6 +85,10 @@ std::vector<ScoreChord> ChordsOf(std::vector<PlacedNote> notes, int step) {
 
 std::vector<ScoreVoice> MakeStaffVoices(std::vector<PlacedNote> notes, const VoiceSettings& settings) {
   const int step = std::max(1, settings.step);
+  std::vector<PlacedNote> graces;
+  for (const PlacedNote& n : notes)
+    if (n.grace) graces.push_back(n);
+  notes.erase(std::remove_if(notes.begin(), notes.end(), [](const PlacedNote& n) { return n.grace; }), notes.end());
   std::vector<ScoreVoice> voices(kVoices);
   for (ScoreChord& chord : ChordsOf(std::move(notes), step)) {
     // A voice is free when its last chord has ended, or overlaps this start by a legato step at most.
@@ -121,6 +140,23 @@ std::vector<ScoreVoice> MakeStaffVoices(std::vector<PlacedNote> notes, const Voi
         const bool held = gap <= 2 * settings.beat && gap <= (c.end - c.start) * 2;
         if (gap > 0 && (gap <= step || held)) c.end = v.chords[i + 1].start;
       }
+  }
+  // Each grace note goes before the chord that holds its main note (or, failing that, the first chord from
+  // its place on), in the order played.
+  for (const PlacedNote& g : graces) {
+    ScoreChord *holding = nullptr, *sameStart = nullptr, *after = nullptr;
+    for (ScoreVoice& v : voices)
+      for (ScoreChord& c : v.chords) {
+        if (c.start == g.start) {
+          const bool holds = std::find(c.keys.begin(), c.keys.end(), g.mainKey) != c.keys.end();
+          if (holds && !holding) holding = &c;
+          if (!sameStart) sameStart = &c;
+        } else if (c.start > g.start && (!after || c.start < after->start)) {
+          after = &c;
+        }
+      }
+    ScoreChord* target = holding ? holding : sameStart ? sameStart : after;
+    if (target) target->graces.push_back(g.key);
   }
   voices.erase(std::remove_if(voices.begin(), voices.end(), [](const ScoreVoice& v) { return v.chords.empty(); }),
                voices.end());

@@ -16,6 +16,11 @@ namespace notation {
 struct PlacedNote {
   int64_t start, end;
   int key;
+  // A grace note of the chord that starts at `start` and holds `mainKey` (its end is its start).
+  bool grace = false;
+  int mainKey = -1;
+  // The note was played this long after the first one of its chord's start (a rolled chord), in seconds.
+  double late = 0;
 };
 
 struct VoiceSettings {

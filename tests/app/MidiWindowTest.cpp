@@ -651,24 +651,27 @@ TEST_F(MidiPropertiesTest, EachChangedControlWritesItsFieldOnly) {
 }
 
 // A tempo or meter set in the dialog replaces the notes' tempo map; the key, the mode and the title keep it.
+// A key or mode set there holds for the whole file: the file's key changes give way to it.
 TEST_F(MidiPropertiesTest, ATempoOrMeterSetByHandReplacesTheTempoMap) {
   struct Case {
     const char* what;
     std::function<void(TMidiPropertyForm&)> change;
-    bool keepsMap;
+    bool keepsMap, keepsKeys;
   } cases[] = {
-      {"tempo", [](TMidiPropertyForm& f) { f.SMidiTempo->SetValue(200); }, false},
-      {"numerator", [](TMidiPropertyForm& f) { f.SMidiMeterU->SetValue(3); }, false},
-      {"denominator", [](TMidiPropertyForm& f) { f.SMidiMeterD->setCurrentIndex(3); }, false},
-      {"key", [](TMidiPropertyForm& f) { f.SMidiKey->setCurrentIndex(8); }, true},
-      {"minor", [](TMidiPropertyForm& f) { f.SMidiMinor->setChecked(true); }, true},
-      {"title", [](TMidiPropertyForm& f) { f.CopyrightEdit->setText("(c) me"); }, true},
+      {"tempo", [](TMidiPropertyForm& f) { f.SMidiTempo->SetValue(200); }, false, true},
+      {"numerator", [](TMidiPropertyForm& f) { f.SMidiMeterU->SetValue(3); }, false, true},
+      {"denominator", [](TMidiPropertyForm& f) { f.SMidiMeterD->setCurrentIndex(3); }, false, true},
+      {"key", [](TMidiPropertyForm& f) { f.SMidiKey->setCurrentIndex(8); }, true, false},
+      {"minor", [](TMidiPropertyForm& f) { f.SMidiMinor->setChecked(true); }, true, false},
+      {"title", [](TMidiPropertyForm& f) { f.CopyrightEdit->setText("(c) me"); }, true, true},
   };
+  const std::vector<TKeySignatureChange> keys = {{0, 0, 0}, {22050, 2, 0}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     notes = Notes({{0, 500, 60}});
     notes->tempoMap = TempoMap::FromTempoChanges({{0, 90}, {8, 140}}, {{0, {3, 4}}});
     notes->tempoMapDivision = 96;
+    notes->keyChanges = keys;
     WhenShown([&](TMidiPropertyForm& f) {
       c.change(f);
       f.OKBtn->click();
@@ -676,6 +679,7 @@ TEST_F(MidiPropertiesTest, ATempoOrMeterSetByHandReplacesTheTempoMap) {
     EXPECT_TRUE(EditMidiProperties(notes, "x"));
     EXPECT_EQ(notes->tempoMap.has_value(), c.keepsMap);
     EXPECT_EQ(notes->tempoMapDivision, c.keepsMap ? 96 : 0);
+    EXPECT_EQ(notes->keyChanges, c.keepsKeys ? keys : std::vector<TKeySignatureChange>{});
   }
 }
 

@@ -498,6 +498,61 @@ TEST(MidiImport, ANoteTheReaderCannotPlaceIsNeverDroppedInSilence) {
 // The document keeps a meter as its numerator and the power of two of its beat. A time signature whose beat
 // is no number the program can show (2^255 was shown as -2147483648 and written back with other bytes) is
 // refused with the reader's text; one it can hold is written back as it was read.
+// A file that changes key keeps its keys beside the header's, in time order: tracks that repeat the
+// conductor's keys give each once, a key that repeats the one before is no change, and a key the document
+// cannot hold (eight sharps) is none; a file of one key has no changes, and a copy keeps them. Saved again,
+// the file holds them where they were (mido reads them back); once the key is set for the whole file they
+// are gone.
+TEST(MidiImport, KeyChangesAreKeptBesideTheHeadersKey) {
+  constexpr int32_t kFourQuarters = 44100;  // 480 ticks at 120 a quarter and 120 quarters a minute
+  const std::string notes = "00 90 3C 40 83 60 80 3C 00 00 90 3E 40 83 60 80 3E 00 00 FF 2F 00";
+  const struct {
+    const char* name;
+    std::vector<std::string> tracks;
+    std::vector<TKeySignatureChange> expected;
+  } cases[] = {
+      {"F then D, repeated by the second track",
+       {"00 FF 59 02 FF 00 83 60 FF 59 02 02 00 00 FF 2F 00", "00 FF 59 02 FF 00 83 60 FF 59 02 02 00 " + notes},
+       {{0, -1, 0}, {kFourQuarters, 2, 0}}},
+      {"one key in every track", {"00 FF 59 02 02 01 00 FF 2F 00", "00 FF 59 02 02 01 " + notes}, {}},
+      {"C, G and back", {"00 FF 59 02 00 00 83 60 FF 59 02 01 00 83 60 FF 59 02 00 00 00 FF 2F 00", notes},
+       {{0, 0, 0}, {kFourQuarters, 1, 0}, {2 * kFourQuarters, 0, 0}}},
+      {"a later key of eight sharps", {"00 FF 59 02 FD 01 83 60 FF 59 02 08 00 00 FF 2F 00", notes}, {}},
+      {"A minor then C major", {"00 FF 59 02 00 01 83 60 FF 59 02 00 00 00 FF 2F 00", notes},
+       {{0, 0, 1}, {kFourQuarters, 0, 0}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TNotes read;
+    Import(read, File(1, 120, c.tracks));
+    EXPECT_EQ(read.keyChanges, c.expected);
+    if (c.expected.empty()) continue;
+    EXPECT_EQ(read.keySignature, c.expected.front().fifths);
+    EXPECT_EQ(TNotes(read).keyChanges, c.expected);
+    rztest::TempDir dir;
+    rztest::WriteFileBytes(dir / "saved.mid", smftest::Exported(read));
+    std::string expectedKeys;
+    for (const TKeySignatureChange& k : c.expected)
+      expectedKeys += std::to_string(k.time / 22050 * 2) + " " + std::to_string(k.fifths) + " " + std::to_string(k.minor) + "\n";
+    EXPECT_EQ(smftest::MustRun(std::string(rztest::Python()) + " -c " + ShellQuote(
+                  "import mido,sys\n"
+                  "m = mido.MidiFile(sys.argv[1])\n"
+                  "sharps = {k: i for i, k in enumerate(['Cb','Gb','Db','Ab','Eb','Bb','F','C','G','D','A','E','B','F#','C#'], -7)}\n"
+                  "for t in m.tracks:\n"
+                  "  tick = 0\n"
+                  "  for x in t:\n"
+                  "    tick += x.time\n"
+                  "    if x.type == 'key_signature':\n"
+                  "      minor = x.key.endswith('m')\n"
+                  "      print(round(tick / m.ticks_per_beat), sharps[x.key.rstrip('m')] - (3 if minor else 0), int(minor))\n") +
+                  " " + ShellQuote(dir / "saved.mid")),
+              expectedKeys);
+    TNotes reread;
+    Import(reread, rztest::ReadFileBytes(dir / "saved.mid"));
+    EXPECT_EQ(reread.keyChanges, c.expected);
+  }
+}
+
 TEST(MidiImport, ATimeSignatureIsKeptAsItIsOrRefused) {
   rztest::TempDir dir;
   const std::string tool = ShellQuote(rztest::ToolPath("rz-midi"));

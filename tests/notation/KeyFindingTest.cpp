@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
+#include "documents/notation/KeyChanges.h"
 #include "documents/notation/KeyFinding.h"
 
 using notation::FindKey;
@@ -125,4 +127,58 @@ TEST(KeyFinding, AWrittenKeyOfATransposingInstrumentGivesTheConcertKey) {
       {"nor is one below the notes' taken up", 7, false, {0, false}, {0, false}},
   };
   for (const Case& c : cases) EXPECT_EQ(notation::ConcertKey(ScaleWeights(c.tonic, c.minor), c.named), c.expected) << c.what;
+}
+
+namespace {
+
+// Bars of 4/4 (192 divisions) in major keys, as (tonic, bars) in turn: each bar a scale run in eighths
+// over its key's tonic, subdominant or dominant held as a chord.
+std::vector<notation::PlacedNote> BarsInKeys(std::initializer_list<std::pair<int, int>> keys,
+                                             std::vector<notation::ScoreMeasure>& measures) {
+  const int scale[7] = {0, 2, 4, 5, 7, 9, 11};
+  const int roots[4] = {0, 5, 7, 0};
+  std::vector<notation::PlacedNote> notes;
+  int64_t bar = 0;
+  for (const auto& [tonic, bars] : keys) {
+    for (int b = 0; b < bars; ++b, ++bar) {
+      const int64_t start = bar * 192;
+      notation::ScoreMeasure m{};
+      m.number = bar + 1;
+      m.start = start;
+      m.length = 192;
+      m.meter = Meter{4, 4};
+      measures.push_back(m);
+      for (int e = 0; e < 8; ++e) notes.push_back({start + e * 24, start + e * 24 + 24, 72 + tonic + scale[(e + b) % 7]});
+      for (int d : {0, 4, 7}) notes.push_back({start, start + 192, 48 + tonic + roots[b % 4] + d});
+    }
+  }
+  return notes;
+}
+
+}  // namespace
+
+// A key changes where the notes move to another key for a long stretch, at the bar where they move; a few
+// bars in another key, or the relative minor, keep the signature.
+TEST(KeyFinding, KeyChangesWhereTheNotesMoveForALongStretch) {
+  const struct {
+    const char* name;
+    std::initializer_list<std::pair<int, int>> keys;  // (major tonic, bars) in turn
+    std::vector<std::pair<size_t, int>> expected;     // (first bar, sharps or flats)
+  } cases[] = {
+      {"C then E", {{0, 16}, {4, 16}}, {{0, 0}, {16, 4}}},
+      {"C then G then C", {{0, 12}, {7, 12}, {0, 12}}, {{0, 0}, {12, 1}, {24, 0}}},
+      {"B flat then D flat", {{10, 10}, {1, 10}}, {{0, -2}, {10, -5}}},
+      {"four bars of D in C", {{0, 12}, {2, 4}, {0, 12}}, {{0, 0}}},
+      {"C alone", {{0, 40}}, {{0, 0}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<notation::ScoreMeasure> measures;
+    const std::vector<notation::PlacedNote> notes = BarsInKeys(c.keys, measures);
+    std::array<double, 12> weights{};
+    for (const notation::PlacedNote& n : notes) weights[n.key % 12] += static_cast<double>(n.end - n.start);
+    std::vector<std::pair<size_t, int>> found;
+    for (const auto& [bar, key] : notation::FindKeyChanges(notes, measures, FindKey(weights))) found.push_back({bar, key.fifths});
+    EXPECT_EQ(found, c.expected);
+  }
 }

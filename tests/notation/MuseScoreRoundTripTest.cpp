@@ -41,7 +41,29 @@ struct Case {
   std::vector<CaseNote> expected;         // the notes expected back, where they differ from those written
   std::vector<std::pair<double, double>> tempos;  // the tempo marks expected back: quarter, quarters a minute
   bool pickup = false;                    // the first bar is a pickup
+  std::vector<TKeySignatureChange> fileKeys;      // the keys of the MIDI file the document was read from
+  std::vector<std::pair<double, int>> keys;       // the key signatures expected back: quarter, sharps or flats
+  std::optional<int> graces, arpeggios;           // the grace notes and arpeggiated notes written
+  double onsetSlack = 0;                          // quarters more the onsets may lie off (ornaments played)
+  bool lengths = true;                            // the lengths read back count
 };
+
+// Bars of a major key from a quarter on: the melody in quarters over its scale, the bass a whole bar of
+// the tonic, the subdominant or the dominant with its fifth.
+void AddBarsInKey(std::vector<CaseNote>& notes, int tonic, int firstBar, int bars) {
+  const int scale[7] = {0, 2, 4, 5, 7, 9, 11};
+  const int melody[4][4] = {{0, 2, 4, 2}, {3, 5, 4, 3}, {4, 6, 7, 6}, {2, 1, 0, 4}};
+  const int roots[4] = {0, 5, 7, 0};
+  for (int b = 0; b < bars; ++b) {
+    const double bar = (firstBar + b) * 4.0;
+    for (int q = 0; q < 4; ++q) {
+      const int degree = melody[b % 4][q];
+      notes.push_back({bar + q, 1, 72 + tonic + scale[degree % 7] + 12 * (degree / 7)});
+    }
+    notes.push_back({bar, 4, 48 + tonic + roots[b % 4]});
+    notes.push_back({bar, 4, 55 + tonic + roots[b % 4]});
+  }
+}
 
 std::vector<CaseNote> Run(std::initializer_list<std::tuple<double, double, int>> notes) {
   std::vector<CaseNote> out;
@@ -148,6 +170,43 @@ std::vector<Case> Cases() {
               Run({{0, 1, 67}, {1, 2, 72}, {3, 2, 71}})};
   upbeat.pickup = true;
   cases.push_back(upbeat);
+  // A MIDI file that changes key: the new signature at the bar line where the file's key changes.
+  Case fileKeys{"a_midi_files_key_change", TempoMap::Steady(120), {}};
+  AddBarsInKey(fileKeys.notes, 5, 0, 8);
+  AddBarsInKey(fileKeys.notes, 2, 8, 8);
+  fileKeys.fileKeys = {{0, -1, 0}, {16 * 22050, 2, 0}};
+  fileKeys.keys = {{0, -1}, {32, 2}};
+  cases.push_back(fileKeys);
+  // A transcription that moves from C major to E major for as long: the signature changes at the bar line
+  // where the notes change key; a third one that keeps C major writes one signature.
+  Case modulation{"a_modulation_found_in_the_notes", TempoMap::Steady(100), {}};
+  AddBarsInKey(modulation.notes, 0, 0, 12);
+  AddBarsInKey(modulation.notes, 4, 12, 12);
+  modulation.oneInstrument = true;
+  modulation.keys = {{0, 0}, {48, 4}};
+  cases.push_back(modulation);
+  Case oneKey{"one_key_with_a_chromatic_bar", TempoMap::Steady(100), {}};
+  AddBarsInKey(oneKey.notes, 0, 0, 8);
+  const int chromatic[4] = {73, 75, 78, 80};
+  for (int q = 0; q < 4; ++q) oneKey.notes.push_back({32.0 + q, 1, chromatic[q]});
+  oneKey.notes.push_back({32, 4, 52});
+  AddBarsInKey(oneKey.notes, 0, 9, 11);
+  oneKey.oneInstrument = true;
+  oneKey.keys = {{0, 0}};
+  cases.push_back(oneKey);
+  // Ornaments of a MIDI file played on the beat, as MuseScore and abc2midi play them: a grace note, two
+  // grace notes, and a chord rolled from its lowest note. The grid has no line for them: they are written as
+  // grace notes before their main note and as an arpeggiated chord, which MuseScore plays again its way.
+  Case ornaments{"grace_notes_and_a_rolled_chord", TempoMap::Steady(100),
+                 Run({{0, 0.06, 74}, {0.08, 0.92, 72}, {1, 1, 76}, {2, 0.06, 79}, {2.06, 0.06, 77}, {2.12, 0.88, 76},
+                      {3, 1, 60}, {3.04, 0.96, 64}, {3.08, 0.92, 67}})};
+  ornaments.expected = Run({{0, 0, 74}, {0, 0, 72}, {1, 0, 76}, {2, 0, 79}, {2, 0, 77}, {2, 0, 76}, {3, 0, 60},
+                            {3, 0, 64}, {3, 0, 67}});
+  ornaments.lengths = false;
+  ornaments.onsetSlack = 0.5;  // MuseScore plays grace notes on the beat, a group of sixteenths as written
+  ornaments.graces = 3;
+  ornaments.arpeggios = 3;
+  cases.push_back(ornaments);
   cases.push_back({"empty_document", TempoMap::Steady(120), {}});
   cases.push_back({"one_note_of_twenty_bars", TempoMap::Steady(120), Run({{0, 80, 64}})});
   Case outside{"beyond_the_piano", TempoMap::Steady(120),
@@ -183,12 +242,21 @@ std::string ExpectedJson(const Case& c) {
   if (c.parts) json << ", \"parts\": " << *c.parts;
   if (c.percussionParts) json << ", \"percussion\": " << *c.percussionParts;
   if (c.pickup) json << ", \"pickup\": true";
+  if (!c.lengths) json << ", \"lengths\": false";
+  if (c.onsetSlack > 0) json << ", \"onset_slack\": " << c.onsetSlack;
+  if (c.graces) json << ", \"graces\": " << *c.graces;
+  if (c.arpeggios) json << ", \"arpeggios\": " << *c.arpeggios;
   if (!c.tempos.empty()) {
     json << ", \"tempos\": [";
     for (size_t i = 0; i < c.tempos.size(); ++i) json << (i ? ", " : "") << "[" << c.tempos[i].first << ", " << c.tempos[i].second << "]";
     json << "]";
   }
   if (c.staves) json << ", \"staves\": " << *c.staves;
+  if (!c.keys.empty()) {
+    json << ", \"keys\": [";
+    for (size_t i = 0; i < c.keys.size(); ++i) json << (i ? ", " : "") << "[" << c.keys[i].first << ", " << c.keys[i].second << "]";
+    json << "]";
+  }
   if (c.key) json << ", \"fifths\": " << c.key->fifths << ", \"mode\": \"" << (c.key->minor ? "minor" : "major") << "\"";
   json << "}\n";
   return json.str();
@@ -202,6 +270,11 @@ TEST(MuseScoreRoundTrip, MuseScoreReadsBackTheNotesOnTheGrid) {
   for (const Case& c : cases) {
     TNotes notes;
     FillDocument(c, notes);
+    notes.keyChanges = c.fileKeys;
+    if (!c.fileKeys.empty()) {
+      notes.keySignature = c.fileKeys.front().fifths;
+      notes.minor = c.fileKeys.front().minor;
+    }
     NotationOptions options;
     options.title = c.name;
     options.grid = c.grid;

@@ -4,7 +4,8 @@
       For every NAME.musicxml or NAME.mxl in DIR with its NAME.json (the notes expected back: pitch, onset
       and length in quarter notes; optionally the staves, key and mode of the first part, the number of
       parts and of percussion parts, whether the first bar is a pickup, the tempo marks MuseScore plays,
-      and "lengths": false where only pitches and onsets are to agree): xmllint finds the
+      the key signatures it writes (quarter, sharps or flats), the grace notes and arpeggiated notes
+      written, "lengths": false where only pitches and onsets are to agree, and "onset_slack" in quarters): xmllint finds the
       score well-formed, every voice of every bar lasts as long as the bar, an .mxl is a proper archive, and
       MuseScore 3 (one run for all files) opens it and writes it as MIDI whose notes equal the expected ones.
       Prints "NAME ok" or "NAME FAIL: why" for each.
@@ -66,7 +67,7 @@ def bar_durations_fault(root):
                     if element.find("voice") is not None:
                         voice = element.find("voice").text
                         ends[voice] = max(ends[voice], position)
-                elif element.tag == "note" and element.find("chord") is None:
+                elif element.tag == "note" and element.find("chord") is None and element.find("grace") is None:
                     position += int(element.find("duration").text)
                     voice = element.find("voice").text
                     ends[voice] = max(ends[voice], position)
@@ -111,15 +112,15 @@ def midi_notes(path):
     return sorted(notes), mid.ticks_per_beat
 
 
-def compare(expected, back, tpq, lengths=True):
+def compare(expected, back, tpq, lengths=True, slack=0.0):
     """Why the notes read back differ from the expected ones (quarters), or None. Without lengths only
-    pitches and onsets count."""
+    pitches and onsets count; onsets agree to `slack` quarters more (ornaments MuseScore plays its way)."""
     expected = sorted((p, round(o * tpq), round(l * tpq) if lengths else 0) for p, o, l in expected)
     back = sorted((p, o, l if lengths else 0) for p, o, l in back)
     if len(expected) != len(back):
         return "%d notes expected, %d back: %s vs %s" % (len(expected), len(back), expected[:12], back[:12])
     for e, b in zip(expected, back):
-        if e[0] != b[0] or abs(e[1] - b[1]) > TICK_SLACK or abs(e[2] - b[2]) > TICK_SLACK:
+        if e[0] != b[0] or abs(e[1] - b[1]) > TICK_SLACK + slack * tpq or abs(e[2] - b[2]) > TICK_SLACK:
             return "expected %s, back %s (ticks of %d a quarter)" % (e, b, tpq)
     return None
 
@@ -162,6 +163,32 @@ def tempo_fault(expected, path):
     return None
 
 
+FIFTHS_OF_KEY = {"C": 0, "G": 1, "D": 2, "A": 3, "E": 4, "B": 5, "F#": 6, "C#": 7, "F": -1, "Bb": -2, "Eb": -3,
+                 "Ab": -4, "Db": -5, "Gb": -6, "Cb": -7}
+
+
+def keys_fault(expected, path):
+    """Why the key signatures of MuseScore's MIDI file differ from the expected ones (quarter, sharps or
+    flats; MuseScore writes every key as major), or None."""
+    mid = mido.MidiFile(path)
+    back = set()
+    for track in mid.tracks:
+        now = 0
+        for msg in track:
+            now += msg.time
+            if msg.type == "key_signature":
+                name = msg.key[:-1] if msg.key.endswith("m") else msg.key
+                fifths = FIFTHS_OF_KEY[name] - (3 if msg.key.endswith("m") else 0)
+                back.add((now / mid.ticks_per_beat, fifths))
+    changes = []
+    for quarter, fifths in sorted(back):
+        if not changes or changes[-1][1] != fifths:
+            changes.append((quarter, fifths))
+    if [tuple(k) for k in expected] != changes:
+        return "keys %s, expected %s" % (changes, expected)
+    return None
+
+
 def check_cases(folder):
     names = sorted(n for n in os.listdir(folder) if n.endswith((".musicxml", ".mxl")))
     faults, pairs = {}, []
@@ -197,9 +224,17 @@ def check_cases(folder):
             continue
         back, tpq = midi_notes(base + ".back.mid")
         expected = json.load(open(base + ".json"))
-        fault = compare(expected["notes"], back, tpq, expected.get("lengths", True))
+        fault = compare(expected["notes"], back, tpq, expected.get("lengths", True), expected.get("onset_slack", 0.0))
+        if not fault:
+            root = ET.fromstring(score_text(os.path.join(folder, name)))
+            for tag, count in (("grace", "graces"), ("notations/arpeggiate", "arpeggios")):
+                found = len(root.findall(".//note/" + tag))
+                if count in expected and found != expected[count]:
+                    fault = "%d %s written, expected %d" % (found, count, expected[count])
         if not fault and "tempos" in expected:
             fault = tempo_fault(expected["tempos"], base + ".back.mid")
+        if not fault and "keys" in expected:
+            fault = keys_fault(expected["keys"], base + ".back.mid")
         print(name, "FAIL: " + fault if fault else "ok")
 
 

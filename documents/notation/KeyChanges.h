@@ -1,0 +1,25 @@
+// Where a score changes key: at the bar lines nearest a MIDI file's key changes, or where the notes move to
+// another key for a long stretch (the key found in a window of bars, held until another key fits clearly
+// better for a long stretch: a passing modulation or a chromatic bar keeps the signature).
+#pragma once
+
+#include <cstddef>
+#include <utility>
+#include <vector>
+
+#include "documents/notation/KeyFinding.h"
+#include "documents/notation/ScoreLayout.h"
+#include "documents/notation/ScoreVoices.h"
+
+namespace notation {
+
+// The key of each stretch of bars: (the index of its first bar, its key), the first from bar 0, each of
+// another signature than the one before. One entry, `whole`, where the notes keep one key. `notes` are
+// those the key counts (no drums).
+std::vector<std::pair<size_t, ScoreKey>> FindKeyChanges(const std::vector<PlacedNote>& notes,
+                                                        const std::vector<ScoreMeasure>& measures, ScoreKey whole);
+
+// The index of the bar whose start lies nearest the position (divisions from the score's start).
+size_t NearestBarLine(const std::vector<ScoreMeasure>& measures, int64_t position);
+
+}  // namespace notation

@@ -1,0 +1,55 @@
+#include "documents/notation/Ornaments.h"
+
+#include <algorithm>
+#include <map>
+#include <numeric>
+
+namespace notation {
+
+namespace {
+
+constexpr double kBefore = 0.010;   // a grace note is played this long before its main note at least
+constexpr double kOverlap = 0.030;  // and sounds at most this long into it
+constexpr double kLongerBy = 2.0;   // the main note lasts this many times as long at least
+
+}  // namespace
+
+void MarkOrnaments(std::vector<PlacedNote>& notes, const std::vector<std::pair<double, double>>& played) {
+  std::vector<size_t> order(notes.size());
+  std::iota(order.begin(), order.end(), size_t{0});
+  std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return played[a].first < played[b].first; });
+  // From the last note back, so that a grace note before another one finds that one's main note.
+  std::vector<long> mainOf(notes.size(), -1);
+  for (size_t k = order.size(); k-- > 0;) {
+    const size_t a = order[k];
+    size_t next = k + 1;
+    while (next < order.size() && played[order[next]].first - played[a].first < kBefore) ++next;
+    if (next >= order.size()) continue;
+    const size_t b = order[next];
+    const size_t main = mainOf[b] >= 0 ? static_cast<size_t>(mainOf[b]) : b;
+    const double length = played[a].second - played[a].first;
+    const bool collapsed = notes[a].start == notes[b].start;
+    const bool before = played[a].second <= played[b].first + kOverlap;
+    const bool shorter = played[main].second - played[main].first >= kLongerBy * length;
+    if (collapsed && before && shorter && notes[main].start == notes[a].start) mainOf[a] = static_cast<long>(main);
+  }
+  // The first played start of each line's notes.
+  std::map<int64_t, double> first;
+  for (size_t i = 0; i < notes.size(); ++i) {
+    if (mainOf[i] >= 0) continue;
+    auto [at, made] = first.try_emplace(notes[i].start, played[i].first);
+    if (!made) at->second = std::min(at->second, played[i].first);
+  }
+  for (size_t i = 0; i < notes.size(); ++i) {
+    if (mainOf[i] >= 0) {
+      const PlacedNote& main = notes[static_cast<size_t>(mainOf[i])];
+      notes[i].end = notes[i].start = main.start;
+      notes[i].grace = true;
+      notes[i].mainKey = main.key;
+    } else {
+      notes[i].late = played[i].first - first[notes[i].start];
+    }
+  }
+}
+
+}  // namespace notation
