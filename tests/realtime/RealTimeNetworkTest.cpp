@@ -105,7 +105,9 @@ TEST(RealTimeNetwork, NotesAreRecordedAtTheirOnsetsAndSwitchedOnTheDelayAfter) {
     TNotes notes;
     engine.MakeNotes(&notes, 1);
     int found = 0;
-    for (const auto& [onset, key] : piece.notes) {
+    for (const auto& note : piece.notes) {
+      const double onset = note.first;
+      const int key = note.second;
       const bool recorded = std::ranges::any_of(notes.notes, [&](const TNote* n) {
         return ((n->key + 24) & 0xFF) == key && std::abs(n->StartTime() / 22050.0 - onset) < 0.04;
       });
