@@ -9,14 +9,16 @@
 #include <cstring>
 #include <string>
 
-#include "translations/Language.h"
+#include "translations/plain/PlainLanguage.h"
 
 namespace tools {
 
-// Called first in main: the catalogue of the desktop's language, and the C library's messages in it.
+// Called first in main: the catalogue of the desktop's language, and the C library's messages in it. A
+// tool chooses and shows it without Qt (the same choice and texts as the program's), so that a tool that
+// needs no Qt does not load it.
 inline void SpeakTheUsersLanguage() {
   std::setlocale(LC_MESSAGES, "");
-  translations::UseSystemLanguage();
+  translations::plain::UseSystemLanguage();
 }
 
 // Whether the command line asks for the usage.
