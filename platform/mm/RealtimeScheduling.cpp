@@ -1,6 +1,5 @@
 #include "platform/mm/RealtimeScheduling.h"
 
-#include <dbus/dbus.h>
 #include <sched.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -8,6 +7,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+
+#include "platform/mm/DBusLibrary.h"
 
 namespace platform {
 namespace {
@@ -19,13 +20,16 @@ constexpr const char* kSystemBusAddress = "unix:path=/var/run/dbus/system_bus_so
 // hold the start of a recording for long.
 constexpr int kAnswerMs = 500;
 
+// The library, loaded by AskRealtimeKit before anything here is used.
+const mmdetail::DBusApi& Bus() { return *mmdetail::DBus(); }
+
 struct DbusError {
   DBusError e;
-  DbusError() { dbus_error_init(&e); }
-  ~DbusError() { dbus_error_free(&e); }
+  DbusError() { Bus().dbus_error_init(&e); }
+  ~DbusError() { Bus().dbus_error_free(&e); }
   DbusError(const DbusError&) = delete;
   DbusError& operator=(const DbusError&) = delete;
-  bool Set() const { return dbus_error_is_set(&e); }
+  bool Set() const { return Bus().dbus_error_is_set(&e); }
   std::string Text() const { return e.message ? e.message : e.name ? e.name : "unknown D-Bus error"; }
 };
 
@@ -36,19 +40,19 @@ class SystemBus {
 public:
   explicit SystemBus(DbusError& error) {
     const char* address = std::getenv("DBUS_SYSTEM_BUS_ADDRESS");
-    bus_ = dbus_connection_open_private(address && *address ? address : kSystemBusAddress, &error.e);
+    bus_ = Bus().dbus_connection_open_private(address && *address ? address : kSystemBusAddress, &error.e);
     if (!bus_) return;
-    dbus_connection_set_exit_on_disconnect(bus_, FALSE);
-    if (!dbus_bus_register(bus_, &error.e)) {
-      dbus_connection_close(bus_);
-      dbus_connection_unref(bus_);
+    Bus().dbus_connection_set_exit_on_disconnect(bus_, FALSE);
+    if (!Bus().dbus_bus_register(bus_, &error.e)) {
+      Bus().dbus_connection_close(bus_);
+      Bus().dbus_connection_unref(bus_);
       bus_ = nullptr;
     }
   }
   ~SystemBus() {
     if (!bus_) return;
-    dbus_connection_close(bus_);
-    dbus_connection_unref(bus_);
+    Bus().dbus_connection_close(bus_);
+    Bus().dbus_connection_unref(bus_);
   }
   SystemBus(const SystemBus&) = delete;
   SystemBus& operator=(const SystemBus&) = delete;
@@ -62,7 +66,7 @@ struct Message {
   DBusMessage* m;
   explicit Message(DBusMessage* message) : m(message) {}
   ~Message() {
-    if (m) dbus_message_unref(m);
+    if (m) Bus().dbus_message_unref(m);
   }
   Message(const Message&) = delete;
   Message& operator=(const Message&) = delete;
@@ -70,28 +74,28 @@ struct Message {
 
 // Reads an integer property of the broker (its type "i" or "x"); false when it cannot.
 bool ReadProperty(DBusConnection* bus, const char* name, int64_t& value, std::string& why) {
-  Message call(dbus_message_new_method_call(kService, kPath, "org.freedesktop.DBus.Properties", "Get"));
+  Message call(Bus().dbus_message_new_method_call(kService, kPath, "org.freedesktop.DBus.Properties", "Get"));
   if (!call.m) return why = "out of memory", false;
   const char* interface = kService;
-  if (!dbus_message_append_args(call.m, DBUS_TYPE_STRING, &interface, DBUS_TYPE_STRING, &name, DBUS_TYPE_INVALID))
+  if (!Bus().dbus_message_append_args(call.m, DBUS_TYPE_STRING, &interface, DBUS_TYPE_STRING, &name, DBUS_TYPE_INVALID))
     return why = "out of memory", false;
   DbusError error;
-  Message reply(dbus_connection_send_with_reply_and_block(bus, call.m, kAnswerMs, &error.e));
+  Message reply(Bus().dbus_connection_send_with_reply_and_block(bus, call.m, kAnswerMs, &error.e));
   if (!reply.m) return why = error.Text(), false;
   DBusMessageIter args, variant;
-  if (!dbus_message_iter_init(reply.m, &args) || dbus_message_iter_get_arg_type(&args) != DBUS_TYPE_VARIANT)
+  if (!Bus().dbus_message_iter_init(reply.m, &args) || Bus().dbus_message_iter_get_arg_type(&args) != DBUS_TYPE_VARIANT)
     return why = std::string("the property ") + name + " is not a variant", false;
-  dbus_message_iter_recurse(&args, &variant);
-  switch (dbus_message_iter_get_arg_type(&variant)) {
+  Bus().dbus_message_iter_recurse(&args, &variant);
+  switch (Bus().dbus_message_iter_get_arg_type(&variant)) {
     case DBUS_TYPE_INT32: {
       dbus_int32_t v;
-      dbus_message_iter_get_basic(&variant, &v);
+      Bus().dbus_message_iter_get_basic(&variant, &v);
       value = v;
       return true;
     }
     case DBUS_TYPE_INT64: {
       dbus_int64_t v;
-      dbus_message_iter_get_basic(&variant, &v);
+      Bus().dbus_message_iter_get_basic(&variant, &v);
       value = v;
       return true;
     }
@@ -107,6 +111,7 @@ bool AskRealtimeKit(pid_t tid, int priority, std::string* why) {
     if (why) *why = std::move(text);
     return false;
   };
+  if (!mmdetail::DBus()) return refuse("the D-Bus library does not load");
   DbusError error;
   SystemBus bus(error);
   if (!bus.get()) return refuse(error.Text());
@@ -126,13 +131,13 @@ bool AskRealtimeKit(pid_t tid, int priority, std::string* why) {
     if (setrlimit(RLIMIT_RTTIME, &limit) != 0) return refuse("cannot lower RLIMIT_RTTIME");
   }
 
-  Message call(dbus_message_new_method_call(kService, kPath, kService, "MakeThreadRealtime"));
+  Message call(Bus().dbus_message_new_method_call(kService, kPath, kService, "MakeThreadRealtime"));
   if (!call.m) return refuse("out of memory");
   const dbus_uint64_t thread = static_cast<dbus_uint64_t>(tid);
   const dbus_uint32_t granted = static_cast<dbus_uint32_t>(std::clamp<int64_t>(priority, 1, maxPriority));
-  if (!dbus_message_append_args(call.m, DBUS_TYPE_UINT64, &thread, DBUS_TYPE_UINT32, &granted, DBUS_TYPE_INVALID))
+  if (!Bus().dbus_message_append_args(call.m, DBUS_TYPE_UINT64, &thread, DBUS_TYPE_UINT32, &granted, DBUS_TYPE_INVALID))
     return refuse("out of memory");
-  Message reply(dbus_connection_send_with_reply_and_block(bus.get(), call.m, kAnswerMs, &error.e));
+  Message reply(Bus().dbus_connection_send_with_reply_and_block(bus.get(), call.m, kAnswerMs, &error.e));
   if (!reply.m) return refuse(error.Text());
   return true;
 }
