@@ -1,7 +1,8 @@
 #!/usr/bin/python3
-"""make_english_table.py CATALOGUE.ts OUT.cc: the finished translations of the catalogue as a C++ table
-sorted by context and source text (byte order), as lrelease compiles them: a message whose translation is
-unfinished, vanished or obsolete is left out (the source text shows)."""
+"""make_english_table.py CATALOGUE.ts OUT.cc: the translations of the catalogue as a C++ table
+sorted by context and source text (byte order), as lrelease compiles them by default: a message whose
+translation is empty, vanished or obsolete is left out (the source text shows); an unfinished one with a text
+is kept."""
 import sys
 import xml.etree.ElementTree as ET
 
@@ -26,7 +27,7 @@ def main():
         name = context.findtext('name') or ''
         for message in context.iter('message'):
             translation = message.find('translation')
-            if translation is None or translation.get('type') or not (translation.text or ''):
+            if translation is None or translation.get('type') in ('vanished', 'obsolete') or not (translation.text or ''):
                 continue
             rows[(name.encode('utf-8'), (message.findtext('source') or '').encode('utf-8'))] = translation.text
     lines = ['// Made by make_english_table.py from ro-zaru_en.ts; do not edit.',
