@@ -23,6 +23,9 @@ constexpr int kStreamLeadFrames = 15;
 // A frame's decibels are scaled by the lowest and highest of this many frames up to it (4 s: two
 // windows' worth, which on rendered piano gave notes a little closer to a window run's than one window).
 constexpr int kNormaliserFrames = 344;
+// The frames after it (heard up to their own centre, as far as the look-ahead reaches) widen the scale too:
+// a window run's scale is mostly of frames after any of its own.
+constexpr int kMaxEarlyFrames = kNormaliserFrames;
 // The window's rows move up by this many when its last row is taken.
 constexpr int kStreamShiftRows = 128;
 static_assert(kStreamShiftRows + nk::kRowMargin + 2 * TNetworkStream::kLayerFrames < nk::kFrames);
@@ -62,10 +65,22 @@ struct TNetworkStream::TState {
       onsetFeatures = -kStreamLeadFrames, outputs = -kStreamLeadFrames;
   // Every frame's lowest and highest decibels, for the last kNormaliserFrames frames.
   std::vector<float> lowest = std::vector<float>(kNormaliserFrames), highest = std::vector<float>(kNormaliserFrames);
+  // The same of the next earlyFrames frames, each heard up to its centre: frames < early are made.
+  const int earlyFrames;
+  int early = -kStreamLeadFrames;
+  std::vector<float> earlyLowest, earlyHighest, earlyRow = std::vector<float>(nk::kBins);
+  // Each octave's values past those the samples before a horizon make whole, with silence after it.
+  std::vector<float> provisional[nk::kOctaves], line;
   std::vector<float> note, onset, contourOut;
 
   TState(const TNetworkModel& model, long long ahead, bool c, TNetworkStreamSink s)
-      : w(model.Weights().view), lookahead(std::max(0LL, ahead)), wantContour(c), sink(std::move(s)) {
+      : w(model.Weights().view),
+        lookahead(std::max(0LL, ahead)),
+        wantContour(c),
+        sink(std::move(s)),
+        earlyFrames(static_cast<int>(std::min<long long>(lookahead / nk::kTaps, kMaxEarlyFrames))),
+        earlyLowest(size_t(earlyFrames) + 1),
+        earlyHighest(size_t(earlyFrames) + 1) {
     const std::size_t bytes = (nk::kWorkFloats * sizeof(float) + 63) / 64 * 64;
     auto* p = static_cast<float*>(std::aligned_alloc(64, bytes));
     if (!p) throw std::bad_alloc();
@@ -102,13 +117,18 @@ struct TNetworkStream::TState {
     }
   }
 
-  // What no later frame or lower octave reads any more.
+  // What no later frame or lower octave reads any more (the provisional values of the next frame's or early
+  // frame's horizon read the octave above from where its whole values end).
   void Trim() {
+    long long whole[nk::kOctaves];
+    long long horizon = Horizon(spectra);
+    if (earlyFrames > 0) horizon = std::min(horizon, static_cast<long long>(early) * nk::kTaps + 1);
+    WholeCounts(horizon, whole);
     for (int o = 0; o < nk::kOctaves; ++o) {
       TStreamOctave& s = octaves[o];
       const long long hop = nk::kTaps >> o;
       long long keep = static_cast<long long>(spectra) * hop - 128;
-      if (o + 1 < nk::kOctaves) keep = std::min(keep, 2 * octaves[o + 1].count - 127);
+      if (o + 1 < nk::kOctaves) keep = std::min(keep, 2 * whole[o + 1] - 127);
       keep = std::max(keep, 0LL);
       if (keep - s.first > 8192) {
         s.values.erase(s.values.begin(), s.values.begin() + (keep - s.first));
@@ -117,16 +137,54 @@ struct TNetworkStream::TState {
     }
   }
 
-  // Frame k's spectrum, in decibels, into row (bins of 309): each octave heard up to the frame's horizon.
-  void Spectrum(int k, float* row) {
-    long long made = Horizon(k);
+  // The values of each octave that the samples before `horizon` make whole.
+  void WholeCounts(long long horizon, long long (&whole)[nk::kOctaves]) const {
+    long long made = horizon;
+    for (int o = 0; o < nk::kOctaves; ++o) {
+      whole[o] = std::min(made, octaves[o].count);
+      made = StreamOctaveCount(whole[o]);
+    }
+  }
+
+  // Octave o's value i as a signal that falls silent at `horizon` makes it: whole below whole[o],
+  // provisional up to ends[o], silence after.
+  float Heard(int o, long long i, const long long (&whole)[nk::kOctaves], const long long (&ends)[nk::kOctaves]) const {
+    if (i < whole[o]) return octaves[o].At(i);
+    if (i >= ends[o]) return 0.0f;
+    return provisional[o][size_t(i - whole[o])];
+  }
+
+  // Frame k's spectrum, in decibels, into row (bins of 309), each octave heard as a window that ends at the
+  // horizon hears it: the samples from the horizon on are silence, and each lower octave is made through the
+  // half-band filter with that silence up to its own end, not cut where its whole values end (which took
+  // the lowest octaves' sound away from the frames near the horizon).
+  void Spectrum(int k, float* row, long long horizon) {
+    long long whole[nk::kOctaves], ends[nk::kOctaves];
+    WholeCounts(horizon, whole);
+    for (int o = 0; o < nk::kOctaves; ++o) {
+      ends[o] = o == 0 ? horizon : (ends[o - 1] + 1) / 2;
+      std::vector<float>& p = provisional[o];
+      p.assign(size_t(std::max(0LL, ends[o] - whole[o])), 0.0f);
+      if (o == 0) continue;
+      if (p.empty()) continue;
+      // The octave above over the filter's reach, gathered once.
+      const long long first = 2 * whole[o] - 127;
+      line.resize(size_t(2 * (ends[o] - whole[o]) + nk::kTaps));
+      for (size_t i = 0; i < line.size(); ++i) line[i] = Heard(o - 1, first + static_cast<long long>(i), whole, ends);
+      const float* h = w.lowpass[o - 1];
+      for (size_t q = 0; q < p.size(); ++q) {
+        double sum = 0;
+        const float* x = line.data() + 2 * q;
+        for (int u = 0; u < nk::kTaps; ++u) sum += double(h[u]) * x[u];
+        p[q] = static_cast<float>(sum);
+      }
+    }
     float x[nk::kTaps];
     double sums[2 * nk::kOctaveBins];
     for (int o = 0; o < nk::kOctaves; ++o) {
-      const TStreamOctave& s = octaves[o];
       const long long hop = nk::kTaps >> o;
       const long long from = static_cast<long long>(k) * hop - 128;
-      for (int tap = 0; tap < nk::kTaps; ++tap) x[tap] = from + tap < made ? s.At(from + tap) : 0.0f;
+      for (int tap = 0; tap < nk::kTaps; ++tap) x[tap] = Heard(o, from + tap, whole, ends);
       std::fill(std::begin(sums), std::end(sums), 0.0);
       const float* kernel = w.cq[o];
       for (int tap = 0; tap < nk::kTaps; ++tap) {
@@ -144,11 +202,21 @@ struct TNetworkStream::TState {
         const float magnitude = std::sqrt(re * re + im * im);
         row[b] = std::log(magnitude * magnitude + w.powerFloor) * w.decibels;
       }
-      made = StreamOctaveCount(made);
     }
   }
 
-  // Scales frame k's decibels by the lowest and highest of the frames k - 343 .. k made so far.
+  // The next early frame's lowest and highest decibels, heard up to its centre.
+  void EarlyRow() {
+    Spectrum(early, earlyRow.data(), static_cast<long long>(early) * nk::kTaps + 1);
+    const auto [lo, hi] = std::minmax_element(earlyRow.begin(), earlyRow.end());
+    const size_t slot = size_t(early + kStreamLeadFrames) % earlyLowest.size();
+    earlyLowest[slot] = *lo;
+    earlyHighest[slot] = *hi;
+    ++early;
+  }
+
+  // Scales frame k's decibels by the lowest and highest of the frames k - 343 .. k made so far and of the
+  // early frames k + 1 .. k + earlyFrames.
   void Normalise(int k, float* row) {
     float lo = row[0], hi = row[0];
     for (int b = 1; b < nk::kBins; ++b) {
@@ -163,6 +231,11 @@ struct TNetworkStream::TState {
       const int j = (k - i + kStreamLeadFrames) % kNormaliserFrames;
       lo = std::min(lo, lowest[size_t(j)]);
       hi = std::max(hi, highest[size_t(j)]);
+    }
+    for (int j = k + 1; j <= k + earlyFrames; ++j) {
+      const size_t e = size_t(j + kStreamLeadFrames) % earlyLowest.size();
+      lo = std::min(lo, earlyLowest[e]);
+      hi = std::max(hi, earlyHighest[e]);
     }
     const float top = hi - lo;
     for (int b = 0; b < nk::kBins; ++b) {
@@ -229,8 +302,11 @@ struct TNetworkStream::TState {
         RunLayers();
         Shift();
       }
+      // The early frames within this frame's horizon (never past it: the frames stay the same however the
+      // samples arrive).
+      while (earlyFrames > 0 && early <= spectra + earlyFrames) EarlyRow();
       float* row = work.get() + nk::kSpectrum + std::size_t(spectra - base) * nk::kBins;
-      Spectrum(spectra, row);
+      Spectrum(spectra, row, Horizon(spectra));
       Normalise(spectra, row);
       // The harmonics of this row at once (the stage reads only its own spectrum row).
       nk::TStreamRows stack{};

@@ -5,10 +5,12 @@
 // What differs from a run over a whole signal (RunNetwork.h), and why: a window run scales each window's
 // decibels by the lowest and highest value of its own 172 frames (2 s, most of them after any frame), and
 // its constant-Q front end hears each octave up to the window's edge. A stream cannot wait for either. Here
-// frame k's decibels are scaled by the lowest and highest value of frames k - 343 .. k, and each octave of
-// the front end hears the samples that have arrived by the time the frame is made (`lookahead` samples past
-// its centre); what lies beyond is silence. With a look-ahead of 3 s or more every octave is whole. The
-// frames are the same however the samples are handed over.
+// the front end of frame k hears the samples up to its horizon (`lookahead` samples past its centre) as a
+// window ending there hears them: silence beyond, and each lower octave made through its half-band filter
+// with that silence. Its decibels are scaled by the lowest and highest value of frames k - 343 .. k and of
+// the frames after it up to the horizon, each of those heard up to its own centre. With a look-ahead of
+// 3 s or more every octave is whole. The frames are the same however the samples are handed over: nothing
+// past a frame's horizon reaches it.
 //
 // Frame k (centred on sample k * 256, as in TNetworkFrames) comes out once sample
 // k * 256 + OutputDelaySamples() has been pushed. Memory is a window's work space (about 9 MB) and the

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "recognition/network/NetworkStream.h"
 #include "recognition/network/RunNetwork.h"
 #include "tests/support/Sanitizers.h"
+#include "tests/support/TestSupport.h"
 
 namespace {
 
@@ -143,6 +145,40 @@ TEST_F(NetworkStreamOnModel, WithEveryOctaveWholeTheStreamHearsTheNotesAWindowRu
       }
       EXPECT_LT(sum / (frames * kNetworkKeys), 0.02) << fixture << ", look-ahead " << lookahead;
     }
+  }
+}
+
+// A plucked bass line by sox (E1 to A2, 0.4 s a note): the octaves whose kernels reach furthest.
+std::vector<int16_t> BassLine() {
+  rztest::TempDir folder;
+  std::string parts, command;
+  int i = 0;
+  for (const char* hz : {"55", "73.42", "61.74", "82.41", "49", "98", "65.41", "87.31", "41.2", "110", "58.27", "77.78"}) {
+    const std::string part = rztest::ShellQuote(folder / ("bass-" + std::to_string(i++) + ".wav"));
+    command += "sox -R -D -r 44100 -c 1 -n -r 22050 -c 1 -b 16 " + part + " synth 0.4 pluck " + hz + " gain -n -6 && ";
+    parts += " " + part;
+  }
+  const rztest::RunResult run = rztest::Run(command + "sox -R -D" + parts + " " + rztest::ShellQuote(folder / "bass.wav"));
+  if (run.status != 0) throw std::runtime_error("sox failed: " + run.output);
+  if (auto samples = rztest::WavDataSamples(rztest::ReadFileBytes(folder / "bass.wav"))) return *samples;
+  throw std::runtime_error("bass.wav: no data");
+}
+
+TEST_F(NetworkStreamOnModel, AtTheLiveLookaheadsTheLowOctavesAreHeardUpToTheHorizon) {
+  if (rztest::kThreadSanitizer) GTEST_SKIP() << "single-threaded";
+  // The look-aheads of the live delays of 0.5 s and 1 s. Each lower octave is made up to the horizon
+  // through its half-band filter with silence beyond it, as a window ending there hears it; cut where its
+  // whole values end, the bass notes' octaves lost their sound near the horizon (0.12 and 0.33; now 0.86, 0.91).
+  const std::vector<int16_t> pcm = BassLine();
+  const std::vector<float> samples = Floats(pcm);
+  const int frames = NetworkFrameCount(static_cast<long long>(samples.size()));
+  const TNetworkFrames window = RunNetwork(*model_, pcm.data(), static_cast<long long>(pcm.size()));
+  const std::vector<TNetworkNote> offline = WholeNotes(window.note.data(), window.onset.data(), frames, Refined());
+  ASSERT_GE(offline.size(), 10u);
+  for (const long long lookahead : {4352LL, 15360LL}) {
+    const TStreamed streamed = Stream(*model_, samples, lookahead, {441}, frames);
+    const std::vector<TNetworkNote> live = WholeNotes(streamed.note.data(), streamed.onset.data(), frames, Refined());
+    EXPECT_GE(OnsetF1(live, offline, 2), 0.8) << "look-ahead " << lookahead;
   }
 }
 
