@@ -4,7 +4,7 @@
 // its rows). Also the whole signal's note making on the stream's frames and the live note making on the
 // window run's frames, which tell the frames' share of a disagreement from the note making's.
 //
-// usage: bench_live_network_agreement [--delays 0.5,1,1.5] FILE.wav...
+// usage: bench_live_network_agreement [--delays 0.5,1,1.5] [--decide FRAMES] FILE.wav...
 //   16-bit mono files at 22050 Hz. Prints per delay the onset F1 (same key, onsets within 4 frames, 46 ms)
 //   of: live notes / whole-signal notes on the stream's frames / live notes on the window run's frames, each
 //   against the window run's notes; and the frames from each live note's onset to its decision.
@@ -101,7 +101,12 @@ std::vector<TNetworkNote> LiveNotes(TLiveNetworkNotes& live, const std::vector<f
 int main(int argc, char** argv) {
   std::vector<double> delays = {0.5, 1.0, 1.5};
   std::vector<std::string> files;
+  int decideFrames = 0;
   for (int i = 1; i < argc; ++i) {
+    if (!std::strcmp(argv[i], "--decide") && i + 1 < argc) {
+      decideFrames = std::max(std::atoi(argv[++i]), 1);
+      continue;
+    }
     if (!std::strcmp(argv[i], "--delays") && i + 1 < argc) {
       delays.clear();
       std::stringstream list(argv[++i]);
@@ -111,7 +116,7 @@ int main(int argc, char** argv) {
     }
   }
   if (files.empty()) {
-    std::fprintf(stderr, "usage: bench_live_network_agreement [--delays 0.5,1,1.5] FILE.wav...\n");
+    std::fprintf(stderr, "usage: bench_live_network_agreement [--delays 0.5,1,1.5] [--decide FRAMES] FILE.wav...\n");
     return 2;
   }
   const std::shared_ptr<const TNetworkModel> model = RequireNetworkModel();
@@ -151,8 +156,13 @@ int main(int argc, char** argv) {
   std::printf("%7s %10s %12s %12s %8s %s\n", "delay", "live", "whole/stream", "live/window", "notes", "decided after (frames: median p95 max)");
   for (const double delay : delays) {
     const int ms = static_cast<int>(std::lround(delay * 1000));
-    const int decide = std::max(TRealTimeNetwork::DecideFramesFor(ms), settings.minNoteFrames + 1);
-    const long long lookahead = TRealTimeNetwork::LookaheadFor(ms);
+    int decide = std::max(TRealTimeNetwork::DecideFramesFor(ms), settings.minNoteFrames + 1);
+    long long lookahead = TRealTimeNetwork::LookaheadFor(ms);
+    if (decideFrames > 0) {
+      // The same delay with the decision's frames taken from or given to the look-ahead.
+      lookahead = std::max(0LL, lookahead + static_cast<long long>(decide - decideFrames) * kNetworkFrameHop);
+      decide = decideFrames;
+    }
     TScore live, whole, liveOnWindow;
     double streamSeconds = 0, audioSeconds = 0;
     std::vector<int> waits;
