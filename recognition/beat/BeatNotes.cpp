@@ -88,5 +88,12 @@ std::vector<double> HarmonyChanges(const std::vector<BeatNote>& notes, const std
     }
     change[i] = a > 0 && b > 0 ? 1.0 - dot / std::sqrt(a * b) : (a > 0 || b > 0 ? 1.0 : 0.0);
   }
+  // Nothing sounds before the first beat to change from: it counts as the others' mean (as no change it
+  // had told against a bar line at the first note, as a whole change for one).
+  if (n >= 2) {
+    double sum = 0;
+    for (size_t i = 1; i < n; ++i) sum += change[i];
+    change[0] = sum / static_cast<double>(n - 1);
+  }
   return change;
 }

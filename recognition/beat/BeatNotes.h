@@ -27,5 +27,5 @@ NoteSeries MakeNoteSeries(const std::vector<BeatNote>& notes, const OnsetEnvelop
 
 // How much the harmony changes at each beat: 1 less the cosine between the pitch classes sounding (weighed
 // by time, strength and, for the lowest, twice) from the beat to the next and from the beat before to it.
-// Beats in seconds; the first beat's change is 0.
+// Beats in seconds; the first beat, with nothing before it, gets the mean of the others.
 std::vector<double> HarmonyChanges(const std::vector<BeatNote>& notes, const std::vector<double>& beatSeconds);

@@ -32,6 +32,9 @@ constexpr double kEmptyMargin = 0.3;
 constexpr double kLeastDivision = 0.15;
 // Beat hypotheses within this much of the best have their bars weighed.
 constexpr double kBarCandidates = 3.0;
+// What a first note off the bar line costs: a pickup of one beat, and any other (music starts on its
+// downbeat more often than not, and a pickup is most often one beat long).
+constexpr double kPickupOfOneBeat = 0.1, kOtherPickup = 0.3;
 // The bars: what the beats' features at the downbeats over the others count, and the bar's repetition.
 constexpr double kBarContrast = 0.25;
 constexpr double kBarRepetition = 5.0;
@@ -255,7 +258,9 @@ MeterHypothesis MostLikelyMeter(const PulseGrid& grid, const OnsetEnvelope& enve
     double contrast = 0;
     for (int k = 0; k < kFeatures; ++k)
       contrast += kFeatureWeight[static_cast<size_t>(k)] * (in[static_cast<size_t>(k)] / inCount - out[static_cast<size_t>(k)] / outCount);
-    const double score = h.score + kBarContrast * contrast;
+    const size_t pickup = (static_cast<size_t>(h.phase) + bar - from % bar) % bar;  // grid steps to the first bar line
+    const double pickupPrior = pickup == 0 ? 0.0 : pickup == beat ? -kPickupOfOneBeat : -kOtherPickup;
+    const double score = h.score + kBarContrast * contrast + pickupPrior;
     if (score > best.score) best = {h.beatSteps, h.division, h.beatsPerBar, h.phase, score};
   }
   return best;

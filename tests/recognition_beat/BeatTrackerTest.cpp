@@ -309,4 +309,31 @@ TEST(BeatTracker, TheBeatsFollowTheNotesWhereThePulseSlips) {
   EXPECT_GT(FMeasure(piece.downbeats, downbeats), 0.95);
 }
 
+// A tune whose every beat sounds alike (no bass, no chords, no accent; a bar's pattern played again and
+// again) tells its bars by their repetition but not where they start: music starts on its bar line more
+// often than not, so the first note is the first downbeat, in two, three and four.
+TEST(BeatTracker, BarsThatNothingPlacesStartAtTheFirstNote) {
+  for (int perBar : {2, 3, 4}) {
+    SCOPED_TRACE(perBar);
+    const int pattern[] = {67, 69, 71, 72};  // each beat of other pitches than the one before
+    std::vector<BeatNote> notes;
+    std::vector<double> beats;
+    const double beat = 0.6;
+    for (int b = 0; b < 16 * perBar; ++b) {
+      const double t = 0.1 + b * beat;
+      beats.push_back(t);
+      const int key = pattern[b % perBar];
+      notes.push_back({t, t + 0.45 * beat, key, 0.7f});
+      notes.push_back({t + 0.5 * beat, t + 0.95 * beat, key, 0.7f});
+    }
+    const std::vector<float> silence(static_cast<size_t>((beats.back() + 1.5) * kRate), 0.0f);
+    const BeatTrack track = TrackBeats(MakeOnsetEnvelope(silence.data(), silence.size(), kRate), &notes);
+    ASSERT_TRUE(track.found);
+    EXPECT_GT(FMeasure(beats, track.beats), 0.9);
+    ASSERT_LT(track.firstDownbeat, track.beats.size());
+    EXPECT_NEAR(track.beats[track.firstDownbeat], beats.front(), 0.05);
+    EXPECT_NEAR(track.Map().PickupQuarters(), 0.0, 1e-9);
+  }
+}
+
 }  // namespace
