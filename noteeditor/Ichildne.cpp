@@ -576,6 +576,7 @@ void TNoteEditor::BuildActions() {
   doGenerateMIDI->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)});
   doMIDIProperties = AddAction(operations, "doMIDIProperties", Tr("noteeditor", "Свойства MIDI-файла"), Tr("noteeditor", "Свойства MIDI-файла"), QKeySequence(),
                                [this] { doMIDIPropertiesExecute(); });
+  BuildScorePreviewAction(operations);
   operations->addSeparator();
   doZoomIn = AddAction(operations, "doZoomIn", Tr("noteeditor", "Увеличить"), Tr("noteeditor", "Увеличить масштаб нотного редактора"),
                        QKeySequence(Qt::Key_Equal), [this] { doZoomInExecute(); });

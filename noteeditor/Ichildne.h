@@ -23,6 +23,7 @@
 #include "noteeditor/selection/SelectionEdits.h"
 #include "noteeditor/selection/TapTempo.h"
 #include "noteeditor/view/NoteView.h"
+#include "noteeditor/view/ScorePreview.h"
 #include "platform/base/Message.h"
 #include "platform/forms/FormWindow.h"
 #include "platform/base/Translation.h"
@@ -125,6 +126,11 @@ public:
   void PaintNotesMidiOnly(QPainter& canvas);
   // Each visible note's pitch bend over it (NoteEditorBends.cpp).
   void PaintBends(QPainter& canvas);
+  // The score "Save as" writes of the notes, over them when its action is on (NoteEditorScorePreview.cpp):
+  // its grid and bar lines, and each note as written in the colour of its staff and voice.
+  void PaintScorePreview(QPainter& canvas);
+  void BuildScorePreviewAction(QMenu* menu);
+  bool ScorePreviewShown() const { return doScorePreview && doScorePreview->isChecked(); }
   void PianoPaintBoxPaint(QPainter& canvas, const QRect& clip);
   void TimeLinePaintBoxPaint(QPainter& canvas, const QRect& clip);
 
@@ -297,6 +303,11 @@ public:
   QAction* doZoomOut = nullptr;
   QAction* doGenerateMIDI = nullptr;
   QAction* doMIDIProperties = nullptr;
+  QAction* doScorePreview = nullptr;
+  // The score of the notes as last laid out, and what it was laid out of (the notes, the grid, whether a
+  // transcription), so that a paint lays it out again only after a change.
+  noteview::TScorePreview scorePreview_;
+  uint64_t scorePreviewStamp_ = 0;
   QAction* doUndo = nullptr;
   QAction* doEditNote = nullptr;
   QAction* doDeleteNote = nullptr;

@@ -70,6 +70,7 @@ void TNoteEditor::MainPaintBoxPaint(QPainter& canvas, const QRect& clip) {
     else
       PaintNotesMidiOnly(canvas);
     PaintBends(canvas);
+    PaintScorePreview(canvas);
     FrameSelectedNotes(canvas);
   }
   PaintBand(canvas);

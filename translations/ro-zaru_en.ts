@@ -2896,6 +2896,14 @@ Create it?</translation>
         <translation>MIDI file properties</translation>
     </message>
     <message>
+        <source>Показать ноты: голоса и сетку</source>
+        <translation>Show the score: voices and grid</translation>
+    </message>
+    <message>
+        <source>Показать, как запишутся ноты MusicXML: голоса, станы и сетку</source>
+        <translation>Show how the MusicXML sheet music will write the notes: voices, staves and grid</translation>
+    </message>
+    <message>
         <source>Ошибка записи файла Редактор Radedeza</source>
         <translation>Error writing the Radedeza Editor file</translation>
     </message>

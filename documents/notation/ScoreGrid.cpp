@@ -187,6 +187,9 @@ std::vector<ScoreMeasure> ScoreGrid::Measures(int64_t first, int64_t end) {
       continue;
     }
     if (!kept.empty() && m.start >= end) break;
+    m.startQuarter = from;
+    m.lengthQuarters = to - from;
+    for (int span = 0; span * kQuarterSpan < m.length; ++span) m.spanSteps.push_back(StepOf(bars_[i], span));
     if (marksAtChanges_) {
       if (kept.empty()) {
         m.tempo = marked = map_.TempoAt(map_.SecondsAt(from) + 1e-9);

@@ -97,6 +97,10 @@ struct ScoreMeasure {
   bool pickup = false;
   std::optional<double> tempo;  // quarter notes a minute, where a mark is written
   std::optional<ScoreKey> key;  // the key from this bar on, where it changes (the score's key holds before)
+  // Where the bar lies on the tempo map (quarters from the map's start), and the grid of each of its quarter
+  // spans from its start (the step in divisions): for a view of the grid the notes lie on.
+  double startQuarter = 0, lengthQuarters = 0;
+  std::vector<int> spanSteps = {};
   // Marks within the bar: (divisions from the bar's start, quarter notes a minute).
   std::vector<std::pair<int, double>> laterTempos;
 };

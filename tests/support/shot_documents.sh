@@ -16,7 +16,7 @@ m.save(sys.argv[1])
 PY
   declare -gA shot_files=(
     [audio]="$work/tone.wav" [midi]="$work/song.mid" [gs]="$work/tone.wav" [gs-grid]="$work/tone.wav" [midi-properties]="$work/song.mid" [midi-save]="$work/song.mid" [note-save]="$work/song.mid" [score]="$work/tone.wav"
-    [main]="$work/song.mid" [main-drop]="$work/tone.wav $work/song.mid" [note-editor]="$work/song.mid" [note-editor-selection]="$work/song.mid" [note-editor-grid]="$work/song.mid" [menus]="$work/tone.wav $work/song.mid"
+    [main]="$work/song.mid" [main-drop]="$work/tone.wav $work/song.mid" [note-editor]="$work/song.mid" [note-editor-selection]="$work/song.mid" [note-editor-grid]="$work/song.mid" [note-editor-score]="$work/song.mid" [menus]="$work/tone.wav $work/song.mid"
   )
 }
 

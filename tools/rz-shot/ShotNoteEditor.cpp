@@ -96,6 +96,17 @@ const TShotRegistration kNoteEditorGrid(
       return DrawWidget(frame);
     });
 
+const TShotRegistration kNoteEditorScorePreview(
+    "note-editor-score",
+    "the note editor of a .wne or .mid FILE (over a .gs FILE) with the score of its notes shown: voices, staves and grid",
+    [](TShotContext& c) {
+      TNoteEditor* editor = ShowEditor(c);
+      if (!editor->ScorePreviewShown()) editor->doScorePreview->trigger();
+      editor->Redraw();
+      Pump();
+      return DrawWidget(EditorFrame(editor));
+    });
+
 const TShotRegistration kScore(
     "score", "the note editor that \"Notes and score\" opens over an audio FILE (the note network with the beat tracker)",
     [](TShotContext& c) {
