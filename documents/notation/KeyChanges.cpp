@@ -15,7 +15,8 @@ using Weights = std::array<double, 12>;
 
 // A key is kept for this long at least: a signature changes for a section, not for a phrase.
 constexpr double kLeastQuarters = 24.0;
-constexpr size_t kLeastBars = 8;
+constexpr size_t kLeastBars = 8;  // bars that sound
+constexpr long kLeastPitchClasses = 5;
 // The window each bar's keys are weighed in: this many quarters before and after it.
 constexpr double kWindowQuarters = 8.0;
 // What a change of signature costs, in summed correlation over the bars: a new key must fit clearly better
@@ -122,16 +123,29 @@ std::vector<std::pair<size_t, ScoreKey>> FindKeyChanges(const std::vector<Placed
   for (size_t b = 0; b < count; ++b)
     if (stretches.empty() || path[b] != path[b - 1]) stretches.push_back({b, b + 1, {}});
     else stretches.back().end = b + 1;
-  auto quartersOf = [&](const Stretch& s) {
-    return static_cast<double>(measures[s.end - 1].start + measures[s.end - 1].length - measures[s.first].start) /
-           kDivisionsPerQuarter;
+  // A stretch is as long as its bars that sound: empty bars (the silence after the music) show no key.
+  auto longEnough = [&](const Stretch& s) {
+    size_t sounding = 0;
+    double heard = 0;
+    for (size_t b = s.first; b < s.end; ++b) {
+      if (Empty(bars[b])) continue;
+      ++sounding;
+      heard += static_cast<double>(measures[b].length) / kDivisionsPerQuarter;
+    }
+    return sounding >= kLeastBars && heard >= kLeastQuarters;
+  };
+  // A key shows in a scale's worth of pitch classes: a note repeated alone (a remnant in the silence after
+  // the music) is no key.
+  auto scaleHeard = [&](const Stretch& s) {
+    const Weights w = WeightsOf(bars, s.first, s.end);
+    return std::count_if(w.begin(), w.end(), [](double x) { return x > 0; }) >= kLeastPitchClasses;
   };
   // Short stretches join the one before (the first joins the one after), until every stretch is long.
   for (bool merged = true; merged && stretches.size() > 1;) {
     merged = false;
     for (size_t i = 0; i < stretches.size(); ++i) {
       const Stretch& s = stretches[i];
-      if (s.end - s.first >= kLeastBars && quartersOf(s) >= kLeastQuarters) continue;
+      if (longEnough(s)) continue;
       if (i == 0) stretches[1].first = s.first;
       else stretches[i - 1].end = s.end;
       stretches.erase(stretches.begin() + static_cast<std::ptrdiff_t>(i));
@@ -144,7 +158,7 @@ std::vector<std::pair<size_t, ScoreKey>> FindKeyChanges(const std::vector<Placed
   for (Stretch& s : stretches) s.key = FindKey(WeightsOf(bars, s.first, s.end));
   for (size_t i = 1; i < stretches.size();) {
     const Weights w = WeightsOf(bars, stretches[i].first, stretches[i].end);
-    const bool clear = stretches[i].key.fifths != stretches[i - 1].key.fifths &&
+    const bool clear = stretches[i].key.fifths != stretches[i - 1].key.fifths && scaleHeard(stretches[i]) &&
                        KeyFit(w, stretches[i].key) > KeyFit(w, stretches[i - 1].key) + kClearlyBetter;
     if (clear) {
       ++i;

@@ -182,3 +182,27 @@ TEST(KeyFinding, KeyChangesWhereTheNotesMoveForALongStretch) {
     EXPECT_EQ(found, c.expected);
   }
 }
+
+// Bars after the music that hold nothing but a note repeated (a remnant the transcription heard in the
+// silence of a recording's end) keep the key: empty bars make no stretch long and one pitch class no key.
+TEST(KeyFinding, ARepeatedNoteInTheSilenceAfterTheMusicKeepsTheKey) {
+  std::vector<notation::ScoreMeasure> measures;
+  std::vector<notation::PlacedNote> notes = BarsInKeys({{0, 16}}, measures);
+  std::array<double, 12> weights{};
+  for (const notation::PlacedNote& n : notes) weights[n.key % 12] += static_cast<double>(n.end - n.start);
+  for (int64_t bar = 16; bar < 30; ++bar) {
+    notation::ScoreMeasure m{};
+    m.number = bar + 1;
+    m.start = bar * 192;
+    m.length = 192;
+    m.meter = Meter{4, 4};
+    measures.push_back(m);
+    // F sharp 6 in eighths and sixteenths in the first bars after the music and two bars near the end.
+    if (bar < 22 || bar == 27 || bar == 28)
+      for (int e = 0; e < 6; ++e) notes.push_back({bar * 192 + e * 32, bar * 192 + e * 32 + 12, 90});
+  }
+  const auto keys = notation::FindKeyChanges(notes, measures, FindKey(weights));
+  ASSERT_EQ(keys.size(), 1u);
+  EXPECT_EQ(keys.front().first, 0u);
+  EXPECT_EQ(keys.front().second.fifths, 0);
+}
