@@ -13,13 +13,15 @@ BeatTrack TrackSampleBeats(IAnalysisSamples& samples, int first, int last, const
   last = std::min(last, samples.GetLength() - 1);
   if (last < first) return {};
   const int count = last - first + 1;
-  // A block at a time: the samples of a long recording are never all held as floats.
+  // A block at a time: the samples of a long recording are never all held as floats. A short one takes
+  // blocks of its own length: each page of a block is a page fault on its first touch, half a megabyte of
+  // them a tenth of a short run's time.
   OnsetEnvelopeMaker maker(AnalysisRate);
-  constexpr int kBlock = 65536;
-  std::vector<int> block(kBlock);
-  std::vector<float> floats(kBlock);
-  for (int at = 0; at < count; at += kBlock) {
-    const int n = std::min(kBlock, count - at);
+  const int blockLength = std::min(65536, count);
+  std::vector<int> block(static_cast<size_t>(blockLength));
+  std::vector<float> floats(static_cast<size_t>(blockLength));
+  for (int at = 0; at < count; at += blockLength) {
+    const int n = std::min(blockLength, count - at);
     samples.ReadInto(block.data(), first + at, n);
     for (int i = 0; i < n; ++i) floats[static_cast<size_t>(i)] = static_cast<float>(block[static_cast<size_t>(i)]) * (1.0f / 32768.0f);
     maker.Add(floats.data(), static_cast<size_t>(n));
