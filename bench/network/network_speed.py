@@ -15,7 +15,7 @@ being the one compared with the package. With --transcribe, the whole road too: 
 with one worker and its defaults (refined notes, pitch bends and the beat tracker on) over the same file,
 three runs, its CPU time from its start to its exit (reading the file, the network, the notes, the beats,
 writing the MIDI file); and its start-up: the CPU time of a run over a tenth of a second of sound, the
-median of five runs.
+median and the least of 15 runs. These runs keep the network's layout cache in a folder of their own (XDG_CACHE_HOME).
 """
 import argparse
 import os
@@ -109,17 +109,23 @@ def main():
         if our_speed is None:
             our_speed = float(re.search(r"x_realtime_per_cpu_s ([\d.]+)", ours).group(1))
     if args.transcribe:
-        road = [child_cpu([args.transcribe, wav, os.path.join(folder, "road.mid"), "--method", "6"],
-                          {"RZ_ANALYSIS_WORKERS": "1"}) for _ in range(3)]
+        # The network's laid-out weights are kept in the user's cache for the next run of the same model
+        # files; other builds' runs on a shared machine would write theirs over it between these runs, so
+        # these have a cache of their own (the first run writes it, as a user's first run does).
+        alone = {"RZ_ANALYSIS_WORKERS": "1", "XDG_CACHE_HOME": os.path.join(folder, "cache")}
+        road = [child_cpu([args.transcribe, wav, os.path.join(folder, "road.mid"), "--method", "6"], alone)
+                for _ in range(3)]
         tiny = os.path.join(folder, "tenth.wav")
         subprocess.run(["sox", "-n", "-r", "22050", "-c", "1", "-b", "16", tiny, "synth", "0.1", "sine", "440"],
                        check=True)
-        start = [child_cpu([args.transcribe, tiny, os.path.join(folder, "tenth.mid"), "--method", "6"],
-                           {"RZ_ANALYSIS_WORKERS": "1"}) for _ in range(5)]
+        start = [child_cpu([args.transcribe, tiny, os.path.join(folder, "tenth.mid"), "--method", "6"], alone)
+                 for _ in range(15)]
         print("road:    rz-transcribe --method 6, bends and beats on, one worker: cpu_s %s x_realtime_per_cpu_s %s" % (
             " ".join("%.3f" % c for c in road), " ".join("%.1f" % (args.seconds / c) for c in road)))
-        print("start:   rz-transcribe over 0.1 s: cpu_s median %.3f (%s)" % (
-            statistics.median(start), " ".join("%.3f" % c for c in start)))
+        # On a busy machine a run's CPU time grows with the others' use of caches and cores: the least of
+        # the runs is the nearest to what a run costs alone.
+        print("start:   rz-transcribe over 0.1 s: cpu_s median %.3f least %.3f (%s)" % (
+            statistics.median(start), min(start), " ".join("%.3f" % c for c in start)))
     if not os.path.isdir(os.path.join(REFERENCE, "node_modules", "@spotify", "basic-pitch")):
         print("package: not installed (tools/network-reference/make-reference.sh installs it)")
         return
