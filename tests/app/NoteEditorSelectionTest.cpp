@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDeadlineTimer>
 #include <QClipboard>
 #include <QMdiSubWindow>
 #include <QMimeData>
@@ -532,10 +533,17 @@ TEST_F(NoteEditorSelectionTest, TheStretchDialogIsWholeAndTakesTheTypedValueEver
     SCOPED_TRACE(round);
     bool focused = false, whole = false;
     WhenShown<TNEStretchForm>([&](TNEStretchForm& f) {
+      // The window system hands the keyboard to a window shown a moment after it shows it (a slow build
+      // sees the dialog before its focus): wait for it as a user would.
+      QDeadlineTimer deadline(5000);
+      while (!f.isAncestorOf(QApplication::focusWidget()) && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
       focused = QApplication::focusWidget() == f.PercentSpin;
       whole = f.width() >= forms::CaptionRoom(f);
       QTest::keyClicks(QApplication::focusWidget(), "150");
       QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+      // Keys that went elsewhere leave the dialog open: close it, so that the test fails instead of waiting.
+      if (f.isVisible()) f.reject();
     });
     Type(e, Qt::Key_T, Qt::ControlModifier | Qt::ShiftModifier);
     EXPECT_TRUE(focused);
