@@ -7,4 +7,4 @@ scripts/deps.sh
 scripts/build.sh ci
 # One test more than there are cores: the screen tests, the playing tests and the tools' drawings wait on the
 # X server or the clock part of their time.
-ctest --test-dir build/ci --output-on-failure -j "$(($(nproc) + 1))" "$@"
+ctest --test-dir build/ci --output-on-failure --timeout 900 -j "$(($(nproc) + 1))" "$@"

@@ -83,13 +83,13 @@ for preset in "${presets[@]}"; do
     # suites.
     # The shell's tests among them wait on timers part of their time, so twice as many run at once as there
     # are cores (on two cores 68 of them took 46 s so, 49 s two at once).
-    ctest --test-dir "build/$preset" --output-on-failure -j "$((2 * $(nproc)))" -L threads \
+    ctest --test-dir "build/$preset" --output-on-failure --timeout 900 -j "$((2 * $(nproc)))" -L threads \
       -E 'Oracle|OpeningAndClosingAgainAndAgainHoldsNothing' "$@" || run=$?
-    ctest --test-dir "build/$preset" --output-on-failure -j "$(nproc)" -LE threads \
+    ctest --test-dir "build/$preset" --output-on-failure --timeout 900 -j "$(nproc)" -LE threads \
       -R "$threaded_elsewhere" "$@" || { [ $run -ne 0 ] || run=$?; }
-    ctest --test-dir "build/$preset" --output-on-failure -j "$(nproc)" -L screen "$@" || { [ $run -ne 0 ] || run=$?; }
+    ctest --test-dir "build/$preset" --output-on-failure --timeout 900 -j "$(nproc)" -L screen "$@" || { [ $run -ne 0 ] || run=$?; }
   elif [ $run -eq 0 ]; then
-    ctest --test-dir "build/$preset" --output-on-failure -j "$(nproc)" "$@" || run=$?
+    ctest --test-dir "build/$preset" --output-on-failure --timeout 900 -j "$(nproc)" "$@" || run=$?
   fi
   if compgen -G "$logs/report*" >/dev/null; then
     echo "=== $preset: sanitizer reports ==="
