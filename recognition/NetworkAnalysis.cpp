@@ -14,6 +14,7 @@
 #include "recognition/AvailableCpus.h"
 #include "recognition/TeamSizeControl.h"
 #include "recognition/network/NetworkModel.h"
+#include "recognition/network/NetworkSilence.h"
 #include "recognition/network/RunNetwork.h"
 
 namespace {
@@ -120,11 +121,13 @@ void TNetworkGsWriter::WriteReadyRows() {
 }
 
 TGsNoteExtras TNetworkGsWriter::Finish() {
+  std::vector<TNetworkNote> found = maker_.Finish();
+  if (!levels_.empty()) found = DropNotesInSilence(found, levels_);
   std::vector<TNetworkBentNote> notes;
   if (bends_) {
-    notes = BendNetworkNotes(maker_.Finish(), bendTracker_);
+    notes = BendNetworkNotes(found, bendTracker_);
   } else {
-    for (const TNetworkNote& n : maker_.Finish()) notes.push_back({n, {}});
+    for (const TNetworkNote& n : found) notes.push_back({n, {}});
   }
   WriteReadyRows();
   TGsNoteExtras extras;
@@ -322,5 +325,6 @@ TGsNoteExtras RunNetworkAnalysis(IAnalysisSamples& samples, const TAnalysisGrid&
     std::lock_guard<std::mutex> hold(gReportLock);
     gReport = report;
   }
+  writer.FrameLevels(NetworkFrameLevels(count, read));
   return writer.Finish();
 }

@@ -45,6 +45,9 @@ public:
   int FrameCount() const { return frames_; }
   // The contour (264 values a frame) is needed only for bends; null otherwise.
   void Frames(int first, int count, const float* note, const float* onset, const float* contour = nullptr);
+  // The audio's level of each frame (NetworkFrameLevels): Finish then leaves out the notes that sound where
+  // the recording is silent (NetworkSilence.h). Without them every note is written.
+  void FrameLevels(std::vector<float> levels) { levels_ = std::move(levels); }
   // Writes the events; returns the notes outside the bands and the notes' bends.
   TGsNoteExtras Finish();
 
@@ -64,6 +67,7 @@ private:
   int nextRow_ = 0;          // the next row to write
   int heldFirst_ = 0;        // the first frame of held_
   std::vector<float> held_;  // note output of the frames rows still need
+  std::vector<float> levels_;  // the audio's level of each frame, when given
 };
 
 // Runs the installed network over the grid's selection on the analysis's workers (a failure to load it

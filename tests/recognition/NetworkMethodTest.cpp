@@ -282,6 +282,34 @@ TEST(NetworkMethod, ASelectionShorterThanOneWindowFindsItsNote) {
   EXPECT_LT(notes[0].start, 0.03);
 }
 
+// A tone some 50 dB below the plucked note before it, where a recording's music has ended (a noise floor the
+// network scales up to its own loudness), is no note; the plucked one is.
+TEST(NetworkMethod, NoNoteWhereTheRecordingIsSilent) {
+  std::string why;
+  if (!ModelOrSkip(why)) GTEST_SKIP() << why;
+  TempDir dir;
+  RunResult r = rztest::Run("sox -R -D -r 44100 -c 1 -n -r 22050 -b 16 " + ShellQuote(dir / "note.wav") +
+                            " synth 2 pluck C4 gain -n -1 2>&1");
+  ASSERT_EQ(r.status, 0) << r.output;
+  r = rztest::Run("sox -R -D -r 44100 -c 1 -n -r 22050 -b 16 " + ShellQuote(dir / "floor.wav") +
+                  " synth 4 sine 1480 gain -n -62 2>&1");
+  ASSERT_EQ(r.status, 0) << r.output;
+  r = rztest::Run("sox -R -D " + ShellQuote(dir / "note.wav") + " " + ShellQuote(dir / "floor.wav") + " " +
+                  ShellQuote(dir / "both.wav") + " 2>&1");
+  ASSERT_EQ(r.status, 0) << r.output;
+  r = rztest::Run(Tool() + " " + ShellQuote(dir / "both.wav") + " " + ShellQuote(dir / "both.mid") + " --method 6 2>&1");
+  ASSERT_EQ(r.status, 0) << r.output;
+  const std::vector<TMidiNote> notes = ReadMidi(dir / "both.mid");
+  ASSERT_EQ(notes.size(), 1u);
+  EXPECT_EQ(notes[0].pitch, 60);
+  // The same tone alone is the recording's music: its note is found.
+  r = rztest::Run(Tool() + " " + ShellQuote(dir / "floor.wav") + " " + ShellQuote(dir / "floor.mid") + " --method 6 2>&1");
+  ASSERT_EQ(r.status, 0) << r.output;
+  const std::vector<TMidiNote> alone = ReadMidi(dir / "floor.mid");
+  ASSERT_FALSE(alone.empty());
+  for (const TMidiNote& n : alone) EXPECT_EQ(n.pitch, 90);
+}
+
 // Samples that remember the span read.
 class TWatchedSamples final : public IAnalysisSamples {
 public:
