@@ -37,6 +37,11 @@ constexpr double kBarCandidates = 3.0;
 constexpr double kPickupOfOneBeat = 0.1, kOtherPickup = 0.3;
 // The bars: what the beats' features at the downbeats over the others count, and the bar's repetition.
 constexpr double kBarContrast = 0.25;
+// Beats of which fewer than this share sound (a note starts within a grid step) tell nothing of where the bar
+// starts: their contrast with the downbeats only says that the beat is a level too fine, which the
+// likelihood and the empty beats judge, and it no longer counts for them (a 48 a minute piece had come out
+// as 3/4 at 144, a bar a beat).
+constexpr double kLeastSoundingBeats = 0.3;
 constexpr double kBarRepetition = 5.0;
 // The weights of the beats' features: the bass note's length, the longest note's, the change of harmony,
 // the loudest note, the audio's low band.
@@ -248,11 +253,17 @@ MeterHypothesis MostLikelyMeter(const PulseGrid& grid, const OnsetEnvelope& enve
     }
     if (it->features.empty()) continue;
     std::array<double, kFeatures> in{}, out{};
-    double inCount = 0, outCount = 0;
+    double inCount = 0, outCount = 0, outSounding = 0;
     for (size_t i = 0; i < it->points.size(); ++i) {
       const bool down = (it->points[i] + bar - static_cast<size_t>(h.phase) % bar) % bar == 0;
       for (int k = 0; k < kFeatures; ++k) (down ? in : out)[static_cast<size_t>(k)] += it->features[i][static_cast<size_t>(k)];
       (down ? inCount : outCount) += 1;
+      if (!down) {
+        const size_t g = it->points[i];
+        bool starts = false;
+        for (size_t d = g > 0 ? g - 1 : 0; d <= g + 1 && d < grid.frames.size(); ++d) starts = starts || grid.At(d, kAnyStart);
+        outSounding += starts ? 1.0 : 0.0;
+      }
     }
     if (inCount == 0 || outCount == 0) continue;
     double contrast = 0;
@@ -260,6 +271,7 @@ MeterHypothesis MostLikelyMeter(const PulseGrid& grid, const OnsetEnvelope& enve
       contrast += kFeatureWeight[static_cast<size_t>(k)] * (in[static_cast<size_t>(k)] / inCount - out[static_cast<size_t>(k)] / outCount);
     const size_t pickup = (static_cast<size_t>(h.phase) + bar - from % bar) % bar;  // grid steps to the first bar line
     const double pickupPrior = pickup == 0 ? 0.0 : pickup == beat ? -kPickupOfOneBeat : -kOtherPickup;
+    if (outSounding < kLeastSoundingBeats * outCount) contrast = std::min(contrast, 0.0);
     const double score = h.score + kBarContrast * contrast + pickupPrior;
     if (score > best.score) best = {h.beatSteps, h.division, h.beatsPerBar, h.phase, score};
   }

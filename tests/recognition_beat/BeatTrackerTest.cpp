@@ -11,6 +11,7 @@
 
 #include "recognition/beat/BeatTracker.h"
 #include "recognition/beat/NoteMetre.h"
+#include "tests/recognition_beat/SlowPieceNotes.h"
 
 namespace {
 
@@ -334,6 +335,22 @@ TEST(BeatTracker, BarsThatNothingPlacesStartAtTheFirstNote) {
     EXPECT_NEAR(track.beats[track.firstDownbeat], beats.front(), 0.05);
     EXPECT_NEAR(track.Map().PickupQuarters(), 0.0, 1e-9);
   }
+}
+
+// The network's notes of a slow piece (a chord on every beat at 48 a minute, little between the beats) are
+// 48 a minute, not 144 with a bar for each of its beats: that nothing sounds between the beats says the
+// finer level is empty, not where a bar starts.
+TEST(BeatTracker, TheNotesOfASlowPieceKeepTheirBeat) {
+  std::vector<BeatNote> notes;
+  for (const RecordedNote& n : kSlowPieceNotes)
+    notes.push_back({n.startMs / 1000.0, n.endMs / 1000.0, n.key, static_cast<float>(n.velocity) / 127.0f});
+  const std::vector<float> silence(static_cast<size_t>(64 * kRate), 0.0f);
+  const BeatTrack track = TrackBeats(MakeOnsetEnvelope(silence.data(), silence.size(), kRate), &notes);
+  ASSERT_TRUE(track.found);
+  EXPECT_NEAR(track.tempo, 48, 2.0);
+  std::vector<double> beats;
+  for (int b = 0; b < 50; ++b) beats.push_back(0.008 + b * 1.25);
+  EXPECT_GT(FMeasure(beats, track.beats), 0.9);
 }
 
 }  // namespace
