@@ -38,3 +38,38 @@ TEST(TranscribedSheet, RzTranscribeWritesTheNotesItFindsAsMusicXml) {
                                               " cases " + rztest::ShellQuote(dir.path()));
   EXPECT_EQ(check.output, "tune.mxl ok\n");
 }
+
+// A score gets the bars of the music with the default method too: the beat is tracked for sheet music
+// whatever the method, unless the run sets the tracker's switch itself. Plucked quarters at 90 a minute,
+// a low note on each downbeat.
+TEST(TranscribedSheet, AScoreIsWrittenOnTheBeatsFoundWhateverTheMethod) {
+  rztest::TempDir dir;
+  std::string chain;
+  for (int i = 0; i < 24; ++i) {
+    const int key = i % 4 == 0 ? 48 : 60 + (i * 5) % 12;
+    chain += (chain.empty() ? "" : " : ") + std::string("synth 0.6667 pluck %") + std::to_string(key - 69) + " gain -n -3";
+  }
+  const rztest::RunResult made = rztest::Run("sox -R -D -r 44100 -c 1 -n -r 22050 -b 16 " +
+                                             rztest::ShellQuote(dir / "beats.wav") + " " + chain + " 2>&1");
+  ASSERT_EQ(made.status, 0) << made.output;
+  const struct {
+    const char* name;
+    std::string options;
+    double tempo;  // the first tempo mark
+  } cases[] = {
+      {"the default method", "", 90},
+      {"the beat tracker switched off", " --set apBeats=0", 120},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string out = dir / "beats.musicxml";
+    const rztest::RunResult run = rztest::Run(rztest::ShellQuote(rztest::ToolPath("rz-transcribe")) + " " +
+                                              rztest::ShellQuote(dir / "beats.wav") + " " + rztest::ShellQuote(out) +
+                                              c.options + " 2>&1");
+    ASSERT_EQ(run.status, 0) << run.output;
+    const std::string text = rztest::ReadFileText(out);
+    const size_t at = text.find("<per-minute>");
+    ASSERT_NE(at, std::string::npos);
+    EXPECT_NEAR(std::stod(text.substr(at + 12)), c.tempo, c.tempo * 0.02);
+  }
+}

@@ -1,7 +1,8 @@
 // rz-transcribe IN OUT.mid|OUT.musicxml|OUT.mxl [--method N] [--search N] [--set NAME=VALUE]... [--single-track]
 // [--key K] [--quantize GRID [--strength P] [--swing P] [--ends]] [--gs OUT.gs] [--beats FILE] [--list]: a
 // developer's road through the recognition driver (an OUT named .musicxml or .mxl gets the notes as sheet
-// music, titled by the MIDI document's name; one named .wne the note editor's file with the notes and their bends). IN is any audio file the reader knows (the whole file is
+// music, titled by the MIDI document's name, on the beats the tracker finds whatever the method unless --set
+// apBeats or apNetBeats is given; one named .wne the note editor's file with the notes and their bends). IN is any audio file the reader knows (the whole file is
 // transcribed, as the audio window's transcribe action does with everything selected) or a ".gs" file
 // (transcribed as the GS window's action does). The recognition settings are the defaults but for the
 // analysis method (--method, 1..6), the note search (--search, 1 local, 2 peak) and any setting named as in
@@ -360,6 +361,15 @@ int main(int argc, char** argv) {
     if (a.search != 0) settings.items[apNoteMethod].SetValue(a.search);
     for (const auto& [id, value] : a.settings) settings.Item(static_cast<TAlgParam>(id)).SetValue(value);
     if (a.singleTrack) settings.items[apSingleTrack].SetValue(1);
+    // A score needs the music's bars: its beats are tracked whatever the method, as "Notes and score" does,
+    // unless the run sets the beat tracker's switch itself.
+    const bool beatsSet = std::any_of(a.settings.begin(), a.settings.end(), [](const std::pair<int, int>& s) {
+      return s.first == apBeats || s.first == apNetBeats;
+    });
+    if (notation::NotationFormatOf(a.out) != notation::NotationFormat::None && !beatsSet) {
+      settings.Item(apBeats).SetValue(1);
+      settings.Item(apNetBeats).SetValue(1);
+    }
     if (a.key) {
       settings.items[apMidiKey].SetValue(a.key->fifths);
       settings.items[apMidiMinor].SetValue(a.key->minor ? 1 : 0);
