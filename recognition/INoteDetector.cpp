@@ -21,3 +21,8 @@ void INoteDetector::EnableLags() {
   onsetLags_.reset(new int64_t[bandCount_]());
   releaseLags_.reset(new int64_t[bandCount_]());
 }
+
+void INoteDetector::EnableEndedBends(bool on) {
+  if (on) endedBends_.reset(new TNoteBendPtr[bandCount_]());
+  else endedBends_.reset();
+}

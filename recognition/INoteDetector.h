@@ -7,6 +7,7 @@
 #pragma once
 
 #include "audio/IWaveProcessor.h"
+#include "core/NoteBend.h"
 
 #include <cstdint>
 #include <memory>
@@ -50,6 +51,10 @@ public:
   // latencies. Null for the detectors whose delay is their band latency.
   const int64_t* OnsetLags() const { return onsetLags_.get(); }
   const int64_t* ReleaseLags() const { return releaseLags_.get(); }
+  // For a detector that knows a note's pitch bend once the note has ended: per band, the bend of the note
+  // that stopped (null: none), set when its band switches off, with its points from the note's true start.
+  // Null for the detectors that give no bends.
+  const TNoteBendPtr* EndedBends() const { return endedBends_.get(); }
 
   // The receiver of frame notices; null after construction. The detector never deletes it.
   INoteHandler* Handler() const { return handler_; }
@@ -70,6 +75,9 @@ protected:
   void EnableLags();
   int64_t* MutableOnsetLags() { return onsetLags_.get(); }
   int64_t* MutableReleaseLags() { return releaseLags_.get(); }
+  // Makes EndedBends (none), or drops it.
+  void EnableEndedBends(bool on);
+  TNoteBendPtr* MutableEndedBends() { return endedBends_.get(); }
   void NotifyHandler() {
     if (handler_) handler_->OnFrame();
   }
@@ -82,5 +90,6 @@ private:
   std::unique_ptr<bool[]> sounding_;
   std::unique_ptr<float[]> levels_;
   std::unique_ptr<int64_t[]> onsetLags_, releaseLags_;
+  std::unique_ptr<TNoteBendPtr[]> endedBends_;
   INoteHandler* handler_ = nullptr;
 };

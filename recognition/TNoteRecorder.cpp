@@ -301,6 +301,8 @@ void TNoteRecorder::DoStartRecording(bool autoStart, bool continuing) {
     for (int i = 0; i < bands_ && autoStart; ++i)
       if (sounding_[i]) autoStart = false;  // something sounds already: the recording starts now
   }
+  // The bends belong to the messages: when the owner has emptied those, the old bends go too.
+  if (MessageArray.empty()) MessageBends.clear();
   if (autoStart) {
     if (!AllocateRecording()) return;
     UpdateBandLatencies();
@@ -328,6 +330,8 @@ void TNoteRecorder::DoStopRecording() {
   recordingFloor_ = 0;
   recordingState_.clear();
   recordingState_.shrink_to_fit();
+  bandBends_.clear();
+  bendFrom_.clear();
   // With recording off, bringing the outputs in line records nothing (and moves no clock).
   Synchronise(0);
   MoveWorkingListToMessages();
@@ -346,6 +350,13 @@ void TNoteRecorder::MoveWorkingListToMessages() {
     MessageArray.reserve(MessageArray.size() + working_.size());
   } catch (const std::bad_alloc&) {
   }
+  for (TRecordedBend& b : workingBends_) {
+    try {
+      MessageBends.push_back(std::move(b));
+    } catch (const std::bad_alloc&) {
+    }
+  }
+  workingBends_.clear();
   for (const TNoteRecorderRecItem& item : working_) {
     uint32_t message = item.message;
     if (normalise && (message & 0xF0) == 0x90) {
@@ -407,6 +418,8 @@ void TNoteRecorder::RescaleTimes(int64_t from, int64_t to) {
   SampleClock.store(rescale(SampleClock.load()));
   for (TMidiMessageItem& item : MessageArray) item.time = rescale(item.time);
   for (TNoteRecorderRecItem& item : working_) item.time = rescale(item.time);
+  for (TRecordedBend& b : MessageBends) b.time = rescale(b.time);
+  for (TRecordedBend& b : workingBends_) b.time = rescale(b.time);
   for (TBandRecording& r : recordingState_) {
     r.start = rescale(r.start);
     r.release = rescale(r.release);
@@ -423,6 +436,7 @@ void TNoteRecorder::AttachDetector(INoteDetector* detector) {
   sounding_ = nullptr;
   levels_ = nullptr;
   onsetLags_ = releaseLags_ = nullptr;
+  endedBends_ = nullptr;
   messages_.clear();
   output_.clear();
   if (!detector || !detector->Sounding() || !detector->Levels() || detector->BandCount() < 1) return;
@@ -438,6 +452,7 @@ void TNoteRecorder::AttachDetector(INoteDetector* detector) {
   levels_ = detector->Levels();
   onsetLags_ = detector->OnsetLags();
   releaseLags_ = detector->ReleaseLags();
+  endedBends_ = detector->EndedBends();
   a4Index_ = detector->A4Index();
   frameLength_ = detector->FrameLength();
   rate_ = detector->SampleRate();
@@ -565,8 +580,12 @@ void TNoteRecorder::ComputeSpeakerFrequencies() {
 bool TNoteRecorder::AllocateRecording() {
   try {
     recordingState_.assign(static_cast<size_t>(bands_), TBandRecording{});
+    bandBends_.assign(endedBends_ ? static_cast<size_t>(bands_) : 0, nullptr);
+    bendFrom_.assign(endedBends_ ? static_cast<size_t>(bands_) : 0, kNoBend);
   } catch (const std::bad_alloc&) {
     recordingState_.clear();
+    bandBends_.clear();
+    bendFrom_.clear();
     return false;
   }
   return true;
@@ -585,19 +604,30 @@ void TNoteRecorder::RecordNoteOn(int band) {
   if (!HasMessages(band) || recordingState_.empty()) return;
   TBandRecording& r = recordingState_[band];
   int64_t s = SampleClock.load() - (onsetLags_ ? onsetLags_[band] : r.latency);
+  const bool bends = !bendFrom_.empty();
   if (r.state == 0) {
-    if (recordingFloor_ > 0 && s < recordingFloor_) s = recordingFloor_;
+    int64_t floorShift = 0;
+    if (recordingFloor_ > 0 && s < recordingFloor_) {
+      floorShift = s - recordingFloor_;
+      s = recordingFloor_;
+    }
     if (s < 0) {
       SampleClock.fetch_add(-s);  // every later time moves with it
       s = 0;
     }
     r.start = s;
+    if (bends) bendFrom_[band] = floorShift;
   } else if (r.state == 2) {
+    const int64_t heard = s;
     s = std::max<int64_t>({s, 0, recordingFloor_});
     if (s - r.release > MinGap.load()) {
-      if (r.release - r.start > MinLength.load()) StoreNote(r.start, r.release, band, r.peak);
+      if (r.release - r.start > MinLength.load()) StoreNote(r.start, r.release, band, r.peak, bends ? TakeBend(band) : nullptr);
       r.start = s;
+      if (bends) bendFrom_[band] = std::min<int64_t>(heard - s, 0);
+    } else if (bends) {
+      bendFrom_[band] = kNoBend;
     }
+    if (bends) bandBends_[band].reset();
   }
   r.peak = levels_[band];
   r.state = 1;
@@ -614,6 +644,25 @@ void TNoteRecorder::RecordNoteOff(int band) {
   }
   r.release = release;
   r.state = 2;
+  if (!bendFrom_.empty() && bendFrom_[band] != kNoBend && endedBends_[band]) {
+    const TNoteBendPtr& ended = endedBends_[band];
+    if (bendFrom_[band] == 0 && rate_ == 22050) {
+      bandBends_[band] = ended;
+    } else {
+      // Points lie at 22050 a second from the note's start: a start moved up (the recording's floor)
+      // moves them back.
+      auto moved = std::make_shared<TNoteBend>(*ended);
+      moved->offset += static_cast<int32_t>(bendFrom_[band] * 22050 / std::max(rate_, 1));
+      bandBends_[band] = std::move(moved);
+    }
+  }
+}
+
+TNoteBendPtr TNoteRecorder::TakeBend(int band) {
+  if (bandBends_.empty()) return nullptr;
+  TNoteBendPtr bend = std::move(bandBends_[band]);
+  bandBends_[band].reset();
+  return bend;
 }
 
 void TNoteRecorder::FlushRecordedNote(int band) {
@@ -623,8 +672,9 @@ void TNoteRecorder::FlushRecordedNote(int band) {
   if (r.state == 1) {
     if (clock - r.start > MinLength.load()) StoreNote(r.start, clock, band, r.peak);
   } else if (r.state == 2) {
-    if (r.release - r.start > MinLength.load()) StoreNote(r.start, r.release, band, r.peak);
+    if (r.release - r.start > MinLength.load()) StoreNote(r.start, r.release, band, r.peak, TakeBend(band));
   }
+  if (!bandBends_.empty()) bandBends_[band].reset();
   r.state = 0;
 }
 
@@ -632,7 +682,7 @@ void TNoteRecorder::FlushAll() {
   for (int i = 0; i < bands_; ++i) FlushRecordedNote(i);
 }
 
-void TNoteRecorder::StoreNote(int64_t start, int64_t end, int band, float peak) {
+void TNoteRecorder::StoreNote(int64_t start, int64_t end, int band, float peak, const TNoteBendPtr& bend) {
   try {
     working_.push_back({start, messages_[band].noteOn, peak});
     working_.push_back({end, messages_[band].noteOff, peak});
@@ -640,6 +690,13 @@ void TNoteRecorder::StoreNote(int64_t start, int64_t end, int band, float peak) 
     // A note that cannot be kept is lost whole: never an on without its off.
     if (!working_.empty() && working_.back().time == start && working_.back().message == messages_[band].noteOn)
       working_.pop_back();
+    return;
+  }
+  if (!bend) return;
+  try {
+    workingBends_.push_back({start, messages_[band].noteOn & 0x7F0Fu, bend});
+  } catch (const std::bad_alloc&) {
+    // The note is kept without its bend.
   }
 }
 

@@ -60,6 +60,14 @@ struct TNoteRecorderRecItem {
   float level = 0;
 };
 
+// A recorded note's pitch bend (from a detector that gives bends): the note's start and its note-on's
+// channel and key (message & 0x7F0F), so that the note made of the messages finds it.
+struct TRecordedBend {
+  int64_t time = 0;
+  uint32_t note = 0;
+  TNoteBendPtr bend;
+};
+
 // What a band sends: its speaker tone (0 none) and its two MIDI messages (both 0: the band never sounds).
 struct TBandMessages {
   uint16_t speakerHz = 0;
@@ -177,6 +185,9 @@ public:
   // were stored. Read and emptied by the owner on the thread that issues the commands, between commands
   // (the feeding thread adds to it only while carrying out a command).
   TMidiMessageArray MessageArray;
+  // The bends of the notes in MessageArray that have one, from a detector that gives bends (EndedBends;
+  // always empty otherwise). A recording that starts on an empty MessageArray starts it afresh.
+  std::vector<TRecordedBend> MessageBends;
 
 private:
   struct Params {
@@ -222,7 +233,9 @@ private:
   void RecordNoteOff(int band);
   void FlushRecordedNote(int band);
   void FlushAll();
-  void StoreNote(int64_t start, int64_t end, int band, float peak);
+  void StoreNote(int64_t start, int64_t end, int band, float peak, const TNoteBendPtr& bend = nullptr);
+  // The bend of the band's recorded note once it has ended (null: none); clears it.
+  TNoteBendPtr TakeBend(int band);
   void RecordMessage(uint32_t message);
   void SendNoteOn(int band);
   void SendNoteOff(int band);
@@ -239,6 +252,7 @@ private:
   const float* levels_ = nullptr;
   const int64_t* onsetLags_ = nullptr;    // the detector's, or null: the band latencies apply
   const int64_t* releaseLags_ = nullptr;
+  const TNoteBendPtr* endedBends_ = nullptr;  // the detector's, or null: no bends are recorded
   int bands_ = 0;
   int a4Index_ = 0;
   int frameLength_ = 0;
@@ -248,6 +262,13 @@ private:
   std::vector<uint8_t> output_;
   std::vector<TBandRecording> recordingState_;  // exists while recording or armed
   std::vector<TNoteRecorderRecItem> working_;
+  // With a detector's bends: per band, the recorded note's bend once it ended, and how far its bend's first
+  // point lies after the recorded start (samples; kNoBend when two notes joined into one the bend does
+  // not cover).
+  static constexpr int64_t kNoBend = INT64_MIN;
+  std::vector<TNoteBendPtr> bandBends_;
+  std::vector<int64_t> bendFrom_;
+  std::vector<TRecordedBend> workingBends_;
   int64_t recordingFloor_ = 0;  // no recorded note starts before it (see ContinueRecording)
 
   std::atomic<int> transpose_{0};

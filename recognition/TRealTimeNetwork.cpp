@@ -24,6 +24,7 @@ TRealTimeNetwork::TRealTimeNetwork(std::shared_ptr<const TNetworkModel> model, c
       settings_(settings),
       delayMs_(std::clamp(delayMs, kMinDelayMs, kMaxDelayMs)) {
   EnableLags();
+  EnableEndedBends(settings_.bends);
   local_.reserve(kFrame);
   changed_.assign(static_cast<size_t>(kBands), 0);
   Rebuild();
@@ -64,17 +65,55 @@ void TRealTimeNetwork::Rebuild() {
   TNetworkNoteSettings s = settings_;
   s.bends = false;
   notes_ = std::make_unique<TLiveNetworkNotes>(s, std::max(DecideFramesFor(delay), s.minNoteFrames + 1), kContextFrames);
-  stream_ = std::make_unique<TNetworkStream>(*model_, LookaheadFor(delay), false,
-                                             [this](int first, int count, const float* note, const float* onset, const float*) {
-                                               std::vector<TLiveNetworkNotes::TEvent> events;
-                                               notes_->Push(first, count, note, onset, events);
-                                               if (decisionsOut_)
-                                                 for (const auto& e : events)
-                                                   // An end is the last sample of the note's last frame, so that a
-                                                   // note of the key that begins there is apart from it.
-                                                   decisionsOut_->push_back({e.on, e.key, static_cast<long long>(e.frame) * kNetworkFrameHop - (e.on ? 0 : 1),
-                                                                       static_cast<float>(e.amplitude)});
-                                             });
+  pitches_ = settings_.bends ? std::make_unique<TNetworkBendTracker>() : nullptr;
+  recent_.clear();
+  stream_ = std::make_unique<TNetworkStream>(*model_, LookaheadFor(delay), settings_.bends,
+                                             [this](int first, int count, const float* note, const float* onset,
+                                                    const float* contour) { Hear(first, count, note, onset, contour); });
+}
+
+void TRealTimeNetwork::Hear(int first, int count, const float* note, const float* onset, const float* contour) {
+  if (pitches_ && contour) pitches_->Push(first, count, note, contour);
+  std::vector<TLiveNetworkNotes::TEvent> events;
+  notes_->Push(first, count, note, onset, events);
+  for (const auto& e : events) {
+    TNoteBendPtr bend;
+    if (pitches_) {
+      if (e.on) {
+        recent_.push_back({e.frame, 0, e.key, e.amplitude});
+      } else {
+        // The note's frames are all in: its bend, beside the notes that sounded near it.
+        auto it = std::find_if(recent_.begin(), recent_.end(), [&](const TNetworkNote& n) { return n.key == e.key && n.frames == 0; });
+        if (it != recent_.end()) {
+          it->frames = std::max(1, e.frame - it->start);
+          std::vector<TNetworkNote> others = recent_;
+          for (TNetworkNote& o : others)
+            if (o.frames == 0) o.frames = notes_->FramesIn() - o.start;
+          std::vector<int16_t> cents = BendOfSoleNote(*pitches_, *it, others);
+          if (!cents.empty()) {
+            auto made = std::make_shared<TNoteBend>();
+            made->offset = 0;
+            made->step = kNetworkFrameHop;
+            made->cents = std::move(cents);
+            bend = std::move(made);
+          }
+        }
+      }
+    }
+    // An end is the last sample of the note's last frame, so that a note of the key that begins there is
+    // apart from it.
+    if (decisionsOut_)
+      decisionsOut_->push_back({e.on, e.key, static_cast<long long>(e.frame) * kNetworkFrameHop - (e.on ? 0 : 1),
+                                static_cast<float>(e.amplitude), std::move(bend)});
+  }
+  if (pitches_ && notes_->FramesIn() % 64 < count) {
+    // A note may be decided up to the note making's context after its start; nothing older is needed.
+    int keep = notes_->FramesIn() - kContextFrames;
+    for (const TNetworkNote& n : recent_)
+      if (n.frames == 0) keep = std::min(keep, n.start);
+    std::erase_if(recent_, [&](const TNetworkNote& n) { return n.frames > 0 && n.start + n.frames < keep; });
+    pitches_->Forget(keep);
+  }
 }
 
 void TRealTimeNetwork::Reset() {
@@ -102,6 +141,7 @@ void TRealTimeNetwork::Reset() {
   ClearOutputs();
   std::fill_n(MutableOnsetLags(), BandCount(), int64_t{0});
   std::fill_n(MutableReleaseLags(), BandCount(), int64_t{0});
+  if (TNoteBendPtr* bends = MutableEndedBends()) std::fill_n(bends, BandCount(), TNoteBendPtr{});
 }
 
 void TRealTimeNetwork::Work() {
@@ -189,6 +229,7 @@ void TRealTimeNetwork::EndFrame() {
       ++decided_;
     } else {
       MutableReleaseLags()[p.band] = std::max(0LL, frameStart - p.sample);
+      if (TNoteBendPtr* bends = MutableEndedBends()) bends[p.band] = p.bend;
     }
   }
   NotifyHandler();

@@ -7,6 +7,8 @@
 // for the network: when the machine is busy the queue grows and the notes come later (Behind() tells by how
 // much), and the thread catches up once it gets a core. A note's band switches on when the note is decided
 // and off when it is known to have ended; OnsetLags and ReleaseLags give the recorder the true times.
+// With the settings' bends on, the network's contour is made too and a note's bend (EndedBends) comes with
+// its end: a bend needs no frame after its note, so it is the one the note's own frames give.
 //
 // Band i is MIDI note 21 + i (A4 is band 48).
 #pragma once
@@ -21,6 +23,7 @@
 #include <vector>
 
 #include "recognition/INoteDetector.h"
+#include "recognition/network/NetworkBends.h"
 #include "recognition/network/NetworkNotes.h"
 
 class TNetworkModel;
@@ -70,9 +73,12 @@ private:
     int band;
     long long sample;  // the note's true start or end, in samples since Reset
     float level;
+    TNoteBendPtr bend;  // an end's: the note's bend, or null
   };
   void Work();
   void Rebuild();
+  // The network's thread: the stream's frames to the note making (and the bends), and the decisions out.
+  void Hear(int first, int count, const float* note, const float* onset, const float* contour);
   void EndFrame();
 
   std::shared_ptr<const TNetworkModel> model_;
@@ -102,5 +108,9 @@ private:
   std::unique_ptr<TNetworkStream> stream_;
   std::unique_ptr<TLiveNetworkNotes> notes_;
   std::vector<TPending>* decisionsOut_ = nullptr;  // where the stream's notes go while it runs
+  // With bends: the contour's pitches of the last frames, and the notes that may still be bent or be beside
+  // one (key, start; frames 0 while it sounds).
+  std::unique_ptr<TNetworkBendTracker> pitches_;
+  std::vector<TNetworkNote> recent_;
   std::thread thread_;
 };

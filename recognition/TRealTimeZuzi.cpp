@@ -358,16 +358,29 @@ void TRealTimeZuziExt::Convert(TNotes* notes, int track, int tracks, int loudest
     int32_t start = 0;
     int velocity = 0;
     int program = 0;
+    TNoteBendPtr bend;
   };
   std::array<int, 16> programs{};
   std::vector<Open> open(16 * 128);
   std::vector<TNotes::TNewNote> made;
+  std::vector<TNoteBendPtr> bends;  // with the notes made, when the recording has any
+  // The recorded bends by the time and the channel and key of their note-ons.
+  std::vector<TRecordedBend> recorded = recorder_.MessageBends;
+  const auto earlier = [](const TRecordedBend& a, const TRecordedBend& b) {
+    return a.time != b.time ? a.time < b.time : a.note < b.note;
+  };
+  std::sort(recorded.begin(), recorded.end(), earlier);
+  const auto bendAt = [&](int64_t time, uint32_t note) -> TNoteBendPtr {
+    const auto it = std::lower_bound(recorded.begin(), recorded.end(), TRecordedBend{time, note, nullptr}, earlier);
+    return it != recorded.end() && it->time == time && it->note == note ? it->bend : nullptr;
+  };
   const uint64_t rate = static_cast<uint64_t>(std::max(CaptureRate(), 1));
 
   auto add = [&](int channel, int key, const Open& o, int32_t end) {
     const int noteTrack = tracks ? tracks - (tracks * o.velocity) / (loudest + 1) : track;
     made.push_back({o.start, end, static_cast<uint8_t>(key - 24), VolumeOfMidiVelocity(static_cast<uint8_t>(o.velocity)),
                     static_cast<int8_t>(o.program), static_cast<uint8_t>(noteTrack), static_cast<uint8_t>(channel + 1)});
+    if (!recorded.empty()) bends.push_back(o.bend);
   };
 
   for (size_t index : order) {
@@ -392,10 +405,14 @@ void TRealTimeZuziExt::Convert(TNotes* notes, int track, int tracks, int loudest
         o.velocity = static_cast<int>((item.message >> 16) & 0x7F);
         o.program = programs[channel];
         o.active = true;
+        if (!recorded.empty()) o.bend = bendAt(item.time, item.message & 0x7F0Fu);
         break;
       case 0xC0: programs[channel] = key; break;
       default: break;
     }
   }
-  if (!made.empty()) notes->NewNotes(made);
+  if (made.empty()) return;
+  const std::vector<TNote*> added = notes->NewNotes(made);
+  if (added.size() == bends.size())
+    for (size_t i = 0; i < added.size(); ++i) added[i]->bend = bends[i];
 }

@@ -86,6 +86,28 @@ std::vector<double> TNetworkBendTracker::Deviations(int start, int frames, int k
   return raw;
 }
 
+void TNetworkBendTracker::Forget(int frame) {
+  for (std::vector<TCell>& cells : keys_) {
+    auto end = std::lower_bound(cells.begin(), cells.end(), frame, [](const TCell& c, int f) { return c.frame < f; });
+    cells.erase(cells.begin(), end);
+  }
+}
+
+std::vector<int16_t> BendOfSoleNote(const TNetworkBendTracker& pitches, const TNetworkNote& note,
+                                    const std::vector<TNetworkNote>& others) {
+  std::vector<double> deviation = pitches.Deviations(note.start, note.frames, note.key);
+  const int end = note.start + note.frames;
+  for (const TNetworkNote& o : others) {
+    const int apart = o.key - note.key;
+    if (apart == 0 || std::abs(apart) > 2 || o.start >= end || o.start + o.frames <= note.start) continue;
+    for (int f = std::max(note.start, o.start); f < std::min(end, o.start + o.frames); ++f) {
+      double& d = deviation[static_cast<size_t>(f - note.start)];
+      if (std::abs(d - 100.0 * apart) < std::abs(d)) d = std::numeric_limits<double>::quiet_NaN();
+    }
+  }
+  return SmoothedBend(std::move(deviation));
+}
+
 std::vector<int16_t> TNetworkBendTracker::BendOf(int start, int frames, int key) const {
   return SmoothedBend(Deviations(start, frames, key));
 }

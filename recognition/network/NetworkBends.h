@@ -45,6 +45,9 @@ public:
 
   // The deviation from key `key` in cents of one frame's contour, or NaN when it holds no pitch near it.
   static double DeviationOf(const float* contour, int key);
+  // Drops the frames before `frame`, which no note still to be bent reaches (a live road keeps a few
+  // seconds).
+  void Forget(int frame);
 
 private:
   struct TCell {
@@ -58,6 +61,12 @@ private:
 // the place of the first of them.
 std::vector<TNetworkBentNote> BendNetworkNotes(const std::vector<TNetworkNote>& notes,
                                                const TNetworkBendTracker& pitches);
+
+// The bend of one note as it was decided, not joined with others (the live road's notes are out before the
+// next of their sound is known): its frames whose pitch lies nearer a note of `others` sounding then (any
+// key within two semitones) read that note and are filled from the frames beside them.
+std::vector<int16_t> BendOfSoleNote(const TNetworkBendTracker& pitches, const TNetworkNote& note,
+                                    const std::vector<TNetworkNote>& others);
 
 // The bend of a note from its frames' deviations in cents (NaN: none), or empty when it is not audible.
 std::vector<int16_t> SmoothedBend(std::vector<double> deviations);

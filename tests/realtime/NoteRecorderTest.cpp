@@ -181,6 +181,48 @@ TEST_F(NoteRecorderTest, RecordedTimesFollowLatencyGapsAndLengths) {
   }
 }
 
+// A detector that gives bends: a note's bend, there when its band switches off, goes with the recorded
+// note, by its start and its note-on's channel and key. A note still sounding at the stop, two notes joined
+// into one and a note too short to keep have none; the messages are those of a detector without bends.
+TEST_F(NoteRecorderTest, ANotesBendFromTheDetectorGoesWithTheNoteItEnded) {
+  const auto bend = std::make_shared<TNoteBend>(TNoteBend{0, 256, {10, 30, 10}});
+  const struct {
+    const char* what;
+    std::string pattern;
+    int64_t minLength, minGap;
+    std::vector<int64_t> bentStarts;
+  } cases[] = {
+      {"a note that ended", Repeat('.', 10) + Repeat('#', 20) + Repeat('.', 10), 0, 0, {1000}},
+      {"two notes apart", Repeat('.', 10) + Repeat('#', 10) + ".." + Repeat('#', 8) + "..", 0, 199, {1000, 2200}},
+      {"two notes joined", Repeat('.', 10) + Repeat('#', 10) + ".." + Repeat('#', 8) + "..", 0, 200, {}},
+      {"a note sounding at the stop", Repeat('.', 10) + Repeat('#', 10), 0, 0, {}},
+      {"a note too short", Repeat('.', 10) + "###..", 300, 0, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::vector<std::string> plain = Record(c.pattern, c.minLength, c.minGap, 0);
+    EXPECT_TRUE(recorder.MessageBends.empty());
+    detector.SetGivesBends(true);
+    detector.SetEndedBend(45, bend);
+    recorder.AttachDetector(&detector);
+    EXPECT_EQ(Record(c.pattern, c.minLength, c.minGap, 0), plain);
+    std::vector<int64_t> starts;
+    for (const TRecordedBend& b : recorder.MessageBends) {
+      starts.push_back(b.time);
+      EXPECT_EQ(b.note, 0x4500u);  // key 69 on channel 1
+      EXPECT_EQ(b.bend, bend);
+    }
+    EXPECT_EQ(starts, c.bentStarts);
+    // A recording that starts on emptied messages starts its bends afresh.
+    recorder.MessageArray.clear();
+    recorder.StartRecording(false);
+    recorder.StopRecording();
+    EXPECT_TRUE(recorder.MessageBends.empty());
+    detector.SetGivesBends(false);
+    recorder.AttachDetector(&detector);
+  }
+}
+
 // A recording continued after a change of detector: a note sounding across the change ended at the stop
 // clock, so the continued part starts it no earlier than where it went on (a plain start would put it back
 // by the latency, before that end).

@@ -515,6 +515,26 @@ TEST_F(RealTimeEngineTest, TracksByVelocityPutTheLoudestFirst) {
   EXPECT_EQ(notes.notes[0]->track, 1);
 }
 
+// A recorded bend goes with the note whose note-on has its time, channel and key, whatever the velocity
+// (normalised on stop) and the track; every other note has none.
+TEST_F(RealTimeEngineTest, MadeNotesTakeTheBendsRecordedWithThem) {
+  const auto bend = std::make_shared<TNoteBend>(TNoteBend{0, 256, {0, 20, 40, 20, 0}});
+  engine->Recorder().MessageArray = {M(100, 0x90, 60, 100), M(100, 0x90, 62, 40), M(300, 0x80, 60), M(300, 0x80, 62),
+                                     M(400, 0x90, 60, 90),  M(500, 0x80, 60),     M(100, 0x91, 60, 90), M(200, 0x81, 60)};
+  engine->Recorder().MessageBends = {{100, 0x3C00, bend}};
+  for (const bool byVelocity : {false, true}) {
+    SCOPED_TRACE(byVelocity);
+    TNotes notes;
+    if (byVelocity) engine->MakeNotesByVelocity(&notes, 9);
+    else engine->MakeNotes(&notes, 1);
+    ASSERT_EQ(notes.notes.size(), 4u);
+    for (const TNote* n : notes.notes) {
+      const bool bent = n->StartTime() == 100 && n->key + 24 == 60 && n->channel == 1;
+      EXPECT_EQ(n->bend, bent ? bend : nullptr) << n->StartTime() << " " << int(n->key) << " " << int(n->channel);
+    }
+  }
+}
+
 // The no-input mode: the caller's own thread feeds the detector, and the recorder's commands go through
 // the mailbox to that thread.
 TEST_F(RealTimeEngineTest, WithoutInputTheCallersFeedServesTheCommands) {

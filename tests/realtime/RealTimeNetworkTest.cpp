@@ -19,10 +19,26 @@
 #include "recognition/RealTimeChoices.h"
 #include "recognition/TRealTimeNetwork.h"
 #include "recognition/TRealTimeZuzi.h"
+#include "recognition/network/NetworkBends.h"
+#include "recognition/network/RunNetwork.h"
 #include "tests/realtime/RealTimeTestSupport.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
+
+// A 16-bit mono file at 22050 Hz (a 44-byte header) made by a script of the tests.
+std::vector<short> MadeSamples(const std::string& command, const std::string& wavPath) {
+  const rztest::RunResult made = rztest::Run(command + " 2>&1");
+  EXPECT_EQ(made.status, 0) << made.output;
+  std::ifstream wav(wavPath, std::ios::binary);
+  std::vector<char> bytes((std::istreambuf_iterator<char>(wav)), {});
+  std::vector<short> samples;
+  if (bytes.size() > 44) {
+    samples.resize((bytes.size() - 44) / 2);
+    std::memcpy(samples.data(), bytes.data() + 44, samples.size() * 2);
+  }
+  return samples;
+}
 
 // The piece's samples (16-bit mono at 22050 Hz, after a 44-byte header) and its notes: onset s, MIDI key.
 struct TPiece {
@@ -122,6 +138,102 @@ TEST(RealTimeNetwork, NotesAreRecordedAtTheirOnsetsAndSwitchedOnTheDelayAfter) {
     // A second's delay hears every note; half a second most.
     EXPECT_GE(found, delayMs >= 1000 ? 7 : 5) << "delay " << delayMs;
     EXPECT_GE(decided, found);
+  }
+}
+
+// The samples through the network's detector on the engine, fed on this thread in 10 ms buffers with
+// the network given its time every tenth of a second, and the recording's notes as the dialog makes them.
+void RecordLive(TRealTimeZuziExt& engine, const std::vector<short>& samples, int delayMs, TNotes& notes) {
+  ASSERT_TRUE(SetUpRealTimeChoice(engine, kRealTimeNetworkChoice)) << engine.ErrorText();
+  auto* network = dynamic_cast<TRealTimeNetwork*>(engine.Detector());
+  ASSERT_NE(network, nullptr);
+  SetRealTimeRecordingLimits(engine, kRealTimeNetworkChoice, 0);
+  engine.Recorder().SampleClock = 0;
+  engine.Recorder().StartRecording(false);
+  engine.StartWithoutInput();
+  const long long total = static_cast<long long>(samples.size()) + 22050LL * delayMs / 1000 + 11025;
+  std::vector<short> buffer(220);
+  for (long long n = 0; n < total;) {
+    for (short& s : buffer) s = n < static_cast<long long>(samples.size()) ? samples[size_t(n)] : 0, ++n;
+    network->Process(buffer.data(), static_cast<unsigned>(buffer.size() * 2));
+    if (n % 2205 < 220) network->WaitIdle();
+  }
+  engine.StopWithoutInput();
+  engine.Recorder().StopRecording();
+  engine.MakeNotesByVelocity(&notes, 9);
+}
+
+// The offline network's notes of the samples as written, with their bends.
+std::vector<TNetworkBentNote> OfflineBentNotes(const std::vector<short>& samples, const TNetworkNoteSettings& settings) {
+  const auto model = RequireNetworkModel();
+  TNetworkNoteMaker maker(NetworkFrameCount(static_cast<long long>(samples.size())), settings);
+  TNetworkBendTracker pitches;
+  RunNetwork(
+      *model, static_cast<long long>(samples.size()),
+      [&](float* out, long long first, int count) {
+        for (int i = 0; i < count; ++i) out[i] = samples[size_t(first + i)] / 32768.0f;
+      },
+      [&](int first, int count, const float* note, const float* onset, const float* contour) {
+        maker.Push(first, count, note, onset);
+        pitches.Push(first, count, note, contour);
+      });
+  return BendNetworkNotes(maker.Finish(), pitches);
+}
+
+// A tone whose pitch swings through the live road: with bends on, the recorded note carries the bend the
+// offline network gives the same file (the live frames are the stream's, so within a few cents); with
+// them off no note bends.
+TEST(RealTimeNetworkBends, AVibratoIsRecordedWithTheOfflineNetworksBendOnlyWhenBendsAreOn) {
+  if (!NetworkModelProblem().empty()) GTEST_SKIP() << NetworkModelProblem();
+  rztest::TempDir dir;
+  const std::string wav = dir / "vibrato.wav";
+  const std::vector<short> samples =
+      MadeSamples("/usr/bin/python3 " + rztest::ShellQuote(rztest::SourcePath("tests/app/make_vibrato_tone.py")) + " " +
+                      rztest::ShellQuote(wav) + " 67 30 5.5",
+                  wav);
+  ASSERT_GT(samples.size(), 3u * 22050);
+  TNetworkNoteSettings settings;
+  settings.refined = true;
+  settings.bends = true;
+  const std::vector<TNetworkBentNote> offline = OfflineBentNotes(samples, settings);
+  const auto expected = std::ranges::find_if(offline, [](const TNetworkBentNote& n) { return n.note.key + 21 == 67; });
+  ASSERT_NE(expected, offline.end());
+  ASSERT_FALSE(expected->cents.empty());
+  const TNoteBend offlineBend{0, 256, expected->cents};
+  const double offlineStart = expected->note.start * 256.0;
+
+  for (const bool bends : {true, false}) {
+    SCOPED_TRACE(bends ? "bends on" : "bends off");
+    TSilentPcSpeaker speaker;
+    TRealTimeZuziExt engine(22050, 45, &speaker);
+    settings.bends = bends;
+    engine.SetNetworkNoteSettings(settings);
+    engine.SetNetworkDelay(1000);
+    TNotes notes;
+    RecordLive(engine, samples, 1000, notes);
+    const auto live = std::ranges::find_if(notes.notes, [](const TNote* n) { return n->key + 24 == 67; });
+    ASSERT_NE(live, notes.notes.end());
+    if (!bends) {
+      EXPECT_TRUE(std::ranges::none_of(notes.notes, [](const TNote* n) { return n->bend != nullptr; }));
+      continue;
+    }
+    const TNote& note = **live;
+    ASSERT_NE(note.bend, nullptr);
+    EXPECT_NEAR(note.StartTime(), offlineStart, 0.04 * 22050);
+    // The two bends over the time both notes sound, 10 ms apart: the same swing, within a few cents.
+    const double from = std::max<double>(note.StartTime(), offlineStart) + 0.1 * 22050;
+    const double to = std::min<double>(note.EndTime(), offlineStart + expected->note.frames * 256.0) - 0.1 * 22050;
+    ASSERT_GT(to - from, 22050);
+    double sumDifference = 0, low = 1e9, high = -1e9;
+    int points = 0;
+    for (double t = from; t < to; t += 220.5, ++points) {
+      const double cents = note.bend->CentsAt(t - note.StartTime());
+      sumDifference += std::abs(cents - offlineBend.CentsAt(t - offlineStart));
+      low = std::min(low, cents);
+      high = std::max(high, cents);
+    }
+    EXPECT_LT(sumDifference / points, 5.0);
+    EXPECT_GT(high - low, 30.0);  // the swing itself, not a flat line
   }
 }
 

@@ -54,6 +54,9 @@ public:
       MutableLevels()[bands[k]] = k < levels.size() ? levels[k] : 1.0f;
     }
   }
+  // Gives bends (EndedBends) or none; SetEndedBend sets the band's, for the note that ends next.
+  void SetGivesBends(bool on) { EnableEndedBends(on); }
+  void SetEndedBend(int band, TNoteBendPtr bend) { MutableEndedBends()[band] = std::move(bend); }
   int processed = 0;
   int resets = 0;
 };
