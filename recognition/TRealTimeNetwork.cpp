@@ -217,6 +217,7 @@ void TRealTimeNetwork::EndFrame() {
       // A note on a sounding key: the old one ends first.
       sounding[p.band] = false;
       MutableReleaseLags()[p.band] = std::max(0LL, frameStart - p.sample);
+      if (TNoteBendPtr* bends = MutableEndedBends()) bends[p.band] = nullptr;  // its end is not known yet
       changed[static_cast<size_t>(p.band)] = 1;
       continue;
     }

@@ -206,7 +206,7 @@ void TRealTimeZuzi::SetNetworkDelay(int ms) {
 
 bool TRealTimeZuzi::SetAlgorithm(TRealTimeAlgorithm type) {
   errorText_.clear();
-  if (type == algorithm_) return true;
+  if (type == algorithm_ && (type != raNetwork || builtNetworkNotes_ == networkNotes_)) return true;
 
   // What runs is remembered and stopped.
   const bool speaker = recorder_.SpeakerOn();
@@ -249,6 +249,7 @@ bool TRealTimeZuzi::SetAlgorithm(TRealTimeAlgorithm type) {
           return false;
         }
         detector = std::make_unique<TRealTimeNetwork>(model, networkNotes_, networkDelayMs_);
+        builtNetworkNotes_ = networkNotes_;
         break;
       }
       default:

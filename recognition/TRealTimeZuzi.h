@@ -60,7 +60,8 @@ public:
   void StopWithoutInput();
 
   // The note network's delay (ms, TRealTimeNetwork's range) and note making: taken when the network is
-  // chosen, and the delay also by a running network detector at the input's next start.
+  // chosen (chosen again with other note making, its detector is made anew), and the delay also by a
+  // running network detector at the input's next start.
   void SetNetworkDelay(int ms);
   int NetworkDelay() const { return networkDelayMs_; }
   void SetNetworkNoteSettings(const TNetworkNoteSettings& settings) { networkNotes_ = settings; }
@@ -114,6 +115,7 @@ private:
   float latencySlopeMs_ = 0;
   unsigned midiDevice_ = 0;
   int networkDelayMs_ = 1000;
+  TNetworkNoteSettings builtNetworkNotes_;  // those of the network detector there is
   TNetworkNoteSettings networkNotes_ = [] {
     TNetworkNoteSettings s;
     s.refined = true;

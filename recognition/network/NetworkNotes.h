@@ -28,6 +28,7 @@ struct TNetworkNoteSettings {
   bool refined = false;
   // Each note's pitch bend from the contour (NetworkBends.h), for the analysis that writes the notes.
   bool bends = false;
+  bool operator==(const TNetworkNoteSettings&) const = default;
 };
 
 // One note: frames [start, start + frames), key 0..87 (MIDI note 21 + key), mean note output.

@@ -839,6 +839,65 @@ TEST_F(RealTimeDialogTest, APianoPieceThroughTheNetworkComesOutLiveAndInTheRecor
   }
 }
 
+// The network's bends as the user has them: a tone whose pitch swings, played through the WAV source into
+// the fifth entry, is a note of its key in the MIDI window's document bent along the swing while the
+// settings' bends are on (as they are by default), and a note without a bend when they are off.
+TEST_F(RealTimeDialogTest, AVibratoThroughTheNetworkIsRecordedBentWhileTheBendsAreOn) {
+  if (!NetworkModelProblem().empty()) GTEST_SKIP() << NetworkModelProblem();
+  const std::string wav = dir / "vibrato.wav";
+  const rztest::RunResult made = rztest::Run("/usr/bin/python3 " + ShellQuote(rztest::SourcePath("tests/app/make_vibrato_tone.py")) +
+                                             " " + ShellQuote(wav) + " 67 30 5.5 2>&1");
+  ASSERT_EQ(made.status, 0) << made.output;
+  UseVirtualDevices(wav);
+  GetGenData()->WaveInDevice = platform::kVirtualWavSource;
+  GetGenData()->MidiOutDevice = platform::kVirtualMidiLog1;
+  GetGenData()->AskMIDI = false;
+  GetAlgData()->items[apSingleTrack].SetValue(1);
+  GetRealTimePlugin()->StateRecord() = TRealTimeState();
+  *GetLiveNetworkSettings() = TLiveNetworkSettings();
+  EXPECT_EQ(GetAlgData()->Value(apNetBends), 1);
+  StartMain();
+  platform::ScopedClock scoped(clock);
+  for (const bool bends : {true, false}) {
+    SCOPED_TRACE(bends ? "bends on" : "bends off");
+    GetAlgData()->Item(apNetBends).SetValue(bends ? 1 : 0);
+    ASSERT_TRUE(WithModal<TFormRealTime>([&] { main->doStartRealtime->trigger(); }, [&](TFormRealTime* d) {
+      DoWaiting([d] { d->AlgorithmListBox->setCurrentRow(4); }, d);
+      auto* network = dynamic_cast<TRealTimeNetwork*>(d->Engine().Detector());
+      ASSERT_NE(network, nullptr) << d->Engine().ErrorText();
+      ClickWaiting(d->RecordBtn, d);
+      // The tone (3.3 s), the delay and a little more.
+      for (int step = 0; step < 48; ++step) {
+        Drive(100, d);
+        ASSERT_TRUE(WaitUntil([&] { return network->Behind() == 0.0; }));
+      }
+      ClickWaiting(d->DoneBtn, d);
+    }));
+    Pump();
+    TMIDIChild* window = nullptr;
+    for (TMDIChild* w : main->DocumentWindows())
+      if (auto* midi = dynamic_cast<TMIDIChild*>(w)) window = midi;
+    ASSERT_NE(window, nullptr);
+    const TNote* tone = nullptr;
+    for (const TNote* n : window->MidDocument()->notes->notes)
+      if (n->key + 24 == 67 && (!tone || n->Length() > tone->Length())) tone = n;
+    ASSERT_NE(tone, nullptr);
+    EXPECT_GT(tone->Length(), 2 * 22050);
+    if (bends) {
+      ASSERT_NE(tone->bend, nullptr);
+      // Swinging 30 cents each way: the bend's points reach well to both sides.
+      const auto [low, high] = std::ranges::minmax(tone->bend->cents);
+      EXPECT_LT(low, -15);
+      EXPECT_GT(high, 15);
+    } else {
+      EXPECT_EQ(tone->bend, nullptr);
+    }
+    window->MarkCloseConfirmed();
+    window->Close();
+    Pump();
+  }
+}
+
 TEST_F(RealTimeDialogTest, DoneWithoutARecordedNoteClosesWithoutAResult) {
   UseVirtualDevices();
   GetGenData()->WaveInDevice = platform::kVirtualWavSource;

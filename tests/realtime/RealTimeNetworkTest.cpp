@@ -237,4 +237,26 @@ TEST(RealTimeNetworkBends, AVibratoIsRecordedWithTheOfflineNetworksBendOnlyWhenB
   }
 }
 
+// The network chosen again with other note making (the bends switched in the settings between two openings
+// of the dialog) is made anew with it; with the same, it stays as it is.
+TEST(RealTimeNetworkBends, ChoosingTheNetworkAgainWithOtherNoteMakingMakesItsDetectorAnew) {
+  if (!NetworkModelProblem().empty()) GTEST_SKIP() << NetworkModelProblem();
+  TSilentPcSpeaker speaker;
+  TRealTimeZuziExt engine(22050, 45, &speaker);
+  TNetworkNoteSettings settings;
+  settings.refined = true;
+  settings.bends = true;
+  engine.SetNetworkNoteSettings(settings);
+  ASSERT_TRUE(engine.SetAlgorithm(raNetwork)) << engine.ErrorText();
+  const INoteDetector* first = engine.Detector();
+  EXPECT_NE(first->EndedBends(), nullptr);
+  ASSERT_TRUE(engine.SetAlgorithm(raNetwork));
+  EXPECT_EQ(engine.Detector(), first);
+  settings.bends = false;
+  engine.SetNetworkNoteSettings(settings);
+  ASSERT_TRUE(engine.SetAlgorithm(raNetwork)) << engine.ErrorText();
+  ASSERT_NE(engine.Detector(), nullptr);
+  EXPECT_EQ(engine.Detector()->EndedBends(), nullptr);
+}
+
 }  // namespace
