@@ -1,24 +1,18 @@
 #include "platform/mm/DBusLibrary.h"
 
-#include <dlfcn.h>
+#include "platform/base/LoadedLibrary.h"
 
 namespace platform::mmdetail {
 
 const DBusApi* DBus() {
-  static const DBusApi* const api = []() -> const DBusApi* {
-    void* library = dlopen("libdbus-1.so.3", RTLD_NOW | RTLD_LOCAL);
-    if (!library) return nullptr;  // kept loaded for the process's life once it is
-    auto* loaded = new DBusApi;
-#define RZ_DBUS_RESOLVE(name)                                                        \
-  loaded->name = reinterpret_cast<decltype(loaded->name)>(dlsym(library, #name)); \
-  if (!loaded->name) {                                                             \
-    delete loaded;                                                                 \
-    return nullptr;                                                                \
-  }
-    RZ_DBUS_FUNCTIONS(RZ_DBUS_RESOLVE)
+  static const DBusApi* const api =
+      platform::LoadLibraryFunctions<DBusApi>("libdbus-1.so.3", [](auto& table, void* library) {
+        bool found = true;
+#define RZ_DBUS_RESOLVE(name) found = found && RZ_LOOK_UP_FUNCTION(table, library, name);
+        RZ_DBUS_FUNCTIONS(RZ_DBUS_RESOLVE)
+        return found;
 #undef RZ_DBUS_RESOLVE
-    return loaded;
-  }();
+      });
   return api;
 }
 
