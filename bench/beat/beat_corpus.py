@@ -47,14 +47,11 @@ def beat_quarters(numerator, denominator):
     return (3.0 if compound else 1.0) * 4.0 / denominator
 
 
-def true_beats(path, until):
-    """The beats of a MIDI file's tempo map and time signatures, in seconds, up to `until`."""
-    midi = mido.MidiFile(path)
+def tick_clock(midi):
+    """The time in seconds of a tick of a MIDI file, from its tempo map (120 a minute before the first tempo;
+    of two tempi at one tick, the later in the file)."""
+    tempos = sorted(conductor_events(midi)[0], key=lambda t: t[0])
     division = midi.ticks_per_beat
-    tempos, meters = conductor_events(midi)
-    tempos, meters = [(0, 500000)] + tempos, [(0, 4, 4)] + meters
-    tempos.sort(key=lambda t: t[0])
-    meters.sort(key=lambda m: m[0])
 
     def seconds(tick):
         total, last_tick, last_tempo = 0.0, 0, 500000
@@ -64,6 +61,16 @@ def true_beats(path, until):
             total += (at - last_tick) * last_tempo / 1e6 / division
             last_tick, last_tempo = at, tempo
         return total + (tick - last_tick) * last_tempo / 1e6 / division
+    return seconds
+
+
+def true_beats(path, until):
+    """The beats of a MIDI file's tempo map and time signatures, in seconds, up to `until`."""
+    midi = mido.MidiFile(path)
+    division = midi.ticks_per_beat
+    meters = [(0, 4, 4)] + conductor_events(midi)[1]
+    meters.sort(key=lambda m: m[0])
+    seconds = tick_clock(midi)
 
     beats = []
     for i, (start, numerator, denominator) in enumerate(meters):

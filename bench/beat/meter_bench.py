@@ -77,21 +77,6 @@ def compound(numerator, denominator):
     return denominator >= 8 and numerator > 3 and numerator % 3 == 0
 
 
-def file_clock(midi):
-    tempos = sorted((t, v) for t, v in beat_corpus.conductor_events(midi)[0])
-    division = midi.ticks_per_beat
-
-    def seconds(tick):
-        total, last_tick, last_tempo = 0.0, 0, 500000
-        for at, tempo in tempos:
-            if at > tick:
-                break
-            total += (at - last_tick) * last_tempo / 1e6 / division
-            last_tick, last_tempo = at, tempo
-        return total + (tick - last_tick) * last_tempo / 1e6 / division
-    return seconds
-
-
 def truth_of(path, until, pickup_ticks=0, beat_ticks=None, meter=None):
     """Beats and downbeats of a MIDI file from its time signatures (each starts a bar), or, for files whose
     signatures do not measure their ticks (MMA's), from a beat of `beat_ticks` and the meter given. A pickup
@@ -99,7 +84,7 @@ def truth_of(path, until, pickup_ticks=0, beat_ticks=None, meter=None):
     the bars."""
     midi = mido.MidiFile(path)
     division = midi.ticks_per_beat
-    seconds = file_clock(midi)
+    seconds = beat_corpus.tick_clock(midi)
     by_tick = {}
     for tick, numerator, denominator in beat_corpus.conductor_events(midi)[1]:
         by_tick[tick] = (tick, numerator, denominator)  # of several at one tick (one a track) the last
