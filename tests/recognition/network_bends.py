@@ -119,7 +119,7 @@ def render(folder, program, notes):
     return wav, [(a, b, measured(a, c)) for a, b, c in voices]
 
 
-SOUNDFONT = "/usr/share/sounds/sf2/FluidR3_GM.sf2"
+SOUNDFONT = "/usr/share/sounds/sf2/TimGM6mb.sf2"
 
 
 def case(name, folder):
