@@ -521,7 +521,7 @@ def tune(outdir, transcribe, rz_beats, only=None):
     """The tracker alone on the tuning half, on the network's notes (made once and kept beside the items):
     the quick loop for turning its settings. The held-out half is never run here."""
     items = sorted(os.path.splitext(os.path.basename(p))[0] for p in glob.glob(os.path.join(outdir, "*.truth")))
-    rows = []
+    rows, confusion = [], []
     for item in items:
         truth = json.load(open(os.path.join(outdir, item + ".truth")))
         if truth["half"] != "tune" or (only and not re.search(only, item)):
@@ -537,10 +537,42 @@ def tune(outdir, transcribe, rz_beats, only=None):
         meter = found.group(1) if found and beats else None
         f, amlt, down_f, octave = scores(truth["beats"], truth["downbeats"], beats, downbeats)
         rows.append((f, amlt, down_f, meter == truth["meter"], bool(octave), not beats))
-        print(f"{item[:34]:34} {truth['meter']:5} {f:6.3f} {amlt:5.3f} {down_f:5.3f} {(meter or '-'):>5} {'y' if octave else 'n'}")
+        ratio = octave_ratio(beats, truth["beats"])
+        confusion.append((truth["meter"], meter or "-", ratio))
+        print(f"{item[:34]:34} {truth['meter']:5} {f:6.3f} {amlt:5.3f} {down_f:5.3f} {(meter or '-'):>5} {'y' if octave else 'n'} {ratio}")
     means = numpy.mean(numpy.array(rows, dtype=float), axis=0)
+    print_confusion(confusion)
     print(f"tune {len(rows)}: F {means[0]:.3f} AMLt {means[1]:.3f} down F {means[2]:.3f} meter {means[3]:.2f} "
           f"octave {means[4]:.2f} no beat {int(round(means[5] * len(rows)))}")
+
+
+OCTAVES = [("x1", 1.0), ("x2", 2.0), ("x0.5", 0.5), ("x1.5", 1.5), ("x2/3", 2 / 3), ("x3", 3.0), ("x1/3", 1 / 3)]
+
+
+def octave_ratio(estimated, reference):
+    """The found tempo over the true one, named by the nearest of the usual ratios (within 8 %), or "other"."""
+    if len(estimated) < 3 or len(reference) < 3:
+        return "none"
+    ratio = period(reference) / period(estimated)
+    for name, value in OCTAVES:
+        if abs(math.log(ratio / value)) < math.log(1.08):
+            return name
+    return "other"
+
+
+def print_confusion(confusion):
+    """The meters found against the true ones, and the tempo ratios per true meter, largest groups first."""
+    meters = sorted({c[0] for c in confusion})
+    found = sorted({c[1] for c in confusion})
+    print("meter: true (rows) against found (columns)")
+    print(f"{'':6}" + "".join(f"{m:>6}" for m in found))
+    for m in meters:
+        print(f"{m:6}" + "".join(f"{sum(1 for c in confusion if c[0] == m and c[1] == x):6d}" for x in found))
+    ratios = [name for name, _ in OCTAVES] + ["other", "none"]
+    print("tempo found over true, per true meter")
+    print(f"{'':6}" + "".join(f"{r:>6}" for r in ratios))
+    for m in meters + ["all"]:
+        print(f"{m:6}" + "".join(f"{sum(1 for c in confusion if (m == 'all' or c[0] == m) and c[2] == r):6d}" for r in ratios))
 
 
 def main(argv):
