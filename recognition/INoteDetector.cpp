@@ -26,3 +26,8 @@ void INoteDetector::EnableEndedBends(bool on) {
   if (on) endedBends_.reset(new TNoteBendPtr[bandCount_]());
   else endedBends_.reset();
 }
+
+void INoteDetector::EnableSoundingBends(bool on) {
+  if (on) soundingBends_.reset(new int16_t[bandCount_]());
+  else soundingBends_.reset();
+}

@@ -55,6 +55,9 @@ public:
   // that stopped (null: none), set when its band switches off, with its points from the note's true start.
   // Null for the detectors that give no bends.
   const TNoteBendPtr* EndedBends() const { return endedBends_.get(); }
+  // For a detector that bends its notes while they sound: per band, the bend in cents of the sounding note
+  // at this frame (0 while it is not bending). Null for the detectors that give none.
+  const int16_t* SoundingBends() const { return soundingBends_.get(); }
 
   // The receiver of frame notices; null after construction. The detector never deletes it.
   INoteHandler* Handler() const { return handler_; }
@@ -78,6 +81,9 @@ protected:
   // Makes EndedBends (none), or drops it.
   void EnableEndedBends(bool on);
   TNoteBendPtr* MutableEndedBends() { return endedBends_.get(); }
+  // Makes SoundingBends (all 0), or drops it.
+  void EnableSoundingBends(bool on);
+  int16_t* MutableSoundingBends() { return soundingBends_.get(); }
   void NotifyHandler() {
     if (handler_) handler_->OnFrame();
   }
@@ -91,5 +97,6 @@ private:
   std::unique_ptr<float[]> levels_;
   std::unique_ptr<int64_t[]> onsetLags_, releaseLags_;
   std::unique_ptr<TNoteBendPtr[]> endedBends_;
+  std::unique_ptr<int16_t[]> soundingBends_;
   INoteHandler* handler_ = nullptr;
 };

@@ -5,12 +5,14 @@
 #include <new>
 
 #include "audio/MidiOutTable.h"
+#include "core/MidiBends.h"
 #include "platform/base/Clock.h"
 #include "platform/base/Window.h"
 
 using platform::WindowHandle;
 
 TNoteRecorder::TNoteRecorder(IPcSpeaker* speaker) : speaker_(speaker) {
+  ForgetChannels();
   working_.reserve(1024);
   MessageArray.reserve(1024);
   // The speaker is available only when its device opens.
@@ -117,6 +119,8 @@ void TNoteRecorder::OnFrame() {
       }
     }
   }
+
+  if (soundingBends_ && MidiOn()) SendBends();
 
   if (recording_.load(std::memory_order_relaxed)) {
     for (int i = 0; i < bands_; ++i) {
@@ -248,6 +252,7 @@ void TNoteRecorder::DoSetAll(int semitones, int channel, int velocity) {
 
 void TNoteRecorder::DoEnableMidi(uint32_t slot) {
   midiSlot_.store(static_cast<int>(slot), std::memory_order_relaxed);
+  ForgetChannels();
   SendMidiOutMessage(slot, ProgramChangeMessage());
   for (int i = 0; i < bands_; ++i)
     if (DetectorSounds(i)) SendNoteOn(i);
@@ -380,6 +385,10 @@ void TNoteRecorder::SetProgram(int program) {
   if (program == Program()) return;
   program_.store(program, std::memory_order_relaxed);
   if (MidiOn()) SendMidiOutMessage(static_cast<uint32_t>(MidiSlot()), ProgramChangeMessage());
+  if (MidiOn() && soundingBends_) {
+    for (int c = 0; c < 16; ++c)
+      if (channelReady_[c] && c != Channel()) SendOnChannel(c, 0xC0, static_cast<uint32_t>(program), 0);
+  }
   if (Recording()) RecordMessage(ProgramChangeMessage());
 }
 
@@ -437,8 +446,11 @@ void TNoteRecorder::AttachDetector(INoteDetector* detector) {
   levels_ = nullptr;
   onsetLags_ = releaseLags_ = nullptr;
   endedBends_ = nullptr;
+  soundingBends_ = nullptr;
   messages_.clear();
   output_.clear();
+  bandChannel_.clear();
+  std::fill(std::begin(channelNotes_), std::end(channelNotes_), 0);
   if (!detector || !detector->Sounding() || !detector->Levels() || detector->BandCount() < 1) return;
   try {
     messages_.assign(static_cast<size_t>(detector->BandCount()), TBandMessages{});
@@ -453,6 +465,14 @@ void TNoteRecorder::AttachDetector(INoteDetector* detector) {
   onsetLags_ = detector->OnsetLags();
   releaseLags_ = detector->ReleaseLags();
   endedBends_ = detector->EndedBends();
+  soundingBends_ = detector->SoundingBends();
+  if (soundingBends_) {
+    try {
+      bandChannel_.assign(static_cast<size_t>(detector->BandCount()), -1);
+    } catch (const std::bad_alloc&) {
+      soundingBends_ = nullptr;  // the notes go out without their bends
+    }
+  }
   a4Index_ = detector->A4Index();
   frameLength_ = detector->FrameLength();
   rate_ = detector->SampleRate();
@@ -710,11 +730,77 @@ void TNoteRecorder::RecordMessage(uint32_t message) {
 // ---- outputs ----
 
 void TNoteRecorder::SendNoteOn(int band) {
-  if (messages_[band].noteOn) SendMidiOutMessage(static_cast<uint32_t>(MidiSlot()), messages_[band].noteOn);
+  const uint32_t noteOn = messages_[band].noteOn;
+  if (!noteOn) return;
+  if (!BendsLive()) {
+    SendMidiOutMessage(static_cast<uint32_t>(MidiSlot()), noteOn);
+    return;
+  }
+  if (bandChannel_[band] >= 0) SendNoteOff(band);
+  const int channel = TakeChannel();
+  if (!channelReady_[channel]) {
+    channelReady_[channel] = true;
+    for (const auto& [controller, value] : {std::pair<uint32_t, uint32_t>{101, 0}, {100, 0}, {6, 2}, {38, 0}, {101, 127}, {100, 127}})
+      SendOnChannel(channel, 0xB0, controller, value);
+    SendOnChannel(channel, 0xC0, static_cast<uint32_t>(Program()), 0);
+  }
+  // A note alone on its channel starts on its bend; one that shares it, on the centre.
+  const uint16_t bend = channelNotes_[channel] == 0 ? BendValueOfCents(soundingBends_[band]) : kBendCentre;
+  if (bend != channelBend_[channel]) {
+    channelBend_[channel] = bend;
+    SendOnChannel(channel, 0xE0, bend & 0x7Fu, bend >> 7);
+  }
+  ++channelNotes_[channel];
+  bandChannel_[band] = static_cast<int8_t>(channel);
+  SendMidiOutMessage(static_cast<uint32_t>(MidiSlot()), (noteOn & ~0xFu) | static_cast<uint32_t>(channel));
 }
 
 void TNoteRecorder::SendNoteOff(int band) {
-  if (messages_[band].noteOff) SendMidiOutMessage(static_cast<uint32_t>(MidiSlot()), messages_[band].noteOff);
+  const uint32_t noteOff = messages_[band].noteOff;
+  if (!noteOff) return;
+  const int channel = bandChannel_.empty() ? -1 : bandChannel_[band];
+  if (channel < 0) {
+    SendMidiOutMessage(static_cast<uint32_t>(MidiSlot()), noteOff);
+    return;
+  }
+  bandChannel_[band] = -1;
+  SendMidiOutMessage(static_cast<uint32_t>(MidiSlot()), (noteOff & ~0xFu) | static_cast<uint32_t>(channel));
+  if (--channelNotes_[channel] == 0 && channelBend_[channel] != kBendCentre) {
+    channelBend_[channel] = kBendCentre;
+    SendOnChannel(channel, 0xE0, kBendCentre & 0x7Fu, kBendCentre >> 7);
+  }
+}
+
+int TNoteRecorder::TakeChannel() {
+  const int own = Channel();
+  if (channelNotes_[own] == 0) return own;
+  for (int c = 0; c < 16; ++c)
+    if (c != kDrumChannel && channelNotes_[c] == 0) return c;
+  return own;
+}
+
+void TNoteRecorder::SendBends() {
+  // A move under a cent is not sent, as playback leaves it.
+  constexpr int kLeastStep = 41;
+  for (int i = 0; i < bands_; ++i) {
+    const int channel = bandChannel_[i];
+    if (channel < 0 || channelNotes_[channel] != 1) continue;
+    const uint16_t bend = BendValueOfCents(soundingBends_[i]);
+    if (std::abs(static_cast<int>(bend) - static_cast<int>(channelBend_[channel])) < kLeastStep) continue;
+    channelBend_[channel] = bend;
+    SendOnChannel(channel, 0xE0, bend & 0x7Fu, bend >> 7);
+  }
+}
+
+void TNoteRecorder::ForgetChannels() {
+  std::fill(bandChannel_.begin(), bandChannel_.end(), int8_t{-1});
+  std::fill(std::begin(channelNotes_), std::end(channelNotes_), 0);
+  std::fill(std::begin(channelReady_), std::end(channelReady_), false);
+  std::fill(std::begin(channelBend_), std::end(channelBend_), kBendCentre);
+}
+
+void TNoteRecorder::SendOnChannel(int channel, uint32_t status, uint32_t data1, uint32_t data2) {
+  SendMidiOutMessage(static_cast<uint32_t>(MidiSlot()), status | static_cast<uint32_t>(channel) | ((data1 & 0x7F) << 8) | ((data2 & 0x7F) << 16));
 }
 
 void TNoteRecorder::PostNote(int band, bool on) {

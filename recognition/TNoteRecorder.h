@@ -13,6 +13,14 @@
 // SilenceAll, AttachDetector, RescaleTimes) take the frame lock that OnFrame holds, which makes them safe
 // from any thread at any time; the feeding thread waits for them at most for their own short work. The
 // public settings below are atomics, written by the dialog's thread at any time.
+//
+// With a detector that bends its notes while they sound (SoundingBends), a bend acts on a whole MIDI
+// channel, so each note goes out on a channel of its own, as playback sends bending notes: the recorder's
+// channel when it is free, else the lowest free one of the 15 melodic channels (never the drums' tenth);
+// each channel first gets the bend range (RPN 0, two semitones) and the program; the note's bend follows
+// as the detector moves it, and the channel's bend goes back to the centre after the note. When all 15
+// sound, a note shares the recorder's channel, which bends no more while it holds more than one. With the
+// recorder's channel the drums', or a detector without bends, the output is one channel as ever.
 #pragma once
 
 #include <atomic>
@@ -239,6 +247,13 @@ private:
   void RecordMessage(uint32_t message);
   void SendNoteOn(int band);
   void SendNoteOff(int band);
+  // With the detector's sounding bends: the channel a note goes out on, made ready; each sounding note's
+  // bend where it moved; the channels forgotten (a new output).
+  bool BendsLive() const { return soundingBends_ && Channel() != kDrumChannel; }
+  int TakeChannel();
+  void SendBends();
+  void ForgetChannels();
+  void SendOnChannel(int channel, uint32_t status, uint32_t data1, uint32_t data2);
   void PostNote(int band, bool on);
   void SpeakerOnFor(int band);
   void SpeakerOff();
@@ -253,6 +268,7 @@ private:
   const int64_t* onsetLags_ = nullptr;    // the detector's, or null: the band latencies apply
   const int64_t* releaseLags_ = nullptr;
   const TNoteBendPtr* endedBends_ = nullptr;  // the detector's, or null: no bends are recorded
+  const int16_t* soundingBends_ = nullptr;    // the detector's, or null: notes go out on one channel
   int bands_ = 0;
   int a4Index_ = 0;
   int frameLength_ = 0;
@@ -269,6 +285,14 @@ private:
   std::vector<TNoteBendPtr> bandBends_;
   std::vector<int64_t> bendFrom_;
   std::vector<TRecordedBend> workingBends_;
+  // The MIDI output's channels with sounding bends: per band the channel its note went out on (-1: the
+  // recorder's, as without bends), and per channel its notes sounding, whether it has its range and
+  // program, and its bend.
+  static constexpr int kDrumChannel = 9;
+  std::vector<int8_t> bandChannel_;
+  int channelNotes_[16] = {};
+  bool channelReady_[16] = {};
+  uint16_t channelBend_[16] = {};
   int64_t recordingFloor_ = 0;  // no recorded note starts before it (see ContinueRecording)
 
   std::atomic<int> transpose_{0};

@@ -25,8 +25,14 @@ TRealTimeNetwork::TRealTimeNetwork(std::shared_ptr<const TNetworkModel> model, c
       delayMs_(std::clamp(delayMs, kMinDelayMs, kMaxDelayMs)) {
   EnableLags();
   EnableEndedBends(settings_.bends);
+  EnableSoundingBends(settings_.bends);
   local_.reserve(kFrame);
   changed_.assign(static_cast<size_t>(kBands), 0);
+  if (settings_.bends) {
+    points_.resize(static_cast<size_t>(kBands));
+    noteStart_.assign(static_cast<size_t>(kBands), -1);
+    noteDelay_.assign(static_cast<size_t>(kBands), 0);
+  }
   Rebuild();
   thread_ = std::thread([this] { Work(); });
 }
@@ -67,6 +73,7 @@ void TRealTimeNetwork::Rebuild() {
   notes_ = std::make_unique<TLiveNetworkNotes>(s, std::max(DecideFramesFor(delay), s.minNoteFrames + 1), kContextFrames);
   pitches_ = settings_.bends ? std::make_unique<TNetworkBendTracker>() : nullptr;
   recent_.clear();
+  bending_.clear();
   stream_ = std::make_unique<TNetworkStream>(*model_, LookaheadFor(delay), settings_.bends,
                                              [this](int first, int count, const float* note, const float* onset,
                                                     const float* contour) { Hear(first, count, note, onset, contour); });
@@ -76,26 +83,47 @@ void TRealTimeNetwork::Hear(int first, int count, const float* note, const float
   if (pitches_ && contour) pitches_->Push(first, count, note, contour);
   std::vector<TLiveNetworkNotes::TEvent> events;
   notes_->Push(first, count, note, onset, events);
+  // The notes that sounded near a note, those still sounding up to the newest frame.
+  const auto others = [this] {
+    std::vector<TNetworkNote> all = recent_;
+    for (TNetworkNote& o : all)
+      if (o.frames == 0) o.frames = notes_->FramesIn() - o.start;
+    return all;
+  };
+  std::vector<std::pair<int, int16_t>> points;
+  const auto sendPoints = [&](const TSoundingBend& b) {
+    for (const auto& [frame, cents] : points)
+      if (decisionsOut_)
+        decisionsOut_->push_back({false, b.Key(), static_cast<long long>(frame) * kNetworkFrameHop, 0.0f, nullptr, true,
+                                  cents, static_cast<long long>(b.Start()) * kNetworkFrameHop});
+    points.clear();
+  };
   for (const auto& e : events) {
     TNoteBendPtr bend;
     if (pitches_) {
       if (e.on) {
         recent_.push_back({e.frame, 0, e.key, e.amplitude});
+        bending_.emplace_back(e.key, e.frame);
       } else {
         // The note's frames are all in: its bend, beside the notes that sounded near it.
         auto it = std::find_if(recent_.begin(), recent_.end(), [&](const TNetworkNote& n) { return n.key == e.key && n.frames == 0; });
         if (it != recent_.end()) {
           it->frames = std::max(1, e.frame - it->start);
-          std::vector<TNetworkNote> others = recent_;
-          for (TNetworkNote& o : others)
-            if (o.frames == 0) o.frames = notes_->FramesIn() - o.start;
-          std::vector<int16_t> cents = BendOfSoleNote(*pitches_, *it, others);
+          const std::vector<TNetworkNote> near = others();
+          std::vector<int16_t> cents = BendOfSoleNote(*pitches_, *it, near);
           if (!cents.empty()) {
             auto made = std::make_shared<TNoteBend>();
             made->offset = 0;
             made->step = kNetworkFrameHop;
             made->cents = std::move(cents);
             bend = std::move(made);
+          }
+          // Its last points go out before its end.
+          auto sounding = std::find_if(bending_.begin(), bending_.end(), [&](const TSoundingBend& b) { return b.Key() == e.key; });
+          if (sounding != bending_.end()) {
+            sounding->Advance(*pitches_, near, notes_->FramesIn(), it->start + it->frames, points);
+            sendPoints(*sounding);
+            bending_.erase(sounding);
           }
         }
       }
@@ -106,11 +134,18 @@ void TRealTimeNetwork::Hear(int first, int count, const float* note, const float
       decisionsOut_->push_back({e.on, e.key, static_cast<long long>(e.frame) * kNetworkFrameHop - (e.on ? 0 : 1),
                                 static_cast<float>(e.amplitude), std::move(bend)});
   }
+  if (pitches_ && !bending_.empty()) {
+    const std::vector<TNetworkNote> near = others();
+    for (TSoundingBend& b : bending_) {
+      b.Advance(*pitches_, near, notes_->FramesIn(), -1, points);
+      sendPoints(b);
+    }
+  }
   if (pitches_ && notes_->FramesIn() % 64 < count) {
     // A note may be decided up to the note making's context after its start; nothing older is needed.
     int keep = notes_->FramesIn() - kContextFrames;
     for (const TNetworkNote& n : recent_)
-      if (n.frames == 0) keep = std::min(keep, n.start);
+      if (n.frames == 0) keep = std::min(keep, n.start - TSoundingBend::kLookBackFrames);
     std::erase_if(recent_, [&](const TNetworkNote& n) { return n.frames > 0 && n.start + n.frames < keep; });
     pitches_->Forget(keep);
   }
@@ -142,6 +177,9 @@ void TRealTimeNetwork::Reset() {
   std::fill_n(MutableOnsetLags(), BandCount(), int64_t{0});
   std::fill_n(MutableReleaseLags(), BandCount(), int64_t{0});
   if (TNoteBendPtr* bends = MutableEndedBends()) std::fill_n(bends, BandCount(), TNoteBendPtr{});
+  if (int16_t* bends = MutableSoundingBends()) std::fill_n(bends, BandCount(), int16_t{0});
+  for (auto& queue : points_) queue.clear();
+  std::fill(noteStart_.begin(), noteStart_.end(), -1);
 }
 
 void TRealTimeNetwork::Work() {
@@ -193,7 +231,13 @@ void TRealTimeNetwork::EndFrame() {
   {
     std::lock_guard lock(mutex_);
     queue_.insert(queue_.end(), local_.begin(), local_.end());
-    for (const TPending& p : decisions_) waiting_.push_back(p);
+    for (const TPending& p : decisions_) {
+      if (!p.point) {
+        waiting_.push_back(p);
+      } else if (!points_.empty() && p.band >= 0 && p.band < BandCount()) {
+        points_[static_cast<size_t>(p.band)].push_back({p.sample, p.start, p.cents});
+      }
+    }
     decisions_.clear();
   }
   queued_ += static_cast<long long>(local_.size());
@@ -218,6 +262,7 @@ void TRealTimeNetwork::EndFrame() {
       sounding[p.band] = false;
       MutableReleaseLags()[p.band] = std::max(0LL, frameStart - p.sample);
       if (TNoteBendPtr* bends = MutableEndedBends()) bends[p.band] = nullptr;  // its end is not known yet
+      if (int16_t* bends = MutableSoundingBends()) bends[p.band] = 0;
       changed[static_cast<size_t>(p.band)] = 1;
       continue;
     }
@@ -228,10 +273,36 @@ void TRealTimeNetwork::EndFrame() {
       levels[p.band] = p.level;
       MutableOnsetLags()[p.band] = std::max(0LL, frameStart - p.sample);
       ++decided_;
+      if (!noteStart_.empty()) {
+        noteStart_[static_cast<size_t>(p.band)] = p.sample;
+        noteDelay_[static_cast<size_t>(p.band)] = std::max(0LL, frameStart - p.sample);
+      }
     } else {
       MutableReleaseLags()[p.band] = std::max(0LL, frameStart - p.sample);
       if (TNoteBendPtr* bends = MutableEndedBends()) bends[p.band] = p.bend;
     }
+    if (int16_t* bends = MutableSoundingBends()) bends[p.band] = 0;
   }
+  if (!points_.empty()) SwitchBends(frameStart);
   NotifyHandler();
+}
+
+void TRealTimeNetwork::SwitchBends(long long frameStart) {
+  const bool* sounding = Sounding();
+  int16_t* bends = MutableSoundingBends();
+  for (int band = 0; band < BandCount(); ++band) {
+    std::deque<TPoint>& queue = points_[static_cast<size_t>(band)];
+    const long long start = sounding[band] ? noteStart_[static_cast<size_t>(band)] : -1;
+    while (!queue.empty()) {
+      const TPoint& point = queue.front();
+      // Points of a note that has ended (or of one that never sounded here) go; a later note's wait.
+      if (point.start < start || (!sounding[band] && point.start <= noteStart_[static_cast<size_t>(band)])) {
+        queue.pop_front();
+        continue;
+      }
+      if (point.start != start || point.sample + noteDelay_[static_cast<size_t>(band)] > frameStart) break;
+      bends[band] = point.cents;
+      queue.pop_front();
+    }
+  }
 }

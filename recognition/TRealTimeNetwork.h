@@ -8,7 +8,10 @@
 // much), and the thread catches up once it gets a core. A note's band switches on when the note is decided
 // and off when it is known to have ended; OnsetLags and ReleaseLags give the recorder the true times.
 // With the settings' bends on, the network's contour is made too and a note's bend (EndedBends) comes with
-// its end: a bend needs no frame after its note, so it is the one the note's own frames give.
+// its end: a bend needs no frame after its note, so it is the one the note's own frames give. While a note
+// sounds, its bend goes out too (SoundingBends): each frame's value as soon as the frames after it that its
+// smoothing reads are in, switched at the note's own delay after the frame, as its note-on was after its
+// start, so that the output bends in step with the notes it sends.
 //
 // Band i is MIDI note 21 + i (A4 is band 48).
 #pragma once
@@ -71,15 +74,24 @@ private:
   struct TPending {
     bool on;
     int band;
-    long long sample;  // the note's true start or end, in samples since Reset
+    long long sample;  // the note's true start or end, or a bend point's frame, in samples since Reset
     float level;
     TNoteBendPtr bend;  // an end's: the note's bend, or null
+    bool point = false;  // a bend point of the note that starts at `start`
+    int16_t cents = 0;
+    long long start = 0;
+  };
+  struct TPoint {
+    long long sample, start;
+    int16_t cents;
   };
   void Work();
   void Rebuild();
   // The network's thread: the stream's frames to the note making (and the bends), and the decisions out.
   void Hear(int first, int count, const float* note, const float* onset, const float* contour);
   void EndFrame();
+  // The bend points of the sounding notes whose time has come (capture thread).
+  void SwitchBends(long long frameStart);
 
   std::shared_ptr<const TNetworkModel> model_;
   const TNetworkNoteSettings settings_;
@@ -91,6 +103,9 @@ private:
   std::vector<float> local_;  // samples of the frame not yet queued
   std::deque<TPending> waiting_;  // decided, to be switched at a frame
   std::vector<uint8_t> changed_;  // bands switched in this frame
+  // With bends: per band, the bend points to come, the sounding note's start and its delay (samples).
+  std::vector<std::deque<TPoint>> points_;
+  std::vector<long long> noteStart_, noteDelay_;
 
   // Shared with the network's thread under mutex_.
   std::mutex mutex_;
@@ -112,5 +127,6 @@ private:
   // one (key, start; frames 0 while it sounds).
   std::unique_ptr<TNetworkBendTracker> pitches_;
   std::vector<TNetworkNote> recent_;
+  std::vector<TSoundingBend> bending_;  // the sounding notes' bends as they come
   std::thread thread_;
 };

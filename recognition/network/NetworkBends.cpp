@@ -93,29 +93,30 @@ void TNetworkBendTracker::Forget(int frame) {
   }
 }
 
-std::vector<int16_t> BendOfSoleNote(const TNetworkBendTracker& pitches, const TNetworkNote& note,
-                                    const std::vector<TNetworkNote>& others) {
-  std::vector<double> deviation = pitches.Deviations(note.start, note.frames, note.key);
-  const int end = note.start + note.frames;
+namespace {
+
+// The deviations of a note's frames [from, to) with those that lie nearer a note of `others` sounding then
+// (any key within two semitones) left out.
+std::vector<double> OwnDeviations(const TNetworkBendTracker& pitches, int key, int from, int to,
+                                  const std::vector<TNetworkNote>& others) {
+  std::vector<double> deviation = pitches.Deviations(from, to - from, key);
   for (const TNetworkNote& o : others) {
-    const int apart = o.key - note.key;
-    if (apart == 0 || std::abs(apart) > 2 || o.start >= end || o.start + o.frames <= note.start) continue;
-    for (int f = std::max(note.start, o.start); f < std::min(end, o.start + o.frames); ++f) {
-      double& d = deviation[static_cast<size_t>(f - note.start)];
+    const int apart = o.key - key;
+    if (apart == 0 || std::abs(apart) > 2 || o.start >= to || o.start + o.frames <= from) continue;
+    for (int f = std::max(from, o.start); f < std::min(to, o.start + o.frames); ++f) {
+      double& d = deviation[static_cast<size_t>(f - from)];
       if (std::abs(d - 100.0 * apart) < std::abs(d)) d = std::numeric_limits<double>::quiet_NaN();
     }
   }
-  return SmoothedBend(std::move(deviation));
+  return deviation;
 }
 
-std::vector<int16_t> TNetworkBendTracker::BendOf(int start, int frames, int key) const {
-  return SmoothedBend(Deviations(start, frames, key));
-}
-
-std::vector<int16_t> SmoothedBend(std::vector<double> raw) {
+// Gaps filled with the straight line between the frames beside them (the nearest frame at either end), a
+// median of 5 frames against single wild frames, then a mean of 3 against the steps between bins. Empty
+// when no frame holds a pitch.
+std::vector<double> Smoothed(std::vector<double> raw) {
   const size_t n = raw.size();
   if (std::all_of(raw.begin(), raw.end(), [](double c) { return std::isnan(c); })) return {};
-  // Gaps take the straight line between the frames beside them, or the nearest frame at either end.
   size_t previous = n;
   for (size_t i = 0; i < n; ++i) {
     if (std::isnan(raw[i])) continue;
@@ -128,7 +129,6 @@ std::vector<int16_t> SmoothedBend(std::vector<double> raw) {
     previous = i;
   }
   for (size_t j = previous + 1; j < n; ++j) raw[j] = raw[previous];
-  // A median of 5 frames drops single wild frames; a mean of 3 smooths the steps between bins.
   std::vector<double> median(n), smooth(n);
   for (size_t i = 0; i < n; ++i) {
     double window[5];
@@ -137,12 +137,34 @@ std::vector<int16_t> SmoothedBend(std::vector<double> raw) {
     std::nth_element(window, window + m / 2, window + m);
     median[i] = window[m / 2];
   }
-  int audible = 0;
   for (size_t i = 0; i < n; ++i) {
     double sum = 0;
     int m = 0;
     for (size_t j = i >= 1 ? i - 1 : 0; j <= std::min(n - 1, i + 1); ++j, ++m) sum += median[j];
     smooth[i] = sum / m;
+  }
+  return smooth;
+}
+
+int16_t Cents(double c) { return static_cast<int16_t>(std::lround(std::clamp(c, -32000.0, 32000.0))); }
+
+}  // namespace
+
+std::vector<int16_t> BendOfSoleNote(const TNetworkBendTracker& pitches, const TNetworkNote& note,
+                                    const std::vector<TNetworkNote>& others) {
+  return SmoothedBend(OwnDeviations(pitches, note.key, note.start, note.start + note.frames, others));
+}
+
+std::vector<int16_t> TNetworkBendTracker::BendOf(int start, int frames, int key) const {
+  return SmoothedBend(Deviations(start, frames, key));
+}
+
+std::vector<int16_t> SmoothedBend(std::vector<double> raw) {
+  const std::vector<double> smooth = Smoothed(std::move(raw));
+  const size_t n = smooth.size();
+  if (n == 0) return {};
+  int audible = 0;
+  for (size_t i = 0; i < n; ++i) {
     // The attack and the release waver on any instrument: a steady note is told by the frames between.
     const bool edge = n > 2 * kEdgeFrames + 2 && (i < kEdgeFrames || i >= n - kEdgeFrames);
     if (!edge && std::abs(smooth[i]) >= kAudibleCents) ++audible;
@@ -151,8 +173,38 @@ std::vector<int16_t> SmoothedBend(std::vector<double> raw) {
   if (audible < std::min<int>(kAudibleFrames, std::max<int>(1, static_cast<int>(n) / 3))) return {};
   std::vector<int16_t> cents;
   cents.reserve(n);
-  for (double c : smooth) cents.push_back(static_cast<int16_t>(std::lround(std::clamp(c, -32000.0, 32000.0))));
+  for (double c : smooth) cents.push_back(Cents(c));
   return cents;
+}
+
+TSoundingBend::TSoundingBend(int key, int start) : key_(key), start_(start), next_(start) {}
+
+void TSoundingBend::Advance(const TNetworkBendTracker& pitches, const std::vector<TNetworkNote>& others, int known,
+                            int end, std::vector<std::pair<int, int16_t>>& points) {
+  // A sounding note's value at a frame waits for the frames its smoothing reads after it; an ended note's
+  // last frames read only its own, as the whole note's bend does.
+  const int to = end >= 0 ? end : known - kSettleFrames;
+  if (to <= next_) return;
+  const int from = std::max(start_, next_ - kLookBackFrames);
+  const int until = end >= 0 ? end : known;
+  const std::vector<double> smooth = Smoothed(OwnDeviations(pitches, key_, from, until, others));
+  for (int f = next_; f < to; ++f) {
+    const double c = smooth.empty() ? 0.0 : smooth[static_cast<size_t>(f - from)];
+    if (!heard_) {
+      // Heard as the whole note's bend is, away from its attack, with no wait for its release.
+      if (f - start_ >= static_cast<int>(kEdgeFrames) && std::abs(c) >= kAudibleCents && ++audible_ >= kAudibleFrames) {
+        heard_ = true;
+        points.insert(points.end(), held_.begin(), held_.end());
+        held_.clear();
+        held_.shrink_to_fit();
+      } else {
+        held_.push_back({f, Cents(c)});
+        continue;
+      }
+    }
+    points.push_back({f, Cents(c)});
+  }
+  next_ = to;
 }
 
 namespace {

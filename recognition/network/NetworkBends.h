@@ -19,6 +19,7 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "recognition/network/NetworkFrames.h"
@@ -70,3 +71,31 @@ std::vector<int16_t> BendOfSoleNote(const TNetworkBendTracker& pitches, const TN
 
 // The bend of a note from its frames' deviations in cents (NaN: none), or empty when it is not audible.
 std::vector<int16_t> SmoothedBend(std::vector<double> deviations);
+
+// The bend of a note while it sounds, frame by frame as the frames come (the live road's MIDI output): each
+// frame's value is the whole note's (BendOfSoleNote) as far as the frames in tell, once the smoothing has
+// the frames it reads after it; only a frame whose pitch lies in a gap reaching past the newest frame
+// differs (held at the last pitch, where the whole note's draws a line to the next). The points come once
+// the note is heard bending (the whole note's depth and time, away from its attack), all those held till
+// then at once.
+class TSoundingBend {
+public:
+  static constexpr int kSettleFrames = 3;    // the median's two and the mean's one after a frame
+  static constexpr int kLookBackFrames = 16;  // the frames before the next point read again to fill gaps
+
+  TSoundingBend(int key, int start);
+  // The points settled by the frames in (before `known`), or with `end` >= 0 those up to the note's end:
+  // appended as (frame, cents).
+  void Advance(const TNetworkBendTracker& pitches, const std::vector<TNetworkNote>& others, int known, int end,
+               std::vector<std::pair<int, int16_t>>& points);
+  int Key() const { return key_; }
+  int Start() const { return start_; }
+  bool Heard() const { return heard_; }
+
+private:
+  int key_, start_;
+  int next_;  // the first frame without a point
+  int audible_ = 0;
+  bool heard_ = false;
+  std::vector<std::pair<int, int16_t>> held_;
+};

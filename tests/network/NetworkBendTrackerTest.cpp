@@ -63,6 +63,46 @@ TEST(NetworkBendTracker, ASoleNotesBendFollowsItsPitchAndLeavesFramesThatReadANe
   EXPECT_EQ(BendOfSoleNote(pitches, note, {TNetworkNote{30, 10, kBentKey + 1, 0.6}, TNetworkNote{10, 20, kBentKey + 3, 0.6}}), alone);
 }
 
+// A note's bend while it sounds, its frames coming one at a time: every point is the whole note's at its
+// frame, none before the three frames after it are in; a note that does not bend audibly gives none.
+TEST(NetworkBendTracker, ASoundingNotesPointsAreTheWholeNotesBendAsItsFramesCome) {
+  const TNetworkNote note{0, kLaidFrames, kBentKey, 0.6};
+  const struct {
+    const char* what;
+    double (*cents)(int);
+  } cases[] = {
+      {"a swing", [](int frame) { return 40 * std::sin(2 * M_PI * frame / 16.0); }},
+      {"a slow rise", [](int frame) { return 3.0 * frame; }},
+      {"steady", [](int frame) { return frame % 3 == 0 ? 6.0 : 0.0; }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const TLaidFrames f = LayBentFrames(c.cents, 0, 0);
+    TNetworkBendTracker pitches, whole;
+    whole.Push(0, kLaidFrames, f.note.data(), f.contour.data());
+    const std::vector<int16_t> expected = BendOfSoleNote(whole, note, {});
+    TSoundingBend sounding(kBentKey, 0);
+    std::vector<std::pair<int, int16_t>> points;
+    for (int frame = 0; frame < kLaidFrames; ++frame) {
+      pitches.Push(frame, 1, f.note.data() + size_t(frame) * kNetworkKeys, f.contour.data() + size_t(frame) * kNetworkContourBins);
+      sounding.Advance(pitches, {}, frame + 1, -1, points);
+      if (!points.empty()) {
+        EXPECT_LE(points.back().first, frame - TSoundingBend::kSettleFrames);
+      }
+    }
+    sounding.Advance(pitches, {}, kLaidFrames, kLaidFrames, points);
+    if (expected.empty()) {
+      EXPECT_TRUE(points.empty());
+      continue;
+    }
+    ASSERT_EQ(points.size(), expected.size());
+    for (size_t i = 0; i < points.size(); ++i) {
+      EXPECT_EQ(points[i].first, int(i));
+      EXPECT_EQ(points[i].second, expected[i]) << i;
+    }
+  }
+}
+
 TEST(NetworkBendTracker, ForgettingDropsOnlyTheFramesBefore) {
   const TLaidFrames f = LayBentFrames([](int frame) { return frame % 2 ? 20.0 : -20.0; }, 0, 0);
   TNetworkBendTracker pitches;

@@ -223,6 +223,88 @@ TEST_F(NoteRecorderTest, ANotesBendFromTheDetectorGoesWithTheNoteItEnded) {
   }
 }
 
+// A detector that bends its sounding notes: each note on a channel of its own, made ready with the bend
+// range (RPN 0 = 2 semitones) and the program before its first note, its bend sent where it moves by a
+// cent or more and set back to the centre after the note; never the drums' channel; a note beyond the 15
+// shares the recorder's channel, which then bends no more. With the drums' channel chosen, or without
+// sounding bends, the bytes are those of one channel.
+TEST_F(NoteRecorderTest, SoundingBendsGiveEachNoteAChannelOfItsOwnMadeReadyAndSetBackAfter) {
+  const auto ready = [](int c, int program) {
+    std::vector<std::string> out;
+    for (const auto& [controller, value] : {std::pair<int, int>{0x65, 0}, {0x64, 0}, {0x06, 2}, {0x26, 0}, {0x65, 0x7F}, {0x64, 0x7F}})
+      out.push_back(MidiText(0, 0xB0u | uint32_t(c) | uint32_t(controller) << 8 | uint32_t(value) << 16));
+    out.push_back(MidiText(0, 0xC0u | uint32_t(c) | uint32_t(program) << 8));
+    return out;
+  };
+  const auto join = [](std::vector<std::vector<std::string>> parts) {
+    std::vector<std::string> out;
+    for (auto& p : parts) out.insert(out.end(), p.begin(), p.end());
+    return out;
+  };
+  detector.SetGivesSoundingBends(true);
+  recorder.AttachDetector(&detector);
+  recorder.SetProgram(5);
+  OpenMidi();
+  recorder.SetInputRunning(true);
+  platform::ClearVirtualMidiLog();
+  detector.SetSoundingBend(45, 0);
+  detector.Frame({45});
+  detector.SetSoundingBend(45, 50);  // 8192 + 2048: 0x2800
+  detector.Again();
+  detector.Again();  // unmoved: nothing
+  detector.SetSoundingBend(47, -100);
+  detector.Frame({45, 47});  // the second starts bent on the next channel
+  detector.Frame({47});
+  detector.Frame({});
+  EXPECT_EQ(MidiMessages(), join({ready(0, 5), {"0:644590", "0:5000E0"}, ready(1, 5),
+                                  {"0:2000E1", "0:644791", "0:004580", "0:4000E0", "0:004781", "0:4000E1"}}));
+
+  // Sixteen at once: the 15 melodic channels, the tenth skipped, then the recorder's own shared (its bend
+  // centred first, and no bend while it holds two).
+  platform::ClearVirtualMidiLog();
+  std::vector<int> bands;
+  for (int b = 30; b < 46; ++b) bands.push_back(b);
+  for (int b : bands) detector.SetSoundingBend(b, 0);
+  detector.SetSoundingBend(30, 100);
+  detector.Frame(bands);
+  detector.Again();
+  std::vector<int> channels;
+  for (const platform::MidiLogEntry& e : platform::VirtualMidiLog())
+    if ((e.message & 0xF0) == 0x90) channels.push_back(int(e.message & 0x0F));
+  EXPECT_EQ(channels, (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 10, 11, 12, 13, 14, 15, 0}));
+  const std::vector<std::string> sixteen = MidiMessages();
+  EXPECT_EQ(std::count(sixteen.begin(), sixteen.end(), "0:6000E0"), 1) << "band 30's bend, sent once before the shared note";
+  EXPECT_EQ(sixteen.back(), "0:644590");
+  EXPECT_EQ(sixteen[sixteen.size() - 2], "0:4000E0") << "the shared channel centred before its second note";
+  for (const std::string& m : sixteen) EXPECT_NE(m.back(), '9') << "nothing on the drums' channel";
+  detector.Frame({});
+  platform::ClearVirtualMidiLog();
+
+  // The drums' channel: one channel, no range, no bend.
+  Command([&] { recorder.SetChannel(9); });
+  platform::ClearVirtualMidiLog();
+  detector.SetSoundingBend(45, 50);
+  detector.Frame({45});
+  detector.Again();
+  detector.Frame({});
+  EXPECT_EQ(MidiMessages(), (std::vector<std::string>{"0:644599", "0:004589"}));
+  Command([&] { recorder.SetChannel(0); });
+
+  // Without sounding bends: the bytes of one channel.
+  recorder.SetInputRunning(false);
+  detector.SetGivesSoundingBends(false);
+  recorder.AttachDetector(&detector);
+  recorder.DisableMidi();
+  CloseMidiOutSlot(static_cast<uint32_t>(slot));
+  platform::ClearVirtualMidiLog();
+  OpenMidi();
+  recorder.SetInputRunning(true);
+  detector.Frame({45});
+  detector.Frame({45, 47});
+  detector.Frame({});
+  EXPECT_EQ(MidiMessages(), (std::vector<std::string>{"0:0005C0", "0:644590", "0:644790", "0:004580", "0:004780"}));
+}
+
 // A recording continued after a change of detector: a note sounding across the change ended at the stop
 // clock, so the continued part starts it no earlier than where it went on (a plain start would put it back
 // by the latency, before that end).

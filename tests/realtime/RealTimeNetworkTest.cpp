@@ -180,27 +180,52 @@ std::vector<TNetworkBentNote> OfflineBentNotes(const std::vector<short>& samples
   return BendNetworkNotes(maker.Finish(), pitches);
 }
 
+TNetworkNoteSettings BentSettings() {
+  TNetworkNoteSettings settings;
+  settings.refined = true;
+  settings.bends = true;
+  return settings;
+}
+
+// A tone, the offline network's note of `key` in it and that note's bend (no points: no such note, or it
+// does not bend), its start and end in samples.
+struct TBentTone {
+  std::vector<short> samples;
+  TNoteBend bend;
+  double start = 0, end = 0;
+};
+
+TBentTone MakeBentTone(const std::string& command, const std::string& wav, int key) {
+  TBentTone tone;
+  tone.samples = MadeSamples(command, wav);
+  const std::vector<TNetworkBentNote> offline = OfflineBentNotes(tone.samples, BentSettings());
+  const auto found = std::ranges::find_if(offline, [&](const TNetworkBentNote& n) { return n.note.key + 21 == key; });
+  if (found == offline.end()) return tone;
+  tone.bend = TNoteBend{0, 256, found->cents};
+  tone.start = found->note.start * 256.0;
+  tone.end = tone.start + found->note.frames * 256.0;
+  return tone;
+}
+
+// The tests' vibrato: MIDI 67 swinging 30 cents each way at 5.5 Hz for 2.5 s.
+TBentTone VibratoTone(const rztest::TempDir& dir) {
+  const std::string wav = dir / "vibrato.wav";
+  TBentTone tone = MakeBentTone("/usr/bin/python3 " + rztest::ShellQuote(rztest::SourcePath("tests/app/make_vibrato_tone.py")) +
+                                    " " + rztest::ShellQuote(wav) + " 67 30 5.5",
+                                wav, 67);
+  EXPECT_GT(tone.samples.size(), 3u * 22050);
+  return tone;
+}
+
 // A tone whose pitch swings through the live road: with bends on, the recorded note carries the bend the
 // offline network gives the same file (the live frames are the stream's, so within a few cents); with
 // them off no note bends.
 TEST(RealTimeNetworkBends, AVibratoIsRecordedWithTheOfflineNetworksBendOnlyWhenBendsAreOn) {
   if (!NetworkModelProblem().empty()) GTEST_SKIP() << NetworkModelProblem();
   rztest::TempDir dir;
-  const std::string wav = dir / "vibrato.wav";
-  const std::vector<short> samples =
-      MadeSamples("/usr/bin/python3 " + rztest::ShellQuote(rztest::SourcePath("tests/app/make_vibrato_tone.py")) + " " +
-                      rztest::ShellQuote(wav) + " 67 30 5.5",
-                  wav);
-  ASSERT_GT(samples.size(), 3u * 22050);
-  TNetworkNoteSettings settings;
-  settings.refined = true;
-  settings.bends = true;
-  const std::vector<TNetworkBentNote> offline = OfflineBentNotes(samples, settings);
-  const auto expected = std::ranges::find_if(offline, [](const TNetworkBentNote& n) { return n.note.key + 21 == 67; });
-  ASSERT_NE(expected, offline.end());
-  ASSERT_FALSE(expected->cents.empty());
-  const TNoteBend offlineBend{0, 256, expected->cents};
-  const double offlineStart = expected->note.start * 256.0;
+  const TBentTone tone = VibratoTone(dir);
+  ASSERT_FALSE(tone.bend.cents.empty());
+  TNetworkNoteSettings settings = BentSettings();
 
   for (const bool bends : {true, false}) {
     SCOPED_TRACE(bends ? "bends on" : "bends off");
@@ -210,7 +235,7 @@ TEST(RealTimeNetworkBends, AVibratoIsRecordedWithTheOfflineNetworksBendOnlyWhenB
     engine.SetNetworkNoteSettings(settings);
     engine.SetNetworkDelay(1000);
     TNotes notes;
-    RecordLive(engine, samples, 1000, notes);
+    RecordLive(engine, tone.samples, 1000, notes);
     const auto live = std::ranges::find_if(notes.notes, [](const TNote* n) { return n->key + 24 == 67; });
     ASSERT_NE(live, notes.notes.end());
     if (!bends) {
@@ -219,21 +244,158 @@ TEST(RealTimeNetworkBends, AVibratoIsRecordedWithTheOfflineNetworksBendOnlyWhenB
     }
     const TNote& note = **live;
     ASSERT_NE(note.bend, nullptr);
-    EXPECT_NEAR(note.StartTime(), offlineStart, 0.04 * 22050);
+    EXPECT_NEAR(note.StartTime(), tone.start, 0.04 * 22050);
     // The two bends over the time both notes sound, 10 ms apart: the same swing, within a few cents.
-    const double from = std::max<double>(note.StartTime(), offlineStart) + 0.1 * 22050;
-    const double to = std::min<double>(note.EndTime(), offlineStart + expected->note.frames * 256.0) - 0.1 * 22050;
+    const double from = std::max<double>(note.StartTime(), tone.start) + 0.1 * 22050;
+    const double to = std::min<double>(note.EndTime(), tone.end) - 0.1 * 22050;
     ASSERT_GT(to - from, 22050);
     double sumDifference = 0, low = 1e9, high = -1e9;
     int points = 0;
     for (double t = from; t < to; t += 220.5, ++points) {
       const double cents = note.bend->CentsAt(t - note.StartTime());
-      sumDifference += std::abs(cents - offlineBend.CentsAt(t - offlineStart));
+      sumDifference += std::abs(cents - tone.bend.CentsAt(t - tone.start));
       low = std::min(low, cents);
       high = std::max(high, cents);
     }
     EXPECT_LT(sumDifference / points, 5.0);
     EXPECT_GT(high - low, 30.0);  // the swing itself, not a flat line
+  }
+}
+
+// The MIDI output as the network's notes go out: each message and the capture frame (128 samples) in which
+// it went.
+struct TSentMessage {
+  long long frame;
+  uint32_t message;
+};
+
+class RealTimeNetworkMidi : public rttest::VirtualDeviceFixture {
+protected:
+  // The samples through the engine with the MIDI output on the first virtual device, a capture frame at a
+  // time with the network caught up after each (so the run is the same every time), recorded as RecordLive
+  // records.
+  std::vector<TSentMessage> PlayLive(TRealTimeZuziExt& engine, const std::vector<short>& samples, TNotes& notes) {
+    std::vector<TSentMessage> sent;
+    EXPECT_TRUE(SetUpRealTimeChoice(engine, kRealTimeNetworkChoice)) << engine.ErrorText();
+    auto* network = dynamic_cast<TRealTimeNetwork*>(engine.Detector());
+    if (!network) return sent;
+    SetRealTimeRecordingLimits(engine, kRealTimeNetworkChoice, 0);
+    EXPECT_TRUE(engine.SetMidiOutDeviceByName(platform::kVirtualMidiLog1));
+    EXPECT_TRUE(engine.OpenMidiOut()) << engine.ErrorText();
+    engine.Recorder().SampleClock = 0;
+    engine.Recorder().StartRecording(false);
+    engine.StartWithoutInput();
+    const long long total = static_cast<long long>(samples.size()) + 22050LL * network->Delay() / 1000 + 11025;
+    std::vector<short> buffer(TRealTimeNetwork::kFrame);
+    size_t seen = 0;
+    for (long long n = 0, frame = 0; n < total; ++frame) {
+      for (short& s : buffer) s = n < static_cast<long long>(samples.size()) ? samples[size_t(n)] : 0, ++n;
+      network->Process(buffer.data(), static_cast<unsigned>(buffer.size() * 2));
+      network->WaitIdle();
+      const std::vector<platform::MidiLogEntry> log = platform::VirtualMidiLog();
+      for (; seen < log.size(); ++seen)
+        if (log[seen].kind == platform::MidiLogEntry::Message) sent.push_back({frame, log[seen].message});
+    }
+    engine.StopWithoutInput();
+    engine.Recorder().StopRecording();
+    engine.MakeNotesByVelocity(&notes, 9);
+    engine.CloseMidiOut();
+    return sent;
+  }
+};
+
+// A tone whose pitch swings through the live road with the MIDI output on: with bends on, its note goes out on
+// a channel of its own, given the bend range first, bent along the offline network's bend of the same file
+// (in step with its note-on: each point as long after the note's start as the note-on was), and set back to
+// the centre after its note-off; with them off, the output is the notes on the recorder's channel and nothing
+// else, the very note-ons and note-offs at the very frames.
+TEST_F(RealTimeNetworkMidi, AVibratoGoesOutBentOnAChannelOfItsOwnOnlyWhenBendsAreOn) {
+  if (!NetworkModelProblem().empty()) GTEST_SKIP() << NetworkModelProblem();
+  rztest::TempDir dir;
+  const TBentTone tone = VibratoTone(dir);
+  ASSERT_FALSE(tone.bend.cents.empty());
+  TNetworkNoteSettings settings = BentSettings();
+
+  std::vector<TSentMessage> notesWithBends;
+  for (const bool bends : {true, false}) {
+    SCOPED_TRACE(bends ? "bends on" : "bends off");
+    platform::ClearVirtualMidiLog();
+    TSilentPcSpeaker speaker;
+    TRealTimeZuziExt engine(22050, 45, &speaker);
+    settings.bends = bends;
+    engine.SetNetworkNoteSettings(settings);
+    engine.SetNetworkDelay(1000);
+    TNotes notes;
+    const std::vector<TSentMessage> sent = PlayLive(engine, tone.samples, notes);
+    std::vector<TSentMessage> noteMessages;
+    for (const TSentMessage& m : sent)
+      if ((m.message & 0xE0) == 0x80) noteMessages.push_back({m.frame, m.message & ~0xFu});
+    if (!bends) {
+      for (const TSentMessage& m : sent) {
+        const uint32_t kind = m.message & 0xF0;
+        EXPECT_TRUE(kind == 0x80 || kind == 0x90 || kind == 0xC0) << std::hex << m.message;
+        EXPECT_EQ(m.message & 0x0F, 0u) << std::hex << m.message;
+      }
+      ASSERT_EQ(noteMessages.size(), notesWithBends.size());
+      for (size_t i = 0; i < noteMessages.size(); ++i) {
+        EXPECT_EQ(noteMessages[i].frame, notesWithBends[i].frame) << i;
+        EXPECT_EQ(noteMessages[i].message, notesWithBends[i].message) << i;
+      }
+      continue;
+    }
+    notesWithBends = noteMessages;
+    const auto live = std::ranges::find_if(notes.notes, [](const TNote* n) { return n->key + 24 == 67; });
+    ASSERT_NE(live, notes.notes.end());
+    const double liveStart = (*live)->StartTime();
+
+    // The tone's note-on, its channel, and its note-off there.
+    const auto on = std::ranges::find_if(sent, [](const TSentMessage& m) {
+      return (m.message & 0xF0) == 0x90 && ((m.message >> 8) & 0x7F) == 67 && ((m.message >> 16) & 0x7F) > 0;
+    });
+    ASSERT_NE(on, sent.end());
+    const uint32_t channel = on->message & 0x0F;
+    EXPECT_NE(channel, 9u);
+    const auto off = std::find_if(on, sent.end(), [&](const TSentMessage& m) {
+      return m.message == (0x80u | channel | (67u << 8));
+    });
+    ASSERT_NE(off, sent.end());
+    // Before the note-on the channel has its range of two semitones (RPN 0) and the program.
+    std::vector<uint32_t> before;
+    for (auto it = sent.begin(); it != on; ++it)
+      if ((it->message & 0x0F) == channel) before.push_back(it->message & 0xFFFFF0);
+    const std::vector<uint32_t> range{0x0065B0, 0x0064B0, 0x0206B0, 0x0026B0};
+    EXPECT_NE(std::search(before.begin(), before.end(), range.begin(), range.end()), before.end());
+    EXPECT_NE(std::ranges::find(before, 0x0000C0u), before.end());
+    // After the note-off the channel's bend is back at the centre, and it bends no more.
+    std::vector<uint32_t> after;
+    for (auto it = off + 1; it != sent.end(); ++it)
+      if ((it->message & 0x0F) == channel && (it->message & 0xF0) == 0xE0) after.push_back(it->message);
+    EXPECT_EQ(after, (std::vector<uint32_t>{0x4000E0u | channel}));
+
+    // The output's bend, frame by frame from the note-on, against the offline bend at the time of the
+    // sound that frame stands for.
+    int bendMessages = 0;
+    double current = 0, sumDifference = 0, low = 1e9, high = -1e9;
+    int points = 0;
+    auto next = on;
+    for (long long frame = on->frame; frame < off->frame; ++frame) {
+      for (; next != off && next->frame <= frame; ++next) {
+        if ((next->message & 0xFF) != (0xE0u | channel)) continue;
+        const int value = int((next->message >> 8) & 0x7F) | int((next->message >> 16) & 0x7F) << 7;
+        current = (value - 8192) * 200.0 / 8192;
+        ++bendMessages;
+      }
+      const double t = liveStart + double(frame - on->frame) * TRealTimeNetwork::kFrame;
+      if (t < std::max(liveStart, tone.start) + 0.1 * 22050 || t > std::min<double>(tone.end, (*live)->EndTime()) - 0.1 * 22050) continue;
+      sumDifference += std::abs(current - tone.bend.CentsAt(t - tone.start));
+      low = std::min(low, current);
+      high = std::max(high, current);
+      ++points;
+    }
+    ASSERT_GT(points, 150);
+    EXPECT_GT(bendMessages, 20);
+    EXPECT_LT(sumDifference / points, 6.0);
+    EXPECT_GT(high - low, 30.0);  // the swing itself
   }
 }
 

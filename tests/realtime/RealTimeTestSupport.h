@@ -57,6 +57,9 @@ public:
   // Gives bends (EndedBends) or none; SetEndedBend sets the band's, for the note that ends next.
   void SetGivesBends(bool on) { EnableEndedBends(on); }
   void SetEndedBend(int band, TNoteBendPtr bend) { MutableEndedBends()[band] = std::move(bend); }
+  // Bends its sounding notes (SoundingBends) or not; SetSoundingBend sets the band's, in cents.
+  void SetGivesSoundingBends(bool on) { EnableSoundingBends(on); }
+  void SetSoundingBend(int band, int16_t cents) { MutableSoundingBends()[band] = cents; }
   int processed = 0;
   int resets = 0;
 };
