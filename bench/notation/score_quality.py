@@ -17,7 +17,8 @@
                          (one part, a grand staff) on perfect notes, the ceiling of its voices
           MuseScore, true  MuseScore 3's own MIDI import of TRUTH.mid
         Every score goes to MIDI through `mscore3 -o` (headless, one run a batch) and MV2H's converter;
-        MV2H is built into /tmp/mv2h from ../shared/tools/mv2h (see its README).
+        MV2H is built into /tmp/mv2h-mended from ../shared/tools/mv2h (see its README), with two faults of its
+        aligned mode's meter mended (MV2H_MENDS).
 
 The material: the demo scores of Debian's musescore3 package (converted to MIDI by mscore3), the first two tunes
 of each example of abcmidi and abcm2ps through abc2midi, and the MIDI files of openttd-openmsx and
@@ -53,7 +54,7 @@ import mido
 RATE = 22050
 EXCERPT = 30.0
 HERE = os.path.dirname(os.path.abspath(__file__))
-MV2H = "/tmp/mv2h"
+MV2H = "/tmp/mv2h-mended"
 RENDERERS = {
     "timgm": ("fluidsynth", "/usr/share/sounds/sf2/TimGM6mb.sf2"),
     "msgen": ("fluidsynth", "/usr/share/sounds/sf3/MuseScore_General_Lite.sf3"),
@@ -201,6 +202,25 @@ def render(midi, renderer, wav):
     os.remove(raw)
 
 
+def score_truth(out, piece, path, number):
+    """An ABC tune's true score as a MIDI file (OUTDIR/<piece>.score.mid): abc2midi plays a chord's notes
+    10 ms apart (its chord attack), which its renderings keep as a player's would, but the score's chord
+    starts together. Other truths are their score."""
+    target = os.path.join(out, piece + ".score.mid")
+    if os.path.exists(target):
+        return target
+    tune = os.path.join(out, piece + ".together.abc")
+    with open(path, errors="replace") as f:
+        text = re.sub(r"^(X:.*)$", "\\1\n%%MIDI chordattack 0", f.read(), flags=re.M)
+    with open(tune, "w") as f:
+        f.write(text)
+    source = os.path.join(out, piece + ".together.mid")
+    subprocess.run(["abc2midi", tune, number, "-o", source], capture_output=True)
+    if not os.path.exists(source) or not excerpt(source, target):
+        sys.exit("abc2midi wrote no score of " + piece)
+    return target
+
+
 def make(out):
     os.makedirs(out, exist_ok=True)
     scores = [(p, path) for p, kind, path, _ in sources() if kind == "score"]
@@ -237,6 +257,41 @@ def make(out):
 
 
 # --- scoring ---
+
+# MV2H's aligned mode, as published, counts every grouping (bar, beat, sub-beat) of the transcription twice (its
+# aligned copy is given the converted groupings and then makes them again from the converted tatums), so its
+# meter precision is at most a half and a perfect meter scores 2/3; and it strikes the truth's groupings off as
+# they match, so every alignment after the first is scored against what the first left. The benchmark builds
+# it with both mended: groupings made afresh, and the truth's compared through a copy.
+MV2H_MENDS = [
+    ("objects/meter/Meter.java",
+     "public List<Grouping> createGroupings() {\n",
+     "public List<Grouping> createGroupings() {\n\t\tgroupings.clear();\n"),
+    ("objects/meter/Meter.java",
+     "List<Grouping> groundTruthGroupings = groundTruth.getGroupings();",
+     "List<Grouping> groundTruthGroupings = new ArrayList<Grouping>(groundTruth.getGroupings());"),
+]
+
+
+def build_mv2h():
+    if os.path.exists(os.path.join(MV2H, "mv2h", "Main.class")):
+        return
+    source = os.path.join(MV2H + "-src")
+    shutil.rmtree(source, ignore_errors=True)
+    # The tools lie beside the repository (../shared/tools), or beside the folder of a worktree.
+    root = os.path.join(HERE, "..", "..")
+    tools = [os.path.join(root, up, "shared", "tools", "mv2h", "src") for up in ("..", os.path.join("..", ".."))]
+    shutil.copytree(next((t for t in tools if os.path.isdir(t)), tools[0]), source)
+    for name, before, after in MV2H_MENDS:
+        path = os.path.join(source, "mv2h", name)
+        text = open(path).read()
+        if before not in text:
+            sys.exit("MV2H's %s is not the one the benchmark mends" % name)
+        open(path, "w").write(text.replace(before, after, 1))
+    os.makedirs(MV2H, exist_ok=True)
+    javas = [os.path.join(d, f) for d, _, fs in os.walk(source) for f in fs if f.endswith(".java")]
+    subprocess.run(["javac", "-d", MV2H, "-cp", source] + javas, check=True)
+
 
 def converter(midi, txt):
     if not os.path.exists(txt):
@@ -416,6 +471,12 @@ def table(argv):
     with concurrent.futures.ThreadPoolExecutor(a.jobs) as pool:
         list(pool.map(transcribe, items))
     pieces = sorted({i[0] for i in items})
+    build_mv2h()
+    # The truth MV2H compares with: the score, where it differs from the MIDI file the renderings played.
+    scored = {piece: os.path.join(a.out, piece + ".truth.mid") for piece in pieces}
+    for piece, kind, path, number in sources():
+        if kind == "abc" and piece in scored:
+            scored[piece] = score_truth(a.out, piece, path, number)
     for piece in pieces:
         truth = os.path.join(a.out, piece + ".truth.mid")
         writer = os.path.join(work, piece + ".writer.musicxml")
@@ -458,7 +519,7 @@ def table(argv):
         back = xml[:-len(".musicxml")] + ".back.mid"
         if not os.path.exists(back):
             return None
-        truth_txt = converter(truth, truth + ".txt")
+        truth_txt = converter(scored[piece], scored[piece] + ".txt")
         values = mv2h(truth_txt, converter(back, back + ".txt"))
         facts = score_facts(xml)
         meter, key = first_meter_key_of_midi(truth)
