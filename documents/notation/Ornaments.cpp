@@ -1,8 +1,11 @@
 #include "documents/notation/Ornaments.h"
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <numeric>
+
+#include "documents/notation/ScoreParts.h"
 
 namespace notation {
 
@@ -11,6 +14,8 @@ namespace {
 constexpr double kBefore = 0.010;   // a grace note is played this long before its main note at least
 constexpr double kOverlap = 0.030;  // and sounds at most this long into it
 constexpr double kLongerBy = 2.0;   // the main note lasts this many times as long at least
+constexpr double kRollGap = 0.050;  // a rolled chord's next note is played at most this long after the one before
+constexpr double kRollEnds = 0.020;  // and ends this close to it, or within a quarter of its length
 
 }  // namespace
 
@@ -50,6 +55,31 @@ void MarkOrnaments(std::vector<PlacedNote>& notes, const std::vector<std::pair<d
       notes[i].late = played[i].first - first[notes[i].start];
     }
   }
+}
+
+std::vector<size_t> RolledChordStarts(const std::vector<NotationNote>& notes, bool oneInstrument) {
+  std::vector<size_t> order(notes.size());
+  std::iota(order.begin(), order.end(), size_t{0});
+  std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return notes[a].start < notes[b].start; });
+  std::vector<size_t> head(notes.size());
+  std::iota(head.begin(), head.end(), size_t{0});
+  // The last note of each instrument's roll so far: (track, channel) -> index.
+  std::map<std::pair<int, int>, size_t> last;
+  for (size_t i : order) {
+    const NotationNote& n = notes[i];
+    const std::pair<int, int> instrument = oneInstrument ? std::make_pair(0, 0) : std::make_pair(n.track, n.channel);
+    auto at = last.find(instrument);
+    if (at != last.end()) {
+      const NotationNote& before = notes[at->second];
+      const double gap = n.start - before.start;
+      const double tolerance = std::max(kRollEnds, (before.end - before.start) / 4);
+      if (gap > 0 && gap <= kRollGap && n.midiKey > before.midiKey && std::abs(n.end - before.end) <= tolerance &&
+          n.channel != kDrumChannel)
+        head[i] = head[at->second];
+    }
+    last[instrument] = i;
+  }
+  return head;
 }
 
 }  // namespace notation

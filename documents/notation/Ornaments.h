@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "documents/notation/ScoreLayout.h"
 #include "documents/notation/ScoreVoices.h"
 
 namespace notation {
@@ -15,5 +16,11 @@ namespace notation {
 // note takes the start of its main note as start and end, with `grace` and `mainKey` set; every other note
 // the time it was played after the first note of its line (`late`).
 void MarkOrnaments(std::vector<PlacedNote>& notes, const std::vector<std::pair<double, double>>& played);
+
+// For each note, the note whose start it is written at: the lowest note of the rolled chord it belongs to
+// (notes of one instrument played upwards one after another, each at most 50 ms after the one before, that
+// end together), else itself. A roll can last longer than a grid step: its notes must not fall on the next
+// line.
+std::vector<size_t> RolledChordStarts(const std::vector<NotationNote>& notes, bool oneInstrument);
 
 }  // namespace notation

@@ -84,6 +84,9 @@ Score LayOutScore(const std::vector<NotationNote>& notes, const TempoMap& map, c
     starts.push_back(map.QuarterAt(std::max(0.0, n.start)));
     ends.push_back(map.QuarterAt(n.end));
   }
+  // A rolled chord's notes are written at its first note's place.
+  const std::vector<size_t> rolledFrom = RolledChordStarts(kept, options.oneInstrument);
+  for (size_t i = 0; i < kept.size(); ++i) starts[i] = starts[rolledFrom[i]];
   grid.ChooseGrids(starts);
   const int step = grid.FinestStep();
   std::vector<PlacedNote> placed;

@@ -9,7 +9,9 @@ namespace notation {
 namespace {
 
 constexpr size_t kVoices = 2;
-constexpr double kRolled = 0.040;  // seconds from a rolled chord's lowest note to its highest at least
+constexpr double kRolled = 0.040;      // seconds from a rolled chord's lowest note to its highest at least
+constexpr double kRolledStep = 0.020;  // and from note to note on average: a chord played 10 ms a note apart
+                                       // (abc2midi's chord attack, a hand's unevenness) is struck, not rolled
 
 double MeanKey(const ScoreChord& c) {
   double sum = 0;
@@ -70,7 +72,9 @@ std::vector<ScoreChord> ChordsOf(std::vector<PlacedNote> notes, int step) {
     if (c.keys.size() < 3) continue;
     std::vector<double> lates;
     for (int k : c.keys) lates.push_back(lateOf[{c.start, k}]);
-    c.arpeggio = std::is_sorted(lates.begin(), lates.end()) && lates.back() - lates.front() >= kRolled &&
+    const double spread = lates.back() - lates.front();
+    c.arpeggio = std::is_sorted(lates.begin(), lates.end()) && spread >= kRolled &&
+                 spread >= kRolledStep * static_cast<double>(lates.size() - 1) &&
                  std::adjacent_find(lates.begin(), lates.end()) == lates.end();
   }
   // Of one start, the higher chord first: it takes the main voice.

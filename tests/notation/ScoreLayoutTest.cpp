@@ -71,6 +71,40 @@ TEST(ScoreLayout, ChordsVoicesAndTheThirdOverlappingNote) {
   EXPECT_EQ(two.parts[0].staves[0].voices[0].chords[0].keys, std::vector<int>{72});
 }
 
+TEST(ScoreLayout, AChordIsRolledOnlyWhereItsNotesComeOneAfterAnother) {
+  // (notes, seconds from one to the next, rolled): abc2midi plays a chord's notes 10 ms apart, which makes
+  // 40 ms from the lowest of five to the highest; a harp's or a pianist's roll takes 25 ms a note or more.
+  struct Case {
+    int notes;
+    double apart;
+    bool rolled;
+  };
+  const Case cases[] = {{5, 0.010, false}, {6, 0.011, false}, {3, 0.010, false},
+                        {3, 0.025, true},  {5, 0.030, true},  {4, 0.022, true}};
+  for (const Case& c : cases) {
+    std::vector<NotationNote> notes;
+    for (int i = 0; i < c.notes; ++i) notes.push_back({i * c.apart, 1.0, 60 + 3 * i, 1, 0, 1});
+    const Score score = LayOutScore(notes, TempoMap::Steady(120), {});
+    std::vector<const ScoreChord*> chords;
+    for (const auto& staff : score.parts.at(0).staves)
+      for (const auto& voice : staff.voices)
+        for (const ScoreChord& chord : voice.chords) chords.push_back(&chord);
+    ASSERT_EQ(chords.size(), 1u) << c.notes << " notes " << c.apart << " s apart";
+    EXPECT_EQ(chords[0]->keys.size(), static_cast<size_t>(c.notes));
+    EXPECT_EQ(chords[0]->arpeggio, c.rolled) << c.notes << " notes " << c.apart << " s apart";
+  }
+  // A fast run upwards, a sixteenth a note at 300 a minute, each note ending before the next one starts or
+  // with it, stays a run of notes on its grid lines.
+  for (const double held : {0.045, 0.050}) {
+    std::vector<NotationNote> run;
+    for (int i = 0; i < 8; ++i) run.push_back({i * 0.050, i * 0.050 + held, 60 + 2 * i, 1, 0, 1});
+    const Score score = LayOutScore(run, TempoMap::Steady(300), {});
+    size_t chords = 0;
+    for (const auto& voice : score.parts.at(0).staves.at(0).voices) chords += voice.chords.size();
+    EXPECT_EQ(chords, 8u) << held;
+  }
+}
+
 TEST(ScoreLayout, PartsStavesAndClefsFollowTheRange) {
   // Track 1: a piano piece over both hands; track 2: a bass line; track 3: a melody.
   std::vector<NotationNote> notes;
