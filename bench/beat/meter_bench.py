@@ -11,9 +11,12 @@
                                       right, the tempo octave right, items without a beat; with --beats also the
                                       tracker's CPU seconds on the network's notes (rz-beats --notes) against the
                                       whole network run's
-  meter_bench.py tune OUTDIR --transcribe RZ_TRANSCRIBE --beats RZ_BEATS [--only REGEX]
+  meter_bench.py tune OUTDIR --transcribe RZ_TRANSCRIBE --beats RZ_BEATS [--only REGEX] [--audio] [--half H]
                                       the tracker alone (rz-beats --notes) on the tuning half, on the network's
-                                      notes made once and kept beside the items (the loop to tune in)
+                                      notes made once and kept beside the items (the loop to tune in); with
+                                      --audio on the audio alone (rz-beats, the other methods' road); prints
+                                      the meters found against the true ones and the tempo ratios; --half
+                                      held-out measures that half so, once at the end of a change
 
 Sources, each with the truth of its own file (beats at the written beat level: a dotted quarter in 6/8, 9/8
 and 12/8; downbeats at the bar lines; a pickup where the tune has one):
@@ -517,19 +520,21 @@ def table(outdir, transcribe, rz_beats=None, essentia_folder=None, only=None):
               f"({100 * cpu['tracker'] / cpu['network']:.1f} %)")
 
 
-def tune(outdir, transcribe, rz_beats, only=None):
+def tune(outdir, transcribe, rz_beats, only=None, audio=False, half="tune"):
     """The tracker alone on the tuning half, on the network's notes (made once and kept beside the items):
-    the quick loop for turning its settings. The held-out half is never run here."""
+    the quick loop for turning its settings; with `audio`, on the audio alone (the road of the other methods,
+    whose notes only say whether there is a pulse). `half` "held-out" measures that half the same way, once
+    at the end of a change, never to tune on."""
     items = sorted(os.path.splitext(os.path.basename(p))[0] for p in glob.glob(os.path.join(outdir, "*.truth")))
     rows, confusion = [], []
     for item in items:
         truth = json.load(open(os.path.join(outdir, item + ".truth")))
-        if truth["half"] != "tune" or (only and not re.search(only, item)):
+        if truth["half"] != half or (only and not re.search(only, item)):
             continue
         wav, notes = os.path.join(outdir, item + ".wav"), os.path.join(outdir, item + ".notes.mid")
-        if not os.path.exists(notes):
+        if not audio and not os.path.exists(notes):
             subprocess.run([transcribe, wav, notes, "--method", "6", "--set", "apNetBeats=0"], check=True, capture_output=True)
-        result = subprocess.run([rz_beats, wav, "--notes", notes], capture_output=True, text=True)
+        result = subprocess.run([rz_beats, wav] + ([] if audio else ["--notes", notes]), capture_output=True, text=True)
         lines = [line.split() for line in result.stdout.splitlines() if line.strip()]
         beats = [float(x[0]) for x in lines]
         downbeats = [float(x[0]) for x in lines if x[2] == "1" and x[1] != "0"]
@@ -542,7 +547,7 @@ def tune(outdir, transcribe, rz_beats, only=None):
         print(f"{item[:34]:34} {truth['meter']:5} {f:6.3f} {amlt:5.3f} {down_f:5.3f} {(meter or '-'):>5} {'y' if octave else 'n'} {ratio}")
     means = numpy.mean(numpy.array(rows, dtype=float), axis=0)
     print_confusion(confusion)
-    print(f"tune {len(rows)}: F {means[0]:.3f} AMLt {means[1]:.3f} down F {means[2]:.3f} meter {means[3]:.2f} "
+    print(f"{half} {len(rows)}: F {means[0]:.3f} AMLt {means[1]:.3f} down F {means[2]:.3f} meter {means[3]:.2f} "
           f"octave {means[4]:.2f} no beat {int(round(means[5] * len(rows)))}")
 
 
@@ -582,8 +587,9 @@ def main(argv):
         option = {k: argv[argv.index(k) + 1] for k in ("--transcribe", "--beats", "--essentia", "--only") if k in argv}
         table(argv[1], option["--transcribe"], option.get("--beats"), option.get("--essentia"), option.get("--only"))
     elif len(argv) >= 2 and argv[0] == "tune" and "--transcribe" in argv and "--beats" in argv:
-        option = {k: argv[argv.index(k) + 1] for k in ("--transcribe", "--beats", "--only") if k in argv}
-        tune(argv[1], option["--transcribe"], option["--beats"], option.get("--only"))
+        option = {k: argv[argv.index(k) + 1] for k in ("--transcribe", "--beats", "--only", "--half") if k in argv}
+        tune(argv[1], option["--transcribe"], option["--beats"], option.get("--only"), "--audio" in argv,
+             option.get("--half", "tune"))
     else:
         print(__doc__, file=sys.stderr)
         return 2
