@@ -15,6 +15,7 @@
 #include "recognition/TeamSizeControl.h"
 #include "recognition/network/NetworkModel.h"
 #include "recognition/network/NetworkSilence.h"
+#include "recognition/network/NetworkSoundEnds.h"
 #include "recognition/network/RunNetwork.h"
 
 namespace {
@@ -74,7 +75,9 @@ TNetworkGsWriter::TNetworkGsWriter(const TAnalysisGrid& grid, const TNetworkNote
       addEvent_(std::move(addEvent)),
       frames_(NetworkFrameCount(static_cast<long long>(grid.to) - grid.from)),
       maker_(frames_, settings),
-      bends_(settings.bends) {}
+      bends_(settings.bends),
+      refined_(settings.refined),
+      shortest_(settings.minNoteFrames + 1) {}
 
 void TNetworkGsWriter::RowFrames(int row, int& first, int& end) const {
   const long long from = grid_.RowStart(row) - grid_.from;
@@ -121,7 +124,9 @@ void TNetworkGsWriter::WriteReadyRows() {
 }
 
 TGsNoteExtras TNetworkGsWriter::Finish() {
-  std::vector<TNetworkNote> found = maker_.Finish();
+  std::vector<int> held;
+  std::vector<TNetworkNote> found = maker_.Finish(&held);
+  if (refined_ && sound_) found = EndNotesWhereTheSoundFalls(std::move(found), held, soundSamples_, sound_, shortest_);
   if (!levels_.empty()) found = DropNotesInSilence(found, levels_);
   std::vector<TNetworkBentNote> notes;
   if (bends_) {
@@ -326,5 +331,6 @@ TGsNoteExtras RunNetworkAnalysis(IAnalysisSamples& samples, const TAnalysisGrid&
     gReport = report;
   }
   writer.FrameLevels(NetworkFrameLevels(count, read));
+  writer.Sound(count, read);
   return writer.Finish();
 }

@@ -27,6 +27,7 @@
 #include "recognition/DetectorAnalysis.h"
 #include "recognition/network/NetworkBends.h"
 #include "recognition/network/NetworkNotes.h"
+#include "recognition/network/RunNetwork.h"
 
 class halgdat;
 
@@ -48,6 +49,12 @@ public:
   // The audio's level of each frame (NetworkFrameLevels): Finish then leaves out the notes that sound where
   // the recording is silent (NetworkSilence.h). Without them every note is written.
   void FrameLevels(std::vector<float> levels) { levels_ = std::move(levels); }
+  // The selection's samples (called from Finish only): the refined notes then end where their sound falls
+  // (NetworkSoundEnds.h). Without them they end where the network's output falls.
+  void Sound(long long samples, TNetworkSampleReader read) {
+    soundSamples_ = samples;
+    sound_ = std::move(read);
+  }
   // Writes the events; returns the notes outside the bands and the notes' bends.
   TGsNoteExtras Finish();
 
@@ -62,12 +69,16 @@ private:
   int frames_;
   TNetworkNoteMaker maker_;
   bool bends_;
+  bool refined_;
+  int shortest_;  // frames of the shortest note kept
   TNetworkBendTracker bendTracker_;
   int received_ = 0;         // frames handed over
   int nextRow_ = 0;          // the next row to write
   int heldFirst_ = 0;        // the first frame of held_
   std::vector<float> held_;  // note output of the frames rows still need
   std::vector<float> levels_;  // the audio's level of each frame, when given
+  long long soundSamples_ = 0;
+  TNetworkSampleReader sound_;
 };
 
 // Runs the installed network over the grid's selection on the analysis's workers (a failure to load it

@@ -444,14 +444,20 @@ void TNetworkNoteMaker::Push(int first, int count, const float* note, const floa
   s.next += count;
 }
 
-std::vector<TNetworkNote> TNetworkNoteMaker::Finish() {
+std::vector<TNetworkNote> TNetworkNoteMaker::Finish(std::vector<int>* held) {
   TState& s = *state_;
   if (s.next != s.total) throw std::logic_error("network frames missing at the end");
   for (TKeyFrames& k : s.keys) k.StartSpending();
   std::vector<double> peaks;
   std::vector<TNetworkNote> notes = s.OnsetNotes(s.settings.refined ? &peaks : nullptr);
   s.LoudestFrameNotes(notes);
-  if (!s.settings.refined) return notes;
+  if (!s.settings.refined) {
+    if (held) {
+      held->clear();
+      for (const TNetworkNote& n : notes) held->push_back(n.frames);
+    }
+    return notes;
+  }
   std::vector<TNetworkNoteEvidence> evidence(notes.size());
   for (size_t i = 0; i < notes.size(); ++i) {
     evidence[i].onset = i < peaks.size() ? peaks[i] : 0.0;
@@ -462,7 +468,7 @@ std::vector<TNetworkNote> TNetworkNoteMaker::Finish() {
     const TKeyFrames::TAt at = cells.From(frame);
     return cells.Valid(at) && cells.FrameOf(at) == frame ? cells.Value(at) : -1.0f;
   };
-  return RefineNetworkNotes(notes, evidence, s.settings, {}, output);
+  return RefineNetworkNotes(notes, evidence, s.settings, {}, output, held);
 }
 
 size_t TNetworkNoteMaker::KeptCells() const {

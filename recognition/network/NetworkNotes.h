@@ -71,7 +71,8 @@ public:
   // Frames first .. first + count - 1 of the signal, after those handed over before.
   void Push(int first, int count, const float* note, const float* onset);
   // The notes of the whole signal, in MakeNetworkNotes's order; every frame must have been handed over.
-  std::vector<TNetworkNote> Finish();
+  // held, when given, receives each note's frames before the refined making's end rule (RefineNetworkNotes).
+  std::vector<TNetworkNote> Finish(std::vector<int>* held = nullptr);
 
   // The cells kept so far (note values and onset candidates).
   size_t KeptCells() const;

@@ -96,7 +96,7 @@ std::vector<TNetworkNote> RefineNetworkNotes(const std::vector<TNetworkNote>& no
                                              const std::vector<TNetworkNoteEvidence>& evidence,
                                              const TNetworkNoteSettings& settings,
                                              const TNetworkRefineSettings& refine,
-                                             const TNetworkKeyOutput& output) {
+                                             const TNetworkKeyOutput& output, std::vector<int>* held) {
   // Notes of a key that touch, joined where the later one's onset is not strong and the output holds.
   std::vector<size_t> order(notes.size());
   for (size_t i = 0; i < order.size(); ++i) order[i] = i;
@@ -146,6 +146,7 @@ std::vector<TNetworkNote> RefineNetworkNotes(const std::vector<TNetworkNote>& no
   std::vector<TNetworkNote> shaped(count);
   std::vector<double> onset(count, 0.0);
   std::vector<const TNetworkNoteEvidence*> evidenceOf(count);
+  std::vector<int> heldFrames(count);
   for (size_t i = 0; i < count; ++i) {
     const TNetworkNote& n = joined[back[i]];
     const TNetworkNoteEvidence& e = joinedEvidence[back[i]];
@@ -155,6 +156,7 @@ std::vector<TNetworkNote> RefineNetworkNotes(const std::vector<TNetworkNote>& no
     // Shorter notes than the shortest one the settings keep are never made: an end moved earlier keeps
     // at least that length.
     shaped[i].frames = EndFrames(e, n.frames, settings.minNoteFrames + 1, refine);
+    heldFrames[i] = n.frames;
     shaped[i].amplitude = MeanOf(e.values, shaped[i].frames, n.amplitude);
   }
   std::vector<bool> dropped(count, false);
@@ -178,6 +180,7 @@ std::vector<TNetworkNote> RefineNetworkNotes(const std::vector<TNetworkNote>& no
     if (attack == count) continue;
     const int start = std::min(shaped[i].start, shaped[attack].start);
     shaped[i].frames += shaped[i].start - start;
+    heldFrames[i] += shaped[i].start - start;
     shaped[i].start = start;
     onset[i] = onset[attack];
   }
@@ -231,6 +234,7 @@ std::vector<TNetworkNote> RefineNetworkNotes(const std::vector<TNetworkNote>& no
   }
   std::vector<TNetworkNote> kept;
   kept.reserve(count);
+  if (held) held->clear();
   for (size_t i = 0; i < count; ++i) {
     if (dropped[i]) continue;
     const TNetworkNote& n = shaped[i];
@@ -238,6 +242,7 @@ std::vector<TNetworkNote> RefineNetworkNotes(const std::vector<TNetworkNote>& no
     for (int t = n.start; t < n.start + n.frames; ++t) around = std::max(around, loudest[static_cast<size_t>(t)]);
     if (n.amplitude < refine.quietShare * around) continue;
     kept.push_back(n);
+    if (held) held->push_back(heldFrames[i]);
   }
   return kept;
 }

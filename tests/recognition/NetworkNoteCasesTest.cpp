@@ -6,8 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/recognition/NetworkToolReport.h"
@@ -26,6 +28,7 @@ struct TCaseReport {
   std::string line;
   int found = -1, ends = -1, falseNotes = -1, bent = -1;
   std::vector<int> matched;
+  std::vector<double> endErrors;  // per played note found
   std::vector<double> ownFirst, ownCover;  // per played note
 };
 
@@ -74,6 +77,7 @@ std::map<std::string, TCaseReport> RunCases(const std::vector<std::string>& case
     report.falseNotes = static_cast<int>(NumberAfter(line, "false"));
     report.bent = static_cast<int>(NumberAfter(line, "bent"));
     for (double m : NumbersIn(ListAfter(line, "matched"))) report.matched.push_back(static_cast<int>(m));
+    report.endErrors = NumbersIn(ListAfter(line, "end_errors"));
     const std::vector<double> own = NumbersIn(ListAfter(line, "own"));
     for (size_t i = 0; i + 1 < own.size(); i += 2) {
       report.ownFirst.push_back(own[i]);
@@ -99,6 +103,23 @@ TEST(NetworkNoteCases, ASteadyToneKeepsItsNoteToItsEnd) {
     EXPECT_EQ(r.ends, 1) << r.line;
     ASSERT_EQ(r.ownCover.size(), 1u) << r.line;
     EXPECT_GE(r.ownCover[0], 0.95) << r.line;
+  }
+}
+
+// A note ends where its tone stops, within 50 ms, not where the network stops hearing it: a sine that stops
+// in a room (sox's reverb: its tail rings on 12 dB and more below it) and a clarinet's short notes, each
+// with the release FluidSynth renders after it (the network's output lingered 150 ms into it).
+TEST(NetworkNoteCases, ANoteEndsWhereItsToneStopsNotInItsReleaseOrTheRoom) {
+  std::string why;
+  if (ModelMissing(why)) GTEST_SKIP() << why;
+  const auto reports = RunCases({"reverb", "clarinet"});
+  ASSERT_EQ(reports.size(), 2u);
+  const std::pair<const char*, size_t> played[] = {{"reverb", 1}, {"clarinet", 6}};
+  for (const auto& [name, notes] : played) {
+    const TCaseReport& r = reports.at(name);
+    EXPECT_EQ(r.found, static_cast<int>(notes)) << r.line;
+    ASSERT_EQ(r.endErrors.size(), static_cast<size_t>(r.found)) << r.line;
+    for (double error : r.endErrors) EXPECT_LE(std::abs(error), 0.05) << r.line;
   }
 }
 

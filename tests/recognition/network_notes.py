@@ -8,6 +8,7 @@ network (the settings after "--set" in the case, NAME=VALUE,...), and prints one
   truth: the notes played, [start s, end s, key];
   found / missed / false: mir_eval's match of onsets within 50 ms and pitches within 50 cents;
   ends: of the notes found, how many also end within 50 ms of the played end (or 20 % of its length);
+  end_errors: of the notes found, in the played notes' order, the written end less the played end (s);
   matched: the played notes found; own: for each played note, the start of the first written note of its
   key while it sounds (-1: none) and the share of its time such notes cover; bent: the notes of a played key, starting while it sounds, that
   carry a bend.
@@ -81,6 +82,12 @@ def case(name, folder):
     if name == "organ-chords":  # in tune: reed organ chords
         chords = [(60, 64, 67), (57, 60, 64), (62, 65, 69), (55, 59, 62, 67)]
         return rendered(folder, [(0.5 + 1.2 * i, 1.6 + 1.2 * i, k, 90) for i, c in enumerate(chords) for k in c], 20)
+    if name == "reverb":  # a tone that stops in a room: its tail rings on 12 dB and more below it
+        sox(wav, "synth", "1.5", "sine", "440", "gain", "-n", "-6", "pad", "0.5", "1.0", "reverb", "50", "50", "80")
+        return wav, [(0.5, 2.0, 69)]
+    if name == "clarinet":  # short notes apart, each with the release the synthesizer renders after it
+        keys = [60, 64, 67, 72, 67, 64]
+        return rendered(folder, [(0.5 + 0.6 * i, 0.85 + 0.6 * i, k, 90) for i, k in enumerate(keys)], 71)
     if name == "harp":  # in tune: a harp's arpeggios, each note ringing on
         keys = [48, 52, 55, 60, 64, 67, 72, 67, 64, 60, 55, 52] * 2
         return rendered(folder, [(0.5 + 0.2 * i, 0.5 + 0.2 * i + 0.8, k, 90) for i, k in enumerate(keys)], 46)
@@ -127,12 +134,13 @@ def main():
         est_iv = np.array([n[:2] for n in notes], dtype=float).reshape(-1, 2)
         est_hz = 440.0 * 2.0 ** ((np.array([n[2] for n in notes]) - 69) / 12.0)
         found = ends = 0
-        matched = []
+        matched, end_errors = [], []
         if len(notes):
             pairs = mir_eval.transcription.match_notes(ref_iv, ref_hz, est_iv, est_hz, onset_tolerance=0.05,
                                                        offset_ratio=None)
             found = len(pairs)
             matched = sorted(int(r) for r, _ in pairs)
+            end_errors = [round(est_iv[e][1] - ref_iv[r][1], 3) for r, e in sorted(pairs)]
             ends = len(mir_eval.transcription.match_notes(ref_iv, ref_hz, est_iv, est_hz, onset_tolerance=0.05,
                                                           offset_ratio=0.2, offset_min_tolerance=0.05))
         # The played notes' own keys: the first note of each while it sounds, and the share of its time covered.
@@ -142,7 +150,8 @@ def main():
             own.append([min([n[0] for n in mine], default=-1),
                         round(sum(min(n[1], e) - max(n[0], s) for n in mine) / (e - s), 3)])
         print(json.dumps({"case": spec, "notes": notes, "truth": truth, "found": found, "missed": len(truth) - found,
-                          "false": len(notes) - found, "ends": ends, "matched": matched, "own": own,
+                          "false": len(notes) - found, "ends": ends, "end_errors": end_errors, "matched": matched,
+                          "own": own,
                           "bent": sum(n[3] for n in notes if any(k == n[2] and s <= n[0] < e for s, e, k in truth))}))
 
 

@@ -1,0 +1,131 @@
+#include "recognition/network/NetworkSoundEnds.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstddef>
+#include <map>
+
+#include "recognition/network/NetworkFrames.h"
+
+namespace {
+
+constexpr double kRate = 22050.0;
+constexpr int kOffsets = 3;  // the key's pitch and `spread` cents either side
+constexpr int kLanes = 8;    // independent sums, so that the compiler can keep them in one vector
+constexpr int kChunkFrames = 32;
+
+// The level of a key's pitch over a window of samples: the windowed cosines and sines of each pitch read,
+// made once per key.
+class TKeyLevelReader {
+public:
+  TKeyLevelReader(long long samples, const TNetworkSampleReader& read, const TNetworkSoundEndSettings& settings)
+      : samples_(samples), read_(read), settings_(settings),
+        window_(std::max(kLanes, settings.window / kLanes * kLanes)) {}
+
+  // Levels of frames [first, first + count) at the key, in decibels.
+  void Levels(int key, int first, int count, std::vector<float>& out) {
+    const std::vector<float>& table = Table(key);
+    const long long from = static_cast<long long>(first) * kNetworkFrameHop - window_ / 2;
+    const long long to = static_cast<long long>(first + count - 1) * kNetworkFrameHop - window_ / 2 + window_;
+    Read(from, to);
+    for (int f = 0; f < count; ++f) {
+      const float* x = buffer_.data() + static_cast<size_t>(f) * kNetworkFrameHop;
+      float best = 0;
+      for (int o = 0; o < kOffsets; ++o) {
+        const float* c = table.data() + static_cast<size_t>(2 * o) * static_cast<size_t>(window_);
+        const float* s = c + window_;
+        std::array<float, kLanes> re{}, im{};
+        for (int i = 0; i < window_; i += kLanes)
+          for (int j = 0; j < kLanes; ++j) {
+            re[static_cast<size_t>(j)] += x[i + j] * c[i + j];
+            im[static_cast<size_t>(j)] += x[i + j] * s[i + j];
+          }
+        double r = 0, m = 0;
+        for (int j = 0; j < kLanes; ++j) {
+          r += re[static_cast<size_t>(j)];
+          m += im[static_cast<size_t>(j)];
+        }
+        best = std::max(best, static_cast<float>(r * r + m * m));
+      }
+      // The window's sum (half its length) scales a full-scale sine's amplitude to 1.
+      out.push_back(static_cast<float>(10.0 * std::log10(std::max(static_cast<double>(best), 1e-20)) -
+                                       20.0 * std::log10(window_ / 4.0)));
+    }
+  }
+
+private:
+  const std::vector<float>& Table(int key) {
+    std::vector<float>& table = tables_[key];
+    if (!table.empty()) return table;
+    table.resize(static_cast<size_t>(2 * kOffsets) * static_cast<size_t>(window_));
+    for (int o = 0; o < kOffsets; ++o) {
+      const double cents = (o - 1) * settings_.spread;
+      const double hz = 440.0 * std::pow(2.0, (key + 21 - 69) / 12.0 + cents / 1200.0);
+      const double step = 2.0 * M_PI * hz / kRate;
+      // A turning phasor (one rotation a sample) instead of a sine and a cosine each.
+      const double turnCos = std::cos(step), turnSin = std::sin(step);
+      double pc = 1, ps = 0;
+      float* c = table.data() + static_cast<size_t>(2 * o) * static_cast<size_t>(window_);
+      float* s = c + window_;
+      for (int i = 0; i < window_; ++i) {
+        const double hann = 0.5 - 0.5 * std::cos(2.0 * M_PI * i / window_);
+        c[i] = static_cast<float>(hann * pc);
+        s[i] = static_cast<float>(hann * ps);
+        const double nc = pc * turnCos - ps * turnSin;
+        ps = pc * turnSin + ps * turnCos;
+        pc = nc;
+      }
+    }
+    return table;
+  }
+
+  // Samples [from, to) into buffer_, zero outside the signal.
+  void Read(long long from, long long to) {
+    buffer_.assign(static_cast<size_t>(to - from), 0.0f);
+    const long long a = std::max(from, 0LL), b = std::min(to, samples_);
+    if (b > a) read_(buffer_.data() + (a - from), a, static_cast<int>(b - a));
+  }
+
+  long long samples_;
+  const TNetworkSampleReader& read_;
+  TNetworkSoundEndSettings settings_;
+  int window_;
+  std::map<int, std::vector<float>> tables_;
+  std::vector<float> buffer_;
+};
+
+}  // namespace
+
+std::vector<float> NetworkKeyLevels(int key, int first, int count, long long samples, const TNetworkSampleReader& read,
+                                    const TNetworkSoundEndSettings& settings) {
+  std::vector<float> levels;
+  if (count <= 0) return levels;
+  TKeyLevelReader reader(samples, read, settings);
+  for (int at = 0; at < count; at += kChunkFrames) reader.Levels(key, first + at, std::min(kChunkFrames, count - at), levels);
+  return levels;
+}
+
+std::vector<TNetworkNote> EndNotesWhereTheSoundFalls(std::vector<TNetworkNote> notes, const std::vector<int>& held,
+                                                     long long samples, const TNetworkSampleReader& read, int shortest,
+                                                     const TNetworkSoundEndSettings& settings) {
+  TKeyLevelReader reader(samples, read, settings);
+  std::vector<float> levels;
+  for (size_t i = 0; i < notes.size() && i < held.size(); ++i) {
+    TNetworkNote& n = notes[i];
+    const int most = std::max(held[i], n.frames);
+    const int least = std::min(shortest, most);
+    int end = most;
+    levels.clear();
+    // The levels are read a chunk at a time, up to the first fall.
+    for (int t = 0; t < most && end == most; ++t) {
+      if (t == static_cast<int>(levels.size()))
+        reader.Levels(n.key, n.start + t, std::min(kChunkFrames, most - t), levels);
+      if (t < std::max(least, 1)) continue;
+      const float before = *std::max_element(levels.begin() + std::max(0, t - settings.reach), levels.begin() + t);
+      if (levels[static_cast<size_t>(t)] < before - settings.fall) end = std::max(t - 1, least);
+    }
+    n.frames = end;
+  }
+  return notes;
+}

@@ -1,0 +1,34 @@
+// Notes that end where their sound falls, read from the recording itself.
+//
+// The network's note output lingers after a note stops: through a wind's or an organ's release, a string's
+// ring and a room's reverberation it falls slowly, so notes ended by the output alone lie 100 to 300 ms
+// late, and in a chord its dips end held notes early. The recording tells the end better: when a note is
+// released, the level at its own pitch falls by several decibels within a few tens of milliseconds, while a
+// held note keeps its level and a struck one decays far more slowly. So the refined notes end one frame
+// before the first frame whose level at the note's pitch lies a set number of decibels under the loudest
+// of the few frames before it; a note whose sound never falls so keeps the frames its key's output held.
+#pragma once
+
+#include <vector>
+
+#include "recognition/network/NetworkNotes.h"
+#include "recognition/network/RunNetwork.h"
+
+struct TNetworkSoundEndSettings {
+  int window = 2048;    // samples of the Hann window centred on each frame's sample
+  double fall = 4.0;    // decibels under the loudest of the frames before
+  int reach = 6;        // frames before that the fall is measured from
+  double spread = 35;   // cents either side of the key where the level is also read (its largest counts)
+};
+
+// The level in decibels (of full scale, amplitude 1) of the sound at the key's pitch over frames
+// [first, first + count) of a signal of `samples` samples, each frame centred on sample 256 x frame.
+std::vector<float> NetworkKeyLevels(int key, int first, int count, long long samples, const TNetworkSampleReader& read,
+                                    const TNetworkSoundEndSettings& settings = {});
+
+// The notes with their ends where their sound falls: notes[i] lasts from `shortest` frames (held[i] when
+// fewer) up to held[i], the frames its key's output held it (a note without an entry in held keeps its
+// frames). The notes' order and everything but their frames stay.
+std::vector<TNetworkNote> EndNotesWhereTheSoundFalls(std::vector<TNetworkNote> notes, const std::vector<int>& held,
+                                                     long long samples, const TNetworkSampleReader& read, int shortest,
+                                                     const TNetworkSoundEndSettings& settings = {});

@@ -1,0 +1,136 @@
+// Notes that end where their sound falls: a release or a room's tail after a tone stops ends its note at the
+// tone's end, while a steady tone, a slow decay, a vibrato and another key's note beside it keep the note as
+// long as the network's output held it.
+#include "recognition/network/NetworkSoundEnds.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <vector>
+
+#include "recognition/network/NetworkFrames.h"
+
+namespace {
+
+constexpr double kRate = 22050;
+constexpr int kA4 = 48;  // key of MIDI 69, 440 Hz
+
+// Samples of `seconds`, each the sum of the parts' values at its time.
+std::vector<float> Signal(double seconds, const std::vector<std::function<double(double)>>& parts) {
+  std::vector<float> samples(static_cast<size_t>(seconds * kRate));
+  for (size_t i = 0; i < samples.size(); ++i)
+    for (const auto& part : parts) samples[i] += static_cast<float>(part(static_cast<double>(i) / kRate));
+  return samples;
+}
+
+// A sine of `hz` from `from` to `to` at `amplitude`, shaped after `to` by `tail` (its gain at seconds after).
+std::function<double(double)> Tone(double hz, double from, double to, double amplitude,
+                                   std::function<double(double)> tail = [](double) { return 0.0; },
+                                   std::function<double(double)> shape = [](double) { return 1.0; }) {
+  return [=](double t) {
+    if (t < from) return 0.0;
+    const double gain = t < to ? shape(t - from) : tail(t - to);
+    return amplitude * gain * std::sin(2 * M_PI * hz * t);
+  };
+}
+
+TNetworkSampleReader ReaderOf(const std::vector<float>& samples) {
+  return [&samples](float* out, long long first, int count) {
+    for (int i = 0; i < count; ++i) out[i] = samples[static_cast<size_t>(first + i)];
+  };
+}
+
+int Frame(double seconds) { return static_cast<int>(std::lround(seconds * kRate / kNetworkFrameHop)); }
+double Seconds(int frame) { return frame * kNetworkFrameHop / kRate; }
+
+}  // namespace
+
+TEST(NetworkSoundEnds, ANoteEndsWhereItsSoundIsReleasedAndHeldSoundsKeepTheirNote) {
+  const auto none = [](double) { return 0.0; };
+  const struct {
+    const char* name;
+    std::vector<std::function<double(double)>> parts;
+    double end;  // the note's end in seconds: where the tone stops, or the end of what the output held
+  } cases[] = {
+      {"a release of 60 dB in 0.4 s", {Tone(440, 0.5, 1.5, 0.5, [](double t) { return std::pow(10.0, -3 * t / 0.4); })}, 1.5},
+      {"a room's tail 12 dB down, 60 dB in a second",
+       {Tone(440, 0.5, 1.5, 0.5, [](double t) { return 0.25 * std::pow(10.0, -3 * t); })},
+       1.5},
+      {"a steady tone", {Tone(440, 0.5, 2.5, 0.5, none)}, 2.0},
+      {"a struck note decaying 15 dB a second",
+       {Tone(440, 0.5, 2.5, 0.5, none, [](double t) { return std::pow(10.0, -0.75 * t); })},
+       2.0},
+      {"a vibrato of 50 cents at 5.5 Hz",
+       {[](double t) {
+         return t < 0.5 ? 0.0 : 0.5 * std::sin(2 * M_PI * 440 * t + 0.5 / 12 * std::log(2.0) * 440 / 5.5 *
+                                                                          std::sin(2 * M_PI * 5.5 * t));
+       }},
+       2.0},
+      {"a louder fifth struck beside it", {Tone(440, 0.5, 2.5, 0.3, none), Tone(660, 1.2, 2.5, 0.6, none)}, 2.0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<float> samples = Signal(3.0, c.parts);
+    // The refined making's note: it ended at 0.8 s; the network's output held it to 2 s.
+    const TNetworkNote note{Frame(0.5), Frame(0.3), kA4, 0.6};
+    const std::vector<TNetworkNote> ended = EndNotesWhereTheSoundFalls(
+        {note}, {Frame(2.0) - Frame(0.5)}, static_cast<long long>(samples.size()), ReaderOf(samples), 6);
+    ASSERT_EQ(ended.size(), 1u);
+    EXPECT_NEAR(Seconds(ended[0].start + ended[0].frames), c.end, 0.05);
+    EXPECT_EQ(ended[0].start, note.start);
+    EXPECT_EQ(ended[0].key, note.key);
+    EXPECT_EQ(ended[0].amplitude, note.amplitude);
+  }
+}
+
+TEST(NetworkSoundEnds, NotesKeepTheirShortestLengthAndOrderAndANoteWithoutHeldFramesStays) {
+  // A tone of 30 ms: its sound falls within the shortest note.
+  const std::vector<float> samples = Signal(1.0, {Tone(440, 0.2, 0.23, 0.5), Tone(880, 0.2, 0.8, 0.5)});
+  const TNetworkSampleReader read = ReaderOf(samples);
+  const long long count = static_cast<long long>(samples.size());
+  const std::vector<TNetworkNote> notes = {{Frame(0.2), 20, kA4, 0.5}, {Frame(0.2), 3, kA4 + 12, 0.5},
+                                           {Frame(0.2), 4, kA4 + 12, 0.4}};
+  // The first falls at once and keeps 6 frames; the second was held only 3 frames; the third has no held
+  // frames given.
+  const std::vector<TNetworkNote> ended = EndNotesWhereTheSoundFalls(notes, {20, 3}, count, read, 6);
+  ASSERT_EQ(ended.size(), 3u);
+  EXPECT_EQ(ended[0].frames, 6);
+  EXPECT_EQ(ended[1].frames, 3);
+  EXPECT_EQ(ended[2], notes[2]);
+  // The held frames never shorten a note: a note longer than them may grow no further.
+  EXPECT_EQ(EndNotesWhereTheSoundFalls({{Frame(0.2), 40, kA4 + 12, 0.5}}, {10}, count, read, 6)[0].frames, 40);
+}
+
+// The level of a key: a sine of amplitude 0.5 on the key reads -6 dB, and 30 cents off still within a decibel
+// and a half; an octave up reads far lower, the key next to it 9 dB lower at least; frames past the signal's
+// ends read silence.
+TEST(NetworkSoundEnds, AKeysLevelIsTheSoundsLevelAtItsPitch) {
+  const struct {
+    const char* name;
+    double hz;
+    double low, high;
+  } cases[] = {
+      {"on the key", 440, -6.5, -5.5},
+      {"30 cents sharp", 440 * std::pow(2.0, 0.3 / 12), -7.5, -5.5},
+      {"30 cents flat", 440 * std::pow(2.0, -0.3 / 12), -7.5, -5.5},
+      {"an octave up", 880, -200, -50},
+      {"the key above", 440 * std::pow(2.0, 1 / 12.0), -200, -15},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<float> samples = Signal(1.0, {Tone(c.hz, 0.0, 1.0, 0.5)});
+    const std::vector<float> levels =
+        NetworkKeyLevels(kA4, 20, 40, static_cast<long long>(samples.size()), ReaderOf(samples));
+    ASSERT_EQ(levels.size(), 40u);
+    for (float level : levels) {
+      EXPECT_GE(level, c.low);
+      EXPECT_LE(level, c.high);
+    }
+  }
+  const std::vector<float> samples = Signal(0.5, {Tone(440, 0.0, 0.5, 0.5)});
+  const std::vector<float> outside =
+      NetworkKeyLevels(kA4, Frame(0.5) + 10, 5, static_cast<long long>(samples.size()), ReaderOf(samples));
+  ASSERT_EQ(outside.size(), 5u);
+  for (float level : outside) EXPECT_LT(level, -150);
+}
