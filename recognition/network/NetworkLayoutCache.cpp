@@ -4,9 +4,12 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <utility>
 #include <vector>
 
 #include "platform/base/SaveBytes.h"
@@ -26,6 +29,10 @@ constexpr char kMagic[8] = {'R', 'Z', 'N', 'E', 'T', 'L', 'A', 'Y'};
 constexpr std::size_t kPayloadOffset = 4096;
 constexpr std::size_t kAlignment = 64;
 constexpr int kScalars = 7;
+// The cache files kept in the folder: those of the builds used last.
+constexpr int kKeptCaches = 8;
+constexpr char kCachePrefix[] = "network-layout-";
+constexpr char kCacheSuffix[] = ".bin";
 
 enum class TArray { Cq, CqWide, Lowpass, BinScale, Contour1Spectra, Contour1Bias, FftTwiddles, Contour2, Note1,
                     Note1Bias, Note2, Onset1, Onset1Bias, Onset2 };
@@ -158,8 +165,8 @@ void SetScalars(nk::TKernelWeights& v, const float* s) {
 }
 
 // The cache mapped read-only, or null when it is not there or not whole.
-std::shared_ptr<const unsigned char> MapCache(std::size_t& bytes) {
-  const int fd = ::open(NetworkLayoutCachePath().c_str(), O_RDONLY | O_CLOEXEC);
+std::shared_ptr<const unsigned char> MapCache(const TNetworkModelFilesStatus& files, std::size_t& bytes) {
+  const int fd = ::open(NetworkLayoutCachePath(files).c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return nullptr;
   struct stat s {};
   const std::size_t expected = kPayloadOffset + PayloadBytes();
@@ -189,14 +196,40 @@ bool ModelFilesStatusOf(const std::string& folder, TNetworkModelFilesStatus& sta
          ::stat((base / kNetworkModelShardName).c_str(), &status.shard) == 0 && S_ISREG(status.shard.st_mode);
 }
 
-std::string NetworkLayoutCachePath() {
-  return (std::filesystem::path(platform::UserBaseDirectory("XDG_CACHE_HOME", ".cache")) / "ro-zaru" /
-          "network-layout.bin").string();
+std::string NetworkLayoutCacheFolder() {
+  return (std::filesystem::path(platform::UserBaseDirectory("XDG_CACHE_HOME", ".cache")) / "ro-zaru").string();
+}
+
+std::string NetworkLayoutCachePath(const TNetworkModelFilesStatus& files) {
+  // The key: the model files as the system names them, the layout's version and size.
+  const TFileName names[] = {NameOf(files.json), NameOf(files.shard)};
+  uint64_t key = Checksum(reinterpret_cast<const unsigned char*>(names), sizeof names);
+  key = (key ^ kLayoutVersion) * 0x100000001b3ULL;
+  key = (key ^ PayloadBytes()) * 0x100000001b3ULL;
+  char name[64];
+  std::snprintf(name, sizeof name, "%s%016llx%s", kCachePrefix, static_cast<unsigned long long>(key), kCacheSuffix);
+  return (std::filesystem::path(NetworkLayoutCacheFolder()) / name).string();
+}
+
+void PruneNetworkLayoutCaches(const std::string& folder, int keep) {
+  std::error_code error;
+  std::vector<std::pair<std::filesystem::file_time_type, std::filesystem::path>> caches;
+  for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+    const std::string name = entry.path().filename().string();
+    if (name.size() <= std::strlen(kCachePrefix) + std::strlen(kCacheSuffix) || !name.starts_with(kCachePrefix) ||
+        !name.ends_with(kCacheSuffix) || !entry.is_regular_file(error))
+      continue;
+    caches.emplace_back(entry.last_write_time(error), entry.path());
+  }
+  if (static_cast<int>(caches.size()) <= keep) return;
+  std::sort(caches.begin(), caches.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+  for (std::size_t i = static_cast<std::size_t>(std::max(keep, 0)); i < caches.size(); ++i)
+    std::filesystem::remove(caches[i].second, error);
 }
 
 bool NetworkLayoutCacheHolds(const TNetworkModelFilesStatus& files) {
   THeader h{};
-  const int fd = ::open(NetworkLayoutCachePath().c_str(), O_RDONLY | O_CLOEXEC);
+  const int fd = ::open(NetworkLayoutCachePath(files).c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return false;
   const bool read = ::pread(fd, &h, sizeof h, 0) == static_cast<ssize_t>(sizeof h);
   struct stat s {};
@@ -207,7 +240,7 @@ bool NetworkLayoutCacheHolds(const TNetworkModelFilesStatus& files) {
 
 std::unique_ptr<TNetworkWeights> ReadNetworkLayoutCache(const TNetworkModelFilesStatus& files) {
   std::size_t bytes = 0;
-  std::shared_ptr<const unsigned char> mapped = MapCache(bytes);
+  std::shared_ptr<const unsigned char> mapped = MapCache(files, bytes);
   if (!mapped) return nullptr;
   THeader h;
   std::memcpy(&h, mapped.get(), sizeof h);
@@ -254,9 +287,10 @@ void WriteNetworkLayoutCache(const TNetworkModelFilesStatus& files, const TNetwo
   ScalarsOf(weights.view, h.scalars);
   std::copy(std::begin(weights.view.harmonicShift), std::end(weights.view.harmonicShift), h.harmonicShift);
   std::memcpy(file.data(), &h, sizeof h);
-  const std::filesystem::path path = NetworkLayoutCachePath();
+  const std::filesystem::path path = NetworkLayoutCachePath(files);
   std::error_code error;
   std::filesystem::create_directories(path.parent_path(), error);
   platform::SaveFailure failure;
-  platform::SaveBytes(path.string(), file.data(), file.size(), failure, 0644);
+  if (platform::SaveBytes(path.string(), file.data(), file.size(), failure, 0644))
+    PruneNetworkLayoutCaches(path.parent_path().string(), kKeptCaches);
 }

@@ -355,7 +355,9 @@ TEST(NetworkModel, TheKeptLayoutServesTheSameUnchangedFilesOnly) {
     m.Write();
     const auto laidOut = TNetworkModel::LoadKept(m.dir.path());
     EXPECT_EQ(laidOut->Weights().mapped, nullptr) << c.name << ": new files were served from the cache";
-    const std::string cache = NetworkLayoutCachePath();
+    TNetworkModelFilesStatus status;
+    ASSERT_TRUE(ModelFilesStatusOf(m.dir.path(), status)) << c.name;
+    const std::string cache = NetworkLayoutCachePath(status);
     ASSERT_TRUE(fs::exists(cache)) << c.name;
     const auto kept = TNetworkModel::LoadKept(m.dir.path());
     ASSERT_NE(kept->Weights().mapped, nullptr) << c.name << ": the unchanged files were read again";
@@ -377,6 +379,57 @@ TEST(NetworkModel, TheKeptLayoutServesTheSameUnchangedFilesOnly) {
   }
   if (saved) setenv("XDG_CACHE_HOME", restore.c_str(), 1);
   else unsetenv("XDG_CACHE_HOME");
+}
+
+// Two builds' copies of the model's files (a build tree's and an installation's) keep a layout each, in
+// files of their own: each is served from its own after the other was laid out, where one file for the
+// user had been overwritten by whichever build ran last.
+TEST(NetworkModel, TwoCopiesOfTheModelKeepTheirLayoutsSideBySide) {
+  SKIP_WITHOUT_MODEL();
+  rztest::TempDir home;
+  const char* saved = std::getenv("XDG_CACHE_HOME");
+  const std::string restore = saved ? saved : "";
+  setenv("XDG_CACHE_HOME", home.path().c_str(), 1);
+  TModelCopy first, second;
+  first.Write();
+  second.Write();
+  TNetworkModelFilesStatus firstStatus, secondStatus;
+  ASSERT_TRUE(ModelFilesStatusOf(first.dir.path(), firstStatus));
+  ASSERT_TRUE(ModelFilesStatusOf(second.dir.path(), secondStatus));
+  EXPECT_NE(NetworkLayoutCachePath(firstStatus), NetworkLayoutCachePath(secondStatus));
+  EXPECT_EQ(TNetworkModel::LoadKept(first.dir.path())->Weights().mapped, nullptr);
+  EXPECT_EQ(TNetworkModel::LoadKept(second.dir.path())->Weights().mapped, nullptr);
+  for (int round = 0; round < 2; ++round) {
+    const auto a = TNetworkModel::LoadKept(first.dir.path());
+    const auto b = TNetworkModel::LoadKept(second.dir.path());
+    EXPECT_NE(a->Weights().mapped, nullptr) << "round " << round << ": the first copy was laid out again";
+    EXPECT_NE(b->Weights().mapped, nullptr) << "round " << round << ": the second copy was laid out again";
+    ExpectSameLayout(a->Weights(), b->Weights(), "the two copies");
+  }
+  if (saved) setenv("XDG_CACHE_HOME", restore.c_str(), 1);
+  else unsetenv("XDG_CACHE_HOME");
+}
+
+// Of the cache files in the folder the eight written last stay; other files there are never touched.
+TEST(NetworkModel, OnlyTheLayoutsWrittenLastAreKept) {
+  rztest::TempDir folder;
+  const auto now = fs::file_time_type::clock::now();
+  for (int i = 0; i < 11; ++i) {
+    const std::string path = folder / ("network-layout-" + std::to_string(1000 + i) + ".bin");
+    rztest::WriteFileText(path, "x");
+    fs::last_write_time(path, now - std::chrono::hours(11 - i));  // the higher, the later
+  }
+  for (const char* other : {"network-layout.bin", "network-layout-.bin", "notes.bin", "network-layout-1.txt"}) {
+    rztest::WriteFileText(folder / other, "x");
+    fs::last_write_time(folder / other, now - std::chrono::hours(100));
+  }
+  PruneNetworkLayoutCaches(folder.path(), 8);
+  for (int i = 0; i < 11; ++i)
+    EXPECT_EQ(fs::exists(folder / ("network-layout-" + std::to_string(1000 + i) + ".bin")), i >= 3) << i;
+  for (const char* other : {"network-layout.bin", "network-layout-.bin", "notes.bin", "network-layout-1.txt"})
+    EXPECT_TRUE(fs::exists(folder / other)) << other;
+  // A folder that is not there: nothing to do.
+  PruneNetworkLayoutCaches(folder / "missing", 8);
 }
 
 // A folder, a named pipe or a device in place of a model file is said to be what it is, never missing,
