@@ -11,7 +11,10 @@
 // its end: a bend needs no frame after its note, so it is the one the note's own frames give. While a note
 // sounds, its bend goes out too (SoundingBends): each frame's value as soon as the frames after it that its
 // smoothing reads are in, switched at the note's own delay after the frame, as its note-on was after its
-// start, so that the output bends in step with the notes it sends.
+// start, so that the output bends in step with the notes it sends. A sound that glides from its note's key
+// to the keys beside it (within the bend range) stays that one note, bent along the glide, as the notes of
+// a whole recording are joined: the note making ends a note as the sound leaves its key, and finds the
+// keys the glide reaches without an attack only long after they began, too late to decide them.
 //
 // Band i is MIDI note 21 + i (A4 is band 48).
 #pragma once
@@ -89,6 +92,16 @@ private:
   void Rebuild();
   // The network's thread: the stream's frames to the note making (and the bends), and the decisions out.
   void Hear(int first, int count, const float* note, const float* onset, const float* contour);
+  // With bends: a note the note making ends as its sound glides on is held (true), and the notes of the keys
+  // the glide reaches without an attack go into it; a held note ends where the last of them ends once its
+  // sound is lost, or before a note the note making decides beside it (EndGlidesAt).
+  bool HoldsGlide(int key, int end);
+  void EndGlidesAt(int key, int start);
+  void FollowGlides();
+  // The note's end decided: its bend (with bends on; a glide's past its own frames' end) and the decision out.
+  void EndNote(int key, int end, int ownEnd = -1);
+  std::vector<TNetworkNote> Near() const;
+  void SendPoints(const TSoundingBend& b, std::vector<std::pair<int, int16_t>>& points);
   void EndFrame();
   // The bend points of the sounding notes whose time has come (capture thread).
   void SwitchBends(long long frameStart);
@@ -128,5 +141,11 @@ private:
   std::unique_ptr<TNetworkBendTracker> pitches_;
   std::vector<TNetworkNote> recent_;
   std::vector<TSoundingBend> bending_;  // the sounding notes' bends as they come
+  struct TGlide {
+    int key, start, ownEnd;  // the note and the end of its own frames
+    double near;             // its pitch there (cents from its key)
+    int end;                 // where the last note of the keys its glide reached ends
+  };
+  std::vector<TGlide> glides_;
   std::thread thread_;
 };

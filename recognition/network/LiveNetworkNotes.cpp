@@ -65,6 +65,8 @@ void TLiveNetworkNotes::Pass(int limit, bool final, std::vector<TEvent>& events)
     return a.start != b.start ? a.start < b.start : a.key < b.key;
   });
 
+  found_ = notes;
+  for (TNetworkNote& n : found_) n.start += from;
   for (TActive& a : active_) a.seen = false;
   for (const TNetworkNote& n : notes) {
     const int start = from + n.start, end = start + n.frames;

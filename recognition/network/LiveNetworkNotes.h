@@ -34,6 +34,9 @@ public:
   void Finish(std::vector<TEvent>& events);
 
   int DecideFrames() const { return decideFrames_; }
+  // The notes the last run of the note making found over its context, decided or not, in frames since the
+  // first (a note still sounding ends at the newest frame or a little before).
+  const std::vector<TNetworkNote>& Found() const { return found_; }
   int FramesIn() const { return frames_; }
 
 private:
@@ -54,4 +57,5 @@ private:
   std::vector<float> note_, onset_;
   TActive active_[kNetworkNoteKeys];
   std::vector<std::pair<int, int>> decided_;  // key and start of the notes decided within the context
+  std::vector<TNetworkNote> found_;
 };

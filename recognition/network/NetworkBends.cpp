@@ -148,7 +148,54 @@ std::vector<double> Smoothed(std::vector<double> raw) {
 
 int16_t Cents(double c) { return static_cast<int16_t>(std::lround(std::clamp(c, -32000.0, 32000.0))); }
 
+// A note's deviations over [from, to): its own up to ownEnd (all, when ownEnd < 0), then its sound's course.
+std::vector<double> NoteDeviations(const TNetworkBendTracker& pitches, int key, int from, int to,
+                                   const std::vector<TNetworkNote>& others, int ownEnd, double near) {
+  if (ownEnd < 0 || to <= ownEnd) return OwnDeviations(pitches, key, from, to, others);
+  std::vector<double> d;
+  if (from < ownEnd) d = OwnDeviations(pitches, key, from, ownEnd, others);
+  const std::vector<double> course = SoundCourse(pitches, key, ownEnd, to, near);
+  d.insert(d.end(), course.begin() + std::max(0, from - ownEnd), course.end());
+  return d;
+}
+
 }  // namespace
+
+std::vector<double> SoundCourse(const TNetworkBendTracker& pitches, int key, int from, int to, double near) {
+  std::vector<double> course(static_cast<size_t>(std::max(0, to - from)), std::numeric_limits<double>::quiet_NaN());
+  if (to <= from) return course;
+  std::vector<std::vector<double>> readings;
+  for (int k = key - 2; k <= key + 2; ++k) readings.push_back(pitches.Deviations(from, to - from, k));
+  double last = near;
+  int lastAt = from - 1;
+  for (int f = from; f < to; ++f) {
+    const size_t i = static_cast<size_t>(f - from);
+    double best = std::numeric_limits<double>::quiet_NaN();
+    for (int k = 0; k < 5; ++k) {
+      const double c = readings[static_cast<size_t>(k)][i] + 100.0 * (k - 2);
+      if (!std::isnan(c) && (std::isnan(best) || std::abs(c - last) < std::abs(best - last))) best = c;
+    }
+    if (std::isnan(best) || std::abs(best - last) > kGlideCentsPerFrame * (f - lastAt)) continue;
+    course[i] = last = best;
+    lastAt = f;
+  }
+  return course;
+}
+
+double LastPitch(const TNetworkBendTracker& pitches, int key, int start, int end) {
+  const int from = std::max(start, end - 16);
+  const std::vector<double> own = pitches.Deviations(from, end - from, key);
+  for (auto it = own.rbegin(); it != own.rend(); ++it)
+    if (!std::isnan(*it)) return *it;
+  return std::numeric_limits<double>::quiet_NaN();
+}
+
+std::vector<int16_t> BendOfGlide(const TNetworkBendTracker& pitches, const TNetworkNote& note, int ownEnd,
+                                 const std::vector<TNetworkNote>& others) {
+  double near = LastPitch(pitches, note.key, note.start, ownEnd);
+  if (std::isnan(near)) near = 0;
+  return SmoothedBend(NoteDeviations(pitches, note.key, note.start, note.start + note.frames, others, ownEnd, near));
+}
 
 std::vector<int16_t> BendOfSoleNote(const TNetworkBendTracker& pitches, const TNetworkNote& note,
                                     const std::vector<TNetworkNote>& others) {
@@ -187,7 +234,7 @@ void TSoundingBend::Advance(const TNetworkBendTracker& pitches, const std::vecto
   if (to <= next_) return;
   const int from = std::max(start_, next_ - kLookBackFrames);
   const int until = end >= 0 ? end : known;
-  const std::vector<double> smooth = Smoothed(OwnDeviations(pitches, key_, from, until, others));
+  const std::vector<double> smooth = Smoothed(NoteDeviations(pitches, key_, from, until, others, ownEnd_, near_));
   for (int f = next_; f < to; ++f) {
     const double c = smooth.empty() ? 0.0 : smooth[static_cast<size_t>(f - from)];
     if (!heard_) {

@@ -72,6 +72,21 @@ std::vector<int16_t> BendOfSoleNote(const TNetworkBendTracker& pitches, const TN
 // The bend of a note from its frames' deviations in cents (NaN: none), or empty when it is not audible.
 std::vector<int16_t> SmoothedBend(std::vector<double> deviations);
 
+// The pitch of a sound that began on network key `key` and glides on from it, frame by frame over [from,
+// to), in cents from the key: at each frame the reading of the keys within two semitones that lies nearest
+// the pitch before (`near` before the first frame), taken only where it moves no faster than a glide does
+// from the last reading taken; NaN where none does.
+std::vector<double> SoundCourse(const TNetworkBendTracker& pitches, int key, int from, int to, double near);
+
+// The bend of a note carried on along a glide past its own frames (`ownEnd`, before note.start +
+// note.frames): its own frames as BendOfSoleNote reads them, then the course of its sound from the last
+// pitch of those.
+std::vector<int16_t> BendOfGlide(const TNetworkBendTracker& pitches, const TNetworkNote& note, int ownEnd,
+                                 const std::vector<TNetworkNote>& others);
+// The last pitch of the note of `key` (cents from it) in its frames [start, end), reading back at most 16
+// frames; NaN when none has one.
+double LastPitch(const TNetworkBendTracker& pitches, int key, int start, int end);
+
 // The bend of a note while it sounds, frame by frame as the frames come (the live road's MIDI output): each
 // frame's value is the whole note's (BendOfSoleNote) as far as the frames in tell, once the smoothing has
 // the frames it reads after it; only a frame whose pitch lies in a gap reaching past the newest frame
@@ -88,12 +103,20 @@ public:
   // appended as (frame, cents).
   void Advance(const TNetworkBendTracker& pitches, const std::vector<TNetworkNote>& others, int known, int end,
                std::vector<std::pair<int, int16_t>>& points);
+  // The note goes on past its own frames (ownEnd) along a glide from `near` cents: its frames from there
+  // read the sound's course (SoundCourse).
+  void Glide(int ownEnd, double near) {
+    ownEnd_ = ownEnd;
+    near_ = near;
+  }
   int Key() const { return key_; }
   int Start() const { return start_; }
   bool Heard() const { return heard_; }
 
 private:
   int key_, start_;
+  int ownEnd_ = -1;
+  double near_ = 0;
   int next_;  // the first frame without a point
   int audible_ = 0;
   bool heard_ = false;

@@ -269,6 +269,38 @@ struct TSentMessage {
   uint32_t message;
 };
 
+// The bend the MIDI output gave a note (between its note-on and note-off as sent, on the note-on's channel),
+// frame by frame, against the offline note's bend at the time of the sound each frame stands for (the
+// note's start and the frames since its note-on), away from both notes' first and last 0.1 s.
+struct TOutputBend {
+  int messages = 0, points = 0;
+  double meanDifference = 0, low = 1e9, high = -1e9;
+};
+
+TOutputBend OutputBend(std::vector<TSentMessage>::const_iterator on,
+                       std::vector<TSentMessage>::const_iterator off, double liveStart, double liveEnd, const TBentTone& tone) {
+  TOutputBend b;
+  const uint32_t channel = on->message & 0x0F;
+  double current = 0, sumDifference = 0;
+  auto next = on;
+  for (long long frame = on->frame; frame < off->frame; ++frame) {
+    for (; next != off && next->frame <= frame; ++next) {
+      if ((next->message & 0xFF) != (0xE0u | channel)) continue;
+      const int value = int((next->message >> 8) & 0x7F) | int((next->message >> 16) & 0x7F) << 7;
+      current = (value - 8192) * 200.0 / 8192;
+      ++b.messages;
+    }
+    const double t = liveStart + double(frame - on->frame) * TRealTimeNetwork::kFrame;
+    if (t < std::max(liveStart, tone.start) + 0.1 * 22050 || t > std::min(tone.end, liveEnd) - 0.1 * 22050) continue;
+    sumDifference += std::abs(current - tone.bend.CentsAt(t - tone.start));
+    b.low = std::min(b.low, current);
+    b.high = std::max(b.high, current);
+    ++b.points;
+  }
+  b.meanDifference = b.points ? sumDifference / b.points : 1e9;
+  return b;
+}
+
 class RealTimeNetworkMidi : public rttest::VirtualDeviceFixture {
 protected:
   // The samples through the engine with the MIDI output on the first virtual device, a capture frame at a
@@ -372,31 +404,59 @@ TEST_F(RealTimeNetworkMidi, AVibratoGoesOutBentOnAChannelOfItsOwnOnlyWhenBendsAr
       if ((it->message & 0x0F) == channel && (it->message & 0xF0) == 0xE0) after.push_back(it->message);
     EXPECT_EQ(after, (std::vector<uint32_t>{0x4000E0u | channel}));
 
-    // The output's bend, frame by frame from the note-on, against the offline bend at the time of the
-    // sound that frame stands for.
-    int bendMessages = 0;
-    double current = 0, sumDifference = 0, low = 1e9, high = -1e9;
-    int points = 0;
-    auto next = on;
-    for (long long frame = on->frame; frame < off->frame; ++frame) {
-      for (; next != off && next->frame <= frame; ++next) {
-        if ((next->message & 0xFF) != (0xE0u | channel)) continue;
-        const int value = int((next->message >> 8) & 0x7F) | int((next->message >> 16) & 0x7F) << 7;
-        current = (value - 8192) * 200.0 / 8192;
-        ++bendMessages;
-      }
-      const double t = liveStart + double(frame - on->frame) * TRealTimeNetwork::kFrame;
-      if (t < std::max(liveStart, tone.start) + 0.1 * 22050 || t > std::min<double>(tone.end, (*live)->EndTime()) - 0.1 * 22050) continue;
-      sumDifference += std::abs(current - tone.bend.CentsAt(t - tone.start));
-      low = std::min(low, current);
-      high = std::max(high, current);
-      ++points;
-    }
-    ASSERT_GT(points, 150);
-    EXPECT_GT(bendMessages, 20);
-    EXPECT_LT(sumDifference / points, 6.0);
-    EXPECT_GT(high - low, 30.0);  // the swing itself
+    const TOutputBend bent = OutputBend(on, off, liveStart, (*live)->EndTime(), tone);
+    ASSERT_GT(bent.points, 150);
+    EXPECT_GT(bent.messages, 20);
+    EXPECT_LT(bent.meanDifference, 6.0);
+    EXPECT_GT(bent.high - bent.low, 30.0);  // the swing itself
   }
+}
+
+// A glide from A4 to B4 (sox's) through the live road with bends on: one note of A4, as the offline network
+// writes it, bent along the glide up to two semitones, in the recording and on the MIDI output; the keys
+// the glide reaches get no notes of their own. (The note making ends A4 as the glide leaves it and finds the
+// keys after it only long after they began: the live road gave A4 for its first quarter second, unbent, and
+// nothing after.)
+TEST_F(RealTimeNetworkMidi, AGlideAcrossKeysIsOneNoteBentAlongItAsOffline) {
+  if (!NetworkModelProblem().empty()) GTEST_SKIP() << NetworkModelProblem();
+  rztest::TempDir dir;
+  const std::string wav = dir / "glide.wav";
+  const TBentTone tone =
+      MakeBentTone("sox -D -n -r 22050 -c 1 -b 16 " + rztest::ShellQuote(wav) + " synth 2 sine 440-494 pad 0.3 0.3", wav, 69);
+  ASSERT_FALSE(tone.bend.cents.empty());
+  ASSERT_GT(*std::ranges::max_element(tone.bend.cents), 180) << "the offline note is bent up the glide";
+  TSilentPcSpeaker speaker;
+  TRealTimeZuziExt engine(22050, 45, &speaker);
+  engine.SetNetworkNoteSettings(BentSettings());
+  engine.SetNetworkDelay(1000);
+  TNotes notes;
+  const std::vector<TSentMessage> sent = PlayLive(engine, tone.samples, notes);
+  std::string heard;
+  for (const TNote* n : notes.notes) heard += std::to_string(n->key + 24) + "@" + std::to_string(n->StartTime() / 22050.0) + " ";
+  ASSERT_EQ(notes.notes.size(), 1u) << heard;
+  const TNote& note = *notes.notes.front();
+  EXPECT_EQ(note.key + 24, 69);
+  EXPECT_NEAR(note.StartTime(), tone.start, 0.04 * 22050);
+  EXPECT_NEAR(note.EndTime(), tone.end, 0.1 * 22050);
+  ASSERT_NE(note.bend, nullptr);
+  double sumDifference = 0;
+  int points = 0;
+  for (double t = note.StartTime() + 0.1 * 22050; t < std::min<double>(note.EndTime(), tone.end) - 0.1 * 22050; t += 220.5, ++points)
+    sumDifference += std::abs(note.bend->CentsAt(t - note.StartTime()) - tone.bend.CentsAt(t - tone.start));
+  ASSERT_GT(points, 100);
+  EXPECT_LT(sumDifference / points, 10.0);
+
+  const auto on = std::ranges::find_if(sent, [](const TSentMessage& m) { return (m.message & 0xF0) == 0x90; });
+  ASSERT_NE(on, sent.end());
+  EXPECT_EQ((on->message >> 8) & 0x7F, 69u);
+  const uint32_t channel = on->message & 0x0F;
+  const auto off = std::find_if(on, sent.end(), [&](const TSentMessage& m) { return m.message == (0x80u | channel | (69u << 8)); });
+  ASSERT_NE(off, sent.end());
+  EXPECT_EQ(std::ranges::count_if(sent, [](const TSentMessage& m) { return (m.message & 0xF0) == 0x90; }), 1);
+  const TOutputBend bent = OutputBend(on, off, note.StartTime(), note.EndTime(), tone);
+  ASSERT_GT(bent.points, 100);
+  EXPECT_LT(bent.meanDifference, 10.0);
+  EXPECT_GT(bent.high, 180.0);
 }
 
 // The network chosen again with other note making (the bends switched in the settings between two openings
