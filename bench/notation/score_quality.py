@@ -5,11 +5,11 @@
         writes OUTDIR/<piece>.truth.mid (the true score as a MIDI file: the first bars of the source that
         last 30 s or more, drums left out) and OUTDIR/<piece>.<renderer>.wav (22050 Hz mono 16-bit)
   score_quality.py table RZ_TRANSCRIBE RZ_MIDI OUTDIR [--basic-pitch NODE_MODULES] [--half tune|held|both]
-                         [--jobs 2] [--only SUBSTRING]
+                         [--jobs 2] [--only SUBSTRING] [--method N]
         scores four roads against the truth and prints, per half, MV2H and its five parts (non-aligned
         mode), parts per piece, rests per note, chord share, and the share of pieces whose first meter and
         key are the truth's:
-          audio->score   rz-transcribe WAV OUT.musicxml --method 6 (its defaults otherwise)
+          audio->score   rz-transcribe WAV OUT.musicxml --method 6 (its defaults otherwise; --method N for another)
           basic-pitch    the @spotify/basic-pitch package's notes (node, bench/transcription/package_notes.js)
                          as a MIDI file at 120 a minute, through MuseScore 3's MIDI import
           writer, true   rz-midi TRUTH.mid OUT.musicxml (the true notes with their tempo map)
@@ -446,6 +446,7 @@ def table(argv):
     p.add_argument("--jobs", type=int, default=2)
     p.add_argument("--only", default="")
     p.add_argument("--tag", default="run", help="a folder of OUTDIR for this run's files")
+    p.add_argument("--method", default="6", help="rz-transcribe's analysis method for the audio road")
     a = p.parse_args(argv)
     items = [tuple(line.split()) for line in open(os.path.join(a.out, "items.txt"))]
     items = [i for i in items if a.only in i[0]]
@@ -460,7 +461,7 @@ def table(argv):
         wav = os.path.join(a.out, "%s.%s.wav" % item)
         ours = os.path.join(work, "%s.%s.ours.musicxml" % item)
         if not os.path.exists(ours):
-            rr = run([a.transcribe, wav, ours, "--method", "6"], env=env)
+            rr = run([a.transcribe, wav, ours, "--method", a.method], env=env)
             if rr.returncode != 0:
                 print(piece, r, "rz-transcribe failed:", rr.stderr.strip()[-300:], file=sys.stderr)
         if a.basic_pitch:
