@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <cstddef>
+#include <cstring>
 #include <map>
 
 #include "recognition/network/NetworkFrames.h"
@@ -11,8 +12,16 @@
 namespace {
 
 constexpr double kRate = 22050.0;
-constexpr int kOffsets = 3;  // the key's pitch and `spread` cents either side
-constexpr int kLanes = 8;    // independent sums, so that the compiler can keep them in one vector
+constexpr int kOffsets = 3;  // the key's pitch and `spread` cents either side (Levels reads three)
+constexpr int kLanes = 8;    // independent sums: two vectors of four
+// Four floats, one vector register on every x86-64 processor.
+typedef float TQuad __attribute__((vector_size(4 * sizeof(float))));
+
+TQuad Load(const float* at) {
+  TQuad v;
+  std::memcpy(&v, at, sizeof v);
+  return v;
+}
 constexpr int kChunkFrames = 32;
 
 // The level of a key's pitch over a window of samples: the windowed cosines and sines of each pitch read,
@@ -31,24 +40,38 @@ public:
     Read(from, to);
     for (int f = 0; f < count; ++f) {
       const float* x = buffer_.data() + static_cast<size_t>(f) * kNetworkFrameHop;
+      // The three pitches' sums side by side, each sample read once, every sum in a register of its own.
+      const float* c0 = table.data();
+      const float* c1 = c0 + 2 * static_cast<size_t>(window_);
+      const float* c2 = c1 + 2 * static_cast<size_t>(window_);
+      const size_t w = static_cast<size_t>(window_);
+      TQuad r0a{}, r0b{}, i0a{}, i0b{}, r1a{}, r1b{}, i1a{}, i1b{}, r2a{}, r2b{}, i2a{}, i2b{};
+      for (size_t i = 0; i < w; i += kLanes) {
+        const TQuad a = Load(x + i), b = Load(x + i + 4);
+        r0a += a * Load(c0 + i);
+        r0b += b * Load(c0 + i + 4);
+        i0a += a * Load(c0 + w + i);
+        i0b += b * Load(c0 + w + i + 4);
+        r1a += a * Load(c1 + i);
+        r1b += b * Load(c1 + i + 4);
+        i1a += a * Load(c1 + w + i);
+        i1b += b * Load(c1 + w + i + 4);
+        r2a += a * Load(c2 + i);
+        r2b += b * Load(c2 + i + 4);
+        i2a += a * Load(c2 + w + i);
+        i2b += b * Load(c2 + w + i + 4);
+      }
+      const TQuad sums[kOffsets][4] = {{r0a, r0b, i0a, i0b}, {r1a, r1b, i1a, i1b}, {r2a, r2b, i2a, i2b}};
       float best = 0;
-      for (int o = 0; o < kOffsets; ++o) {
-        const float* c = table.data() + static_cast<size_t>(2 * o) * static_cast<size_t>(window_);
-        const float* s = c + window_;
-        std::array<float, kLanes> re{}, im{};
-        for (int i = 0; i < window_; i += kLanes)
-          for (int j = 0; j < kLanes; ++j) {
-            re[static_cast<size_t>(j)] += x[i + j] * c[i + j];
-            im[static_cast<size_t>(j)] += x[i + j] * s[i + j];
-          }
+      for (const auto& sum : sums) {
         double r = 0, m = 0;
         for (int j = 0; j < kLanes; ++j) {
-          r += re[static_cast<size_t>(j)];
-          m += im[static_cast<size_t>(j)];
+          r += sum[j / 4][j % 4];
+          m += sum[2 + j / 4][j % 4];
         }
         best = std::max(best, static_cast<float>(r * r + m * m));
       }
-      // The window's sum (half its length) scales a full-scale sine's amplitude to 1.
+      // A sine of amplitude a on the pitch sums to a quarter of the window's length times a: 0 dB at a = 1.
       out.push_back(static_cast<float>(10.0 * std::log10(std::max(static_cast<double>(best), 1e-20)) -
                                        20.0 * std::log10(window_ / 4.0)));
     }
