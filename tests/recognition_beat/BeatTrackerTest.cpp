@@ -288,6 +288,41 @@ TEST(BeatTracker, TheFoundNotesGiveTheWrittenBeatMeterAndFirstDownbeat) {
   EXPECT_FALSE(TrackBeats(envelope, &reel.notes, false).found);
 }
 
+// How fast the written beat is, as a musician counts it: a 4/4 at 150 or 170 or a waltz at 160 moving in
+// eighths and quarters is counted in quarters, not in half notes (or in bars of one); an air at 60 in
+// quarters and eighths is not doubled; a 6/8 at 132 or a lullaby at 48 is counted in dotted quarters, not as
+// 3/4 nor in eighths. (The written beat's prior moved from 105 to 115 a minute alone takes the 6/8 at 132
+// for 3/4 at 198.)
+TEST(BeatTracker, TheBeatIsTheOneAMusicianCountsAtFastAndSlowTempi) {
+  struct Case {
+    const char* name;
+    int perBar, division;
+    double bpm;
+    int pickup;
+    Meter meter;
+  };
+  const std::vector<Case> cases = {
+      {"4/4 at 150", 4, 2, 150, 0, {4, 4}},
+      {"4/4 at 170", 4, 2, 170, 0, {4, 4}},
+      {"waltz at 160", 3, 2, 160, 0, {3, 4}},
+      {"air at 60 with a pickup", 4, 2, 60, 1, {4, 4}},
+      {"lullaby at 48", 2, 3, 48, 1, {6, 8}},
+      {"6/8 at 132", 2, 3, 132, 0, {6, 8}},
+  };
+  for (const Case& c : cases) {
+    for (unsigned seed : {11u, 12u}) {
+      SCOPED_TRACE(std::string(c.name) + " seed " + std::to_string(seed));
+      const NotePiece piece = MakeNotePiece(c.perBar, c.division, c.bpm, c.pickup, c.bpm < 60 ? 8 : 16, 0.0, seed);
+      const std::vector<float> silence(static_cast<size_t>((piece.beats.back() + 1.5) * kRate), 0.0f);
+      const BeatTrack track = TrackBeats(MakeOnsetEnvelope(silence.data(), silence.size(), kRate), &piece.notes);
+      ASSERT_TRUE(track.found);
+      EXPECT_NEAR(track.tempo, c.bpm * c.meter.BeatQuarters(), 0.05 * c.bpm * c.meter.BeatQuarters());
+      EXPECT_EQ(track.meter, c.meter);
+      EXPECT_GT(FMeasure(piece.beats, track.beats), 0.9);
+    }
+  }
+}
+
 // A pulse that slips by half a beat half way (a tracker caught by a run of syncopation) gives beats that
 // stay on the notes' beats, bar lines and all, before and after the slip.
 TEST(BeatTracker, TheBeatsFollowTheNotesWhereThePulseSlips) {
