@@ -31,7 +31,7 @@ unthreaded_suites='test_appmodel test_audio_alloc test_controls_hook test_contro
   test_controls_storage test_core test_documents test_midi test_noteeditor test_platform_acm
   test_platform_registry test_platform_scsi test_recognition_beat test_recognition_slow test_texts test_notation
   test_translations'
-suite_tools='rz-cda rz-decode rz-gif rz-midi rz-play rz-transcribe'
+suite_tools='rz-cda rz-decode rz-gif rz-live rz-midi rz-play rz-transcribe'
 
 # Configuring a build keeps one core busy for a quarter of a minute and the others idle: the presets
 # configure side by side before the first builds. A failure shows when that preset's build configures again.

@@ -3653,20 +3653,24 @@ Writes the frames of the GIF file IN as PNG files (a single frame, or frame N co
 <context>
     <name>rz-live</name>
     <message>
-        <source>Использование: rz-live ВХОД.wav ВЫХОД.mid [--method N] [--delay S]
+        <source>Использование: rz-live ВХОД.wav ВЫХОД.mid [--method N] [--delay S] [--sent ФАЙЛ]
   ВХОД играется источником «Virtual WAV Source» в реальном времени в модуль распознавания
   в реальном времени; запись сохраняется в ВЫХОД.mid, каждая нота выводится с её началом и
   временем, когда ушло её включение (в секундах от начала ввода)
   --method N  алгоритм: 1 Полифонический - Сенсоры, 2 Одноголосье - Корреляторы,
               3 Одноголосье - Сенсоры, 4 Детектирование ударов, 5 Нейросеть (по умолчанию)
-  --delay S   задержка нейросети в секундах, от 0.25 до 1.5 (по умолчанию 1)</source>
-        <translation>Usage: rz-live IN.wav OUT.mid [--method N] [--delay S]
+  --delay S   задержка нейросети в секундах, от 0.25 до 1.5 (по умолчанию 1)
+  --sent ФАЙЛ каждое сообщение, ушедшее на выход MIDI, записывается в ФАЙЛ строкой: его время
+              в секундах от начала ввода и само сообщение шестнадцатеричным числом</source>
+        <translation>Usage: rz-live IN.wav OUT.mid [--method N] [--delay S] [--sent FILE]
   IN is played by the "Virtual WAV Source" at real-time pace into the real-time recognition;
   the recording is saved to OUT.mid, and every note is printed with its onset and the time
   its note-on went out (in seconds from the start of the input)
   --method N  algorithm: 1 Polyphonic - Sensors, 2 Monophonic - Correlators,
               3 Monophonic - Sensors, 4 Beat detection, 5 Network (the default)
-  --delay S   the network's delay in seconds, 0.25 to 1.5 (1 by default)</translation>
+  --delay S   the network's delay in seconds, 0.25 to 1.5 (1 by default)
+  --sent FILE every message that went out on the MIDI output is written to FILE, a line each:
+              its time in seconds from the start of the input and the message in hexadecimal</translation>
     </message>
     <message>
         <source>Нейросеть отстаёт от ввода на %1 с</source>

@@ -5,8 +5,11 @@ busy loops on the same cores. For each: the delay from each true onset to its no
 percentile, maximum), the onset F1 (mir_eval, 50 ms, pitch within 50 cents) of the recorded live notes
 against the truth and against the offline network's notes of the same file (rz-transcribe --method 6), the
 share of one core of the whole live process, and the input lost. Peer in the same run: aubionotes (aubio-tools)
-on the same files, its onset F1 against the truth and its CPU share. Packages: those of
-live_network_input.py, python3-mir-eval and aubio-tools.
+on the same files, its onset F1 against the truth and its CPU share. Then, quiet, at each delay, the pitch
+bends (live_bends.py): how far the live bends, in the recording and on the MIDI output, lie from the offline
+network's, on the pieces and on tones that glide and swing, and for those tones how far each lies from the
+pitch played beside the peer aubiopitch's. Packages: those of live_network_input.py and live_bends.py,
+python3-mir-eval and aubio-tools.
 
 usage: taskset -c 6-7 bench/realtime/live_network.py BUILD [--seconds S] [--delays 0.25,0.5,1,1.5]
                                                            [--stress N] [--folder DIR]
@@ -25,6 +28,8 @@ import time
 import mido
 import mir_eval
 import numpy
+
+import live_bends
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 
@@ -57,10 +62,10 @@ def children_cpu():
     return r.ru_utime + r.ru_stime
 
 
-def run_live(build, wav, out, delay):
+def run_live(build, wav, out, delay, options=()):
     """rz-live's notes: (onset, note-on, key) lines, its lost input (ms) and the share of one core."""
     cpu0, wall0 = children_cpu(), time.monotonic()
-    done = subprocess.run([os.path.join(build, "tools", "rz-live"), wav, out, "--delay", str(delay)],
+    done = subprocess.run([os.path.join(build, "tools", "rz-live"), wav, out, "--delay", str(delay), *options],
                           capture_output=True, text=True, env=dict(os.environ, LANGUAGE="en", LANG="C.UTF-8"))
     cpu, wall = children_cpu() - cpu0, time.monotonic() - wall0
     if done.returncode != 0:
@@ -112,14 +117,20 @@ def main():
     pieces = [line.split() for line in open(os.path.join(folder, "truth.txt"))]
     print(f"load average at start: {open('/proc/loadavg').read().strip()}; cores allowed: {len(os.sched_getaffinity(0))}")
 
-    # The offline network and the peer, once per piece.
-    offline, peer = {}, {}
+    # The offline network and the peer, once per piece; the tones for the bends and their offline notes.
+    offline, offline_bent, peer = {}, {}, {}
+    tones = []
+    for name, half, wav, voices in live_bends.make_tones(os.path.join(folder, "tones")):
+        base = os.path.splitext(wav)[0]
+        tones.append((half, wav, base, voices, live_bends.offline_notes(a.build, wav, base)))
+    bends = {}
     for name, half in pieces:
         wav, mid = os.path.join(folder, name + ".wav"), os.path.join(folder, name + ".mid")
         out = os.path.join(folder, name + ".offline.mid")
         subprocess.run([os.path.join(a.build, "tools", "rz-transcribe"), wav, out, "--method", "6"], check=True,
                        capture_output=True)
         offline[name] = midi_notes(out)
+        offline_bent[name] = live_bends.midi_file_notes(out)
         cpu0 = children_cpu()
         text = subprocess.run(["aubionotes", "-i", wav], capture_output=True, text=True).stdout
         cpu = children_cpu() - cpu0
@@ -152,8 +163,15 @@ def main():
                         continue
                     wav, mid = os.path.join(folder, name + ".wav"), os.path.join(folder, name + ".mid")
                     out = os.path.join(folder, f"{name}.live{delay}.mid")
-                    ons, lost_ms, cpu = run_live(a.build, wav, out, delay)
+                    sent = os.path.join(folder, f"{name}.sent{delay}.txt")
+                    ons, lost_ms, cpu = run_live(a.build, wav, out, delay, () if stress else ("--sent", sent))
                     live = midi_notes(out)
+                    if not stress:
+                        figures = bends.setdefault(delay, live_bends.Figures())
+                        figures.add(half, "pieces", "recording", *live_bends.against_offline(
+                            offline_bent[name], live_bends.midi_file_notes(out)))
+                        figures.add(half, "pieces", "output", *live_bends.against_offline(
+                            offline_bent[name], live_bends.sent_notes(sent, ons)))
                     f_truth.append(onset_f1(midi_notes(mid), live))
                     f_offline.append(onset_f1(offline[name], live))
                     f_off_truth.append(onset_f1(midi_notes(mid), offline[name]))
@@ -169,6 +187,10 @@ def main():
                       flush=True)
         for l in loops:
             l.terminate()
+    for delay, figures in bends.items():
+        for half, wav, base, voices, notes in tones:
+            live_bends.measure(a.build, wav, base, delay, notes, figures, half, "tones", voices)
+    live_bends.print_figures(bends)
     for half in ("tuning", "held-out"):
         names = [n for n, h in pieces if h == half]
         print(f"aubionotes, {half}: onset F1 against the truth {statistics.mean(peer[n][0] for n in names):.3f} "

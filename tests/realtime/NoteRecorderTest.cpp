@@ -258,6 +258,11 @@ TEST_F(NoteRecorderTest, SoundingBendsGiveEachNoteAChannelOfItsOwnMadeReadyAndSe
   detector.Frame({});
   EXPECT_EQ(MidiMessages(), join({ready(0, 5), {"0:644590", "0:5000E0"}, ready(1, 5),
                                   {"0:2000E1", "0:644791", "0:004580", "0:4000E0", "0:004781", "0:4000E1"}}));
+  // A new program goes to every channel made ready.
+  platform::ClearVirtualMidiLog();
+  recorder.SetProgram(7);
+  EXPECT_EQ(MidiMessages(), (std::vector<std::string>{"0:0007C0", "0:0007C1"}));
+  recorder.SetProgram(5);
 
   // Sixteen at once: the 15 melodic channels, the tenth skipped, then the recorder's own shared (its bend
   // centred first, and no bend while it holds two).

@@ -1,4 +1,4 @@
-// rz-live IN.wav OUT.mid [--method N] [--delay S]: the live road from the command line. IN is played by the
+// rz-live IN.wav OUT.mid [--method N] [--delay S] [--sent FILE]: the live road from the command line. IN is played by the
 // "Virtual WAV Source" at real-time pace into the real-time engine, with the detector of the real-time
 // dialog's list entry N (1 polyphonic sensors, 2 correlators, 3 monophonic sensors, 4 rhythm, 5 the note
 // network, the default) set up as the dialog sets it with its default gates, the network with a delay of S
@@ -6,7 +6,9 @@
 // "Virtual MIDI Log"; the recording, as the dialog's "Готово" hands it over, is written to OUT.mid. Prints
 // every recorded note: its onset in the recording, the time its note-on went out (both from the start of
 // the input, in seconds), the difference and its MIDI key; then a summary. Input is played for the file's
-// length and the delay, and half a second more for the last notes to be decided.
+// length and the delay, and half a second more for the last notes to be decided. With --sent, every message
+// the MIDI output took is written to FILE, a line each: its time from the start of the input in seconds
+// and the message in hexadecimal (status byte last, as "904590").
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -43,17 +45,19 @@ namespace {
 
 std::string UsageText() {
   return Tr("rz-live",
-            "Использование: rz-live ВХОД.wav ВЫХОД.mid [--method N] [--delay S]\n"
+            "Использование: rz-live ВХОД.wav ВЫХОД.mid [--method N] [--delay S] [--sent ФАЙЛ]\n"
             "  ВХОД играется источником «Virtual WAV Source» в реальном времени в модуль распознавания\n"
             "  в реальном времени; запись сохраняется в ВЫХОД.mid, каждая нота выводится с её началом и\n"
             "  временем, когда ушло её включение (в секундах от начала ввода)\n"
             "  --method N  алгоритм: 1 Полифонический - Сенсоры, 2 Одноголосье - Корреляторы,\n"
             "              3 Одноголосье - Сенсоры, 4 Детектирование ударов, 5 Нейросеть (по умолчанию)\n"
-            "  --delay S   задержка нейросети в секундах, от 0.25 до 1.5 (по умолчанию 1)");
+            "  --delay S   задержка нейросети в секундах, от 0.25 до 1.5 (по умолчанию 1)\n"
+            "  --sent ФАЙЛ каждое сообщение, ушедшее на выход MIDI, записывается в ФАЙЛ строкой: его время\n"
+            "              в секундах от начала ввода и само сообщение шестнадцатеричным числом");
 }
 
 struct TArguments {
-  std::string in, out;
+  std::string in, out, sent;
   int method = kRealTimeNetworkChoice + 1;
   double delay = TRealTimeNetwork::kDefaultDelayMs / 1000.0;
 };
@@ -73,6 +77,8 @@ bool Parse(int argc, char** argv, TArguments& a) {
         if (value < TRealTimeNetwork::kMinDelayMs / 1000.0 || value > TRealTimeNetwork::kMaxDelayMs / 1000.0) return false;
         a.delay = value;
       }
+    } else if (arg == "--sent" && i + 1 < argc) {
+      a.sent = argv[++i];
     } else if (arg.rfind("--", 0) == 0) {
       return false;
     } else {
@@ -204,6 +210,14 @@ int main(int argc, char** argv) {
       } else {
         std::printf("%8.3f %10s %9s %5d\n", onset, "-", "-", key);
       }
+    }
+    if (!a.sent.empty()) {
+      std::FILE* file = std::fopen(a.sent.c_str(), "w");
+      if (!file) Fail(a.sent + ": " + std::strerror(errno));
+      for (const platform::MidiLogEntry& e : platform::VirtualMidiLog())
+        if (e.kind == platform::MidiLogEntry::Message)
+          std::fprintf(file, "%.3f %06X\n", (static_cast<double>(e.timeMs) - double(startMs)) / 1000.0, e.message);
+      if (std::fclose(file) != 0) Fail(a.sent + ": " + std::strerror(errno));
     }
     std::sort(delays.begin(), delays.end());
     const auto at = [&](double q) {
