@@ -62,6 +62,8 @@ Weights WeightsOf(const std::vector<Weights>& bars, size_t first, size_t end) {
 
 }  // namespace
 
+int64_t KeyCountedEnd(const PlacedNote& note) { return std::min(note.end, note.start + kDivisionsPerQuarter); }
+
 size_t NearestBarLine(const std::vector<ScoreMeasure>& measures, int64_t position) {
   size_t best = 0;
   for (size_t i = 1; i < measures.size(); ++i)
@@ -77,14 +79,15 @@ std::vector<std::pair<size_t, ScoreKey>> FindKeyChanges(const std::vector<Placed
   for (const ScoreMeasure& m : measures) quarters += static_cast<double>(m.length) / kDivisionsPerQuarter;
   if (count < 2 * kLeastBars || quarters < 2 * kLeastQuarters) return one;
 
-  // Each bar's pitch classes, weighted by how long they sound in it.
+  // Each bar's pitch classes, weighted by how long they count in it.
   std::vector<Weights> bars(count, Weights{});
   for (const PlacedNote& n : notes) {
+    const int64_t counted = KeyCountedEnd(n);
     size_t b = NearestBarLine(measures, n.start);
     if (measures[b].start > n.start && b > 0) --b;
-    for (; b < count && measures[b].start < n.end; ++b) {
+    for (; b < count && measures[b].start < counted; ++b) {
       const int64_t from = std::max(n.start, measures[b].start);
-      const int64_t to = std::min(n.end, measures[b].start + measures[b].length);
+      const int64_t to = std::min(counted, measures[b].start + measures[b].length);
       if (to > from) bars[b][n.key % 12] += static_cast<double>(to - from);
     }
   }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <utility>
 #include <vector>
 
@@ -18,6 +19,11 @@ namespace notation {
 // those the key counts (no drums).
 std::vector<std::pair<size_t, ScoreKey>> FindKeyChanges(const std::vector<PlacedNote>& notes,
                                                         const std::vector<ScoreMeasure>& measures, ScoreKey whole);
+
+// Where a note stops counting for the key: a quarter after its start at most. Notes weigh by their onsets
+// more than by their held lengths, which a transcription's note ends make uncertain: a long tonic or a
+// remnant still sounding tipped keys into their relatives and modes.
+int64_t KeyCountedEnd(const PlacedNote& note);
 
 // The index of the bar whose start lies nearest the position (divisions from the score's start).
 size_t NearestBarLine(const std::vector<ScoreMeasure>& measures, int64_t position);

@@ -99,7 +99,7 @@ Score LayOutScore(const std::vector<NotationNote>& notes, const TempoMap& map, c
     if (end <= start) end = start + step;
     placed.push_back({start, end, kept[i].midiKey});
     if (kept[i].channel != kDrumChannel || options.oneInstrument)
-      weights[kept[i].midiKey % 12] += static_cast<double>(end - start);
+      weights[kept[i].midiKey % 12] += static_cast<double>(KeyCountedEnd(placed.back()) - start);
     last = std::max(last, end);
   }
   Score score;

@@ -6,6 +6,7 @@
 
 #include "documents/notation/KeyChanges.h"
 #include "documents/notation/KeyFinding.h"
+#include "documents/notation/ScoreLayout.h"
 
 using notation::FindKey;
 using notation::ScoreKey;
@@ -205,4 +206,18 @@ TEST(KeyFinding, ARepeatedNoteInTheSilenceAfterTheMusicKeepsTheKey) {
   ASSERT_EQ(keys.size(), 1u);
   EXPECT_EQ(keys.front().first, 0u);
   EXPECT_EQ(keys.front().second.fifths, 0);
+}
+
+// A tune in F major in quarters (its B flats, its cadence on F) over the third and the leading tone held
+// two bars each in turn, as a pedal or a note a transcription keeps sounding: a musician names F major. Weighed by
+// their held lengths, the long A and E read A minor; the key counts each note's onset and its first quarter.
+TEST(KeyFinding, LongHeldNotesDoNotOutweighTheTuneAroundThem) {
+  const int tune[] = {65, 69, 72, 69, 70, 67, 64, 60, 65, 69, 72, 77, 74, 70, 67, 64,
+                      65, 67, 69, 70, 72, 74, 76, 77, 72, 70, 69, 67, 65, 65, 65, 65};
+  std::vector<notation::NotationNote> notes;
+  const double quarter = 0.5;  // at 120 a minute
+  for (int i = 0; i < 32; ++i) notes.push_back({i * quarter, (i + 1) * quarter, tune[i], 1, 0, 1});
+  for (int i = 0; i < 4; ++i) notes.push_back({i * 8 * quarter, (i + 1) * 8 * quarter, i % 2 ? 64 : 57, 1, 0, 1});
+  const notation::Score score = notation::LayOutScore(notes, TempoMap::Steady(120), {});
+  EXPECT_EQ(score.key, (ScoreKey{-1, false}));
 }
