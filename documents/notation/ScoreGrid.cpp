@@ -23,7 +23,37 @@ double OffGrid(double x, int step) {
   return std::min(r, step - r);
 }
 
+// The middle of the tempi of bars [from, to).
+double MedianTempo(const std::vector<TimedBar>& bars, size_t from, size_t to) {
+  std::vector<double> tempi;
+  for (size_t i = from; i < to; ++i) tempi.push_back(bars[i].tempo);
+  std::sort(tempi.begin(), tempi.end());
+  const size_t n = tempi.size();
+  return n % 2 ? tempi[n / 2] : (tempi[n / 2 - 1] + tempi[n / 2]) / 2;
+}
+
 }  // namespace
+
+void MarkFoundTempi(std::vector<ScoreMeasure>& measures, const std::vector<TimedBar>& bars, double step) {
+  if (measures.empty() || bars.empty()) return;
+  // A found map's beats wobble bar to bar: each mark is the middle tempo of the bars it begins, so one
+  // hurried bar neither sets the first mark nor gets one of its own.
+  constexpr size_t kWindow = 4;
+  double marked = MedianTempo(bars, 0, std::min(kWindow, bars.size()));
+  measures.front().tempo = marked;
+  bool endMarked = false;  // the last few bars (a ritardando) get one mark at most
+  for (size_t i = 1; i < bars.size(); ++i) {
+    const bool end = i + kWindow >= bars.size();  // the window reaches the last bar
+    if (end && endMarked) break;
+    const double ahead = MedianTempo(bars, i, std::min(i + kWindow, bars.size()));
+    const double moved = ahead / marked - 1.0, own = bars[i].tempo / marked - 1.0;
+    // The mark goes where the bar itself has moved as far as the bars it begins: at the change, not
+    // a bar or two before it.
+    if (std::abs(moved) <= step || std::abs(own) <= step || (moved > 0) != (own > 0)) continue;
+    measures[bars[i].measure].tempo = marked = ahead;
+    endMarked = end;
+  }
+}
 
 ScoreGrid::ScoreGrid(const TempoMap& map, std::optional<GridDivision> grid, double tempoMarkChange, bool marksAtChanges)
     : map_(map), grid_(grid && grid->Valid() ? grid : std::nullopt), tempoMarkChange_(tempoMarkChange),
@@ -81,6 +111,13 @@ size_t ScoreGrid::BarOf(double quarter) {
 double ScoreGrid::BeatSeconds(const Bar& bar) const {
   const double to = bar.startQuarter + std::max(bar.lengthQuarters, 1e-6);
   return (map_.SecondsAt(to) - map_.SecondsAt(bar.startQuarter)) / (to - bar.startQuarter);
+}
+
+double ScoreGrid::BarTempo(size_t i) const {
+  const double from = bars_[i].startQuarter, to = from + bars_[i].lengthQuarters;
+  const double seconds = map_.SecondsAt(to) - map_.SecondsAt(from);
+  const double tempo = seconds > 0 ? (to - from) * 60.0 / seconds : 0.0;
+  return std::isfinite(tempo) ? tempo : 0.0;
 }
 
 int ScoreGrid::StepOf(const Bar& bar, int span) const {
@@ -175,6 +212,7 @@ std::vector<ScoreMeasure> ScoreGrid::Measures(int64_t first, int64_t end) {
   while (bars_.back().measure.start + bars_.back().measure.length < end) Add();
   if (bars_.size() < 2) Add();
   std::vector<ScoreMeasure> kept;
+  std::vector<TimedBar> timed;  // the whole bars of a found map, with their tempi
   double marked = 0;
   // A MIDI file's tempo changes, each marked at its own place.
   const std::vector<TempoChange> changes = marksAtChanges_ ? map_.TempoChanges() : std::vector<TempoChange>{};
@@ -203,20 +241,15 @@ std::vector<ScoreMeasure> ScoreGrid::Measures(int64_t first, int64_t end) {
         if (offset <= 0) m.tempo = tempo;
         else if (offset < m.length) m.laterTempos.push_back({offset, tempo});
       }
-    } else {
-      // A pickup bar is marked with the tempo of the bar after it: its few beats (a beat tracker's first
-      // one may be a few milliseconds long) say little of the music's tempo.
-      const size_t timed = m.pickup && i + 1 < bars_.size() ? i + 1 : i;
-      const double a = bars_[timed].startQuarter, b = a + bars_[timed].lengthQuarters;
-      const double seconds = map_.SecondsAt(b) - map_.SecondsAt(a);
-      const double tempo = seconds > 0 ? (b - a) * 60.0 / seconds : 0.0;
-      if (tempo > 0 && std::isfinite(tempo) && (marked == 0 || std::abs(tempo / marked - 1.0) > tempoMarkChange_)) {
-        m.tempo = tempo;
-        marked = tempo;
-      }
+    } else if (!m.pickup || i + 1 >= bars_.size() || bars_[i + 1].measure.start >= end) {
+      // A pickup's few beats (a beat tracker's first one may be a few milliseconds long) say little of the
+      // music's tempo: it takes the mark of the bars after it, or of the one after it alone.
+      const double tempo = BarTempo(m.pickup && i + 1 < bars_.size() ? i + 1 : i);
+      if (tempo > 0) timed.push_back({kept.size(), tempo});
     }
     kept.push_back(m);
   }
+  if (!marksAtChanges_) MarkFoundTempi(kept, timed, tempoMarkChange_);
   return kept;
 }
 

@@ -4,6 +4,7 @@
 // for every span.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -13,11 +14,23 @@
 
 namespace notation {
 
+// A whole bar of a map found in a recording (`measure`: its index among the score's measures) and its tempo.
+struct TimedBar {
+  size_t measure;
+  double tempo;
+};
+
+// Marks the tempo of a found map's bars: the first measure with the middle tempo of the opening bars, and a
+// bar where the bars it begins have moved from the last mark by more than `step` (a fraction) and the bar
+// itself has too; the last few bars get one mark at most.
+void MarkFoundTempi(std::vector<ScoreMeasure>& measures, const std::vector<TimedBar>& bars, double step);
+
 class ScoreGrid {
 public:
   // `grid`: the one grid of every span; none to choose each span's from the tempo and the onsets.
-  // `tempoMarkChange`: a bar whose tempo differs from the last mark by more gets a mark of its own.
-  // `marksAtChanges`: the map's own tempo changes are marked where they lie (a MIDI file's map) instead.
+  // `tempoMarkChange`: a found map is marked where its tempo moves by more (MarkFoundTempi).
+  // `marksAtChanges`: the map's own tempo changes are marked where they lie (a MIDI file's map) instead,
+  // each that differs from the last mark by more than `tempoMarkChange`.
   ScoreGrid(const TempoMap& map, std::optional<GridDivision> grid, double tempoMarkChange, bool marksAtChanges);
 
   // Chooses the grids of the spans that hold these onsets (quarters). Call once, before Position.
@@ -46,6 +59,7 @@ private:
   size_t BarOf(double quarter);
   int StepOf(const Bar& bar, int span) const;
   double BeatSeconds(const Bar& bar) const;
+  double BarTempo(size_t i) const;  // quarters a minute over bar i; 0 where it takes no time
 
   const TempoMap& map_;
   std::optional<GridDivision> grid_;

@@ -49,7 +49,8 @@ struct NotationOptions {
   // The grid of every note; none: sixteenths, finer where the beat is slow, triplets where the onsets sit
   // on thirds of a beat.
   std::optional<GridDivision> grid;
-  double tempoMarkChange = 0.04;        // a bar whose tempo differs from the last mark by more gets its own
+  // A found map gets a new mark where its tempo over several bars moves from the last mark by more.
+  double tempoMarkChange = 0.08;
   // The map's own tempo changes are marked where they lie, each that differs from the last mark by more
   // than tempoMarkChange (a MIDI file's map), instead of the bars' tempi.
   bool marksAtTempoChanges = false;

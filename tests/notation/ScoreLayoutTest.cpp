@@ -2,6 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "documents/notation/ScoreLayout.h"
 
@@ -191,6 +194,71 @@ TEST(ScoreLayout, BarsPickupsAndTempoMarks) {
     }
     EXPECT_EQ(lengths, c.lengths) << c.what;
     EXPECT_EQ(marks, c.tempoMarks) << c.what;
+  }
+}
+
+namespace {
+
+// A map found in a recording, bar by bar: four beats at each bar's tempo (quarters a minute), the last
+// downbeat closing the last bar.
+TempoMap FoundMap(const std::vector<double>& barTempi) {
+  std::vector<double> beats{0.0};
+  for (double tempo : barTempi)
+    for (int beat = 0; beat < 4; ++beat) beats.push_back(beats.back() + 60.0 / tempo);
+  return TempoMap::FromBeats(beats, {4, 4}, 0);
+}
+
+// `bars` bar tempi around `tempo`, wobbling by up to 6 % as a played beat does.
+std::vector<double> Wobbling(double tempo, int bars, std::vector<double> after = {}) {
+  const double wobble[] = {1.06, 0.94, 1.04, 0.95, 1.06, 0.98, 0.94, 1.05};
+  std::vector<double> tempi;
+  for (int i = 0; i < bars; ++i) tempi.push_back(tempo * wobble[i % 8]);
+  tempi.insert(tempi.end(), after.begin(), after.end());
+  return tempi;
+}
+
+}  // namespace
+
+TEST(ScoreLayout, TempoMarksWhereTheMusicMovesToAnotherTempo) {
+  struct Case {
+    const char* what;
+    TempoMap map;
+    int bars;
+    bool marksAtChanges;                           // a MIDI file's map, as its notation file is marked
+    std::vector<std::pair<size_t, double>> marks;  // bar and tempo
+  };
+  const Case cases[] = {
+      {"a steady 120 wobbling bar to bar: one mark", FoundMap(Wobbling(120, 16)), 16, false, {{0, 120}}},
+      {"a hurried first bar does not set the mark",
+       FoundMap({137, 120, 120, 116, 120, 128, 128, 122, 127, 118, 120, 120}), 12, false, {{0, 120}}},
+      {"120, then 90 for eight bars: a mark at the change", FoundMap(Wobbling(120, 8, Wobbling(90, 8))), 16,
+       false, {{0, 120}, {8, 90}}},
+      {"a ritardando at the end: one mark", FoundMap(Wobbling(120, 12, {108, 100, 90, 80})), 16, false,
+       {{0, 120}, {12, 95}}},
+      {"a MIDI file's change of a little over one per cent is marked",
+       TempoMap::FromTempoChanges({{0, 120}, {8, 121.5}}, {{0, {4, 4}}}), 3, true, {{0, 120}, {2, 121.5}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    NotationOptions options;
+    if (c.marksAtChanges) {
+      options.marksAtTempoChanges = true;
+      options.tempoMarkChange = 0.01;
+    }
+    // One note to the middle of the last bar.
+    const Score score = LayOutScore({{0.0, c.map.SecondsAt(4.0 * c.bars - 2), 60, 1, 0, 1}}, c.map, options);
+    EXPECT_EQ(score.measures.size(), static_cast<size_t>(c.bars));
+    std::vector<std::pair<size_t, double>> marks;
+    for (size_t i = 0; i < score.measures.size(); ++i)
+      if (score.measures[i].tempo) marks.emplace_back(i, *score.measures[i].tempo);
+    std::string shown;
+    for (const auto& [bar, tempo] : marks) shown += " " + std::to_string(bar) + ":" + std::to_string(tempo);
+    EXPECT_EQ(marks.size(), c.marks.size()) << shown;
+    if (marks.size() != c.marks.size()) continue;
+    for (size_t i = 0; i < marks.size(); ++i) {
+      EXPECT_EQ(marks[i].first, c.marks[i].first);
+      EXPECT_NEAR(marks[i].second, c.marks[i].second, c.marks[i].second * 0.015);
+    }
   }
 }
 
