@@ -15,8 +15,11 @@
                                       the tracker alone (rz-beats --notes) on the tuning half, on the network's
                                       notes made once and kept beside the items (the loop to tune in); with
                                       --audio on the audio alone (rz-beats, the other methods' road); prints
-                                      the meters found against the true ones and the tempo ratios; --half
-                                      held-out measures that half so, once at the end of a change
+                                      the meters found against the true ones, the tempo ratios and, per piece,
+                                      where its found bar lines fall in the true bars (bar+0 on them, bar+1 a
+                                      beat late...), and counts the pieces whose downbeats fail by what went
+                                      wrong first (beat, meter, the bar's phase); --half held-out measures
+                                      that half so, once at the end of a change
 
 Sources, each with the truth of its own file (beats at the written beat level: a dotted quarter in 6/8, 9/8
 and 12/8; downbeats at the bar lines; a pickup where the tune has one):
@@ -34,6 +37,7 @@ csound-soundfont openttd-openmsx planetblupi-music-midi mma abcmidi abcm2ps muse
 python3-mido python3-mir-eval; essentia.js 0.1.3 from npm into a folder outside the tree
 (`npm install essentia.js@0.1.3` there).
 """
+import collections
 import glob
 import json
 import math
@@ -526,7 +530,7 @@ def tune(outdir, transcribe, rz_beats, only=None, audio=False, half="tune"):
     whose notes only say whether there is a pulse). `half` "held-out" measures that half the same way, once
     at the end of a change, never to tune on."""
     items = sorted(os.path.splitext(os.path.basename(p))[0] for p in glob.glob(os.path.join(outdir, "*.truth")))
-    rows, confusion = [], []
+    rows, confusion, failures = [], [], []
     for item in items:
         truth = json.load(open(os.path.join(outdir, item + ".truth")))
         if truth["half"] != half or (only and not re.search(only, item)):
@@ -544,14 +548,44 @@ def tune(outdir, transcribe, rz_beats, only=None, audio=False, half="tune"):
         rows.append((f, amlt, down_f, meter == truth["meter"], bool(octave), not beats))
         ratio = octave_ratio(beats, truth["beats"])
         confusion.append((truth["meter"], meter or "-", ratio))
-        print(f"{item[:34]:34} {truth['meter']:5} {f:6.3f} {amlt:5.3f} {down_f:5.3f} {(meter or '-'):>5} {'y' if octave else 'n'} {ratio}")
+        offset = bar_offset(truth["beats"], truth["downbeats"], downbeats)
+        if down_f < 0.8:
+            failures.append((f >= 0.8 and bool(octave), meter == truth["meter"], offset))
+        print(f"{item[:34]:34} {truth['meter']:5} {f:6.3f} {amlt:5.3f} {down_f:5.3f} {(meter or '-'):>5} {'y' if octave else 'n'} "
+              f"{ratio:5} bar+{offset}")
     means = numpy.mean(numpy.array(rows, dtype=float), axis=0)
     print_confusion(confusion)
+    print_failures(failures)
     print(f"{half} {len(rows)}: F {means[0]:.3f} AMLt {means[1]:.3f} down F {means[2]:.3f} meter {means[3]:.2f} "
           f"octave {means[4]:.2f} no beat {int(round(means[5] * len(rows)))}")
 
 
 OCTAVES = [("x1", 1.0), ("x2", 2.0), ("x0.5", 0.5), ("x1.5", 1.5), ("x2/3", 2 / 3), ("x3", 3.0), ("x1/3", 1 / 3)]
+
+
+def bar_offset(reference, downbeats, estimated_downbeats):
+    """Where the found bar lines fall in the true bars: the most common count of true beats from the true bar
+    line before each found downbeat to it ("0": on the bar line), "off" where most fall between beats."""
+    beats, bars = numpy.array(reference), numpy.array(downbeats)
+    counts = collections.Counter()
+    for d in estimated_downbeats:
+        i = int(numpy.argmin(numpy.abs(beats - d))) if len(beats) else 0
+        if not len(beats) or abs(beats[i] - d) > 0.07:
+            counts["off"] += 1
+            continue
+        before = bars[bars <= beats[i] + 1e-6]
+        if len(before):
+            counts[str(int(numpy.sum((beats >= before[-1] - 1e-6) & (beats < beats[i] - 1e-6))))] += 1
+    return counts.most_common(1)[0][0] if counts else "-"
+
+
+def print_failures(failures):
+    """The pieces whose downbeats are wrong, by what went wrong first: the beat (F under 0.8 or the tempo
+    octave), the meter, or, with both right, the bar's phase by so many beats."""
+    groups = collections.Counter()
+    for beat_right, meter_right, offset in failures:
+        groups["beat" if not beat_right else "meter" if not meter_right else f"phase +{offset}"] += 1
+    print("downbeat F under 0.8, by the first thing wrong: " + ", ".join(f"{k} {v}" for k, v in sorted(groups.items())))
 
 
 def octave_ratio(estimated, reference):
