@@ -1,8 +1,10 @@
 #!/usr/bin/python3
 """Beats, downbeats, meter and tempo octave on music nobody tuned for, beside aubiotrack and Essentia.
 
-  meter_bench.py make OUTDIR          renders the corpus: <item>.wav (22050 Hz, mono) and <item>.truth (JSON:
-                                      beats, downbeats, meter, half, family, renderer)
+  meter_bench.py make OUTDIR [--only REGEX]
+                                      renders the corpus: <item>.wav (22050 Hz, mono) and <item>.truth (JSON:
+                                      beats, downbeats, meter, half, family, renderer); with --only just the
+                                      items named so (each keeps the renderer it has in the whole corpus)
   meter_bench.py table OUTDIR --transcribe RZ_TRANSCRIBE [--beats RZ_BEATS] [--essentia DIR] [--only REGEX]
                                       runs rz-transcribe --method 6 --beats on every item (what the program
                                       does), aubiotrack and Essentia's BeatTrackerMultiFeature (essentia.js in
@@ -24,8 +26,11 @@
 Sources, each with the truth of its own file (beats at the written beat level: a dotted quarter in 6/8, 9/8
 and 12/8; downbeats at the bar lines; a pickup where the tune has one):
   tune half     openttd-openmsx's MIDI files (with and without drums), abcmidi's example tunes (abc2midi),
-                pieces made here with mido (every meter, pickups, slow and rubato pieces, meter changes);
-                rendered by fluidsynth with TimGM6mb and with FluidR3_GM
+                pieces made here with mido (every meter, pickups, slow and rubato pieces, meter changes;
+                and bands' grooves with drums, bass and comping chords, two tempi each: a swung 4/4 shuffle,
+                6/8 and 12/8 grooves, an oom-pah-pah waltz, a fast Viennese waltz, a 4/4 over a tresillo
+                bass, a 2/2 march; seeded, see GROOVES); rendered by fluidsynth with TimGM6mb and with
+                FluidR3_GM
   held-out half planetblupi-music-midi's files, songs made with MMA's groove library (waltzes, 6/8 and 12/8
                 grooves, 4/4 styles), MuseScore 3's demo scores (exported by mscore3), abcm2ps's example
                 tunes; rendered by timidity with freepats, fluidsynth with MuseScore_General.sf3 and with
@@ -335,7 +340,130 @@ MADE = [  # name, meter, beats a minute (at the written beat), pickup beats, sty
 ]
 
 
-def make(outdir):
+def groove_piece(path, rng, meter, tempo, style, bars):
+    """A band's groove of our own: drums (channel 10), bass and comping chords, and a sparse melody, with a
+    little human looseness in time and force. Styles: "shuffle" (4/4, swung eighths: a boogie bass of
+    long-short pairs, chords on the backbeat), "compound" (6/8 or 12/8: a quarter-eighth bass, chords on the
+    off eighths), "waltz" (oom-pah-pah), "viennese" (a fast waltz whose second beat comes early), "tresillo"
+    (4/4, a bass of 3+3+2 eighths under a son clave and an off-beat piano), "march" (2/2, bass and bass drum
+    on the half notes, chords between, a snare in eighths)."""
+    division = 480
+    events = []
+    beat = int((3 if compound(*meter) else 1) * 4 * division / meter[1])
+    bar = int(meter[0] * 4 * division / meter[1])
+    per_bar = bar // beat
+    events.append((0, 0, mido.MetaMessage("time_signature", numerator=meter[0], denominator=meter[1])))
+    events.append((0, 0, mido.MetaMessage("set_tempo", tempo=int(round(60e6 / (tempo * beat / division))))))
+    programs = {"shuffle": (4, 33, 65), "compound": (0, 32, 73), "waltz": (0, 32, 40), "viennese": (48, 43, 40),
+                "tresillo": (0, 32, 56), "march": (61, 58, 56)}[style]
+    for channel, program in enumerate(programs):
+        events.append((0, 0, mido.Message("program_change", channel=channel, program=program)))
+
+    def note(at, length, key, velocity, channel, loose=12):
+        at = max(0, at + rng.randint(-loose, loose))
+        velocity = max(1, min(127, velocity + rng.randint(-8, 8)))
+        events.append((at, 2, mido.Message("note_on", channel=channel, note=key, velocity=velocity)))
+        events.append((at + max(10, length), 1, mido.Message("note_off", channel=channel, note=key, velocity=0)))
+
+    def drum(at, key, velocity):
+        note(at, 60, key, velocity, 9, loose=6)
+
+    def chord(at, length, root, velocity):
+        for interval in (12, 16, 19):
+            note(at, length, root + interval, velocity, 0)
+
+    progression = [48, 45, 53, 55, 50, 43, 52, 48]
+    scale = [0, 2, 4, 7, 9, 12, 14, 16]
+    swing = beat * 2 // 3
+    eighth = beat // 3 if compound(*meter) else beat // 2
+    for b in range(bars):
+        start = b * bar
+        root = progression[(b // 2 if style in ("waltz", "viennese") else b) % len(progression)] - 12
+        if style == "shuffle":
+            walk = [0, 4, 7, 9, 10, 9, 7, 4]
+            for k in range(per_bar):
+                drum(start + k * beat, 42, 70)
+                drum(start + k * beat + swing, 42, 50)
+                drum(start + k * beat, 36 if k % 2 == 0 else 38, 95 if k % 2 == 0 else 90)
+                note(start + k * beat, swing - 20, root + walk[2 * k], 95, 1)
+                note(start + k * beat + swing, beat - swing - 20, root + walk[2 * k + 1], 75, 1)
+                if k % 2 == 1:
+                    chord(start + k * beat, beat // 2, root, 70)
+            if rng.random() < 0.3:
+                chord(start + 3 * beat + swing, beat // 2, root, 65)
+        elif style == "compound":
+            for k in range(per_bar):
+                at = start + k * beat
+                for e in range(3):
+                    drum(at + e * eighth, 42, 75 if e == 0 else 50)
+                drum(at, 36 if k % 2 == 0 else 38, 95 if k % 2 == 0 else 85)
+                note(at, 2 * eighth - 20, root + (0 if k % 2 == 0 else 7), 95, 1)
+                note(at + 2 * eighth, eighth - 20, root + (7 if k % 2 == 0 else 12), 70, 1)
+                chord(at + eighth, eighth - 20, root, 55)
+                chord(at + 2 * eighth, eighth - 20, root, 55)
+        elif style in ("waltz", "viennese"):
+            early = beat // 8 if style == "viennese" else 0
+            note(start, beat - 20, root + (0 if b % 2 == 0 else 7), 100, 1)
+            chord(start + beat - early, beat // 2, root, 65)
+            chord(start + 2 * beat, beat // 2, root, 60)
+            drum(start, 36, 85)
+            drum(start + beat - early, 42, 55)
+            drum(start + 2 * beat, 42, 50)
+        elif style == "tresillo":
+            for e, interval in ((0, 0), (3, 7), (6, 12)):
+                note(start + e * eighth, 3 * eighth - 40 if e < 6 else 2 * eighth - 40, root + interval, 95, 1)
+            clave = (0, 3, 6) if b % 2 == 0 else (2, 4)
+            for e in clave:
+                drum(start + e * eighth, 75, 90)
+            for e in range(8):
+                drum(start + e * eighth, 42, 70 if e % 2 == 0 else 45)
+            drum(start, 36, 90)
+            drum(start + 2 * beat, 36, 80)
+            for e in (1, 3, 4, 6):
+                chord(start + e * eighth, eighth - 20, root, 60)
+        elif style == "march":
+            quarter = beat // 2
+            for k in range(per_bar):
+                at = start + k * beat
+                note(at, quarter - 20, root + (0 if k == 0 else 7), 100, 1)
+                drum(at, 36, 95)
+                chord(at + quarter, quarter - 30, root, 65)
+                for e in range(4):
+                    drum(at + e * (quarter // 2), 38, 80 if e == 0 else 50)
+            drum(start, 49, 80)
+        # A melody now and then: whole beats and their halves (thirds in compound meters), first beats louder.
+        if rng.random() < 0.7:
+            for k in range(per_bar):
+                if rng.random() < 0.35:
+                    continue
+                split = rng.choice([1, 1, 2] if style != "compound" else [1, 3])
+                step = beat // split if style != "shuffle" or split == 1 else swing
+                for s in range(split):
+                    at = start + k * beat + (s * step if style != "shuffle" else (0 if s == 0 else swing))
+                    length = (beat // split) if style != "shuffle" else (swing if s == 0 else beat - swing)
+                    note(at, length - 20, 72 + scale[rng.randrange(len(scale))], 85 if k == 0 else 72, 2)
+    midi = mido.MidiFile(ticks_per_beat=division)
+    track = mido.MidiTrack()
+    midi.tracks.append(track)
+    now = 0
+    for at, _, message in sorted(events, key=lambda e: (e[0], e[1])):
+        track.append(message.copy(time=at - now))
+        now = at
+    midi.save(path)
+
+
+GROOVES = [  # name, meter, beats a minute (at the written beat), style
+    ("shuffle-slow", (4, 4), 92, "shuffle"), ("shuffle-fast", (4, 4), 132, "shuffle"),
+    ("groove68-slow", (6, 8), 62, "compound"), ("groove68", (6, 8), 88, "compound"),
+    ("groove128-slow", (12, 8), 50, "compound"), ("groove128", (12, 8), 68, "compound"),
+    ("oompah-waltz", (3, 4), 108, "waltz"), ("oompah-waltz-fast", (3, 4), 144, "waltz"),
+    ("viennese", (3, 4), 172, "viennese"), ("viennese-fast", (3, 4), 192, "viennese"),
+    ("tresillo", (4, 4), 98, "tresillo"), ("tresillo-fast", (4, 4), 120, "tresillo"),
+    ("march22", (2, 2), 60, "march"), ("march22-fast", (2, 2), 72, "march"),
+]
+
+
+def make(outdir, only=None):
     os.makedirs(outdir, exist_ok=True)
     work = tempfile.mkdtemp()
     jobs = []  # (item, half, family, midi path, truth arguments)
@@ -361,6 +489,12 @@ def make(outdir):
     for name, meter, bpm, pickup, style, bars, rubato, change in MADE:
         mid = os.path.join(work, "made-" + name + ".mid")
         made_piece(name, mid, rng, meter, bpm, pickup, style, bars, rubato, change)
+        add("made-" + name, "tune", "made", mid)
+    rng = random.Random("grooves")
+    for name, meter, bpm, style in GROOVES:
+        mid = os.path.join(work, "made-" + name + ".mid")
+        per_bar = meter[0] // 3 if compound(*meter) else meter[0]
+        groove_piece(mid, rng, meter, bpm, style, int(EXCERPT / (per_bar * 60.0 / bpm)) + 2)
         add("made-" + name, "tune", "made", mid)
 
     for source in sorted(glob.glob("/usr/share/games/planetblupi/music/*.mid") + glob.glob("/usr/share/planetblupi/music/*.mid")):
@@ -391,6 +525,8 @@ def make(outdir):
     for item, half, family, mid, truth in jobs:
         renderer = RENDERERS[half][counters[half] % len(RENDERERS[half])]
         counters[half] += 1
+        if only and not re.search(only, item):
+            continue
         seconds = min(EXCERPT, beat_corpus.last_note_end(mid) + 0.5)
         if seconds < 6:
             continue
@@ -616,7 +752,7 @@ def print_confusion(confusion):
 
 def main(argv):
     if len(argv) >= 2 and argv[0] == "make":
-        make(argv[1])
+        make(argv[1], argv[argv.index("--only") + 1] if "--only" in argv else None)
     elif len(argv) >= 2 and argv[0] == "table" and "--transcribe" in argv:
         option = {k: argv[argv.index(k) + 1] for k in ("--transcribe", "--beats", "--essentia", "--only") if k in argv}
         table(argv[1], option["--transcribe"], option.get("--beats"), option.get("--essentia"), option.get("--only"))
