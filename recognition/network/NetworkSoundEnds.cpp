@@ -138,17 +138,32 @@ std::vector<TNetworkNote> EndNotesWhereTheSoundFalls(std::vector<TNetworkNote> n
     TNetworkNote& n = notes[i];
     const int most = std::max(held[i], n.frames);
     const int least = std::min(shortest, most);
-    int end = most;
     levels.clear();
-    // The levels are read a chunk at a time, up to the first fall.
-    for (int t = 0; t < most && end == most; ++t) {
-      if (t == static_cast<int>(levels.size()))
-        reader.Levels(n.key, n.start + t, std::min(kChunkFrames, most - t), levels);
-      if (t < std::max(least, 1)) continue;
+    // The levels are read a chunk at a time, up to the first deep fall.
+    const auto readTo = [&](int t) {
+      while (t >= static_cast<int>(levels.size())) {
+        const int from = static_cast<int>(levels.size());
+        reader.Levels(n.key, n.start + from, std::min(kChunkFrames, most - from), levels);
+      }
+    };
+    int first = -1, deep = -1;  // the first fall, the first deep one
+    bool falling = false;
+    for (int t = std::max(least, 1); t < most && deep < 0; ++t) {
+      readTo(t);
       const float before = *std::max_element(levels.begin() + std::max(0, t - settings.reach), levels.begin() + t);
-      if (levels[static_cast<size_t>(t)] < before - settings.fall) end = std::max(t - 1, least);
+      const bool falls = levels[static_cast<size_t>(t)] < before - settings.fall;
+      if (falls && !falling) {
+        // How deep this fall goes within its first frames (while the output still holds the note).
+        const int last = std::min(t + settings.deepWithin, most) - 1;
+        readTo(last);
+        const float lowest = *std::min_element(levels.begin() + t, levels.begin() + last + 1);
+        if (first < 0) first = t;
+        if (lowest <= before - settings.deep) deep = t;
+      }
+      falling = falls;
     }
-    n.frames = end;
+    const int fall = deep >= 0 ? deep : first;
+    n.frames = fall >= 0 ? std::max(fall - 1, least) : most;
   }
   return notes;
 }

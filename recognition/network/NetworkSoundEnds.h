@@ -7,6 +7,9 @@
 // held note keeps its level and a struck one decays far more slowly. So the refined notes end one frame
 // before the first frame whose level at the note's pitch lies a set number of decibels under the loudest
 // of the few frames before it; a note whose sound never falls so keeps the frames its key's output held.
+// A release takes the sound away, so its fall goes on deeper within a few frames, where a struck note's
+// quick first decay settles and a dip where partials beat climbs back: a fall that stays shallow is passed
+// over when a later fall before the output let go goes deep, and stands when none does.
 #pragma once
 
 #include <vector>
@@ -19,6 +22,8 @@ struct TNetworkSoundEndSettings {
   double fall = 4.0;    // decibels under the loudest of the frames before
   int reach = 6;        // frames before that the fall is measured from
   double spread = 35;   // cents either side of the key where the level is also read (its largest counts)
+  double deep = 8.0;    // decibels under the loudest of the frames before that a release's fall reaches...
+  int deepWithin = 8;   // ... within this many frames from its first
 };
 
 // The level in decibels (of full scale, amplitude 1) of the sound at the key's pitch over frames

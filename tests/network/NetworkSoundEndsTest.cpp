@@ -1,6 +1,7 @@
 // Notes that end where their sound falls: a release or a room's tail after a tone stops ends its note at the
-// tone's end, while a steady tone, a slow decay, a vibrato and another key's note beside it keep the note as
-// long as the network's output held it.
+// tone's end, also after a dip its level climbs back from or a strike's quick first decay, while a steady
+// tone, a slow decay, a vibrato and another key's note beside it keep the note as long as the network's
+// output held it.
 #include "recognition/network/NetworkSoundEnds.h"
 
 #include <gtest/gtest.h>
@@ -68,6 +69,20 @@ TEST(NetworkSoundEnds, ANoteEndsWhereItsSoundIsReleasedAndHeldSoundsKeepTheirNot
        }},
        2.0},
       {"a louder fifth struck beside it", {Tone(440, 0.5, 2.5, 0.3, none), Tone(660, 1.2, 2.5, 0.6, none)}, 2.0},
+      // A dip where partials beat or a bow turns climbs back, a strike's quick first decay settles; the
+      // release at the tone's end goes deep.
+      {"a dip of 6 dB for 0.1 s",
+       {Tone(440, 0.5, 1.5, 0.5, [](double t) { return std::pow(10.0, -3 * t / 0.1); },
+             [](double t) { return t > 0.3 && t < 0.4 ? 0.5 : 1.0; })},
+       1.5},
+      {"a strike's first decay of 7 dB in 0.1 s, then 3 dB a second",
+       {Tone(440, 0.5, 1.5, 0.5, [](double t) { return std::pow(10.0, -0.35 - 0.15 * 0.9 - 3 * t / 0.1); },
+             [](double t) { return std::pow(10.0, t < 0.1 ? -3.5 * t : -0.35 - 0.15 * (t - 0.1)); })},
+       1.5},
+      {"a dip of 5 dB for 0.15 s",
+       {Tone(440, 0.5, 1.5, 0.5, [](double t) { return std::pow(10.0, -3 * t / 0.1); },
+             [](double t) { return t > 0.3 && t < 0.45 ? 0.56 : 1.0; })},
+       1.5},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
