@@ -402,7 +402,7 @@ def groove_piece(path, rng, meter, tempo, style, bars):
                 chord(at + eighth, eighth - 20, root, 55)
                 chord(at + 2 * eighth, eighth - 20, root, 55)
         elif style in ("waltz", "viennese"):
-            early = beat // 8 if style == "viennese" else 0
+            early = beat // 5 if style == "viennese" else 0  # Vienna's players take it up to a fifth early
             note(start, beat - 20, root + (0 if b % 2 == 0 else 7), 100, 1)
             chord(start + beat - early, beat // 2, root, 65)
             chord(start + 2 * beat, beat // 2, root, 60)
