@@ -163,7 +163,7 @@ Score LayOutScore(const std::vector<NotationNote>& notes, const TempoMap& map, c
       std::vector<PlacedNote> sounding;
       for (const PlacedNote& n : all)
         if (!n.grace) sounding.push_back(n);
-      const std::vector<bool> soundingUpper = OnUpperStaff(sounding, score.measures, settings.beat);
+      const std::vector<bool> soundingUpper = OnUpperStaff(sounding);
       std::map<std::pair<int64_t, int>, bool> upperOf;
       for (size_t i = 0; i < sounding.size(); ++i) upperOf[{sounding[i].start, sounding[i].key}] = soundingUpper[i];
       std::vector<PlacedNote> upper, lower;

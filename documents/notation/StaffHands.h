@@ -1,17 +1,17 @@
-// The hands of a grand staff: which notes the upper staff takes. The split moves with the texture: at each
-// onset it lies in the widest clear gap among the notes that start within a beat of it, else in the widest
-// gap of its bar's notes, else where the bar before's lay.
+// The hands of a grand staff: which notes the upper staff takes. The split between the hands moves from onset
+// to onset along the path of least cost: each hand spans at most about a tenth at once (the keys it holds
+// count), a chord one hand holds stays in it, each hand moves little from where it played, the top line stays
+// in the right hand and the accompaniment under it goes to the left hand where it reaches, few notes cross
+// middle C, and the split moves little.
 #pragma once
 
 #include <vector>
 
-#include "documents/notation/ScoreLayout.h"
 #include "documents/notation/ScoreVoices.h"
 
 namespace notation {
 
-// For each note, whether it goes on the upper staff. `window`: a beat in divisions.
-std::vector<bool> OnUpperStaff(const std::vector<PlacedNote>& notes, const std::vector<ScoreMeasure>& measures,
-                               int window);
+// For each note, whether it goes on the upper staff.
+std::vector<bool> OnUpperStaff(const std::vector<PlacedNote>& notes);
 
 }  // namespace notation

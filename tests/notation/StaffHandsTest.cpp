@@ -1,0 +1,67 @@
+// The hands of a grand staff: textures where the two hands come close, each note on the staff of the hand
+// that plays it.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "documents/notation/StaffHands.h"
+
+using notation::OnUpperStaff;
+using notation::PlacedNote;
+
+namespace {
+
+// A note of one hand: its start and length in eighths (24 divisions), its key.
+struct HandNote {
+  int start, length, key;
+};
+
+// Repeats `figure` (eighths from 0) every `every` eighths, `times` times.
+std::vector<HandNote> Repeated(const std::vector<HandNote>& figure, int every, int times) {
+  std::vector<HandNote> out;
+  for (int i = 0; i < times; ++i)
+    for (const HandNote& n : figure) out.push_back({n.start + i * every, n.length, n.key});
+  return out;
+}
+
+}  // namespace
+
+TEST(StaffHands, EachHandKeepsItsNotesWhereTheHandsComeClose) {
+  struct Case {
+    const char* what;
+    std::vector<HandNote> right, left;
+  };
+  const Case cases[] = {
+      // C major: the melody leaps down from C5 to D4 and C4 while the left hand's broken chord goes on.
+      {"an Alberti bass under a melody that leaps down to middle C",
+       {{0, 2, 64}, {2, 2, 67}, {4, 4, 72}, {8, 2, 62}, {10, 2, 60}, {12, 2, 59}, {14, 2, 60}},
+       Repeated({{0, 1, 48}, {1, 1, 55}, {2, 1, 52}, {3, 1, 55}}, 4, 4)},
+      // The right hand's chords go down to B3 and A3 over the left hand's octaves.
+      {"right-hand chords whose lowest notes dip under middle C",
+       {{0, 2, 64}, {0, 2, 67}, {0, 2, 72}, {2, 2, 62}, {2, 2, 67}, {2, 2, 71}, {4, 2, 59}, {4, 2, 62}, {4, 2, 67},
+        {6, 2, 57}, {6, 2, 60}, {6, 2, 65}, {8, 4, 59}, {8, 4, 62}, {8, 4, 67}},
+       {{0, 4, 36}, {0, 4, 48}, {4, 2, 43}, {4, 2, 55}, {6, 2, 41}, {6, 2, 53}, {8, 4, 43}, {8, 4, 55}}},
+      // A jig's accompaniment: the bass, then the chord an octave above it, under the melody.
+      {"the left hand's chords an octave above its bass",
+       Repeated({{0, 1, 71}, {1, 1, 72}, {2, 1, 69}, {3, 1, 71}}, 4, 4),
+       Repeated({{0, 2, 45}, {2, 2, 57}, {2, 2, 60}, {2, 2, 64}}, 4, 4)},
+  };
+  for (const Case& c : cases) {
+    std::vector<PlacedNote> notes;
+    std::vector<bool> expected;
+    for (const auto& [hand, upper] : {std::pair{&c.right, true}, std::pair{&c.left, false}})
+      for (const HandNote& n : *hand) {
+        PlacedNote placed;
+        placed.start = n.start * 24;
+        placed.end = (n.start + n.length) * 24;
+        placed.key = n.key;
+        notes.push_back(placed);
+        expected.push_back(upper);
+      }
+    const std::vector<bool> upper = OnUpperStaff(notes);
+    ASSERT_EQ(upper.size(), notes.size()) << c.what;
+    for (size_t i = 0; i < notes.size(); ++i)
+      EXPECT_EQ(upper[i], expected[i]) << c.what << ": key " << notes[i].key << " at " << notes[i].start
+                                       << (expected[i] ? " belongs to the right hand" : " belongs to the left hand");
+  }
+}
