@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 #include "recognition/beat/BeatSeries.h"
@@ -35,6 +36,12 @@ constexpr double kBarCandidates = 3.0;
 // What a first note off the bar line costs: a pickup of one beat, and any other (music starts on its
 // downbeat more often than not, and a pickup is most often one beat long).
 constexpr double kPickupOfOneBeat = 0.1, kOtherPickup = 0.3;
+// A pickup is a tune's lead-in before the band comes in: where the first notes are a bass under the tenor's C
+// with a voice above it, the music starts on its bar line, and a first bar line whole beats later costs this
+// much more. A lone note is no band: a bass's or a tune's lead-in note may stand alone.
+constexpr double kPickupUnderTheBand = 1.0;
+constexpr int kBandBassBelow = 48;
+constexpr double kBandStartSeconds = 0.05;
 // The bars: what the beats' features at the downbeats over the others count, and the bar's repetition.
 constexpr double kBarContrast = 0.25;
 // Beats of which fewer than this share sound (a note starts within a grid step) tell nothing of where the bar
@@ -174,6 +181,16 @@ std::vector<std::array<double, kFeatures>> BeatFeatures(const PulseGrid& grid, c
   return f;
 }
 
+// Whether the music's first notes are the band coming in together: a bass and a voice above it.
+bool BandStartsTogether(const std::vector<BeatNote>& notes) {
+  double first = std::numeric_limits<double>::infinity();
+  for (const BeatNote& note : notes)
+    if (std::isfinite(note.start) && note.start >= 0) first = std::min(first, note.start);
+  int lowest = std::numeric_limits<int>::max(), voices = 0;
+  for (const BeatNote& note : notes)
+    if (note.start >= first && note.start < first + kBandStartSeconds) lowest = std::min(lowest, note.key), ++voices;
+  return voices >= 2 && lowest < kBandBassBelow;
+}
 
 }  // namespace
 
@@ -228,6 +245,8 @@ MeterHypothesis MostLikelyMeter(const PulseGrid& grid, const OnsetEnvelope& enve
   }
   if (all.empty()) return best;
   std::sort(all.begin(), all.end(), [](const MeterHypothesis& a, const MeterHypothesis& b) { return a.score > b.score; });
+  const bool bandFirst = BandStartsTogether(notes);
+  std::vector<std::pair<MeterHypothesis, double>> weighed;  // each with its score and with the band's pickup cost
 
   // The likeliest weighed by what happens at their beats: bass notes, long notes and changes of harmony
   // at the downbeats.
@@ -270,12 +289,22 @@ MeterHypothesis MostLikelyMeter(const PulseGrid& grid, const OnsetEnvelope& enve
     for (int k = 0; k < kFeatures; ++k)
       contrast += kFeatureWeight[static_cast<size_t>(k)] * (in[static_cast<size_t>(k)] / inCount - out[static_cast<size_t>(k)] / outCount);
     const size_t pickup = (static_cast<size_t>(h.phase) + bar - from % bar) % bar;  // grid steps to the first bar line
+    const size_t pickupBeats = ((pickup + beat / 2) / beat) % static_cast<size_t>(h.beatsPerBar);  // to the nearest beat
     const double pickupPrior = pickup == 0 ? 0.0 : pickup == beat ? -kPickupOfOneBeat : -kOtherPickup;
+    const double bandPrior = bandFirst && pickupBeats != 0 ? -kPickupUnderTheBand : 0.0;
     if (outSounding < kLeastSoundingBeats * outCount) contrast = std::min(contrast, 0.0);
     const double score = h.score + kBarContrast * contrast + pickupPrior;
-    if (score > best.score) best = {h.beatSteps, h.division, h.beatsPerBar, h.phase, score};
+    weighed.push_back({{h.beatSteps, h.division, h.beatsPerBar, h.phase, score}, score + bandPrior});
+    if (score > best.score) best = weighed.back().first;
   }
-  return best;
+  // The band's first notes move the bar lines within the beat and meter found, never the meter: the
+  // contrast of a bar at a wrong phase can favour another meter, whose bar line falls on the first note.
+  double bestWithBand = -std::numeric_limits<double>::infinity();
+  MeterHypothesis chosen = best;
+  for (const auto& [h, withBand] : weighed)
+    if (h.beatSteps == best.beatSteps && h.division == best.division && h.beatsPerBar == best.beatsPerBar && withBand > bestWithBand)
+      bestWithBand = withBand, chosen = h;
+  return chosen;
 }
 
 std::vector<int> BarPhases(const PulseGrid& grid, const MeterHypothesis& meter) {

@@ -11,6 +11,7 @@
 
 #include "recognition/beat/BeatTracker.h"
 #include "recognition/beat/NoteMetre.h"
+#include "tests/recognition_beat/ShuffleNotes.h"
 #include "tests/recognition_beat/SlowPieceNotes.h"
 
 namespace {
@@ -386,6 +387,23 @@ TEST(BeatTracker, TheNotesOfASlowPieceKeepTheirBeat) {
   std::vector<double> beats;
   for (int b = 0; b < 50; ++b) beats.push_back(0.008 + b * 1.25);
   EXPECT_GT(FMeasure(beats, track.beats), 0.9);
+}
+
+// The network's notes of a band's shuffle at 132: bass, kick and tune start together on the first beat, and
+// the bass's low roots there come out short, its long notes on the third beat. Music that starts with the
+// band has no pickup: the first note is the first downbeat, not two beats before it.
+TEST(BeatTracker, MusicThatStartsWithTheBandHasNoPickup) {
+  std::vector<BeatNote> notes;
+  for (const RecordedNote& n : kShuffleNotes)
+    notes.push_back({n.startMs / 1000.0, n.endMs / 1000.0, n.key, static_cast<float>(n.velocity) / 127.0f});
+  const std::vector<float> silence(static_cast<size_t>(17 * kRate), 0.0f);
+  const BeatTrack track = TrackBeats(MakeOnsetEnvelope(silence.data(), silence.size(), kRate), &notes);
+  ASSERT_TRUE(track.found);
+  EXPECT_EQ(track.meter, (Meter{4, 4}));
+  EXPECT_NEAR(track.tempo, 132, 3.0);
+  ASSERT_LT(track.firstDownbeat, track.beats.size());
+  EXPECT_NEAR(track.beats[track.firstDownbeat], 0.0, 0.07);
+  EXPECT_NEAR(track.Map().PickupQuarters(), 0.0, 1e-9);
 }
 
 }  // namespace
