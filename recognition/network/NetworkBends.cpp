@@ -18,6 +18,9 @@ constexpr int kAudibleFrames = 6;
 constexpr size_t kEdgeFrames = 6;
 constexpr double kCentsPerBin = 100.0 / 3;
 constexpr size_t kMedianReach = 2;      // the median takes the frames this far each way
+// A frame this far from that median is a wild one and takes the median's value; nearer frames keep their
+// own (the median of 5 frames shaved 10 to 15 cents off each crest of a sung 6 Hz vibrato).
+constexpr double kWildCents = 20;
 // Two notes' pitches that agree within this are one sound.
 constexpr double kSameSoundCents = 35;
 // Notes of one sound may lie this many frames apart (0.46 s: while a glide passes between keys neither is
@@ -111,9 +114,9 @@ std::vector<double> OwnDeviations(const TNetworkBendTracker& pitches, int key, i
   return deviation;
 }
 
-// Gaps filled with the straight line between the frames beside them (the nearest frame at either end), a
-// median of 5 frames against single wild frames, then a mean of 3 against the steps between bins. Empty
-// when no frame holds a pitch.
+// Gaps filled with the straight line between the frames beside them (the nearest frame at either end), wild
+// frames replaced by the median of the 5 frames about them, then a mean of 3 against the steps between bins.
+// Empty when no frame holds a pitch.
 std::vector<double> Smoothed(std::vector<double> raw) {
   const size_t n = raw.size();
   if (std::all_of(raw.begin(), raw.end(), [](double c) { return std::isnan(c); })) return {};
@@ -135,7 +138,7 @@ std::vector<double> Smoothed(std::vector<double> raw) {
     int m = 0;
     for (size_t j = i >= kMedianReach ? i - kMedianReach : 0; j <= std::min(n - 1, i + kMedianReach); ++j) window[m++] = raw[j];
     std::nth_element(window, window + m / 2, window + m);
-    median[i] = window[m / 2];
+    median[i] = std::abs(raw[i] - window[m / 2]) > kWildCents ? window[m / 2] : raw[i];
   }
   for (size_t i = 0; i < n; ++i) {
     double sum = 0;

@@ -121,3 +121,20 @@ TEST(NetworkBendTracker, ForgettingDropsOnlyTheFramesBefore) {
 }
 
 }  // namespace
+
+// A note's curve keeps a vibrato's crests and loses only wild frames: a vibrato of +-50 cents at 6 Hz stays
+// within 5 cents of its course (a median of 5 frames shaved 9 off each crest), and a steady note with one or
+// two frames read 80 cents off bends not.
+TEST(NetworkBendCurve, AVibratosCrestsStayAndWildFramesGo) {
+  const double frameRate = 22050.0 / 256;
+  std::vector<double> vibrato(60);
+  for (size_t f = 0; f < vibrato.size(); ++f) vibrato[f] = 50 * std::sin(2 * M_PI * 6 * static_cast<double>(f) / frameRate);
+  const std::vector<int16_t> bend = SmoothedBend(vibrato);
+  ASSERT_EQ(bend.size(), vibrato.size());
+  for (size_t f = 2; f + 2 < vibrato.size(); ++f) EXPECT_NEAR(bend[f], vibrato[f], 5.0) << f;
+  for (const std::vector<size_t>& wild : {std::vector<size_t>{20}, std::vector<size_t>{20, 21}}) {
+    std::vector<double> steady(40, 0.0);
+    for (size_t f : wild) steady[f] = 80;
+    EXPECT_TRUE(SmoothedBend(steady).empty()) << wild.size();
+  }
+}
