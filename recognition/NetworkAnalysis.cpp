@@ -14,6 +14,7 @@
 #include "recognition/AvailableCpus.h"
 #include "recognition/TeamSizeControl.h"
 #include "recognition/network/NetworkModel.h"
+#include "recognition/network/NetworkRestrikes.h"
 #include "recognition/network/NetworkSilence.h"
 #include "recognition/network/NetworkSoundEnds.h"
 #include "recognition/network/RunNetwork.h"
@@ -125,8 +126,12 @@ void TNetworkGsWriter::WriteReadyRows() {
 
 TGsNoteExtras TNetworkGsWriter::Finish() {
   std::vector<int> held;
-  std::vector<TNetworkNote> found = maker_.Finish(&held);
-  if (refined_ && sound_) found = EndNotesWhereTheSoundFalls(std::move(found), held, soundSamples_, sound_, shortest_);
+  std::vector<std::vector<TNetworkJoint>> joints;
+  std::vector<TNetworkNote> found = maker_.Finish(&held, &joints);
+  if (refined_ && sound_) {
+    found = SplitNotesStruckAgain(found, held, joints, soundSamples_, sound_, shortest_);
+    found = EndNotesWhereTheSoundFalls(std::move(found), held, soundSamples_, sound_, shortest_);
+  }
   if (!levels_.empty()) found = DropNotesInSilence(found, levels_);
   std::vector<TNetworkBentNote> notes;
   if (bends_) {

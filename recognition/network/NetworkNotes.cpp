@@ -444,7 +444,8 @@ void TNetworkNoteMaker::Push(int first, int count, const float* note, const floa
   s.next += count;
 }
 
-std::vector<TNetworkNote> TNetworkNoteMaker::Finish(std::vector<int>* held) {
+std::vector<TNetworkNote> TNetworkNoteMaker::Finish(std::vector<int>* held,
+                                                    std::vector<std::vector<TNetworkJoint>>* joints) {
   TState& s = *state_;
   if (s.next != s.total) throw std::logic_error("network frames missing at the end");
   for (TKeyFrames& k : s.keys) k.StartSpending();
@@ -456,6 +457,7 @@ std::vector<TNetworkNote> TNetworkNoteMaker::Finish(std::vector<int>* held) {
       held->clear();
       for (const TNetworkNote& n : notes) held->push_back(n.frames);
     }
+    if (joints) joints->assign(notes.size(), {});
     return notes;
   }
   std::vector<TNetworkNoteEvidence> evidence(notes.size());
@@ -468,7 +470,7 @@ std::vector<TNetworkNote> TNetworkNoteMaker::Finish(std::vector<int>* held) {
     const TKeyFrames::TAt at = cells.From(frame);
     return cells.Valid(at) && cells.FrameOf(at) == frame ? cells.Value(at) : -1.0f;
   };
-  return RefineNetworkNotes(notes, evidence, s.settings, {}, output, held);
+  return RefineNetworkNotes(notes, evidence, s.settings, {}, output, held, joints);
 }
 
 size_t TNetworkNoteMaker::KeptCells() const {

@@ -41,6 +41,14 @@ struct TNetworkNote {
   bool operator==(const TNetworkNote&) const = default;
 };
 
+// A note that the refined making joined to the one before of its key: its first frame and its own amplitude.
+struct TNetworkJoint {
+  int start = 0;
+  double amplitude = 0;
+
+  bool operator==(const TNetworkJoint&) const = default;
+};
+
 // The notes of `count` frames of note and onset output (row-major, 88 values a frame), in basic-pitch's
 // order: the notes of onsets from the last to the first (at one frame the highest key first), then the
 // others in the order they were found.
@@ -71,8 +79,10 @@ public:
   // Frames first .. first + count - 1 of the signal, after those handed over before.
   void Push(int first, int count, const float* note, const float* onset);
   // The notes of the whole signal, in MakeNetworkNotes's order; every frame must have been handed over.
-  // held, when given, receives each note's frames before the refined making's end rule (RefineNetworkNotes).
-  std::vector<TNetworkNote> Finish(std::vector<int>* held = nullptr);
+  // held, when given, receives each note's frames before the refined making's end rule (RefineNetworkNotes);
+  // joints the notes the refined making joined into each (none for the package's own notes).
+  std::vector<TNetworkNote> Finish(std::vector<int>* held = nullptr,
+                                   std::vector<std::vector<TNetworkJoint>>* joints = nullptr);
 
   // The cells kept so far (note values and onset candidates).
   size_t KeptCells() const;

@@ -96,7 +96,8 @@ std::vector<TNetworkNote> RefineNetworkNotes(const std::vector<TNetworkNote>& no
                                              const std::vector<TNetworkNoteEvidence>& evidence,
                                              const TNetworkNoteSettings& settings,
                                              const TNetworkRefineSettings& refine,
-                                             const TNetworkKeyOutput& output, std::vector<int>* held) {
+                                             const TNetworkKeyOutput& output, std::vector<int>* held,
+                                             std::vector<std::vector<TNetworkJoint>>* joints) {
   // Notes of a key that touch, joined where the later one's onset is not strong and the output holds.
   std::vector<size_t> order(notes.size());
   for (size_t i = 0; i < order.size(); ++i) order[i] = i;
@@ -106,6 +107,7 @@ std::vector<TNetworkNote> RefineNetworkNotes(const std::vector<TNetworkNote>& no
   std::vector<TNetworkNote> joined;
   std::vector<TNetworkNoteEvidence> joinedEvidence;
   std::vector<size_t> firstOf;  // the given note each joined note begins with (its place in the order)
+  std::vector<std::vector<TNetworkJoint>> joinedAt;  // the notes each joined note took in
   for (size_t i : order) {
     const TNetworkNote& n = notes[i];
     TNetworkNoteEvidence e = i < evidence.size() ? evidence[i] : TNetworkNoteEvidence{};
@@ -129,6 +131,7 @@ std::vector<TNetworkNote> RefineNetworkNotes(const std::vector<TNetworkNote>& no
           before.frames += gap + n.frames;
           was.values.insert(was.values.end(), between.begin(), between.end());
           was.values.insert(was.values.end(), e.values.begin(), e.values.end());
+          joinedAt.back().push_back({n.start, n.amplitude});
           continue;
         }
       }
@@ -136,6 +139,7 @@ std::vector<TNetworkNote> RefineNetworkNotes(const std::vector<TNetworkNote>& no
     joined.push_back(n);
     joinedEvidence.push_back(std::move(e));
     firstOf.push_back(i);
+    joinedAt.emplace_back();
   }
   // Back in the order given.
   std::vector<size_t> back(joined.size());
@@ -235,6 +239,7 @@ std::vector<TNetworkNote> RefineNetworkNotes(const std::vector<TNetworkNote>& no
   std::vector<TNetworkNote> kept;
   kept.reserve(count);
   if (held) held->clear();
+  if (joints) joints->clear();
   for (size_t i = 0; i < count; ++i) {
     if (dropped[i]) continue;
     const TNetworkNote& n = shaped[i];
@@ -243,6 +248,7 @@ std::vector<TNetworkNote> RefineNetworkNotes(const std::vector<TNetworkNote>& no
     if (n.amplitude < refine.quietShare * around) continue;
     kept.push_back(n);
     if (held) held->push_back(heldFrames[i]);
+    if (joints) joints->push_back(joinedAt[back[i]]);
   }
   return kept;
 }

@@ -69,9 +69,12 @@ using TNetworkKeyOutput = std::function<float(int key, int frame)>;
 // The refined notes, in the order given (fewer of them; some shorter). evidence[i] belongs to notes[i].
 // held, when given, receives for each refined note the frames its key's output held it before the end
 // rule shortened it (at least its frames): where the sound itself can tell its end (NetworkSoundEnds.h).
+// joints, when given, receives for each refined note the notes joined into it, in time order: where the
+// sound can tell a strike the outputs took for the note going on (NetworkRestrikes.h).
 std::vector<TNetworkNote> RefineNetworkNotes(const std::vector<TNetworkNote>& notes,
                                              const std::vector<TNetworkNoteEvidence>& evidence,
                                              const TNetworkNoteSettings& settings,
                                              const TNetworkRefineSettings& refine = {},
                                              const TNetworkKeyOutput& output = {},
-                                             std::vector<int>* held = nullptr);
+                                             std::vector<int>* held = nullptr,
+                                             std::vector<std::vector<TNetworkJoint>>* joints = nullptr);

@@ -143,11 +143,17 @@ TEST(NetworkRefinedNotes, NotesOfAKeyKeptApartOnlyByTheirNeighboursJoinWhereTheO
   } cases[] = {{"the output holds through the gap", 0.75f, 1}, {"it dips", 0.3f, 2}, {"not known", -1.0f, 2}};
   for (const auto& c : cases) {
     const auto output = [&](int, int) { return c.between; };
+    std::vector<std::vector<TNetworkJoint>> joints;
     const std::vector<TNetworkNote> refined =
-        RefineNetworkNotes(notes, {first, second}, TNetworkNoteSettings{}, rules, output);
+        RefineNetworkNotes(notes, {first, second}, TNetworkNoteSettings{}, rules, output, nullptr, &joints);
     ASSERT_EQ(refined.size(), c.notes) << c.what;
+    ASSERT_EQ(joints.size(), c.notes) << c.what;
     if (c.notes == 1) {
       EXPECT_EQ(refined[0].frames, 45) << c.what;
+      // The note joined in is reported where it began, with its own amplitude.
+      EXPECT_EQ(joints[0], std::vector<TNetworkJoint>({{35, 0.8}})) << c.what;
+    } else {
+      EXPECT_TRUE(joints[0].empty() && joints[1].empty()) << c.what;
     }
   }
   // A strong onset is a note struck again, whatever the output does.

@@ -175,4 +175,20 @@ TEST(NetworkNoteCases, TrillsRepeatsAndOwnOctavesStayNotesAndInTuneNotesDoNotBen
   }
 }
 
+// A key struck again soon after it was let go, in a room: a reed organ's A flat 4 four times, 0.25 s with
+// 30 ms between, and a fingered bass's G1 four times, 0.12 s with 0.12 s between. The network's output holds
+// through the release and the room into the next strike, so the refined making joined them and the note ended
+// where the first sound fell (one note of the four, and two).
+TEST(NetworkNoteCases, AKeyStruckAgainAfterItWasLetGoGivesANoteForEachStrike) {
+  std::string why;
+  if (ModelMissing(why)) GTEST_SKIP() << why;
+  const std::vector<std::string> cases = {"organ-repeats", "bass-repeats"};
+  const auto reports = RunCases(cases);
+  for (const std::string& c : cases) {
+    ASSERT_TRUE(reports.count(c)) << c;
+    EXPECT_EQ(reports.at(c).found, 4) << reports.at(c).line;
+    EXPECT_EQ(reports.at(c).falseNotes, 0) << reports.at(c).line;
+  }
+}
+
 }  // namespace

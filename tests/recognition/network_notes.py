@@ -75,6 +75,13 @@ def case(name, folder):
         return rendered(folder, [(0.5 + 0.07 * i, 0.5 + 0.07 * (i + 1), 67 + 2 * (i % 2), 90) for i in range(24)], 0)
     if name == "repeats":  # a piano key struck again every 120 ms
         return rendered(folder, [(0.5 + 0.12 * i, 0.5 + 0.12 * (i + 1) - 0.01, 64, 90) for i in range(12)], 0)
+    if name in ("organ-repeats", "bass-repeats"):  # a key struck again soon after it was let go, in a room
+        program, key, length, gap = (20, 68, 0.25, 0.03) if name == "organ-repeats" else (33, 31, 0.12, 0.12)
+        notes = [(0.5 + (length + gap) * i, 0.5 + (length + gap) * i + length, key, 100) for i in range(4)]
+        dry, truth = rendered(folder, notes, program)
+        sox_room = os.path.join(folder, "room.wav")
+        subprocess.run(["sox", dry, sox_room, "reverb", "50", "50", "80"], check=True)
+        return sox_room, truth
     if name == "octaves":  # played octaves: struck with the lower note, struck on their own, outlasting it
         return rendered(folder, [(0.5, 1.5, 48, 100), (0.5, 1.5, 60, 80), (2.0, 3.5, 48, 90), (2.4, 4.0, 60, 100),
                                  (4.5, 5.3, 55, 100), (4.5, 6.3, 67, 70), (6.8, 7.8, 43, 100), (6.8, 7.8, 55, 90),
