@@ -24,8 +24,18 @@ struct TGsNoteExtras {
     uint8_t band = 0;
     TNoteBendPtr bend;
   };
+  // A note as the network held it, before its end moved to where its sound falls or a second strike was
+  // split off: samples from the analysis's start, its MIDI key. The beat tracker reads a note's length as
+  // how long the player held it (long notes and bass notes mark strong beats), which a decaying sound
+  // does not tell.
+  struct THeldNote {
+    int64_t start = 0;
+    int64_t end = 0;
+    uint8_t key = 0;
+  };
   std::vector<TNote> notes;
   std::vector<TBandBend> bends;
+  std::vector<THeldNote> held;
 
-  bool empty() const { return notes.empty() && bends.empty(); }
+  bool empty() const { return notes.empty() && bends.empty() && held.empty(); }
 };

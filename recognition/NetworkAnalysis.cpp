@@ -128,6 +128,12 @@ TGsNoteExtras TNetworkGsWriter::Finish() {
   std::vector<int> held;
   std::vector<std::vector<TNetworkJoint>> joints;
   std::vector<TNetworkNote> found = maker_.Finish(&held, &joints);
+  TGsNoteExtras extras;
+  extras.held.reserve(found.size());
+  for (const TNetworkNote& n : found)
+    extras.held.push_back({static_cast<int64_t>(n.start) * kNetworkFrameHop,
+                           static_cast<int64_t>(n.start + n.frames) * kNetworkFrameHop,
+                           static_cast<uint8_t>(21 + n.key)});
   if (refined_ && sound_) {
     found = SplitNotesStruckAgain(found, held, joints, soundSamples_, sound_, shortest_);
     found = EndNotesWhereTheSoundFalls(std::move(found), held, soundSamples_, sound_, shortest_);
@@ -140,7 +146,6 @@ TGsNoteExtras TNetworkGsWriter::Finish() {
     for (const TNetworkNote& n : found) notes.push_back({n, {}});
   }
   WriteReadyRows();
-  TGsNoteExtras extras;
   if (grid_.rows <= 0) return extras;
   // The rows of every note, band by band in time order, so that notes of one band stay apart.
   std::vector<TNoteRows> rows;

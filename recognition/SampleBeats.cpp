@@ -1,6 +1,7 @@
 #include "recognition/SampleBeats.h"
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "core/MidiVelocity.h"
@@ -27,6 +28,29 @@ BeatTrack TrackSampleBeats(IAnalysisSamples& samples, int first, int last, const
     maker.Add(floats.data(), static_cast<size_t>(n));
   }
   return TrackBeats(maker.Finish(), notes, lead);
+}
+
+void HoldBeatNotes(std::vector<BeatNote>& notes, const std::vector<TGsNoteExtras::THeldNote>& held) {
+  if (held.empty()) return;
+  using Held = TGsNoteExtras::THeldNote;
+  std::vector<Held> byKey(held);
+  const auto before = [](const Held& a, const Held& b) { return a.key != b.key ? a.key < b.key : a.start < b.start; };
+  std::sort(byKey.begin(), byKey.end(), before);
+  const double within = 0.030;
+  for (BeatNote& note : notes) {
+    if (note.key < 0 || note.key > 127) continue;
+    const Held probe{static_cast<int64_t>(std::floor((note.start - within) * AnalysisRate)), 0,
+                     static_cast<uint8_t>(note.key)};
+    const Held* nearest = nullptr;
+    for (auto it = std::lower_bound(byKey.begin(), byKey.end(), probe, before);
+         it != byKey.end() && it->key == note.key; ++it) {
+      const double start = static_cast<double>(it->start) / AnalysisRate;
+      if (start > note.start + within) break;
+      if (!nearest || std::abs(start - note.start) < std::abs(static_cast<double>(nearest->start) / AnalysisRate - note.start))
+        nearest = &*it;
+    }
+    if (nearest) note.end = std::max(note.start, static_cast<double>(nearest->end) / AnalysisRate);
+  }
 }
 
 bool FindsBeats(const halgdat& settings) {

@@ -1,6 +1,7 @@
 // The beat tracker over the samples an analysis reads, and whether the settings ask for it.
 #pragma once
 
+#include "core/GsNoteExtras.h"
 #include "core/TNotes.h"
 #include "core/halgdat.h"
 #include "recognition/AnalysisSamples.h"
@@ -13,6 +14,11 @@ BeatTrack TrackSampleBeats(IAnalysisSamples& samples, int first, int last, const
                            bool lead = true);
 // The notes of a document for the tracker: seconds at the analysis rate, MIDI keys, velocities as strengths.
 std::vector<BeatNote> BeatNotesOf(const TNotes& notes);
+// Each note takes the end of the network's hold of it (the held note of its key starting within 30 ms of
+// it), where the network's analysis kept its holds: the written note ends where its sound falls, but the
+// tracker weighs a note by how long it was held, as it did before ends followed the sound. Notes without
+// a hold (a second strike split off a held note) keep their ends.
+void HoldBeatNotes(std::vector<BeatNote>& notes, const std::vector<TGsNoteExtras::THeldNote>& held);
 
 // Whether a recognition with these settings finds the beat: the setting of its method (the network's own,
 // or the one of the other methods).

@@ -58,14 +58,15 @@ namespace {
 
 // The beats of the audio's selection, when found, go with the notes as their tempo map: times from the
 // selection's start, as the notes' are.
-void AttachBeats(hhand& audio, hhand& midi, bool notesLead) {
+void AttachBeats(hhand& audio, hhand& midi, const TGsNoteExtras* extras, bool notesLead) {
   if (!audio.samples || !midi.notes) return;
   THwavSamples samples(*audio.samples);
   const int last = audio.selEnd < 0 ? samples.GetLength() - 1 : audio.selEnd;
   TNotes& notes = *midi.notes;
   // The network's notes lead the beat (their starts, bass and harmony); the other methods' only tell
   // whether anything starts often enough to make a pulse.
-  const std::vector<BeatNote> found = BeatNotesOf(notes);
+  std::vector<BeatNote> found = BeatNotesOf(notes);
+  if (extras) HoldBeatNotes(found, extras->held);
   const BeatTrack track = TrackSampleBeats(samples, audio.selStart, last, &found, notesLead);
   // No steady beat: the settings' tempo and meter stay, and the document says they were not found.
   notes.noSteadyBeat = !track.found;
@@ -89,7 +90,9 @@ void TProcessorPlugin::RunStages() {
     case 2:
       hconv().Convert(source, gsSlot, settings);
       hconv().Convert(gsSlot, midiSlot, settings);
-      if (FindsBeats(settings)) AttachBeats(source, midiSlot, settings.Value(apPitchMethod) == pmNetwork);
+      if (FindsBeats(settings))
+        AttachBeats(source, midiSlot, gsSlot.gs ? gsSlot.gs->extras.get() : nullptr,
+                    settings.Value(apPitchMethod) == pmNetwork);
       break;
     default: break;
   }

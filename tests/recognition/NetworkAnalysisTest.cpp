@@ -16,6 +16,8 @@
 #include "recognition/NetworkAnalysis.h"
 #include "recognition/NoteMap.h"
 #include "recognition/NoteSearch.h"
+#include "recognition/SampleBeats.h"
+#include "recognition/SemitoneFrequency.h"
 #include "recognition/network/NetworkFrames.h"
 #include "recognition/network/RunNetwork.h"
 
@@ -206,3 +208,66 @@ TEST(NetworkMethodNotes, ANoteSearchSettingHasNoSayButOneTrackDoes) {
 }
 
 }  // namespace
+
+TEST(NetworkGsWriter, KeepsEachNoteAsTheNetworkHeldItForTheBeatTracker) {
+  constexpr int kGsBands = 84;  // a GS row's semitone levels
+  const long long samples = 150 * 256;
+  THandFrames f(NetworkFrameCount(samples), 0.01f);
+  f.Hold(39, 40, 100, 0.9f);  // MIDI 60
+  f.Onset(39, 40, 0.9f);
+  f.Hold(1, 100, 130, 0.9f);  // MIDI 22, below the bands
+  f.Onset(1, 100, 0.9f);
+  TAnalysisGrid grid;
+  ASSERT_TRUE(MakeAnalysisGrid(10, 0, static_cast<int>(samples), static_cast<int>(samples), grid));
+  std::vector<int16_t> levels(static_cast<size_t>(grid.rows) * kGsBands);
+  TNetworkGsWriter writer(
+      grid, {}, [&](int row) { return levels.data() + static_cast<size_t>(row) * kGsBands; },
+      [](int, int, int16_t) {});
+  for (int first = 0; first < f.count; first += kNetworkKeptFrames) {
+    const int n = std::min(kNetworkKeptFrames, f.count - first);
+    writer.Frames(first, n, f.note.data() + size_t(first) * 88, f.onset.data() + size_t(first) * 88);
+  }
+  const TGsNoteExtras extras = writer.Finish();
+  const std::vector<TNetworkNote> made = MakeNetworkNotes(f.note.data(), f.onset.data(), f.count, {});
+  ASSERT_EQ(extras.held.size(), made.size());
+  ASSERT_EQ(made.size(), 2u);
+  for (size_t i = 0; i < made.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(extras.held[i].key, 21 + made[i].key);
+    EXPECT_EQ(extras.held[i].start, made[i].start * 256LL);
+    EXPECT_EQ(extras.held[i].end, (made[i].start + made[i].frames) * 256LL);
+  }
+  EXPECT_FALSE(extras.empty());
+}
+
+TEST(BeatNotes, EachNoteTakesTheEndOfTheNetworksHoldOfItsKeyAndStart) {
+  using Held = TGsNoteExtras::THeldNote;
+  const auto at = [](double seconds) { return static_cast<int64_t>(std::llround(seconds * AnalysisRate)); };
+  const std::vector<Held> held = {
+      {at(0.99), at(2.0), 60},  // C4 held to 2 s, its written note cut where the sound fell
+      {at(1.02), at(1.5), 64},  // E4, written a little later than held
+      {at(3.00), at(3.2), 60},  // a later C4
+      {at(4.00), at(4.8), 67},  // G4 held; the note nearest in start wins
+      {at(4.05), at(4.3), 67},
+  };
+  struct Case {
+    const char* what;
+    BeatNote note;
+    double end;
+  };
+  const Case cases[] = {
+      {"cut by its sound: the hold's end", {1.0, 1.2, 60, 1.0f}, 2.0},
+      {"written late by a row: the hold's end", {1.04, 1.1, 64, 1.0f}, 1.5},
+      {"a second strike split off: no hold of its own", {1.5, 1.9, 60, 1.0f}, 1.9},
+      {"another key at the same time keeps its end", {1.0, 1.3, 62, 1.0f}, 1.3},
+      {"more than 30 ms from any hold keeps its end", {3.05, 3.4, 60, 1.0f}, 3.4},
+      {"the nearest start of two", {4.04, 4.2, 67, 1.0f}, 4.3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<BeatNote> notes{c.note};
+    HoldBeatNotes(notes, held);
+    EXPECT_NEAR(notes[0].end, c.end, 1e-4);
+    EXPECT_EQ(notes[0].start, c.note.start);
+  }
+}
