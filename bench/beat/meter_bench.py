@@ -21,7 +21,11 @@
                                       where its found bar lines fall in the true bars (bar+0 on them, bar+1 a
                                       beat late...), and counts the pieces whose downbeats fail by what went
                                       wrong first (beat, meter, the bar's phase); --half held-out measures
-                                      that half so, once at the end of a change
+                                      that half so, once at the end of a change; the kept notes are the written
+                                      ones (ends where their sound falls) while a recognition's tracker reads
+                                      the network's holds of them: notes kept before the ends followed the
+                                      sound are closer to what it reads, and `table` is the measure that runs
+                                      the program's own road
 
 Sources, each with the truth of its own file (beats at the written beat level: a dotted quarter in 6/8, 9/8
 and 12/8; downbeats at the bar lines; a pickup where the tune has one):
