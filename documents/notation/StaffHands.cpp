@@ -33,6 +33,10 @@ constexpr double kWrongSideCost = 0.15;   // a semitone on the other hand's side
 constexpr double kInnerCost = 1;          // a note under the top line's note of its start in the right hand
 constexpr double kLowMelodyCost = 3;      // the top line given to the left hand while the right hand plays
 constexpr double kMoveCost = 0.15;        // a semitone the split moves from one onset to the next
+// A lone line before the other hand has played is read by middle C alone: the right hand's from middle C up,
+// the left hand's from a fourth under it down.
+constexpr int kLoneHighestLower = kMiddleC - 1, kLoneLowestUpper = kMiddleC - 5;
+constexpr double kLoneWrongSideCost = 1;  // a semitone across those
 
 struct Onset {
   int64_t start = 0;
@@ -49,8 +53,11 @@ struct Place {
 };
 struct Hand {
   Place last, before;
-  // The keys the hand lies over at `start`, or its home when it has not played for long.
+  bool Played() const { return last.at != Place{}.at; }
+  // The keys the hand lies over at `start`, or its home when it has not played for long. A hand that has not
+  // played yet lies wherever its first notes are.
   std::pair<int, int> At(int64_t start, int home) const {
+    if (!Played()) return {0, 127};
     int low = 127, high = 0;
     for (const Place* p : {&last, &before})
       if (start - p->at <= kHandMemory) {
@@ -160,6 +167,9 @@ std::vector<bool> OnUpperStaff(const std::vector<PlacedNote>& notes) {
             c += kJumpCost * std::min(kLongestJump, *k < low ? low - *k : *k > high ? *k - high : 0);
         }
         if (!anyUpper && onset.topIsHighest && onset.start - before.upper.last.at <= kHandMemory) c += kLowMelodyCost;
+        if (anyUpper != anyLower && !(anyUpper ? before.lower : before.upper).Played())
+          for (int key : keys)
+            c += kLoneWrongSideCost * (anyUpper ? std::max(0, kLoneLowestUpper - key) : std::max(0, key - kLoneHighestLower));
         if (c < best) {
           best = c;
           bestFrom = g == 0 ? s : p;

@@ -45,6 +45,16 @@ TEST(StaffHands, EachHandKeepsItsNotesWhereTheHandsComeClose) {
       {"the left hand's chords an octave above its bass",
        Repeated({{0, 1, 71}, {1, 1, 72}, {2, 1, 69}, {3, 1, 71}}, 4, 4),
        Repeated({{0, 2, 45}, {2, 2, 57}, {2, 2, 60}, {2, 2, 64}}, 4, 4)},
+      // A pickup alone from middle C, then the melody over the left hand's F3 and repeated C4, as a ballad opens.
+      {"a lone melody from middle C before the left hand enters",
+       {{0, 1, 60}, {1, 1, 61}, {2, 1, 63}, {3, 1, 61}, {4, 2, 60}, {6, 2, 67}, {6, 2, 69}, {8, 1, 65}, {8, 2, 69},
+        {8, 1, 72}},
+       {{6, 1, 53}, {6, 1, 60}, {7, 1, 60}}},
+      // A bass line alone from C2 up to A3, then the melody enters high over it.
+      {"a lone bass line from C2 before the right hand enters",
+       {{8, 2, 72}, {10, 2, 74}, {12, 4, 76}},
+       {{0, 1, 36}, {1, 1, 43}, {2, 1, 48}, {3, 1, 52}, {4, 1, 55}, {5, 1, 57}, {6, 2, 55}, {8, 2, 48}, {10, 2, 52},
+        {12, 4, 55}}},
   };
   for (const Case& c : cases) {
     std::vector<PlacedNote> notes;
