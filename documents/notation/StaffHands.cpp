@@ -169,7 +169,8 @@ std::vector<bool> OnUpperStaff(const std::vector<PlacedNote>& notes) {
         if (!anyUpper && onset.topIsHighest && onset.start - before.upper.last.at <= kHandMemory) c += kLowMelodyCost;
         if (anyUpper != anyLower && !(anyUpper ? before.lower : before.upper).Played())
           for (int key : keys)
-            c += kLoneWrongSideCost * (anyUpper ? std::max(0, kLoneLowestUpper - key) : std::max(0, key - kLoneHighestLower));
+            c += kLoneWrongSideCost *
+                 (anyUpper ? std::max(0, kLoneLowestUpper - key) : std::max(0, key - kLoneHighestLower));
         if (c < best) {
           best = c;
           bestFrom = g == 0 ? s : p;
