@@ -118,6 +118,18 @@ def without_drums(source, target):
     midi.save(target)
 
 
+def save_events(events, division, path):
+    """Writes (tick, order, message) events as a one-track MIDI file, in time order."""
+    midi = mido.MidiFile(ticks_per_beat=division)
+    track = mido.MidiTrack()
+    midi.tracks.append(track)
+    now = 0
+    for at, _, message in sorted(events, key=lambda e: (e[0], e[1])):
+        track.append(message.copy(time=at - now))
+        now = at
+    midi.save(path)
+
+
 def made_piece(name, path, drums):
     """Pieces with known maps: (tempo changes as (beat, quarters a minute), meter, pickup beats)."""
     rng = random.Random(name)
@@ -134,7 +146,6 @@ def made_piece(name, path, drums):
     beat = int(beat_quarters(numerator, denominator) * division)
     unit = division * 4 // denominator
     bar = numerator * unit
-    midi = mido.MidiFile(ticks_per_beat=division)
     events = []  # (tick, order, message)
     # The pickup: a bar of its own length first, then whole bars.
     start = 0
@@ -177,13 +188,7 @@ def made_piece(name, path, drums):
                 note(bar_start + k * beat, 60, 36 if k == 0 else (38 if k % 2 else 42), 100 if k == 0 else 80, 9)
                 for s in range(1, sub):
                     note(bar_start + k * beat + s * beat // sub, 40, 42, 55, 9)
-    track = mido.MidiTrack()
-    midi.tracks.append(track)
-    now = 0
-    for tick, _, message in sorted(events, key=lambda e: (e[0], e[1])):
-        track.append(message.copy(time=tick - now))
-        now = tick
-    midi.save(path)
+    save_events(events, division, path)
 
 
 def click_track(name, wav, beats_file):

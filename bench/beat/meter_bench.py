@@ -76,18 +76,6 @@ RENDERERS = {
 }
 
 
-def save_events(events, division, path):
-    """Writes (tick, order, message) events as a one-track MIDI file, in time order."""
-    midi = mido.MidiFile(ticks_per_beat=division)
-    track = mido.MidiTrack()
-    midi.tracks.append(track)
-    now = 0
-    for at, _, message in sorted(events, key=lambda e: (e[0], e[1])):
-        track.append(message.copy(time=at - now))
-        now = at
-    midi.save(path)
-
-
 def render(mid, wav, renderer, seconds):
     program, data = renderer
     raw = wav + ".raw.wav"
@@ -328,7 +316,7 @@ def made_piece(name, path, rng, meter, tempo, pickup_beats, style, bars, rubato=
                 if rng.random() < 0.6:
                     note(bar_start + k * beat + s * beat // sub, beat // sub - 10, 72 + scale[rng.randrange(len(scale))],
                          78 + (12 if s == 0 else 0), 0)
-    save_events(events, division, path)
+    beat_corpus.save_events(events, division, path)
 
 
 MADE = [  # name, meter, beats a minute (at the written beat), pickup beats, style, bars, rubato, change
@@ -451,7 +439,7 @@ def groove_piece(path, rng, meter, tempo, style, bars):
                     at = start + k * beat + (s * step if style != "shuffle" else (0 if s == 0 else swing))
                     length = (beat // split) if style != "shuffle" else (swing if s == 0 else beat - swing)
                     note(at, length - 20, 72 + scale[rng.randrange(len(scale))], 85 if k == 0 else 72, 2)
-    save_events(events, division, path)
+    beat_corpus.save_events(events, division, path)
 
 
 GROOVES = [  # name, meter, beats a minute (at the written beat), style
