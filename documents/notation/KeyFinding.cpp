@@ -1,5 +1,6 @@
 #include "documents/notation/KeyFinding.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -33,6 +34,9 @@ double Correlation(const std::array<double, 12>& weights, const std::array<doubl
 // Where a spelling lies on the line of fifths: F is -1, C 0, G 1 ... B 5; each sharp adds 7, each flat
 // takes 7.
 constexpr char kLettersFromF[7] = {'F', 'C', 'G', 'D', 'A', 'E', 'B'};
+
+// How much better a key found from the notes must fit them than the key a file names to replace it.
+constexpr double kNamedKeyMargin = 0.3;
 
 int FloorDiv(int a, int b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
 
@@ -82,12 +86,17 @@ double KeyFit(const std::array<double, 12>& weights, ScoreKey key) {
   return Correlation(weights, key.minor ? kMinorProfile : kMajorProfile, key.minor ? (majorTonic + 9) % 12 : majorTonic);
 }
 
+bool ClearlyAnotherThanCMajor(const std::array<double, 12>& weights) {
+  const ScoreKey found = FindKey(weights);
+  const double cMajor = std::max(KeyFit(weights, {0, false}), KeyFit(weights, {0, true}));
+  return found.fifths != 0 && KeyFit(weights, found) > cMajor + kNamedKeyMargin;
+}
+
 ScoreKey ConcertKey(const std::array<double, 12>& weights, ScoreKey named) {
-  constexpr double kClearlyBetter = 0.3;
   const ScoreKey found = FindKey(weights);
   const int below = named.fifths - found.fifths;
   if (found.minor != named.minor || below < 1 || below > 3) return named;
-  return KeyFit(weights, found) > KeyFit(weights, named) + kClearlyBetter ? found : named;
+  return KeyFit(weights, found) > KeyFit(weights, named) + kNamedKeyMargin ? found : named;
 }
 
 SpelledPitch SpellPitch(int midiKey, ScoreKey key) {

@@ -30,6 +30,11 @@ double KeyFit(const std::array<double, 12>& pitchClassWeights, ScoreKey key);
 // better by more than 0.3.
 ScoreKey ConcertKey(const std::array<double, 12>& pitchClassWeights, ScoreKey named);
 
+// Whether the key found from the weights (FindKey) has another signature than C major's and fits them better
+// than C major and A minor by more than 0.3: a C major signature in a MIDI file is often a sequencer's
+// default, kept where the notes do not clearly deny it.
+bool ClearlyAnotherThanCMajor(const std::array<double, 12>& pitchClassWeights);
+
 // The signature of a major or minor key on a tonic pitch class (C = 0).
 ScoreKey KeyOfTonic(int tonicPitchClass, bool minor);
 

@@ -59,7 +59,8 @@ NotationFormat NotationFormatOf(const std::string& path) {
 }
 
 std::optional<ScoreKey> DocumentKeyOf(const TNotes& notes) {
-  if (notes.keySignature == 0 && notes.minor == 0) return std::nullopt;
+  // C major is every document's default: it names a key only where a MIDI file carried it.
+  if (notes.keySignature == 0 && notes.minor == 0 && !notes.keySignatureAsRead.Matches(0, 0)) return std::nullopt;
   return ScoreKey{std::clamp<int>(notes.keySignature, -7, 7), notes.minor != 0};
 }
 

@@ -25,7 +25,7 @@ std::string NotationFileBytes(const TNotes& notes, const TempoMap& map, const No
 
 // The key the document names: the key signature of its MIDI file properties (what the user set there, or
 // what the MIDI file it was read from carries) when it is not C major, which is every document's default;
-// none for C major.
+// C major only as its MIDI file carried it, none otherwise.
 std::optional<ScoreKey> DocumentKeyOf(const TNotes& notes);
 
 // The document's tempo map: the beats found in its recording, or else its tempo (within music's) and meter,

@@ -125,7 +125,7 @@ Score LayOutScore(const std::vector<NotationNote>& notes, const TempoMap& map, c
       if (!keys.empty() && keys.back().first == bar) keys.back().second = k;
       else keys.push_back({bar, k});
     }
-  } else if (options.namedKey) {
+  } else if (options.namedKey && !(*options.namedKey == ScoreKey{} && ClearlyAnotherThanCMajor(weights))) {
     keys.push_back({0, ConcertKey(weights, *options.namedKey)});
   } else {
     std::vector<PlacedNote> pitched;

@@ -40,7 +40,8 @@ struct NotationOptions {
   std::vector<std::string> trackNames;  // entry i names track i; an empty or missing name takes the instrument's
   std::optional<ScoreKey> key;          // the key the user chose; found from the notes when none
   // The key the document names (its MIDI file's), taken unless it is a transposing instrument's written key
-  // (ConcertKey); `key` goes first.
+  // (ConcertKey), or C major (a sequencer's default) where another signature fits the notes clearly better
+  // (ClearlyAnotherThanCMajor); `key` goes first.
   std::optional<ScoreKey> namedKey;
   // The keys a MIDI file changes to, in time order, the first from the start (it goes before `namedKey`,
   // and `key` before both); each is written at the bar line nearest it. Without them a key the notes move

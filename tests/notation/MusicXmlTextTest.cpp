@@ -3,6 +3,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "core/TNotes.h"
 #include "documents/notation/MusicXmlText.h"
@@ -119,6 +120,33 @@ TEST(MusicXmlText, TheKeyIsTheUsersTheDocumentsOrTheNotes) {
     options.key = c.asked;
     const std::string text =
         notation::NotationFileBytes(notes, notation::DocumentMapOf(notes), options, notation::NotationFormat::MusicXml);
+    EXPECT_NE(text.find(c.written), std::string::npos) << c.what;
+  }
+}
+
+// C major is every document's default and many sequencers' too: a MIDI file's C major signature is the key
+// where its notes do not clearly lie in another (a tune in C that touches F sharp), the notes' key where they
+// do (E flat major), and a document that read no signature takes the key of its notes (G major there).
+TEST(MusicXmlText, AMidiFilesCMajorHoldsUnlessItsNotesClearlyLieInAnotherKey) {
+  struct Case {
+    const char* what;
+    std::vector<int> tune;  // quarters at 120 a minute
+    bool signatureRead;
+    const char* written;
+  };
+  const Case cases[] = {
+      {"C major read over a tune in C with F sharps", {60, 62, 64, 66, 67, 64, 62, 60, 66, 67, 71, 67}, true,
+       "<fifths>0</fifths><mode>major</mode>"},
+      {"C major read over E flat major", {63, 65, 67, 68, 70, 72, 74, 75}, true, "<fifths>-3</fifths><mode>major</mode>"},
+      {"no signature read", {60, 62, 64, 66, 67, 64, 62, 60, 66, 67, 71, 67}, false, "<fifths>1</fifths><mode>major</mode>"},
+  };
+  for (const Case& c : cases) {
+    TNotes notes;
+    for (size_t i = 0; i < c.tune.size(); ++i)
+      notes.NewNote(static_cast<int32_t>(i * 11025), static_cast<int32_t>((i + 1) * 11025), static_cast<uint8_t>(c.tune[i] - 24), 0, 0, 1, 1);
+    if (c.signatureRead) notes.keySignatureAsRead = {true, {0, 0}, 0, 0};
+    const std::string text =
+        notation::NotationFileBytes(notes, notation::DocumentMapOf(notes), {}, notation::NotationFormat::MusicXml);
     EXPECT_NE(text.find(c.written), std::string::npos) << c.what;
   }
 }
