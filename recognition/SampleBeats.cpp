@@ -67,3 +67,9 @@ std::vector<BeatNote> BeatNotesOf(const TNotes& notes) {
   }
   return out;
 }
+
+std::vector<BeatNote> TrackedBeatNotes(const TNotes& notes, const TGsNoteExtras* extras) {
+  std::vector<BeatNote> found = BeatNotesOf(notes);
+  if (extras) HoldBeatNotes(found, extras->held);
+  return found;
+}

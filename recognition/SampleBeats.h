@@ -19,6 +19,9 @@ std::vector<BeatNote> BeatNotesOf(const TNotes& notes);
 // tracker weighs a note by how long it was held, as it did before ends followed the sound. Notes without
 // a hold (a second strike split off a held note) keep their ends.
 void HoldBeatNotes(std::vector<BeatNote>& notes, const std::vector<TGsNoteExtras::THeldNote>& held);
+// The notes a recognition's tracker reads: the document's, held as the analysis held them where it kept its
+// holds.
+std::vector<BeatNote> TrackedBeatNotes(const TNotes& notes, const TGsNoteExtras* extras);
 
 // Whether a recognition with these settings finds the beat: the setting of its method (the network's own,
 // or the one of the other methods).

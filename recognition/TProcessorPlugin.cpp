@@ -65,8 +65,7 @@ void AttachBeats(hhand& audio, hhand& midi, const TGsNoteExtras* extras, bool no
   TNotes& notes = *midi.notes;
   // The network's notes lead the beat (their starts, bass and harmony); the other methods' only tell
   // whether anything starts often enough to make a pulse.
-  std::vector<BeatNote> found = BeatNotesOf(notes);
-  if (extras) HoldBeatNotes(found, extras->held);
+  const std::vector<BeatNote> found = TrackedBeatNotes(notes, extras);
   const BeatTrack track = TrackSampleBeats(samples, audio.selStart, last, &found, notesLead);
   // No steady beat: the settings' tempo and meter stay, and the document says they were not found.
   notes.noSteadyBeat = !track.found;

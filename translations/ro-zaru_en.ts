@@ -3561,14 +3561,20 @@ The note editor saves its own file (.wne), a MIDI file (.mid) and MusicXML sheet
         <translation>No beat found</translation>
     </message>
     <message>
-        <source>Использование: rz-beats ВХОД [--notes НОТЫ.mid]
+        <source>Использование: rz-beats ВХОД [--notes НОТЫ.mid | --beat-notes ФАЙЛ]
   Находит доли записи (любой аудио-файл, который открывает программа) и печатает каждую: время в
   секундах, номер такта и доли в такте; темп, размер и время работы выводятся в стандартный поток
-  ошибок. --notes: ноты этого MIDI-файла идут в поиск долей как найденные распознаванием</source>
-        <translation>Usage: rz-beats IN [--notes NOTES.mid]
+  ошибок. --notes: ноты этого MIDI-файла идут в поиск долей как найденные распознаванием
+  --beat-notes: ноты, по которым искало доли распознавание (файл rz-transcribe --beat-notes)</source>
+        <translation>Usage: rz-beats IN [--notes NOTES.mid | --beat-notes FILE]
   Finds the beats of a recording (any audio file the program opens) and prints each: the time in
   seconds, the bar and the beat in the bar; the tempo, the time signature and the time taken go to the
-  standard error stream. --notes: the notes of this MIDI file go into the beat search as the notes a recognition found</translation>
+  standard error stream. --notes: the notes of this MIDI file go into the beat search as the notes a recognition found
+  --beat-notes: the notes a recognition searched the beats with (a file of rz-transcribe --beat-notes)</translation>
+    </message>
+    <message>
+        <source>это не ноты поиска долей (начало, конец, номер MIDI, сила в строке)</source>
+        <translation>these are not the notes of a beat search (start, end, MIDI key, strength a line)</translation>
     </message>
     <message>
         <source>Ошибка чтения MIDI-файла</source>
@@ -3993,7 +3999,7 @@ Plays a MIDI file on a MIDI output device; --list lists the devices.</translatio
         <translation>beat and tempo for the other methods: 1 find them, 0 not</translation>
     </message>
     <message>
-        <source>Использование: rz-transcribe ВХОД ВЫХОД.mid [--method N] [--search N] [--set ИМЯ=ЗНАЧЕНИЕ]... [--single-track] [--key ТОНАЛЬНОСТЬ] [--quantize СЕТКА [--strength П] [--swing П] [--ends]] [--gs ВЫХОД.gs] [--beats ФАЙЛ] [--list]
+        <source>Использование: rz-transcribe ВХОД ВЫХОД.mid [--method N] [--search N] [--set ИМЯ=ЗНАЧЕНИЕ]... [--single-track] [--key ТОНАЛЬНОСТЬ] [--quantize СЕТКА [--strength П] [--swing П] [--ends]] [--gs ВЫХОД.gs] [--beats ФАЙЛ] [--beat-notes ФАЙЛ] [--list]
   ВХОД: аудио-файл или файл .gs, анализ которого распознать
   ВЫХОД: MIDI-файл, или ноты в формате MusicXML, если его расширение .musicxml или .mxl,
          или файл нотного редактора, если .wne
@@ -4012,9 +4018,11 @@ Plays a MIDI file on a MIDI output device; --list lists the devices.</translatio
   --ends      квантовать и концы нот (иначе нота сдвигается целиком и сохраняет длину)
   --gs ФАЙЛ   сохранить также анализ GS
   --beats ФАЙЛ  записать доли: время в секундах, номер такта и доли в такте, доля на строке
+  --beat-notes ФАЙЛ  записать ноты, по которым искались доли, как их держал анализ: начало и
+              конец в секундах, номер MIDI, сила, нота на строке (rz-beats --beat-notes их читает)
   --list      вывести каждую ноту: начало и конец в секундах, номер MIDI, громкость, трек, канал
 Параметры --set (диапазон, по умолчанию):</source>
-        <translation>Usage: rz-transcribe IN OUT.mid [--method N] [--search N] [--set NAME=VALUE]... [--single-track] [--key KEY] [--quantize GRID [--strength P] [--swing P] [--ends]] [--gs OUT.gs] [--beats FILE] [--list]
+        <translation>Usage: rz-transcribe IN OUT.mid [--method N] [--search N] [--set NAME=VALUE]... [--single-track] [--key KEY] [--quantize GRID [--strength P] [--swing P] [--ends]] [--gs OUT.gs] [--beats FILE] [--beat-notes FILE] [--list]
   IN: an audio file, or a .gs file whose analysis to recognize
   OUT: a MIDI file, or the notes as MusicXML sheet music when it is named .musicxml or .mxl,
        or a note editor file when .wne
@@ -4033,6 +4041,8 @@ Plays a MIDI file on a MIDI output device; --list lists the devices.</translatio
   --ends      quantize the notes&apos; ends too (else a note moves whole and keeps its duration)
   --gs FILE   also save the GS analysis
   --beats FILE  write the beats: the time in seconds, the bar and the beat in the bar, a beat a line
+  --beat-notes FILE  write the notes the beats were searched with, as the analysis held them: start
+              and end in seconds, MIDI key, strength, a note a line (rz-beats --beat-notes reads them)
   --list      print every note: start and end in seconds, MIDI key, volume, track, channel
 The settings of --set (range, default):</translation>
     </message>

@@ -14,6 +14,7 @@
                                       tracker's CPU seconds on the network's notes (rz-beats --notes) against the
                                       whole network run's
   meter_bench.py tune OUTDIR --transcribe RZ_TRANSCRIBE --beats RZ_BEATS [--only REGEX] [--audio] [--half H]
+                    [--held DIR]
                                       the tracker alone (rz-beats --notes) on the tuning half, on the network's
                                       notes made once and kept beside the items (the loop to tune in); with
                                       --audio on the audio alone (rz-beats, the other methods' road); prints
@@ -25,7 +26,10 @@
                                       ones (ends where their sound falls) while a recognition's tracker reads
                                       the network's holds of them: notes kept before the ends followed the
                                       sound are closer to what it reads, and `table` is the measure that runs
-                                      the program's own road
+                                      the program's own road; with --held DIR the notes are those the
+                                      recognition's tracker read (rz-transcribe --beat-notes, made once into
+                                      DIR, never into OUTDIR) and rz-beats --beat-notes tracks with them: the
+                                      meters and tempo octaves of `table`, the beats within a few ms
 
 Sources, each with the truth of its own file (beats at the written beat level: a dotted quarter in 6/8, 9/8
 and 12/8; downbeats at the bar lines; a pickup where the tune has one):
@@ -650,11 +654,12 @@ def table(outdir, transcribe, rz_beats=None, essentia_folder=None, only=None):
               f"({100 * cpu['tracker'] / cpu['network']:.1f} %)")
 
 
-def tune(outdir, transcribe, rz_beats, only=None, audio=False, half="tune"):
+def tune(outdir, transcribe, rz_beats, only=None, audio=False, half="tune", held=None):
     """The tracker alone on the tuning half, on the network's notes (made once and kept beside the items):
     the quick loop for turning its settings; with `audio`, on the audio alone (the road of the other methods,
     whose notes only say whether there is a pulse). `half` "held-out" measures that half the same way, once
-    at the end of a change, never to tune on."""
+    at the end of a change, never to tune on. With `held` (a folder) the notes are those a recognition's
+    tracker reads, made once into that folder."""
     items = sorted(os.path.splitext(os.path.basename(p))[0] for p in glob.glob(os.path.join(outdir, "*.truth")))
     rows, confusion, failures = [], [], []
     for item in items:
@@ -662,9 +667,16 @@ def tune(outdir, transcribe, rz_beats, only=None, audio=False, half="tune"):
         if truth["half"] != half or (only and not re.search(only, item)):
             continue
         wav, notes = os.path.join(outdir, item + ".wav"), os.path.join(outdir, item + ".notes.mid")
-        if not audio and not os.path.exists(notes):
+        if held and not audio:
+            notes = os.path.join(held, item + ".beat-notes")
+            if not os.path.exists(notes):
+                with tempfile.TemporaryDirectory() as tmp:
+                    subprocess.run([transcribe, wav, os.path.join(tmp, "out.mid"), "--method", "6", "--set", "apNetBeats=1",
+                                    "--beat-notes", notes], check=True, capture_output=True)
+        elif not audio and not os.path.exists(notes):
             subprocess.run([transcribe, wav, notes, "--method", "6", "--set", "apNetBeats=0"], check=True, capture_output=True)
-        result = subprocess.run([rz_beats, wav] + ([] if audio else ["--notes", notes]), capture_output=True, text=True)
+        given = [] if audio else ["--beat-notes" if held else "--notes", notes]
+        result = subprocess.run([rz_beats, wav] + given, capture_output=True, text=True)
         lines = [line.split() for line in result.stdout.splitlines() if line.strip()]
         beats = [float(x[0]) for x in lines]
         downbeats = [float(x[0]) for x in lines if x[2] == "1" and x[1] != "0"]
@@ -747,9 +759,11 @@ def main(argv):
         option = {k: argv[argv.index(k) + 1] for k in ("--transcribe", "--beats", "--essentia", "--only") if k in argv}
         table(argv[1], option["--transcribe"], option.get("--beats"), option.get("--essentia"), option.get("--only"))
     elif len(argv) >= 2 and argv[0] == "tune" and "--transcribe" in argv and "--beats" in argv:
-        option = {k: argv[argv.index(k) + 1] for k in ("--transcribe", "--beats", "--only", "--half") if k in argv}
+        option = {k: argv[argv.index(k) + 1] for k in ("--transcribe", "--beats", "--only", "--half", "--held") if k in argv}
+        if "--held" in option:
+            os.makedirs(option["--held"], exist_ok=True)
         tune(argv[1], option["--transcribe"], option["--beats"], option.get("--only"), "--audio" in argv,
-             option.get("--half", "tune"))
+             option.get("--half", "tune"), option.get("--held"))
     else:
         print(__doc__, file=sys.stderr)
         return 2

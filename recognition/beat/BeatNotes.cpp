@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 
 namespace {
 
@@ -96,4 +98,33 @@ std::vector<double> HarmonyChanges(const std::vector<BeatNote>& notes, const std
     change[0] = sum / static_cast<double>(n - 1);
   }
   return change;
+}
+
+std::string BeatNotesText(const std::vector<BeatNote>& notes) {
+  std::string text;
+  char line[128];
+  for (const BeatNote& note : notes) {
+    std::snprintf(line, sizeof line, "%.17g %.17g %d %.9g\n", note.start, note.end, note.key, static_cast<double>(note.strength));
+    text += line;
+  }
+  return text;
+}
+
+std::optional<std::vector<BeatNote>> BeatNotesFromText(std::string_view text) {
+  std::vector<BeatNote> notes;
+  while (!text.empty()) {
+    const size_t end = text.find('\n');
+    const std::string line(text.substr(0, end));
+    text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+    if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
+    BeatNote note;
+    double strength = 0;
+    int used = 0;
+    if (std::sscanf(line.c_str(), "%lf %lf %d %lf %n", &note.start, &note.end, &note.key, &strength, &used) != 4 ||
+        static_cast<size_t>(used) != line.size())
+      return std::nullopt;
+    note.strength = static_cast<float>(strength);
+    notes.push_back(note);
+  }
+  return notes;
 }

@@ -4,6 +4,9 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "recognition/beat/OnsetEnvelope.h"
@@ -14,6 +17,12 @@ struct BeatNote {
   int key = 60;
   float strength = 1.0f;
 };
+
+// The notes as text, a note a line: start and end in seconds, MIDI key, strength, every value as exactly as
+// it was held, so the tracker reads them back as it read them first.
+std::string BeatNotesText(const std::vector<BeatNote>& notes);
+// The notes of that text; nothing where a line is not four numbers (a key a whole number).
+std::optional<std::vector<BeatNote>> BeatNotesFromText(std::string_view text);
 
 // The notes as series over the envelope's frames.
 struct NoteSeries {

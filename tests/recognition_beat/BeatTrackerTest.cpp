@@ -6,6 +6,7 @@
 #include <cmath>
 #include <functional>
 #include <numbers>
+#include <optional>
 #include <random>
 #include <vector>
 
@@ -404,6 +405,26 @@ TEST(BeatTracker, MusicThatStartsWithTheBandHasNoPickup) {
   ASSERT_LT(track.firstDownbeat, track.beats.size());
   EXPECT_NEAR(track.beats[track.firstDownbeat], 0.0, 0.07);
   EXPECT_NEAR(track.Map().PickupQuarters(), 0.0, 1e-9);
+}
+
+// The tracker's notes as text come back exactly as they were held, and text that is not such notes is
+// refused whole.
+TEST(BeatNotesText, GivesBackEveryNoteExactlyAndRefusesWhatIsNoNote) {
+  const std::vector<BeatNote> notes = {{0.0099773242630385485, 0.13931972789115646, 48, 0.566929162f},
+                                       {1.0 / 3.0, 2.0 / 3.0, 127, 1.0f},
+                                       {12.5, 12.5, 0, 0.0f}};
+  const std::optional<std::vector<BeatNote>> back = BeatNotesFromText(BeatNotesText(notes));
+  ASSERT_TRUE(back.has_value());
+  ASSERT_EQ(back->size(), notes.size());
+  for (size_t i = 0; i < notes.size(); ++i) {
+    EXPECT_EQ((*back)[i].start, notes[i].start);
+    EXPECT_EQ((*back)[i].end, notes[i].end);
+    EXPECT_EQ((*back)[i].key, notes[i].key);
+    EXPECT_EQ((*back)[i].strength, notes[i].strength);
+  }
+  EXPECT_EQ(BeatNotesFromText("\n0.5 0.9 60 0.8\r\n\n")->size(), 1u);
+  for (const char* bad : {"0.5 0.9 60", "0.5 0.9 sixty 0.8", "0.5 0.9 60 0.8 1", "0.5 0.9 60.5 0.8", "0.5 0.9 60 0.8\nno"})
+    EXPECT_FALSE(BeatNotesFromText(bad).has_value()) << bad;
 }
 
 }  // namespace

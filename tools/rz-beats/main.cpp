@@ -1,6 +1,7 @@
-// rz-beats IN [--notes NOTES.mid]: the beat tracker alone on any audio file the program opens (read through
-// its one audio reader, the channels mixed at the analysis rate), with the notes of a MIDI file as the
-// recognition's found notes when given. Prints each beat as rz-transcribe --beats does (its time in seconds,
+// rz-beats IN [--notes NOTES.mid | --beat-notes FILE]: the beat tracker alone on any audio file the program
+// opens (read through its one audio reader, the channels mixed at the analysis rate), with the notes of a
+// MIDI file as the recognition's found notes when given, or with the notes a recognition's tracker read
+// (rz-transcribe --beat-notes: held as the analysis held them, which a MIDI file does not keep). Prints each beat as rz-transcribe --beats does (its time in seconds,
 // its bar and its count in the bar), and to the standard error stream the tempo, the meter and the CPU
 // seconds the tracker took (the files' reading not counted), then "no beat found" when there is none.
 // Exit status 1 when a file cannot be read, 2 for a usage error; the messages speak the user's language.
@@ -9,7 +10,11 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <fstream>
+#include <iterator>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "audio/AudioFileProbe.h"
@@ -30,10 +35,11 @@ namespace {
 
 std::string UsageText() {
   return Tr("rz-beats",
-            "Использование: rz-beats ВХОД [--notes НОТЫ.mid]\n"
+            "Использование: rz-beats ВХОД [--notes НОТЫ.mid | --beat-notes ФАЙЛ]\n"
             "  Находит доли записи (любой аудио-файл, который открывает программа) и печатает каждую: время в\n"
             "  секундах, номер такта и доли в такте; темп, размер и время работы выводятся в стандартный поток\n"
-            "  ошибок. --notes: ноты этого MIDI-файла идут в поиск долей как найденные распознаванием");
+            "  ошибок. --notes: ноты этого MIDI-файла идут в поиск долей как найденные распознаванием\n"
+            "  --beat-notes: ноты, по которым искало доли распознавание (файл rz-transcribe --beat-notes)");
 }
 
 double CpuSeconds() {
@@ -56,7 +62,9 @@ bool Unreadable(const std::string& path) {
 int main(int argc, char** argv) {
   tools::SpeakTheUsersLanguage();
   if (tools::AsksForHelp(argc, argv)) return tools::Usage(UsageText(), true);
-  const bool withNotes = argc == 4 && std::strcmp(argv[2], "--notes") == 0;
+  const bool withMidiNotes = argc == 4 && std::strcmp(argv[2], "--notes") == 0;
+  const bool withHeldNotes = argc == 4 && std::strcmp(argv[2], "--beat-notes") == 0;
+  const bool withNotes = withMidiNotes || withHeldNotes;
   if ((argc != 2 && !withNotes) || argv[1][0] == '-') return tools::Usage(UsageText());
   InstallAudioFileProbe();  // compressed audio is told and expanded as the program does it
   const std::string in = argv[1];
@@ -65,7 +73,17 @@ int main(int argc, char** argv) {
   std::vector<BeatNote> notes;
   try {
     LoadWavData(MakeFilePtr(in), wave);
-    if (withNotes) {
+    if (withHeldNotes) {
+      std::ifstream file(argv[3], std::ios::binary);
+      const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+      std::optional<std::vector<BeatNote>> read = BeatNotesFromText(text);
+      if (!file.good() && !file.eof()) read.reset();
+      if (!read) {
+        std::fprintf(stderr, "%s: %s\n", argv[3], Tr("rz-beats", "это не ноты поиска долей (начало, конец, номер MIDI, сила в строке)"));
+        return 1;
+      }
+      notes = std::move(*read);
+    } else if (withNotes) {
       TNotes read;
       if (ImportMidiFile(read, argv[3]) != MIDIParser::mpOk) {
         std::fprintf(stderr, "%s: %s\n", argv[3], Tr("rz-beats", "Ошибка чтения MIDI-файла"));

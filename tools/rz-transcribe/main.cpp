@@ -110,7 +110,7 @@ std::string UsageText() {
   std::string usage = Tr("rz-transcribe",
             "Использование: rz-transcribe ВХОД ВЫХОД.mid [--method N] [--search N] [--set ИМЯ=ЗНАЧЕНИЕ]... "
             "[--single-track] [--key ТОНАЛЬНОСТЬ] [--quantize СЕТКА [--strength П] [--swing П] [--ends]] "
-            "[--gs ВЫХОД.gs] [--beats ФАЙЛ] [--list]\n"
+            "[--gs ВЫХОД.gs] [--beats ФАЙЛ] [--beat-notes ФАЙЛ] [--list]\n"
             "  ВХОД: аудио-файл или файл .gs, анализ которого распознать\n"
             "  ВЫХОД: MIDI-файл, или ноты в формате MusicXML, если его расширение .musicxml или .mxl,\n"
             "         или файл нотного редактора, если .wne\n"
@@ -129,6 +129,8 @@ std::string UsageText() {
             "  --ends      квантовать и концы нот (иначе нота сдвигается целиком и сохраняет длину)\n"
             "  --gs ФАЙЛ   сохранить также анализ GS\n"
             "  --beats ФАЙЛ  записать доли: время в секундах, номер такта и доли в такте, доля на строке\n"
+            "  --beat-notes ФАЙЛ  записать ноты, по которым искались доли, как их держал анализ: начало и\n"
+            "              конец в секундах, номер MIDI, сила, нота на строке (rz-beats --beat-notes их читает)\n"
             "  --list      вывести каждую ноту: начало и конец в секундах, номер MIDI, громкость, трек, канал\n"
             "Параметры --set (диапазон, по умолчанию):");
   for (const TSettingHelp& help : kSettingHelp) {
@@ -170,7 +172,7 @@ std::string SettingName(int id) {
 }
 
 struct TArguments {
-  std::string in, out, gs, beats;
+  std::string in, out, gs, beats, beatNotes;
   int method = 0;  // 0: the default of the settings
   int search = 0;
   std::vector<std::pair<int, int>> settings;  // (id, value) in the order given, after --method and --search
@@ -237,7 +239,8 @@ int Parse(int argc, char** argv, TArguments& a) {
       a.key = notation::KeyNamed(argv[++i]);
       if (!a.key)
         return BadValue(platform::Fill(Tr("rz-transcribe", "Тональности «%1» нет: например C, D, F#m, Bb, Ebm."), {argv[i]}));
-    } else if (arg == "--method" || arg == "--search" || arg == "--gs" || arg == "--set" || arg == "--beats") {
+    } else if (arg == "--method" || arg == "--search" || arg == "--gs" || arg == "--set" || arg == "--beats" ||
+               arg == "--beat-notes") {
       if (i + 1 >= argc) return tools::Usage(UsageText());
       const char* value = argv[++i];
       if (arg == "--set") {
@@ -248,6 +251,8 @@ int Parse(int argc, char** argv, TArguments& a) {
         a.gs = value;
       } else if (arg == "--beats") {
         a.beats = value;
+      } else if (arg == "--beat-notes") {
+        a.beatNotes = value;
       } else if (!ParseInt(value, arg == "--method" ? a.method : a.search)) {
         return tools::Usage(UsageText());
       }
@@ -285,11 +290,18 @@ bool IsNoteEditorFile(const std::string& path) {
 // An output that would replace the input or the other output is refused with the output's name.
 bool Clashes(const TArguments& a) {
   const bool gsClashes = !a.gs.empty() && (IsSameFile(a.in, a.gs) || a.gs == a.out || IsSameSaveTarget(a.out, a.gs));
-  const bool beatsClash = !a.beats.empty() && (IsSameFile(a.in, a.beats) || a.beats == a.out || a.beats == a.gs ||
-                                               IsSameSaveTarget(a.out, a.beats) ||
-                                               (!a.gs.empty() && IsSameSaveTarget(a.gs, a.beats)));
-  if (!IsSameFile(a.in, a.out) && !gsClashes && !beatsClash) return false;
-  const std::string refusal = CannotOpenForWritingText(beatsClash ? a.beats : gsClashes ? a.gs : a.out) + "\n" +
+  // A text output: not the input, nor an output written before it.
+  const auto textClashes = [&](const std::string& text, const std::vector<std::string>& before) {
+    if (text.empty()) return false;
+    if (IsSameFile(a.in, text)) return true;
+    for (const std::string& other : before)
+      if (!other.empty() && (text == other || IsSameSaveTarget(other, text))) return true;
+    return false;
+  };
+  const bool beatsClash = textClashes(a.beats, {a.out, a.gs});
+  const bool notesClash = textClashes(a.beatNotes, {a.out, a.gs, a.beats});
+  if (!IsSameFile(a.in, a.out) && !gsClashes && !beatsClash && !notesClash) return false;
+  const std::string refusal = CannotOpenForWritingText(notesClash ? a.beatNotes : beatsClash ? a.beats : gsClashes ? a.gs : a.out) + "\n" +
                               Tr("rz-transcribe", "Выходной файл совпадает с входным или с другим выходным.");
   std::fprintf(stderr, "%s\n", refusal.c_str());
   return true;
@@ -311,6 +323,12 @@ void CommitTogether(std::vector<std::pair<std::string, platform::SaveOutput*>> o
     std::string error;
     if (!CommitObjectFile(path.c_str(), *output, error)) throw std::runtime_error(error);
   }
+}
+
+// Text to a file, refused with the file's name where it cannot be written.
+void WriteText(const std::string& path, const std::string& text) {
+  std::ofstream file(path);
+  if (!file || !(file << text) || !file.flush()) throw std::runtime_error(CannotOpenForWritingText(path));
 }
 
 // The beats of the notes' tempo map, or else of the audio (none for a GS file), to the file.
@@ -402,6 +420,9 @@ int main(int argc, char** argv) {
     wGenData options;
     const TRecognitionResult result = GetProcessorPlugin()->ProcessDocument(document, &options);
     if (!result.midi) throw std::runtime_error(Tr("rz-transcribe", "Распознавание не дало MIDI-документа"));
+    // The notes as the tracker read them, before quantizing moves them.
+    const TGsNoteExtras* extras = result.gs && result.gs->spectrum ? result.gs->spectrum->extras.get() : nullptr;
+    const std::string beatNotes = a.beatNotes.empty() ? std::string() : BeatNotesText(TrackedBeatNotes(*result.midi->notes, extras));
     if (const std::optional<QuantizeSettings>& quantize = a.quantizing.Settings())
       QuantizeDocument(*result.midi->notes, notation::DocumentMapOf(*result.midi->notes), *quantize);
     // Every output of the run, or none: each is written in full first, and only then put in place.
@@ -437,6 +458,7 @@ int main(int argc, char** argv) {
                        .c_str());
     }
     if (!a.beats.empty()) WriteBeats(a.beats, *result.midi->notes, audio, seconds);
+    if (!a.beatNotes.empty()) WriteText(a.beatNotes, beatNotes);
     if (a.list) {
       // The channel the MIDI file writes a note on: notes with pitch bends take channels of their own.
       const auto written = WrittenMidiChannels(*result.midi->notes);
