@@ -13,6 +13,7 @@
 #include "recognition/AnalysisWorkers.h"
 #include "recognition/AvailableCpus.h"
 #include "recognition/TeamSizeControl.h"
+#include "recognition/network/NetworkEarlyStarts.h"
 #include "recognition/network/NetworkModel.h"
 #include "recognition/network/NetworkRestrikes.h"
 #include "recognition/network/NetworkSilence.h"
@@ -137,6 +138,7 @@ TGsNoteExtras TNetworkGsWriter::Finish() {
   if (refined_ && sound_) {
     found = SplitNotesStruckAgain(found, held, joints, soundSamples_, sound_, shortest_);
     found = EndNotesWhereTheSoundFalls(std::move(found), held, soundSamples_, sound_, shortest_);
+    found = StartNotesWhereTheirSoundCameIn(std::move(found), soundSamples_, sound_);
   }
   if (!levels_.empty()) found = DropNotesInSilence(found, levels_);
   std::vector<TNetworkBentNote> notes;

@@ -192,3 +192,21 @@ TEST(NetworkNoteCases, AKeyStruckAgainAfterItWasLetGoGivesANoteForEachStrike) {
 }
 
 }  // namespace
+
+// A line bowed or blown on from note to note: each note's sound comes in slowly under the one before, and the
+// network's onset of it fires when it has nearly reached its full level, 50 to 80 ms late on a French horn or
+// a trombone. The notes now start where their sound came in: all twelve of the trombone's within 50 ms (11
+// before), ten of the horn's (8 before).
+TEST(NetworkNoteCases, ALineBlownLegatoStartsItsNotesWhereTheirSoundComesIn) {
+  std::string why;
+  if (ModelMissing(why)) GTEST_SKIP() << why;
+  const std::vector<std::pair<std::string, int>> cases = {{"legato-57", 12}, {"legato-60", 10}};
+  std::vector<std::string> names;
+  for (const auto& c : cases) names.push_back(c.first);
+  const auto reports = RunCases(names);
+  for (const auto& [name, found] : cases) {
+    ASSERT_TRUE(reports.count(name)) << name;
+    EXPECT_GE(reports.at(name).found, found) << reports.at(name).line;
+    EXPECT_LE(reports.at(name).falseNotes, 12 - found) << reports.at(name).line;
+  }
+}

@@ -95,6 +95,10 @@ def case(name, folder):
     if name == "clarinet":  # short notes apart, each with the release the synthesizer renders after it
         keys = [60, 64, 67, 72, 67, 64]
         return rendered(folder, [(0.5 + 0.6 * i, 0.85 + 0.6 * i, k, 90) for i, k in enumerate(keys)], 71)
+    if name.startswith("legato-"):  # a scale up and down, each note bowed or blown on into the next
+        keys = [60, 62, 64, 65, 67, 69, 71, 72, 71, 69, 67, 65]
+        return rendered(folder, [(0.5 + 0.4 * i, 0.9 + 0.4 * i, k, 90) for i, k in enumerate(keys)],
+                        int(name.split("-")[1]))
     if name == "harp":  # in tune: a harp's arpeggios, each note ringing on
         keys = [48, 52, 55, 60, 64, 67, 72, 67, 64, 60, 55, 52] * 2
         return rendered(folder, [(0.5 + 0.2 * i, 0.5 + 0.2 * i + 0.8, k, 90) for i, k in enumerate(keys)], 46)
