@@ -10,7 +10,9 @@
                                       does), aubiotrack and Essentia's BeatTrackerMultiFeature (essentia.js in
                                       node, from DIR/node_modules; see below), and prints per item and per half:
                                       mir_eval's beat F-measure and AMLt, the downbeat F-measure, the meter
-                                      right, the tempo octave right, items without a beat; with --beats also the
+                                      right, the tempo octave right (and per item the found tempo over the true
+                                      one by the nearest usual ratio, and the true beats a minute), items without
+                                      a beat; with --beats also the
                                       tracker's CPU seconds on the network's notes (rz-beats --notes) against the
                                       whole network run's
   meter_bench.py tune OUTDIR --transcribe RZ_TRANSCRIBE --beats RZ_BEATS [--only REGEX] [--audio] [--half H]
@@ -609,7 +611,7 @@ def table(outdir, transcribe, rz_beats=None, essentia_folder=None, only=None):
     rows = []
     cpu = {"tracker": 0.0, "network": 0.0}
     print(f"{'item':34} {'half':8} {'meter':5} {'ours F':>6} {'AMLt':>5} {'dF':>5} {'m':>5} {'oct':>3} "
-          f"{'aubio F':>7} {'AMLt':>5} {'ess F':>6} {'AMLt':>5}")
+          f"{'aubio F':>7} {'AMLt':>5} {'ess F':>6} {'AMLt':>5} {'tempo':>6} {'bpm':>5}")
     for item in items:
         truth = json.load(open(os.path.join(outdir, item + ".truth")))
         wav = os.path.join(outdir, item + ".wav")
@@ -632,7 +634,8 @@ def table(outdir, transcribe, rz_beats=None, essentia_folder=None, only=None):
                      "down": down_f, "meter": meter_right, "octave": bool(octave), "none": not beats,
                      "needs": slowest >= 30, "af": af, "aamlt": aamlt, "ef": ef, "eamlt": eamlt})
         print(f"{item[:34]:34} {truth['half']:8} {truth['meter']:5} {f:6.3f} {amlt:5.3f} {down_f:5.3f} "
-              f"{(meter or '-'):>5} {'y' if octave else 'n':>3} {af:7.3f} {aamlt:5.3f} {ef:6.3f} {eamlt:5.3f}", flush=True)
+              f"{(meter or '-'):>5} {'y' if octave else 'n':>3} {af:7.3f} {aamlt:5.3f} {ef:6.3f} {eamlt:5.3f} "
+              f"{octave_ratio(beats, truth['beats']):>6} {60.0 / max(period(truth['beats']), 1e-9):5.0f}", flush=True)
     print()
     print(f"{'half':14} {'n':>3} {'beat F':>6} {'AMLt':>5} {'down F':>6} {'meter':>5} {'octave':>6} {'no beat':>7} "
           f"{'aubio F':>7} {'AMLt':>5} {'ess. F':>6} {'AMLt':>5}")
