@@ -59,8 +59,10 @@ NotationFormat NotationFormatOf(const std::string& path) {
 }
 
 std::optional<ScoreKey> DocumentKeyOf(const TNotes& notes) {
-  // C major is every document's default: it names a key only where a MIDI file carried it.
-  if (notes.keySignature == 0 && notes.minor == 0 && !notes.keySignatureAsRead.Matches(0, 0)) return std::nullopt;
+  // C major is every document's default: it names a key only where a MIDI file carried it, and not where
+  // this program wrote the file (its MIDI files carry the key of the settings, C major unless one was set).
+  const bool ownFile = notes.copyright == std::string("Created with ") + ProductString;
+  if (notes.keySignature == 0 && notes.minor == 0 && (ownFile || !notes.keySignatureAsRead.Matches(0, 0))) return std::nullopt;
   return ScoreKey{std::clamp<int>(notes.keySignature, -7, 7), notes.minor != 0};
 }
 

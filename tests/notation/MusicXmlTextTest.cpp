@@ -128,23 +128,31 @@ TEST(MusicXmlText, TheKeyIsTheUsersTheDocumentsOrTheNotes) {
 // where its notes do not clearly lie in another (a tune in C that touches F sharp), the notes' key where they
 // do (E flat major), and a document that read no signature takes the key of its notes (G major there).
 TEST(MusicXmlText, AMidiFilesCMajorHoldsUnlessItsNotesClearlyLieInAnotherKey) {
+  const std::vector<int> kFMajorTune = {65, 69, 72, 77, 72, 70, 67, 72, 65, 69, 72, 70, 69, 67, 65};
   struct Case {
     const char* what;
     std::vector<int> tune;  // quarters at 120 a minute
     bool signatureRead;
     const char* written;
+    const char* copyright = "";
   };
   const Case cases[] = {
       {"C major read over a tune in C with F sharps", {60, 62, 64, 66, 67, 64, 62, 60, 66, 67, 71, 67}, true,
        "<fifths>0</fifths><mode>major</mode>"},
       {"C major read over E flat major", {63, 65, 67, 68, 70, 72, 74, 75}, true, "<fifths>-3</fifths><mode>major</mode>"},
       {"no signature read", {60, 62, 64, 66, 67, 64, 62, 60, 66, 67, 71, 67}, false, "<fifths>1</fifths><mode>major</mode>"},
+      {"C major read from another program's file over F major", kFMajorTune, true, "<fifths>0</fifths><mode>major</mode>",
+       "Sequenced elsewhere"},
+      // This program writes the settings' key into its MIDI files, C major where none was set.
+      {"C major read from this program's own file over F major", kFMajorTune, true, "<fifths>-1</fifths><mode>major</mode>",
+       "Created with RO-ZARU Pro 4.0"},
   };
   for (const Case& c : cases) {
     TNotes notes;
     for (size_t i = 0; i < c.tune.size(); ++i)
       notes.NewNote(static_cast<int32_t>(i * 11025), static_cast<int32_t>((i + 1) * 11025), static_cast<uint8_t>(c.tune[i] - 24), 0, 0, 1, 1);
     if (c.signatureRead) notes.keySignatureAsRead = {true, {0, 0}, 0, 0};
+    notes.copyright = c.copyright;
     const std::string text =
         notation::NotationFileBytes(notes, notation::DocumentMapOf(notes), {}, notation::NotationFormat::MusicXml);
     EXPECT_NE(text.find(c.written), std::string::npos) << c.what;
