@@ -23,6 +23,20 @@ void MarkOrnaments(std::vector<PlacedNote>& notes, const std::vector<std::pair<d
   std::vector<size_t> order(notes.size());
   std::iota(order.begin(), order.end(), size_t{0});
   std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return played[a].first < played[b].first; });
+  // A note that the same key struck again cuts where both are written is one key struck twice (a unison of two
+  // lines), no ornament: it is written once, at the longest length.
+  std::vector<bool> restruck(notes.size(), false);
+  std::map<std::pair<int64_t, int>, std::vector<size_t>> strokes;
+  for (size_t i : order) strokes[{notes[i].start, notes[i].key}].push_back(i);
+  for (const auto& [where, of] : strokes) {
+    int64_t end = where.first;
+    for (size_t i : of) end = std::max(end, notes[i].end);
+    for (size_t k = 0; k + 1 < of.size(); ++k)
+      if (played[of[k]].second <= played[of[k + 1]].first + kOverlap) {
+        restruck[of[k]] = true;
+        notes[of[k]].end = end;
+      }
+  }
   // From the last note back, so that a grace note before another one finds that one's main note.
   std::vector<long> mainOf(notes.size(), -1);
   for (size_t k = order.size(); k-- > 0;) {
@@ -36,7 +50,8 @@ void MarkOrnaments(std::vector<PlacedNote>& notes, const std::vector<std::pair<d
     const bool collapsed = notes[a].start == notes[b].start;
     const bool before = played[a].second <= played[b].first + kOverlap;
     const bool shorter = played[main].second - played[main].first >= kLongerBy * length;
-    if (collapsed && before && shorter && notes[main].start == notes[a].start) mainOf[a] = static_cast<long>(main);
+    if (collapsed && before && shorter && !restruck[a] && notes[main].start == notes[a].start)
+      mainOf[a] = static_cast<long>(main);
   }
   // The first played start of each line's notes.
   std::map<int64_t, double> first;

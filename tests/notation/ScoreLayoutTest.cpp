@@ -108,6 +108,38 @@ TEST(ScoreLayout, AChordIsRolledOnlyWhereItsNotesComeOneAfterAnother) {
   }
 }
 
+TEST(ScoreLayout, AShortNoteBeforeItsChordIsAGraceNoteUnlessItsKeyIsStruckAgainThere) {
+  // (notes, the grace keys written, the keys of the chord on the third beat): a grace note is played 40 ms
+  // before its main note; the same key struck twice within a few ms (two lines in unison on one channel, whose
+  // first note the second one cuts) is a unison, written once in the chord, not an ornament before it.
+  struct Case {
+    const char* what;
+    std::vector<NotationNote> notes;
+    std::vector<int> graces, chord;
+  };
+  const Case cases[] = {
+      {"a grace note a step above its main note", {At(0, 2, 67), At(1.92, 0.06, 74), At(2, 2, 72)}, {74}, {72}},
+      {"a unison struck 10 ms apart in a chord",
+       {At(0, 2, 67), At(2, 0.02, 60), At(2.02, 1.98, 60), At(2.02, 1.98, 64), At(2.02, 1.98, 67)}, {}, {60, 64, 67}},
+      {"three strokes of one key",
+       {At(0, 2, 60), At(2, 0.02, 60), At(2.02, 0.02, 60), At(2.04, 1.96, 60), At(2.04, 1.96, 64)}, {}, {60, 64}},
+  };
+  for (const Case& c : cases) {
+    const Score score = LayOutScore(c.notes, TempoMap::Steady(120), {});
+    ASSERT_EQ(score.parts.size(), 1u) << c.what;
+    std::vector<int> graces, chord;
+    for (const auto& staff : score.parts[0].staves)
+      for (const auto& voice : staff.voices)
+        for (const ScoreChord& ch : voice.chords) {
+          graces.insert(graces.end(), ch.graces.begin(), ch.graces.end());
+          if (ch.start > 0) chord.insert(chord.end(), ch.keys.begin(), ch.keys.end());
+        }
+    std::sort(chord.begin(), chord.end());
+    EXPECT_EQ(graces, c.graces) << c.what;
+    EXPECT_EQ(chord, c.chord) << c.what;
+  }
+}
+
 TEST(ScoreLayout, PartsStavesAndClefsFollowTheRange) {
   // Track 1: a piano piece over both hands; track 2: a bass line; track 3: a melody.
   std::vector<NotationNote> notes;
