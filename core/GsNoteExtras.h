@@ -33,9 +33,20 @@ struct TGsNoteExtras {
     int64_t end = 0;
     uint8_t key = 0;
   };
+  // A note whose start moved back to where its slow attack's sound came in: the written start of the moved
+  // note and the one it had where the network heard it begin (samples from the analysis's start, each the
+  // start of the row holding it), its MIDI key. The beat tracker reads a note where the network heard it
+  // begin: its weights were found on those onsets, and a bowed note's written start now lies a row or two
+  // before its beat.
+  struct TEarlyStart {
+    int64_t written = 0;
+    int64_t heard = 0;
+    uint8_t key = 0;
+  };
   std::vector<TNote> notes;
   std::vector<TBandBend> bends;
   std::vector<THeldNote> held;
+  std::vector<TEarlyStart> early;
 
-  bool empty() const { return notes.empty() && bends.empty() && held.empty(); }
+  bool empty() const { return notes.empty() && bends.empty() && held.empty() && early.empty(); }
 };

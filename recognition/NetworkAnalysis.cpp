@@ -129,6 +129,12 @@ TGsNoteExtras TNetworkGsWriter::Finish() {
   std::vector<int> held;
   std::vector<std::vector<TNetworkJoint>> joints;
   std::vector<TNetworkNote> found = maker_.Finish(&held, &joints);
+  // A moved note's key, its start, and the start the network heard.
+  struct TMoved {
+    int key, start, heard;
+    bool operator<(const TMoved& o) const { return key != o.key ? key < o.key : start < o.start; }
+  };
+  std::vector<TMoved> moved;
   TGsNoteExtras extras;
   extras.held.reserve(found.size());
   for (const TNetworkNote& n : found)
@@ -138,7 +144,12 @@ TGsNoteExtras TNetworkGsWriter::Finish() {
   if (refined_ && sound_) {
     found = SplitNotesStruckAgain(found, held, joints, soundSamples_, sound_, shortest_);
     found = EndNotesWhereTheSoundFalls(std::move(found), held, soundSamples_, sound_, shortest_);
+    const std::vector<TNetworkNote> heard = found;
     found = StartNotesWhereTheirSoundCameIn(std::move(found), soundSamples_, sound_);
+    // The move keeps the notes' order: the starts that changed are the moved notes'.
+    for (size_t i = 0; i < found.size(); ++i)
+      if (found[i].start != heard[i].start) moved.push_back({found[i].key, found[i].start, heard[i].start});
+    std::sort(moved.begin(), moved.end());
   }
   if (!levels_.empty()) found = DropNotesInSilence(found, levels_);
   std::vector<TNetworkBentNote> notes;
@@ -186,6 +197,15 @@ TGsNoteExtras TNetworkGsWriter::Finish() {
     kept.push_back(r);
   }
   rows.swap(kept);
+  for (const TNoteRows& r : rows) {
+    const TNetworkNote& n = r.note->note;
+    const auto it = std::lower_bound(moved.begin(), moved.end(), TMoved{n.key, n.start, 0});
+    if (it == moved.end() || it->key != n.key || it->start != n.start) continue;
+    const int heardRow = RowHolding(grid_, static_cast<long long>(it->heard) * kNetworkFrameHop);
+    if (heardRow <= r.first) continue;  // moved within its row: written where it was heard
+    extras.early.push_back({grid_.RowStart(r.first) - grid_.from, grid_.RowStart(heardRow) - grid_.from,
+                            static_cast<uint8_t>(21 + n.key)});
+  }
   // The notes outside the bands, and the bends: a bend's points lie on the note's frames, from its first
   // frame's sample on, and the note starts at its first row.
   for (const TNoteRows& r : rows) {

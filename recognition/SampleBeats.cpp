@@ -68,8 +68,34 @@ std::vector<BeatNote> BeatNotesOf(const TNotes& notes) {
   return out;
 }
 
+void StartBeatNotesWhereHeard(std::vector<BeatNote>& notes, const std::vector<TGsNoteExtras::TEarlyStart>& early) {
+  if (early.empty()) return;
+  using Early = TGsNoteExtras::TEarlyStart;
+  std::vector<Early> byKey(early);
+  const auto before = [](const Early& a, const Early& b) {
+    return a.key != b.key ? a.key < b.key : a.written < b.written;
+  };
+  std::sort(byKey.begin(), byKey.end(), before);
+  bool moved = false;
+  for (BeatNote& note : notes) {
+    if (note.key < 0 || note.key > 127) continue;
+    // The written start is a row's first sample; a note's time in seconds comes back to it within a sample.
+    const auto written = static_cast<int64_t>(std::llround(note.start * AnalysisRate));
+    const auto it = std::lower_bound(byKey.begin(), byKey.end(), Early{written - 1, 0, static_cast<uint8_t>(note.key)}, before);
+    if (it == byKey.end() || it->key != note.key || it->written > written + 1) continue;
+    note.start = static_cast<double>(it->heard) / AnalysisRate;
+    note.end = std::max(note.end, note.start);
+    moved = true;
+  }
+  if (moved)
+    std::stable_sort(notes.begin(), notes.end(), [](const BeatNote& a, const BeatNote& b) { return a.start < b.start; });
+}
+
 std::vector<BeatNote> TrackedBeatNotes(const TNotes& notes, const TGsNoteExtras* extras) {
   std::vector<BeatNote> found = BeatNotesOf(notes);
-  if (extras) HoldBeatNotes(found, extras->held);
+  if (extras) {
+    StartBeatNotesWhereHeard(found, extras->early);
+    HoldBeatNotes(found, extras->held);
+  }
   return found;
 }

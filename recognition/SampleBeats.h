@@ -19,8 +19,11 @@ std::vector<BeatNote> BeatNotesOf(const TNotes& notes);
 // tracker weighs a note by how long it was held, as it did before ends followed the sound. Notes without
 // a hold (a second strike split off a held note) keep their ends.
 void HoldBeatNotes(std::vector<BeatNote>& notes, const std::vector<TGsNoteExtras::THeldNote>& held);
-// The notes a recognition's tracker reads: the document's, held as the analysis held them where it kept its
-// holds.
+// Each note whose start moved back to where its slow attack came in (a row's start, within a sample) starts
+// again where the network heard it begin; the notes stay in order of their starts.
+void StartBeatNotesWhereHeard(std::vector<BeatNote>& notes, const std::vector<TGsNoteExtras::TEarlyStart>& early);
+// The notes a recognition's tracker reads: the document's, started where the network heard them and held as
+// the analysis held them, where it kept its holds.
 std::vector<BeatNote> TrackedBeatNotes(const TNotes& notes, const TGsNoteExtras* extras);
 
 // Whether a recognition with these settings finds the beat: the setting of its method (the network's own,

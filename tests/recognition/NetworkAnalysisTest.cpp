@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <vector>
 
 #include "core/TNotes.h"
@@ -238,6 +239,69 @@ TEST(NetworkGsWriter, KeepsEachNoteAsTheNetworkHeldItForTheBeatTracker) {
     EXPECT_EQ(extras.held[i].end, (made[i].start + made[i].frames) * 256LL);
   }
   EXPECT_FALSE(extras.empty());
+}
+
+// A bowed A4 whose sound comes in over 80 ms from 0.5 s, which the network starts 58 ms late: the written note
+// starts where its sound came in, and the beat tracker still reads it where the network heard it begin (the
+// row of its onset), as it read every note before starts moved; a struck C5 stays where it was heard.
+TEST(NetworkGsWriter, TheBeatTrackerReadsAMovedNoteWhereTheNetworkHeardItBegin) {
+  constexpr int kA4 = 48, kC5 = 51;  // MIDI 69 and 72
+  const long long samples = 2 * 22050;
+  const auto frameOf = [](double seconds) { return static_cast<int>(std::lround(seconds * 22050 / kNetworkFrameHop)); };
+  std::vector<float> sound(static_cast<size_t>(samples));
+  for (size_t i = 0; i < sound.size(); ++i) {
+    const double t = static_cast<double>(i) / 22050;
+    if (t >= 0.5 && t < 1.5) sound[i] += static_cast<float>(0.5 * std::min(1.0, (t - 0.5) / 0.08) * std::sin(2 * M_PI * 440 * t));
+    if (t >= 1.0 && t < 1.5) sound[i] += static_cast<float>(0.5 * std::sin(2 * M_PI * 523.25 * t));
+  }
+  THandFrames f(NetworkFrameCount(samples), 0.01f);
+  const int heardA = frameOf(0.558), heardC = frameOf(1.0);
+  f.Hold(kA4, heardA, frameOf(1.5), 0.9f);
+  f.Onset(kA4, heardA, 0.9f);
+  f.Hold(kC5, heardC, frameOf(1.5), 0.9f);
+  f.Onset(kC5, heardC, 0.9f);
+  for (int tick : {5, 10, 30}) {
+    SCOPED_TRACE(tick);
+    hfguess gs;
+    TAnalysisGrid grid;
+    ASSERT_TRUE(MakeAnalysisGrid(tick, 0, static_cast<int>(samples), static_cast<int>(samples), grid));
+    gs.method = pmNetwork;
+    gs.step = grid.step;
+    gs.Resize(grid.rows);
+    gs.selSpec.step = grid.step;
+    StartAnalysisProgress(grid);
+    TNetworkNoteSettings settings;
+    settings.refined = true;
+    TNetworkGsWriter writer(
+        grid, settings, [&](int row) { return gs.rows.Edit(static_cast<size_t>(row)).level; },
+        [&](int row, int band, int16_t level) { gs.selSpec.items.push_back({row, static_cast<uint8_t>(band), level}); });
+    for (int first = 0; first < f.count; first += kNetworkKeptFrames) {
+      const int n = std::min(kNetworkKeptFrames, f.count - first);
+      writer.Frames(first, n, f.note.data() + size_t(first) * 88, f.onset.data() + size_t(first) * 88);
+    }
+    writer.Sound(samples, [&sound](float* out, long long first, int count) { std::copy_n(sound.begin() + first, count, out); });
+    gs.extras = std::make_shared<const TGsNoteExtras>(writer.Finish());
+    static hfnmap map;
+    BuildNoteMap(map, gs);
+    SearchNotes(map, halgdat());
+    const TNote* a = nullptr;
+    for (const TNote* n : map.notes->notes)
+      if (n->key + 24 == 69) a = n;
+    ASSERT_NE(a, nullptr);
+    // Written where the sound came in: at least a row before the row of the network's onset.
+    const double heardRowStart = std::floor(heardA * 256.0 / grid.step) * grid.step;
+    EXPECT_LE(a->StartTime(), heardRowStart - grid.step + 1);
+    const std::vector<BeatNote> read = TrackedBeatNotes(*map.notes, gs.extras.get());
+    ASSERT_EQ(read.size(), map.notes->notes.size());
+    for (size_t i = 1; i < read.size(); ++i) EXPECT_LE(read[i - 1].start, read[i].start);
+    const auto readA = std::find_if(read.begin(), read.end(), [](const BeatNote& n) { return n.key == 69; });
+    const auto readC = std::find_if(read.begin(), read.end(), [](const BeatNote& n) { return n.key == 72; });
+    ASSERT_NE(readA, read.end());
+    ASSERT_NE(readC, read.end());
+    EXPECT_NEAR(readA->start * AnalysisRate, heardRowStart, 1.0);
+    EXPECT_NEAR(readA->end, 1.5, 0.03);  // the network's hold of it, found from where it was heard
+    EXPECT_NEAR(readC->start * AnalysisRate, std::floor(heardC * 256.0 / grid.step) * grid.step, 1.0);
+  }
 }
 
 TEST(BeatNotes, EachNoteTakesTheEndOfTheNetworksHoldOfItsKeyAndStart) {
