@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "core/TNotes.h"
@@ -34,8 +35,10 @@ struct THandFrames {
   void Onset(int key, int frame, float value) { onset[size_t(frame) * 88 + key] = value; }
 };
 
-// Runs the writer over a selection of `samples` samples at a time step, handing the frames over in windows.
-hfguess AnalyseFrames(const THandFrames& f, long long samples, int timeTick, const TNetworkNoteSettings& s = {}) {
+// Runs the writer over a selection of `samples` samples at a time step, handing the frames over in windows;
+// with the selection's sound, the refined notes follow it and the GS keeps the writer's extras.
+hfguess AnalyseFrames(const THandFrames& f, long long samples, int timeTick, const TNetworkNoteSettings& s = {},
+                      const std::vector<float>* sound = nullptr) {
   hfguess gs;
   TAnalysisGrid grid;
   EXPECT_TRUE(MakeAnalysisGrid(timeTick, 0, static_cast<int>(samples), static_cast<int>(samples), grid));
@@ -54,7 +57,10 @@ hfguess AnalyseFrames(const THandFrames& f, long long samples, int timeTick, con
     const int n = std::min(kNetworkKeptFrames, f.count - first);
     writer.Frames(first, n, f.note.data() + size_t(first) * 88, f.onset.data() + size_t(first) * 88);
   }
-  writer.Finish();
+  if (sound)
+    writer.Sound(samples, [sound](float* out, long long first, int count) { std::copy_n(sound->begin() + first, count, out); });
+  TGsNoteExtras extras = writer.Finish();
+  if (sound) gs.extras = std::make_shared<const TGsNoteExtras>(std::move(extras));
   return gs;
 }
 
@@ -260,27 +266,13 @@ TEST(NetworkGsWriter, TheBeatTrackerReadsAMovedNoteWhereTheNetworkHeardItBegin) 
   f.Onset(kA4, heardA, 0.9f);
   f.Hold(kC5, heardC, frameOf(1.5), 0.9f);
   f.Onset(kC5, heardC, 0.9f);
+  TNetworkNoteSettings settings;
+  settings.refined = true;
   for (int tick : {5, 10, 30}) {
     SCOPED_TRACE(tick);
-    hfguess gs;
-    TAnalysisGrid grid;
-    ASSERT_TRUE(MakeAnalysisGrid(tick, 0, static_cast<int>(samples), static_cast<int>(samples), grid));
-    gs.method = pmNetwork;
-    gs.step = grid.step;
-    gs.Resize(grid.rows);
-    gs.selSpec.step = grid.step;
-    StartAnalysisProgress(grid);
-    TNetworkNoteSettings settings;
-    settings.refined = true;
-    TNetworkGsWriter writer(
-        grid, settings, [&](int row) { return gs.rows.Edit(static_cast<size_t>(row)).level; },
-        [&](int row, int band, int16_t level) { gs.selSpec.items.push_back({row, static_cast<uint8_t>(band), level}); });
-    for (int first = 0; first < f.count; first += kNetworkKeptFrames) {
-      const int n = std::min(kNetworkKeptFrames, f.count - first);
-      writer.Frames(first, n, f.note.data() + size_t(first) * 88, f.onset.data() + size_t(first) * 88);
-    }
-    writer.Sound(samples, [&sound](float* out, long long first, int count) { std::copy_n(sound.begin() + first, count, out); });
-    gs.extras = std::make_shared<const TGsNoteExtras>(writer.Finish());
+    const hfguess gs = AnalyseFrames(f, samples, tick, settings, &sound);
+    ASSERT_TRUE(gs.extras);
+    const double step = gs.step;
     static hfnmap map;
     BuildNoteMap(map, gs);
     SearchNotes(map, halgdat());
@@ -289,8 +281,8 @@ TEST(NetworkGsWriter, TheBeatTrackerReadsAMovedNoteWhereTheNetworkHeardItBegin) 
       if (n->key + 24 == 69) a = n;
     ASSERT_NE(a, nullptr);
     // Written where the sound came in: at least a row before the row of the network's onset.
-    const double heardRowStart = std::floor(heardA * 256.0 / grid.step) * grid.step;
-    EXPECT_LE(a->StartTime(), heardRowStart - grid.step + 1);
+    const double heardRowStart = std::floor(heardA * 256.0 / step) * step;
+    EXPECT_LE(a->StartTime(), heardRowStart - step + 1);
     const std::vector<BeatNote> read = TrackedBeatNotes(*map.notes, gs.extras.get());
     ASSERT_EQ(read.size(), map.notes->notes.size());
     for (size_t i = 1; i < read.size(); ++i) EXPECT_LE(read[i - 1].start, read[i].start);
@@ -300,7 +292,7 @@ TEST(NetworkGsWriter, TheBeatTrackerReadsAMovedNoteWhereTheNetworkHeardItBegin) 
     ASSERT_NE(readC, read.end());
     EXPECT_NEAR(readA->start * AnalysisRate, heardRowStart, 1.0);
     EXPECT_NEAR(readA->end, 1.5, 0.03);  // the network's hold of it, found from where it was heard
-    EXPECT_NEAR(readC->start * AnalysisRate, std::floor(heardC * 256.0 / grid.step) * grid.step, 1.0);
+    EXPECT_NEAR(readC->start * AnalysisRate, std::floor(heardC * 256.0 / step) * step, 1.0);
   }
 }
 
