@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """The notes a recognition's beat tracker read, tracked again: a waltz with a pickup bar rendered by
 fluidsynth is transcribed by the network (rz-transcribe --method 6 --beats --beat-notes --list); the notes
-file holds every written note (its start and key) as the tracker read it, and rz-beats --beat-notes on
+file holds every written note (its key, and its start or, for a note moved back to where its slow attack came
+in, where the network heard it begin) as the tracker read it, and rz-beats --beat-notes on
 the same audio finds the recognition's beats (each after the first within 1 ms of one of --beats) and its
 meter. A file that is not such notes is refused with its name, and --beat-notes may not name another
 output.
@@ -39,8 +40,18 @@ def check_replay(rz_transcribe, rz_beats, tmp, failures):
         failures.append("a line of the notes is not start, end, key, strength")
         return
     held = sorted((float(r[0]), int(r[2])) for r in rows)
-    if len(held) != len(listed) or any(abs(a[0] - b[0]) > 0.0005 or a[1] != b[1] for a, b in zip(held, listed)):
-        failures.append(f"{len(held)} notes read by the tracker, {len(listed)} written, or not the same starts and keys")
+    # Key by key in time order: the tracker reads each note where it is written, or a note moved back to
+    # where its slow attack came in where the network heard it begin, at most three frames and a row later.
+    def by_key(notes):
+        keys = {}
+        for start, key in notes:
+            keys.setdefault(key, []).append(start)
+        return keys
+    read, written_notes = by_key(held), by_key(listed)
+    later = [r - w for key in written_notes for r, w in zip(read.get(key, []), written_notes[key])]
+    if len(held) != len(listed) or sorted(read) != sorted(written_notes) or \
+            any(len(read[k]) != len(written_notes[k]) for k in read) or any(not -0.0005 <= d <= 0.046 for d in later):
+        failures.append(f"{len(held)} notes read by the tracker, {len(listed)} written, or not the same keys and starts")
     if any(float(r[1]) < float(r[0]) or not 0 <= float(r[3]) <= 1 for r in rows):
         failures.append("a note ends before it starts, or its strength is outside 0..1")
     found = [float(line.split()[0]) for line in open(beats_file).read().splitlines()]
@@ -59,7 +70,8 @@ def check_replay(rz_transcribe, rz_beats, tmp, failures):
     written = sorted(meters)[-1][1:] if meters else None
     if not meter or (int(meter.group(1)), int(meter.group(2))) != written:
         failures.append(f"meter tracked again {meter.group(0) if meter else None}, the file's {written}")
-    print(f"waltz: {len(held)} notes, {len(replayed)} beats tracked again within {worst * 1000:.3f} ms, {again.stderr.strip()}")
+    moved = sum(1 for d in later if d > 0.0005)
+    print(f"waltz: {len(held)} notes ({moved} read where heard), {len(replayed)} beats tracked again within {worst * 1000:.3f} ms, {again.stderr.strip()}")
 
 
 def check_refusals(rz_transcribe, rz_beats, tmp, failures):
