@@ -8,7 +8,9 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <sstream>
 #include <thread>
@@ -459,45 +461,61 @@ TEST_F(RealTimeNetworkMidi, AGlideAcrossKeysIsOneNoteBentAlongItAsOffline) {
   EXPECT_GT(bent.high, 180.0);
 }
 
-// rz-live --sent: every message of the MIDI output with its time, the note-on at the time the tool prints for
-// its note, after the program change and the channel's bend range, and its note-off after it.
+// rz-live --sent: every message of the MIDI output with its time, each note-on at the time the tool prints for
+// its note, after the program change and the channel's bend range, and its note-off after it. On a machine so
+// loaded that input was lost (the tool says how much), the tone may come out as two notes: the times still
+// agree note by note, but its length is not the tone's.
 TEST(RzLive, SentWritesTheMidiOutputsMessagesAtTheTimesTheyWentOut) {
   if (!NetworkModelProblem().empty()) GTEST_SKIP() << NetworkModelProblem();
   rztest::TempDir dir;
-  const std::string wav = dir / "tone.wav", sentPath = dir / "sent.txt";
+  const std::string wav = dir / "tone.wav", sentPath = dir / "sent.txt", errPath = dir / "err.txt";
   const rztest::RunResult made =
       rztest::Run("sox -D -n -r 22050 -c 1 -b 16 " + rztest::ShellQuote(wav) + " synth 0.6 sine 440 vol 0.5 pad 0.3 0.3 2>&1");
   ASSERT_EQ(made.status, 0) << made.output;
   const rztest::RunResult run = rztest::Run("LANGUAGE=en " + rztest::ShellQuote(rztest::ToolPath("rz-live")) + " " +
                                             rztest::ShellQuote(wav) + " " + rztest::ShellQuote(dir / "out.mid") +
-                                            " --delay 0.25 --sent " + rztest::ShellQuote(sentPath) + " 2>/dev/null");
+                                            " --delay 0.25 --sent " + rztest::ShellQuote(sentPath) + " 2>" +
+                                            rztest::ShellQuote(errPath));
   ASSERT_EQ(run.status, 0) << run.output;
-  double onset = -1, printedOn = -1;
-  int key = 0;
+  std::ifstream errFile(errPath);
+  const std::string report((std::istreambuf_iterator<char>(errFile)), std::istreambuf_iterator<char>());
+  const size_t lostAt = report.find("input lost ");
+  ASSERT_NE(lostAt, std::string::npos) << report;
+  const int lostMs = std::stoi(report.substr(lostAt + 11));
+  std::vector<std::pair<double, double>> printed;  // onset, note-on of each note of A4
   std::istringstream table(run.output);
   std::string line;
   while (std::getline(table, line)) {
     std::istringstream fields(line);
     double a = 0, b = 0, c = 0;
     int k = 0;
-    if (fields >> a >> b >> c >> k && k == 69) onset = a, printedOn = b, key = k;
+    if (fields >> a >> b >> c >> k && k == 69) printed.push_back({a, b});
   }
-  ASSERT_EQ(key, 69) << run.output;
-  EXPECT_NEAR(onset, 0.3, 0.05);
+  ASSERT_FALSE(printed.empty()) << run.output;
+  EXPECT_NEAR(printed.front().first, 0.3, 0.05);
   std::ifstream sentFile(sentPath);
   std::vector<std::pair<double, uint32_t>> sent;
   double t = 0;
   std::string hex;
   while (sentFile >> t >> hex) sent.push_back({t, static_cast<uint32_t>(std::stoul(hex, nullptr, 16))});
-  const auto on = std::ranges::find_if(sent, [](const auto& m) { return (m.second & 0xF0) == 0x90 && ((m.second >> 8) & 0x7F) == 69; });
-  ASSERT_NE(on, sent.end()) << sent.size();
-  EXPECT_NEAR(on->first, printedOn, 0.002);
+  const auto isOn = [](const std::pair<double, uint32_t>& m) { return (m.second & 0xF0) == 0x90 && ((m.second >> 8) & 0x7F) == 69; };
+  std::vector<double> ons;
+  for (const auto& m : sent)
+    if (isOn(m)) ons.push_back(m.first);
+  ASSERT_EQ(ons.size(), printed.size()) << sent.size();
+  for (size_t i = 0; i < ons.size(); ++i) EXPECT_NEAR(ons[i], printed[i].second, 0.002) << i;
+  const auto on = std::ranges::find_if(sent, isOn);
   const uint32_t channel = on->second & 0x0F;
   EXPECT_TRUE(std::any_of(sent.begin(), on, [&](const auto& m) { return m.second == (0xC0u | channel); })) << "the program first";
   EXPECT_TRUE(std::any_of(sent.begin(), on, [&](const auto& m) { return m.second == (0x0206B0u | channel); })) << "the range first";
   const auto off = std::find_if(on, sent.end(), [&](const auto& m) { return m.second == (0x80u | channel | (69u << 8)); });
   ASSERT_NE(off, sent.end());
-  EXPECT_NEAR(off->first - on->first, 0.6, 0.1);
+  if (lostMs == 0) {
+    EXPECT_EQ(printed.size(), 1u) << run.output;
+    EXPECT_NEAR(off->first - on->first, 0.6, 0.1);
+  } else {
+    std::printf("input lost %d ms: the tone's length is not checked\n", lostMs);
+  }
   for (size_t i = 1; i < sent.size(); ++i) EXPECT_GE(sent[i].first, sent[i - 1].first) << i;
 }
 
