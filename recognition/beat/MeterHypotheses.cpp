@@ -50,6 +50,10 @@ constexpr double kBarContrast = 0.25;
 // as 3/4 at 144, a bar a beat).
 constexpr double kLeastSoundingBeats = 0.3;
 constexpr double kBarRepetition = 5.0;
+// A bar is credited with the music's repetition one, two, four and eight bars later, the most of them, at
+// lags within half the notes' span: a tune repeats its phrase of two or four bars, and a bar credited by the
+// repetition at its own length alone was as long as the phrase (two bars of a jig read as one of 12/8).
+constexpr size_t kRepeatedBars[] = {1, 2, 4, 8};
 // The weights of the beats' features: the bass note's length, the longest note's, the change of harmony,
 // the loudest note, the audio's low band.
 constexpr std::array<double, 5> kFeatureWeight = {1.0, 1.0, 1.0, 0.5, 0.5};
@@ -181,6 +185,20 @@ std::vector<std::array<double, kFeatures>> BeatFeatures(const PulseGrid& grid, c
   return f;
 }
 
+// The repetition credited to bars of `bar` grid steps (see kRepeatedBars); `byLag` keeps each lag's.
+double BarRepetition(const PulseGrid& grid, size_t bar, std::vector<double>& byLag) {
+  const size_t span = grid.lastNote - grid.firstNote;
+  double most = 0;
+  for (size_t k : kRepeatedBars) {
+    const size_t lag = k * bar;
+    if (k > 1 && 2 * lag > span) break;
+    if (lag >= byLag.size()) byLag.resize(lag + 1, -1.0);
+    if (byLag[lag] < 0) byLag[lag] = Repetition(grid, lag);
+    most = std::max(most, byLag[lag]);
+  }
+  return most;
+}
+
 // Whether the music's first notes are the band coming in together: a bass and a voice above it.
 bool BandStartsTogether(const std::vector<BeatNote>& notes) {
   double first = std::numeric_limits<double>::infinity();
@@ -202,12 +220,13 @@ MeterHypothesis MostLikelyMeter(const PulseGrid& grid, const OnsetEnvelope& enve
 
   // Every hypothesis's likelihood with the priors over its beat and meter and its bars' repetition.
   std::vector<MeterHypothesis> all;
+  std::vector<double> repetitionByLag;
   for (int beat : kBeatSteps) {
     const double bpm = 60.0 / (grid.pulseSeconds * beat / kPulseSteps);
     if (!(bpm >= kSlowestBeat && bpm <= kFastestBeat)) continue;
     for (int perBar : {2, 3, 4}) {
       const int bar = beat * perBar;
-      const double repeated = kBarRepetition * Repetition(grid, static_cast<size_t>(bar));
+      const double repeated = kBarRepetition * BarRepetition(grid, static_cast<size_t>(bar), repetitionByLag);
       std::vector<double> count(static_cast<size_t>(bar), 0.0);
       std::vector<std::array<double, kGridEvents>> events(static_cast<size_t>(bar), std::array<double, kGridEvents>{});
       for (size_t g = from; g < to; ++g) {

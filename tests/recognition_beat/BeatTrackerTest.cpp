@@ -3,11 +3,13 @@
 // moment of clicks), which give "no beat found" or a finite grid, never a tempo of 0 or infinity.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <functional>
 #include <numbers>
 #include <optional>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "recognition/beat/BeatTracker.h"
@@ -321,6 +323,49 @@ TEST(BeatTracker, TheBeatIsTheOneAMusicianCountsAtFastAndSlowTempi) {
       EXPECT_NEAR(track.tempo, c.bpm * c.meter.BeatQuarters(), 0.05 * c.bpm * c.meter.BeatQuarters());
       EXPECT_EQ(track.meter, c.meter);
       EXPECT_GT(FMeasure(piece.beats, track.beats), 0.9);
+    }
+  }
+}
+
+// A jig whose tune comes back every other bar (a bar of its own between) over a bass on every beat is in
+// 6/8, not in 12/8 with a bar as long as its phrase: the tune repeats two bars later, which is a bar of
+// 12/8 later and two bars of 6/8 later alike.
+TEST(BeatTracker, ABarIsNotAsLongAsTheTunesPhrase) {
+  for (double bpm : {100.0, 130.0}) {
+    for (unsigned seed : {1u, 2u}) {
+      SCOPED_TRACE(std::to_string(static_cast<int>(bpm)) + " a minute, seed " + std::to_string(seed));
+      std::mt19937 rng(seed);
+      auto bar = [&rng] {
+        std::array<int, 6> keys{};
+        for (int& key : keys) key = 67 + static_cast<int>(rng() % 12);
+        return keys;
+      };
+      const std::array<int, 6> phrase = bar();
+      const int roots[] = {43, 50, 48, 45, 47, 40};
+      const double beat = 60.0 / bpm;
+      std::vector<BeatNote> notes;
+      std::vector<double> beats, downbeats;
+      for (int b = 0; b < 16; ++b) {
+        const std::array<int, 6> keys = b % 2 == 0 ? phrase : bar();
+        for (int k = 0; k < 2; ++k) {
+          const double t = 0.1 + (2 * b + k) * beat;
+          beats.push_back(t);
+          if (k == 0) downbeats.push_back(t);
+          notes.push_back({t, t + 0.9 * beat, roots[(2 * b + k) % 6], 0.8f});
+          for (int d = 0; d < 3; ++d)
+            notes.push_back({t + d * beat / 3, t + (d + 0.9) * beat / 3, keys[static_cast<size_t>(3 * k + d)],
+                             d == 0 ? 0.8f : 0.7f});
+        }
+      }
+      const std::vector<float> silence(static_cast<size_t>((beats.back() + 1.5) * kRate), 0.0f);
+      const BeatTrack track = TrackBeats(MakeOnsetEnvelope(silence.data(), silence.size(), kRate), &notes);
+      ASSERT_TRUE(track.found);
+      EXPECT_EQ(track.meter, (Meter{6, 8}));
+      EXPECT_NEAR(track.tempo, 1.5 * bpm, 0.05 * 1.5 * bpm);
+      EXPECT_GT(FMeasure(beats, track.beats), 0.9);
+      std::vector<double> found;
+      for (size_t i = track.firstDownbeat; i < track.beats.size(); i += 2) found.push_back(track.beats[i]);
+      EXPECT_GT(FMeasure(downbeats, found), 0.9);
     }
   }
 }
