@@ -26,6 +26,8 @@ std::vector<TNetworkNote> SplitNotesStruckAgain(const std::vector<TNetworkNote>&
   // only a few decibels, which the end rule passes over where a deeper fall follows.
   TNetworkSoundEndSettings firstFall = sound;
   firstFall.deep = firstFall.fall;
+  // A strike is told after the fall itself, not after the release the fall is read to have begun at.
+  firstFall.endsBefore = 1;
   std::vector<TNetworkNote> out;
   std::vector<int> outHeld;
   out.reserve(notes.size());

@@ -163,7 +163,7 @@ std::vector<TNetworkNote> EndNotesWhereTheSoundFalls(std::vector<TNetworkNote> n
       falling = falls;
     }
     const int fall = deep >= 0 ? deep : first;
-    n.frames = fall >= 0 ? std::max(fall - 1, least) : most;
+    n.frames = fall >= 0 ? std::max(fall - settings.endsBefore, least) : most;
   }
   return notes;
 }

@@ -4,9 +4,11 @@
 // ring and a room's reverberation it falls slowly, so notes ended by the output alone lie 100 to 300 ms
 // late, and in a chord its dips end held notes early. The recording tells the end better: when a note is
 // released, the level at its own pitch falls by several decibels within a few tens of milliseconds, while a
-// held note keeps its level and a struck one decays far more slowly. So the refined notes end one frame
+// held note keeps its level and a struck one decays far more slowly. So the refined notes end a few frames
 // before the first frame whose level at the note's pitch lies a set number of decibels under the loudest
-// of the few frames before it; a note whose sound never falls so keeps the frames its key's output held.
+// of the few frames before it (the fall is read some frames after the release began: the window spreads
+// it, and a release takes time to fall that far); a note whose sound never falls so keeps the frames its
+// key's output held.
 // A release takes the sound away, so its fall goes on deeper within a few frames, where a struck note's
 // quick first decay settles and a dip where partials beat climbs back: a fall that stays shallow is passed
 // over when a later fall before the output let go goes deep, and stands when none does.
@@ -24,6 +26,10 @@ struct TNetworkSoundEndSettings {
   double spread = 35;   // cents either side of the key where the level is also read (its largest counts)
   double deep = 8.0;    // decibels under the loudest of the frames before that a release's fall reaches...
   int deepWithin = 8;   // ... within this many frames from its first
+  // The note ends this many frames before the fall's first frame: the level is read through a window of
+  // some eight frames and a release falls at its own pace, so a fall reaches its decibels a frame or two
+  // after the note was let go.
+  int endsBefore = 3;
 };
 
 // The level in decibels (of full scale, amplitude 1) of the sound at the key's pitch over frames

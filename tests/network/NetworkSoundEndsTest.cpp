@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <vector>
@@ -148,4 +149,36 @@ TEST(NetworkSoundEnds, AKeysLevelIsTheSoundsLevelAtItsPitch) {
       NetworkKeyLevels(kA4, Frame(0.5) + 10, 5, static_cast<long long>(samples.size()), ReaderOf(samples));
   ASSERT_EQ(outside.size(), 5u);
   for (float level : outside) EXPECT_LT(level, -150);
+}
+
+// A release falls at its own pace, and the level is read through a window of some eight frames, so its fall
+// reaches its decibels some frames after the tone was let go, the later the slower the release: the note
+// still ends within 40 ms of the release, whether the release takes the sound away at once or over most of
+// a second, dry or over a room's tail (a note ended at the fall's own frame lay 56 ms late after the
+// slowest release).
+TEST(NetworkSoundEnds, ANoteEndsNearItsReleaseAtAnyPaceOfTheRelease) {
+  const struct {
+    const char* name;
+    double seconds;  // for 60 dB
+    double tail;     // the room's tail under it, as a gain
+  } cases[] = {
+      {"at once", 0.02, 0},
+      {"60 dB in 0.1 s", 0.1, 0},
+      {"60 dB in 0.25 s", 0.25, 0},
+      {"60 dB in 0.5 s", 0.5, 0},
+      {"60 dB in 0.8 s", 0.8, 0},
+      {"60 dB in 0.25 s over a tail 20 dB down", 0.25, 0.1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const double seconds = c.seconds, tail = c.tail;
+    const std::vector<float> samples = Signal(3.0, {Tone(440, 0.5, 1.5, 0.5, [=](double t) {
+      return std::max(std::pow(10.0, -3 * t / seconds), tail * std::pow(10.0, -t));
+    })});
+    const TNetworkNote note{Frame(0.5), Frame(0.3), kA4, 0.6};
+    const std::vector<TNetworkNote> ended = EndNotesWhereTheSoundFalls(
+        {note}, {Frame(2.5) - Frame(0.5)}, static_cast<long long>(samples.size()), ReaderOf(samples), 6);
+    ASSERT_EQ(ended.size(), 1u);
+    EXPECT_NEAR(Seconds(ended[0].start + ended[0].frames), 1.5, 0.04);
+  }
 }
