@@ -12,8 +12,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <string>
+#include <vector>
 
 #include "tests/support/NonRegularFiles.h"
 #include "tests/support/TestSupport.h"
@@ -21,6 +23,15 @@
 namespace {
 
 std::string Listing(const std::string& dir) { return rztest::Run("LC_ALL=C ls -A " + rztest::ShellQuote(dir)).output; }
+
+// The names as Listing shows them: in byte order (a process number of five digits sorts before one of four),
+// a line each.
+std::string ListingOf(std::vector<std::string> names) {
+  std::sort(names.begin(), names.end());
+  std::string listing;
+  for (const std::string& name : names) listing += name + "\n";
+  return listing;
+}
 
 }  // namespace
 
@@ -143,15 +154,16 @@ TEST(SaveTemporary, AKilledSavesLeftoverGoesAtTheNextSaveIntoItsFolder) {
   ASSERT_EQ(::utimensat(AT_FDCWD, (dir / runningName).c_str(), long_ago, 0), 0);
   rztest::WriteFileText(dir / "notes.txt", "the user's");
   rztest::WriteFileText(dir / "song.gs.tmp-1-1", "the user's too");
-  EXPECT_EQ(Listing(dir.path()), "notes.txt\n" + killedName + "\n" + runningName + "\nsong.gs.tmp-1-1\n");
+  EXPECT_EQ(Listing(dir.path()), ListingOf({"notes.txt", killedName, runningName, "song.gs.tmp-1-1"}));
 
   std::string mine;
   const int fd = platform::CreateSaveTemporary(dir / "other.wav", mine);
   ASSERT_GE(fd, 0);
   ::close(fd);
   EXPECT_EQ(mine, dir / ("other.wav.rz-save-" + std::to_string(::getpid()) + "-") + mine.substr(mine.rfind('-') + 1));
-  EXPECT_EQ(Listing(dir.path()), "notes.txt\nother.wav.rz-save-" + std::to_string(::getpid()) + "-" +
-                                     mine.substr(mine.rfind('-') + 1) + "\n" + runningName + "\nsong.gs.tmp-1-1\n");
+  EXPECT_EQ(Listing(dir.path()),
+            ListingOf({"notes.txt", "other.wav.rz-save-" + std::to_string(::getpid()) + "-" + mine.substr(mine.rfind('-') + 1),
+                       runningName, "song.gs.tmp-1-1"}));
   // Another folder's save touches nothing here.
   rztest::TempDir elsewhere;
   ::kill(running, SIGKILL);
