@@ -136,13 +136,16 @@ std::vector<ScoreVoice> MakeStaffVoices(std::vector<PlacedNote> notes, const Voi
   }
   if (settings.holdValues) {
     // A chord is held to the next chord of its voice over a gap of a step, or of up to two beats that is at
-    // most twice as long as the chord itself (a piano's long notes fade before their ends).
+    // most twice as long as the chord itself (a piano's long notes fade before their ends). A chord heard
+    // for a step at most tells nothing of its value (a plucked or struck sound that died away, a staccato):
+    // it is held over any gap shorter than a beat, a quarter rather than a sixteenth and a dotted eighth rest.
     for (ScoreVoice& v : voices)
       for (size_t i = 0; i + 1 < v.chords.size(); ++i) {
         ScoreChord& c = v.chords[i];
         const int64_t gap = v.chords[i + 1].start - c.end;
-        const bool held = gap <= 2 * settings.beat && gap <= (c.end - c.start) * 2;
-        if (gap > 0 && (gap <= step || held)) c.end = v.chords[i + 1].start;
+        const bool faded = gap <= 2 * settings.beat && gap <= (c.end - c.start) * 2;
+        const bool struck = gap < settings.beat && c.end - c.start <= step;
+        if (gap > 0 && (gap <= step || faded || struck)) c.end = v.chords[i + 1].start;
       }
   }
   // Each grace note goes before the chord that holds its main note (or, failing that, the first chord from

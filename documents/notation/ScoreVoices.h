@@ -25,7 +25,7 @@ struct PlacedNote {
 
 struct VoiceSettings {
   int step = 12;  // the grid's step: a legato overlap of up to one step is cut, a gap of one step is held
-  int beat = 48;  // the meter's beat: no gap of a beat or more is held over
+  int beat = 48;  // the meter's beat: no gap longer than two beats is held over
   bool holdValues = true;  // chords held to the next onset of their voice over small gaps
 };
 

@@ -160,6 +160,13 @@ std::vector<Case> Cases() {
   held.expected = Run({{0, 1, 67}, {1, 1, 69}, {2, 1, 71}, {3, 1, 72}, {4, 2, 74}, {6, 0.5, 76}, {8, 1, 77}});
   held.oneInstrument = true;
   cases.push_back(held);
+  // A note heard for a sixteenth (a plucked sound that died away) is held to the next onset within a beat,
+  // a quarter and not a sixteenth and a dotted eighth rest; a gap of a beat or more after it stays a rest.
+  Case struck{"sixteenths_heard_are_held_within_a_beat", TempoMap::Steady(120),
+              Run({{0, 0.25, 72}, {1, 0.25, 74}, {1.5, 0.25, 76}, {2, 0.25, 77}, {3.25, 0.25, 79}, {4.5, 1, 77}})};
+  struck.expected = Run({{0, 1, 72}, {1, 0.5, 74}, {1.5, 0.5, 76}, {2, 0.25, 77}, {3.25, 0.25, 79}, {4.5, 1, 77}});
+  struck.oneInstrument = true;
+  cases.push_back(struck);
   // A MIDI file's tempo change in the middle of a bar is marked there, to within one per cent.
   Case change{"a_tempo_change_within_a_bar", TempoMap::FromTempoChanges({{0, 91}, {6, 96}}, {{0, {4, 4}}}),
               Run({{0, 4, 60}, {4, 2, 62}, {6, 2, 64}, {8, 4, 65}})};
