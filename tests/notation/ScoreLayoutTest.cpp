@@ -50,6 +50,10 @@ TEST(ScoreLayout, ChordsVoicesAndTheThirdOverlappingNote) {
       // one), each cutting the note before it short.
       {"five notes of different lengths over each other: two voices",
        {At(0, 8, 60), At(0.25, 7, 64), At(0.5, 6, 67), At(0.75, 5, 71), At(1, 4, 74)}, 2, 4},
+      // After a held note opened the second voice, a line much nearer the second voice's last note than
+      // the main one's goes on there though the main voice is free.
+      {"a bass that takes turns with the melody goes on in the second voice",
+       {At(0, 1, 67), At(0, 1.5, 52), At(1, 1, 67), At(2, 0.5, 52), At(3, 1, 69)}, 2, 3},
   };
   for (const Case& c : cases) {
     const Score score = LayOutScore(c.notes, TempoMap::Steady(120), {});
