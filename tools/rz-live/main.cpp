@@ -149,11 +149,16 @@ int main(int argc, char** argv) {
     SetRealTimeRecordingLimits(engine, choice, settings.Value(apMinDuration));
     recorder.StartRecording(false);
 
-    // The file, the delay and half a second; the network's lag behind the input is told as it changes.
+    // The file, the delay and half a second; the network's lag behind the input is told as it changes. A
+    // network still behind then (a loaded machine) is waited for, up to kCatchUpSeconds more, so that the
+    // file's last notes are made.
+    constexpr double kCatchUpSeconds = 10.0;
     const double run = length + (choice == kRealTimeNetworkChoice ? a.delay : 0.0) + 0.5;
     double worst = 0;
     bool behind = false;
-    while (std::chrono::duration<double>(std::chrono::steady_clock::now() - wall0).count() < run) {
+    for (;;) {
+      const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - wall0).count();
+      if (elapsed >= run && (!behind || elapsed >= run + kCatchUpSeconds)) break;
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
       if (auto* network = dynamic_cast<TRealTimeNetwork*>(engine.Detector())) {
         const double lag = network->Behind();
