@@ -143,6 +143,9 @@ int main(int argc, char** argv) {
     const auto wall0 = std::chrono::steady_clock::now();
     if (!engine.StartSoundInput()) Fail(engine.ErrorText());
     const uint64_t startMs = platform::CurrentClock().NowMs();
+    // The run is timed from the input's start: on a loaded machine starting it (the network made ready for
+    // it) can take longer than the file lasts.
+    const auto input0 = std::chrono::steady_clock::now();
     const uint64_t captured0 = platform::GetVirtualStatus().waveInCapturedBytes;
     recorder.MessageArray.clear();
     recorder.SampleClock = 0;
@@ -157,7 +160,7 @@ int main(int argc, char** argv) {
     double worst = 0;
     bool behind = false;
     for (;;) {
-      const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - wall0).count();
+      const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - input0).count();
       if (elapsed >= run && (!behind || elapsed >= run + kCatchUpSeconds)) break;
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
       if (auto* network = dynamic_cast<TRealTimeNetwork*>(engine.Detector())) {
