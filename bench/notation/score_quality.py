@@ -15,10 +15,17 @@
           writer, true   rz-midi TRUTH.mid OUT.musicxml (the true notes with their tempo map)
           writer, one part  the same of the true notes merged into one piano track: a transcription's layout
                          (one part, a grand staff) on perfect notes, the ceiling of its voices
+          writer, no key   rz-midi of TRUTH.mid with its key signatures left out: the key the writer finds
+                         from perfect notes (the finder the audio road uses, without a file naming the key)
           MuseScore, true  MuseScore 3's own MIDI import of TRUTH.mid
         Every score goes to MIDI through `mscore3 -o` (headless, one run a batch) and MV2H's converter;
         MV2H is built into /tmp/mv2h-mended from ../shared/tools/mv2h (see its README), with two faults of its
         aligned mode's meter mended (MV2H_MENDS).
+  score_quality.py show OUTDIR/TAG/results.json [tune|held|both]
+        prints the table of a run again
+  score_quality.py keys OUTDIR/TAG/results.json [tune|held|both]
+        prints per rendering the truth's first key, the key the writer finds from the true notes without their
+        signature, and the audio road's key (signatures in fifths, m for minor; ok where it is the truth's)
 
 The material: the demo scores of Debian's musescore3 package (converted to MIDI by mscore3), the first two tunes
 of each example of abcmidi and abcm2ps through abc2midi, and the MIDI files of openttd-openmsx and
@@ -436,6 +443,21 @@ def one_part_midi(source, target):
     out.save(target)
 
 
+def keyless_midi(source, target):
+    """The file without its key signatures: the writer then finds the key from the notes."""
+    mid = mido.MidiFile(source)
+    for track in mid.tracks:
+        kept, carried = [], 0
+        for m in track:
+            if m.is_meta and m.type == "key_signature":
+                carried += m.time
+                continue
+            kept.append(m.copy(time=m.time + carried))
+            carried = 0
+        track[:] = kept
+    mid.save(target)
+
+
 def table(argv):
     p = argparse.ArgumentParser()
     p.add_argument("transcribe")
@@ -495,13 +517,23 @@ def table(argv):
             rr = run([a.rzmidi, one_mid, one], env=env)
             if rr.returncode != 0:
                 print(piece, "rz-midi failed:", rr.stderr.strip(), file=sys.stderr)
+    # The true notes without their key signatures: the key the writer finds from perfect notes.
+    for piece in pieces:
+        keyless_mid = os.path.join(work, piece + ".nokey.mid")
+        keyless = os.path.join(work, piece + ".nokey.musicxml")
+        if not os.path.exists(keyless):
+            keyless_midi(os.path.join(a.out, piece + ".truth.mid"), keyless_mid)
+            rr = run([a.rzmidi, keyless_mid, keyless], env=env)
+            if rr.returncode != 0:
+                print(piece, "rz-midi failed:", rr.stderr.strip(), file=sys.stderr)
     # MuseScore: MIDI imports to MusicXML, then every score to MIDI.
     imports = [(os.path.join(a.out, p + ".truth.mid"), os.path.join(a.out, p + ".musescore.musicxml")) for p in pieces]
     if a.basic_pitch:
         imports += [(os.path.join(a.out, "%s.%s.bp.mid" % i), os.path.join(a.out, "%s.%s.bp.musicxml" % i))
                     for i in items]
     musescore(imports, a.out)
-    roads = {"audio->score": [], "basic-pitch": [], "writer, true": [], "writer, one part": [], "MuseScore, true": []}
+    roads = {"audio->score": [], "basic-pitch": [], "writer, true": [], "writer, one part": [], "writer, no key": [],
+             "MuseScore, true": []}
     for piece, r in items:
         roads["audio->score"].append((piece, r, os.path.join(work, "%s.%s.ours.musicxml" % (piece, r))))
         if a.basic_pitch:
@@ -509,6 +541,7 @@ def table(argv):
     for piece in pieces:
         roads["writer, true"].append((piece, "-", os.path.join(work, piece + ".writer.musicxml")))
         roads["writer, one part"].append((piece, "-", os.path.join(work, piece + ".one.musicxml")))
+        roads["writer, no key"].append((piece, "-", os.path.join(work, piece + ".nokey.musicxml")))
         roads["MuseScore, true"].append((piece, "-", os.path.join(a.out, piece + ".musescore.musicxml")))
     exports = [(x, x[:-len(".musicxml")] + ".back.mid") for road in roads.values() for _, _, x in road
                if os.path.exists(x)]
@@ -532,6 +565,7 @@ def table(argv):
         facts["meter_ok"] = facts["meter"] == meter
         # The signature: MuseScore writes every key of its scores into MIDI files as major.
         facts["key_ok"] = None if key is None else (facts["key"] or (None,))[0] == key_of_name(key)[0]
+        facts["truth_key"] = key
         return piece, r, values, facts
 
     results = {}
@@ -573,6 +607,26 @@ def show(argv):
     report(results, argv[1] if len(argv) > 1 else "both")
 
 
+def keys(argv):
+    results = json.load(open(argv[0]))
+    half = argv[1] if len(argv) > 1 else "both"
+
+    def signature(facts):
+        if facts["key"] is None:
+            return "-"
+        return "%+d%s%s" % (facts["key"][0], "m" if facts["key"][1] == "minor" else "",
+                            "" if facts["key_ok"] is None else " ok" if facts["key_ok"] else " no")
+
+    keyless = {x[0]: x[3] for x in results.get("writer, no key", [])}
+    print("| piece | renderer | truth | writer, no key | audio->score |")
+    print("|---|---|---|---|---|")
+    for piece, r, _, facts in results["audio->score"]:
+        if half != "both" and held_out(piece) != (half == "held"):
+            continue
+        print("| %s | %s | %s | %s | %s |" % (piece, r, facts.get("truth_key") or "-",
+                                           signature(keyless[piece]) if piece in keyless else "?", signature(facts)))
+
+
 if __name__ == "__main__":
     if sys.argv[1] == "make":
         make(sys.argv[2])
@@ -580,5 +634,7 @@ if __name__ == "__main__":
         table(sys.argv[2:])
     elif sys.argv[1] == "show":
         show(sys.argv[2:])
+    elif sys.argv[1] == "keys":
+        keys(sys.argv[2:])
     else:
         sys.exit(__doc__)

@@ -221,3 +221,25 @@ TEST(KeyFinding, LongHeldNotesDoNotOutweighTheTuneAroundThem) {
   const notation::Score score = notation::LayOutScore(notes, TempoMap::Steady(120), {});
   EXPECT_EQ(score.key, (ScoreKey{-1, false}));
 }
+
+// A twelve-bar blues in C: a boogie bass in eighths on C7, F7 and G7 (its flat sevenths B flat and E flat)
+// under a melody on the blue third (E flat against E). A musician writes it under C's signature, as its
+// profile fits best; the notes' flat sevenths and thirds lie outside C major's scale, so a key chosen by
+// the scale that holds most of the notes reads a flat signature (G minor's, or F major's).
+TEST(KeyFinding, ABluesKeepsItsTonicsSignatureOverItsBlueNotes) {
+  const int roots[12] = {0, 5, 0, 0, 5, 5, 0, 0, 7, 5, 0, 0};
+  const int boogie[8] = {0, 4, 7, 9, 10, 9, 7, 4};
+  const int melody[4][4] = {{0, 3, 4, 7}, {0, 3, 4, 7}, {10, 7, 3, 0}, {0, 3, 4, 7}};
+  std::vector<notation::NotationNote> notes;
+  const double quarter = 0.5;  // at 120 a minute
+  for (int bar = 0; bar < 12; ++bar) {
+    const double start = bar * 4 * quarter;
+    for (int e = 0; e < 8; ++e)
+      notes.push_back({start + e * quarter / 2, start + (e + 1) * quarter / 2, 48 + roots[bar] + boogie[e], 1, 0, 1});
+    for (int q = 0; q < 4; ++q) notes.push_back({start + q * quarter, start + (q + 1) * quarter, 72 + melody[bar % 4][q], 1, 0, 1});
+  }
+  notation::NotationOptions transcription;
+  transcription.oneInstrument = true;
+  const notation::Score score = notation::LayOutScore(notes, TempoMap::Steady(120), transcription);
+  EXPECT_EQ(score.key, (ScoreKey{0, false}));
+}
