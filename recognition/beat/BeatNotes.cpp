@@ -12,6 +12,9 @@ namespace {
 constexpr double kOneOnsetSeconds = 0.05;
 // The lowest note of a start is the bass when it lies below this key (middle C).
 constexpr int kBassBelow = 60;
+// A chord's lowest key this far above the lowest key struck within kBassLineSeconds either side is no bass.
+constexpr int kAboveTheBassLine = 7;
+constexpr double kBassLineSeconds = 1.0;
 // A note this long or longer weighs fully as a long note.
 constexpr double kLongSeconds = 0.6;
 
@@ -25,6 +28,24 @@ void Spread(std::vector<float>& series, double frame, float value) {
 }
 
 }  // namespace
+
+std::vector<int> StrokeBasses(const std::vector<NoteStroke>& strokes) {
+  std::vector<int> lowest(strokes.size(), 1000);
+  std::vector<bool> chord(strokes.size(), false);
+  for (size_t s = 0; s < strokes.size(); ++s) {
+    for (int key : strokes[s].keys) lowest[s] = std::min(lowest[s], key);
+    chord[s] = std::any_of(strokes[s].keys.begin(), strokes[s].keys.end(), [&](int key) { return key < kBassBelow && key != lowest[s]; });
+  }
+  std::vector<int> bass(strokes.size(), kNoBass);
+  for (size_t s = 0, from = 0, to = 0; s < strokes.size(); ++s) {
+    if (lowest[s] >= kBassBelow) continue;
+    while (strokes[from].start < strokes[s].start - kBassLineSeconds) ++from;
+    while (to < strokes.size() && strokes[to].start <= strokes[s].start + kBassLineSeconds) ++to;
+    const int line = *std::min_element(lowest.begin() + static_cast<long>(from), lowest.begin() + static_cast<long>(to));
+    if (!(chord[s] && lowest[s] >= line + kAboveTheBassLine)) bass[s] = lowest[s];
+  }
+  return bass;
+}
 
 NoteSeries MakeNoteSeries(const std::vector<BeatNote>& notes, const OnsetEnvelope& envelope) {
   NoteSeries series;

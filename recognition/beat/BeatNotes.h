@@ -32,6 +32,19 @@ struct NoteSeries {
   size_t distinctOnsets = 0;   // starts at least 50 ms apart
 };
 
+// The notes that start together (within 50 ms of the first of them): a stroke, by its start and keys.
+struct NoteStroke {
+  double start = 0;
+  std::vector<int> keys;
+};
+
+// The bass key of each stroke (strokes in order of start), kNoBass for none: the stroke's lowest key under
+// middle C, unless the stroke is a chord under middle C (two keys or more below it) whose lowest key lies a
+// fifth or more above the lowest key struck within a second either side. An accompaniment's chords that sound
+// apart from its bass (a waltz's after-beats, a jig's chord on the third eighth) are its harmony, not its bass.
+inline constexpr int kNoBass = -1;
+std::vector<int> StrokeBasses(const std::vector<NoteStroke>& strokes);
+
 NoteSeries MakeNoteSeries(const std::vector<BeatNote>& notes, const OnsetEnvelope& envelope);
 
 // How much the harmony changes at each beat: 1 less the cosine between the pitch classes sounding (weighed

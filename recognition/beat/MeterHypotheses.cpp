@@ -169,7 +169,7 @@ std::vector<std::array<double, kFeatures>> BeatFeatures(const PulseGrid& grid, c
   for (size_t i = 0; i < n; ++i) {
     double bass = 0, longest = 0, loudest = 0;
     for (size_t g = beats[i] > 0 ? beats[i] - 1 : 0; g <= beats[i] + 1 && g < grid.frames.size(); ++g) {
-      if (grid.lowestKey[g] < 60) bass = std::max(bass, static_cast<double>(grid.lowestLength[g]));
+      bass = std::max(bass, static_cast<double>(grid.bassLength[g]));
       longest = std::max(longest, static_cast<double>(grid.longest[g]));
       loudest = std::max(loudest, static_cast<double>(grid.loudest[g]));
     }

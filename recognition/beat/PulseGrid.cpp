@@ -9,8 +9,6 @@ namespace {
 
 // Notes starting this close together make one start.
 constexpr double kGridStartSeconds = 0.05;
-// The lowest note of a start is a bass note below this key (middle C).
-constexpr int kGridBassBelow = 60;
 // A note this many times the notes' median distance between starts is a long one.
 constexpr double kLongSteps = 2.0;
 // The audio's onset at a point: its strength this many spreads above its mean.
@@ -62,8 +60,7 @@ PulseGrid MakePulseGrid(const OnsetEnvelope& envelope, const std::vector<double>
   const size_t points = grid.frames.size();
   grid.events.assign(points * kGridEvents, 0);
   grid.keys.assign(points, {});
-  grid.lowestKey.assign(points, PulseGrid::kNoKey);
-  grid.lowestLength.assign(points, 0.0f);
+  grid.bassLength.assign(points, 0.0f);
   grid.longest.assign(points, 0.0f);
   grid.loudest.assign(points, 0.0f);
   auto nearest = [&](double frame) {
@@ -84,36 +81,43 @@ PulseGrid MakePulseGrid(const OnsetEnvelope& envelope, const std::vector<double>
     const size_t at = nearest(envelope.FrameOf(note->start));
     if (note->key >= 0 && note->key < 128) grid.keys[at].set(static_cast<size_t>(note->key));
     const float length = static_cast<float>(note->end - note->start);
-    if (note->key < grid.lowestKey[at]) grid.lowestKey[at] = note->key, grid.lowestLength[at] = length;
     grid.longest[at] = std::max(grid.longest[at], length);
     grid.loudest[at] = std::max(grid.loudest[at], std::clamp(note->strength, 0.0f, 1.0f));
   }
   struct Start {
     double seconds;
-    int lowest;
     double longest;
+    size_t first, last;  // its notes in `order`
   };
   std::vector<Start> starts;
+  std::vector<NoteStroke> strokes;
   for (size_t i = 0; i < order.size();) {
-    Start s{order[i]->start, 1000, 0};
-    size_t j = i;
-    while (j < order.size() && order[j]->start - order[i]->start < kGridStartSeconds) {
-      s.lowest = std::min(s.lowest, order[j]->key);
-      s.longest = std::max(s.longest, order[j]->end - order[j]->start);
-      ++j;
+    Start s{order[i]->start, 0, i, i};
+    NoteStroke stroke{order[i]->start, {}};
+    while (s.last < order.size() && order[s.last]->start - order[i]->start < kGridStartSeconds) {
+      stroke.keys.push_back(order[s.last]->key);
+      s.longest = std::max(s.longest, order[s.last]->end - order[s.last]->start);
+      ++s.last;
     }
     starts.push_back(s);
-    i = j;
+    strokes.push_back(std::move(stroke));
+    i = s.last;
   }
+  const std::vector<int> basses = StrokeBasses(strokes);
   if (starts.empty()) return grid;
   std::vector<double> gaps;
   for (size_t i = 1; i < starts.size(); ++i) gaps.push_back(starts[i].seconds - starts[i - 1].seconds);
   const double longNote = kLongSteps * std::max(MedianOf(gaps), kGridStartSeconds);
-  for (const Start& s : starts) {
+  for (size_t k = 0; k < starts.size(); ++k) {
+    const Start& s = starts[k];
     const size_t at = nearest(envelope.FrameOf(s.seconds));
     uint8_t* e = &grid.events[at * kGridEvents];
     e[kAnyStart] = 1;
-    if (s.lowest < kGridBassBelow) e[kBassStart] = 1;
+    if (basses[k] != kNoBass) {
+      e[kBassStart] = 1;
+      for (size_t n = s.first; n < s.last; ++n)
+        if (order[n]->key == basses[k]) grid.bassLength[at] = std::max(grid.bassLength[at], static_cast<float>(order[n]->end - order[n]->start));
+    }
     if (s.longest >= longNote) e[kLongStart] = 1;
   }
   grid.firstNote = nearest(envelope.FrameOf(starts.front().seconds));

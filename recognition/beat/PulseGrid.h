@@ -27,11 +27,9 @@ struct PulseGrid {
   size_t lastNote = 0;      // and the last one's
   // The keys that start at each point (a start lies at its nearest point).
   std::vector<std::bitset<128>> keys;
-  // Of the notes that start at each point: the lowest key (kNoKey for none) and its length in seconds, the
-  // longest length and the loudest strength.
-  static constexpr int kNoKey = 1000;
-  std::vector<int> lowestKey;
-  std::vector<float> lowestLength, longest, loudest;
+  // Of the notes that start at each point: the length in seconds of the bass note (0 for none, see
+  // StrokeBasses), the longest length and the loudest strength.
+  std::vector<float> bassLength, longest, loudest;
 
   bool At(size_t point, GridEvent event) const { return events[point * kGridEvents + event] != 0; }
 };

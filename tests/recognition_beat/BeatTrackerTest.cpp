@@ -3,6 +3,7 @@
 // moment of clicks), which give "no beat found" or a finite grid, never a tempo of 0 or infinity.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <functional>
@@ -450,6 +451,71 @@ TEST(BeatTracker, MusicThatStartsWithTheBandHasNoPickup) {
   ASSERT_LT(track.firstDownbeat, track.beats.size());
   EXPECT_NEAR(track.beats[track.firstDownbeat], 0.0, 0.07);
   EXPECT_NEAR(track.Map().PickupQuarters(), 0.0, 1e-9);
+}
+
+// A band's 6/8 groove, from its notes alone: the bass on each beat (held a quarter) and again on its last
+// eighth, the comping chords under middle C on the second and third eighths, a sparse tune above. The chords
+// sound apart from the bass: counted as bass notes they put a bass start on two eighths in three, and the
+// groove was read as 3/4 at one and a half times its beat.
+TEST(BeatTracker, ChordsThatSoundApartFromTheBassAreNoBass) {
+  for (double bpm : {88.0, 110.0}) {  // dotted quarters a minute
+    for (unsigned seed : {1u, 2u}) {
+      SCOPED_TRACE(std::to_string(static_cast<int>(bpm)) + " a minute, seed " + std::to_string(seed));
+      std::mt19937 rng(seed);
+      const int roots[] = {36, 33, 41, 43, 38, 31, 40, 36};
+      const double beat = 60.0 / bpm, eighth = beat / 3;
+      std::vector<BeatNote> notes;
+      std::vector<double> beats, downbeats;
+      for (int b = 0; b < 12; ++b) {
+        const int root = roots[b % 8];
+        for (int k = 0; k < 2; ++k) {
+          const double t = 0.1 + (2 * b + k) * beat;
+          beats.push_back(t);
+          if (k == 0) downbeats.push_back(t);
+          notes.push_back({t, t + 2 * eighth - 0.02, root + (k == 0 ? 0 : 7), 0.9f});
+          notes.push_back({t + 2 * eighth, t + 3 * eighth - 0.02, root + (k == 0 ? 7 : 12), 0.7f});
+          for (int e = 1; e <= 2; ++e)
+            for (int interval : {12, 16, 19}) notes.push_back({t + e * eighth, t + (e + 1) * eighth - 0.02, root + interval, 0.5f});
+          if (rng() % 2 == 0) notes.push_back({t, t + beat - 0.02, 67 + static_cast<int>(rng() % 12), 0.8f});
+          if (rng() % 3 == 0) notes.push_back({t + 2 * eighth, t + beat - 0.02, 67 + static_cast<int>(rng() % 12), 0.7f});
+        }
+      }
+      std::sort(notes.begin(), notes.end(), [](const BeatNote& a, const BeatNote& b) { return a.start < b.start; });
+      const std::vector<float> silence(static_cast<size_t>((beats.back() + 1.5) * kRate), 0.0f);
+      const BeatTrack track = TrackBeats(MakeOnsetEnvelope(silence.data(), silence.size(), kRate), &notes);
+      ASSERT_TRUE(track.found);
+      EXPECT_EQ(track.meter, (Meter{6, 8}));
+      EXPECT_NEAR(track.tempo, 1.5 * bpm, 0.05 * 1.5 * bpm);
+      EXPECT_GT(FMeasure(beats, track.beats), 0.9);
+    }
+  }
+}
+
+// Which stroke's lowest key is a bass note, by the strokes about it.
+TEST(BeatNotes, AChordUnderMiddleCIsNoBassWhereTheBassSoundsApartBelowIt) {
+  struct Case {
+    const char* what;
+    std::vector<NoteStroke> strokes;
+    std::vector<int> bass;
+  };
+  const std::vector<Case> cases = {
+      {"a jig's bass and its chord on the third eighth, an octave above it",
+       {{0.0, {38, 74}}, {0.36, {50, 54, 57}}, {0.54, {38, 66}}, {0.9, {50, 54, 57, 74}}},
+       {38, kNoBass, 38, kNoBass}},
+      {"a waltz's after-beats a fifth above the bass",
+       {{0.0, {41}}, {0.45, {48, 53, 57}}, {0.9, {48, 53, 57}}, {1.35, {36}}, {1.8, {48, 52, 55}}},
+       {41, kNoBass, kNoBass, 36, kNoBass}},
+      {"the bass struck with the chord is the bass", {{0.0, {36, 48, 52, 55}}, {0.5, {38, 50, 53, 57}}}, {36, 38}},
+      {"a chord a fourth above the bass is still the low line", {{0.0, {48}}, {0.25, {50, 55}}, {0.5, {50, 55, 60}}}, {48, 50, 50}},
+      {"chords alone, each its own bass (a chorale)", {{0.0, {43, 55, 59, 62}}, {1.0, {48, 55, 60, 64}}, {2.0, {50, 57, 62, 66}}}, {43, 48, 50}},
+      {"a lone note high above the bass is a bass line's leap, not harmony", {{0.0, {36}}, {0.3, {55, 72}}}, {36, 55}},
+      {"a bass further than a second away does not count", {{0.0, {36}}, {1.2, {48, 52, 55}}}, {36, 48}},
+      {"nothing under middle C is no bass", {{0.0, {60, 64, 67}}, {0.5, {72}}}, {kNoBass, kNoBass}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(StrokeBasses(c.strokes), c.bass);
+  }
 }
 
 // The tracker's notes as text come back exactly as they were held, and text that is not such notes is
