@@ -42,6 +42,12 @@ constexpr double kPickupOfOneBeat = 0.1, kOtherPickup = 0.3;
 constexpr double kPickupUnderTheBand = 1.0;
 constexpr int kBandBassBelow = 48;
 constexpr double kBandStartSeconds = 0.05;
+// Where the music begins with a tune's notes alone and the bass's first note follows within a bar (more than
+// kLeadInSteps grid steps after the first note), the lead-in is a pickup and the bar starts at the bass's
+// first note: a first bar line elsewhere costs this much (less than under a band that starts together: a
+// lead-in of a whole bar is as likely a first bar of the tune alone).
+constexpr double kPickupBeforeTheBass = 0.5;
+constexpr size_t kLeadInSteps = 2;
 // The bars: what the beats' features at the downbeats over the others count, and the bar's repetition.
 constexpr double kBarContrast = 0.25;
 // Beats of which fewer than this share sound (a note starts within a grid step) tell nothing of where the bar
@@ -265,6 +271,8 @@ MeterHypothesis MostLikelyMeter(const PulseGrid& grid, const OnsetEnvelope& enve
   if (all.empty()) return best;
   std::sort(all.begin(), all.end(), [](const MeterHypothesis& a, const MeterHypothesis& b) { return a.score > b.score; });
   const bool bandFirst = BandStartsTogether(notes);
+  size_t bassEntry = from;  // the bass's first note
+  while (bassEntry < to && !grid.At(bassEntry, kBassStart)) ++bassEntry;
   std::vector<std::pair<MeterHypothesis, double>> weighed;  // each with its score and with the band's pickup cost
 
   // The likeliest weighed by what happens at their beats: bass notes, long notes and changes of harmony
@@ -310,7 +318,11 @@ MeterHypothesis MostLikelyMeter(const PulseGrid& grid, const OnsetEnvelope& enve
     const size_t pickup = (static_cast<size_t>(h.phase) + bar - from % bar) % bar;  // grid steps to the first bar line
     const size_t pickupBeats = ((pickup + beat / 2) / beat) % static_cast<size_t>(h.beatsPerBar);  // to the nearest beat
     const double pickupPrior = pickup == 0 ? 0.0 : pickup == beat ? -kPickupOfOneBeat : -kOtherPickup;
-    const double bandPrior = bandFirst && pickupBeats != 0 ? -kPickupUnderTheBand : 0.0;
+    double bandPrior = bandFirst && pickupBeats != 0 ? -kPickupUnderTheBand : 0.0;
+    if (!bandFirst && bassEntry > from + kLeadInSteps && bassEntry < to && bassEntry - from <= bar) {
+      const size_t off = (bassEntry + bar - static_cast<size_t>(h.phase) % bar) % bar;  // grid steps after a bar line
+      if (((off + beat / 2) / beat) % static_cast<size_t>(h.beatsPerBar) != 0) bandPrior = -kPickupBeforeTheBass;
+    }
     if (outSounding < kLeastSoundingBeats * outCount) contrast = std::min(contrast, 0.0);
     const double score = h.score + kBarContrast * contrast + pickupPrior;
     weighed.push_back({{h.beatSteps, h.division, h.beatsPerBar, h.phase, score}, score + bandPrior});

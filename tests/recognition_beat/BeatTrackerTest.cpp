@@ -491,6 +491,37 @@ TEST(BeatTracker, ChordsThatSoundApartFromTheBassAreNoBass) {
   }
 }
 
+// A tune's lead-in of three beats alone, then the band (a bass and a chord on every beat, the harmony changing
+// every two beats, the tune going on above): the band comes in on the bar line. Nothing else places the bars
+// (every beat sounds alike, each bar's halves alike); the bar line had gone a beat after the first note.
+TEST(BeatTracker, ABassThatComesInAfterATunesLeadInStartsTheBar) {
+  for (unsigned seed : {1u, 2u, 3u}) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937 rng(seed);
+    const double beat = 0.6, entry = 0.1 + 3 * beat;
+    std::vector<BeatNote> notes;
+    for (int k = 0; k < 3; ++k) notes.push_back({0.1 + k * beat, 0.1 + (k + 0.9) * beat, 72 + 2 * k, 0.8f});
+    for (int b = 0; b < 64; ++b) {
+      const double t = entry + b * beat;
+      const bool tonic = b / 2 % 2 == 0;
+      notes.push_back({t, t + 0.9 * beat, tonic ? 43 : 48, 0.8f});
+      for (int key : tonic ? std::array<int, 3>{62, 67, 71} : std::array<int, 3>{64, 67, 72}) notes.push_back({t, t + 0.45 * beat, key, 0.6f});
+      for (int e = 0; e < 2; ++e) notes.push_back({t + e * beat / 2, t + (e + 0.9) * beat / 2, 74 + static_cast<int>(rng() % 8), 0.7f});
+    }
+    std::sort(notes.begin(), notes.end(), [](const BeatNote& a, const BeatNote& b) { return a.start < b.start; });
+    const std::vector<float> silence(static_cast<size_t>((entry + 65 * beat) * kRate), 0.0f);
+    const BeatTrack track = TrackBeats(MakeOnsetEnvelope(silence.data(), silence.size(), kRate), &notes);
+    ASSERT_TRUE(track.found);
+    EXPECT_NEAR(track.tempo, 100, 3.0);
+    const size_t perBar = static_cast<size_t>(track.meter.numerator);
+    ASSERT_TRUE(perBar == 2 || perBar == 4) << perBar;
+    bool entryIsADownbeat = false;
+    for (size_t i = track.firstDownbeat; i < track.beats.size(); i += perBar)
+      entryIsADownbeat = entryIsADownbeat || std::abs(track.beats[i] - entry) < 0.07;
+    EXPECT_TRUE(entryIsADownbeat) << "first downbeat at " << track.beats[track.firstDownbeat] << " s";
+  }
+}
+
 // Which stroke's lowest key is a bass note, by the strokes about it.
 TEST(BeatNotes, AChordUnderMiddleCIsNoBassWhereTheBassSoundsApartBelowIt) {
   struct Case {
