@@ -1,6 +1,7 @@
 // Notes that start where their sound came in: a note whose sound comes in slowly and which the network
-// started late moves back to where its level was already near its full level, at most a few frames; a struck
-// note, a note whose pitch another sound already held, and a note right after another of its key stay.
+// started late moves back to where its level was already near its full level, or to where its level's
+// climb began, at most a few frames; a struck note, a note whose pitch another sound already held, and a
+// note right after another of its key stay.
 #include "recognition/network/NetworkEarlyStarts.h"
 
 #include <gtest/gtest.h>
@@ -55,6 +56,9 @@ TEST(NetworkEarlyStarts, ANoteWhoseSoundCameInSlowlyStartsWhereItSoundedAndOther
   } cases[] = {
       // Bowed or blown in over 80 ms at 0.5 s, started by the network 58 ms late: outside an onset's 50 ms.
       {"a slow attack started late", {{440, 0.5, 1.5, 0.5, 0.08}}, 0.558, 0.5, 0.535},
+      // Climbing in over 0.2 s, started 60 ms late while still 10 dB under its full level: no frame before
+      // it lies near that level, but the climb through them shows where the sound came in.
+      {"a sound still climbing in", {{440, 0.5, 1.5, 0.5, 0.2}}, 0.56, 0.5, 0.535},
       // A rise over 0.3 s started 0.2 s late: where it came in lies beyond the few frames read, so it stays.
       {"a far slower attack", {{440, 0.5, 1.5, 0.5, 0.3}}, 0.7, SecondsOf(FrameOf(0.7)) - 0.001, SecondsOf(FrameOf(0.7)) + 0.001},
       {"a struck tone started on time", {{440, 0.5, 1.5, 0.5, 0}}, 0.5, SecondsOf(FrameOf(0.5)) - 0.001, SecondsOf(FrameOf(0.5)) + 0.001},

@@ -210,3 +210,16 @@ TEST(NetworkNoteCases, ALineBlownLegatoStartsItsNotesWhereTheirSoundComesIn) {
     EXPECT_LE(reports.at(name).falseNotes, 12 - found) << reports.at(name).line;
   }
 }
+
+// Tones that swell in over 0.35 s (sox's half-sine fade, as a bow or a breath brings a note in): the network's
+// onset fires when the swell is well under way, 50 to 70 ms after it began, where the level at the pitch lies
+// still some 10 dB under its full level. The notes now start where the level's climb shows the sound came
+// in: 6 of the 6 within 50 ms (4 before, with 2 written late as false notes).
+TEST(NetworkNoteCases, TonesThatSwellInStartWhereTheirSoundBegan) {
+  std::string why;
+  if (ModelMissing(why)) GTEST_SKIP() << why;
+  const auto reports = RunCases({"swells"});
+  ASSERT_TRUE(reports.count("swells"));
+  EXPECT_GE(reports.at("swells").found, 5) << reports.at("swells").line;
+  EXPECT_LE(reports.at("swells").falseNotes, 1) << reports.at("swells").line;
+}

@@ -99,6 +99,15 @@ def case(name, folder):
         keys = [60, 62, 64, 65, 67, 69, 71, 72, 71, 69, 67, 65]
         return rendered(folder, [(0.5 + 0.4 * i, 0.9 + 0.4 * i, k, 90) for i, k in enumerate(keys)],
                         int(name.split("-")[1]))
+    if name == "swells":  # tones that swell in over 0.35 s (a half sine), as a bow or a breath brings them in
+        keys, parts = [57, 60, 64, 69, 72, 76], []
+        for i, key in enumerate(keys):
+            part = os.path.join(folder, "swell%d.wav" % i)
+            sox(part, "synth", "0.8", "sine", "%.4f" % (440 * 2 ** ((key - 69) / 12)), "fade", "h", "0.35", "0.8", "0.05",
+                "gain", "-n", "-6", "pad", "0", "0.2")
+            parts.append(part)
+        subprocess.run(["sox"] + parts + [wav, "pad", "0.5", "0.5"], check=True)
+        return wav, [(0.5 + i, 1.3 + i, key) for i, key in enumerate(keys)]
     if name == "harp":  # in tune: a harp's arpeggios, each note ringing on
         keys = [48, 52, 55, 60, 64, 67, 72, 67, 64, 60, 55, 52] * 2
         return rendered(folder, [(0.5 + 0.2 * i, 0.5 + 0.2 * i + 0.8, k, 90) for i, k in enumerate(keys)], 46)
