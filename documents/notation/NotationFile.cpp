@@ -19,7 +19,7 @@ namespace notation {
 
 namespace {
 
-constexpr double kSampleRate = 22050.0;  // note times are samples at the analysis rate
+constexpr double kNoteTimeRate = 22050.0;  // note times are samples at the analysis rate
 
 bool EndsWith(const std::string& text, const std::string& tail) {
   if (text.size() < tail.size()) return false;
@@ -68,6 +68,8 @@ std::optional<ScoreKey> DocumentKeyOf(const TNotes& notes) {
 
 TempoMap DocumentMapOf(const TNotes& notes) { return DocumentTempoMap(notes); }
 
+bool FoundInRecording(const TNotes& notes) { return notes.tempoMap && notes.tempoMapDivision == 0; }
+
 std::string NotationFileBytes(const TNotes& notes, const TempoMap& map, const NotationOptions& options,
                               NotationFormat format) {
   NotationOptions keyed = options;
@@ -76,13 +78,14 @@ std::string NotationFileBytes(const TNotes& notes, const TempoMap& map, const No
   if (!keyed.key && keyed.keyChanges.empty() && notes.keyChanges.size() > 1 &&
       notes.keyChanges.front().fifths == notes.keySignature && notes.keyChanges.front().minor == notes.minor)
     for (const TKeySignatureChange& k : notes.keyChanges)
-      keyed.keyChanges.push_back({k.time / kSampleRate, {k.fifths, k.minor != 0}});
+      keyed.keyChanges.push_back({k.time / kNoteTimeRate, {k.fifths, k.minor != 0}});
   // A MIDI file's tempo changes (or its one tempo) are marked where they lie, to within one per cent; a map
   // found in a recording is marked bar by bar where its tempo moves.
   if (!notes.tempoMap || notes.tempoMapDivision != 0) {
     keyed.marksAtTempoChanges = true;
     keyed.tempoMarkChange = std::min(keyed.tempoMarkChange, 0.01);
   }
+  keyed.beatDivisionFromNotes = keyed.oneInstrument && FoundInRecording(notes);
   const Score score = LayOutScore(NotationNotesOf(notes), map, keyed);
   // A score no notation program opens is refused before its text is written.
   if (LeastScoreNotes(score) > kMostScoreNotes) throw std::length_error(kScoreTooLargeText.Shown());

@@ -32,6 +32,9 @@ std::optional<ScoreKey> DocumentKeyOf(const TNotes& notes);
 // steady from time 0 (DocumentTempoMap).
 TempoMap DocumentMapOf(const TNotes& notes);
 
+// Whether the document's map was made here (found in its recording, or tapped), not read from a file.
+bool FoundInRecording(const TNotes& notes);
+
 // Writes the file as every save is written (SaveObjectToFile): a new file replaces the target only when
 // complete. False with the save's error text (a second line gives the system's reason).
 bool SaveNotationFile(const std::string& path, const TNotes& notes, const TempoMap& map,

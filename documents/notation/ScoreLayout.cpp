@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include "core/TNotes.h"
+#include "documents/notation/BeatDivision.h"
 #include "documents/notation/KeyChanges.h"
 #include "documents/notation/NoteValues.h"
 #include "documents/notation/Ornaments.h"
@@ -73,7 +74,16 @@ std::vector<NotationNote> NotationNotesOf(const TNotes& notes) {
   return out;
 }
 
-Score LayOutScore(const std::vector<NotationNote>& notes, const TempoMap& map, const NotationOptions& options) {
+Score LayOutScore(const std::vector<NotationNote>& notes, const TempoMap& given, const NotationOptions& options) {
+  TempoMap written = given;
+  if (options.beatDivisionFromNotes) {
+    std::vector<double> onsets;
+    onsets.reserve(notes.size());
+    for (const NotationNote& n : notes)
+      if (n.end > n.start) onsets.push_back(given.QuarterAt(std::max(0.0, n.start)));
+    written = WithWrittenMeter(given, MeterOfBeatDivision(given, onsets));
+  }
+  const TempoMap& map = written;
   ScoreGrid grid(map, options.grid, options.tempoMarkChange, options.marksAtTempoChanges);
   std::vector<NotationNote> kept;
   std::vector<double> starts, ends;
@@ -175,6 +185,13 @@ Score LayOutScore(const std::vector<NotationNote>& notes, const TempoMap& map, c
     }
     score.parts.push_back(std::move(part));
   }
+  // The bars lie on the map given, whatever meter they are written in.
+  if (!(written == given))
+    for (ScoreMeasure& m : score.measures) {
+      const double end = given.QuarterAt(written.SecondsAt(m.startQuarter + m.lengthQuarters));
+      m.startQuarter = given.QuarterAt(written.SecondsAt(m.startQuarter));
+      m.lengthQuarters = end - m.startQuarter;
+    }
   return score;
 }
 

@@ -57,6 +57,9 @@ struct NotationOptions {
   bool marksAtTempoChanges = false;
   // One instrument whatever the tracks (a transcription of a recording): one part of every note.
   bool oneInstrument = false;
+  // The map's meter is the one a musician writes for how the notes divide its beats (BeatDivision.h): a
+  // map found in a recording, whose division the tracker may have misheard. A MIDI file's meter stays.
+  bool beatDivisionFromNotes = false;
 };
 
 // Notes that sound together from one start to one end, in one voice: positions in divisions from the
@@ -122,7 +125,9 @@ inline constexpr platform::TText kScoreTooLongText =
 // Lays out the notes: each start and end snapped to the grid within its bar (ScoreGrid.h; an end that
 // would meet its start lasts one step), parts by instrument (ScoreParts.h), a grand staff split at a point
 // that follows the hands where a part spans both, and each staff's chords and voices (ScoreVoices.h).
-// Throws std::length_error with kScoreTooLongText past kMostScoreBars.
+// With beatDivisionFromNotes the bars may be written in the other division of the map's beats; each bar's
+// startQuarter and lengthQuarters stay on the map given. Throws std::length_error with kScoreTooLongText past
+// kMostScoreBars.
 Score LayOutScore(const std::vector<NotationNote>& notes, const TempoMap& map, const NotationOptions& options);
 
 // The step of the grid in divisions.

@@ -43,6 +43,7 @@ TScorePreview MakeScorePreview(const TNotes& notes, std::optional<GridDivision> 
   notation::NotationOptions options;
   options.grid = grid;
   options.oneInstrument = transcription;
+  options.beatDivisionFromNotes = transcription && notation::FoundInRecording(notes);
   notation::Score score;
   try {
     score = notation::LayOutScore(notation::NotationNotesOf(notes), map, options);

@@ -80,3 +80,20 @@ TEST(ScorePreview, GridAndBarLinesAreTheScores) {
     for (size_t i = 0; i < preview.gridLines.size(); ++i) EXPECT_NEAR(preview.gridLines[i], Samples(i * c.step), 1);
   }
 }
+
+// A transcription whose found 4/4 beats the notes fill in thirds is written in 12/8 on the same beats: the
+// preview's bar lines stay at the found downbeats and each note at the third of its beat it was played on.
+TEST(ScorePreview, BarsWrittenInAnotherDivisionStayOnTheFoundBeats) {
+  TNotes notes;
+  std::vector<double> beats;
+  for (int i = 0; i < 16; ++i) beats.push_back(0.6 * i);
+  notes.tempoMap = TempoMap::FromBeats(beats, {4, 4}, 0);
+  for (int i = 0; i < 15; ++i)
+    for (int k = 0; k < 3; ++k) AddNote(notes, 0.6 * i + 0.2 * k + 0.01, 0.6 * i + 0.2 * k + 0.15, 60 + (i + k) % 5);
+  const noteview::TScorePreview preview = noteview::MakeScorePreview(notes, std::nullopt, true);
+  ASSERT_EQ(preview.barLines.size(), 5u);
+  for (size_t b = 0; b < preview.barLines.size(); ++b) EXPECT_NEAR(preview.barLines[b], Samples(2.4 * b), 1) << b;
+  ASSERT_EQ(preview.notes.size(), 45u);
+  for (int i = 0; i < 15; ++i)
+    for (int k = 0; k < 3; ++k) EXPECT_NE(Find(preview, 60 + (i + k) % 5, Samples(0.6 * i + 0.2 * k)), nullptr) << i << " " << k;
+}
