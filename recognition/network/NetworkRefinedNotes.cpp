@@ -16,6 +16,11 @@ constexpr int kLowAttackFrames = 43;
 constexpr int kLowAttackLate = 8;
 constexpr double kLowGrownAmplitude = 0.4;
 constexpr int kLowGrownFrames = 30;
+// The network hears the lowest keys through long spectral windows, which spread a struck note's attack
+// some 70 ms back: their note output rises before the onset that starts the note. A note of such a key that
+// no onset started, this short (0.09 s) and touching the next note of its key, which an onset started, is
+// that note's lead-in.
+constexpr int kLowLeadFrames = 8;
 
 // The weights of PlayedOdds (per unit of each piece of evidence; frames for lengths).
 constexpr double kPlayedBias = -2.036;
@@ -115,6 +120,14 @@ std::vector<TNetworkNote> RefineNetworkNotes(const std::vector<TNetworkNote>& no
       TNetworkNote& before = joined.back();
       TNetworkNoteEvidence& was = joinedEvidence.back();
       const int gap = n.start - (before.start + before.frames);
+      if (before.key == n.key && n.key < kLowKeys && joinedAt.back().empty() && before.frames <= kLowLeadFrames &&
+          gap >= 0 && gap <= 1 && was.onset <= 0 && e.onset > 0) {
+        // The lead-in gives way: the note starts at its onset.
+        before = n;
+        was = std::move(e);
+        firstOf.back() = i;
+        continue;
+      }
       if (before.key == n.key && gap >= 0 && gap <= (output ? refine.mergeGap : 0) && e.onset < refine.mergeOnset &&
           !was.values.empty() && !e.values.empty()) {
         const float peak = std::min(*std::max_element(was.values.begin(), was.values.end()),

@@ -12,7 +12,9 @@
 //    twelfth, two octaves, two octaves and a third, two octaves and a fifth) when it follows that note: its
 //    onset no stronger, its output a steady share of that note's, and no longer sounding than it. A real
 //    octave has an onset of its own, a loudness of its own, or goes on when the lower note stops;
-//  - drop a note that no onset started (grown from its loudest frame) unless it is loud;
+//  - drop a note that no onset started (grown from its loudest frame) unless it is loud, and in the lowest
+//    keys one as short as a struck note's attack spread back by the network's long windows there, which
+//    leads into a note of its key that an onset started: that note starts at its onset, not before it;
 //  - drop a note far quieter than the loudest note sounding with it;
 //  - end a note where its note output has fallen well below the level it held just before, not where it
 //    last crossed the frame threshold (a hysteresis: it must stay low, so a dip of a frame or two does not

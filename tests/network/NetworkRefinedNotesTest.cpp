@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
 #include <vector>
 
 namespace {
@@ -209,6 +210,44 @@ TEST(NetworkRefinedNotes, ANoteEndsWhereItsOutputStaysWellBelowItsPeak) {
       RefineNetworkNotes({{0, 10, 40, 0.3}}, {e}, TNetworkNoteSettings{}, Rules());
   ASSERT_EQ(shortened.size(), 1u);
   EXPECT_EQ(shortened[0].frames, 6);
+}
+
+// In the lowest keys the network's note output rises some 70 ms before a struck note's onset: a short note
+// no onset started, touching the next note of its key that an onset started, gives way to it. Elsewhere,
+// longer, apart or with an onset of its own, it joins that note (or stays) as before.
+TEST(NetworkRefinedNotes, AShortGrownLeadInOfALowestKeyGivesWayToTheOnsetNoteAfterIt) {
+  const auto holds = [](int, int) { return 0.6f; };
+  const struct {
+    const char* what;
+    int key, leadFrames, gap;
+    double leadOnset, onset;
+    std::vector<std::pair<int, int>> expected;  // start and frames of the notes of the key
+  } cases[] = {
+      {"F1, 7 frames, touching", 8, 7, 0, 0.0, 0.55, {{107, 30}}},
+      {"F1, a frame between", 8, 7, 1, 0.0, 0.55, {{108, 30}}},
+      {"F1, the onset after it strong", 8, 7, 0, 0.0, 0.9, {{107, 30}}},
+      {"F1, 8 frames", 8, 8, 0, 0.0, 0.55, {{108, 30}}},
+      {"F1, 9 frames: a note of its own, joined", 8, 9, 0, 0.0, 0.55, {{100, 39}}},
+      {"F1, two frames between: joined", 8, 7, 2, 0.0, 0.55, {{100, 39}}},
+      {"F1, an onset of its own: joined", 8, 7, 0, 0.5, 0.55, {{100, 37}}},
+      {"F1, the note after it grown too: joined", 8, 7, 0, 0.0, 0.0, {{100, 37}}},
+      {"key 40: joined", 40, 7, 0, 0.0, 0.55, {{100, 37}}},
+      {"key 40, the onset after it strong: both stay", 40, 7, 0, 0.0, 0.9, {{100, 7}, {107, 30}}},
+  };
+  for (const auto& c : cases) {
+    const int next = 100 + c.leadFrames + c.gap;
+    const std::vector<TNetworkNote> notes = {{100, c.leadFrames, c.key, 0.6}, {next, 30, c.key, 0.6}};
+    TNetworkNoteEvidence lead, after;
+    lead.onset = c.leadOnset;
+    lead.values.assign(static_cast<size_t>(c.leadFrames), 0.6f);
+    after.onset = c.onset;
+    after.values.assign(30, 0.6f);
+    const std::vector<TNetworkNote> refined =
+        RefineNetworkNotes(notes, {lead, after}, TNetworkNoteSettings{}, Rules(), holds);
+    std::vector<std::pair<int, int>> got;
+    for (const TNetworkNote& n : refined) got.emplace_back(n.start, n.frames);
+    EXPECT_EQ(got, c.expected) << c.what;
+  }
 }
 
 }  // namespace

@@ -191,6 +191,21 @@ TEST(NetworkNoteCases, AKeyStruckAgainAfterItWasLetGoGivesANoteForEachStrike) {
   }
 }
 
+// A synth bass's F1 (its attack reaches the network's note output of the key before its onset does): every
+// note struck is found, and none begins more than 50 ms before it was struck (its octave, heard as a note
+// of its own, is not asked about here).
+TEST(NetworkNoteCases, ALowBassNoteStartsAtItsOnsetNotWhereItsAttackWasFirstHeard) {
+  std::string why;
+  if (ModelMissing(why)) GTEST_SKIP() << why;
+  const auto reports = RunCases({"bass-lead-ins"});
+  ASSERT_TRUE(reports.count("bass-lead-ins"));
+  const TCaseReport& r = reports.at("bass-lead-ins");
+  EXPECT_EQ(r.found, 6) << r.line;
+  ASSERT_EQ(r.ownFirst.size(), 6u) << r.line;
+  for (size_t i = 0; i < r.ownFirst.size(); ++i)
+    EXPECT_GE(r.ownFirst[i], 0.5 + 0.6 * static_cast<double>(i) - 0.05 - 1e-6) << "note " << i << ": " << r.line;
+}
+
 }  // namespace
 
 // A line bowed or blown on from note to note: each note's sound comes in slowly under the one before, and the

@@ -108,6 +108,8 @@ def case(name, folder):
             parts.append(part)
         subprocess.run(["sox"] + parts + [wav, "pad", "0.5", "0.5"], check=True)
         return wav, [(0.5 + i, 1.3 + i, key) for i, key in enumerate(keys)]
+    if name == "bass-lead-ins":  # a synth bass's F1 struck six times, its attack heard before its onset
+        return rendered(folder, [(0.5 + 0.6 * i, 0.85 + 0.6 * i, 29, 100) for i in range(6)], 38)
     if name == "harp":  # in tune: a harp's arpeggios, each note ringing on
         keys = [48, 52, 55, 60, 64, 67, 72, 67, 64, 60, 55, 52] * 2
         return rendered(folder, [(0.5 + 0.2 * i, 0.5 + 0.2 * i + 0.8, k, 90) for i, k in enumerate(keys)], 46)
