@@ -508,24 +508,17 @@ def table(argv):
             if rr.returncode != 0:
                 print(piece, "rz-midi failed:", rr.stderr.strip(), file=sys.stderr)
     # The true notes as one piano part (every track and channel merged): what the layout of a transcription
-    # makes of perfect notes, the ceiling of its voices, parts and staves.
-    for piece in pieces:
-        one_mid = os.path.join(work, piece + ".one.mid")
-        one = os.path.join(work, piece + ".one.musicxml")
-        if not os.path.exists(one):
-            one_part_midi(os.path.join(a.out, piece + ".truth.mid"), one_mid)
-            rr = run([a.rzmidi, one_mid, one], env=env)
-            if rr.returncode != 0:
-                print(piece, "rz-midi failed:", rr.stderr.strip(), file=sys.stderr)
-    # The true notes without their key signatures: the key the writer finds from perfect notes.
-    for piece in pieces:
-        keyless_mid = os.path.join(work, piece + ".nokey.mid")
-        keyless = os.path.join(work, piece + ".nokey.musicxml")
-        if not os.path.exists(keyless):
-            keyless_midi(os.path.join(a.out, piece + ".truth.mid"), keyless_mid)
-            rr = run([a.rzmidi, keyless_mid, keyless], env=env)
-            if rr.returncode != 0:
-                print(piece, "rz-midi failed:", rr.stderr.strip(), file=sys.stderr)
+    # makes of perfect notes, the ceiling of its voices, parts and staves. The true notes without their key
+    # signatures: the key the writer finds from perfect notes.
+    for tag, remake in (("one", one_part_midi), ("nokey", keyless_midi)):
+        for piece in pieces:
+            made_mid = os.path.join(work, piece + "." + tag + ".mid")
+            made = os.path.join(work, piece + "." + tag + ".musicxml")
+            if not os.path.exists(made):
+                remake(os.path.join(a.out, piece + ".truth.mid"), made_mid)
+                rr = run([a.rzmidi, made_mid, made], env=env)
+                if rr.returncode != 0:
+                    print(piece, "rz-midi failed:", rr.stderr.strip(), file=sys.stderr)
     # MuseScore: MIDI imports to MusicXML, then every score to MIDI.
     imports = [(os.path.join(a.out, p + ".truth.mid"), os.path.join(a.out, p + ".musescore.musicxml")) for p in pieces]
     if a.basic_pitch:

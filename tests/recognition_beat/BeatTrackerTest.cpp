@@ -71,6 +71,18 @@ double FMeasure(const std::vector<double>& truth, const std::vector<double>& fou
   return hits == 0 ? 0 : 2 * precision * recall / (precision + recall);
 }
 
+// Tracks notes alone (a silent signal) whose true beats are dotted quarters at `bpm` a minute, and checks
+// that they come out in 6/8 at that beat.
+BeatTrack TrackSixEightFromNotes(const std::vector<BeatNote>& notes, const std::vector<double>& beats, double bpm) {
+  const std::vector<float> silence(static_cast<size_t>((beats.back() + 1.5) * kRate), 0.0f);
+  const BeatTrack track = TrackBeats(MakeOnsetEnvelope(silence.data(), silence.size(), kRate), &notes);
+  EXPECT_TRUE(track.found);
+  EXPECT_EQ(track.meter, (Meter{6, 8}));
+  EXPECT_NEAR(track.tempo, 1.5 * bpm, 0.05 * 1.5 * bpm);
+  EXPECT_GT(FMeasure(beats, track.beats), 0.9);
+  return track;
+}
+
 TEST(BeatTracker, SteadyClicksGiveTheirBeatsAndTempo) {
   for (double bpm : {72.0, 96.0, 120.0, 141.0, 176.0}) {
     SCOPED_TRACE(bpm);
@@ -358,12 +370,7 @@ TEST(BeatTracker, ABarIsNotAsLongAsTheTunesPhrase) {
                              d == 0 ? 0.8f : 0.7f});
         }
       }
-      const std::vector<float> silence(static_cast<size_t>((beats.back() + 1.5) * kRate), 0.0f);
-      const BeatTrack track = TrackBeats(MakeOnsetEnvelope(silence.data(), silence.size(), kRate), &notes);
-      ASSERT_TRUE(track.found);
-      EXPECT_EQ(track.meter, (Meter{6, 8}));
-      EXPECT_NEAR(track.tempo, 1.5 * bpm, 0.05 * 1.5 * bpm);
-      EXPECT_GT(FMeasure(beats, track.beats), 0.9);
+      const BeatTrack track = TrackSixEightFromNotes(notes, beats, bpm);
       std::vector<double> found;
       for (size_t i = track.firstDownbeat; i < track.beats.size(); i += 2) found.push_back(track.beats[i]);
       EXPECT_GT(FMeasure(downbeats, found), 0.9);
@@ -481,12 +488,7 @@ TEST(BeatTracker, ChordsThatSoundApartFromTheBassAreNoBass) {
         }
       }
       std::sort(notes.begin(), notes.end(), [](const BeatNote& a, const BeatNote& b) { return a.start < b.start; });
-      const std::vector<float> silence(static_cast<size_t>((beats.back() + 1.5) * kRate), 0.0f);
-      const BeatTrack track = TrackBeats(MakeOnsetEnvelope(silence.data(), silence.size(), kRate), &notes);
-      ASSERT_TRUE(track.found);
-      EXPECT_EQ(track.meter, (Meter{6, 8}));
-      EXPECT_NEAR(track.tempo, 1.5 * bpm, 0.05 * 1.5 * bpm);
-      EXPECT_GT(FMeasure(beats, track.beats), 0.9);
+      TrackSixEightFromNotes(notes, beats, bpm);
     }
   }
 }
