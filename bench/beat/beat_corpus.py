@@ -32,7 +32,7 @@ import tempfile
 import mido
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tests", "support"))
-from midi_events import conductor_events  # noqa: E402
+from midi_events import conductor_events, drop_messages  # noqa: E402
 import mir_eval
 import numpy
 
@@ -106,15 +106,7 @@ def render(mid, wav, soundfont, seconds):
 
 def without_drums(source, target):
     midi = mido.MidiFile(source)
-    for track in midi.tracks:
-        kept, carried = [], 0
-        for message in track:
-            if not message.is_meta and getattr(message, "channel", None) == 9:
-                carried += message.time
-                continue
-            kept.append(message.copy(time=message.time + carried))
-            carried = 0
-        track[:] = kept
+    drop_messages(midi, lambda message: not message.is_meta and getattr(message, "channel", None) == 9)
     midi.save(target)
 
 

@@ -58,6 +58,9 @@ import zlib
 
 import mido
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tests", "support"))
+from midi_events import drop_messages  # noqa: E402
+
 RATE = 22050
 EXCERPT = 30.0
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -446,15 +449,7 @@ def one_part_midi(source, target):
 def keyless_midi(source, target):
     """The file without its key signatures: the writer then finds the key from the notes."""
     mid = mido.MidiFile(source)
-    for track in mid.tracks:
-        kept, carried = [], 0
-        for m in track:
-            if m.is_meta and m.type == "key_signature":
-                carried += m.time
-                continue
-            kept.append(m.copy(time=m.time + carried))
-            carried = 0
-        track[:] = kept
+    drop_messages(mid, lambda m: m.is_meta and m.type == "key_signature")
     mid.save(target)
 
 

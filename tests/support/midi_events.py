@@ -15,3 +15,17 @@ def conductor_events(midi):
             elif message.type == "time_signature":
                 meters.append((tick, message.numerator, message.denominator))
     return tempos, meters
+
+
+def drop_messages(midi, dropped):
+    """Removes the messages for which dropped(message) is true from every track of a mido.MidiFile, the
+    time before each carried over to the next message kept, so that every other message keeps its tick."""
+    for track in midi.tracks:
+        kept, carried = [], 0
+        for message in track:
+            if dropped(message):
+                carried += message.time
+                continue
+            kept.append(message.copy(time=message.time + carried))
+            carried = 0
+        track[:] = kept
