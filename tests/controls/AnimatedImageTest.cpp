@@ -130,7 +130,14 @@ TEST_F(AnimatedImageTest, OneGlyphDoesNotStepAndAsyncDrawingStepsOnTheTimersThre
   for (int n = 1; n <= 2; ++n) {
     ASSERT_TRUE(clock.WaitForWaiters(1));
     clock.Advance(100);
-    ASSERT_TRUE(PumpUntil([&] { return threads.size() == size_t(n); }));
+    // A tick that comes while the GUI thread paints the control is dropped (its picture is in use) and the
+    // timer sleeps again; the paints that showing and each frame queue run here, so time moves on until
+    // the frame comes. A tick that steps waits for the GUI thread in the frame event, not on the clock.
+    ASSERT_TRUE(PumpUntil([&] {
+      if (threads.size() == size_t(n)) return true;
+      if (clock.Waiters() >= 1) clock.Advance(100);
+      return false;
+    }));
     ASSERT_TRUE(clock.WaitForWaiters(1));
   }
   // The event came to the GUI thread through the timer's synchronisation; the picture painted on the
