@@ -28,6 +28,8 @@ std::vector<TNetworkNote> SplitNotesStruckAgain(const std::vector<TNetworkNote>&
   firstFall.deep = firstFall.fall;
   // A strike is told after the fall itself, not after the release the fall is read to have begun at.
   firstFall.endsBefore = 1;
+  // Where the key's own level first fell, whatever the partials do: the strike after it is told by that level.
+  firstFall.partials = false;
   std::vector<TNetworkNote> out;
   std::vector<int> outHeld;
   out.reserve(notes.size());

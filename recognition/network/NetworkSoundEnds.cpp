@@ -118,6 +118,32 @@ private:
   std::vector<float> buffer_;
 };
 
+// Intervals in semitones from a tone's fundamental to its second and third partials.
+constexpr int kPartialIntervals[] = {12, 19};
+// The highest pitch whose level is read, a little under the Nyquist frequency of 11,025 Hz.
+constexpr double kHighestPartialHz = 10000.0;
+
+// Whether a fall at frame `at` of a note (measured from `before` decibels) is the tone's own: one of its
+// partials falls with it. Unless both partials are heard the fall stands: a sine has none, and a partial
+// heard alone may be another note's (a sine's octave played beside it).
+bool PartialsFall(TKeyLevelReader& reader, const TNetworkNote& note, int at, float before,
+                  const TNetworkSoundEndSettings& settings, std::vector<float>& partial) {
+  const int from = std::max(0, at - settings.reach);
+  const int count = at + settings.deepWithin - from;
+  bool falls = false;
+  for (const int interval : kPartialIntervals) {
+    const int key = note.key + interval;
+    if (440.0 * std::pow(2.0, (key + 21 - 69) / 12.0) > kHighestPartialHz) return true;
+    partial.clear();
+    reader.Levels(key, note.start + from, count, partial);
+    const float loudest = *std::max_element(partial.begin(), partial.begin() + (at - from));
+    if (loudest < before - settings.partialHeard) return true;
+    const float lowest = *std::min_element(partial.begin() + (at - from), partial.end());
+    if (lowest <= loudest - settings.partialFall) falls = true;
+  }
+  return falls;
+}
+
 }  // namespace
 
 std::vector<float> NetworkKeyLevels(int key, int first, int count, long long samples, const TNetworkSampleReader& read,
@@ -133,7 +159,7 @@ std::vector<TNetworkNote> EndNotesWhereTheSoundFalls(std::vector<TNetworkNote> n
                                                      long long samples, const TNetworkSampleReader& read, int shortest,
                                                      const TNetworkSoundEndSettings& settings) {
   TKeyLevelReader reader(samples, read, settings);
-  std::vector<float> levels;
+  std::vector<float> levels, partial;
   for (size_t i = 0; i < notes.size() && i < held.size(); ++i) {
     TNetworkNote& n = notes[i];
     const int most = std::max(held[i], n.frames);
@@ -152,7 +178,7 @@ std::vector<TNetworkNote> EndNotesWhereTheSoundFalls(std::vector<TNetworkNote> n
       readTo(t);
       const float before = *std::max_element(levels.begin() + std::max(0, t - settings.reach), levels.begin() + t);
       const bool falls = levels[static_cast<size_t>(t)] < before - settings.fall;
-      if (falls && !falling) {
+      if (falls && !falling && (!settings.partials || PartialsFall(reader, n, t, before, settings, partial))) {
         // How deep this fall goes within its first frames (while the output still holds the note).
         const int last = std::min(t + settings.deepWithin, most) - 1;
         readTo(last);

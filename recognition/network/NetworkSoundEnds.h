@@ -12,6 +12,10 @@
 // A release takes the sound away, so its fall goes on deeper within a few frames, where a struck note's
 // quick first decay settles and a dip where partials beat climbs back: a fall that stays shallow is passed
 // over when a later fall before the output let go goes deep, and stands when none does.
+// A release silences the whole tone, its partials with its fundamental. Where the level at the key's pitch
+// falls while the tone's second and third partials sound on, another sound at that pitch has stopped or
+// beats against it (a unison's other instrument, the harmonic of a lower note of the chord, a detuned
+// pair of samples): the note is still held, and that fall is passed over.
 #pragma once
 
 #include <vector>
@@ -30,6 +34,13 @@ struct TNetworkSoundEndSettings {
   // some eight frames and a release falls at its own pace, so a fall reaches its decibels a frame or two
   // after the note was let go.
   int endsBefore = 3;
+  // A fall ends the note only when the tone's second or third partial falls with it, by this many decibels
+  // within `deepWithin` frames (under the loudest of the `reach` frames before)...
+  double partialFall = 5.0;
+  // ... when both are heard: at most this many decibels under the key's own level before the fall, and under
+  // the Nyquist frequency. Otherwise (a sine, a sine's octave beside it) the fall stands as it is.
+  double partialHeard = 30.0;
+  bool partials = true;  // false: every fall counts, whatever its partials do
 };
 
 // The level in decibels (of full scale, amplitude 1) of the sound at the key's pitch over frames

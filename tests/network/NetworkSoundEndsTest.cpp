@@ -37,6 +37,20 @@ std::function<double(double)> Tone(double hz, double from, double to, double amp
   };
 }
 
+// A tone of `hz` with its second and third partials (at 0.5 and 0.35 of the fundamental's amplitude),
+// each shaped after `to` by `tail`.
+std::vector<std::function<double(double)>> HarmonicTone(double hz, double from, double to, double amplitude,
+                                                        std::function<double(double)> tail = [](double) { return 0.0; }) {
+  return {Tone(hz, from, to, amplitude, tail), Tone(2 * hz, from, to, 0.5 * amplitude, tail),
+          Tone(3 * hz, from, to, 0.35 * amplitude, tail)};
+}
+
+std::vector<std::function<double(double)>> Together(std::vector<std::function<double(double)>> parts,
+                                                    const std::vector<std::function<double(double)>>& more) {
+  parts.insert(parts.end(), more.begin(), more.end());
+  return parts;
+}
+
 TNetworkSampleReader ReaderOf(const std::vector<float>& samples) {
   return [&samples](float* out, long long first, int count) {
     for (int i = 0; i < count; ++i) out[i] = samples[static_cast<size_t>(first + i)];
@@ -180,5 +194,41 @@ TEST(NetworkSoundEnds, ANoteEndsNearItsReleaseAtAnyPaceOfTheRelease) {
         {note}, {Frame(2.5) - Frame(0.5)}, static_cast<long long>(samples.size()), ReaderOf(samples), 6);
     ASSERT_EQ(ended.size(), 1u);
     EXPECT_NEAR(Seconds(ended[0].start + ended[0].frames), 1.5, 0.04);
+  }
+}
+
+// A release silences the whole tone, so a tone's partials fall with its fundamental. Where only the level at
+// the key's own pitch falls, another sound there has stopped or beats against it while the tone is held: the
+// note keeps the frames the network's output held (to 2 s); a tone let go ends at its release, and a sine,
+// which has no partials to hear, ends at its fall as before.
+TEST(NetworkSoundEnds, AFallAtTheKeysPitchAloneWhileTheTonesPartialsSoundOnIsNotItsEnd) {
+  const auto atOnce = [](double t) { return std::pow(10.0, -3 * t / 0.02); };
+  const auto slowly = [](double t) { return std::pow(10.0, -3 * t / 0.3); };
+  const struct {
+    const char* name;
+    std::vector<std::function<double(double)>> parts;
+    double end;
+  } cases[] = {
+      {"a louder unison partner stops at 1 s", Together(HarmonicTone(440, 0.5, 2.5, 0.3), {Tone(440, 0.5, 1.0, 0.4)}), 2.0},
+      {"the octave below, its second partial on this pitch, stops at 1 s",
+       Together(HarmonicTone(440, 0.5, 2.5, 0.2), HarmonicTone(220, 0.5, 1.0, 0.6)), 2.0},
+      {"a detuned sample beating 3 times a second", Together(HarmonicTone(440, 0.5, 2.5, 0.3), {Tone(443, 0.5, 2.5, 0.3)}),
+       2.0},
+      {"the tone let go at once at 1.5 s", HarmonicTone(440, 0.5, 1.5, 0.3, atOnce), 1.5},
+      {"the tone let go over 0.3 s at 1.5 s", HarmonicTone(440, 0.5, 1.5, 0.3, slowly), 1.5},
+      {"the tone let go at 1.5 s while its unison partner stopped at 1 s",
+       Together(HarmonicTone(440, 0.5, 1.5, 0.3, atOnce), {Tone(440, 0.5, 1.0, 0.4)}), 1.5},
+      {"the tone let go at 1.5 s while its octave is held",
+       Together(HarmonicTone(440, 0.5, 1.5, 0.3, atOnce), HarmonicTone(880, 0.5, 2.5, 0.3)), 1.5},
+      {"a sine let go at once at 1 s", {Tone(440, 0.5, 1.0, 0.5, atOnce)}, 1.0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<float> samples = Signal(3.0, c.parts);
+    const TNetworkNote note{Frame(0.5), Frame(0.3), kA4, 0.6};
+    const std::vector<TNetworkNote> ended = EndNotesWhereTheSoundFalls(
+        {note}, {Frame(2.0) - Frame(0.5)}, static_cast<long long>(samples.size()), ReaderOf(samples), 6);
+    ASSERT_EQ(ended.size(), 1u);
+    EXPECT_NEAR(Seconds(ended[0].start + ended[0].frames), c.end, 0.05);
   }
 }
