@@ -60,6 +60,13 @@ int BeatsIn(double barQuarters, double beatQuarters) {
   return count > 0 && count < 1e6 ? static_cast<int>(count) : 0;
 }
 
+// Where a pickup bar's first beat lies after its start: the part of a beat it begins with (0 for a pickup of
+// whole beats).
+double PickupOffset(double barQuarters, double beatQuarters) {
+  const double part = std::fmod(barQuarters, beatQuarters);
+  return part > kOnLine && part < beatQuarters - kOnLine ? part : 0.0;
+}
+
 }  // namespace
 
 bool Meter::Valid() const { return numerator >= 1 && numerator <= 255 && PowerOfTwo(denominator) && denominator <= 64; }
@@ -76,7 +83,7 @@ TempoMap TempoMap::Steady(double quartersPerMinute, Meter meter, double firstDow
 }
 
 TempoMap TempoMap::FromBeats(const std::vector<double>& beats, Meter meter, size_t firstDownbeat,
-                             double fallbackQuartersPerMinute) {
+                             double fallbackQuartersPerMinute, double leadBeats) {
   meter = ValidMeter(meter);
   const double beatQuarters = meter.BeatQuarters();
   const double fallbackBeatSeconds = beatQuarters * 60.0 / ValidTempo(fallbackQuartersPerMinute);
@@ -113,9 +120,10 @@ TempoMap TempoMap::FromBeats(const std::vector<double>& beats, Meter meter, size
   // of them; under half a beat none, the first beat then lying at 0 (a part of a beat would make a bar of
   // sixteenths and move every later beat off the file's beats; a tracker's first beat a few milliseconds in
   // is no beat of thousands a minute).
+  // A part of a beat given (a tune's pickup, measured where its notes are) holds instead.
   double lead = 0;  // in beats
   if (kept.front() > 0) {
-    lead = std::floor(kept.front() / firstBeatSeconds + 0.5);
+    lead = leadBeats > 0 && leadBeats < 1 ? leadBeats : std::floor(kept.front() / firstBeatSeconds + 0.5);
     if (lead == 0) kept.front() = 0.0;
   }
   for (size_t j = 0; j < kept.size(); ++j) {
@@ -376,11 +384,13 @@ std::vector<BeatPoint> TempoMap::Beats(double fromSeconds, double toSeconds, siz
   // Every bar but the first starts with a beat inside the range.
   for (const BarSpan& bar : Bars(fromSeconds, toSeconds, limit == SIZE_MAX ? limit : limit + 1)) {
     const double beatQuarters = bar.meter.BeatQuarters();
-    const int count = BeatsIn(bar.lengthQuarters, beatQuarters);
-    // A pickup bar holds the last beats of a bar.
+    // A pickup bar holds the last beats of a bar: its beats lie whole beats before the bar line, and the part
+    // of a beat before them (a pickup of an eighth in 6/8) is no beat.
+    const double offset = bar.number == 0 ? PickupOffset(bar.lengthQuarters, beatQuarters) : 0.0;
+    const int count = BeatsIn(bar.lengthQuarters - offset, beatQuarters);
     const int first = bar.number == 0 ? std::max(0, bar.meter.BeatsPerBar() - count) : 0;
     for (int j = 0; j < count && beats.size() < limit; ++j) {
-      const double quarter = bar.startQuarter + j * beatQuarters;
+      const double quarter = bar.startQuarter + offset + j * beatQuarters;
       const double seconds = SecondsAt(quarter);
       if (seconds >= fromSeconds && seconds < toSeconds) beats.push_back({seconds, quarter, bar.number, first + j + 1});
     }
@@ -392,9 +402,10 @@ BeatPoint TempoMap::BeatNear(double seconds) const {
   const double quarter = QuarterAt(seconds);
   BarSpan bar = BarAtQuarter(quarter);
   const double beatQuarters = bar.meter.BeatQuarters();
-  const int count = BeatsIn(bar.lengthQuarters, beatQuarters);
-  double j = std::max(0.0, std::floor((quarter - bar.startQuarter) / beatQuarters + 0.5));
-  double at = bar.startQuarter + j * beatQuarters;
+  const double offset = bar.number == 0 ? PickupOffset(bar.lengthQuarters, beatQuarters) : 0.0;
+  const int count = BeatsIn(bar.lengthQuarters - offset, beatQuarters);
+  double j = std::max(0.0, std::floor((quarter - bar.startQuarter - offset) / beatQuarters + 0.5));
+  double at = bar.startQuarter + offset + j * beatQuarters;
   // The next bar's downbeat is nearer than a short last beat's start.
   if (j >= count || std::abs(bar.startQuarter + bar.lengthQuarters - quarter) < std::abs(at - quarter)) {
     bar = BarAtQuarter(bar.startQuarter + bar.lengthQuarters);

@@ -102,9 +102,12 @@ public:
   // a pickup bar of the whole beats left over. Beats that are not finite,
   // lie before 0 or come less than a millisecond after the beat before are left out. With no beat left the
   // map is steady at the fallback tempo (taken as 120 when not a positive finite number); with one beat the
-  // stretches around it go at that tempo.
+  // stretches around it go at that tempo. `leadBeats`, when between 0 and 1 (a NaN is none), is the part of a
+  // beat the stretch before the first beat holds instead of a whole number: a tune's pickup of an eighth
+  // before a dotted quarter's beat is a third of a beat, a pickup bar of an eighth.
   static TempoMap FromBeats(const std::vector<double>& beats, Meter meter, size_t firstDownbeat,
-                            double fallbackQuartersPerMinute = 120.0);
+                            double fallbackQuartersPerMinute = 120.0,
+                            double leadBeats = std::numeric_limits<double>::quiet_NaN());
 
   // The map of a MIDI file: tempo changes and meter changes at their quarters. The first tempo holds from
   // 0 (120 when none is at 0); changes out of order, at negative or non-finite quarters, or with a tempo

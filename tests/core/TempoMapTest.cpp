@@ -5,9 +5,11 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <random>
 #include <vector>
 
+#include "core/MidiTempoEvents.h"
 #include "core/TempoMap.h"
 
 namespace {
@@ -127,6 +129,74 @@ TEST(TempoMap, LeadInBeatsAndPickupBarBeforeTheFirstDownbeat) {
     EXPECT_EQ(down.bar, c.downbeatBar);
     EXPECT_NEAR(map.BarAtQuarter(down.quarter).startSeconds, c.beats[c.downbeat], c.within);
   }
+}
+
+// A lead given as part of a beat (a tune's pickup measured where its notes are) makes a pickup bar of that
+// part: the first found beat lies at it, the part is no beat of its own, and the MIDI file writes the pickup
+// bar's own signature. A lead that is no part of a beat leaves the nearest whole number.
+TEST(TempoMap, APickupOfPartOfABeatIsWrittenAsThatPart) {
+  struct Case {
+    const char* name;
+    std::vector<double> beats;
+    Meter meter;
+    size_t downbeat;
+    double lead;               // beats
+    double pickupQuarters;     // expected
+    double secondBeatQuarter;  // where the second found beat lands
+    double downbeatSeconds;    // where the first bar starts
+    Meter pickupMeter;         // of the MIDI file's first bar
+    int beatsInPickup;         // whole beats the pickup bar holds
+  };
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const std::vector<Case> cases = {
+      {"an eighth before a jig's first bar", {0.18, 0.72, 1.26, 1.8, 2.34}, {6, 8}, 0, 1.0 / 3, 0.5, 2.0, 0.18, {1, 8},
+       0},
+      {"two eighths before it", {0.36, 0.9, 1.44, 1.98, 2.52}, {6, 8}, 0, 2.0 / 3, 1.0, 2.5, 0.36, {2, 8}, 0},
+      {"an eighth and a beat", {0.18, 0.72, 1.26, 1.8, 2.34}, {6, 8}, 1, 1.0 / 3, 2.0, 2.0, 0.72, {4, 8}, 1},
+      {"an eighth before a 4/4 bar", {0.25, 0.75, 1.25, 1.75, 2.25}, {4, 4}, 0, 0.5, 0.5, 1.5, 0.25, {1, 8}, 0},
+      {"no lead given: the nearest whole number, none, the first beat at 0", {0.18, 0.72, 1.26, 1.8, 2.34}, {6, 8}, 0,
+       nan, 0.0, 1.5, 0.0, {6, 8}, 0},
+      {"a whole beat is no part of one", {0.5, 1.0, 1.5, 2.0}, {4, 4}, 0, 1.0, 1.0, 2.0, 0.5, {1, 4}, 1},
+      {"nor is a negative lead", {0.5, 1.0, 1.5, 2.0}, {4, 4}, 0, -0.5, 1.0, 2.0, 0.5, {1, 4}, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const TempoMap map = TempoMap::FromBeats(c.beats, c.meter, c.downbeat, 120.0, c.lead);
+    EXPECT_NEAR(map.PickupQuarters(), c.pickupQuarters, 1e-12);
+    EXPECT_NEAR(map.QuarterAt(c.beats[1]), c.secondBeatQuarter, 1e-9);
+    // The found beats keep their places and counts; the first downbeat starts bar 1.
+    const std::vector<BeatPoint> beats = map.Beats(0.0, c.beats.back() + 1e-6);
+    int inPickup = 0;
+    for (const BeatPoint& beat : beats) {
+      if (beat.bar == 0) ++inPickup;
+      bool found = false;
+      for (double at : c.beats) found = found || std::abs(at - beat.seconds) < 1e-9;
+      EXPECT_TRUE(found || beat.seconds < c.beats[0]) << "a beat at " << beat.seconds << " s that was not found";
+    }
+    EXPECT_EQ(inPickup, c.beatsInPickup);
+    const BeatPoint down = map.BeatNear(c.beats[c.downbeat]);
+    EXPECT_EQ(down.bar, 1);
+    EXPECT_EQ(down.beatInBar, 1);
+    EXPECT_NEAR(down.seconds, c.downbeatSeconds, 1e-9);
+    if (c.downbeat > 0) {
+      EXPECT_EQ(map.BeatNear(c.beats[0]).beatInBar, c.meter.BeatsPerBar());
+    }
+    const MidiTempoEvents file = MakeMidiTempoEvents(map, 480);
+    ASSERT_FALSE(file.meters.empty());
+    EXPECT_EQ(file.meters.front().meter, c.pickupMeter);
+    EXPECT_NEAR(file.written.SecondsAt(map.PickupQuarters()), c.downbeatSeconds, 1e-5);
+  }
+  // A stored map with such a pickup alike: its first beat is bar 1's downbeat, nothing before it.
+  const std::optional<TempoMap> stored =
+      TempoMap::FromParts({{0.0, 0.0}, {0.5, 0.18}, {3.5, 1.26}}, {{0.0, {6, 8}}}, 0.5);
+  ASSERT_TRUE(stored.has_value());
+  const std::vector<BeatPoint> beats = stored->Beats(0.0, 1.0);
+  ASSERT_EQ(beats.size(), 2u);
+  EXPECT_NEAR(beats[0].seconds, 0.18, 1e-12);
+  EXPECT_EQ(beats[0].bar, 1);
+  EXPECT_EQ(beats[0].beatInBar, 1);
+  EXPECT_EQ(beats[1].beatInBar, 2);
+  EXPECT_EQ(stored->BeatNear(0.01).bar, 1);
 }
 
 TEST(TempoMap, BarsAndBeatsAreCountedAcrossAPickupAndMeterChanges) {
