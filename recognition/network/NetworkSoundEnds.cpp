@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstring>
 #include <map>
+#include <set>
+#include <utility>
 
 #include "recognition/network/NetworkFrames.h"
 
@@ -160,6 +162,13 @@ std::vector<TNetworkNote> EndNotesWhereTheSoundFalls(std::vector<TNetworkNote> n
                                                      const TNetworkSoundEndSettings& settings) {
   TKeyLevelReader reader(samples, read, settings);
   std::vector<float> levels, partial;
+  std::set<std::pair<int, int>> starts;  // (key, first frame) of every note
+  for (const TNetworkNote& n : notes) starts.insert({n.key, n.start});
+  // Whether a note of the key starts within a frame of `frame`.
+  const auto startsNear = [&](int key, int frame) {
+    const auto at = starts.lower_bound({key, frame - 1});
+    return at != starts.end() && at->first == key && at->second <= frame + 1;
+  };
   for (size_t i = 0; i < notes.size() && i < held.size(); ++i) {
     TNetworkNote& n = notes[i];
     const int most = std::max(held[i], n.frames);
@@ -189,7 +198,14 @@ std::vector<TNetworkNote> EndNotesWhereTheSoundFalls(std::vector<TNetworkNote> n
       falling = falls;
     }
     const int fall = deep >= 0 ? deep : first;
-    n.frames = fall >= 0 ? std::max(fall - settings.endsBefore, least) : most;
+    if (fall >= 0)
+      n.frames = std::max(fall - settings.endsBefore, least);
+    else if (most - 1 < static_cast<int>(levels.size()) && most > least && !startsNear(n.key, n.start + most) &&
+             levels[static_cast<size_t>(most - 1)] <=
+                 *std::max_element(levels.begin(), levels.begin() + most) - settings.holdFaded)
+      n.frames = std::max(most - settings.holdEndsBefore, least);
+    else
+      n.frames = most;
   }
   return notes;
 }

@@ -16,6 +16,8 @@
 // falls while the tone's second and third partials sound on, another sound at that pitch has stopped or
 // beats against it (a unison's other instrument, the harmonic of a lower note of the chord, a detuned
 // pair of samples): the note is still held, and that fall is passed over.
+// A note whose sound never falls keeps what the output held, less a frame or two where its tone fades: the
+// output follows a fading tone for that long after its key was let go.
 #pragma once
 
 #include <vector>
@@ -41,6 +43,12 @@ struct TNetworkSoundEndSettings {
   // the Nyquist frequency. Otherwise (a sine, a sine's octave beside it) the fall stands as it is.
   double partialHeard = 30.0;
   bool partials = true;  // false: every fall counts, whatever its partials do
+  // A note whose sound never falls but fades, its level at the last frame the output held it at least
+  // `holdFaded` decibels under its loudest, ends `holdEndsBefore` frames before that: the output follows a
+  // fading tone for a frame or two after the key was let go. A note of the same key that starts where the
+  // output let go keeps the two notes touching.
+  int holdEndsBefore = 2;
+  double holdFaded = 3.0;
 };
 
 // The level in decibels (of full scale, amplitude 1) of the sound at the key's pitch over frames

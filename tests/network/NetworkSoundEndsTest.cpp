@@ -232,3 +232,48 @@ TEST(NetworkSoundEnds, AFallAtTheKeysPitchAloneWhileTheTonesPartialsSoundOnIsNot
     EXPECT_NEAR(Seconds(ended[0].start + ended[0].frames), c.end, 0.05);
   }
 }
+
+// A tone whose sound never falls but fades (a struck or plucked string decaying while its key is held) ends
+// where the output let it go less the frame or two the output follows the fading tone after its release: two
+// frames (23 ms) before. A tone that holds its level keeps every frame the output held, and so does a fading
+// tone whose key is struck again where the output let it go (the two notes still touch).
+TEST(NetworkSoundEnds, AFadingToneEndsALittleBeforeTheOutputLetItGoUnlessItsKeyIsStruckAgainThere) {
+  // A tone of 440 Hz with its second and third partials from `from` to `to`, shaped by `gain` (of the seconds
+  // since `from`).
+  const auto tone = [](double from, double to, std::function<double(double)> gain) {
+    const auto none = [](double) { return 0.0; };
+    return std::vector<std::function<double(double)>>{Tone(440, from, to, 0.3, none, gain),
+                                                      Tone(880, from, to, 0.15, none, gain),
+                                                      Tone(1320, from, to, 0.1, none, gain)};
+  };
+  const auto decibels = [](double perSecond) { return [=](double t) { return std::pow(10.0, -perSecond * t / 20); }; };
+  const int held = Frame(2.0) - Frame(0.5);
+  const struct {
+    const char* name;
+    std::vector<std::function<double(double)>> parts;
+    bool struckAgain;  // a note of the key starts where the output let the first go
+    int frames;
+  } cases[] = {
+      {"decaying 15 dB a second", tone(0.5, 3.0, decibels(15)), false, held - 2},
+      {"decaying 4 dB a second", tone(0.5, 3.0, decibels(4)), false, held - 2},
+      {"steady", tone(0.5, 3.0, decibels(0)), false, held},
+      {"fading 1 dB a second", tone(0.5, 3.0, decibels(1)), false, held},
+      {"decaying 15 dB a second, struck again at 2 s",
+       Together(tone(0.5, 2.0, decibels(15)), tone(2.0, 3.0, decibels(15))), true, held},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<float> samples = Signal(3.0, c.parts);
+    std::vector<TNetworkNote> notes = {{Frame(0.5), Frame(0.3), kA4, 0.6}};
+    std::vector<int> heldFrames = {held};
+    if (c.struckAgain) {
+      notes.push_back({Frame(0.5) + held, Frame(0.3), kA4, 0.6});
+      heldFrames.push_back(Frame(0.8));
+    }
+    const std::vector<TNetworkNote> ended = EndNotesWhereTheSoundFalls(
+        notes, heldFrames, static_cast<long long>(samples.size()), ReaderOf(samples), 6);
+    ASSERT_EQ(ended.size(), notes.size());
+    EXPECT_EQ(ended[0].frames, c.frames);
+    EXPECT_EQ(ended[0].start, notes[0].start);
+  }
+}
