@@ -5,6 +5,10 @@
                                       renders the corpus: <item>.wav (22050 Hz, mono) and <item>.truth (JSON:
                                       beats, downbeats, meter, half, family, renderer); with --only just the
                                       items named so (each keeps the renderer it has in the whole corpus)
+  meter_bench.py make-train OUTDIR    more material from the tuning half's sources and renderers only (half
+                                      "train": openmsx's other files, the made pieces and grooves at other
+                                      tempi and seeds), for fitting the tracker's weights; `tune --half train`
+                                      measures it
   meter_bench.py table OUTDIR --transcribe RZ_TRANSCRIBE [--beats RZ_BEATS] [--essentia DIR] [--only REGEX]
                                       runs rz-transcribe --method 6 --beats on every item (what the program
                                       does), aubiotrack and Essentia's BeatTrackerMultiFeature (essentia.js in
@@ -80,6 +84,7 @@ RENDERERS = {
     "held-out": [("timidity", "/etc/timidity/freepats.cfg"), ("fluidsynth", "/usr/share/sounds/sf3/MuseScore_General.sf3"),
                  ("fluidsynth", "/usr/share/sounds/sf2/sf_GMbank.sf2")],
 }
+RENDERERS["train"] = RENDERERS["tune"]
 
 
 def render(mid, wav, renderer, seconds):
@@ -516,7 +521,43 @@ def make(outdir, only=None):
             if os.path.exists(mid) and beat_corpus.last_note_end(mid) > 8 and pickup * unit * 4 < meter[0] * 4 / meter[1]:
                 add("abcm2ps-" + name, "held-out", "abc", mid, pickup_quarters=pickup * unit * 4)
 
-    counters = {"tune": 0, "held-out": 0}
+    render_jobs(outdir, jobs, only)
+
+
+def make_training(outdir):
+    """More material from the tuning half's sources and renderers alone, for fitting the tracker's weights:
+    openmsx's other files (with and without drums), the made pieces at 0.8 and 1.25 of their tempi (the faster
+    with the other pickup) and the grooves at 0.85 and 1.15 of theirs, with seeds of their own."""
+    os.makedirs(outdir, exist_ok=True)
+    work = tempfile.mkdtemp()
+    jobs = []
+    for source in sorted(glob.glob("/usr/share/games/openttd/baseset/openmsx/*.mid"))[1::2]:
+        stem = "openmsx-" + os.path.splitext(os.path.basename(source))[0][:20]
+        jobs.append((stem, "train", "openmsx", source, {}))
+        stripped = os.path.join(work, stem + "-nodrums.mid")
+        beat_corpus.without_drums(source, stripped)
+        jobs.append((stem + "-nodrums", "train", "openmsx", stripped, {}))
+    rng = random.Random("train-made")
+    for name, meter, bpm, pickup, style, bars, rubato, change in MADE:
+        for factor in (0.8, 1.25):
+            mid = os.path.join(work, f"made-{name}-x{factor}.mid")
+            made_piece(name, mid, rng, meter, bpm * factor, (pickup + 1) % 2 if factor > 1 else pickup, style,
+                       max(4, int(round(bars * factor))), rubato, change)
+            jobs.append((f"made-{name}-x{factor}", "train", "made", mid, {}))
+    rng = random.Random("train-grooves")
+    for name, meter, bpm, style in GROOVES:
+        for factor in (0.85, 1.15):
+            mid = os.path.join(work, f"made-{name}-x{factor}.mid")
+            per_bar = meter[0] // 3 if compound(*meter) else meter[0]
+            groove_piece(mid, rng, meter, bpm * factor, style, int(EXCERPT / (per_bar * 60.0 / (bpm * factor))) + 2)
+            jobs.append((f"made-{name}-x{factor}", "train", "made", mid, {}))
+    render_jobs(outdir, jobs)
+
+
+def render_jobs(outdir, jobs, only=None):
+    """Renders each job (item, half, family, MIDI file, truth arguments) with its half's renderers in turn and
+    writes its truth."""
+    counters = collections.Counter()
     made = 0
     for item, half, family, mid, truth in jobs:
         renderer = RENDERERS[half][counters[half] % len(RENDERERS[half])]
@@ -756,7 +797,9 @@ def print_confusion(confusion):
 
 
 def main(argv):
-    if len(argv) >= 2 and argv[0] == "make":
+    if len(argv) >= 2 and argv[0] == "make-train":
+        make_training(argv[1])
+    elif len(argv) >= 2 and argv[0] == "make":
         make(argv[1], argv[argv.index("--only") + 1] if "--only" in argv else None)
     elif len(argv) >= 2 and argv[0] == "table" and "--transcribe" in argv:
         option = {k: argv[argv.index(k) + 1] for k in ("--transcribe", "--beats", "--essentia", "--only") if k in argv}
