@@ -33,8 +33,9 @@ constexpr double kEmptyMargin = 0.3;
 constexpr double kLeastDivision = 0.15;
 // Beat hypotheses within this much of the best have their bars weighed.
 constexpr double kBarCandidates = 3.0;
-// What a first note off the bar line costs: a pickup of one beat, and any other (music starts on its
-// downbeat more often than not, and a pickup is most often one beat long).
+// What a first note off the bar line costs: a pickup of one beat, or of a third of a beat divided in three or
+// swung (a jig's eighth before the bar), and any other (music starts on its downbeat more often than not,
+// and a pickup is most often one beat or one note long).
 constexpr double kPickupOfOneBeat = 0.1, kOtherPickup = 0.3;
 // A pickup is a tune's lead-in before the band comes in: where the first notes are a bass under the tenor's C
 // with a voice above it, the music starts on its bar line, and a first bar line whole beats later costs this
@@ -317,7 +318,8 @@ MeterHypothesis MostLikelyMeter(const PulseGrid& grid, const OnsetEnvelope& enve
       contrast += kFeatureWeight[static_cast<size_t>(k)] * (in[static_cast<size_t>(k)] / inCount - out[static_cast<size_t>(k)] / outCount);
     const size_t pickup = (static_cast<size_t>(h.phase) + bar - from % bar) % bar;  // grid steps to the first bar line
     const size_t pickupBeats = ((pickup + beat / 2) / beat) % static_cast<size_t>(h.beatsPerBar);  // to the nearest beat
-    const double pickupPrior = pickup == 0 ? 0.0 : pickup == beat ? -kPickupOfOneBeat : -kOtherPickup;
+    const bool ofADivision = h.division != BeatDivision::kTwo && pickup == beat / 3;  // a swung beat's short note too
+    const double pickupPrior = pickup == 0 ? 0.0 : pickup == beat || ofADivision ? -kPickupOfOneBeat : -kOtherPickup;
     double bandPrior = bandFirst && pickupBeats != 0 ? -kPickupUnderTheBand : 0.0;
     if (!bandFirst && bassEntry > from + kLeadInSteps && bassEntry < to && bassEntry - from <= bar) {
       const size_t off = (bassEntry + bar - static_cast<size_t>(h.phase) % bar) % bar;  // grid steps after a bar line

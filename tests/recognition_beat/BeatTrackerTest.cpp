@@ -524,6 +524,82 @@ TEST(BeatTracker, ABassThatComesInAfterATunesLeadInStartsTheBar) {
   }
 }
 
+// A jig as a tune player's arranger plays it: the tune in eighths after a pickup eighth, under it the chord's
+// root in the bass on each beat and the chord on each beat's last eighth (tune A: D, G and D, A, D; tune B:
+// D, G, D, A), each part played twice, every note held to the next.
+std::vector<BeatNote> JigWithChords(double first, double beatsPerMinute) {
+  const double eighth = 60.0 / beatsPerMinute / 3;
+  // Each bar's six eighths (0: the note before goes on, -1: the next part's pickup) and its chords' roots
+  // (keys of the bass, a half bar each).
+  const std::vector<std::array<int, 6>> tuneA = {{74, 0, 69, 66, 69, 74}, {71, 0, 67, 66, 69, 74}, {73, 0, 69, 64, 69, 73},
+                                                 {74, 78, 76, 74, 71, 69}, {74, 0, 69, 66, 69, 74}, {71, 0, 67, 66, 69, 74},
+                                                 {73, 0, 69, 64, 73, 76}, {74, 0, 0, 74, 0, -1}};
+  const std::vector<std::array<int, 6>> tuneB = {{78, 0, 81, 81, 78, 74}, {79, 0, 83, 83, 79, 76}, {78, 0, 81, 81, 78, 74},
+                                                 {76, 73, 69, 69, 73, 76}, {78, 0, 81, 81, 78, 74}, {79, 0, 83, 83, 79, 76},
+                                                 {81, 79, 78, 76, 73, 69}, {74, 0, 0, 74, 0, -1}};
+  const std::vector<std::array<int, 2>> rootsA = {{38, 38}, {43, 38}, {45, 45}, {38, 38}, {38, 38}, {43, 38}, {45, 45}, {38, 38}};
+  const std::vector<std::array<int, 2>> rootsB = {{38, 38}, {43, 43}, {38, 38}, {45, 45}, {38, 38}, {43, 43}, {45, 45}, {38, 38}};
+  std::vector<std::array<int, 6>> tune;
+  std::vector<std::array<int, 2>> roots;
+  for (int repeat = 0; repeat < 2; ++repeat) tune.insert(tune.end(), tuneA.begin(), tuneA.end()), roots.insert(roots.end(), rootsA.begin(), rootsA.end());
+  for (int repeat = 0; repeat < 2; ++repeat) tune.insert(tune.end(), tuneB.begin(), tuneB.end()), roots.insert(roots.end(), rootsB.begin(), rootsB.end());
+  std::vector<BeatNote> notes = {{first, first + eighth, 69, 0.8f}};
+  const double downbeat = first + eighth;
+  for (size_t b = 0; b < tune.size(); ++b) {
+    const double bar = downbeat + 6 * eighth * static_cast<double>(b);
+    for (int e = 0; e < 6; ++e) {
+      int key = tune[b][static_cast<size_t>(e)];
+      if (key == -1) key = b + 1 < tune.size() ? (b + 1 < 16 ? 69 : 78) : 0;  // the next part's pickup, none at the end
+      if (key == 0) continue;
+      int length = 1;
+      while (e + length < 6 && tune[b][static_cast<size_t>(e + length)] == 0) ++length;
+      notes.push_back({bar + e * eighth, bar + (e + length) * eighth, key, e == 0 ? 0.83f : e == 3 ? 0.75f : 0.63f});
+    }
+    for (int h = 0; h < 2; ++h) {
+      const int root = roots[b][static_cast<size_t>(h)];
+      const double beat = bar + 3 * h * eighth;
+      notes.push_back({beat, beat + 2 * eighth, root, 0.63f});
+      // The major triad an octave above the bass.
+      for (int interval : {12, 16, 19}) notes.push_back({beat + 2 * eighth, beat + 3 * eighth, root + interval, 0.6f});
+    }
+  }
+  std::sort(notes.begin(), notes.end(), [](const BeatNote& a, const BeatNote& b) { return a.start < b.start; });
+  return notes;
+}
+
+// The jig with chords, heard (each note a tone at its key dying away) and its notes: its pickup is the tune's
+// eighth alone before the bass's first note, and its bars start at that note (read as 12/8, a first bar line
+// two beats and a third after the first note had been chosen over one a third of a beat after it, both
+// counted as pickups of no usual length).
+TEST(BeatTracker, AJigsPickupEighthBeforeItsChordsStartsItsBarsAtTheBass) {
+  for (double bpm : {112.0, 96.0}) {
+    SCOPED_TRACE("dotted quarters a minute " + std::to_string(bpm));
+    const double first = 0.01, eighth = 60.0 / bpm / 3, downbeat = first + eighth;
+    const std::vector<BeatNote> notes = JigWithChords(first, bpm);
+    std::vector<float> sound(static_cast<size_t>((notes.back().end + 1.0) * kRate), 0.0f);
+    for (const BeatNote& note : notes) {
+      const double hz = 440 * std::pow(2.0, (note.key - 69) / 12.0);
+      const size_t from = static_cast<size_t>(note.start * kRate), length = static_cast<size_t>((note.end - note.start) * kRate);
+      for (size_t i = 0; i < length && from + i < sound.size(); ++i) {
+        const double t = static_cast<double>(i) / kRate;
+        sound[from + i] += 0.2f * note.strength * static_cast<float>(std::sin(2 * std::numbers::pi * hz * t) * std::exp(-6 * t));
+      }
+    }
+    const BeatTrack track = TrackBeats(MakeOnsetEnvelope(sound.data(), sound.size(), kRate), &notes);
+    ASSERT_TRUE(track.found);
+    ASSERT_LT(track.firstDownbeat, track.beats.size());
+    EXPECT_NEAR(track.beats[track.firstDownbeat], downbeat, 0.07);
+    // Each found bar line on one of the tune's (a bar of 12/8 holds two of 6/8).
+    const size_t perBar = static_cast<size_t>(track.meter.BeatsPerBar());
+    size_t onTheirLines = 0, bars = 0;
+    for (size_t i = track.firstDownbeat; i < track.beats.size() && track.beats[i] < notes.back().start; i += perBar, ++bars) {
+      const double k = std::round((track.beats[i] - downbeat) / (6 * eighth));
+      onTheirLines += std::abs(track.beats[i] - downbeat - 6 * eighth * k) < 0.07 ? 1 : 0;
+    }
+    EXPECT_GE(onTheirLines, bars * 9 / 10) << onTheirLines << " of " << bars;
+  }
+}
+
 // Which stroke's lowest key is a bass note, by the strokes about it.
 TEST(BeatNotes, AChordUnderMiddleCIsNoBassWhereTheBassSoundsApartBelowIt) {
   struct Case {
