@@ -68,7 +68,7 @@ double TempoOfBeats(const std::vector<double>& beats, double beatQuarters) {
 
 TempoMap BeatTrack::Map() const {
   if (!found) return TempoMap();
-  return TempoMap::FromBeats(beats, meter, firstDownbeat, tempo);
+  return TempoMap::FromBeats(beats, meter, firstDownbeat, tempo, leadBeats);
 }
 
 BeatTrack TrackBeats(const float* samples, size_t count, double sampleRate) {
@@ -101,6 +101,7 @@ BeatTrack TrackBeats(const OnsetEnvelope& envelope, const std::vector<BeatNote>*
     frames = std::move(metre.beatFrames);
     track.meter = metre.meter;
     firstDownbeat = metre.firstDownbeat;
+    track.leadBeats = metre.leadBeats;
   } else {
     const MeterGuess meter = FindMeter(envelope, frames);
     track.meter = meter.meter;

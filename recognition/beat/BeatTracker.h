@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <limits>
 #include <vector>
 
 #include "core/TempoMap.h"
@@ -15,6 +16,9 @@ struct BeatTrack {
   Meter meter;                // 4/4 when nothing better was found
   size_t firstDownbeat = 0;   // index into beats
   double tempo = 0;           // quarter notes a minute of the whole (0 when no beat was found)
+  // The part of a beat that the stretch before the first beat holds where the first notes come before it (a
+  // pickup of an eighth before a dotted quarter: a third); NaN for the map's nearest whole number of beats.
+  double leadBeats = std::numeric_limits<double>::quiet_NaN();
 
   // The grid of the beats (a steady 120 in 4/4 when none was found).
   TempoMap Map() const;

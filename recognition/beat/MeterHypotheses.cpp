@@ -206,6 +206,8 @@ double BarRepetition(const PulseGrid& grid, size_t bar, std::vector<double>& byL
   return most;
 }
 
+}  // namespace
+
 // Whether the music's first notes are the band coming in together: a bass and a voice above it.
 bool BandStartsTogether(const std::vector<BeatNote>& notes) {
   double first = std::numeric_limits<double>::infinity();
@@ -216,8 +218,6 @@ bool BandStartsTogether(const std::vector<BeatNote>& notes) {
     if (note.start >= first && note.start < first + kBandStartSeconds) lowest = std::min(lowest, note.key), ++voices;
   return voices >= 2 && lowest < kBandBassBelow;
 }
-
-}  // namespace
 
 MeterHypothesis MostLikelyMeter(const PulseGrid& grid, const OnsetEnvelope& envelope, const std::vector<BeatNote>& notes) {
   MeterHypothesis best;

@@ -28,6 +28,10 @@ struct MeterHypothesis {
 // division from the events at every point, then the bars from what happens at the beats.
 MeterHypothesis MostLikelyMeter(const PulseGrid& grid, const OnsetEnvelope& envelope, const std::vector<BeatNote>& notes);
 
+// Whether the music's first notes are the band coming in together: a bass and a voice above it (no pickup
+// then; a tune's lead-in note may stand alone).
+bool BandStartsTogether(const std::vector<BeatNote>& notes);
+
 // The phase of the bars bar by bar, for windows of the bar's steps from grid point 0: where the pulse under
 // the grid slipped by part of a beat the beats follow the music, not the pulse.
 std::vector<int> BarPhases(const PulseGrid& grid, const MeterHypothesis& meter);

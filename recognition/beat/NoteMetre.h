@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstddef>
+#include <limits>
 #include <vector>
 
 #include "core/TempoMap.h"
@@ -16,6 +17,11 @@ struct NoteMetre {
   std::vector<double> beatFrames;  // the written beats, increasing
   Meter meter;
   size_t firstDownbeat = 0;  // index into beatFrames
+  // Where the first notes come before the first beat by a division of it or more and the recording's start
+  // lies less than a beat before it: the stretch from the start to the first beat in beats, to the nearest
+  // division of the beat (an eighth's pickup before a dotted quarter is a third, before a quarter or a swung
+  // quarter a half); NaN where there is none.
+  double leadBeats = std::numeric_limits<double>::quiet_NaN();
 };
 
 // `pulseFrames`: the tracked pulse (frames of the envelope, increasing, at least 8).

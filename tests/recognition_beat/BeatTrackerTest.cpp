@@ -567,25 +567,29 @@ std::vector<BeatNote> JigWithChords(double first, double beatsPerMinute) {
   return notes;
 }
 
-// The jig with chords, heard (each note a tone at its key dying away) and its notes: its pickup is the tune's
-// eighth alone before the bass's first note, and its bars start at that note (read as 12/8, a first bar line
-// two beats and a third after the first note had been chosen over one a third of a beat after it, both
-// counted as pickups of no usual length).
+// The notes heard (each a tone at its key dying away) and tracked with them.
+BeatTrack TrackHeardNotes(const std::vector<BeatNote>& notes) {
+  std::vector<float> sound(static_cast<size_t>((notes.back().end + 1.0) * kRate), 0.0f);
+  for (const BeatNote& note : notes) {
+    const double hz = 440 * std::pow(2.0, (note.key - 69) / 12.0);
+    const size_t from = static_cast<size_t>(note.start * kRate), length = static_cast<size_t>((note.end - note.start) * kRate);
+    for (size_t i = 0; i < length && from + i < sound.size(); ++i) {
+      const double t = static_cast<double>(i) / kRate;
+      sound[from + i] += 0.2f * note.strength * static_cast<float>(std::sin(2 * std::numbers::pi * hz * t) * std::exp(-6 * t));
+    }
+  }
+  return TrackBeats(MakeOnsetEnvelope(sound.data(), sound.size(), kRate), &notes);
+}
+
+// The jig with chords, heard: its pickup is the tune's eighth alone before the bass's first note, and its bars
+// start at that note (read as 12/8, a first bar line two beats and a third after the first note had been
+// chosen over one a third of a beat after it, both counted as pickups of no usual length).
 TEST(BeatTracker, AJigsPickupEighthBeforeItsChordsStartsItsBarsAtTheBass) {
   for (double bpm : {112.0, 96.0}) {
     SCOPED_TRACE("dotted quarters a minute " + std::to_string(bpm));
     const double first = 0.01, eighth = 60.0 / bpm / 3, downbeat = first + eighth;
     const std::vector<BeatNote> notes = JigWithChords(first, bpm);
-    std::vector<float> sound(static_cast<size_t>((notes.back().end + 1.0) * kRate), 0.0f);
-    for (const BeatNote& note : notes) {
-      const double hz = 440 * std::pow(2.0, (note.key - 69) / 12.0);
-      const size_t from = static_cast<size_t>(note.start * kRate), length = static_cast<size_t>((note.end - note.start) * kRate);
-      for (size_t i = 0; i < length && from + i < sound.size(); ++i) {
-        const double t = static_cast<double>(i) / kRate;
-        sound[from + i] += 0.2f * note.strength * static_cast<float>(std::sin(2 * std::numbers::pi * hz * t) * std::exp(-6 * t));
-      }
-    }
-    const BeatTrack track = TrackBeats(MakeOnsetEnvelope(sound.data(), sound.size(), kRate), &notes);
+    const BeatTrack track = TrackHeardNotes(notes);
     ASSERT_TRUE(track.found);
     ASSERT_LT(track.firstDownbeat, track.beats.size());
     EXPECT_NEAR(track.beats[track.firstDownbeat], downbeat, 0.07);
@@ -597,6 +601,30 @@ TEST(BeatTracker, AJigsPickupEighthBeforeItsChordsStartsItsBarsAtTheBass) {
       onTheirLines += std::abs(track.beats[i] - downbeat - 6 * eighth * k) < 0.07 ? 1 : 0;
     }
     EXPECT_GE(onTheirLines, bars * 9 / 10) << onTheirLines << " of " << bars;
+  }
+}
+
+// The jig's grid writes its pickup as the eighth it is, in 6/8 and read swung alike (a bar of 1/8 before
+// the first whole bar): not the first beat moved to the start, the pickup and the first downbeat in one beat
+// (every later beat then an eighth early against the bars), nor a pickup of a whole beat.
+TEST(BeatTracker, AJigsPickupEighthIsWrittenAsAnEighth) {
+  for (double bpm : {112.0, 96.0}) {
+    SCOPED_TRACE("dotted quarters a minute " + std::to_string(bpm));
+    const double first = 0.01, eighth = 60.0 / bpm / 3, downbeat = first + eighth;
+    const BeatTrack track = TrackHeardNotes(JigWithChords(first, bpm));
+    ASSERT_TRUE(track.found);
+    const TempoMap map = track.Map();
+    EXPECT_NEAR(map.PickupQuarters(), 0.5, 1e-9);
+    EXPECT_EQ(map.BarAtQuarter(map.QuarterAt(first)).number, 0);
+    const BeatPoint down = map.BeatNear(downbeat);
+    EXPECT_EQ(down.bar, 1);
+    EXPECT_EQ(down.beatInBar, 1);
+    EXPECT_NEAR(down.seconds, downbeat, 0.07);
+    // The tune's later bar lines on the map's.
+    for (int bar : {4, 8, 12}) {
+      const BeatPoint line = map.BeatNear(downbeat + 6 * eighth * bar);
+      EXPECT_EQ(line.beatInBar, 1) << "bar " << bar;
+    }
   }
 }
 
