@@ -82,11 +82,21 @@ TempoMap WithWrittenMeter(const TempoMap& map, Meter meter) {
   if (map.Meters().size() != 1 || meter == own || !meter.Valid() || meter.BeatsPerBar() != own.BeatsPerBar())
     return map;
   const double scale = meter.BeatQuarters() / own.BeatQuarters();
+  // A lead of one division of the found beat before its first whole beat (a swung quarter's short eighth, a
+  // compound beat's eighth) is one division of the written beat: a jig's pickup eighth, found swung, is a
+  // third of its dotted quarter (an eighth), not a dotted eighth.
+  const double ownDivision = own.BeatQuarters() / (own.Compound() ? 3 : 2);
+  const double writtenDivision = meter.BeatQuarters() / (meter.Compound() ? 3 : 2);
+  const double lead = std::fmod(map.PickupQuarters(), own.BeatQuarters());
+  const double writtenLead = std::abs(lead - ownDivision) < 1e-9 ? writtenDivision : lead * scale;
+  auto written = [&](double quarter) {
+    return quarter < lead ? quarter * writtenLead / lead : writtenLead + (quarter - lead) * scale;
+  };
   std::vector<TempoKnot> knots;
   knots.reserve(map.Knots().size());
-  for (const TempoKnot& k : map.Knots()) knots.push_back({k.quarter * scale, k.seconds});
-  const std::optional<TempoMap> written = TempoMap::FromParts(knots, {{0.0, meter}}, map.PickupQuarters() * scale);
-  return written ? *written : map;
+  for (const TempoKnot& k : map.Knots()) knots.push_back({written(k.quarter), k.seconds});
+  const std::optional<TempoMap> result = TempoMap::FromParts(knots, {{0.0, meter}}, written(map.PickupQuarters()));
+  return result ? *result : map;
 }
 
 }  // namespace notation

@@ -17,7 +17,8 @@ namespace notation {
 Meter MeterOfBeatDivision(const TempoMap& map, const std::vector<double>& onsetQuarters);
 
 // The map with its meter written as `meter`, every beat at the second it lies at: its quarters scaled by
-// the ratio of the beats' lengths. The map itself where the meter is its own, it holds more than one meter,
+// the ratio of the beats' lengths, but a lead of one division of a beat before the first whole beat (a
+// pickup eighth) written as one division of the new beat. The map itself where the meter is its own, it holds more than one meter,
 // or the beats of `meter` are not as many a bar.
 TempoMap WithWrittenMeter(const TempoMap& map, Meter meter);
 

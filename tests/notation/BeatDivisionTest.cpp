@@ -3,10 +3,13 @@
 // and short notes stays swung, and a MIDI file's meter stays as the file has it.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
 #include "core/TNotes.h"
+#include "documents/notation/BeatDivision.h"
 #include "documents/notation/NotationFile.h"
 
 namespace {
@@ -71,5 +74,43 @@ TEST(BeatDivision, TheMeterOfAFoundMapFollowsHowTheNotesDivideItsBeats) {
     EXPECT_EQ(Occurrences(text, "<time-modification>"), c.triplets ? 31 * c.lays.size() : 0u);
     // The bars are the ones found, whatever meter they are written in.
     EXPECT_EQ(Occurrences(text, "<measure "), 32u / static_cast<size_t>(c.found.BeatsPerBar()));
+  }
+}
+
+// A found map's pickup of part of a beat, written in the other division: one division of the found beat (a
+// swung quarter's short eighth, a compound beat's eighth) is one division of the written one, and the beats
+// after it lie at their seconds on the written beats. A whole beat's pickup scales with the beat.
+TEST(BeatDivision, APickupOfOneDivisionIsOneDivisionOfTheWrittenBeat) {
+  struct Case {
+    const char* what;
+    Meter found, written;
+    double leadBeats;       // of the found beat before the first whole beat (NaN: whole beats)
+    double writtenPickup;   // quarters
+    double firstBeatQuarter;  // where the first found beat lies, written
+  };
+  const double none = std::numeric_limits<double>::quiet_NaN();
+  const Case cases[] = {
+      {"a swung 4/4's eighth, written 12/8", {4, 4}, {12, 8}, 0.5, 0.5, 0.5},
+      {"a swung 2/4's eighth, written 6/8", {2, 4}, {6, 8}, 0.5, 0.5, 0.5},
+      {"a 6/8's eighth, written 2/4", {6, 8}, {2, 4}, 1.0 / 3.0, 0.5, 0.5},
+      {"a 6/8's quarter (two eighths), written 2/4: scaled", {6, 8}, {2, 4}, 2.0 / 3.0, 2.0 / 3.0, 2.0 / 3.0},
+      {"a 4/4's whole beat, written 12/8: scaled", {4, 4}, {12, 8}, none, 1.5, 1.5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    // Beats of 0.6 s, the first of them the first downbeat: at 0.2 s after a lead of part of a beat, at
+    // 0.6 s after a whole beat's.
+    std::vector<double> beats;
+    for (int i = 0; i < 24; ++i) beats.push_back((std::isnan(c.leadBeats) ? 0.6 : 0.2) + 0.6 * i);
+    const size_t downbeat = 0;
+    const TempoMap found = TempoMap::FromBeats(beats, c.found, downbeat, 100.0, c.leadBeats);
+    const TempoMap written = notation::WithWrittenMeter(found, c.written);
+    ASSERT_EQ(written.FirstMeter(), c.written);
+    EXPECT_NEAR(written.PickupQuarters(), c.writtenPickup, 1e-9);
+    EXPECT_NEAR(written.QuarterAt(beats[0]), c.firstBeatQuarter, 1e-9);
+    // Every later beat a written beat after the one before, at its second.
+    for (size_t i = 1; i < beats.size(); ++i)
+      EXPECT_NEAR(written.QuarterAt(beats[i]), c.firstBeatQuarter + static_cast<double>(i) * c.written.BeatQuarters(), 1e-9);
+    EXPECT_EQ(written.BarAtQuarter(written.QuarterAt(beats[downbeat])).number, 1);
   }
 }
