@@ -273,6 +273,7 @@ MeterHypothesis MostLikelyMeter(const PulseGrid& grid, const OnsetEnvelope& enve
   std::sort(all.begin(), all.end(), [](const MeterHypothesis& a, const MeterHypothesis& b) { return a.score > b.score; });
   const bool bandFirst = BandStartsTogether(notes);
   size_t bassEntry = from;  // the bass's first note
+  const size_t lead = grid.leadSteps;  // the first note's steps before the grid's first point
   while (bassEntry < to && !grid.At(bassEntry, kBassStart)) ++bassEntry;
   std::vector<std::pair<MeterHypothesis, double>> weighed;  // each with its score and with the band's pickup cost
 
@@ -316,12 +317,15 @@ MeterHypothesis MostLikelyMeter(const PulseGrid& grid, const OnsetEnvelope& enve
     double contrast = 0;
     for (int k = 0; k < kFeatures; ++k)
       contrast += kFeatureWeight[static_cast<size_t>(k)] * (in[static_cast<size_t>(k)] / inCount - out[static_cast<size_t>(k)] / outCount);
-    const size_t pickup = (static_cast<size_t>(h.phase) + bar - from % bar) % bar;  // grid steps to the first bar line
+    // A tune's lead-in before the bass: its first note may lie before the grid's first point (the pulse tracked
+    // from the bass's entry), and where it lies against the bar lines counts those steps too.
+    const bool leadIn = !bandFirst && bassEntry + lead > from + kLeadInSteps && bassEntry < to && bassEntry + lead - from <= bar;
+    const size_t pickup = (static_cast<size_t>(h.phase) + bar - from % bar + (leadIn ? lead % bar : 0)) % bar;  // grid steps to the first bar line
     const size_t pickupBeats = ((pickup + beat / 2) / beat) % static_cast<size_t>(h.beatsPerBar);  // to the nearest beat
     const bool ofADivision = h.division != BeatDivision::kTwo && pickup == beat / 3;  // a swung beat's short note too
     const double pickupPrior = pickup == 0 ? 0.0 : pickup == beat || ofADivision ? -kPickupOfOneBeat : -kOtherPickup;
     double bandPrior = bandFirst && pickupBeats != 0 ? -kPickupUnderTheBand : 0.0;
-    if (!bandFirst && bassEntry > from + kLeadInSteps && bassEntry < to && bassEntry - from <= bar) {
+    if (leadIn) {
       const size_t off = (bassEntry + bar - static_cast<size_t>(h.phase) % bar) % bar;  // grid steps after a bar line
       if (((off + beat / 2) / beat) % static_cast<size_t>(h.beatsPerBar) != 0) bandPrior = -kPickupBeforeTheBass;
     }

@@ -25,6 +25,9 @@ struct PulseGrid {
   double pulseSeconds = 0;  // the pulse's median period
   size_t firstNote = 0;     // the point nearest the first note's start
   size_t lastNote = 0;      // and the last one's
+  // Where the first note comes before the first point (a tune's lead-in before the tracked pulse starts):
+  // how many steps before it, on the first pulse carried back; 0 where it lies on the grid.
+  size_t leadSteps = 0;
   // The keys that start at each point (a start lies at its nearest point).
   std::vector<std::bitset<128>> keys;
   // Of the notes that start at each point: the length in seconds of the bass note (0 for none, see

@@ -628,6 +628,66 @@ TEST(BeatTracker, AJigsPickupEighthIsWrittenAsAnEighth) {
   }
 }
 
+// A jig in two voices whose tune starts with a pickup eighth before the bass's first note: the tune in eighths
+// (a quarter and an eighth at each phrase's end, on the second beat), the bass in dotted quarters.
+std::vector<BeatNote> JigWithABass(double first, double beatsPerMinute) {
+  const double eighth = 60.0 / beatsPerMinute / 3;
+  // Each bar's six eighths (0: the note before goes on) and its bass's two notes (AABB).
+  const std::vector<std::array<int, 6>> tuneA = {{67, 69, 71, 74, 71, 67}, {69, 71, 69, 69, 67, 64}, {67, 69, 71, 74, 71, 67},
+                                                 {69, 67, 64, 67, 0, 62}};
+  const std::vector<std::array<int, 6>> tuneB = {{74, 79, 78, 79, 74, 71}, {72, 71, 69, 71, 67, 64}, {74, 79, 78, 79, 74, 71},
+                                                 {69, 67, 64, 67, 0, 71}, {74, 79, 78, 79, 74, 71}, {72, 71, 69, 71, 67, 64},
+                                                 {67, 69, 71, 74, 71, 67}, {69, 67, 64, 67, 0, 62}};
+  const std::vector<std::array<int, 2>> bassA = {{55, 50}, {54, 48}, {55, 50}, {48, 43}};
+  const std::vector<std::array<int, 2>> bassB = {{55, 59}, {57, 52}, {55, 59}, {48, 43}, {55, 59}, {57, 52}, {55, 50}, {48, 43}};
+  std::vector<std::array<int, 6>> tune;
+  std::vector<std::array<int, 2>> bass;
+  for (int repeat = 0; repeat < 4; ++repeat) tune.insert(tune.end(), tuneA.begin(), tuneA.end()), bass.insert(bass.end(), bassA.begin(), bassA.end());
+  for (int repeat = 0; repeat < 2; ++repeat) tune.insert(tune.end(), tuneB.begin(), tuneB.end()), bass.insert(bass.end(), bassB.begin(), bassB.end());
+  std::vector<BeatNote> notes = {{first, first + 0.85 * eighth, 62, 0.8f}};
+  const double downbeat = first + eighth;
+  for (size_t b = 0; b < tune.size(); ++b) {
+    const double bar = downbeat + 6 * eighth * static_cast<double>(b);
+    for (int e = 0; e < 6; ++e) {
+      if (tune[b][static_cast<size_t>(e)] == 0) continue;
+      const int length = e + 1 < 6 && tune[b][static_cast<size_t>(e) + 1] == 0 ? 2 : 1;
+      notes.push_back({bar + e * eighth, bar + (e + 0.85 * length) * eighth, tune[b][static_cast<size_t>(e)], 0.8f});
+    }
+    for (int h = 0; h < 2; ++h) notes.push_back({bar + 3 * h * eighth, bar + (3 * h + 2.6) * eighth, bass[b][static_cast<size_t>(h)], 0.7f});
+  }
+  std::sort(notes.begin(), notes.end(), [](const BeatNote& a, const BeatNote& b) { return a.start < b.start; });
+  return notes;
+}
+
+// The two-voice jig's pickup eighth lies before the tracked pulse's first beat (the bass's first note), where
+// the grid's first point holds both: its bars start at the bass, not a beat later on the tune's phrase-end
+// quarters, from its notes alone and heard alike.
+TEST(BeatTracker, ATwoVoiceJigsPickupEighthStartsItsBarsAtTheBass) {
+  for (bool heard : {false, true})
+    for (double bpm : {112.0, 96.0}) {
+      SCOPED_TRACE(std::string(heard ? "heard" : "notes alone") + ", dotted quarters a minute " + std::to_string(bpm));
+      const double first = 0.01, eighth = 60.0 / bpm / 3, downbeat = first + eighth;
+      const std::vector<BeatNote> notes = JigWithABass(first, bpm);
+      const std::vector<float> silence(static_cast<size_t>((notes.back().end + 1.0) * kRate), 0.0f);
+      const BeatTrack track = heard ? TrackHeardNotes(notes) : TrackBeats(MakeOnsetEnvelope(silence.data(), silence.size(), kRate), &notes);
+      ASSERT_TRUE(track.found);
+      EXPECT_EQ(track.meter, (Meter{6, 8}));
+      ASSERT_LT(track.firstDownbeat, track.beats.size());
+      EXPECT_NEAR(track.beats[track.firstDownbeat], downbeat, 0.07);
+      size_t onTheirLines = 0, bars = 0;
+      for (size_t i = track.firstDownbeat; i < track.beats.size() && track.beats[i] < notes.back().start; i += 2, ++bars) {
+        const double k = std::round((track.beats[i] - downbeat) / (6 * eighth));
+        onTheirLines += std::abs(track.beats[i] - downbeat - 6 * eighth * k) < 0.07 ? 1 : 0;
+      }
+      EXPECT_GE(onTheirLines, bars * 9 / 10) << onTheirLines << " of " << bars;
+      const TempoMap map = track.Map();
+      EXPECT_EQ(map.BarAtQuarter(map.QuarterAt(first)).number, 0);
+      const BeatPoint down = map.BeatNear(downbeat);
+      EXPECT_EQ(down.bar, 1);
+      EXPECT_EQ(down.beatInBar, 1);
+    }
+}
+
 // Which stroke's lowest key is a bass note, by the strokes about it.
 TEST(BeatNotes, AChordUnderMiddleCIsNoBassWhereTheBassSoundsApartBelowIt) {
   struct Case {
