@@ -69,13 +69,16 @@ constexpr std::array<double, 5> kFeatureWeight = {1.0, 1.0, 1.0, 0.5, 0.5};
 constexpr double kSlipCost = 10.0;
 
 // The log prior of a meter: 4/4 first, then 3/4, 6/8, 2/4, 12/8, 9/8; swing a little less likely than
-// straight time.
+// straight time. Bars of five and six beats (straight or swung) are rare and a bar of two or three beats fits
+// much the same music: they must win clearly on the bars' repetition and contrast.
 double MeterPrior(BeatDivision division, int beatsPerBar) {
   const bool three = division == BeatDivision::kThree;
   double p = 0;
   switch (beatsPerBar) {
     case 4: p = three ? -1.2 : 0.0; break;
     case 3: p = three ? -1.5 : -0.3; break;
+    case 5:
+    case 6: p = -1.5; break;
     default: p = three ? -0.5 : -0.8; break;
   }
   return p;
@@ -231,7 +234,7 @@ MeterHypothesis MostLikelyMeter(const PulseGrid& grid, const OnsetEnvelope& enve
   for (int beat : kBeatSteps) {
     const double bpm = 60.0 / (grid.pulseSeconds * beat / kPulseSteps);
     if (!(bpm >= kSlowestBeat && bpm <= kFastestBeat)) continue;
-    for (int perBar : {2, 3, 4}) {
+    for (int perBar : {2, 3, 4, 5, 6}) {
       const int bar = beat * perBar;
       const double repeated = kBarRepetition * BarRepetition(grid, static_cast<size_t>(bar), repetitionByLag);
       std::vector<double> count(static_cast<size_t>(bar), 0.0);
@@ -243,6 +246,7 @@ MeterHypothesis MostLikelyMeter(const PulseGrid& grid, const OnsetEnvelope& enve
       }
       for (BeatDivision division : {BeatDivision::kTwo, BeatDivision::kSwung, BeatDivision::kThree}) {
         if (division == BeatDivision::kTwo ? beat % 2 != 0 : beat % 3 != 0) continue;
+        if (perBar > 4 && division == BeatDivision::kThree) continue;  // five and six beats in two only
         const double octaves = std::log2(bpm / (division == BeatDivision::kThree ? kCompoundBeatsPerMinute : kBeatsPerMinute)) / kBeatOctaves;
         const double prior = -0.5 * octaves * octaves + DivisionPrior(division) + MeterPrior(division, perBar) + repeated;
         std::vector<size_t> level(static_cast<size_t>(bar));

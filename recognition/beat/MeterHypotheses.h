@@ -1,6 +1,6 @@
 // The meter as a hierarchy a listener infers from where things happen: a hypothesis puts a beat of some
-// length on the pulse's grid, divides it in two (straight or swung) or in three, groups beats by two, three
-// or four into bars, and lays the bars at some phase. Each grid point then has a level (downbeat, beat,
+// length on the pulse's grid, divides it in two (straight or swung) or in three, groups beats by two to six
+// into bars, and lays the bars at some phase. Each grid point then has a level (downbeat, beat,
 // division, subdivision, none); the hypothesis is as likely as the events (starts, bass notes, long notes,
 // changes of harmony, the audio's onsets) are when each level has its own rate, the rates falling from the
 // downbeat down (a higher level never has fewer events than a lower one). Priors a musician holds (most

@@ -249,7 +249,8 @@ NotePiece MakeNotePiece(int perBar, int division, double bpm, int pickup, int ba
 
 // The found notes lead: the written beat, the meter and the first downbeat of a jig, a waltz and a reel with
 // and without a pickup, of slow music (40 and 34 beats a minute, swaying), of a slow 12/8 ballad (not taken
-// at the eighth) and of a shuffle (its beat, not its swung eighth); notes that make no pulse (a held chord,
+// at the eighth), of a shuffle (its beat, not its swung eighth) and of bars of five and six beats, the bass and
+// the chord on each bar's first beat (not bars of two or three); notes that make no pulse (a held chord,
 // a few notes) give no beat. The envelope is of silence: the notes alone carry the music.
 TEST(BeatTracker, TheFoundNotesGiveTheWrittenBeatMeterAndFirstDownbeat) {
   struct Case {
@@ -270,6 +271,9 @@ TEST(BeatTracker, TheFoundNotesGiveTheWrittenBeatMeterAndFirstDownbeat) {
       {"slip jig", 3, 3, 100, 0, {9, 8}, 0.0},
       {"largo, swaying", 4, 1, 40, 0, {4, 4}, 0.03},
       {"grave, in three with a pickup", 3, 1, 34, 1, {3, 4}, 0.02},
+      {"five beats a bar", 5, 2, 120, 0, {5, 4}, 0.0},
+      {"five beats a bar, swung", 5, 2, 132, 0, {5, 4}, 0.0, true},
+      {"six beats a bar", 6, 2, 100, 0, {6, 4}, 0.0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
