@@ -60,6 +60,16 @@ TNetworkSampleReader ReaderOf(const std::vector<float>& samples) {
 int Frame(double seconds) { return static_cast<int>(std::lround(seconds * kRate / kNetworkFrameHop)); }
 double Seconds(int frame) { return frame * kNetworkFrameHop / kRate; }
 
+// The refined making's note of A4 from 0.5 s (it ended at 0.8 s), which the network's output held to
+// `heldTo` seconds, ended where its sound falls: the note left, with its start and key.
+TNetworkNote EndedBySound(const std::vector<float>& samples, double heldTo) {
+  const TNetworkNote note{Frame(0.5), Frame(0.3), kA4, 0.6};
+  const std::vector<TNetworkNote> ended = EndNotesWhereTheSoundFalls(
+      {note}, {Frame(heldTo) - Frame(0.5)}, static_cast<long long>(samples.size()), ReaderOf(samples), 6);
+  EXPECT_EQ(ended.size(), 1u);
+  return ended.empty() ? note : ended[0];
+}
+
 }  // namespace
 
 TEST(NetworkSoundEnds, ANoteEndsWhereItsSoundIsReleasedAndHeldSoundsKeepTheirNote) {
@@ -101,16 +111,11 @@ TEST(NetworkSoundEnds, ANoteEndsWhereItsSoundIsReleasedAndHeldSoundsKeepTheirNot
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const std::vector<float> samples = Signal(3.0, c.parts);
-    // The refined making's note: it ended at 0.8 s; the network's output held it to 2 s.
-    const TNetworkNote note{Frame(0.5), Frame(0.3), kA4, 0.6};
-    const std::vector<TNetworkNote> ended = EndNotesWhereTheSoundFalls(
-        {note}, {Frame(2.0) - Frame(0.5)}, static_cast<long long>(samples.size()), ReaderOf(samples), 6);
-    ASSERT_EQ(ended.size(), 1u);
-    EXPECT_NEAR(Seconds(ended[0].start + ended[0].frames), c.end, 0.05);
-    EXPECT_EQ(ended[0].start, note.start);
-    EXPECT_EQ(ended[0].key, note.key);
-    EXPECT_EQ(ended[0].amplitude, note.amplitude);
+    const TNetworkNote ended = EndedBySound(Signal(3.0, c.parts), 2.0);
+    EXPECT_NEAR(Seconds(ended.start + ended.frames), c.end, 0.05);
+    EXPECT_EQ(ended.start, Frame(0.5));
+    EXPECT_EQ(ended.key, kA4);
+    EXPECT_EQ(ended.amplitude, 0.6);
   }
 }
 
@@ -189,11 +194,8 @@ TEST(NetworkSoundEnds, ANoteEndsNearItsReleaseAtAnyPaceOfTheRelease) {
     const std::vector<float> samples = Signal(3.0, {Tone(440, 0.5, 1.5, 0.5, [=](double t) {
       return std::max(std::pow(10.0, -3 * t / seconds), tail * std::pow(10.0, -t));
     })});
-    const TNetworkNote note{Frame(0.5), Frame(0.3), kA4, 0.6};
-    const std::vector<TNetworkNote> ended = EndNotesWhereTheSoundFalls(
-        {note}, {Frame(2.5) - Frame(0.5)}, static_cast<long long>(samples.size()), ReaderOf(samples), 6);
-    ASSERT_EQ(ended.size(), 1u);
-    EXPECT_NEAR(Seconds(ended[0].start + ended[0].frames), 1.5, 0.04);
+    const TNetworkNote ended = EndedBySound(samples, 2.5);
+    EXPECT_NEAR(Seconds(ended.start + ended.frames), 1.5, 0.04);
   }
 }
 
@@ -224,12 +226,8 @@ TEST(NetworkSoundEnds, AFallAtTheKeysPitchAloneWhileTheTonesPartialsSoundOnIsNot
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const std::vector<float> samples = Signal(3.0, c.parts);
-    const TNetworkNote note{Frame(0.5), Frame(0.3), kA4, 0.6};
-    const std::vector<TNetworkNote> ended = EndNotesWhereTheSoundFalls(
-        {note}, {Frame(2.0) - Frame(0.5)}, static_cast<long long>(samples.size()), ReaderOf(samples), 6);
-    ASSERT_EQ(ended.size(), 1u);
-    EXPECT_NEAR(Seconds(ended[0].start + ended[0].frames), c.end, 0.05);
+    const TNetworkNote ended = EndedBySound(Signal(3.0, c.parts), 2.0);
+    EXPECT_NEAR(Seconds(ended.start + ended.frames), c.end, 0.05);
   }
 }
 
