@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 
 #include "recognition/beat/MeterHypotheses.h"
 #include "recognition/beat/PulseGrid.h"
@@ -53,13 +52,9 @@ NoteMetre ChooseNoteMetre(const OnsetEnvelope& envelope, const std::vector<doubl
   // music that starts with the band starts on its bar line, where a first beat found late is the tracker's),
   // and the stretch from the start to it holds a whole number of the beat's divisions short of a beat (a
   // jig's eighth), which the grid then writes as that part of a beat rather than as a whole beat or none.
-  double firstNote = std::numeric_limits<double>::infinity();
-  for (const BeatNote& note : notes)
-    if (std::isfinite(note.start) && std::isfinite(note.end) && note.end > note.start && note.start >= 0)
-      firstNote = std::min(firstNote, envelope.FrameOf(note.start));
   const int divisions = meter.division == BeatDivision::kThree ? 3 : 2;  // a swung beat's pickup is written as a half
   const double divisionFrames = grid.pulseSeconds * envelope.framesPerSecond * meter.beatSteps / kPulseSteps / divisions;
-  if (divisionFrames > 0 && firstNote < beats.front() - 0.5 * divisionFrames && !BandStartsTogether(notes)) {
+  if (divisionFrames > 0 && grid.firstNoteFrame < beats.front() - 0.5 * divisionFrames && !BandStartsTogether(notes)) {
     const double lead = std::round((beats.front() - zero) / divisionFrames);
     if (lead > 0 && lead < divisions) result.leadBeats = lead / divisions;
   }

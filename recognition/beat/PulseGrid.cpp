@@ -120,9 +120,11 @@ PulseGrid MakePulseGrid(const OnsetEnvelope& envelope, const std::vector<double>
     }
     if (s.longest >= longNote) e[kLongStart] = 1;
   }
-  grid.firstNote = nearest(envelope.FrameOf(starts.front().seconds));
-  const double firstFrame = envelope.FrameOf(starts.front().seconds), step = points > 1 ? grid.frames[1] - grid.frames[0] : 0.0;
-  if (step > 0 && firstFrame < grid.frames[0] - 0.5 * step) grid.leadSteps = static_cast<size_t>(std::lround((grid.frames[0] - firstFrame) / step));
+  grid.firstNoteFrame = envelope.FrameOf(starts.front().seconds);
+  grid.firstNote = nearest(grid.firstNoteFrame);
+  const double step = points > 1 ? grid.frames[1] - grid.frames[0] : 0.0;
+  if (step > 0 && grid.firstNoteFrame < grid.frames[0] - 0.5 * step)
+    grid.leadSteps = static_cast<size_t>(std::lround((grid.frames[0] - grid.firstNoteFrame) / step));
   grid.lastNote = nearest(envelope.FrameOf(starts.back().seconds));
 
   // The audio's strong onsets: drums and attacks the notes do not show.

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <bitset>
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 #include "recognition/beat/BeatNotes.h"
@@ -25,6 +26,7 @@ struct PulseGrid {
   double pulseSeconds = 0;  // the pulse's median period
   size_t firstNote = 0;     // the point nearest the first note's start
   size_t lastNote = 0;      // and the last one's
+  double firstNoteFrame = std::numeric_limits<double>::infinity();  // the first note's start in frames (none: infinite)
   // Where the first note comes before the first point (a tune's lead-in before the tracked pulse starts):
   // how many steps before it, on the first pulse carried back; 0 where it lies on the grid.
   size_t leadSteps = 0;

@@ -26,6 +26,9 @@ TQuad Load(const float* at) {
 }
 constexpr int kChunkFrames = 32;
 
+// The frequency of a key (0 is A0), `cents` above its pitch.
+double KeyHz(int key, double cents = 0.0) { return 440.0 * std::pow(2.0, (key + 21 - 69) / 12.0 + cents / 1200.0); }
+
 // The level of a key's pitch over a window of samples: the windowed cosines and sines of each pitch read,
 // made once per key.
 class TKeyLevelReader {
@@ -86,7 +89,7 @@ private:
     table.resize(static_cast<size_t>(2 * kOffsets) * static_cast<size_t>(window_));
     for (int o = 0; o < kOffsets; ++o) {
       const double cents = (o - 1) * settings_.spread;
-      const double hz = 440.0 * std::pow(2.0, (key + 21 - 69) / 12.0 + cents / 1200.0);
+      const double hz = KeyHz(key, cents);
       const double step = 2.0 * M_PI * hz / kRate;
       // A turning phasor (one rotation a sample) instead of a sine and a cosine each.
       const double turnCos = std::cos(step), turnSin = std::sin(step);
@@ -135,7 +138,7 @@ bool PartialsFall(TKeyLevelReader& reader, const TNetworkNote& note, int at, flo
   bool falls = false;
   for (const int interval : kPartialIntervals) {
     const int key = note.key + interval;
-    if (440.0 * std::pow(2.0, (key + 21 - 69) / 12.0) > kHighestPartialHz) return true;
+    if (KeyHz(key) > kHighestPartialHz) return true;
     partial.clear();
     reader.Levels(key, note.start + from, count, partial);
     const float loudest = *std::max_element(partial.begin(), partial.begin() + (at - from));
