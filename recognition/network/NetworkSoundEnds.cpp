@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <iterator>
 #include <map>
 #include <set>
 #include <utility>
@@ -128,25 +129,60 @@ constexpr int kPartialIntervals[] = {12, 19};
 // The highest pitch whose level is read, a little under the Nyquist frequency of 11,025 Hz.
 constexpr double kHighestPartialHz = 10000.0;
 
-// Whether a fall at frame `at` of a note (measured from `before` decibels) is the tone's own: one of its
-// partials falls with it. Unless both partials are heard the fall stands: a sine has none, and a partial
-// heard alone may be another note's (a sine's octave played beside it).
+// Frames before a fall and from it over which the key's and a partial's changes are compared.
+constexpr int kTogetherBefore = 3;
+constexpr int kTogetherFrom = 6;
+
+// The correlation of two runs of levels' frame-to-frame changes; 0 where either hardly moves (its changes'
+// spread under `steady` decibels): a level falling at an even pace follows no dip.
+double ChangesCorrelation(const float* a, const float* b, int count, double steady) {
+  const int n = count - 1;
+  if (n < 2) return 0.0;
+  double ma = 0, mb = 0;
+  for (int i = 0; i < n; ++i) {
+    ma += static_cast<double>(a[i + 1]) - a[i];
+    mb += static_cast<double>(b[i + 1]) - b[i];
+  }
+  ma /= n;
+  mb /= n;
+  double va = 0, vb = 0, cov = 0;
+  for (int i = 0; i < n; ++i) {
+    const double da = static_cast<double>(a[i + 1]) - a[i] - ma, db = static_cast<double>(b[i + 1]) - b[i] - mb;
+    va += da * da;
+    vb += db * db;
+    cov += da * db;
+  }
+  if (std::sqrt(va / n) <= steady || std::sqrt(vb / n) <= steady) return 0.0;
+  return cov / std::sqrt(va * vb);
+}
+
+// Whether a fall at frame `at` of a note (measured from `before` decibels) is the tone's own: its partials
+// fall with it. Unless both partials are heard the fall stands: a sine has none, and a partial heard alone
+// may be another note's (a sine's octave played beside it).
 bool PartialsFall(TKeyLevelReader& reader, const TNetworkNote& note, int at, float before,
-                  const TNetworkSoundEndSettings& settings, std::vector<float>& partial) {
+                  const TNetworkSoundEndSettings& settings, std::vector<float>& partial, std::vector<float>& own) {
   const int from = std::max(0, at - settings.reach);
   const int count = at + settings.deepWithin - from;
-  bool falls = false;
-  for (const int interval : kPartialIntervals) {
-    const int key = note.key + interval;
+  const int near = std::max(0, at - kTogetherBefore) - from;
+  const int nearCount = std::min(at + kTogetherFrom, at + settings.deepWithin) - from - near;
+  own.clear();
+  reader.Levels(note.key, note.start + from, count, own);
+  double most = 0, least = 0, together = -1;
+  for (size_t i = 0; i < std::size(kPartialIntervals); ++i) {
+    const int key = note.key + kPartialIntervals[i];
     if (KeyHz(key) > kHighestPartialHz) return true;
     partial.clear();
     reader.Levels(key, note.start + from, count, partial);
     const float loudest = *std::max_element(partial.begin(), partial.begin() + (at - from));
     if (loudest < before - settings.partialHeard) return true;
-    const float lowest = *std::min_element(partial.begin() + (at - from), partial.end());
-    if (lowest <= loudest - settings.partialFall) falls = true;
+    const double drop = loudest - *std::min_element(partial.begin() + (at - from), partial.end());
+    most = i == 0 ? drop : std::max(most, drop);
+    least = i == 0 ? drop : std::min(least, drop);
+    together = std::max(together, ChangesCorrelation(own.data() + near, partial.data() + near, nearCount,
+                                                     settings.partialSteady));
   }
-  return falls;
+  if (most < settings.partialFall) return false;
+  return least >= settings.partialBoth || most >= settings.partialAlone || together >= settings.partialTogether;
 }
 
 }  // namespace
@@ -164,7 +200,7 @@ std::vector<TNetworkNote> EndNotesWhereTheSoundFalls(std::vector<TNetworkNote> n
                                                      long long samples, const TNetworkSampleReader& read, int shortest,
                                                      const TNetworkSoundEndSettings& settings) {
   TKeyLevelReader reader(samples, read, settings);
-  std::vector<float> levels, partial;
+  std::vector<float> levels, partial, own;
   std::set<std::pair<int, int>> starts;  // (key, first frame) of every note
   for (const TNetworkNote& n : notes) starts.insert({n.key, n.start});
   // Whether a note of the key starts within a frame of `frame`.
@@ -190,7 +226,7 @@ std::vector<TNetworkNote> EndNotesWhereTheSoundFalls(std::vector<TNetworkNote> n
       readTo(t);
       const float before = *std::max_element(levels.begin() + std::max(0, t - settings.reach), levels.begin() + t);
       const bool falls = levels[static_cast<size_t>(t)] < before - settings.fall;
-      if (falls && !falling && (!settings.partials || PartialsFall(reader, n, t, before, settings, partial))) {
+      if (falls && !falling && (!settings.partials || PartialsFall(reader, n, t, before, settings, partial, own))) {
         // How deep this fall goes within its first frames (while the output still holds the note).
         const int last = std::min(t + settings.deepWithin, most) - 1;
         readTo(last);

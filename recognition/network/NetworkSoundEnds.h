@@ -15,7 +15,9 @@
 // A release silences the whole tone, its partials with its fundamental. Where the level at the key's pitch
 // falls while the tone's second and third partials sound on, another sound at that pitch has stopped or
 // beats against it (a unison's other instrument, the harmonic of a lower note of the chord, a detuned
-// pair of samples): the note is still held, and that fall is passed over.
+// pair of samples): the note is still held, and that fall is passed over. A release takes the partials down
+// together, in the same frames as the fundamental; one partial sinking a little at its own pace while the
+// key's level dips (a struck string's partials decay at their own rates, two samples beat) is no release.
 // A note whose sound never falls keeps what the output held, less a frame or two where its tone fades: the
 // output follows a fading tone for that long after its key was let go.
 #pragma once
@@ -42,6 +44,14 @@ struct TNetworkSoundEndSettings {
   // ... when both are heard: at most this many decibels under the key's own level before the fall, and under
   // the Nyquist frequency. Otherwise (a sine, a sine's octave beside it) the fall stands as it is.
   double partialHeard = 30.0;
+  // A partial's fall goes with the key's when both partials fall `partialBoth` decibels, one falls
+  // `partialAlone`, or the frame-to-frame changes of one follow the key's over the fall (their correlation at
+  // least `partialTogether`, over the 3 frames before it and 6 from it; a level moving by under
+  // `partialSteady` decibels a frame on average follows nothing). Otherwise the fall is passed over.
+  double partialBoth = 4.0;
+  double partialAlone = 10.0;
+  double partialTogether = 0.2;
+  double partialSteady = 0.25;
   bool partials = true;  // false: every fall counts, whatever its partials do
   // A note whose sound never falls but fades, its level at the last frame the output held it at least
   // `holdFaded` decibels under its loudest, ends `holdEndsBefore` frames before that: the output follows a

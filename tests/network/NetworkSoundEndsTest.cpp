@@ -275,3 +275,33 @@ TEST(NetworkSoundEnds, AFadingToneEndsALittleBeforeTheOutputLetItGoUnlessItsKeyI
     EXPECT_EQ(ended[0].start, notes[0].start);
   }
 }
+
+// A struck string's partials decay at their own rates: where the key's level falls while one partial sinks at
+// its own even pace and the other sounds on, the tone is still held and keeps the frames the output held (to
+// 2 s). A release takes the partials down together, in the same frames as the fundamental: that tone let go
+// ends at its release.
+TEST(NetworkSoundEnds, APartialSinkingAtItsOwnPaceWhileTheKeysLevelFallsIsNotARelease) {
+  const auto atOnce = [](double t) { return std::pow(10.0, -3 * t / 0.02); };
+  // A tone of 440 Hz from 0.5 s to `to` whose second partial decays 40 dB a second from 0.8 s to 1.1 s and then
+  // holds, each part shaped after `to` by `tail`; a louder unison partner sounds from 0.5 s to `partnerTo`.
+  const auto tone = [](double to, std::function<double(double)> tail, double partnerTo) {
+    const auto sinking = [](double t) { return std::pow(10.0, -40 * std::clamp(t - 0.3, 0.0, 0.3) / 20); };
+    return std::vector<std::function<double(double)>>{
+        Tone(440, 0.5, to, 0.3, tail), Tone(880, 0.5, to, 0.15, tail, sinking), Tone(1320, 0.5, to, 0.1, tail),
+        Tone(440, 0.5, partnerTo, 0.4)};
+  };
+  const struct {
+    const char* name;
+    std::vector<std::function<double(double)>> parts;
+    double end;
+  } cases[] = {
+      {"its unison partner stops at 1 s", tone(2.5, atOnce, 1.0), 2.0},
+      {"its unison partner stops at 1 s, the tone let go at once at 1.5 s", tone(1.5, atOnce, 1.0), 1.5},
+      {"the tone let go at once at 1 s with its partner", tone(1.0, atOnce, 1.0), 1.0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const TNetworkNote ended = EndedBySound(Signal(3.0, c.parts), 2.0);
+    EXPECT_NEAR(Seconds(ended.start + ended.frames), c.end, 0.05);
+  }
+}
