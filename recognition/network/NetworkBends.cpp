@@ -32,6 +32,10 @@ constexpr int kGlideGapFrames = 40;
 constexpr double kGlideCentsPerFrame = 35;
 constexpr int kMeetingFrames = 6;
 constexpr int kMissingFrames = 3;
+// Frames a sound may stay near the first note's key after that note has ended and still glide on to the
+// next (0.19 s: a glide of two semitones a second that sets off as its first note ends stays 11; a note
+// that fades on its key before the next is struck, 22 and more).
+constexpr int kStayingFrames = 16;
 // The written bend's range (the files set 2 semitones), and the frames after the attack whose pitch gives
 // a joined note its key.
 constexpr double kBendRangeCents = 200;
@@ -321,7 +325,19 @@ bool OneSound(const TNetworkBendTracker& pitches, const TNetworkNote& a, const T
     lastAt = f;
     ++readings;
   }
-  return readings >= 2 && to - 1 - lastAt <= kMissingFrames;
+  if (readings < 2 || to - 1 - lastAt > kMissingFrames) return false;
+  // Between notes that do not touch, a glide moves off the first note's key soon after its note ends (the
+  // key's output falls as the pitch moves away); a pitch that stays near that key long after is the note's
+  // sound fading there, and what follows is another note struck (a chord's F#3 that ended 0.34 s before
+  // its G3).
+  int stayed = 0;
+  for (int f = a.start + a.frames; f < b.start && f < to; ++f) {
+    const double d = ofA[static_cast<size_t>(f - from)];
+    if (std::isnan(d)) continue;
+    if (std::abs(d) > kSameSoundCents) break;
+    if (++stayed > kStayingFrames) return false;
+  }
+  return true;
 }
 
 }  // namespace
