@@ -7,6 +7,7 @@
 #include "recognition/beat/MeterFinder.h"
 #include "recognition/beat/NoteMetre.h"
 #include "recognition/beat/TempoPath.h"
+#include "recognition/beat/WrittenBeatChain.h"
 
 namespace {
 
@@ -98,6 +99,7 @@ BeatTrack TrackBeats(const OnsetEnvelope& envelope, const std::vector<BeatNote>*
   size_t firstDownbeat = 0;
   if (notes && frames.size() >= 8) {
     NoteMetre metre = ChooseNoteMetre(envelope, frames, series, *notes);
+    if (BeatOutOfStepWithPulse(metre.beatPulses)) metre = FollowWrittenBeat(*followed, tempo, metre, *notes);
     frames = std::move(metre.beatFrames);
     track.meter = metre.meter;
     firstDownbeat = metre.firstDownbeat;

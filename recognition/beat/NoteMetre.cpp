@@ -60,6 +60,9 @@ NoteMetre ChooseNoteMetre(const OnsetEnvelope& envelope, const std::vector<doubl
   }
   result.beatFrames = std::move(beats);
   result.firstDownbeat = firstDownbeat;
+  result.beatPulses = static_cast<double>(meter.beatSteps) / kPulseSteps;
+  result.beatsPerBar = meter.beatsPerBar;
+  result.beatInThree = meter.division != BeatDivision::kTwo;
   result.meter = meter.division == BeatDivision::kThree ? Meter{3 * meter.beatsPerBar, 8} : Meter{meter.beatsPerBar, 4};
   return result;
 }

@@ -17,6 +17,9 @@ struct NoteMetre {
   std::vector<double> beatFrames;  // the written beats, increasing
   Meter meter;
   size_t firstDownbeat = 0;  // index into beatFrames
+  double beatPulses = 1.0;  // the written beat's length in steps of the tracked pulse
+  int beatsPerBar = 0;
+  bool beatInThree = false;  // the beat divided in three or swung (its off-beat eighth two thirds on)
   // Where the first notes come before the first beat by a division of it or more and the recording's start
   // lies less than a beat before it: the stretch from the start to the first beat in beats, to the nearest
   // division of the beat (an eighth's pickup before a dotted quarter is a third, before a quarter or a swung

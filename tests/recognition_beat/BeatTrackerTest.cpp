@@ -692,6 +692,117 @@ TEST(BeatTracker, ATwoVoiceJigsPickupEighthStartsItsBarsAtTheBass) {
     }
 }
 
+// A groove over a bass of 3+3+2 eighths (a tresillo), as a recognition finds its notes: the bass on the bar's
+// first, fourth and seventh eighths, a piano's chords on the off-beat eighths (the second, fourth, fifth and
+// seventh), now and then a tune on the beats; two bars' harmony to a chord. Its beats and bar lines.
+NotePiece TresilloGroove(double beatsPerMinute, int bars, unsigned seed) {
+  std::mt19937 rng(seed);
+  const double eighth = 30.0 / beatsPerMinute;
+  const int roots[] = {36, 33, 41, 43};
+  NotePiece piece;
+  for (int b = 0; b < bars; ++b) {
+    const double bar = 0.05 + 8 * eighth * b;
+    const int root = roots[(b / 2) % 4];
+    piece.downbeats.push_back(bar);
+    for (int k = 0; k < 4; ++k) piece.beats.push_back(bar + 2 * k * eighth);
+    for (auto [e, length, interval] : {std::array<int, 3>{0, 3, 0}, {3, 3, 7}, {6, 2, 12}})
+      piece.notes.push_back({bar + e * eighth, bar + (e + length - 0.3) * eighth, root + interval, 0.9f});
+    for (int e : {1, 3, 4, 6})
+      for (int interval : {24, 28, 31}) piece.notes.push_back({bar + e * eighth, bar + (e + 0.8) * eighth, root + interval, 0.5f});
+    for (int k = 0; k < 4; ++k)
+      if (rng() % 3 == 0) piece.notes.push_back({bar + 2 * k * eighth, bar + (2 * k + 1.8) * eighth, 72 + static_cast<int>(rng() % 12), 0.7f});
+  }
+  std::sort(piece.notes.begin(), piece.notes.end(), [](const BeatNote& a, const BeatNote& b) { return a.start < b.start; });
+  return piece;
+}
+
+// The groove's pulse is read at three eighths (a beat and a half, as the bass's 3+3+2 suggests), which meets the
+// beat only every other bar's half; the beats laid between its steps slipped onto the off-beats for bars
+// together. Every beat stays on the beat, every bar line on the bar's first, from the notes alone.
+TEST(BeatTracker, AGroovesBeatsHoldOverABassOfThreeThreeAndTwoEighths) {
+  for (double bpm : {100.0, 113.0, 130.0}) {
+    SCOPED_TRACE("beats a minute " + std::to_string(bpm));
+    const NotePiece piece = TresilloGroove(bpm, 20, 3);
+    const std::vector<float> silence(static_cast<size_t>((piece.notes.back().end + 1.0) * kRate), 0.0f);
+    const BeatTrack track = TrackBeats(MakeOnsetEnvelope(silence.data(), silence.size(), kRate), &piece.notes);
+    ASSERT_TRUE(track.found);
+    EXPECT_EQ(track.meter, (Meter{4, 4}));
+    size_t held = 0;
+    for (double t : piece.beats) {
+      const auto nearest = std::min_element(track.beats.begin(), track.beats.end(),
+                                            [t](double a, double b) { return std::abs(a - t) < std::abs(b - t); });
+      held += std::abs(*nearest - t) < 0.05 ? 1 : 0;
+    }
+    EXPECT_EQ(held, piece.beats.size());
+    EXPECT_GT(FMeasure(piece.beats, track.beats), 0.97);
+    std::vector<double> downbeats;
+    for (size_t i = track.firstDownbeat; i < track.beats.size(); i += 4) downbeats.push_back(track.beats[i]);
+    EXPECT_GT(FMeasure(piece.downbeats, downbeats), 0.95);
+  }
+}
+
+// Where a groove's parts sound, in eighths of its bar of 4/4: the bass's notes (each held to the next, the
+// root, its fifth, its octave), a piano's chords, a tune's notes (each with a chance); whether the band comes
+// in together on the first bar line (the tune with the bass), or the tune leads in alone an eighth before it.
+struct GroovePlaces {
+  const char* name;
+  std::vector<int> bass, chords, tune;
+  int tuneChance;  // of a hundred
+  enum Entry { kBandTogether, kTuneLeadsIn } entry;
+};
+
+NotePiece OffBeatGroove(const GroovePlaces& places, double beatsPerMinute, int bars, unsigned seed) {
+  std::mt19937 rng(seed);
+  const double eighth = 30.0 / beatsPerMinute;
+  const int roots[] = {36, 33, 41, 43};
+  NotePiece piece;
+  for (int b = 0; b < bars; ++b) {
+    const double bar = 0.3 + 8 * eighth * b;
+    const int root = roots[(b / 2) % 4];
+    piece.downbeats.push_back(bar);
+    for (int k = 0; k < 4; ++k) piece.beats.push_back(bar + 2 * k * eighth);
+    for (size_t i = 0; i < places.bass.size(); ++i) {
+      const int e = places.bass[i], next = i + 1 < places.bass.size() ? places.bass[i + 1] : 8;
+      piece.notes.push_back({bar + e * eighth, bar + (next - 0.3) * eighth, root + (i == 1 ? 7 : i == 2 ? 12 : 0), 0.9f});
+    }
+    for (int e : places.chords)
+      for (int interval : {24, 28, 31}) piece.notes.push_back({bar + e * eighth, bar + (e + 0.8) * eighth, root + interval, 0.6f});
+    for (int e : places.tune)
+      if (static_cast<int>(rng() % 100) < places.tuneChance)
+        piece.notes.push_back({bar + e * eighth, bar + (e + 1.6) * eighth, 72 + static_cast<int>(rng() % 12), 0.8f});
+  }
+  const double entry = places.entry == GroovePlaces::kBandTogether ? 0.3 : 0.3 - eighth;
+  piece.notes.push_back({entry, entry + eighth, 76, 0.8f});
+  std::sort(piece.notes.begin(), piece.notes.end(), [](const BeatNote& a, const BeatNote& b) { return a.start < b.start; });
+  return piece;
+}
+
+// Grooves whose pulse is read at three eighths and whose off-beats carry the chords and the tune: the meter's
+// beats, laid on that pulse, mostly fall on the off-beats, and the beat followed at its own period went there
+// with them throughout. Where the band comes in together it comes in on the beat, at the bar line, and the
+// beats and bars follow it; a tune's lead-in alone is no bar line and leaves them to the notes' reading.
+TEST(BeatTracker, AGroovesOffBeatsGiveWayToTheBeatTheBandComesInOn) {
+  const GroovePlaces grooves[] = {
+      {"chords and tune on the off-beats", {0, 3, 6}, {1, 3, 5, 7}, {1, 3, 5, 7}, 60, GroovePlaces::kBandTogether},
+      {"chords on the off-beats, the tune on the last three", {0, 3, 6}, {1, 3, 5, 7}, {3, 5, 7}, 80, GroovePlaces::kBandTogether},
+      {"chords on the second and fourth off-beats, the tune on the others", {0, 3, 6}, {3, 7}, {1, 5}, 70, GroovePlaces::kBandTogether},
+      {"the piano's chords of a tresillo, a tune's lead-in", {0, 3, 6}, {1, 3, 4, 6}, {1, 3, 5, 7}, 60, GroovePlaces::kTuneLeadsIn},
+  };
+  for (const GroovePlaces& groove : grooves)
+    for (double bpm : {100.0, 130.0, 150.0}) {
+      SCOPED_TRACE(std::string(groove.name) + ", beats a minute " + std::to_string(bpm));
+      const NotePiece piece = OffBeatGroove(groove, bpm, 20, 5);
+      const std::vector<float> silence(static_cast<size_t>((piece.notes.back().end + 1.0) * kRate), 0.0f);
+      const BeatTrack track = TrackBeats(MakeOnsetEnvelope(silence.data(), silence.size(), kRate), &piece.notes);
+      ASSERT_TRUE(track.found);
+      EXPECT_EQ(track.meter, (Meter{4, 4}));
+      EXPECT_GT(FMeasure(piece.beats, track.beats), 0.95);
+      std::vector<double> downbeats;
+      for (size_t i = track.firstDownbeat; i < track.beats.size(); i += 4) downbeats.push_back(track.beats[i]);
+      EXPECT_GT(FMeasure(piece.downbeats, downbeats), 0.95);
+    }
+}
+
 // Which stroke's lowest key is a bass note, by the strokes about it.
 TEST(BeatNotes, AChordUnderMiddleCIsNoBassWhereTheBassSoundsApartBelowIt) {
   struct Case {
@@ -740,3 +851,4 @@ TEST(BeatNotesText, GivesBackEveryNoteExactlyAndRefusesWhatIsNoNote) {
 }
 
 }  // namespace
+
