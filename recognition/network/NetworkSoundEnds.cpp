@@ -200,7 +200,8 @@ std::vector<TNetworkNote> EndNotesWhereTheSoundFalls(std::vector<TNetworkNote> n
                                                      long long samples, const TNetworkSampleReader& read, int shortest,
                                                      const TNetworkSoundEndSettings& settings) {
   TKeyLevelReader reader(samples, read, settings);
-  std::vector<float> levels, partial, own;
+  std::vector<float> partial, own;
+  const size_t count = std::min(notes.size(), held.size());
   std::set<std::pair<int, int>> starts;  // (key, first frame) of every note
   for (const TNetworkNote& n : notes) starts.insert({n.key, n.start});
   // Whether a note of the key starts within a frame of `frame`.
@@ -208,28 +209,69 @@ std::vector<TNetworkNote> EndNotesWhereTheSoundFalls(std::vector<TNetworkNote> n
     const auto at = starts.lower_bound({key, frame - 1});
     return at != starts.end() && at->first == key && at->second <= frame + 1;
   };
-  for (size_t i = 0; i < notes.size() && i < held.size(); ++i) {
+  // Each note's frames its output held, its levels read so far (a chunk at a time, never past those frames:
+  // another note of its key may ask for them) and the notes of each key.
+  std::vector<int> mosts(count);
+  std::vector<std::vector<float>> levelsOf(count);
+  std::map<int, std::vector<size_t>> ofKey;
+  for (size_t i = 0; i < count; ++i) {
+    mosts[i] = std::max(held[i], notes[i].frames);
+    ofKey[notes[i].key].push_back(i);
+  }
+  const auto readTo = [&](size_t i, int t) {
+    std::vector<float>& levels = levelsOf[i];
+    while (t >= static_cast<int>(levels.size())) {
+      const int from = static_cast<int>(levels.size());
+      reader.Levels(notes[i].key, notes[i].start + from, std::min(kChunkFrames, mosts[i] - from), levels);
+    }
+  };
+  // The loudest of a note's first frames, its strike.
+  const auto attack = [&](size_t i) {
+    const int frames = std::max(1, std::min(settings.sameKeyAttack, mosts[i]));
+    readTo(i, frames - 1);
+    return *std::max_element(levelsOf[i].begin(), levelsOf[i].begin() + frames);
+  };
+  // Whether other notes of the key fell as note i falls at frame t, at the same time after their onsets, and
+  // climbed back after while their output held them.
+  const auto keyFallsSo = [&](size_t i, int t) {
+    if (settings.sameKeyNotes <= 0) return false;
+    const int from = std::max(0, t - settings.sameKeyBefore), to = std::min(t + settings.deepWithin, mosts[i]);
+    readTo(i, to - 1);
+    const float strikeOfNote = attack(i);
+    int alike = 0;
+    for (size_t j : ofKey[notes[i].key]) {
+      if (j == i || mosts[j] < to + settings.sameKeyAfter) continue;
+      readTo(j, to + settings.sameKeyAfter - 1);
+      const std::vector<float>& other = levelsOf[j];
+      const float before = *std::max_element(other.begin() + std::max(0, t - settings.reach), other.begin() + t);
+      if (*std::max_element(other.begin() + to, other.begin() + to + settings.sameKeyAfter) <
+          before - settings.sameKeyClimb)
+        continue;
+      const float strike = attack(j);
+      bool same = true;
+      for (int k = from; k < to && same; ++k)
+        same = std::fabs((other[static_cast<size_t>(k)] - strike) -
+                         (levelsOf[i][static_cast<size_t>(k)] - strikeOfNote)) <= settings.sameKeyMatch;
+      if (same && ++alike >= settings.sameKeyNotes) return true;
+    }
+    return false;
+  };
+  for (size_t i = 0; i < count; ++i) {
     TNetworkNote& n = notes[i];
-    const int most = std::max(held[i], n.frames);
+    const int most = mosts[i];
     const int least = std::min(shortest, most);
-    levels.clear();
-    // The levels are read a chunk at a time, up to the first deep fall.
-    const auto readTo = [&](int t) {
-      while (t >= static_cast<int>(levels.size())) {
-        const int from = static_cast<int>(levels.size());
-        reader.Levels(n.key, n.start + from, std::min(kChunkFrames, most - from), levels);
-      }
-    };
+    const std::vector<float>& levels = levelsOf[i];
     int first = -1, deep = -1;  // the first fall, the first deep one
     bool falling = false;
     for (int t = std::max(least, 1); t < most && deep < 0; ++t) {
-      readTo(t);
+      readTo(i, t);
       const float before = *std::max_element(levels.begin() + std::max(0, t - settings.reach), levels.begin() + t);
       const bool falls = levels[static_cast<size_t>(t)] < before - settings.fall;
-      if (falls && !falling && (!settings.partials || PartialsFall(reader, n, t, before, settings, partial, own))) {
+      if (falls && !falling && (!settings.partials || PartialsFall(reader, n, t, before, settings, partial, own)) &&
+          !keyFallsSo(i, t)) {
         // How deep this fall goes within its first frames (while the output still holds the note).
         const int last = std::min(t + settings.deepWithin, most) - 1;
-        readTo(last);
+        readTo(i, last);
         const float lowest = *std::min_element(levels.begin() + t, levels.begin() + last + 1);
         if (first < 0) first = t;
         if (lowest <= before - settings.deep) deep = t;

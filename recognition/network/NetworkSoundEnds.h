@@ -20,6 +20,10 @@
 // key's level dips (a struck string's partials decay at their own rates, two samples beat) is no release.
 // A note whose sound never falls keeps what the output held, less a frame or two where its tone fades: the
 // output follows a fading tone for that long after its key was let go.
+// An instrument sounds alike from note to note of one key in a piece: two samples of the key beat, a room
+// wavers, a strike's first decay settles, each at the same time after the strike. So a fall that other notes
+// of the same key made at the same time after their own onsets, with the same levels, and climbed back from
+// while the output held them, is that key's sound and not a release: it is passed over.
 #pragma once
 
 #include <vector>
@@ -59,6 +63,17 @@ struct TNetworkSoundEndSettings {
   // output let go keeps the two notes touching.
   int holdEndsBefore = 2;
   double holdFaded = 3.0;
+  // A fall is the key's own sound when at least `sameKeyNotes` other notes of the key (0: none is asked)
+  // had levels, counted from their onsets and each against its loudest of its first `sameKeyAttack` frames,
+  // within `sameKeyMatch` decibels of this note's at every frame from `sameKeyBefore` frames before the fall
+  // to `deepWithin` frames from it, and climbed back over the `sameKeyAfter` frames after those to within
+  // `sameKeyClimb` decibels of their loudest of the `reach` frames before the fall, the output holding them.
+  int sameKeyNotes = 2;
+  int sameKeyAttack = 6;
+  double sameKeyMatch = 4.5;
+  int sameKeyBefore = 3;
+  int sameKeyAfter = 8;
+  double sameKeyClimb = 1.0;
 };
 
 // The level in decibels (of full scale, amplitude 1) of the sound at the key's pitch over frames

@@ -305,3 +305,65 @@ TEST(NetworkSoundEnds, APartialSinkingAtItsOwnPaceWhileTheKeysLevelFallsIsNotARe
     EXPECT_NEAR(Seconds(ended.start + ended.frames), c.end, 0.05);
   }
 }
+
+// A key sounds alike from strike to strike in one piece: here each strike of a tone with two partials decays
+// 2 dB a second and dips 10 dB, partials and all, from 0.12 s to 0.22 s after it (two samples of the key
+// beating), then climbs back; each is released at once. Where the piece's other notes of the key make the same
+// dip at the same time after their strikes and climb back, the dip is the key's sound: every strike ends at its
+// release. With one other such note only, or none, the dip ends its note as a release would. A strike released
+// when the others dip ends there: its sound falls on far under their dip.
+TEST(NetworkSoundEnds, ADipThatThePiecesOtherNotesOfTheKeyMakeAndClimbBackFromIsNotARelease) {
+  struct TStrike {
+    double at, release;
+    bool dips;
+  };
+  // The tone of a strike: 440 Hz with its second and third partials.
+  const auto tone = [](const TStrike& s) {
+    const auto shape = [s](double t) {
+      const double dip = s.dips && t >= 0.12 && t < 0.22 ? std::pow(10.0, -10.0 / 20) : 1.0;
+      return dip * std::pow(10.0, -2.0 * t / 20);
+    };
+    const auto tail = [](double t) { return std::pow(10.0, -3 * t / 0.02); };
+    return std::vector<std::function<double(double)>>{Tone(440, s.at, s.release, 0.3, tail, shape),
+                                                      Tone(880, s.at, s.release, 0.15, tail, shape),
+                                                      Tone(1320, s.at, s.release, 0.1, tail, shape)};
+  };
+  const double dipEnd = 0.12;  // a note the dip ends ends before the dip's own start
+  const struct {
+    const char* name;
+    std::vector<TStrike> strikes;
+    std::vector<double> ends;  // each strike's end after its start, in seconds
+  } cases[] = {
+      {"three strikes that dip", {{0.3, 1.0, true}, {1.3, 2.0, true}, {2.3, 3.0, true}}, {0.7, 0.7, 0.7}},
+      {"four strikes that dip",
+       {{0.3, 1.0, true}, {1.3, 1.9, true}, {2.3, 3.1, true}, {3.5, 4.2, true}},
+       {0.7, 0.6, 0.8, 0.7}},
+      {"two strikes that dip", {{0.3, 1.0, true}, {1.3, 2.0, true}}, {dipEnd, dipEnd}},
+      {"one strike that dips among steady ones",
+       {{0.3, 1.0, false}, {1.3, 2.0, true}, {2.3, 3.0, false}},
+       {0.7, dipEnd, 0.7}},
+      {"three strikes that dip and one released when they dip",
+       {{0.3, 1.0, true}, {1.3, 2.0, true}, {2.3, 3.0, true}, {3.5, 3.62, false}},
+       {0.7, 0.7, 0.7, 0.12}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::function<double(double)>> parts;
+    std::vector<TNetworkNote> notes;
+    std::vector<int> held;
+    for (const TStrike& s : c.strikes) {
+      parts = Together(parts, tone(s));
+      notes.push_back({Frame(s.at), Frame(0.3), kA4, 0.6});
+      held.push_back(Frame(s.release + 0.15) - Frame(s.at));  // the output lingers after the release
+    }
+    const std::vector<float> samples = Signal(c.strikes.back().release + 0.5, parts);
+    const std::vector<TNetworkNote> ended =
+        EndNotesWhereTheSoundFalls(notes, held, static_cast<long long>(samples.size()), ReaderOf(samples), 6);
+    ASSERT_EQ(ended.size(), notes.size());
+    for (size_t i = 0; i < ended.size(); ++i) {
+      SCOPED_TRACE(i);
+      EXPECT_EQ(ended[i].start, notes[i].start);
+      EXPECT_NEAR(Seconds(ended[i].frames), c.ends[i], 0.05);
+    }
+  }
+}
