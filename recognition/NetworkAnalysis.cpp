@@ -14,6 +14,7 @@
 #include "recognition/AvailableCpus.h"
 #include "recognition/TeamSizeControl.h"
 #include "recognition/network/NetworkEarlyStarts.h"
+#include "recognition/network/NetworkLateStarts.h"
 #include "recognition/network/NetworkModel.h"
 #include "recognition/network/NetworkRestrikes.h"
 #include "recognition/network/NetworkSilence.h"
@@ -150,6 +151,9 @@ TGsNoteExtras TNetworkGsWriter::Finish() {
     for (size_t i = 0; i < found.size(); ++i)
       if (found[i].start != heard[i].start) moved.push_back({found[i].key, found[i].start, heard[i].start});
     std::sort(moved.begin(), moved.end());
+    // Notes the network started before their sound came in start where it leaps in (later than heard: they
+    // are written where they now start).
+    found = StartNotesWhereTheirSoundLeapsIn(std::move(found), soundSamples_, sound_);
   }
   if (!levels_.empty()) found = DropNotesInSilence(found, levels_);
   std::vector<TNetworkBentNote> notes;

@@ -196,6 +196,19 @@ std::vector<float> NetworkKeyLevels(int key, int first, int count, long long sam
   return levels;
 }
 
+std::vector<std::vector<float>> NetworkKeyLevelsOfSpans(const std::vector<TNetworkLevelSpan>& spans, long long samples,
+                                                        const TNetworkSampleReader& read,
+                                                        const TNetworkSoundEndSettings& settings) {
+  std::vector<std::vector<float>> levels(spans.size());
+  TKeyLevelReader reader(samples, read, settings);
+  for (size_t i = 0; i < spans.size(); ++i) {
+    const TNetworkLevelSpan& s = spans[i];
+    for (int at = 0; at < s.count; at += kChunkFrames)
+      reader.Levels(s.key, s.first + at, std::min(kChunkFrames, s.count - at), levels[i]);
+  }
+  return levels;
+}
+
 std::vector<TNetworkNote> EndNotesWhereTheSoundFalls(std::vector<TNetworkNote> notes, const std::vector<int>& held,
                                                      long long samples, const TNetworkSampleReader& read, int shortest,
                                                      const TNetworkSoundEndSettings& settings) {

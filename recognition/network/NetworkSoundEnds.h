@@ -81,6 +81,15 @@ struct TNetworkSoundEndSettings {
 std::vector<float> NetworkKeyLevels(int key, int first, int count, long long samples, const TNetworkSampleReader& read,
                                     const TNetworkSoundEndSettings& settings = {});
 
+// The levels of many spans of frames, each at its own key, read as NetworkKeyLevels reads them but through
+// one reader, which makes each key's windowed sines once: levels[i] holds those of spans[i].
+struct TNetworkLevelSpan {
+  int key = 0, first = 0, count = 0;
+};
+std::vector<std::vector<float>> NetworkKeyLevelsOfSpans(const std::vector<TNetworkLevelSpan>& spans, long long samples,
+                                                        const TNetworkSampleReader& read,
+                                                        const TNetworkSoundEndSettings& settings = {});
+
 // The notes with their ends where their sound falls: notes[i] lasts from `shortest` frames (held[i] when
 // fewer) up to held[i], the frames its key's output held it (a note without an entry in held keeps its
 // frames). The notes' order and everything but their frames stay.
