@@ -222,6 +222,21 @@ bool BandStartsTogether(const std::vector<BeatNote>& notes) {
   return voices >= 2 && lowest < kBandBassBelow;
 }
 
+namespace {
+
+// Whether the music's first notes have a bass under the tenor's C among them (alone or with the band).
+bool BassOpens(const std::vector<BeatNote>& notes) {
+  double first = std::numeric_limits<double>::infinity();
+  for (const BeatNote& note : notes)
+    if (std::isfinite(note.start) && note.start >= 0) first = std::min(first, note.start);
+  int lowest = std::numeric_limits<int>::max();
+  for (const BeatNote& note : notes)
+    if (note.start >= first && note.start < first + kBandStartSeconds) lowest = std::min(lowest, note.key);
+  return lowest < kBandBassBelow;
+}
+
+}  // namespace
+
 MeterHypothesis MostLikelyMeter(const PulseGrid& grid, const OnsetEnvelope& envelope, const std::vector<BeatNote>& notes) {
   MeterHypothesis best;
   if (grid.frames.empty() || grid.lastNote <= grid.firstNote) return best;
@@ -342,9 +357,25 @@ MeterHypothesis MostLikelyMeter(const PulseGrid& grid, const OnsetEnvelope& enve
   // contrast of a bar at a wrong phase can favour another meter, whose bar line falls on the first note.
   double bestWithBand = -std::numeric_limits<double>::infinity();
   MeterHypothesis chosen = best;
+  auto sameShape = [&](const MeterHypothesis& h) {
+    return h.beatSteps == best.beatSteps && h.division == best.division && h.beatsPerBar == best.beatsPerBar;
+  };
   for (const auto& [h, withBand] : weighed)
-    if (h.beatSteps == best.beatSteps && h.division == best.division && h.beatsPerBar == best.beatsPerBar && withBand > bestWithBand)
-      bestWithBand = withBand, chosen = h;
+    if (sameShape(h) && withBand > bestWithBand) bestWithBand = withBand, chosen = h;
+  // Music that opens with a bass note (alone or with the band) opens on a beat. Where the likeliest beats
+  // fall half a beat from that opening, the notes after it lean onto the off-beats throughout (chords on
+  // every off-beat, a tune that anticipates the beat) and tell nothing of where the beat and the bar are:
+  // the opening is the beat and the bar line. (A beat out of step with the pulse is tracked again at its own
+  // period, which places itself.)
+  const bool inStep = best.beatSteps > 0 && (kPulseSteps % best.beatSteps == 0 || best.beatSteps % kPulseSteps == 0);
+  if (BassOpens(notes) && inStep && best.division == BeatDivision::kTwo) {
+    const size_t beat = static_cast<size_t>(best.beatSteps), bar = beat * static_cast<size_t>(best.beatsPerBar);
+    const size_t opening = (from % bar + bar - lead % bar) % bar;  // the first note's step in the bar's cycle
+    const size_t within = ((static_cast<size_t>(best.phase) + bar - opening) % bar) % beat;
+    if (4 * (within > beat / 2 ? within - beat / 2 : beat / 2 - within) <= beat / 2)
+      for (const MeterHypothesis& h : all)
+        if (sameShape(h) && static_cast<size_t>(h.phase) == opening) return h;
+  }
   return chosen;
 }
 

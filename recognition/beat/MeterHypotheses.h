@@ -25,7 +25,9 @@ struct MeterHypothesis {
 };
 
 // The most likely hypothesis over the grid's points between its first and last notes: the beat and its
-// division from the events at every point, then the bars from what happens at the beats.
+// division from the events at every point, then the bars from what happens at the beats; where the music opens
+// with a bass note half a beat from the likeliest beats (a beat in two that keeps step with the pulse), the
+// beats and the bar lines from that opening.
 MeterHypothesis MostLikelyMeter(const PulseGrid& grid, const OnsetEnvelope& envelope, const std::vector<BeatNote>& notes);
 
 // Whether the music's first notes are the band coming in together: a bass and a voice above it (no pickup

@@ -803,6 +803,31 @@ TEST(BeatTracker, AGroovesOffBeatsGiveWayToTheBeatTheBandComesInOn) {
     }
 }
 
+// Grooves whose pulse is the beat itself but whose off-beats carry the chords and most of the tune over a bass
+// on the bar's first, fourth and sixth eighths: the pulse and the meter's reading of it settle on the off-beats
+// for the whole piece. The band comes in together on the first bar line, and that is where the beats and bars
+// are.
+TEST(BeatTracker, AGroovesPulseOnItsOffBeatsGivesWayToTheBeatTheBandComesInOn) {
+  const GroovePlaces grooves[] = {
+      {"chords on every off-beat, the tune on the off-beats", {0, 3, 5}, {1, 3, 5, 7}, {1, 3, 5, 7}, 60, GroovePlaces::kBandTogether},
+      {"chords on every off-beat, the tune now and then on the last three", {0, 3, 5}, {1, 3, 5, 7}, {3, 5, 7}, 40, GroovePlaces::kBandTogether},
+      {"chords on every off-beat, no tune", {0, 3, 5}, {1, 3, 5, 7}, {}, 0, GroovePlaces::kBandTogether},
+  };
+  for (const GroovePlaces& groove : grooves)
+    for (double bpm : {90.0, 110.0, 140.0}) {
+      SCOPED_TRACE(std::string(groove.name) + ", beats a minute " + std::to_string(bpm));
+      const NotePiece piece = OffBeatGroove(groove, bpm, 20, 7);
+      const std::vector<float> silence(static_cast<size_t>((piece.notes.back().end + 1.0) * kRate), 0.0f);
+      const BeatTrack track = TrackBeats(MakeOnsetEnvelope(silence.data(), silence.size(), kRate), &piece.notes);
+      ASSERT_TRUE(track.found);
+      EXPECT_EQ(track.meter, (Meter{4, 4}));
+      EXPECT_GT(FMeasure(piece.beats, track.beats), 0.95);
+      std::vector<double> downbeats;
+      for (size_t i = track.firstDownbeat; i < track.beats.size(); i += 4) downbeats.push_back(track.beats[i]);
+      EXPECT_GT(FMeasure(piece.downbeats, downbeats), 0.95);
+    }
+}
+
 // Which stroke's lowest key is a bass note, by the strokes about it.
 TEST(BeatNotes, AChordUnderMiddleCIsNoBassWhereTheBassSoundsApartBelowIt) {
   struct Case {
