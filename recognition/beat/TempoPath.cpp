@@ -12,6 +12,9 @@ constexpr double kHopSeconds = 2.0;
 constexpr double kChangeCost = 30.0;
 // How far the windows' periods may lie from the whole recording's, as a ratio either way.
 constexpr double kWindowRange = 1.5;
+// What the autocorrelation at a bar of three or four periods adds to a period's score, in the windows as in the
+// whole recording's (where the window holds two bars of four of its slowest period).
+constexpr double kBarTerm = 0.5;
 
 // The strength smoothed over five frames: the peaks of clicks and drums are a frame or two wide, and a
 // period between two whole lags would split their autocorrelation between both.
@@ -96,9 +99,12 @@ TempoPath FindTempoPath(const OnsetEnvelope& envelope, const TempoRange& range) 
   }
 
   // Each window's score of every period: the autocorrelation at the period and, half as much, at twice it
-  // (a beat repeats at two beats too), under the prior; scaled so that the window's best is 1.
+  // (a beat repeats at two beats too) and at a bar of three or four, under the prior; scaled so that the
+  // window's best is 1. Without the bar the windows took the pulse that repeats best over a beat or two,
+  // which over a tresillo's three, three and two eighths is the dotted quarter, though the whole recording's
+  // period, judged with its bars, was the quarter.
   std::vector<float> score(static_cast<size_t>(windows) * lags);
-  std::vector<double> ac(static_cast<size_t>(2 * maxLag + 2));
+  std::vector<double> ac(static_cast<size_t>(4 * maxLag + 2));
   double claritySum = 0;
   std::vector<double> zeroLag(windows), squaredMean(windows);
   std::vector<std::vector<double>> plain(windows);
@@ -109,6 +115,7 @@ TempoPath FindTempoPath(const OnsetEnvelope& envelope, const TempoRange& range) 
     const float* x = o.data() + start;
     const int n = end - start;
     const int maxAc = std::min(n - 1, 2 * maxLag + 1);
+    const bool bars = 8 * maxLag <= n;
     std::fill(ac.begin(), ac.end(), 0.0);
     for (int lag = 0; lag <= maxAc; ++lag) {
       // Lag 0, the periods, and the doubles of the periods.
@@ -116,6 +123,11 @@ TempoPath FindTempoPath(const OnsetEnvelope& envelope, const TempoRange& range) 
       if (lag > maxLag && lag % 2 != 0) continue;
       ac[lag] = Autocorrelation(x, n, lag);
     }
+    // And the bars of three and four periods (those not taken above).
+    if (bars)
+      for (int lag = minLag; lag <= maxLag; ++lag)
+        for (int k : {3, 4})
+          if (k * lag > maxAc || (k * lag > maxLag && k * lag % 2 != 0)) ac[k * lag] = Autocorrelation(x, n, k * lag);
     zeroLag[w] = ac[0];
     double mean = 0;
     for (int i = 0; i < n; ++i) mean += x[i];
@@ -123,15 +135,19 @@ TempoPath FindTempoPath(const OnsetEnvelope& envelope, const TempoRange& range) 
     squaredMean[w] = mean * mean;
     plain[w].assign(ac.begin() + minLag, ac.begin() + maxLag + 1);
     // A pulse of half the beat repeats at two periods (slow music whose beat lies beyond the window's
-    // periods): the clarity takes the better of the two.
-    for (int l = 0; l < lags; ++l)
-      if (2 * (minLag + l) <= maxAc) plain[w][l] = std::max(plain[w][l], ac[2 * (minLag + l)]);
+    // periods), a pulse chosen by its bars at its bar: the clarity takes the best of them.
+    for (int l = 0; l < lags; ++l) {
+      const int lag = minLag + l;
+      if (2 * lag <= maxAc) plain[w][l] = std::max(plain[w][l], ac[2 * lag]);
+      if (bars) plain[w][l] = std::max({plain[w][l], ac[3 * lag], ac[4 * lag]});
+    }
     raw[w].resize(lags);
     double best = 0;
     for (int l = 0; l < lags; ++l) {
       const int lag = minLag + l;
       const double twice = 2 * lag <= maxAc ? ac[2 * lag] : 0.0;
-      const double s = (ac[lag] + 0.5 * twice) * prior[l];
+      const double bar = bars ? std::max(ac[3 * lag], ac[4 * lag]) : 0.0;
+      const double s = (ac[lag] + 0.5 * twice + kBarTerm * bar) * prior[l];
       raw[w][l] = s;
       best = std::max(best, s);
     }
