@@ -65,6 +65,12 @@ constexpr size_t kRepeatedBars[] = {1, 2, 4, 8};
 // the loudest note, the audio's low band.
 constexpr std::array<double, 5> kFeatureWeight = {1.0, 1.0, 1.0, 0.5, 0.5};
 
+// A compound bar of four beats (12/8) or two (6/8) at the same beat: the harmony keeps to the bar, so where a
+// bar of four changes it at its line more than at its middle it is one bar, not two. Where the likeliest
+// reading is 6/8, a 12/8 at the same beat gains this much times what the line's change exceeds the
+// middle's (a bar whose middle changes as much gains nothing, one whose middle changes more loses).
+constexpr double kCompoundBarHarmony = 1.1;
+
 // What a move of the bars' phase by part of a beat from one bar to the next costs (in the likelihood's nats).
 constexpr double kSlipCost = 10.0;
 
@@ -166,16 +172,16 @@ double MonotoneGain(const std::array<double, kLevels>& k, const std::array<doubl
 
 // The beats' features, each standardised over the beats: the length of the bass note that starts there
 // and of the longest note (in beats, at most two), the change of harmony from the beat before, the loudest
-// note, the audio's low band.
+// note, the audio's low band. `harmony` keeps the changes as they were.
 constexpr int kFeatures = 5;
 std::vector<std::array<double, kFeatures>> BeatFeatures(const PulseGrid& grid, const OnsetEnvelope& envelope,
                                                         const std::vector<BeatNote>& notes, const std::vector<size_t>& beats,
-                                                        double beatSeconds) {
+                                                        double beatSeconds, std::vector<double>& harmony) {
   const size_t n = beats.size();
   std::vector<std::array<double, kFeatures>> f(n);
   std::vector<double> seconds(n);
   for (size_t i = 0; i < n; ++i) seconds[i] = envelope.SecondsOf(grid.frames[beats[i]]);
-  const std::vector<double> harmony = HarmonyChanges(notes, seconds);
+  harmony = HarmonyChanges(notes, seconds);
   for (size_t i = 0; i < n; ++i) {
     double bass = 0, longest = 0, loudest = 0;
     for (size_t g = beats[i] > 0 ? beats[i] - 1 : 0; g <= beats[i] + 1 && g < grid.frames.size(); ++g) {
@@ -207,6 +213,18 @@ double BarRepetition(const PulseGrid& grid, size_t bar, std::vector<double>& byL
     most = std::max(most, byLag[lag]);
   }
   return most;
+}
+
+// The mean change of harmony at a bar's lines less that at its middle (bars of an even count of beats; 0 when
+// either has no beat): `points` are the beats' grid points, `bar` and `phase` in grid steps.
+double HarmonyAtLineOverMiddle(const std::vector<size_t>& points, const std::vector<double>& harmony, size_t bar, size_t phase) {
+  double line = 0, middle = 0, lines = 0, middles = 0;
+  for (size_t i = 0; i < points.size() && i < harmony.size(); ++i) {
+    const size_t at = (points[i] + bar - phase % bar) % bar;
+    if (at == 0) line += harmony[i], lines += 1;
+    if (2 * at == bar) middle += harmony[i], middles += 1;
+  }
+  return lines > 0 && middles > 0 ? line / lines - middle / middles : 0.0;
 }
 
 }  // namespace
@@ -294,7 +312,12 @@ MeterHypothesis MostLikelyMeter(const PulseGrid& grid, const OnsetEnvelope& enve
   size_t bassEntry = from;  // the bass's first note
   const size_t lead = grid.leadSteps;  // the first note's steps before the grid's first point
   while (bassEntry < to && !grid.At(bassEntry, kBassStart)) ++bassEntry;
-  std::vector<std::pair<MeterHypothesis, double>> weighed;  // each with its score and with the band's pickup cost
+  // Each with its score, with the band's pickup cost, and (a compound bar of four) the harmony's rhythm.
+  struct Weighed {
+    MeterHypothesis h;
+    double withBand, harmonyRhythm;
+  };
+  std::vector<Weighed> weighed;
 
   // The likeliest weighed by what happens at their beats: bass notes, long notes and changes of harmony
   // at the downbeats.
@@ -302,6 +325,7 @@ MeterHypothesis MostLikelyMeter(const PulseGrid& grid, const OnsetEnvelope& enve
     int beat, phase;
     std::vector<size_t> points;
     std::vector<std::array<double, kFeatures>> features;
+    std::vector<double> harmony;  // each beat's change of harmony, not standardised
   };
   std::vector<Beats> seen;
   for (size_t c = 0; c < all.size() && c < 200 && all[c].score >= all[0].score - kBarCandidates; ++c) {
@@ -310,11 +334,11 @@ MeterHypothesis MostLikelyMeter(const PulseGrid& grid, const OnsetEnvelope& enve
     const int beatPhase = h.phase % h.beatSteps;
     auto it = std::find_if(seen.begin(), seen.end(), [&](const Beats& b) { return b.beat == h.beatSteps && b.phase == beatPhase; });
     if (it == seen.end()) {
-      Beats b{h.beatSteps, beatPhase, {}, {}};
+      Beats b{h.beatSteps, beatPhase, {}, {}, {}};
       size_t first = static_cast<size_t>(beatPhase);
       while (first + beat <= from) first += beat;
       for (size_t g = first; g < to && g < grid.frames.size(); g += beat) b.points.push_back(g);
-      if (b.points.size() >= 4) b.features = BeatFeatures(grid, envelope, notes, b.points, grid.pulseSeconds * h.beatSteps / kPulseSteps);
+      if (b.points.size() >= 4) b.features = BeatFeatures(grid, envelope, notes, b.points, grid.pulseSeconds * h.beatSteps / kPulseSteps, b.harmony);
       seen.push_back(std::move(b));
       it = seen.end() - 1;
     }
@@ -349,10 +373,20 @@ MeterHypothesis MostLikelyMeter(const PulseGrid& grid, const OnsetEnvelope& enve
       if (((off + beat / 2) / beat) % static_cast<size_t>(h.beatsPerBar) != 0) bandPrior = -kPickupBeforeTheBass;
     }
     if (outSounding < kLeastSoundingBeats * outCount) contrast = std::min(contrast, 0.0);
+    const double harmonyRhythm = h.division == BeatDivision::kThree && h.beatsPerBar == 4
+                                     ? kCompoundBarHarmony * HarmonyAtLineOverMiddle(it->points, it->harmony, bar, static_cast<size_t>(h.phase))
+                                     : 0.0;
     const double score = h.score + kBarContrast * contrast + pickupPrior;
-    weighed.push_back({{h.beatSteps, h.division, h.beatsPerBar, h.phase, score}, score + bandPrior});
-    if (score > best.score) best = weighed.back().first;
+    weighed.push_back({{h.beatSteps, h.division, h.beatsPerBar, h.phase, score}, score + bandPrior, harmonyRhythm});
+    if (score > best.score) best = weighed.back().h;
   }
+  // 6/8 or 12/8 at the same beat: the harmony's rhythm chooses between the two bars (and nothing else).
+  bool fourInThree = false;
+  if (best.division == BeatDivision::kThree && best.beatsPerBar == 2)
+    for (const Weighed& w : weighed)
+      if (w.h.division == BeatDivision::kThree && w.h.beatsPerBar == 4 && w.h.beatSteps == best.beatSteps &&
+          w.h.score + w.harmonyRhythm > best.score)
+        best = w.h, best.score += w.harmonyRhythm, fourInThree = true;
   // The band's first notes move the bar lines within the beat and meter found, never the meter: the
   // contrast of a bar at a wrong phase can favour another meter, whose bar line falls on the first note.
   double bestWithBand = -std::numeric_limits<double>::infinity();
@@ -360,8 +394,10 @@ MeterHypothesis MostLikelyMeter(const PulseGrid& grid, const OnsetEnvelope& enve
   auto sameShape = [&](const MeterHypothesis& h) {
     return h.beatSteps == best.beatSteps && h.division == best.division && h.beatsPerBar == best.beatsPerBar;
   };
-  for (const auto& [h, withBand] : weighed)
-    if (sameShape(h) && withBand > bestWithBand) bestWithBand = withBand, chosen = h;
+  for (const Weighed& w : weighed) {
+    const double withBand = w.withBand + (fourInThree ? w.harmonyRhythm : 0.0);
+    if (sameShape(w.h) && withBand > bestWithBand) bestWithBand = withBand, chosen = w.h;
+  }
   // Music that opens with a bass note (alone or with the band) opens on a beat. Where the likeliest beats
   // fall half a beat from that opening, the notes after it lean onto the off-beats throughout (chords on
   // every off-beat, a tune that anticipates the beat) and tell nothing of where the beat and the bar are:

@@ -382,6 +382,62 @@ TEST(BeatTracker, ABarIsNotAsLongAsTheTunesPhrase) {
   }
 }
 
+// A slow compound ballad whose bass sounds every two beats (the root held two beats, and in 12/8 the root
+// again on the third beat), a chord on every beat and a tune in eighths on the chord's notes: every bass
+// note could start a 6/8 bar, and the harmony's rhythm tells the bar. Changing once every four beats it is
+// 12/8, not two bars of 6/8; changing every two beats it is 6/8, not 12/8. The envelope is of silence: the
+// notes alone carry the music.
+TEST(BeatTracker, ACompoundGroovesBarIsAsLongAsItsHarmonyHolds) {
+  struct Case {
+    const char* name;
+    int perBar;
+    double bpm;
+    Meter meter;
+  };
+  const std::vector<Case> cases = {
+      {"12/8 at 56", 4, 56, {12, 8}},
+      {"12/8 at 66", 4, 66, {12, 8}},
+      {"6/8 at 96", 2, 96, {6, 8}},
+      {"6/8 at 112", 2, 112, {6, 8}},
+  };
+  const int roots[] = {48, 50, 52, 50, 48, 46, 48, 50};  // no chord shares a note with the next
+  const int tones[] = {0, 4, 7};  // the tune outlines the chord
+  for (const Case& c : cases) {
+    for (unsigned seed : {3u, 4u}) {
+      SCOPED_TRACE(std::string(c.name) + " seed " + std::to_string(seed));
+      std::mt19937 rng(seed);
+      const double beat = 60.0 / c.bpm, eighth = beat / 3;
+      std::vector<BeatNote> notes;
+      std::vector<double> beats, downbeats;
+      const int bars = c.perBar == 4 ? 8 : 16;
+      for (int b = 0; b < bars; ++b) {
+        const int root = roots[b % 8];
+        for (int k = 0; k < c.perBar; ++k) {
+          const double t = 0.1 + (b * c.perBar + k) * beat;
+          beats.push_back(t);
+          if (k == 0) downbeats.push_back(t);
+          // The bass on the bar's first beat held two beats, and on its third (12/8) an octave lower, short.
+          if (k == 0) notes.push_back({t, t + 2 * beat - 0.03, root, 0.9f});
+          if (k == 2) notes.push_back({t, t + beat / 2, root - 12, 0.8f});
+          for (int interval : {12, 16, 19}) notes.push_back({t, t + beat / 2, root + interval, 0.5f});
+          for (int e = 0; e < 3; ++e)
+            if (rng() % 5 < 3)
+              notes.push_back({t + e * eighth, t + (e + 1) * eighth - 0.02, root + 24 + tones[rng() % 3], e == 0 ? 0.8f : 0.6f});
+        }
+      }
+      const std::vector<float> silence(static_cast<size_t>((beats.back() + 1.5) * kRate), 0.0f);
+      const BeatTrack track = TrackBeats(MakeOnsetEnvelope(silence.data(), silence.size(), kRate), &notes);
+      ASSERT_TRUE(track.found);
+      EXPECT_EQ(track.meter, c.meter);
+      EXPECT_GT(FMeasure(beats, track.beats), 0.9);
+      std::vector<double> found;
+      for (size_t i = track.firstDownbeat; i < track.beats.size(); i += static_cast<size_t>(std::max(1, track.meter.BeatsPerBar())))
+        found.push_back(track.beats[i]);
+      EXPECT_GT(FMeasure(downbeats, found), 0.9);
+    }
+  }
+}
+
 // A pulse that slips by half a beat half way (a tracker caught by a run of syncopation) gives beats that
 // stay on the notes' beats, bar lines and all, before and after the slip.
 TEST(BeatTracker, TheBeatsFollowTheNotesWhereThePulseSlips) {
