@@ -11,32 +11,11 @@
 #include <functional>
 #include <vector>
 
-#include "recognition/network/NetworkFrames.h"
+#include "NetworkStartTones.h"
 
 namespace {
 
-constexpr double kSampleRate = 22050;
-constexpr int kKeyA4 = 48;  // key of MIDI 69, 440 Hz
-
-int FrameOf(double seconds) { return static_cast<int>(std::lround(seconds * kSampleRate / kNetworkFrameHop)); }
-double SecondsOf(int frame) { return frame * kNetworkFrameHop / kSampleRate; }
-
-// Samples of `seconds` of sines: {hz, from, to, amplitude, attack (s, a linear rise from silence)}.
-struct TPart {
-  double hz, from, to, amplitude, attack;
-};
-std::vector<float> Sines(double seconds, const std::vector<TPart>& parts) {
-  std::vector<float> samples(static_cast<size_t>(seconds * kSampleRate));
-  for (size_t i = 0; i < samples.size(); ++i) {
-    const double t = static_cast<double>(i) / kSampleRate;
-    for (const TPart& p : parts) {
-      if (t < p.from || t >= p.to) continue;
-      const double gain = p.attack > 0 ? std::min(1.0, (t - p.from) / p.attack) : 1.0;
-      samples[i] += static_cast<float>(p.amplitude * gain * std::sin(2 * M_PI * p.hz * t));
-    }
-  }
-  return samples;
-}
+using namespace networktest;
 
 std::vector<TNetworkNote> Started(const std::vector<float>& samples, const std::vector<TNetworkNote>& notes) {
   return StartNotesWhereTheirSoundCameIn(notes, static_cast<long long>(samples.size()),
@@ -70,14 +49,7 @@ TEST(NetworkEarlyStarts, ANoteWhoseSoundCameInSlowlyStartsWhereItSoundedAndOther
     SCOPED_TRACE(c.name);
     const std::vector<float> samples = Sines(2.0, c.parts);
     const TNetworkNote note{FrameOf(c.given), FrameOf(1.5) - FrameOf(c.given), kKeyA4, 0.6};
-    const std::vector<TNetworkNote> started = Started(samples, {note});
-    ASSERT_EQ(started.size(), 1u);
-    EXPECT_GE(SecondsOf(started[0].start), c.low);
-    EXPECT_LE(SecondsOf(started[0].start), c.high);
-    // Only the start moves: the end, the key and the level stay.
-    EXPECT_EQ(started[0].start + started[0].frames, note.start + note.frames);
-    EXPECT_EQ(started[0].key, note.key);
-    EXPECT_EQ(started[0].amplitude, note.amplitude);
+    ExpectOnlyTheStartMoved(note, Started(samples, {note}), c.low, c.high);
   }
 }
 

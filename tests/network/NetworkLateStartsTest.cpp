@@ -10,29 +10,11 @@
 #include <cmath>
 #include <vector>
 
-#include "recognition/network/NetworkFrames.h"
+#include "NetworkStartTones.h"
 
 namespace latestarts {
 
-constexpr double kSampleRate = 22050;
-constexpr int kKeyA4 = 48;  // key of MIDI 69, 440 Hz
-
-int FrameOf(double seconds) { return static_cast<int>(std::lround(seconds * kSampleRate / kNetworkFrameHop)); }
-double SecondsOf(int frame) { return frame * kNetworkFrameHop / kSampleRate; }
-
-// Samples of `seconds` of sines sounding at once: {hz, from, to, amplitude}.
-struct TPart {
-  double hz, from, to, amplitude;
-};
-std::vector<float> Sines(double seconds, const std::vector<TPart>& parts) {
-  std::vector<float> samples(static_cast<size_t>(seconds * kSampleRate));
-  for (size_t i = 0; i < samples.size(); ++i) {
-    const double t = static_cast<double>(i) / kSampleRate;
-    for (const TPart& p : parts)
-      if (t >= p.from && t < p.to) samples[i] += static_cast<float>(p.amplitude * std::sin(2 * M_PI * p.hz * t));
-  }
-  return samples;
-}
+using namespace networktest;
 
 std::vector<TNetworkNote> Started(const std::vector<float>& samples, const std::vector<TNetworkNote>& notes) {
   return StartNotesWhereTheirSoundLeapsIn(notes, static_cast<long long>(samples.size()),
@@ -63,14 +45,7 @@ TEST(NetworkLateStarts, ANoteStartedBeforeItsToneCameInStartsWhereItsLevelLeaps)
     SCOPED_TRACE(c.name);
     const std::vector<float> samples = Sines(2.0, c.parts);
     const TNetworkNote note{FrameOf(0.5), FrameOf(1.5) - FrameOf(0.5), kKeyA4, 0.6};
-    const std::vector<TNetworkNote> started = Started(samples, {note});
-    ASSERT_EQ(started.size(), 1u);
-    EXPECT_GE(SecondsOf(started[0].start), c.low);
-    EXPECT_LE(SecondsOf(started[0].start), c.high);
-    // Only the start moves: the end, the key and the level stay.
-    EXPECT_EQ(started[0].start + started[0].frames, note.start + note.frames);
-    EXPECT_EQ(started[0].key, note.key);
-    EXPECT_EQ(started[0].amplitude, note.amplitude);
+    ExpectOnlyTheStartMoved(note, Started(samples, {note}), c.low, c.high);
   }
 }
 
