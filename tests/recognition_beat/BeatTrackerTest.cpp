@@ -833,6 +833,18 @@ NotePiece OffBeatGroove(const GroovePlaces& places, double beatsPerMinute, int b
   return piece;
 }
 
+// The notes of `piece` alone are tracked in 4/4 with its beats and bar lines (F above 0.95 each).
+void ExpectBeatsAndBarsOf4_4(const NotePiece& piece) {
+  const std::vector<float> silence(static_cast<size_t>((piece.notes.back().end + 1.0) * kRate), 0.0f);
+  const BeatTrack track = TrackBeats(MakeOnsetEnvelope(silence.data(), silence.size(), kRate), &piece.notes);
+  ASSERT_TRUE(track.found);
+  EXPECT_EQ(track.meter, (Meter{4, 4}));
+  EXPECT_GT(FMeasure(piece.beats, track.beats), 0.95);
+  std::vector<double> downbeats;
+  for (size_t i = track.firstDownbeat; i < track.beats.size(); i += 4) downbeats.push_back(track.beats[i]);
+  EXPECT_GT(FMeasure(piece.downbeats, downbeats), 0.95);
+}
+
 // Grooves whose pulse is read at three eighths and whose off-beats carry the chords and the tune: the meter's
 // beats, laid on that pulse, mostly fall on the off-beats, and the beat followed at its own period went there
 // with them throughout. Where the band comes in together it comes in on the beat, at the bar line, and the
@@ -847,15 +859,7 @@ TEST(BeatTracker, AGroovesOffBeatsGiveWayToTheBeatTheBandComesInOn) {
   for (const GroovePlaces& groove : grooves)
     for (double bpm : {100.0, 130.0, 150.0}) {
       SCOPED_TRACE(std::string(groove.name) + ", beats a minute " + std::to_string(bpm));
-      const NotePiece piece = OffBeatGroove(groove, bpm, 20, 5);
-      const std::vector<float> silence(static_cast<size_t>((piece.notes.back().end + 1.0) * kRate), 0.0f);
-      const BeatTrack track = TrackBeats(MakeOnsetEnvelope(silence.data(), silence.size(), kRate), &piece.notes);
-      ASSERT_TRUE(track.found);
-      EXPECT_EQ(track.meter, (Meter{4, 4}));
-      EXPECT_GT(FMeasure(piece.beats, track.beats), 0.95);
-      std::vector<double> downbeats;
-      for (size_t i = track.firstDownbeat; i < track.beats.size(); i += 4) downbeats.push_back(track.beats[i]);
-      EXPECT_GT(FMeasure(piece.downbeats, downbeats), 0.95);
+      ExpectBeatsAndBarsOf4_4(OffBeatGroove(groove, bpm, 20, 5));
     }
 }
 
@@ -872,15 +876,7 @@ TEST(BeatTracker, AGroovesPulseOnItsOffBeatsGivesWayToTheBeatTheBandComesInOn) {
   for (const GroovePlaces& groove : grooves)
     for (double bpm : {90.0, 110.0, 140.0}) {
       SCOPED_TRACE(std::string(groove.name) + ", beats a minute " + std::to_string(bpm));
-      const NotePiece piece = OffBeatGroove(groove, bpm, 20, 7);
-      const std::vector<float> silence(static_cast<size_t>((piece.notes.back().end + 1.0) * kRate), 0.0f);
-      const BeatTrack track = TrackBeats(MakeOnsetEnvelope(silence.data(), silence.size(), kRate), &piece.notes);
-      ASSERT_TRUE(track.found);
-      EXPECT_EQ(track.meter, (Meter{4, 4}));
-      EXPECT_GT(FMeasure(piece.beats, track.beats), 0.95);
-      std::vector<double> downbeats;
-      for (size_t i = track.firstDownbeat; i < track.beats.size(); i += 4) downbeats.push_back(track.beats[i]);
-      EXPECT_GT(FMeasure(piece.downbeats, downbeats), 0.95);
+      ExpectBeatsAndBarsOf4_4(OffBeatGroove(groove, bpm, 20, 7));
     }
 }
 
