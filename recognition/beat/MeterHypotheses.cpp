@@ -229,31 +229,32 @@ double HarmonyAtLineOverMiddle(const std::vector<size_t>& points, const std::vec
 
 }  // namespace
 
-// Whether the music's first notes are the band coming in together: a bass and a voice above it.
-bool BandStartsTogether(const std::vector<BeatNote>& notes) {
-  double first = std::numeric_limits<double>::infinity();
-  for (const BeatNote& note : notes)
-    if (std::isfinite(note.start) && note.start >= 0) first = std::min(first, note.start);
-  int lowest = std::numeric_limits<int>::max(), voices = 0;
-  for (const BeatNote& note : notes)
-    if (note.start >= first && note.start < first + kBandStartSeconds) lowest = std::min(lowest, note.key), ++voices;
-  return voices >= 2 && lowest < kBandBassBelow;
-}
-
 namespace {
 
-// Whether the music's first notes have a bass under the tenor's C among them (alone or with the band).
-bool BassOpens(const std::vector<BeatNote>& notes) {
+// The music's first notes (those within a moment of the first): how many, and the lowest key among them.
+struct Opening {
+  int voices = 0, lowest = std::numeric_limits<int>::max();
+};
+Opening FirstNotes(const std::vector<BeatNote>& notes) {
   double first = std::numeric_limits<double>::infinity();
   for (const BeatNote& note : notes)
     if (std::isfinite(note.start) && note.start >= 0) first = std::min(first, note.start);
-  int lowest = std::numeric_limits<int>::max();
+  Opening opening;
   for (const BeatNote& note : notes)
-    if (note.start >= first && note.start < first + kBandStartSeconds) lowest = std::min(lowest, note.key);
-  return lowest < kBandBassBelow;
+    if (note.start >= first && note.start < first + kBandStartSeconds) opening.lowest = std::min(opening.lowest, note.key), ++opening.voices;
+  return opening;
 }
 
+// Whether the music's first notes have a bass under the tenor's C among them (alone or with the band).
+bool BassOpens(const std::vector<BeatNote>& notes) { return FirstNotes(notes).lowest < kBandBassBelow; }
+
 }  // namespace
+
+// Whether the music's first notes are the band coming in together: a bass and a voice above it.
+bool BandStartsTogether(const std::vector<BeatNote>& notes) {
+  const Opening opening = FirstNotes(notes);
+  return opening.voices >= 2 && opening.lowest < kBandBassBelow;
+}
 
 MeterHypothesis MostLikelyMeter(const PulseGrid& grid, const OnsetEnvelope& envelope, const std::vector<BeatNote>& notes) {
   MeterHypothesis best;
