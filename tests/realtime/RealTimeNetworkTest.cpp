@@ -482,6 +482,9 @@ TEST(RzLive, SentWritesTheMidiOutputsMessagesAtTheTimesTheyWentOut) {
   const size_t lostAt = report.find("input lost ");
   ASSERT_NE(lostAt, std::string::npos) << report;
   const int lostMs = std::stoi(report.substr(lostAt + 11));
+  const size_t lagAt = report.find("longest lag ");
+  ASSERT_NE(lagAt, std::string::npos) << report;
+  const double worstLag = std::stod(report.substr(lagAt + 12));
   std::vector<std::pair<double, double>> printed;  // onset, note-on of each note of A4
   std::istringstream table(run.output);
   std::string line;
@@ -512,7 +515,11 @@ TEST(RzLive, SentWritesTheMidiOutputsMessagesAtTheTimesTheyWentOut) {
   ASSERT_NE(off, sent.end());
   if (lostMs == 0) {
     EXPECT_EQ(printed.size(), 1u) << run.output;
-    EXPECT_NEAR(off->first - on->first, 0.6, 0.1);
+    // A network that fell behind the input (a loaded machine) sends the note-off later than the note-on by
+    // up to its longest lag, sampled every 50 ms; it never sends it sooner.
+    const double length = off->first - on->first;
+    EXPECT_GE(length, 0.5);
+    EXPECT_LE(length, 0.7 + (worstLag > 0 ? worstLag + 0.05 : 0.0)) << "longest lag " << worstLag;
   } else {
     std::printf("input lost %d ms: the tone's length is not checked\n", lostMs);
   }
