@@ -5,6 +5,23 @@
 #include <limits>
 #include <numeric>
 
+namespace {
+
+// The phase a chain moves is counted over its last kDriftSteps steps, as the sum of their deviations from the
+// period (in periods), less half what the kDriftSteps steps before them moved (a tempo path that reads the
+// period a little off throughout, or a bend it follows late, moves every step alike). A move up to
+// kFreeDrift of a period is free (a bend of the tempo); beyond it each step pays kDriftCost times the excess
+// squared. A half-beat slip over two to four steps then costs some hundred units of the strength's spread,
+// as a step of half a period more would: far more than the off-beats of a passage of syncopation repay.
+constexpr int kDriftSteps = 4;
+constexpr double kFreeDrift = 0.15;
+constexpr double kDriftCost = 800.0;
+constexpr double kSteadyShare = 0.5;
+// Each frame keeps the deviations of its chain's last 2 kDriftSteps - 1 steps, the latest first.
+constexpr int kKept = 2 * kDriftSteps - 1;
+
+}  // namespace
+
 std::vector<double> TrackBeatFrames(const OnsetEnvelope& envelope, const TempoPath& tempo, double tightness) {
   std::vector<double> beats;
   const std::vector<float>& o = envelope.strength;
@@ -21,6 +38,7 @@ std::vector<double> TrackBeatFrames(const OnsetEnvelope& envelope, const TempoPa
 
   std::vector<double> score(frames);
   std::vector<int> back(frames, -1);
+  std::vector<double> moved(static_cast<size_t>(frames) * kKept, 0.0);
   // Logarithms of the steps, looked up rather than computed for every pair of frames.
   const float longest = *std::max_element(tempo.period.begin(), tempo.period.end());
   std::vector<double> logOf(static_cast<size_t>(2.0 * longest) + 3, 0.0);
@@ -34,7 +52,12 @@ std::vector<double> TrackBeatFrames(const OnsetEnvelope& envelope, const TempoPa
     int arg = -1;
     for (int p = std::max(0, from); p <= to; ++p) {
       const double r = logOf[static_cast<size_t>(t - p)] - logPeriod;
-      const double v = score[p] - tightness * r * r;
+      const double* before = &moved[static_cast<size_t>(p) * kKept];
+      double drift = (t - p) / period - 1.0, earlier = 0;
+      for (int i = 0; i + 1 < kDriftSteps; ++i) drift += before[i];
+      for (int i = kDriftSteps - 1; i < kKept; ++i) earlier += before[i];
+      const double over = std::max(0.0, std::abs(drift - kSteadyShare * earlier) - kFreeDrift);
+      const double v = score[p] - tightness * r * r - kDriftCost * over * over;
       if (v > best) best = v, arg = p;
     }
     // A chain may also start here (the first beat has no step before it).
@@ -44,6 +67,10 @@ std::vector<double> TrackBeatFrames(const OnsetEnvelope& envelope, const TempoPa
     } else {
       score[t] = strength[t] + best;
       back[t] = arg;
+      double* kept = &moved[static_cast<size_t>(t) * kKept];
+      const double* before = &moved[static_cast<size_t>(arg) * kKept];
+      kept[0] = (t - arg) / period - 1.0;
+      for (int i = 1; i < kKept; ++i) kept[i] = before[i - 1];
     }
   }
 

@@ -1,10 +1,12 @@
 // The beat chain's dynamic programme on strengths made here: it follows the beats where the tempo bends or
-// the tempo path reads the period a little off (a stiffer chain must not trade these for steadiness).
+// the tempo path reads the period a little off (a stiffer chain must not trade these for steadiness), and it
+// keeps the beat it has taken where syncopated off-beats outweigh the beats for a while.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "recognition/beat/BeatDynamicProgram.h"
@@ -76,6 +78,19 @@ TEST(BeatChain, FollowsATempoThatBendsOrAPathThatReadsThePeriodALittleOff) {
     SCOPED_TRACE(c.name);
     const BentBeats b = MakeBentBeats(40, c.step, c.path);
     EXPECT_GT(ChainFMeasure(b.beats, TrackBeatFrames(b.envelope, b.tempo)), 0.97);
+  }
+}
+
+// Ten beats on the beat alone, then thirty where the off-beats halfway between sound louder than the beats.
+TEST(BeatChain, KeepsItsBeatWhereLouderOffBeatsFollow) {
+  for (double period : {30.0, 40.0, 55.0}) {
+    SCOPED_TRACE("period " + std::to_string(period));
+    BentBeats b = MakeBentBeats(40, [&](int) { return period; }, [&](int) { return period; });
+    for (size_t i = 10; i + 1 < b.beats.size(); ++i) {
+      b.envelope.strength[static_cast<size_t>(b.beats[i])] = 0.8f;
+      b.envelope.strength[static_cast<size_t>(std::lround(b.beats[i] + period / 2))] = 1.0f;
+    }
+    EXPECT_GT(ChainFMeasure(b.beats, TrackBeatFrames(b.envelope, b.tempo)), 0.95);
   }
 }
 

@@ -807,7 +807,9 @@ struct GroovePlaces {
   enum Entry { kBandTogether, kTuneLeadsIn } entry;
 };
 
-NotePiece OffBeatGroove(const GroovePlaces& places, double beatsPerMinute, int bars, unsigned seed) {
+// The first `openingBars` bars follow `opening`'s places when given.
+NotePiece OffBeatGroove(const GroovePlaces& groove, double beatsPerMinute, int bars, unsigned seed,
+                        const GroovePlaces* opening = nullptr, int openingBars = 0) {
   std::mt19937 rng(seed);
   const double eighth = 30.0 / beatsPerMinute;
   const int roots[] = {36, 33, 41, 43};
@@ -815,6 +817,7 @@ NotePiece OffBeatGroove(const GroovePlaces& places, double beatsPerMinute, int b
   for (int b = 0; b < bars; ++b) {
     const double bar = 0.3 + 8 * eighth * b;
     const int root = roots[(b / 2) % 4];
+    const GroovePlaces& places = opening && b < openingBars ? *opening : groove;
     piece.downbeats.push_back(bar);
     for (int k = 0; k < 4; ++k) piece.beats.push_back(bar + 2 * k * eighth);
     for (size_t i = 0; i < places.bass.size(); ++i) {
@@ -827,7 +830,7 @@ NotePiece OffBeatGroove(const GroovePlaces& places, double beatsPerMinute, int b
       if (static_cast<int>(rng() % 100) < places.tuneChance)
         piece.notes.push_back({bar + e * eighth, bar + (e + 1.6) * eighth, 72 + static_cast<int>(rng() % 12), 0.8f});
   }
-  const double entry = places.entry == GroovePlaces::kBandTogether ? 0.3 : 0.3 - eighth;
+  const double entry = (opening ? *opening : groove).entry == GroovePlaces::kBandTogether ? 0.3 : 0.3 - eighth;
   piece.notes.push_back({entry, entry + eighth, 76, 0.8f});
   std::sort(piece.notes.begin(), piece.notes.end(), [](const BeatNote& a, const BeatNote& b) { return a.start < b.start; });
   return piece;
@@ -877,6 +880,28 @@ TEST(BeatTracker, AGroovesPulseOnItsOffBeatsGivesWayToTheBeatTheBandComesInOn) {
     for (double bpm : {90.0, 110.0, 140.0}) {
       SCOPED_TRACE(std::string(groove.name) + ", beats a minute " + std::to_string(bpm));
       ExpectBeatsAndBarsOf4_4(OffBeatGroove(groove, bpm, 20, 7));
+    }
+}
+
+// Music that states its beat plainly for two bars (the tune and the chords on the beats over the bass) and
+// then turns syncopated (chords and tune on the off-beats, the bass on the first, fourth and sixth eighths):
+// the beat a listener took from the opening holds. The chain followed the off-beats' onsets, which outnumber
+// the beats' from the turn on, and slipped onto them over a few steps each near the period.
+TEST(BeatTracker, ThePulseHoldsTheOpeningsBeatThroughTheSyncopationThatFollows) {
+  const GroovePlaces opening{"on the beats", {0, 4}, {0, 2, 4, 6}, {0, 2, 4, 6}, 100, GroovePlaces::kBandTogether};
+  const GroovePlaces groove{"off-beats", {0, 3, 5}, {1, 3, 5, 7}, {1, 3, 5, 7}, 60, GroovePlaces::kBandTogether};
+  for (unsigned seed : {5u, 11u})
+    for (double bpm : {90.0, 110.0, 130.0}) {
+      SCOPED_TRACE("tune " + std::to_string(seed) + ", beats a minute " + std::to_string(bpm));
+      const NotePiece piece = OffBeatGroove(groove, bpm, 20, seed, &opening, 2);
+      const std::vector<float> silence(static_cast<size_t>((piece.notes.back().end + 1.0) * kRate), 0.0f);
+      const BeatTrack track = TrackBeats(MakeOnsetEnvelope(silence.data(), silence.size(), kRate), &piece.notes);
+      ASSERT_TRUE(track.found);
+      EXPECT_EQ(track.meter, (Meter{4, 4}));
+      EXPECT_GT(FMeasure(piece.beats, track.beats), 0.95);
+      std::vector<double> downbeats;
+      for (size_t i = track.firstDownbeat; i < track.beats.size(); i += 4) downbeats.push_back(track.beats[i]);
+      EXPECT_GT(FMeasure(piece.downbeats, downbeats), 0.95);
     }
 }
 
