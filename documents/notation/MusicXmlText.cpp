@@ -96,6 +96,8 @@ DrumPlace DrumPlaceOf(int key) {
   }
 }
 
+bool Holds(const std::vector<int>& keys, int key) { return std::find(keys.begin(), keys.end(), key) != keys.end(); }
+
 // The drum keys a percussion part plays, ascending.
 std::vector<int> DrumKeysOf(const ScorePart& part) {
   std::vector<int> keys;
@@ -299,8 +301,8 @@ private:
     const std::vector<ValuePiece> pieces = SplitIntoValues(from, to, rhythm);
     for (size_t i = 0; i < pieces.size(); ++i) {
       const ValuePiece& piece = pieces[i];
-      const bool stop = chord && (tiedIn || i > 0);
-      const bool start = chord && (tiedOut || i + 1 < pieces.size());
+      const bool chordStop = chord && (tiedIn || i > 0);
+      const bool chordStart = chord && (tiedOut || i + 1 < pieces.size());
       const int span = rhythm.SpanAt(piece.start);
       const int spanStart = rhythm.first + span * kDivisionsPerQuarter;
       const bool tupletStart = piece.value.triplet && piece.start == spanStart;
@@ -308,6 +310,10 @@ private:
       const size_t count = chord ? chord->keys.size() : 1;
       if (chord && i == 0 && !tiedIn && !part_.percussion) Graces(chord->graces, voice, staff);
       for (size_t k = 0; k < count; ++k) {
+        // A key held on from the chord before is tied from it, one held on into the next chord tied to it.
+        const bool stop = chordStop || (chord && i == 0 && !tiedIn && Holds(chord->tiedIn, chord->keys[k]));
+        const bool start =
+            chordStart || (chord && i + 1 == pieces.size() && !tiedOut && Holds(chord->tiedOut, chord->keys[k]));
         CountNote();
         out_ += "      <note>";
         if (k > 0) out_ += "<chord/>";

@@ -71,6 +71,9 @@ struct ScoreChord {
   // ornament a musician writes small before the beat.
   std::vector<int> graces = {};
   bool arpeggio = false;  // its notes were played rolled, from the lowest up
+  // Keys of a note that sounds on over a chord of its voice that another line made it give way to: tied
+  // from the chord before (each also in `keys`), and on into the next chord of the voice.
+  std::vector<int> tiedIn = {}, tiedOut = {};
 };
 
 struct ScoreVoice {

@@ -85,6 +85,42 @@ std::vector<ScoreChord> ChordsOf(std::vector<PlacedNote> notes, int step) {
   return chords;
 }
 
+// A key of a chord that another line cut short (or that joined a shorter chord of its start) sounds on: it
+// goes on into the next chord of its voice, tied, while it still sounds for half of that chord at least and
+// for more than a legato step past its start (or the next chord strikes one of its keys again); a note cut
+// where it only overlapped the next one stays cut.
+// `endOf` holds each note's own end by its start and key.
+void TieHeldKeys(ScoreVoice& voice, const std::map<std::pair<int64_t, int>, int64_t>& endOf, int step) {
+  std::map<int, int64_t> sounding;  // key -> end, of the keys the chord before held on into this one
+  for (size_t i = 0; i + 1 < voice.chords.size(); ++i) {
+    ScoreChord& chord = voice.chords[i];
+    ScoreChord& next = voice.chords[i + 1];
+    std::map<int, int64_t> held;
+    for (int k : chord.keys) {
+      auto inherited = sounding.find(k);
+      auto own = endOf.find({chord.start, k});
+      held[k] = inherited != sounding.end() ? inherited->second : own != endOf.end() ? own->second : chord.end;
+    }
+    sounding.clear();
+    if (chord.end != next.start) continue;
+    // Where the next chord strikes a key of this one again, the keys that sound on are held notes, however
+    // briefly they outlast it; elsewhere a step past it is a legato overlap.
+    const bool struckAgain = std::any_of(chord.keys.begin(), chord.keys.end(), [&](int k) {
+      return std::find(next.keys.begin(), next.keys.end(), k) != next.keys.end();
+    });
+    for (const auto& [k, end] : held) {
+      const int64_t on = end - next.start;
+      if (on <= 0 || (on <= step && !struckAgain) || on * 2 < next.end - next.start) continue;
+      if (std::find(next.keys.begin(), next.keys.end(), k) != next.keys.end()) continue;  // struck again
+      chord.tiedOut.push_back(k);
+      next.tiedIn.push_back(k);
+      AddKey(next, k);
+      sounding[k] = end;
+    }
+    std::sort(next.keys.begin(), next.keys.end());
+  }
+}
+
 }  // namespace
 
 std::vector<ScoreVoice> MakeStaffVoices(std::vector<PlacedNote> notes, const VoiceSettings& settings) {
@@ -93,6 +129,11 @@ std::vector<ScoreVoice> MakeStaffVoices(std::vector<PlacedNote> notes, const Voi
   for (const PlacedNote& n : notes)
     if (n.grace) graces.push_back(n);
   notes.erase(std::remove_if(notes.begin(), notes.end(), [](const PlacedNote& n) { return n.grace; }), notes.end());
+  std::map<std::pair<int64_t, int>, int64_t> endOf;
+  for (const PlacedNote& n : notes) {
+    auto [at, made] = endOf.try_emplace({n.start, n.key}, n.end);
+    if (!made) at->second = std::max(at->second, n.end);
+  }
   std::vector<ScoreVoice> voices(kVoices);
   for (ScoreChord& chord : ChordsOf(std::move(notes), step)) {
     // A voice is free when its last chord has ended, or overlaps this start by a legato step at most.
@@ -134,6 +175,8 @@ std::vector<ScoreVoice> MakeStaffVoices(std::vector<PlacedNote> notes, const Voi
     last.end = chord.start;
     voices[chosen].chords.push_back(chord);
   }
+  if (settings.tieHeldKeys)
+    for (ScoreVoice& v : voices) TieHeldKeys(v, endOf, step);
   if (settings.holdValues) {
     // A chord is held to the next chord of its voice over a gap of a step, or of up to two beats that is at
     // most twice as long as the chord itself (a piano's long notes fade before their ends). A chord heard

@@ -27,6 +27,7 @@ struct VoiceSettings {
   int step = 12;  // the grid's step: a legato overlap of up to one step is cut, a gap of one step is held
   int beat = 48;  // the meter's beat: no gap longer than two beats is held over
   bool holdValues = true;  // chords held to the next onset of their voice over small gaps
+  bool tieHeldKeys = true;  // a note that outlasts its chord goes on, tied, into the voice's next chords
 };
 
 // The staff's voices, the higher first; at least one.

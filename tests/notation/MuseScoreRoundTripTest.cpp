@@ -115,6 +115,11 @@ std::vector<Case> Cases() {
   cases.push_back({"two_voices_on_one_staff", TempoMap::Steady(120),
                    Run({{0, 4, 64}, {0, 1, 72}, {1, 1, 74}, {2, 1, 76}, {3, 1, 77}, {4, 2, 65}, {4, 0.5, 79},
                         {4.5, 0.5, 77}, {5, 1, 76}, {6, 2, 67}, {6, 2, 72}})});
+  // A third line on a staff of two voices: the held note of the lower chord goes on, tied into the chords
+  // of the line that takes its voice (over the bar line too), and MuseScore plays it as one note.
+  cases.push_back({"a_held_chord_note_under_a_moving_line", TempoMap::Steady(120),
+                   Run({{0, 1, 72}, {1, 1, 74}, {2, 1, 76}, {3, 1, 77}, {4, 1, 79}, {5, 1, 77}, {6, 1, 76},
+                        {7, 1, 74}, {0, 6, 60}, {0, 2, 64}, {2, 2, 62}, {4, 2, 64}, {6, 2, 65}})});
   Case piano{"piano_two_staves", TempoMap::Steady(96), {}};
   for (int i = 0; i < 8; ++i) {
     piano.notes.push_back({i * 1.0, 1, 72 + (i * 5) % 9});

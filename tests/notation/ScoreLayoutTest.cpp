@@ -61,11 +61,12 @@ TEST(ScoreLayout, ChordsVoicesAndTheThirdOverlappingNote) {
     const auto& voices = score.parts[0].staves[0].voices;
     EXPECT_EQ(voices.size(), c.voices) << c.what;
     EXPECT_EQ(voices[0].chords.size(), c.chordsInFirstVoice) << c.what;
-    // No voice holds overlapping chords, and no note is lost.
+    // No voice holds overlapping chords, and no note is lost (a key tied in from the chord before goes on
+    // sounding there: it is no note of its own).
     size_t keys = 0;
     for (const auto& voice : voices) {
       for (size_t i = 0; i < voice.chords.size(); ++i) {
-        keys += voice.chords[i].keys.size();
+        keys += voice.chords[i].keys.size() - voice.chords[i].tiedIn.size();
         if (i > 0) {
           EXPECT_LE(voice.chords[i - 1].end, voice.chords[i].start) << c.what;
         }
@@ -76,6 +77,61 @@ TEST(ScoreLayout, ChordsVoicesAndTheThirdOverlappingNote) {
   // The higher voice comes first.
   const Score two = LayOutScore(cases[1].notes, TempoMap::Steady(120), {});
   EXPECT_EQ(two.parts[0].staves[0].voices[0].chords[0].keys, std::vector<int>{72});
+}
+
+TEST(ScoreLayout, AChordNoteThatAnotherLineWouldCutGoesOnTied) {
+  // (notes, the key watched, where it sounds as written: each stretch from a stroke through the chords it
+  // is tied into, in quarters). A third line on a staff of two voices makes a voice take notes of another
+  // line: a held note of a chord there goes on into the voice's next chords, tied, as long as it sounds.
+  struct Case {
+    const char* what;
+    std::vector<NotationNote> notes;
+    int key;
+    std::vector<std::pair<double, double>> sounds;
+  };
+  const Case cases[] = {
+      {"a chord's held note under a moving line and over a line of its own",
+       {At(0, 1, 72), At(1, 1, 74), At(2, 1, 76), At(3, 1, 77), At(0, 4, 60), At(0, 2, 64), At(2, 2, 62)},
+       60,
+       {{0, 4}}},
+      {"held on over a bar line, through two chords of the line below it",
+       {At(0, 1, 72), At(1, 1, 74), At(2, 1, 76), At(3, 1, 77), At(4, 1, 79), At(5, 1, 77), At(6, 1, 76),
+        At(7, 1, 74), At(0, 6, 60), At(0, 2, 64), At(2, 2, 62), At(4, 2, 64), At(6, 2, 65)},
+       60,
+       {{0, 6}}},
+      {"a note that overlaps the next one of its line by less than half of it is cut",
+       {At(0, 4, 60), At(0, 1.5, 67), At(1, 2, 69)},
+       67,
+       {{0, 1}}},
+  };
+  for (const Case& c : cases) {
+    const Score score = LayOutScore(c.notes, TempoMap::Steady(120), {});
+    ASSERT_EQ(score.parts.size(), 1u) << c.what;
+    std::vector<std::pair<double, double>> sounds;
+    for (const auto& staff : score.parts[0].staves)
+      for (const auto& voice : staff.voices)
+        for (size_t i = 0; i < voice.chords.size(); ++i) {
+          const ScoreChord& chord = voice.chords[i];
+          // A tie joins a key of one chord to the same key of the next chord of its voice, where it starts.
+          for (int k : chord.tiedIn) {
+            ASSERT_GT(i, 0u) << c.what;
+            const ScoreChord& before = voice.chords[i - 1];
+            EXPECT_EQ(before.end, chord.start) << c.what;
+            EXPECT_NE(std::find(before.tiedOut.begin(), before.tiedOut.end(), k), before.tiedOut.end()) << c.what;
+            EXPECT_NE(std::find(before.keys.begin(), before.keys.end(), k), before.keys.end()) << c.what;
+            EXPECT_NE(std::find(chord.keys.begin(), chord.keys.end(), k), chord.keys.end()) << c.what;
+          }
+          if (std::find(chord.keys.begin(), chord.keys.end(), c.key) == chord.keys.end()) continue;
+          const double start = chord.start / 48.0, end = chord.end / 48.0;
+          const bool tied = std::find(chord.tiedIn.begin(), chord.tiedIn.end(), c.key) != chord.tiedIn.end();
+          if (tied && !sounds.empty()) {
+            sounds.back().second = end;
+          } else {
+            sounds.emplace_back(start, end);
+          }
+        }
+    EXPECT_EQ(sounds, c.sounds) << c.what;
+  }
 }
 
 TEST(ScoreLayout, AChordIsRolledOnlyWhereItsNotesComeOneAfterAnother) {
