@@ -71,6 +71,12 @@ constexpr std::array<double, 5> kFeatureWeight = {1.0, 1.0, 1.0, 0.5, 0.5};
 // middle's (a bar whose middle changes as much gains nothing, one whose middle changes more loses).
 constexpr double kCompoundBarHarmony = 1.1;
 
+// A swung beat whose notes fill both its thirds (a jig's quarter and eighth, its running eighths) is a compound
+// beat, which the score writes in 12/8 or 6/8: starts at its first third and at its second at this share of
+// the beats or more, and at its half at this share or less (a swing of long and short notes leaves the first
+// third all but empty; a straight tune fills the halves).
+constexpr double kFilledThirds = 0.3, kFewHalves = 0.2;
+
 // What a move of the bars' phase by part of a beat from one bar to the next costs (in the likelihood's nats).
 constexpr double kSlipCost = 10.0;
 
@@ -227,6 +233,20 @@ double HarmonyAtLineOverMiddle(const std::vector<size_t>& points, const std::vec
   return lines > 0 && middles > 0 ? line / lines - middle / middles : 0.0;
 }
 
+// Whether the notes fill the thirds of a swung beat of `beat` grid steps whose beats lie at `phase`, between
+// grid points `from` and `to` (see kFilledThirds).
+bool FillsItsThirds(const PulseGrid& grid, size_t from, size_t to, size_t beat, size_t phase) {
+  double beats = 0, first = 0, second = 0, halves = 0;
+  for (size_t g = from; g < to; ++g) {
+    const size_t at = (g + beat - phase % beat) % beat;
+    if (at == 0) beats += 1;
+    if (3 * at == beat) first += grid.At(g, kAnyStart) ? 1 : 0;
+    if (3 * at == 2 * beat) second += grid.At(g, kAnyStart) ? 1 : 0;
+    if (2 * at == beat) halves += grid.At(g, kAnyStart) ? 1 : 0;
+  }
+  return beats > 0 && first >= kFilledThirds * beats && second >= kFilledThirds * beats && halves <= kFewHalves * beats;
+}
+
 }  // namespace
 
 namespace {
@@ -374,9 +394,10 @@ MeterHypothesis MostLikelyMeter(const PulseGrid& grid, const OnsetEnvelope& enve
       if (((off + beat / 2) / beat) % static_cast<size_t>(h.beatsPerBar) != 0) bandPrior = -kPickupBeforeTheBass;
     }
     if (outSounding < kLeastSoundingBeats * outCount) contrast = std::min(contrast, 0.0);
-    const double harmonyRhythm = h.division == BeatDivision::kThree && h.beatsPerBar == 4
-                                     ? kCompoundBarHarmony * HarmonyAtLineOverMiddle(it->points, it->harmony, bar, static_cast<size_t>(h.phase))
-                                     : 0.0;
+    const double harmonyRhythm =
+        h.division != BeatDivision::kTwo && h.beatsPerBar == 4
+            ? kCompoundBarHarmony * HarmonyAtLineOverMiddle(it->points, it->harmony, bar, static_cast<size_t>(h.phase))
+            : 0.0;
     const double score = h.score + kBarContrast * contrast + pickupPrior;
     weighed.push_back({{h.beatSteps, h.division, h.beatsPerBar, h.phase, score}, score + bandPrior, harmonyRhythm});
     if (score > best.score) best = weighed.back().h;
@@ -388,6 +409,24 @@ MeterHypothesis MostLikelyMeter(const PulseGrid& grid, const OnsetEnvelope& enve
       if (w.h.division == BeatDivision::kThree && w.h.beatsPerBar == 4 && w.h.beatSteps == best.beatSteps &&
           w.h.score + w.harmonyRhythm > best.score)
         best = w.h, best.score += w.harmonyRhythm, fourInThree = true;
+  // A swung bar of four whose notes fill the beat's thirds is a compound bar (the score writes it 12/8): its
+  // length against a swung bar of two at the same beat is weighed as 12/8 against 6/8 (the compound meters'
+  // priors and the harmony's rhythm), not as 4/4 against 2/4, which a shuffle's long and short notes are. A
+  // jig read swung had come out in bars of four, each two of the tune's.
+  if (best.division == BeatDivision::kSwung && best.beatsPerBar == 4 &&
+      FillsItsThirds(grid, from, to, static_cast<size_t>(best.beatSteps), static_cast<size_t>(best.phase))) {
+    const double asCompound = MeterPrior(BeatDivision::kThree, 4) - MeterPrior(BeatDivision::kSwung, 4) -
+                              (MeterPrior(BeatDivision::kThree, 2) - MeterPrior(BeatDivision::kSwung, 2));
+    double top = best.score + asCompound;
+    for (const Weighed& w : weighed)
+      if (w.h.beatSteps == best.beatSteps && w.h.division == best.division && w.h.beatsPerBar == 4 &&
+          w.h.phase == best.phase)
+        top += w.harmonyRhythm;
+    const int beatSteps = best.beatSteps;
+    for (const Weighed& w : weighed)
+      if (w.h.beatSteps == beatSteps && w.h.division == BeatDivision::kSwung && w.h.beatsPerBar == 2 && w.h.score > top)
+        best = w.h, top = w.h.score;
+  }
   // The band's first notes move the bar lines within the beat and meter found, never the meter: the
   // contrast of a bar at a wrong phase can favour another meter, whose bar line falls on the first note.
   double bestWithBand = -std::numeric_limits<double>::infinity();

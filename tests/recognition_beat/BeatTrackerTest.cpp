@@ -748,6 +748,81 @@ TEST(BeatTracker, ATwoVoiceJigsPickupEighthStartsItsBarsAtTheBass) {
     }
 }
 
+// A jig in 6/8 as an arranger backs it: a pickup eighth, then the tune in the jig's figures (a quarter and an
+// eighth, or three eighths, to a beat) on the chord's notes, the harmony changing every bar. The backing
+// either puts the chord's root in the bass on each beat and the chord on the beat's last eighth (as abc2midi
+// does), or the root on each bar's first dotted quarter and the chord on its second. `bars` 6/8 bars from the
+// pickup's end at `first` plus an eighth.
+NotePiece JigWithChordsEveryBar(double first, double beatsPerMinute, bool chordOnLastEighth, int bars, unsigned seed) {
+  std::mt19937 rng(seed);
+  const double beat = 60.0 / beatsPerMinute, eighth = beat / 3;
+  const int roots[] = {50, 55, 57, 52, 47, 55, 45, 50};  // each bar's chord (major triads), none as the bar before
+  NotePiece piece;
+  piece.notes.push_back({first, first + eighth * 0.9, 69, 0.7f});
+  for (int b = 0; b < bars; ++b) {
+    const double bar = first + eighth + 2 * beat * b;
+    const int root = roots[b % 8];
+    piece.downbeats.push_back(bar);
+    for (int k = 0; k < 2; ++k) {
+      const double t = bar + k * beat;
+      piece.beats.push_back(t);
+      if (chordOnLastEighth) {
+        piece.notes.push_back({t, t + 2 * eighth * 0.95, root - 12, 0.65f});
+        for (int interval : {0, 4, 7})
+          piece.notes.push_back({t + 2 * eighth, t + 3 * eighth * 0.95, root + interval, 0.6f});
+      } else if (k == 0) {
+        piece.notes.push_back({t, t + beat * 0.95, root - 12, 0.8f});
+      } else {
+        for (int interval : {12, 16, 19}) piece.notes.push_back({t, t + beat * 0.9, root + interval, 0.55f});
+      }
+      const int chordTones[] = {root + 24, root + 28, root + 31, root + 36};
+      auto tone = [&] { return chordTones[rng() % 4]; };
+      if (rng() % 2 == 0) {
+        piece.notes.push_back({t, t + 2 * eighth * 0.9, tone(), k == 0 ? 0.8f : 0.7f});
+        piece.notes.push_back({t + 2 * eighth, t + 3 * eighth * 0.95, tone(), 0.6f});
+      } else {
+        for (int e = 0; e < 3; ++e)
+          piece.notes.push_back({t + e * eighth, t + (e + 0.9) * eighth, tone(), e == 0 ? 0.8f : 0.6f});
+      }
+    }
+  }
+  std::sort(piece.notes.begin(), piece.notes.end(),
+            [](const BeatNote& a, const BeatNote& b) { return a.start < b.start; });
+  return piece;
+}
+
+// Such a jig is read in bars of two dotted quarters, the tune's, heard and from its notes alone. A bass on the
+// beat and a chord on its last eighth sound like a shuffle's long and short notes, and its harmony could as
+// well change in the middle of a bar of four; but the tune fills the beat's thirds, and a compound beat comes
+// two to a bar far more often than four (it had been read in swung bars of four, written 12/8, each two of
+// the tune's bars).
+TEST(BeatTracker, AJigWithItsHarmonyChangingEveryBarHasTwoBeatsABar) {
+  for (bool chordOnLastEighth : {true, false})
+    for (bool heard : {false, true})
+      for (double bpm : {96.0, 112.0, 126.0})
+        for (unsigned seed : {1u, 2u}) {
+          SCOPED_TRACE(std::string(chordOnLastEighth ? "chord on each beat's last eighth"
+                                                     : "bass and chord on alternate beats") +
+                       (heard ? ", heard" : ", notes alone") + ", dotted quarters a minute " + std::to_string(bpm) +
+                       ", seed " + std::to_string(seed));
+          const NotePiece jig = JigWithChordsEveryBar(0.01, bpm, chordOnLastEighth, 32, seed);
+          const std::vector<float> silence(static_cast<size_t>((jig.beats.back() + 1.5) * kRate), 0.0f);
+          const BeatTrack track =
+              heard ? TrackHeardNotes(jig.notes)
+                    : TrackBeats(MakeOnsetEnvelope(silence.data(), silence.size(), kRate), &jig.notes);
+          ASSERT_TRUE(track.found);
+          EXPECT_EQ(track.meter.BeatsPerBar(), 2);
+          EXPECT_GT(FMeasure(jig.beats, track.beats), 0.9);
+          ASSERT_LT(track.firstDownbeat, track.beats.size());
+          EXPECT_NEAR(track.beats[track.firstDownbeat], jig.downbeats.front(), 0.07);
+          std::vector<double> found;
+          for (size_t i = track.firstDownbeat; i < track.beats.size();
+               i += static_cast<size_t>(std::max(1, track.meter.BeatsPerBar())))
+            found.push_back(track.beats[i]);
+          EXPECT_GT(FMeasure(jig.downbeats, found), 0.9);
+        }
+}
+
 // A groove over a bass of 3+3+2 eighths (a tresillo), as a recognition finds its notes: the bass on the bar's
 // first, fourth and seventh eighths, a piano's chords on the off-beat eighths (the second, fourth, fifth and
 // seventh), now and then a tune on the beats; two bars' harmony to a chord. Its beats and bar lines.
