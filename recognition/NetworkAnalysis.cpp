@@ -15,6 +15,7 @@
 #include "recognition/TeamSizeControl.h"
 #include "recognition/network/NetworkEarlyStarts.h"
 #include "recognition/network/NetworkLateStarts.h"
+#include "recognition/network/NetworkLineEnds.h"
 #include "recognition/network/NetworkModel.h"
 #include "recognition/network/NetworkRestrikes.h"
 #include "recognition/network/NetworkSilence.h"
@@ -161,6 +162,20 @@ TGsNoteExtras TNetworkGsWriter::Finish() {
     notes = BendNetworkNotes(found, bendTracker_);
   } else {
     for (const TNetworkNote& n : found) notes.push_back({n, {}});
+  }
+  // A note whose sound rang on past its release ends where the next note of its line is struck. The bends
+  // were read over the frames each note sounded, so the keys and joins stay; a bent note is left as it is.
+  if (refined_ && sound_) {
+    std::vector<TNetworkNote> written;
+    std::vector<bool> bent;
+    written.reserve(notes.size());
+    bent.reserve(notes.size());
+    for (const TNetworkBentNote& n : notes) {
+      written.push_back(n.note);
+      bent.push_back(!n.cents.empty());
+    }
+    written = EndNotesWhereTheirLineMovesOn(std::move(written), shortest_, bent);
+    for (size_t i = 0; i < notes.size(); ++i) notes[i].note.frames = written[i].frames;
   }
   WriteReadyRows();
   if (grid_.rows <= 0) return extras;

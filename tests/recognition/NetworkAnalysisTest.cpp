@@ -296,6 +296,59 @@ TEST(NetworkGsWriter, TheBeatTrackerReadsAMovedNoteWhereTheNetworkHeardItBegin) 
   }
 }
 
+// A C5 whose sound rings on unchanged after its key was let go at 0.8 s, and which the network's output holds
+// to 1.3 s: where the next note of its line is struck at 0.8 s, a step or a fifth above, the written C5 ends
+// there; a wider leap (another voice) or a note struck with it (a chord) leaves it to end where its sound
+// stops.
+TEST(NetworkMethodNotes, ANoteEndsWhereTheNextNoteOfItsLineIsStruck) {
+  constexpr int kC5 = 51;  // MIDI 72
+  const long long samples = 2 * 22050;
+  const auto frameOf = [](double seconds) {
+    return static_cast<int>(std::lround(seconds * 22050 / kNetworkFrameHop));
+  };
+  const struct {
+    const char* name;
+    int semitones;  // from C5 to the struck note
+    double at;      // when it is struck (s)
+    bool ends;      // whether C5 ends a frame before it
+  } cases[] = {
+      {"a step up", 2, 0.8, true},
+      {"a fifth up", 7, 0.8, true},
+      {"a sixth up: another voice", 9, 0.8, false},
+      {"struck with it", 2, 0.33, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const double hz = 523.25 * std::pow(2.0, c.semitones / 12.0);
+    std::vector<float> sound(static_cast<size_t>(samples));
+    for (size_t i = 0; i < sound.size(); ++i) {
+      const double t = static_cast<double>(i) / 22050;
+      if (t >= 0.3 && t < 1.3) sound[i] += static_cast<float>(0.5 * std::sin(2 * M_PI * 523.25 * t));
+      if (t >= c.at && t < 1.6) sound[i] += static_cast<float>(0.5 * std::sin(2 * M_PI * hz * t));
+    }
+    THandFrames f(NetworkFrameCount(samples), 0.01f);
+    f.Hold(kC5, frameOf(0.3), frameOf(1.3), 0.9f);
+    f.Onset(kC5, frameOf(0.3), 0.9f);
+    f.Hold(kC5 + c.semitones, frameOf(c.at), frameOf(1.6), 0.9f);
+    f.Onset(kC5 + c.semitones, frameOf(c.at), 0.9f);
+    TNetworkNoteSettings settings;
+    settings.refined = true;
+    const hfguess gs = AnalyseFrames(f, samples, 5, settings, &sound);
+    const std::vector<const TNote*> notes = NotesOf(gs);
+    const auto c5 = std::find_if(notes.begin(), notes.end(), [](const TNote* n) { return n->key + 24 == 72; });
+    const auto struck =
+        std::find_if(notes.begin(), notes.end(), [&](const TNote* n) { return n->key + 24 == 72 + c.semitones; });
+    ASSERT_NE(c5, notes.end());
+    ASSERT_NE(struck, notes.end());
+    EXPECT_NEAR((*c5)->StartTime(), frameOf(0.3) * 256.0, gs.step);
+    EXPECT_NEAR((*struck)->StartTime(), c.at * 22050, 0.05 * 22050);  // within an onset's 50 ms
+    if (c.ends)
+      EXPECT_NEAR((*c5)->EndTime(), (frameOf(c.at) - 1) * 256.0, gs.step + 1);
+    else
+      EXPECT_GT((*c5)->EndTime(), 1.2 * 22050);
+  }
+}
+
 TEST(BeatNotes, EachNoteTakesTheEndOfTheNetworksHoldOfItsKeyAndStart) {
   using Held = TGsNoteExtras::THeldNote;
   const auto at = [](double seconds) { return static_cast<int64_t>(std::llround(seconds * AnalysisRate)); };
