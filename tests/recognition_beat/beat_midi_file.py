@@ -4,7 +4,7 @@
 apBeats=1, --beats, --list). mido finds every beat of --beats on a whole beat of the file (480 ticks a
 quarter note) within 1 ms of its time, and every note within one tick of its time. A held chord without
 a pulse says "no steady beat" on the standard error stream and in a marker at the MIDI file's start, with
-one tempo and one meter (the settings').
+one tempo and one meter (the settings'), and an empty --beats file.
 
   beat_midi_file.py RZ_TRANSCRIBE
 """
@@ -92,10 +92,10 @@ def check(rz_transcribe, name, tmp, failures):
 
 
 def check_no_beat(rz_transcribe, tmp, failures):
-    wav, out = os.path.join(tmp, "held.wav"), os.path.join(tmp, "held.mid")
+    wav, out, beats = (os.path.join(tmp, "held" + ext) for ext in (".wav", ".mid", ".beats"))
     subprocess.run(["sox", "-n", "-r", "22050", "-c", "1", "-b", "16", wav, "synth", "12", "sine", "220", "sine", "277",
                     "sine", "330", "remix", "-", "gain", "-n", "-6"], check=True)
-    said = subprocess.run([rz_transcribe, wav, out, "--method", "3", "--set", "apBeats=1"], check=True,
+    said = subprocess.run([rz_transcribe, wav, out, "--method", "3", "--set", "apBeats=1", "--beats", beats], check=True,
                           capture_output=True, text=True, env=dict(os.environ, LC_ALL="C.UTF-8")).stderr
     if "в записи нет устойчивой доли" not in said:
         failures.append(f"held chord: nothing said of the beat: {said!r}")
@@ -105,6 +105,10 @@ def check_no_beat(rz_transcribe, tmp, failures):
     tempos, meters = conductor_events(mido.MidiFile(out))
     if len(tempos) != 1 or len(meters) != 1:
         failures.append(f"held chord: {len(tempos)} tempos and {len(meters)} meters")
+    # The beats file agrees with what was said: no beat, no line.
+    beat_lines = open(beats).read().splitlines()
+    if beat_lines:
+        failures.append(f"held chord: {len(beat_lines)} beats written after no beat was found")
     print(f"held chord: {markers}")
 
 

@@ -331,10 +331,12 @@ void WriteText(const std::string& path, const std::string& text) {
   if (!file || !(file << text) || !file.flush()) throw std::runtime_error(CannotOpenForWritingText(path));
 }
 
-// The beats of the notes' tempo map, or else of the audio (none for a GS file), to the file.
+// The beats of the notes' tempo map, or else of the audio (none for a GS file), to the file. A recognition
+// that tracked the beat and found none leaves the file empty: the audio's own beats would contradict what it
+// said and what its MIDI file carries.
 void WriteBeats(const std::string& path, const TNotes& notes, const TPtr<TWavData>& audio, double seconds) {
   std::optional<TempoMap> map = notes.tempoMap;
-  if (!map && audio && audio->samples) {
+  if (!map && !notes.noSteadyBeat && audio && audio->samples) {
     THwavSamples samples(*audio->samples);
     const BeatTrack track = TrackSampleBeats(samples, 0, samples.GetLength() - 1);
     if (track.found) map = track.Map();
