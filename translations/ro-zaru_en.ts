@@ -3698,6 +3698,10 @@ Writes the frames of the GIF file IN as PNG files (a single frame, or frame N co
 <context>
     <name>rz-midi</name>
     <message>
+        <source>Тональности «%1» нет: например C, D, F#m, Bb, Ebm.</source>
+        <translation>There is no key “%1”: for example C, D, F#m, Bb, Ebm.</translation>
+    </message>
+    <message>
         <source>Ошибка чтения MIDI-файла</source>
         <translation>Error reading the MIDI file</translation>
     </message>
@@ -4049,6 +4053,14 @@ The settings of --set (range, default):</translation>
     <message>
         <source>Тональности «%1» нет: например C, D, F#m, Bb, Ebm.</source>
         <translation>There is no key “%1”: for example C, D, F#m, Bb, Ebm.</translation>
+    </message>
+    <message>
+        <source>Параметра «%1» нет: --help перечисляет все параметры --set.</source>
+        <translation>There is no setting “%1”: --help lists every setting --set takes.</translation>
+    </message>
+    <message>
+        <source>--set ожидает ИМЯ=ЧИСЛО, например apAdvSensBass=55, а не «%1».</source>
+        <translation>--set takes NAME=NUMBER, such as apAdvSensBass=55, not “%1”.</translation>
     </message>
     <message>
         <source>Доли не найдены: в записи нет устойчивой доли. Темп %1 и размер %2/%3 взяты из настроек, а не из музыки; задайте их в редакторе нот (Вид &gt; «Темп и размер...» или «Отстучать темп»).</source>

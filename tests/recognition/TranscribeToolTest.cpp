@@ -52,6 +52,10 @@ TEST(RzTranscribe, RefusesWrongUseWithItsMessages) {
       {in + " " + out + " --bogus", 2, "Использование: rz-transcribe"},
       {in + " " + out + " --key", 2, "Использование: rz-transcribe"},
       {in + " " + out + " --key H", 2, "Тональности «H» нет: например C, D, F#m, Bb, Ebm."},
+      // A setting it cannot take is named, with what is wrong with it.
+      {in + " " + out + " --set apFoo=1", 2, "Параметра «apFoo» нет: --help перечисляет все параметры --set."},
+      {in + " " + out + " --set apNetBends", 2, "--set ожидает ИМЯ=ЧИСЛО, например apAdvSensBass=55, а не «apNetBends»."},
+      {in + " " + out + " --set apNetBends=on", 2, "а не «apNetBends=on»."},
       {in + " " + out + " --quantize 1/5", 2, "Сетки «1/5» нет"},
       {in + " " + out + " --quantize 1/8 --strength 120", 2, "Сила квантования «120» должна лежать в диапазоне 0..100 %."},
       {in + " " + out + " --ends", 2, "--strength, --swing и --ends задаются вместе с --quantize."},

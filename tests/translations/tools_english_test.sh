@@ -38,6 +38,8 @@ cases=(
   "rz-decode bad.wav bad.wav|Выходной файл совпадает с входным.|The output file is the input file."
   "rz-midi bad.mid bad.mid|Выходной файл совпадает с входным.|The output file is the input file."
   "rz-midi bad.mid out.mid|Это не стандартный MIDI-файл.|This is not a Standard MIDI File."
+  "rz-midi bad.mid out.mid --key H|Тональности «H» нет: например C, D, F#m, Bb, Ebm.|There is no key “H”: for example C, D, F#m, Bb, Ebm."
+  "rz-transcribe ok.wav out.mid --set apFoo=1|Параметра «apFoo» нет: --help перечисляет все параметры --set.|There is no setting “apFoo”: --help lists every setting --set takes."
   "rz-midi bad.mid out.mid --quantize 1/7|Сетки «1/7» нет: возьмите 1/1, 1/2, 1/4, 1/8, 1/16 или 1/32, для триолей с t на конце (1/8t).|There is no grid “1/7”: use 1/1, 1/2, 1/4, 1/8, 1/16 or 1/32, with a t after it for triplets (1/8t)."
   "rz-midi bad.mid out.mid --quantize 1/8 --strength 120|Сила квантования «120» должна лежать в диапазоне 0..100 %.|The quantize strength “120” must lie within 0 to 100 %."
   "rz-midi bad.mid out.mid --quantize 1/8t --swing 40|Свинг «40» должен лежать в диапазоне 50..75 %.|The swing “40” must lie within 50 to 75 %."

@@ -55,7 +55,7 @@ std::string UsageText() {
             "--ends  квантовать и концы нот (иначе нота сдвигается целиком и сохраняет длину)");
 }
 
-// A value of --quantize, --strength or --swing the tool cannot take: what is wrong, then the usage.
+// A value of --key, --quantize, --strength or --swing the tool cannot take: what is wrong, then the usage.
 int BadValue(const std::string& text) {
   std::fprintf(stderr, "%s\n", text.c_str());
   return tools::Usage(UsageText());
@@ -114,7 +114,7 @@ int main(int argc, char** argv) {
     if (taken > 0) continue;
     if (arg == "--key" && i + 1 < argc) {
       key = notation::KeyNamed(argv[++i]);
-      if (!key) return tools::Usage(UsageText());
+      if (!key) return BadValue(platform::Fill(Tr("rz-midi", "Тональности «%1» нет: например C, D, F#m, Bb, Ebm."), {argv[i]}));
     } else if (argv[i][0] == '-' && argv[i][1] != '\0') {
       return tools::Usage(UsageText());
     } else {

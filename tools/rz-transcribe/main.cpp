@@ -215,6 +215,16 @@ bool ParseSetting(const std::string& text, std::pair<int, int>& out) {
   return false;
 }
 
+// Why a --set the tool cannot take is refused: a name it does not know, or a value that is no whole number.
+std::string SettingRefusal(const std::string& text) {
+  std::pair<int, int> named;
+  const size_t equals = text.find('=');
+  if (equals != std::string::npos && !ParseSetting(text.substr(0, equals) + "=0", named))
+    return platform::Fill(Tr("rz-transcribe", "Параметра «%1» нет: --help перечисляет все параметры --set."),
+                          {text.substr(0, equals)});
+  return platform::Fill(Tr("rz-transcribe", "--set ожидает ИМЯ=ЧИСЛО, например apAdvSensBass=55, а не «%1»."), {text});
+}
+
 // A value the tool cannot take: what is wrong, then the usage.
 int BadValue(const std::string& text) {
   std::fprintf(stderr, "%s\n", text.c_str());
@@ -245,7 +255,7 @@ int Parse(int argc, char** argv, TArguments& a) {
       const char* value = argv[++i];
       if (arg == "--set") {
         std::pair<int, int> setting;
-        if (!ParseSetting(value, setting)) return tools::Usage(UsageText());
+        if (!ParseSetting(value, setting)) return BadValue(SettingRefusal(value));
         a.settings.push_back(setting);
       } else if (arg == "--gs") {
         a.gs = value;
