@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <cstdio>
@@ -524,6 +525,31 @@ TEST(RzLive, SentWritesTheMidiOutputsMessagesAtTheTimesTheyWentOut) {
     std::printf("input lost %d ms: the tone's length is not checked\n", lostMs);
   }
   for (size_t i = 1; i < sent.size(); ++i) EXPECT_GE(sent[i].first, sent[i - 1].first) << i;
+}
+
+// rz-live with an output it cannot make (a folder that is not there): refused with the output's name before
+// the input plays, and neither output written, also where the other one could have been.
+TEST(RzLive, AnOutputInAMissingFolderIsRefusedAndNothingIsWritten) {
+  rztest::TempDir dir;
+  const std::string wav = dir / "tone.wav", out = dir / "out.mid", sent = dir / "sent.txt";
+  const std::string missingOut = dir / "missing/out.mid", missingSent = dir / "missing/sent.txt";
+  const rztest::RunResult made =
+      rztest::Run("sox -D -n -r 22050 -c 1 -b 16 " + rztest::ShellQuote(wav) + " synth 0.3 sine 440 vol 0.5 2>&1");
+  ASSERT_EQ(made.status, 0) << made.output;
+  const struct {
+    std::string out, sent, refused;
+  } cases[] = {{missingOut, sent, missingOut}, {out, missingSent, missingSent}};
+  for (const auto& c : cases) {
+    const rztest::RunResult run =
+        rztest::Run("LANGUAGE=en " + rztest::ShellQuote(rztest::ToolPath("rz-live")) + " " + rztest::ShellQuote(wav) +
+                    " " + rztest::ShellQuote(c.out) + " --method 1 --sent " + rztest::ShellQuote(c.sent) + " 2>&1");
+    EXPECT_EQ(run.status, 1) << run.output;
+    EXPECT_NE(run.output.find("Cannot open the file “" + c.refused + "” for writing.\n" + std::strerror(ENOENT)),
+              std::string::npos)
+        << run.output;
+    EXPECT_FALSE(rztest::FileExists(out)) << c.refused;
+    EXPECT_FALSE(rztest::FileExists(sent)) << c.refused;
+  }
 }
 
 // The network chosen again with other note making (the bends switched in the settings between two openings

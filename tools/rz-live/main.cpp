@@ -8,8 +8,11 @@
 // the input, in seconds), the difference and its MIDI key; then a summary. Input is played for the file's
 // length and the delay, and half a second more for the last notes to be decided. With --sent, every message
 // the MIDI output took is written to FILE, a line each: its time from the start of the input in seconds
-// and the message in hexadecimal (status byte last, as "904590").
+// and the message in hexadecimal (status byte last, as "904590"). An output that cannot be made (its folder
+// missing or not the user's to write in) is refused before the input plays, and then nothing is written.
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -24,7 +27,9 @@
 #include <thread>
 #include <vector>
 
+#include "core/FileReplace.h"
 #include "core/MidiExport.h"
+#include "core/ObjectFile.h"
 #include "core/TNotes.h"
 #include "core/halgdat.h"
 #include "documents/TMidData.h"
@@ -93,6 +98,18 @@ bool Parse(int argc, char** argv, TArguments& a) {
 
 void Fail(const std::string& text) { throw std::runtime_error(text); }
 
+// The error a new file at path would meet in its folder (one that is missing, or that the user may not write
+// in), or 0: the outputs are looked at before the input plays for its whole length, so that a wrong name is
+// told at once and no output is written when another cannot be. A path that exists is left to its save.
+int NewFileRefusal(const std::string& path) {
+  struct stat st {};
+  if (lstat(path.c_str(), &st) == 0) return 0;
+  if (errno != ENOENT) return errno;
+  const size_t slash = path.find_last_of('/');
+  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  return access(folder.c_str(), W_OK | X_OK) == 0 ? 0 : errno;
+}
+
 // The process's CPU time, every thread.
 double CpuSeconds() {
   rusage usage{};
@@ -116,6 +133,9 @@ int main(int argc, char** argv) {
     if (!platform::mmdetail::ReadPcmWav(a.in, format, data) || format.blockAlign == 0 || format.samplesPerSec == 0)
       Fail(platform::SourceFileErrorText(a.in, platform::kSourceNotPcmText.Shown()));
     const double length = static_cast<double>(data.size() / format.blockAlign) / format.samplesPerSec;
+    for (const std::string& out : {a.out, a.sent})
+      if (const int error = out.empty() ? 0 : NewFileRefusal(out))
+        Fail(WithSaveOpenReason(CannotOpenForWritingText(out), out, error));
 
     platform::DeviceSettings devices;
     devices.alsa = false;
