@@ -2,7 +2,8 @@
 # Under an English desktop no window rz-shot draws shows a Cyrillic letter: every window it lists is drawn
 # with LANGUAGE=en, and the texts of every widget then alive (titles, labels, buttons, items, tabs, menus and
 # their actions, tool tips, status tips, the message boxes shown, and every text the windows paint) are read
-# for one (tools/rz-shot/ShotTexts.h); no label, button or group title shown is narrower than its text.
+# for one (tools/rz-shot/ShotTexts.h), with no complaint of its paint engine in the log; no label, button or
+# group title shown is narrower than its text.
 # The same windows under the C locale do show Russian, so the walk is known to see the texts it reads.
 set -uo pipefail
 . "$(dirname "$0")/../support/shot_documents.sh"
@@ -25,6 +26,10 @@ for w in $windows; do
     continue
   fi
   [ -s "$work/$w.txt" ] || { fail "$w: no texts recorded"; continue; }
+  # Reading the texts draws nothing else and says nothing of it: the log keeps room for the boxes answered.
+  if grep -q "QPaintEngine::" "$work/$w.log"; then
+    fail "$w: the text walk's paint engine complained $(grep -c "QPaintEngine::" "$work/$w.log") times"
+  fi
   # Cyrillic letters (U+0400..U+04FF), read as UTF-8; the language list names Russian in itself, in every
   # language, and that item alone may hold them.
   if LC_ALL=C.UTF-8 grep -nP "[\x{0400}-\x{04FF}]" "$work/$w.txt" |

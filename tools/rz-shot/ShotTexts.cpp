@@ -129,6 +129,9 @@ public:
   void updateState(const QPaintEngineState&) override {}
   // Nothing but the texts is drawn (QPaintEngine's own shapes call one another without end).
   void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override {}
+  // Claiming every feature, the engine gets rectangles, ellipses and lines as paths: QPaintEngine's own
+  // drawPath would warn once for each on the standard error stream, where the boxes rz-shot answers go.
+  void drawPath(const QPainterPath&) override {}
   void drawPolygon(const QPointF*, int, PolygonDrawMode) override {}
   void drawPolygon(const QPoint*, int, PolygonDrawMode) override {}
   void drawTextItem(const QPointF&, const QTextItem& item) override { texts.push_back(item.text()); }
