@@ -42,7 +42,7 @@ std::vector<TNetworkNote> DropNotesInSilence(const std::vector<TNetworkNote>& no
     if (i >= span) sum -= static_cast<double>(levels[i - span]) * levels[i - span];
     if (i + 1 >= span) loudest = std::max(loudest, sum / static_cast<double>(span));
   }
-  const double least = std::sqrt(loudest) * std::pow(10.0, -kQuietestNote / 20.0);
+  const double least = std::max(kSilenceFloor, std::sqrt(loudest) * std::pow(10.0, -kQuietestNote / 20.0));
   std::vector<TNetworkNote> kept;
   kept.reserve(notes.size());
   for (const TNetworkNote& n : notes) {

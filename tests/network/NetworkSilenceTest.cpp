@@ -1,5 +1,6 @@
 // Notes where the recording is silent: a note is kept where the audio over its frames (or the frame of its
-// attack just before) comes within 45 dB of the recording's loudest second, and left out below that.
+// attack just before) comes within 45 dB of the recording's loudest second and reaches 80 dB under full
+// scale, and left out below that.
 #include "recognition/network/NetworkSilence.h"
 
 #include <gtest/gtest.h>
@@ -40,7 +41,10 @@ TEST(NetworkSilence, NotesWhereTheRecordingIsSilentAreLeftOut) {
       {"past the last frame", Levels(0.1f, 200, 0.1f * Db(-60), 200), {450, 4, 78, 0.5}, false},
       {"a recording shorter than a second", Levels(0.1f, 40, 0.1f * Db(-60), 10), {45, 3, 78, 0.5}, false},
       {"a quiet recording", Levels(0.001f, 200, 0.001f, 200), {260, 20, 78, 0.5}, true},
-      {"digital silence", Levels(0.0f, 200, 0.0f, 200), {260, 20, 78, 0.5}, true},
+      {"a quiet recording 78 dB under full scale", Levels(Db(-78), 200, Db(-78), 200), {260, 20, 78, 0.5}, true},
+      {"a 16-bit file's dither alone", Levels(1.5e-5f, 200, 1.5e-5f, 200), {260, 20, 78, 0.5}, false},
+      {"82 dB under full scale", Levels(Db(-82), 200, Db(-82), 200), {260, 20, 78, 0.5}, false},
+      {"digital silence", Levels(0.0f, 200, 0.0f, 200), {260, 20, 78, 0.5}, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -283,7 +283,7 @@ TEST(NetworkMethod, ASelectionShorterThanOneWindowFindsItsNote) {
 }
 
 // A tone some 50 dB below the plucked note before it, where a recording's music has ended (a noise floor the
-// network scales up to its own loudness), is no note; the plucked one is.
+// network scales up to its own loudness), is no note; the plucked one is. A recording of dither alone has none.
 TEST(NetworkMethod, NoNoteWhereTheRecordingIsSilent) {
   std::string why;
   if (!ModelOrSkip(why)) GTEST_SKIP() << why;
@@ -308,6 +308,18 @@ TEST(NetworkMethod, NoNoteWhereTheRecordingIsSilent) {
   const std::vector<TMidiNote> alone = ReadMidi(dir / "floor.mid");
   ASSERT_FALSE(alone.empty());
   for (const TMidiNote& n : alone) EXPECT_EQ(n.pitch, 90);
+  // Three seconds of nothing but sox's dither (the lowest bit, some 96 dB under full scale) hold no note.
+  r = rztest::Run("sox -R -n -r 22050 -c 1 -b 16 " + ShellQuote(dir / "dither.wav") + " trim 0 3 2>&1");
+  ASSERT_EQ(r.status, 0) << r.output;
+  r = rztest::Run("sox " + ShellQuote(dir / "dither.wav") + " -n stat 2>&1");
+  const size_t rmsAt = r.output.find("RMS     amplitude:");
+  ASSERT_NE(rmsAt, std::string::npos) << r.output;
+  const double rms = std::stod(r.output.substr(rmsAt + 18));
+  ASSERT_GT(rms, 0.0) << "dithered, not digital silence";
+  ASSERT_LT(rms, 1e-4);
+  r = rztest::Run(Tool() + " " + ShellQuote(dir / "dither.wav") + " " + ShellQuote(dir / "dither.mid") + " --method 6 2>&1");
+  ASSERT_EQ(r.status, 0) << r.output;
+  EXPECT_TRUE(ReadMidi(dir / "dither.mid").empty());
 }
 
 // Samples that remember the span read.
