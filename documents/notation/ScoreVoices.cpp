@@ -9,6 +9,7 @@ namespace notation {
 namespace {
 
 constexpr size_t kVoices = 2;
+constexpr int kLineStep = 5;           // semitones: the widest step from note to note of one line that rings on
 constexpr double kRolled = 0.040;      // seconds from a rolled chord's lowest note to its highest at least
 constexpr double kRolledStep = 0.020;  // and from note to note on average: a chord played 10 ms a note apart
                                        // (abc2midi's chord attack, a hand's unevenness) is struck, not rolled
@@ -135,13 +136,26 @@ std::vector<ScoreVoice> MakeStaffVoices(std::vector<PlacedNote> notes, const Voi
     if (!made) at->second = std::max(at->second, n.end);
   }
   std::vector<ScoreVoice> voices(kVoices);
+  int64_t lastOnset = -1, onset = -1;  // the start of the chords before this chord's start, and of this one
   for (ScoreChord& chord : ChordsOf(std::move(notes), step)) {
+    if (chord.start != onset) {
+      lastOnset = onset;
+      onset = chord.start;
+    }
     // A voice is free when its last chord has ended, or overlaps this start by a legato step at most.
     auto freeVoice = [&](const ScoreVoice& v) {
       if (v.chords.empty()) return true;
       const ScoreChord& last = v.chords.back();
       const int64_t overlap = last.end - chord.start;
-      return overlap <= 0 || (overlap <= step && last.start < chord.start && overlap * 2 < last.end - last.start);
+      if (overlap <= 0) return true;
+      if (last.start == chord.start) return false;
+      // A recorded note rings on after the next note of its line has started: a single note followed
+      // within a beat by a single note a fourth or less away, with no onset between them, is the line
+      // going on, not a second voice (a note held while another line moves under it has an onset between).
+      if (settings.ringsOn && overlap <= settings.beat && last.start == lastOnset && last.keys.size() == 1 &&
+          chord.keys.size() == 1 && std::abs(last.keys[0] - chord.keys[0]) <= kLineStep)
+        return true;
+      return overlap <= step && overlap * 2 < last.end - last.start;
     };
     const double pitch = MeanKey(chord);
     int chosen = -1;

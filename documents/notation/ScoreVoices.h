@@ -28,6 +28,7 @@ struct VoiceSettings {
   int beat = 48;  // the meter's beat: no gap longer than two beats is held over
   bool holdValues = true;  // chords held to the next onset of their voice over small gaps
   bool tieHeldKeys = true;  // a note that outlasts its chord goes on, tied, into the voice's next chords
+  bool ringsOn = false;     // notes end where their sound died away: a line's note may sound on over the next
 };
 
 // The staff's voices, the higher first; at least one.

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -77,6 +78,58 @@ TEST(ScoreLayout, ChordsVoicesAndTheThirdOverlappingNote) {
   // The higher voice comes first.
   const Score two = LayOutScore(cases[1].notes, TempoMap::Steady(120), {});
   EXPECT_EQ(two.parts[0].staves[0].voices[0].chords[0].keys, std::vector<int>{72});
+}
+
+TEST(ScoreLayout, ARecordedNoteThatRingsIntoTheNextNoteOfItsLineStaysInItsVoice) {
+  // A recording's note ends where its sound died away, often after the next note of its line began.
+  struct Case {
+    const char* what;
+    std::vector<NotationNote> notes;
+    bool transcription;
+    size_t voices;
+    std::vector<std::tuple<int, int64_t, int64_t>> written;  // (key, start, end) in 48ths of a quarter
+  };
+  const Case cases[] = {
+      {"a line whose notes ring half a beat into the next: one voice of quarters",
+       {At(0, 1.5, 67), At(1, 1.5, 69), At(2, 1.5, 71), At(3, 1, 72)},
+       true,
+       1,
+       {{67, 0, 48}, {69, 48, 96}, {71, 96, 144}, {72, 144, 192}}},
+      {"a step of a fourth rings on as well", {At(0, 1.75, 72), At(1, 1, 67)}, true, 1, {{67, 48, 96}, {72, 0, 48}}},
+      // A leap wider than a line's step, a ring longer than a beat, or a held note under which another
+      // line has moved keep their second voice.
+      {"a sixth away: two voices", {At(0, 1.5, 64), At(1, 1, 72)}, true, 2, {{64, 0, 72}, {72, 48, 96}}},
+      {"sounding on for more than a beat: two voices",
+       {At(0, 2.5, 67), At(1, 1, 69)},
+       true,
+       2,
+       {{67, 0, 120}, {69, 48, 96}}},
+      {"a held note over a line moving under it stays held",
+       {At(0, 3, 72), At(1, 1, 69), At(2, 1, 68)},
+       true,
+       2,
+       {{68, 96, 144}, {69, 48, 96}, {72, 0, 144}}},
+      {"chords are not a line's notes",
+       {At(0, 1.5, 67), At(0, 1.5, 64), At(1, 1, 69), At(1, 1, 65)},
+       true,
+       2,
+       {{64, 0, 72}, {65, 48, 96}, {67, 0, 72}, {69, 48, 96}}},
+      // A MIDI file's lengths are the values meant: an overlap there is two voices.
+      {"the same line from a MIDI file: two voices",
+       {At(0, 1.5, 67), At(1, 1.5, 69), At(2, 1, 71)},
+       false,
+       2,
+       {{67, 0, 72}, {69, 48, 120}, {71, 96, 144}}},
+  };
+  for (const Case& c : cases) {
+    NotationOptions options;
+    options.oneInstrument = c.transcription;
+    const Score score = LayOutScore(c.notes, TempoMap::Steady(120), options);
+    ASSERT_EQ(score.parts.size(), 1u) << c.what;
+    ASSERT_EQ(score.parts[0].staves.size(), 1u) << c.what;
+    EXPECT_EQ(score.parts[0].staves[0].voices.size(), c.voices) << c.what;
+    EXPECT_EQ(NotesOf(score, 0, 0), c.written) << c.what;
+  }
 }
 
 TEST(ScoreLayout, AChordNoteThatAnotherLineWouldCutGoesOnTied) {
