@@ -968,15 +968,7 @@ TEST(BeatTracker, ThePulseHoldsTheOpeningsBeatThroughTheSyncopationThatFollows) 
   for (unsigned seed : {5u, 11u})
     for (double bpm : {90.0, 110.0, 130.0}) {
       SCOPED_TRACE("tune " + std::to_string(seed) + ", beats a minute " + std::to_string(bpm));
-      const NotePiece piece = OffBeatGroove(groove, bpm, 20, seed, &opening, 2);
-      const std::vector<float> silence(static_cast<size_t>((piece.notes.back().end + 1.0) * kRate), 0.0f);
-      const BeatTrack track = TrackBeats(MakeOnsetEnvelope(silence.data(), silence.size(), kRate), &piece.notes);
-      ASSERT_TRUE(track.found);
-      EXPECT_EQ(track.meter, (Meter{4, 4}));
-      EXPECT_GT(FMeasure(piece.beats, track.beats), 0.95);
-      std::vector<double> downbeats;
-      for (size_t i = track.firstDownbeat; i < track.beats.size(); i += 4) downbeats.push_back(track.beats[i]);
-      EXPECT_GT(FMeasure(piece.downbeats, downbeats), 0.95);
+      ExpectBeatsAndBarsOf4_4(OffBeatGroove(groove, bpm, 20, seed, &opening, 2));
     }
 }
 
