@@ -25,6 +25,39 @@ constexpr double kLeastNoteClarity = 0.07;
 // The share of the notes' starts in the strength the beat follows (the flux's share is the rest).
 constexpr float kNoteShare = 0.7f;
 
+// An onset stands out where a coarse band's level (natural log of its energy) rises more than this above
+// the loudest it was over the kOnsetLook frames before (about 90 ms): a new note or a hit. A steady tone's
+// ripple, a held chord's beating and a noise's grain wander within their own recent level, though their
+// flux repeats well enough to pass for a pulse.
+constexpr float kOnsetRise = 2.0f;
+constexpr size_t kOnsetLook = 8;
+// Onsets counted once within this many frames (a hit's rise over two frames).
+constexpr size_t kOnsetGap = 4;
+// Without the notes, a beat needs at least kLeastBeats such onsets and one in every kSecondsAnOnset on
+// the whole: a long noise rises so a few times by chance.
+constexpr double kSecondsAnOnset = 8.0;
+
+// Whether the envelope holds onsets that stand out of the sound's own recent level, enough for a beat.
+// An envelope made without its bands cannot tell and is taken to hold them.
+bool HoldsOnsets(const OnsetEnvelope& envelope) {
+  constexpr size_t bands = OnsetEnvelope::kBands;
+  const size_t frames = envelope.strength.size();
+  if (envelope.bands.size() < frames * bands) return true;
+  size_t onsets = 0, last = 0;
+  for (size_t k = kOnsetLook; k < frames; ++k) {
+    if (onsets > 0 && k < last + kOnsetGap) continue;
+    bool rises = false;
+    for (size_t b = 0; b < bands && !rises; ++b) {
+      float before = envelope.bands[(k - kOnsetLook) * bands + b];
+      for (size_t j = k - kOnsetLook + 1; j < k; ++j) before = std::max(before, envelope.bands[j * bands + b]);
+      rises = envelope.bands[k * bands + b] - before > kOnsetRise;
+    }
+    if (rises) ++onsets, last = k;
+  }
+  const double seconds = static_cast<double>(frames) / envelope.framesPerSecond;
+  return onsets >= kLeastBeats && static_cast<double>(onsets) * kSecondsAnOnset >= seconds;
+}
+
 // The notes' starts widened by a triangle of kOnsetWidth frames each side: a beat played a little early or
 // late (rubato) still meets the beat a period before it.
 constexpr int kOnsetWidth = 3;
@@ -92,6 +125,8 @@ BeatTrack TrackBeats(const OnsetEnvelope& envelope, const std::vector<BeatNote>*
     combined.strength = WithNotes(envelope.strength, series.onsets);
     followed = &combined;
   }
+  // The flux alone makes the beat: it must hold onsets, not only a sound that goes on.
+  if (!notes && !HoldsOnsets(envelope)) return track;
   const TempoPath tempo = notes ? FindTempoPath(*followed, kWithNotes) : FindTempoPath(*followed);
   if (tempo.period.empty() || !(tempo.clarity >= (notes ? kLeastNoteClarity : kLeastClarity))) return track;
   std::vector<double> frames = TrackBeatFrames(*followed, tempo);
