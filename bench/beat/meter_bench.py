@@ -9,6 +9,11 @@
                                       "train": openmsx's other files, the made pieces and grooves at other
                                       tempi and seeds), for fitting the tracker's weights; `tune --half train`
                                       measures it
+  meter_bench.py make-fresh OUTDIR [--only REGEX]
+                                      a second held-out half, "fresh", from sources and renderers no other half
+                                      uses (below); prints what each source file's MIDI says of its grid and
+                                      takes only those whose signature the notes bear out; `table` and `tune
+                                      --half fresh` measure it like the others
   meter_bench.py table OUTDIR --transcribe RZ_TRANSCRIBE [--beats RZ_BEATS] [--essentia DIR] [--only REGEX]
                                       runs rz-transcribe --method 6 --beats on every item (what the program
                                       does), aubiotrack and Essentia's BeatTrackerMultiFeature (essentia.js in
@@ -49,11 +54,21 @@ and 12/8; downbeats at the bar lines; a pickup where the tune has one):
                 grooves, 4/4 styles), MuseScore 3's demo scores (exported by mscore3), abcm2ps's example
                 tunes; rendered by timidity with freepats, fluidsynth with MuseScore_General.sf3 and with
                 csound's sf_GMbank.sf2
-The held-out half's sources and renderers were never looked at while the tracker was tuned.
+  fresh half    freedoom's music (the MIDI lumps of freedoom1.wad and freedoom2.wad with one time signature
+                whose notes start on its grid and sound its bar lines, bass and bass drum included, at least as
+                often as any other beat: 19 of 66 lumps, 4/4 and 3/4) and dance forms written here as LilyPond
+                scores and compiled by lilypond (dance_forms.py: polka 2/4, slip jig 9/8, minuet 3/4 from a
+                pickup, 6/8 march, 2/2 reel, slow 4/4 ballad over arpeggios, slow 12/8 blues; four each, seeded,
+                pickups written `\partial`); rendered by fluidsynth with the OPL3 FM bank and by
+                additive_synth.py (harmonics, decays, vibrato; no SoundFont) through sox's reverb, in turn
+The held-out half's sources and renderers were never looked at while the tracker was tuned; the fresh half's
+were made after the tracker's last tuning, for one measurement of each candidate.
 
 Packages: fluidsynth timidity freepats fluid-soundfont-gm timgm6mb-soundfont musescore-general-soundfont-small
 csound-soundfont openttd-openmsx planetblupi-music-midi mma abcmidi abcm2ps musescore3 sox aubio-tools
-python3-mido python3-mir-eval; essentia.js 0.1.3 from npm into a folder outside the tree
+python3-mido python3-mir-eval, for the fresh half freedoom lilypond opl3-soundfont (which makes itself the default
+General MIDI SoundFont: `update-alternatives --set default-GM.sf2 /usr/share/sounds/sf2/TimGM6mb.sf2` sets it back);
+essentia.js 0.1.3 from npm into a folder outside the tree
 (`npm install essentia.js@0.1.3` there).
 """
 import collections
@@ -65,6 +80,7 @@ import random
 import re
 import resource
 import subprocess
+import struct
 import sys
 import tempfile
 
@@ -85,16 +101,25 @@ RENDERERS = {
                  ("fluidsynth", "/usr/share/sounds/sf2/sf_GMbank.sf2")],
 }
 RENDERERS["train"] = RENDERERS["tune"]
+RENDERERS["fresh"] = [("fluidsynth", "/usr/share/sounds/sf2/OPL-3_FM_128M.sf2"), ("additive", "reverb")]
 
 
 def render(mid, wav, renderer, seconds):
     program, data = renderer
     raw = wav + ".raw.wav"
-    if program == "fluidsynth":
+    if program == "additive":  # our own harmonics, played in a room
+        dry = wav + ".dry.wav"
+        command = ["/usr/bin/python3", os.path.join(HERE, "additive_synth.py"), mid, dry, str(seconds + 1.0)]
+        subprocess.run(command, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        subprocess.run(["sox", dry, raw, "reverb", "45", "50", "80"], check=True, stderr=subprocess.DEVNULL)
+        os.remove(dry)
+        command = None
+    elif program == "fluidsynth":
         command = ["fluidsynth", "-ni", "-q", "-g", "0.6", "-r", "44100", "-F", raw, data, mid]
     else:
         command = ["timidity", "-c", data, "-Ow", "-o", raw, "-s", "44100", mid]
-    subprocess.run(command, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    if command:
+        subprocess.run(command, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     subprocess.run(["sox", "-R", raw, "-r", str(RATE), "-c", "1", "-b", "16", wav, "trim", "0", str(seconds), "gain", "-n", "-3"],
                    check=True, stderr=subprocess.DEVNULL)
     os.remove(raw)
@@ -554,6 +579,104 @@ def make_training(outdir):
     render_jobs(outdir, jobs)
 
 
+FRESH_METERS = {(2, 4), (3, 4), (4, 4), (6, 8), (9, 8), (12, 8), (2, 2)}
+
+
+def wad_music(path, outdir):
+    """The music lumps of a WAD file that are MIDI files (a MUS lump has no time signature), saved as
+    OUTDIR/<wad>-<lump>.mid; their paths."""
+    data = open(path, "rb").read()
+    count, directory = struct.unpack("<ii", data[4:12])
+    stem = os.path.splitext(os.path.basename(path))[0]
+    found, seen = [], set()
+    for i in range(count):
+        at, size, name = struct.unpack("<ii8s", data[directory + 16 * i:directory + 16 * i + 16])
+        name = name.rstrip(b"\0").decode("latin-1")
+        lump = data[at:at + size]
+        if not name.startswith("D_") or lump[:4] != b"MThd" or lump in seen:
+            continue
+        seen.add(lump)  # a lump stored twice under two names is one piece
+        target = os.path.join(outdir, f"{stem}-{name[2:].lower()}.mid")
+        with open(target, "wb") as f:
+            f.write(lump)
+        found.append(target)
+    return found
+
+
+def written_grid(path, pickup_ticks=0, until=EXCERPT):
+    """What the MIDI file itself says of its bars, over its first `until` seconds: its one time signature (None
+    where it has none or several), the share of its notes' starts on the written grid (sixteenths, or triplet
+    eighths, of the quarter, from the first bar line after the pickup), the share of its bars with a start
+    on the bar line against the most such share of any other beat of the bar, and whether its low notes (bass
+    notes under E3 and bass drums) start on the bar line at least as often as on any other beat (true where
+    it has none on beats)."""
+    midi = mido.MidiFile(path)
+    division = midi.ticks_per_beat
+    signatures = {(n, d) for _, n, d in beat_corpus.conductor_events(midi)[1]}
+    seconds = beat_corpus.tick_clock(midi)
+    starts, low = [], []
+    for track in midi.tracks:
+        tick = 0
+        for message in track:
+            tick += message.time
+            if message.type == "note_on" and message.velocity > 0 and seconds(tick) < until:
+                starts.append(tick - pickup_ticks)
+                if message.note in (35, 36) if message.channel == 9 else message.note < 52:
+                    low.append(tick - pickup_ticks)
+    if len(signatures) != 1 or not starts:
+        return None, 0.0, 0.0, 0.0, False
+    numerator, denominator = next(iter(signatures))
+    slack = division / 48.0
+
+    def on(tick, step):
+        return abs(tick - step * round(tick / step)) <= slack
+    grid = numpy.mean([on(t, division / 4) or on(t, division / 6) for t in starts])
+    beat = (3 if compound(numerator, denominator) else 1) * 4 * division / denominator
+    bar = numerator * 4 * division / denominator
+    per_bar = int(round(bar / beat))
+    hits = collections.defaultdict(set)
+    for t in starts:
+        if t >= -slack and on(t, beat):
+            hits[int(round((t % bar) / beat)) % per_bar].add(int((t + slack) // bar))
+    bars = max(1, len(set().union(*hits.values())) if hits else 1)
+    shares = [len(hits[k]) / bars for k in range(per_bar)]
+    low_counts = collections.Counter(int(round((t % bar) / beat)) % per_bar for t in low if t >= -slack and on(t, beat))
+    low_on_line = all(low_counts[0] >= low_counts[k] for k in range(1, per_bar))
+    return f"{numerator}/{denominator}", float(grid), shares[0], max(shares[1:], default=0.0), low_on_line
+
+
+def make_fresh(outdir, only=None):
+    """A held-out half made from sources and renderers no other half has used (half "fresh"): freedoom's
+    music (the WAD files' MIDI lumps with one time signature of the issue's meters whose starts lie on its
+    grid and whose bar lines are sounded, and by the low notes, at least as often as any other beat) and dance
+    forms written as
+    LilyPond scores (dance_forms.py: pickups through `\\partial`), played by fluidsynth with the OPL3 FM
+    bank and by our additive synthesizer in a room, in turn. Prints what each file's MIDI says of its grid."""
+    os.makedirs(outdir, exist_ok=True)
+    work = tempfile.mkdtemp()
+    jobs = []
+    for wad in sorted(glob.glob("/usr/share/games/doom/freedoom*.wad")):
+        for mid in wad_music(wad, work):
+            meter, grid, line, other, low = written_grid(mid)
+            keep = meter is not None and tuple(map(int, meter.split("/"))) in FRESH_METERS and grid >= 0.95 and \
+                line >= max(0.75, other) and low
+            print(f"{os.path.basename(mid):28} {meter or '-':5} grid {grid:.2f} bar line {line:.2f} other {other:.2f}"
+                  f" low {'on' if low else 'off'} the line, {'kept' if keep else 'left'}")
+            if keep:
+                jobs.append((os.path.basename(mid)[:-4], "fresh", "freedoom", mid, {}))
+    sys.path.insert(0, HERE)
+    import dance_forms  # noqa: E402
+    for name, mid, meter, tempo, pickup_quarters in dance_forms.all_forms(work):
+        division = mido.MidiFile(mid).ticks_per_beat
+        found, grid, line, other, low = written_grid(mid, int(round(pickup_quarters * division)))
+        print(f"{name:28} {found or '-':5} grid {grid:.2f} bar line {line:.2f} other {other:.2f} low "
+              f"{'on' if low else 'off'} the line, at {tempo}, pickup {pickup_quarters} quarters")
+        if found != f"{meter[0]}/{meter[1]}" or grid < 1.0 or line < 1.0 or not low:
+            raise RuntimeError(f"{name}: its MIDI file is not the score written")
+        jobs.append((f"dance-{name}", "fresh", "dance", mid, {"pickup_quarters": pickup_quarters}))
+    render_jobs(outdir, jobs, only)
+
+
 def render_jobs(outdir, jobs, only=None):
     """Renders each job (item, half, family, MIDI file, truth arguments) with its half's renderers in turn and
     writes its truth."""
@@ -680,7 +803,7 @@ def table(outdir, transcribe, rz_beats=None, essentia_folder=None, only=None):
     print()
     print(f"{'half':14} {'n':>3} {'beat F':>6} {'AMLt':>5} {'down F':>6} {'meter':>5} {'octave':>6} {'no beat':>7} "
           f"{'aubio F':>7} {'AMLt':>5} {'ess. F':>6} {'AMLt':>5}")
-    groups = [("tune", lambda r: r["half"] == "tune"), ("held-out", lambda r: r["half"] == "held-out")]
+    groups = [(half, (lambda h: lambda r: r["half"] == h)(half)) for half in ("tune", "held-out", "fresh", "train")]
     groups += [(f"  {family}", (lambda fam: lambda r: r["family"] == fam)(family))
                for family in sorted({r["family"] for r in rows})]
     for name, chosen in groups:
@@ -797,7 +920,9 @@ def print_confusion(confusion):
 
 
 def main(argv):
-    if len(argv) >= 2 and argv[0] == "make-train":
+    if len(argv) >= 2 and argv[0] == "make-fresh":
+        make_fresh(argv[1], argv[argv.index("--only") + 1] if "--only" in argv else None)
+    elif len(argv) >= 2 and argv[0] == "make-train":
         make_training(argv[1])
     elif len(argv) >= 2 and argv[0] == "make":
         make(argv[1], argv[argv.index("--only") + 1] if "--only" in argv else None)
