@@ -77,6 +77,13 @@ constexpr double kCompoundBarHarmony = 1.1;
 // third all but empty; a straight tune fills the halves).
 constexpr double kFilledThirds = 0.3, kFewHalves = 0.2;
 
+// A bar of three beats against one of two or four at the same beat: a tune's rhythm comes again bar by bar (a
+// waltz's long and short notes every three beats), so where it comes again one bar later on this share of the
+// starts more at one grouping than at the likeliest's, the bar is that grouping's. A lone tune's pitches meet
+// again by chance a bar of four later as often as a bar of three (a 3/4 tune of sixteen bars had been read
+// in 4/4); its rhythm does not. Bars of two and four share their multiples and are not told apart so.
+constexpr double kRhythmMargin = 1.0 / 3.0;
+
 // What a move of the bars' phase by part of a beat from one bar to the next costs (in the likelihood's nats).
 constexpr double kSlipCost = 10.0;
 
@@ -426,6 +433,25 @@ MeterHypothesis MostLikelyMeter(const PulseGrid& grid, const OnsetEnvelope& enve
     for (const Weighed& w : weighed)
       if (w.h.beatSteps == beatSteps && w.h.division == BeatDivision::kSwung && w.h.beatsPerBar == 2 && w.h.score > top)
         best = w.h, top = w.h.score;
+  }
+  // The grouping whose rhythm comes again a bar later clearly more often than the likeliest's.
+  if (best.beatsPerBar >= 2 && best.beatsPerBar <= 4) {
+    const size_t beat = static_cast<size_t>(best.beatSteps);
+    const double own = RhythmRepetition(grid, beat * static_cast<size_t>(best.beatsPerBar));
+    double most = own + kRhythmMargin;
+    MeterHypothesis regrouped = best;
+    for (int perBar : {2, 3, 4}) {
+      if (perBar == best.beatsPerBar || (perBar != 3 && best.beatsPerBar != 3)) continue;
+      const double again = RhythmRepetition(grid, beat * static_cast<size_t>(perBar));
+      if (again < most) continue;
+      const MeterHypothesis* likeliest = nullptr;
+      for (const Weighed& w : weighed)
+        if (w.h.beatSteps == best.beatSteps && w.h.division == best.division && w.h.beatsPerBar == perBar &&
+            (likeliest == nullptr || w.h.score > likeliest->score))
+          likeliest = &w.h;
+      if (likeliest != nullptr) regrouped = *likeliest, most = again;
+    }
+    if (regrouped.beatsPerBar != best.beatsPerBar) best = regrouped, fourInThree = false;
   }
   // The band's first notes move the bar lines within the beat and meter found, never the meter: the
   // contrast of a bar at a wrong phase can favour another meter, whose bar line falls on the first note.

@@ -150,3 +150,15 @@ double Repetition(const PulseGrid& grid, size_t steps) {
   }
   return all > 0 ? same / all : 0.0;
 }
+
+double RhythmRepetition(const PulseGrid& grid, size_t steps) {
+  double again = 0, starts = 0;
+  for (size_t g = grid.firstNote; g + steps + 1 <= grid.lastNote && g < grid.keys.size(); ++g) {
+    if (grid.keys[g].none()) continue;
+    bool found = false;
+    for (size_t at = g + steps - 1; at <= g + steps + 1 && at < grid.keys.size(); ++at) found = found || grid.keys[at].any();
+    again += found ? 1 : 0;
+    starts += 1;
+  }
+  return starts > 0 ? again / starts : 0.0;
+}

@@ -43,6 +43,10 @@ struct PulseGrid {
 // keys in common over the keys of either, a step either way allowed): music repeats its patterns bar by bar.
 double Repetition(const PulseGrid& grid, size_t steps);
 
+// How many of the starts whose point `steps` later still lies among the notes have a start there too (a step
+// either way allowed), whatever its keys: a tune's rhythm comes again bar by bar even where its pitches do not.
+double RhythmRepetition(const PulseGrid& grid, size_t steps);
+
 // The grid over the pulse (frames of the envelope, increasing, at least two), carried on at the first and
 // last periods to cover the notes and the envelope, with the notes' and the audio's events on it.
 PulseGrid MakePulseGrid(const OnsetEnvelope& envelope, const std::vector<double>& pulseFrames,

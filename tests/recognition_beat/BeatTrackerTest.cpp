@@ -823,6 +823,47 @@ TEST(BeatTracker, AJigWithItsHarmonyChangingEveryBarHasTwoBeatsABar) {
         }
 }
 
+// The network's notes of a waltz tune alone (ABC: D|G2 B|d2 B|c2 A|B3|A2 F|D2 E|F2 A|G2 D|G2 B|d2 g|f2 e|d3|c2 A|
+// B2 G|A2 F|G2|], in G at 132 quarter notes a minute, sixteen bars played once after a pickup of a beat; abc2midi
+// and FluidSynth with FluidR3_GM): start and end in milliseconds, MIDI key, velocity.
+constexpr RecordedNote kLoneWaltzNotes[] = {
+    {0, 453, 62, 103}, {460, 1347, 67, 104}, {1370, 1800, 71, 101}, {1820, 2705, 74, 108}, {2720, 3146, 71, 108},
+    {3180, 4063, 72, 106}, {4090, 4516, 69, 110}, {4550, 5863, 71, 102}, {5900, 6803, 69, 105}, {6820, 7256, 66, 97},
+    {7270, 8173, 62, 104}, {8190, 8603, 64, 95}, {8640, 9485, 66, 99}, {9550, 9973, 69, 105},
+    {10000, 10890, 67, 105}, {10910, 11343, 62, 103}, {11360, 12260, 67, 105}, {12280, 12701, 71, 99},
+    {12730, 13619, 74, 105}, {13640, 13897, 79, 105}, {14090, 14965, 78, 107}, {15000, 15406, 76, 108},
+    {15460, 16776, 74, 107}, {16820, 17705, 72, 105}, {17720, 18146, 69, 110}, {18190, 19064, 71, 100},
+    {19090, 19516, 67, 104}, {19550, 20434, 69, 106}, {20460, 20875, 66, 96}, {20900, 22001, 67, 105}};
+
+// Such a tune is read in bars of three from its first G: its long note and short note come again every three
+// beats, while its stepwise pitches meet again a bar of four later (a bar and a beat) more often than a bar of
+// three later, and its repeat of the first phrase lies eight bars on, too far into so short a tune to count (it
+// had been read in 4/4 at its tempo). Heard, as a recognition reads them: from the notes over silence the first
+// G's bar line goes to the pickup (the beat after each bar's long note has no start, and a bar from the pickup
+// leaves fewer beats empty).
+TEST(BeatTracker, ALoneWaltzTuneIsReadInBarsOfThree) {
+  std::vector<BeatNote> notes;
+  for (const RecordedNote& n : kLoneWaltzNotes)
+    notes.push_back({n.startMs / 1000.0, n.endMs / 1000.0, n.key, static_cast<float>(n.velocity) / 127.0f});
+  const double beat = 60.0 / 132;
+  std::vector<double> beats, downbeats;
+  for (int b = 0; b < 48; ++b) beats.push_back(b * beat);
+  for (int b = 0; b < 16; ++b) downbeats.push_back((1 + 3 * b) * beat);
+  {
+    const BeatTrack track = TrackHeardNotes(notes);
+    ASSERT_TRUE(track.found);
+    EXPECT_EQ(track.meter, (Meter{3, 4}));
+    EXPECT_NEAR(track.tempo, 132, 3.0);
+    EXPECT_GT(FMeasure(beats, track.beats), 0.9);
+    ASSERT_LT(track.firstDownbeat, track.beats.size());
+    EXPECT_NEAR(track.beats[track.firstDownbeat], downbeats.front(), 0.07);
+    std::vector<double> found;
+    for (size_t i = track.firstDownbeat; i < track.beats.size(); i += static_cast<size_t>(std::max(1, track.meter.BeatsPerBar())))
+      found.push_back(track.beats[i]);
+    EXPECT_GT(FMeasure(downbeats, found), 0.9);
+  }
+}
+
 // A groove over a bass of 3+3+2 eighths (a tresillo), as a recognition finds its notes: the bass on the bar's
 // first, fourth and seventh eighths, a piano's chords on the off-beat eighths (the second, fourth, fifth and
 // seventh), now and then a tune on the beats; two bars' harmony to a chord. Its beats and bar lines.
