@@ -37,12 +37,21 @@ constexpr double kMoveCost = 0.15;        // a semitone the split moves from one
 // the left hand's from a fourth under it down.
 constexpr int kLoneHighestLower = kMiddleC - 1, kLoneLowestUpper = kMiddleC - 5;
 constexpr double kLoneWrongSideCost = 1;  // a semitone across those
+// A line keeps its hand: a note that goes on from a note just ended a fifth or less away (the nearest such)
+// costs this in the other hand. A line goes on over a gap of a quarter at most, or from a note still
+// sounding for an eighth at most (a legato, a ring).
+constexpr double kLineHandCost = 0.5;
+constexpr int kLineHandStep = 7;
+constexpr int64_t kLineHandGap = 48, kLineHandOverlap = 24;
+constexpr int kLineHandHistory = 16;  // onsets back that a line's note may follow
 
 struct Onset {
   int64_t start = 0;
   std::vector<int> keys;  // sorted, unique
   std::vector<int64_t> ends;  // of each key, the latest
   bool topIsHighest = false;  // no note held from before sounds above its top key
+  // Of each key, the note its line goes on from: onsets back (1 for the onset before; 0 where none) and key.
+  std::vector<std::pair<int, int>> lineFrom;
 };
 
 // Where each hand played on a path of splits: the lowest and highest key of its last two onsets, and when.
@@ -82,6 +91,8 @@ struct Hand {
 };
 struct Hands {
   Hand upper, lower;
+  // The splits of the path's last onsets, the latest first.
+  std::array<int8_t, kLineHandHistory> splits{};
 };
 
 double StretchOf(int span) {
@@ -113,6 +124,37 @@ std::vector<Onset> OnsetsOf(const std::vector<PlacedNote>& notes, const std::vec
     onset.topIsHighest = true;
     for (size_t k = from; k < order.size() && notes[order[k]].start < onset.start; ++k)
       if (notes[order[k]].end > onset.start && notes[order[k]].key > onset.keys.back()) onset.topIsHighest = false;
+  }
+  // The lines: each key's nearest key of the onsets before that ends near its start, one key of those
+  // for one key of the onset, the nearest pairs first.
+  for (size_t g = 0; g < onsets.size(); ++g) {
+    Onset& onset = onsets[g];
+    onset.lineFrom.assign(onset.keys.size(), {0, 0});
+    struct Pair {
+      int distance, back;
+      size_t key, fromKey;
+    };
+    std::vector<Pair> pairs;
+    for (int back = 1; back <= kLineHandHistory && static_cast<size_t>(back) <= g; ++back) {
+      const Onset& before = onsets[g - static_cast<size_t>(back)];
+      for (size_t j = 0; j < before.keys.size(); ++j) {
+        if (onset.start - before.ends[j] > kLineHandGap || before.ends[j] - onset.start > kLineHandOverlap) continue;
+        const auto nearest = std::lower_bound(onset.keys.begin(), onset.keys.end(), before.keys[j] - kLineHandStep);
+        for (auto k = static_cast<size_t>(nearest - onset.keys.begin());
+             k < onset.keys.size() && onset.keys[k] <= before.keys[j] + kLineHandStep; ++k)
+          pairs.push_back({std::abs(onset.keys[k] - before.keys[j]), back, k, j});
+      }
+    }
+    std::sort(pairs.begin(), pairs.end(), [](const Pair& a, const Pair& b) {
+      return a.distance != b.distance ? a.distance < b.distance : a.back < b.back;
+    });
+    std::vector<std::pair<int, size_t>> taken;
+    for (const Pair& pair : pairs) {
+      if (onset.lineFrom[pair.key].first != 0) continue;
+      if (std::find(taken.begin(), taken.end(), std::pair{pair.back, pair.fromKey}) != taken.end()) continue;
+      taken.push_back({pair.back, pair.fromKey});
+      onset.lineFrom[pair.key] = {pair.back, onsets[g - static_cast<size_t>(pair.back)].keys[pair.fromKey]};
+    }
   }
   return onsets;
 }
@@ -167,6 +209,13 @@ std::vector<bool> OnUpperStaff(const std::vector<PlacedNote>& notes) {
             c += kJumpCost * std::min(kLongestJump, *k < low ? low - *k : *k > high ? *k - high : 0);
         }
         if (!anyUpper && onset.topIsHighest && onset.start - before.upper.last.at <= kHandMemory) c += kLowMelodyCost;
+        // A line's note in the other hand from the note it goes on from.
+        for (size_t k = 0; k < keys.size(); ++k) {
+          const auto [back, fromKey] = onset.lineFrom[k];
+          if (back == 0) continue;
+          const int fromSplit = kLowestSplit + before.splits[static_cast<size_t>(back - 1)];
+          if ((fromKey >= fromSplit) != (keys[k] >= split)) c += kLineHandCost;
+        }
         if (anyUpper != anyLower && !(anyUpper ? before.lower : before.upper).Played())
           for (int key : keys)
             c += kLoneWrongSideCost *
@@ -179,6 +228,8 @@ std::vector<bool> OnUpperStaff(const std::vector<PlacedNote>& notes) {
       next[s] = best + here;
       from[g][s] = static_cast<int8_t>(bestFrom);
       Hands after = hands[bestFrom];
+      std::copy_backward(after.splits.begin(), after.splits.end() - 1, after.splits.end());
+      after.splits[0] = static_cast<int8_t>(s);
       const size_t lowerKeys = static_cast<size_t>(firstUpper - keys.begin());
       if (anyUpper)
         after.upper.Play(*firstUpper, keys.back(), onset.start,

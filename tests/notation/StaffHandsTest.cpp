@@ -55,6 +55,11 @@ TEST(StaffHands, EachHandKeepsItsNotesWhereTheHandsComeClose) {
        {{8, 2, 72}, {10, 2, 74}, {12, 4, 76}},
        {{0, 1, 36}, {1, 1, 43}, {2, 1, 48}, {3, 1, 52}, {4, 1, 55}, {5, 1, 57}, {6, 2, 55}, {8, 2, 48}, {10, 2, 52},
         {12, 4, 55}}},
+      // The melody walks down across middle C to F sharp 3 while the bass climbs to E3 and holds it: two lines
+      // a whole tone apart, each in its own hand.
+      {"a melody across middle C down to a bass line that climbs to meet it",
+       {{0, 4, 64}, {4, 2, 62}, {6, 2, 59}, {8, 4, 57}, {12, 4, 59}, {16, 2, 60}, {18, 2, 57}, {20, 4, 54}, {24, 4, 55}},
+       {{0, 2, 48}, {4, 2, 43}, {8, 2, 45}, {12, 4, 50}, {16, 2, 52}, {20, 4, 52}}},
   };
   for (const Case& c : cases) {
     std::vector<PlacedNote> notes;
