@@ -1946,6 +1946,10 @@ The program %2 could not be started.</translation>
         <translation>End of file</translation>
     </message>
     <message>
+        <source>Файл обрезан: его конец потерян</source>
+        <translation>The file is cut short: its end is missing</translation>
+    </message>
+    <message>
         <source>В файле нет звуковой дорожки</source>
         <translation>Stream not found</translation>
     </message>

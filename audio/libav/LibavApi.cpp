@@ -54,4 +54,6 @@ std::string ErrorString(int code) {
   return platform::Fill(Tr("audio", "Ошибка библиотеки FFmpeg: %1"), {text});
 }
 
+std::string CutShortText() { return platform::Tr("audio", "Файл обрезан: его конец потерян"); }
+
 }  // namespace libav

@@ -65,5 +65,7 @@ const Functions* Api();
 
 // What one of the libraries' error codes means, in the user's language.
 std::string ErrorString(int code);
+// A file whose bytes end before its container's structures do (a header, a frame): cut short.
+std::string CutShortText();
 
 }  // namespace libav

@@ -151,7 +151,11 @@ int TSession::ReadPacket(void* opaque, uint8_t* buffer, int size) {
   const uint32_t n = self->source_.ReadAt(self->base_ + self->offset_, buffer, uint32_t(size));
   self->budget_ -= n;
   self->offset_ += n;
-  if (n == 0) return self->source_.Failed() ? AVERROR(EIO) : AVERROR_EOF;
+  if (n == 0) {
+    if (self->source_.Failed()) return AVERROR(EIO);
+    self->readPastEnd_ = true;
+    return AVERROR_EOF;
+  }
   return int(n);
 }
 
@@ -170,6 +174,12 @@ int64_t TSession::SeekBytes(void* opaque, int64_t offset, int whence) {
   if (target < 0) return AVERROR(EINVAL);
   self->offset_ = uint64_t(target);
   return target;
+}
+
+std::string TSession::ReasonFor(int code) const {
+  // FLAC's demuxer, among others, answers a header shorter than it states with an input error.
+  if ((code == AVERROR(EIO) || code == AVERROR_EOF) && readPastEnd_ && !source_.Failed()) return CutShortText();
+  return ErrorString(code);
 }
 
 int TSession::Interrupted(void* opaque) {
@@ -207,6 +217,7 @@ bool TSession::OpenContainer() {
 bool TSession::OpenContainerAtBase() {
   lastPagePos_ = -1;
   offset_ = 0;
+  readPastEnd_ = false;
   ResetBudget();
   format_context_ = Av().avformat_alloc_context();
   auto* buffer = static_cast<unsigned char*>(Av().av_malloc(kIoBufferBytes));
@@ -234,7 +245,7 @@ bool TSession::OpenContainerAtBase() {
     format_context_ = nullptr;
     // Content of a container not taken is refused by the whitelist as an invalid argument: to the user
     // it is data the reader cannot make sense of.
-    reason_ = ErrorString(r == AVERROR(EINVAL) ? AVERROR_INVALIDDATA : r);
+    reason_ = ReasonFor(r == AVERROR(EINVAL) ? AVERROR_INVALIDDATA : r);
     return false;
   }
   // Containers that find their streams only in the data (none of the usual audio files) are looked into.
@@ -298,7 +309,7 @@ bool TSession::Open() {
   if (!DecodeFrame()) {
     // No sample anywhere: the last thing that went wrong says why. Else bytes that only the name's
     // extension took for the container (words in a file named .flac) hold nothing it could read.
-    reason_ = ErrorString(lastError_ ? lastError_ : AVERROR_INVALIDDATA);
+    reason_ = ReasonFor(lastError_ ? lastError_ : AVERROR_INVALIDDATA);
     return false;
   }
   const AVStream* stream = format_context_->streams[streamIndex_];

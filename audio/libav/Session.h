@@ -118,6 +118,9 @@ private:
   static int ReadPacket(void* opaque, uint8_t* buffer, int size);
   static int64_t SeekBytes(void* opaque, int64_t offset, int whence);
   static int Interrupted(void* opaque);
+  // The reason for a failure of the libraries: a read error of their own at the end of a source that
+  // did not fail is a file cut short, and said so.
+  std::string ReasonFor(int code) const;
 
   const IByteSource& source_;
   const std::atomic<bool>* stop_;
@@ -126,6 +129,7 @@ private:
   int64_t lastPagePos_ = -1;  // the container's position of the page of the last packet read
   uint64_t offset_ = 0;      // the I/O context's position in the source, from base_
   uint64_t budget_ = 0;      // bytes the container may still read before the session gives up
+  bool readPastEnd_ = false;  // the container asked for bytes past the source's end since it was opened
   AVFormatContext* format_context_ = nullptr;
   AVIOContext* io_ = nullptr;
   AVCodecContext* codec_ = nullptr;

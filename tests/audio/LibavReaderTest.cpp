@@ -444,6 +444,34 @@ TEST(LibavReader, FilesWithoutAudioAreRefusedWithTheLibrariesReason) {
   EXPECT_EQ(reader.LastError(), TWaveReader::ErrorText(TWaveReader::reOpenFailed));
 }
 
+// A file cut inside its container's header (a download or a copy that stopped) is said to be cut short, in
+// words a user reads, not with the library's "Input/output error" or "End of file". (A header that is whole
+// but holds no sound keeps its reason: FilesWithoutAudioAreRefusedWithTheLibrariesReason.)
+TEST(LibavReader, AFileCutInsideItsHeaderIsSaidToBeCutShort) {
+  rztest::TempDir dir;
+  MakeSignalWav(dir / "s.wav", 44100, 2, 1.0);
+  const struct {
+    const char* ext;
+    const char* codec;
+  } formats[] = {{"flac", "-c:a flac"}, {"ogg", "-c:a libvorbis"}, {"opus", "-c:a libopus"}, {"mka", "-c:a libvorbis"}};
+  for (const auto& f : formats) {
+    const std::string whole = dir / (std::string("whole.") + f.ext);
+    MustRun("ffmpeg -v error -y -i " + ShellQuote(dir / "s.wav") + " " + f.codec + " " + ShellQuote(whole));
+    const std::vector<uint8_t> bytes = rztest::ReadFileBytes(whole);
+    for (size_t keep : {size_t(50), size_t(200), size_t(2000)}) {
+      const std::string path = dir / ("cut" + std::to_string(keep) + "." + f.ext);
+      SCOPED_TRACE(path);
+      ASSERT_LT(keep, bytes.size());
+      rztest::WriteFileBytes(path, std::vector<uint8_t>(bytes.begin(), bytes.begin() + long(keep)));
+      // ffmpeg finds no sample in it either.
+      ASSERT_TRUE(FfmpegDecode(dir, path).empty());
+      TWaveReader reader;
+      EXPECT_FALSE(reader.Identify(path));
+      EXPECT_EQ(reader.LastError(), TWaveReader::LibavRefusalText(path, "Файл обрезан: его конец потерян"));
+    }
+  }
+}
+
 // The length of a stream its container does not state is counted once by decoding: the count reports its
 // progress, can be stopped, and is remembered for the unchanged file.
 TEST(LibavReader, ALengthCountedByDecodingReportsProgressStopsAndIsRemembered) {
