@@ -16,7 +16,7 @@ public:
     if (!reader.Identify(path)) {
       // A name of no audio file is no refusal of an audio file: the caller says that in its own words.
       if (reader.LastError() != TWaveReader::ErrorText(TWaveReader::reUnknownExtension))
-        out.refusal = reader.LastError();
+        out.refusal = reader.ShownError();
       return false;
     }
     switch (reader.FileType()) {

@@ -87,7 +87,7 @@ void TWaveExpansionTask::Run() {
   const bool opened = toAnalysisFormat_ ? reader_.Open(sourceName_, kAnalysisRate, 1, 16) : reader_.OpenNative(sourceName_);
   if (!opened) {
     CheckCancel();
-    throw std::runtime_error(reader_.LastError());
+    throw std::runtime_error(reader_.ShownError());
   }
   percent_.store(0, std::memory_order_relaxed);
   const TWaveReader::TOutputFormat& format = reader_.OutputFormat();

@@ -9,6 +9,7 @@
 
 #include "audio/FileAIF.h"
 #include "audio/FileWAV.h"
+#include "audio/MisnamedContent.h"
 #include "audio/Pipeline.h"
 #include "audio/RecordedRate.h"
 #include "audio/cd/FileCDA.h"
@@ -74,6 +75,8 @@ std::unique_ptr<T> MakeFile(Args&&... args) {
 
 const char* TWaveReader::ErrorText(TError error) { return kErrorTexts[error]; }
 
+std::string TWaveReader::ShownError() const { return contentNote_.empty() ? lastError_ : lastError_ + "\n" + contentNote_; }
+
 // The first are those the program has read since it read such files; the later ones (audiobooks and
 // ringtones in MP4, WebM audio, TTA, E-AC-3, DTS, CAF, Speex, RealAudio) the libraries decode as well.
 // The content decides: the libraries' probe tells the container, the extension only hints at it.
@@ -98,6 +101,7 @@ TWaveReader::~TWaveReader() { Close(); }
 bool TWaveReader::Fail(TError error) {
   lastError_ = kErrorTexts[error];
   lastRefusal_ = {};
+  contentNote_.clear();
   return false;
 }
 
@@ -127,18 +131,29 @@ bool TWaveReader::Identify(const std::string& fileName) {
   if (identified_) return Fail(reAlreadyIdentified);
   lastError_.clear();
   lastRefusal_ = {};
+  contentNote_.clear();
   // The extension is what follows the last '.' of the whole path, so a dot in a folder name does not
   // make one ("music.old/track" has the extension "old/track").
   const char* dot = std::strrchr(fileName.c_str(), '.');
   if (!dot) return Fail(reUnknownExtension);
   bool accepted;
-  switch (TypeOfExtension(dot + 1)) {
+  const TFileType type = TypeOfExtension(dot + 1);
+  switch (type) {
     case ftWAV: accepted = IdentifyWAV(fileName); break;
     case ftMPEG: accepted = IdentifyMPEG(fileName, nullptr); break;
     case ftCDA: accepted = IdentifyCDA(fileName); break;
     case ftAIF: accepted = IdentifyAIF(fileName); break;
     case ftLibav: accepted = IdentifyLibav(fileName); break;
     default: return Fail(reUnknownExtension);
+  }
+  // The readers chosen by the extension alone: one that refuses the file may have been handed another kind
+  // of file (the libraries' containers are told by their content).
+  if (!accepted && (type == ftWAV || type == ftMPEG || type == ftAIF)) {
+    try {
+      contentNote_ = MisnamedContentNote(fileName, dot + 1);
+    } catch (const std::bad_alloc&) {
+      contentNote_.clear();
+    }
   }
   // A rate no one records at is a damaged header, whatever container holds it (the libraries' files are
   // refused with their reason before this).

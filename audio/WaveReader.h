@@ -137,6 +137,9 @@ public:
   // LastError then holds the text of a damaged file.
   bool ReadFailed() const { return readFailed_; }
   const std::string& LastError() const { return lastError_; }
+  // The last error as a user is told it: after a refusal of a file whose bytes are of another kind than its
+  // extension names (an MP3 named .wav), a second line says what it is and how to name it.
+  std::string ShownError() const;
   // Why the last file found damaged was refused (the chunk, the field, its offset), as extra detail beside
   // LastError; empty for other errors and for file kinds that do not say.
   const platform::ContainerRefusal& LastRefusal() const { return lastRefusal_; }
@@ -172,6 +175,7 @@ private:
   TOutputFormat outputFormat_;
   std::string lastError_;
   platform::ContainerRefusal lastRefusal_;
+  std::string contentNote_;  // the second line of ShownError, set where Identify refused the file
   TCountProgress countProgress_;
   bool countLength_ = true;
   bool readThrough_ = false;

@@ -119,7 +119,7 @@ void OpenAudioSamples(TPtr<hwav>& samples, const TPtr<hfile>& file) {
   const hwav::TOpenResult result = samples->Open(opened);
   if (result == hwav::hwOk) return;
   // The reader says what is wrong with the file in its own words, as every other reader of it does.
-  const std::string& reason = samples->Reader().LastError();
+  const std::string reason = samples->Reader().ShownError();
   if (!reason.empty()) throw std::runtime_error(reason);
   throw std::runtime_error(result == hwav::hwUnsupported ? kUnsupportedFileText : kOpenFileErrorText);
 }

@@ -1950,6 +1950,10 @@ The program %2 could not be started.</translation>
         <translation>The file is cut short: its end is missing</translation>
     </message>
     <message>
+        <source>По содержимому это файл формата %1, а не .%2: переименуйте его в *.%3.</source>
+        <translation>By its content this file is in the %1 format, not .%2: rename it to *.%3.</translation>
+    </message>
+    <message>
         <source>В файле нет звуковой дорожки</source>
         <translation>Stream not found</translation>
     </message>

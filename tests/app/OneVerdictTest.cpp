@@ -130,6 +130,30 @@ TEST_F(OneVerdictTest, EveryToolAndTheShellGiveTheReadersVerdict) {
   }
 }
 
+// An MP3 file named .wav is refused by the WAV reader alike everywhere, and everywhere the refusal says
+// what the file is and how to name it.
+TEST_F(OneVerdictTest, AFileOfAnotherKindIsToldAsWhatItIsEverywhere) {
+  const std::string wav = dir / "tone.wav", path = dir / "song.wav";
+  ASSERT_EQ(rztest::Run("sox -D -n -r 22050 -c 1 -b 16 " + ShellQuote(wav) + " synth 1 sine 440").status, 0);
+  ASSERT_EQ(rztest::Run("lame --quiet " + ShellQuote(wav) + " " + ShellQuote(path)).status, 0);
+  const std::string text = std::string(kDamagedText) + "\nПо содержимому это файл формата MP3, а не .wav: переименуйте его в *.mp3.";
+  const rztest::RunResult decoded = rztest::Run(ShellQuote(rztest::ToolPath("rz-decode")) + " " + ShellQuote(path) + " " +
+                                                ShellQuote(dir / "out.wav") + " 2>&1");
+  EXPECT_EQ(decoded.status, 1);
+  EXPECT_EQ(decoded.output, path + ": " + text + "\n");
+  const rztest::RunResult transcribed = rztest::Run(ShellQuote(rztest::ToolPath("rz-transcribe")) + " " +
+                                                    ShellQuote(path) + " " + ShellQuote(dir / "out.mid") + " 2>&1");
+  EXPECT_EQ(transcribed.status, 1);
+  EXPECT_EQ(transcribed.output, path + ": " + text + "\n");
+  StartMain();
+  OpenFile(path);
+  Pump();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].caption, "Ошибка открытия файла");
+  EXPECT_EQ(boxes[0].text, text + "\n" + path);
+  EXPECT_TRUE(main->DocumentWindows().empty());
+}
+
 // Files of libavformat's containers get one verdict too: taken everywhere, or refused everywhere with the
 // damaged file's text naming the file and the libraries' reason on its second line.
 TEST_F(OneVerdictTest, LibavFilesGetOneVerdictWithTheLibrariesReason) {

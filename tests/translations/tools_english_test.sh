@@ -10,6 +10,8 @@ cd "$work" || exit 1
 echo junk >bad.mid
 cp bad.mid bad.wav
 cp bad.mid bad.flac
+# A MIDI file's header under the name of a WAV file.
+printf 'MThd\x00\x00\x00\x06\x00\x00\x00\x01\x01\xe0' >midi.wav
 # A FLAC file cut inside its stream information: the header states 34 bytes, 10 are there.
 printf 'fLaC\x80\x00\x00\x22\x10\x00\x10\x00\x00\x00\x0e\x00\x00\x00' >cut.flac
 mkdir empty
@@ -27,6 +29,8 @@ cases=(
   "rz-midi bad.mid bad.mid|Не удается открыть файл <bad.mid> для записи.|Cannot open the file “bad.mid” for writing."
   "rz-decode bad.wav out.wav|Испорченный аудио-файл.|The audio file is damaged."
   "rz-decode bad.flac out.wav|Данные файла не читаются: файл повреждён или не того формата|Invalid data found when processing input"
+  "rz-decode midi.wav out.wav|По содержимому это файл формата MIDI, а не .wav: переименуйте его в *.mid.|By its content this file is in the MIDI format, not .wav: rename it to *.mid."
+  "rz-transcribe midi.wav out.mid|По содержимому это файл формата MIDI, а не .wav: переименуйте его в *.mid.|By its content this file is in the MIDI format, not .wav: rename it to *.mid."
   "rz-decode cut.flac out.wav|Файл обрезан: его конец потерян|The file is cut short: its end is missing"
   "rz-transcribe bad.flac out.mid|Данные файла не читаются: файл повреждён или не того формата|Invalid data found when processing input"
   "rz-transcribe bad.wav out.mid|Испорченный аудио-файл.|The audio file is damaged."

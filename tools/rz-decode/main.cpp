@@ -95,7 +95,7 @@ int main(int argc, char** argv) {
   TWaveReader reader;
   reader.SetReadThrough(true);  // read once from the start: a length the container does not state is not counted
   // The reader's words, after the file's name unless they name it already.
-  const auto readerFailure = [&] { return Fail(NamingFile(files[0], reader.LastError())); };
+  const auto readerFailure = [&] { return Fail(NamingFile(files[0], reader.ShownError())); };
   if (!reader.Identify(files[0])) return readerFailure();
   if (rate == 0) rate = reader.FileFormat().rate;
   if (channels == 0) channels = reader.FileFormat().channels;
