@@ -3883,6 +3883,10 @@ Plays a MIDI file on a MIDI output device; --list lists the devices.</translatio
 <context>
     <name>rz-transcribe</name>
     <message>
+        <source>Расширение «.%1» выходного файла ничего не выбирает: rz-transcribe пишет MIDI-файл (.mid, .midi), ноты MusicXML (.musicxml, .mxl) и файл нотного редактора (.wne).</source>
+        <translation>The output file's extension “.%1” chooses nothing: rz-transcribe writes a MIDI file (.mid, .midi), MusicXML sheet music (.musicxml, .mxl) and the note editor's file (.wne).</translation>
+    </message>
+    <message>
         <source>Распознавание не дало MIDI-документа</source>
         <translation>The recognition gave no MIDI document</translation>
     </message>

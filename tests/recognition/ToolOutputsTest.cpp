@@ -50,9 +50,10 @@ protected:
     const std::string wav = ShellQuote(dir / "in.wav"), mid = ShellQuote(dir / "in.mid"), gif = ShellQuote(dir / "in.gif");
     const std::string folder = dir.path();
     auto path = [](const char* name) { return ShellQuote(rztest::ToolPath(name)) + " "; };
-    // The notes of the --gs road go beside the test's files, whatever the GS output is.
+    // The notes of the --gs road go beside the test's files, whatever the GS output is, into a MIDI file
+    // (a name whose extension names nothing rz-transcribe writes would be refused before the GS is tried).
     auto notes = [folder](const std::string& out) {
-      return ShellQuote(folder + "/notes-of-" + out.substr(out.rfind('/') + 1));
+      return ShellQuote(folder + "/notes-of-" + out.substr(out.rfind('/') + 1) + ".mid");
     };
     return {
         {"rz-decode", [=](const std::string& out) { return path("rz-decode") + wav + " " + ShellQuote(out); }},

@@ -59,6 +59,14 @@ TEST(RzTranscribe, RefusesWrongUseWithItsMessages) {
       {in + " " + out + " --quantize 1/5", 2, "Сетки «1/5» нет"},
       {in + " " + out + " --quantize 1/8 --strength 120", 2, "Сила квантования «120» должна лежать в диапазоне 0..100 %."},
       {in + " " + out + " --ends", 2, "--strength, --swing и --ends задаются вместе с --quantize."},
+      // An output whose extension names nothing the tool writes: refused with those it writes, never filled
+      // with a MIDI file under another kind's name.
+      {in + " " + ShellQuote(dir / "a.txt"), 2,
+       "Расширение «.txt» выходного файла ничего не выбирает: rz-transcribe пишет MIDI-файл (.mid, .midi), ноты "
+       "MusicXML (.musicxml, .mxl) и файл нотного редактора (.wne)."},
+      {in + " " + ShellQuote(dir / "a.xml"), 2, "Расширение «.xml» выходного файла ничего не выбирает"},
+      {in + " " + ShellQuote(dir / "a.Wav"), 2, "Расширение «.wav» выходного файла ничего не выбирает"},
+      {in + " " + ShellQuote(dir / "a.mid.gs"), 2, "Расширение «.gs» выходного файла ничего не выбирает"},
   };
   for (const auto& c : cases) {
     const RunResult r = Transcribe(c.arguments);
@@ -66,6 +74,14 @@ TEST(RzTranscribe, RefusesWrongUseWithItsMessages) {
     EXPECT_NE(r.output.find(c.message), std::string::npos) << c.arguments << "\n" << r.output;
   }
   EXPECT_FALSE(rztest::FileExists(dir / "a.mid"));
+  for (const char* refused : {"a.txt", "a.xml", "a.Wav", "a.mid.gs"}) EXPECT_FALSE(rztest::FileExists(dir / refused)) << refused;
+  // A name without an extension (a pipe's, a device's, a folder with a dot) still gets the MIDI file.
+  ASSERT_EQ(rztest::Run("mkdir " + ShellQuote(dir / "v1.2")).status, 0);
+  for (const char* plain : {"plain", "v1.2/plain", "v1.2/.plain"}) {
+    const RunResult r = Transcribe(in + " " + ShellQuote(dir / plain));
+    EXPECT_EQ(r.status, 0) << plain << "\n" << r.output;
+    EXPECT_EQ(rztest::ReadFileText(dir / plain).substr(0, 4), "MThd") << plain;
+  }
 }
 
 // The usage names every setting --set takes, and the options of a score.
