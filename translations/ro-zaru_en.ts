@@ -3609,6 +3609,10 @@ Writes a file TrackNN.cda into FOLDER for every audio track of the disc in the f
 <context>
     <name>rz-decode</name>
     <message>
+        <source>Расширение «.%1» выходного файла ничего не выбирает: rz-decode пишет только файлы WAV (.wav).</source>
+        <translation>The output file's extension “.%1” chooses nothing: rz-decode writes WAV files (.wav) only.</translation>
+    </message>
+    <message>
         <source>Использование: rz-decode ВХОД ВЫХОД.wav [--rate ЧАСТОТА] [--channels КАНАЛЫ] [--bits БИТ]
 Переводит аудио-файл ВХОД в файл PCM WAV (по умолчанию с частотой дискретизации и каналами файла ВХОД, 16 бит).</source>
         <translation>Usage: rz-decode IN OUT.wav [--rate RATE] [--channels CHANNELS] [--bits BITS]
@@ -3705,6 +3709,10 @@ Writes the frames of the GIF file IN as PNG files (a single frame, or frame N co
 </context>
 <context>
     <name>rz-midi</name>
+    <message>
+        <source>Расширение «.%1» выходного файла ничего не выбирает: rz-midi пишет MIDI-файл (.mid, .midi) и ноты MusicXML (.musicxml, .mxl).</source>
+        <translation>The output file's extension “.%1” chooses nothing: rz-midi writes a MIDI file (.mid, .midi) and MusicXML sheet music (.musicxml, .mxl).</translation>
+    </message>
     <message>
         <source>Тональности «%1» нет: например C, D, F#m, Bb, Ebm.</source>
         <translation>There is no key “%1”: for example C, D, F#m, Bb, Ebm.</translation>

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <tuple>
 
 #include "tests/recognition/StageTestAudio.h"
 #include "tests/support/FifoReader.h"
@@ -168,6 +169,37 @@ TEST_F(ToolOutputsTest, RefusedOutputsAreNamedWithTheSystemsReason) {
     EXPECT_EQ(TypeOf(folder), mode_t(S_IFDIR));
     EXPECT_EQ(rztest::Run("ls -A " + ShellQuote(folder)).output, "");
     ExpectDevice(full, 7);
+  }
+}
+
+// An output whose extension names another kind of file than the tool writes is refused before anything is
+// read or written (status 2, nothing made), with what the tool writes; a name without an extension is
+// written as before.
+TEST_F(ToolOutputsTest, AnOutputNamedAsAnotherKindIsRefusedWithWhatTheToolWrites) {
+  const std::string wav = ShellQuote(dir / "in.wav"), mid = ShellQuote(dir / "in.mid");
+  const struct {
+    std::string tool, input, out, message;
+  } cases[] = {
+      {"rz-decode", wav, "out.mp3", "Расширение «.mp3» выходного файла ничего не выбирает: rz-decode пишет только файлы WAV (.wav)."},
+      {"rz-decode", wav, "out.FLAC", "Расширение «.flac» выходного файла ничего не выбирает"},
+      {"rz-midi", mid, "out.txt", "Расширение «.txt» выходного файла ничего не выбирает: rz-midi пишет MIDI-файл (.mid, .midi) "
+                                  "и ноты MusicXML (.musicxml, .mxl)."},
+      {"rz-midi", mid, "out.xml", "Расширение «.xml» выходного файла ничего не выбирает"},
+      {"rz-midi", mid, "out.wne", "Расширение «.wne» выходного файла ничего не выбирает"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.tool + " " + c.out);
+    const rztest::RunResult r = rztest::Run(ShellQuote(rztest::ToolPath(c.tool.c_str())) + " " + c.input + " " +
+                                            ShellQuote(dir / c.out) + " 2>&1");
+    EXPECT_EQ(r.status, 2) << r.output;
+    EXPECT_EQ(r.output.rfind(c.message, 0), 0u) << r.output;
+    EXPECT_FALSE(rztest::FileExists(dir / c.out));
+  }
+  for (const auto& [tool, input, magic] : {std::tuple{"rz-decode", wav, "RIFF"}, {"rz-midi", mid, "MThd"}}) {
+    SCOPED_TRACE(tool);
+    const std::string out = dir / (std::string("plain-") + tool);
+    EXPECT_EQ(rztest::Run(ShellQuote(rztest::ToolPath(tool)) + " " + input + " " + ShellQuote(out) + " 2>&1").status, 0);
+    EXPECT_EQ(rztest::ReadFileText(out).substr(0, 4), magic);
   }
 }
 

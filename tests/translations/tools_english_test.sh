@@ -57,6 +57,9 @@ cases=(
   "rz-beats ok.wav|Доли не найдены|No beat found"
   "rz-live missing.wav out.mid|Не удается открыть файл <missing.wav> для чтения.|Cannot open the file “missing.wav” for reading."
   "rz-transcribe ok.wav out.mid --beats beats.txt|Доли не найдены|No beat found"
+  "rz-midi bad.mid out.txt|Расширение «.txt» выходного файла ничего не выбирает: rz-midi пишет MIDI-файл (.mid, .midi) и ноты MusicXML (.musicxml, .mxl).|The output file's extension “.txt” chooses nothing: rz-midi writes a MIDI file (.mid, .midi) and MusicXML sheet music (.musicxml, .mxl)."
+  "rz-decode bad.wav out.mp3|Расширение «.mp3» выходного файла ничего не выбирает: rz-decode пишет только файлы WAV (.wav).|The output file's extension “.mp3” chooses nothing: rz-decode writes WAV files (.wav) only."
+  "rz-transcribe ok.wav out.xml|Расширение «.xml» выходного файла ничего не выбирает: rz-transcribe пишет MIDI-файл (.mid, .midi), ноты MusicXML (.musicxml, .mxl) и файл нотного редактора (.wne).|The output file's extension “.xml” chooses nothing: rz-transcribe writes a MIDI file (.mid, .midi), MusicXML sheet music (.musicxml, .mxl) and the note editor's file (.wne)."
   "rz-gif bad.wav out.png|bad.wav: файл кончается раньше, чем его данные GIF|bad.wav: the file ends before its GIF data does"
 )
 for c in "${cases[@]}"; do

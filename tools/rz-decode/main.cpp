@@ -25,6 +25,7 @@
 #include "core/FileReplace.h"
 #include "core/ObjectFile.h"
 #include "platform/base/Translation.h"
+#include "tools/OutputExtension.h"
 #include "tools/ToolUsage.h"
 
 using platform::Tr;
@@ -88,6 +89,13 @@ int main(int argc, char** argv) {
   const std::string sameFileText = CannotWriteTargetText(files[1]) + "\n" +
                                    Tr("rz-decode", "Выходной файл совпадает с входным.");
   if (IsSameFile(files[0], files[1])) return Fail(sameFileText);
+  // The output is a WAV file whatever its name: a name of another kind of file is refused.
+  if (const std::string ext = tools::ForeignOutputExtension(files[1], {"wav", "wave"}); !ext.empty()) {
+    std::fprintf(stderr, "%s\n", platform::Fill(Tr("rz-decode", "Расширение «.%1» выходного файла ничего не выбирает: "
+                                                               "rz-decode пишет только файлы WAV (.wav)."),
+                                                {ext}).c_str());
+    return Usage();
+  }
   // A file that is not there, or that may not be read, is named with the system's reason.
   if (const int reason = ReadingRefusal(files[0]))
     return Fail(WithSystemReason(CannotOpenToReadText(files[0]), reason));

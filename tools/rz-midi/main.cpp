@@ -20,6 +20,7 @@
 #include "core/TSerial.h"
 #include "documents/notation/NotationFile.h"
 #include "platform/base/Translation.h"
+#include "tools/OutputExtension.h"
 #include "tools/ToolUsage.h"
 #include "tools/rz-midi/QuantizeOption.h"
 
@@ -134,6 +135,11 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "%s\n", refusal.c_str());
     return 1;
   }
+  // The output's extension chooses what is written.
+  if (const std::string ext = tools::ForeignOutputExtension(out, {"mid", "midi", "musicxml", "mxl"}); !ext.empty())
+    return BadValue(platform::Fill(Tr("rz-midi", "Расширение «.%1» выходного файла ничего не выбирает: rz-midi пишет "
+                                                 "MIDI-файл (.mid, .midi) и ноты MusicXML (.musicxml, .mxl)."),
+                                   {ext}));
   TNotes notes;
   MidiImportReport report;
   const MIDIParser::TMidiParserResult code = ImportMidiFile(notes, in, &report);

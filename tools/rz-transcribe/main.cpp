@@ -60,6 +60,7 @@
 #include "recognition/SemitoneFrequency.h"
 #include "recognition/TProcessorPlugin.h"
 #include "recognition/network/NetworkModel.h"
+#include "tools/OutputExtension.h"
 #include "tools/ToolUsage.h"
 #include "tools/rz-midi/QuantizeOption.h"
 
@@ -231,25 +232,6 @@ int BadValue(const std::string& text) {
   return tools::Usage(UsageText());
 }
 
-// The extension after the output name's last dot, in small letters; empty without one (a dot that starts
-// the name begins no extension).
-std::string OutputExtension(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  const size_t start = slash == std::string::npos ? 0 : slash + 1;
-  const size_t dot = path.rfind('.');
-  if (dot == std::string::npos || dot <= start) return {};
-  std::string ext = path.substr(dot + 1);
-  std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
-  return ext;
-}
-
-// The extensions whose files the tool writes: MIDI, MusicXML and the note editor's.
-bool IsWrittenExtension(const std::string& ext) {
-  for (const char* written : {"mid", "midi", "musicxml", "mxl", "wne"})
-    if (ext == written) return true;
-  return false;
-}
-
 // 0 for a command line the tool takes; otherwise the exit status of the usage it printed.
 int Parse(int argc, char** argv, TArguments& a) {
   int positional = 0;
@@ -396,12 +378,8 @@ int main(int argc, char** argv) {
   if (const int refused = Parse(argc, argv, a)) return refused;
   // No output may replace the input, nor the other output.
   if (Clashes(a)) return 1;
-  // The output's extension chooses what is written: one that names nothing the tool writes (a .txt, an
-  // audio file's, .xml) is refused rather than filled with a MIDI file. A name without one gets MIDI; a
-  // name the save itself refuses (another user's link in /tmp) is left to it, which says why.
-  std::string saveTarget;
-  if (const std::string ext = OutputExtension(a.out);
-      !ext.empty() && !IsWrittenExtension(ext) && platform::ResolveSaveTarget(a.out, saveTarget))
+  // The output's extension chooses what is written.
+  if (const std::string ext = tools::ForeignOutputExtension(a.out, {"mid", "midi", "musicxml", "mxl", "wne"}); !ext.empty())
     return BadValue(platform::Fill(
         Tr("rz-transcribe", "Расширение «.%1» выходного файла ничего не выбирает: rz-transcribe пишет MIDI-файл (.mid, "
                             ".midi), ноты MusicXML (.musicxml, .mxl) и файл нотного редактора (.wne)."),
