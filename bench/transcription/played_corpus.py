@@ -3,15 +3,16 @@
 synthesizers and rooms: closer to recorded playing than one SoundFont, with a held-out half whose pieces
 AND renderers were never tuned on.
 
-  played_corpus.py make OUTDIR [--jobs 2]
+  played_corpus.py make OUTDIR [--jobs 2] [--half fresh]
         writes OUTDIR/<item>.mid (the reference) and OUTDIR/<item>.wav (22050 Hz mono 16-bit) and
-        OUTDIR/items.txt
-  played_corpus.py score RZ_TRANSCRIBE OUTDIR [--half tune|held|both] [--jobs 2] [--set NAME=VALUE]...
-                    [--package NODE_MODULES] [--as-package]
+        OUTDIR/items.txt; with --half fresh the fresh half alone (below), best in a folder of its own
+  played_corpus.py score RZ_TRANSCRIBE OUTDIR [--half tune|held|both|fresh] [--jobs 2] [--set NAME=VALUE]...
+                    [--package NODE_MODULES] [--as-package] [--beside RZ_TRANSCRIBE]
         transcribes every item with method 6 (the tool's defaults: refined notes, bends and beats on,
         unless --set says otherwise), and, with --package, runs the basic-pitch package's own note making
         on the same WAV files (bench/transcription/package_notes.js; its notes are kept beside the WAV as
-        <item>.package.txt and reused); --as-package adds ours with apNetNotes=1. Prints per family the
+        <item>.package.txt and reused); --as-package adds ours with apNetNotes=1; --beside another build of
+        the tool (an earlier one, to compare two in one run) with the same settings. Prints per family the
         mean of the items' onset F1, precision, recall and onset-and-offset F1 (mir_eval: pitch within 50
         cents, onset within 50 ms, offset within 20 % or 50 ms), ours beside the package's, and the errors
         (bench/transcription/network_corpus.py's kinds). Of the reference's notes of one key starting within
@@ -26,16 +27,26 @@ and with MuseScore General; files at odd places are held out, played by TiMidity
 FluidSynth with csound's General MIDI bank and by FluidSynth with the OPL3 FM bank. `apt-get install -y
 fluidsynth timidity freepats csound-soundfont opl3-soundfont timgm6mb-soundfont
 musescore-general-soundfont-small planetblupi-music-midi openttd-openmsx sox python3-mido python3-mir-eval`.
+
+A third half, "fresh", was made after the note making's last tuning, from sources and renderers neither half
+nor network_corpus.py uses, for one measurement of each candidate: every fifth of freedoom's MIDI music lumps
+(freedoom1.wad and freedoom2.wad, by bench/beat/meter_bench.py) and the first of each dance form written as a
+LilyPond score (bench/beat/dance_forms.py), their items made as above; at even places played by our
+additive synthesizer (bench/beat/additive_synth.py: harmonics, decays, vibrato; no SoundFont), at odd places
+by sox's own synth, one sox tone a note (pluck for struck and plucked programs, square for organs and leads,
+sawtooth for bowed ones, triangle for blown ones; velocity as level). `apt-get install -y freedoom lilypond`.
 Installing opl3-soundfont makes it the machine's default General MIDI SoundFont, which the program's own
 synthesizer and its tests take: `update-alternatives --set default-GM.sf2
 /usr/share/sounds/sf2/TimGM6mb.sf2` sets it back.
 """
 import argparse
 import concurrent.futures
+import glob
 import os
 import random
 import subprocess
 import sys
+import tempfile
 import wave
 
 import numpy
@@ -50,7 +61,9 @@ RENDERERS = {
     "tune": [("fluid", "/usr/share/sounds/sf2/TimGM6mb.sf2"), ("fluid", "/usr/share/sounds/sf3/MuseScore_General.sf3")],
     "held": [("timidity", "/etc/timidity/freepats.cfg"), ("fluid", "/usr/share/sounds/sf2/sf_GMbank.sf2"),
              ("fluid", "/usr/share/sounds/sf2/OPL-3_FM_128M.sf2")],
+    "fresh": [("additive", "additive_synth"), ("sox", "sox_synth")],
 }
+BEAT = os.path.join(HERE, "..", "beat")  # the beat benchmark's sources and synthesizer
 FAMILIES = [("piano", [0, 1]), ("organ", [20, 21]), ("strings", [40, 48]), ("winds", [73, 71, 65]),
             ("plucked", [24, 25, 46])]
 # The melodic programs freepats holds; TiMidity++ plays the others silent, so they are moved to the
@@ -64,12 +77,15 @@ def held_program(program):
     return max(p for p in FREEPATS if p <= program)
 
 
-def items_of(index, path):
-    """[(name, half, family, room, renderer, notes)] of one source file."""
+def items_of(index, path, half=None):
+    """[(name, half, family, room, renderer, notes)] of one source file; the fresh half's (half "fresh")
+    alternate their renderers file by file."""
     base = os.path.splitext(os.path.basename(path))[0]
-    half = "tune" if index % 2 == 0 else "held"
-    renderers = RENDERERS[half]
-    renderer = renderers[(index // 2) % len(renderers)]
+    if half is None:
+        half = "tune" if index % 2 == 0 else "held"
+        renderer = RENDERERS[half][(index // 2) % len(RENDERERS[half])]
+    else:
+        renderer = RENDERERS[half][index % len(RENDERERS[half])]
     notes = [n for n in nc.excerpt(nc.read_source(path)) if n[0] < EXCERPT + 0.5 and n[2] != nc.DRUMS]
     if not notes:
         return []
@@ -100,10 +116,55 @@ def read_wav(path):
         return numpy.frombuffer(w.readframes(w.getnframes()), dtype="<i2") / 32768.0
 
 
+# sox's synth voice for a General MIDI program: pluck for the struck and plucked ones, square for organs and
+# synth leads and pads, sawtooth for bowed ones (strings, ensembles, voices), triangle for blown ones.
+def sox_voice(program):
+    if 16 <= program < 24 or 80 <= program < 104:
+        return "square"
+    if 40 <= program < 56:
+        return "sawtooth"
+    if 56 <= program < 80:
+        return "triangle"
+    return "pluck"
+
+
+def sox_synth(reference, raw):
+    """The reference played one sox synth tone a note (44100 Hz): a held voice with a 10 ms attack and a 40 ms
+    release, a plucked one as sox's pluck decays; velocity as level."""
+    notes = nc.read_source(reference)
+    out = numpy.zeros(int((max(n[1] for n in notes) + 1.0) * 44100))
+    for start, end, _, key, velocity, program in notes:
+        voice = sox_voice(program)
+        length = max(end - start, 0.03)
+        hz = 440.0 * 2.0 ** ((key - 69) / 12.0)
+        tail = 0.3 if voice == "pluck" else 0.04
+        command = ["sox", "-n", "-r", "44100", "-c", "1", "-t", "f32", "-", "synth", "%.4f" % (length + tail), voice,
+                   "%.3f" % hz, "fade", "q", "0.01" if voice != "pluck" else "0.002", "%.4f" % (length + tail),
+                   "%.4f" % tail, "vol", "%.4f" % (0.25 * (velocity / 127.0) ** 1.5)]
+        tone = numpy.frombuffer(subprocess.run(command, check=True, stdout=subprocess.PIPE).stdout, dtype="<f4")
+        at = int(start * 44100)
+        part = tone[:max(0, len(out) - at)]
+        out[at:at + len(part)] += part
+    peak = numpy.max(numpy.abs(out))
+    with wave.open(raw, "wb") as w:
+        w.setnchannels(1)
+        w.setsampwidth(2)
+        w.setframerate(44100)
+        w.writeframes((out / max(peak, 1e-9) * 0.4 * 32767).astype("<i2").tobytes())
+
+
 def render(reference, wav, renderer, room, seed):
     raw = wav + ".raw.wav"
     kind, bank = renderer
-    if kind == "fluid":
+    if kind == "additive":
+        sys.path.insert(0, BEAT)
+        import additive_synth
+        seconds = max(n[1] for n in nc.read_source(reference)) + 1.0
+        # At half its own level: the room's reverb must not clip.
+        additive_synth.write_wav(raw, 0.5 * additive_synth.synthesize(reference, seconds))
+    elif kind == "sox":
+        sox_synth(reference, raw)
+    elif kind == "fluid":
         subprocess.run(["fluidsynth", "-ni", "-q", "-g", "0.5", "-r", "44100", "-F", raw, bank, reference],
                        check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     else:
@@ -126,13 +187,29 @@ def render(reference, wav, renderer, room, seed):
         write_wav(wav, x * level + pink)
 
 
-def make(outdir, jobs):
+def fresh_sources(folder):
+    """The fresh half's source MIDI files, written into `folder`: every fifth of freedoom's music lumps and the
+    first of each dance form."""
+    sys.path.insert(0, BEAT)
+    import dance_forms
+    import meter_bench
+    lumps = []
+    for wad in sorted(glob.glob("/usr/share/games/doom/freedoom*.wad")):
+        lumps += meter_bench.wad_music(wad, folder)
+    if not lumps:
+        sys.exit("no freedoom music: apt-get install -y freedoom")
+    dances = [dance_forms.write_form(form, 0, folder)[0] for form in dance_forms.FORMS]
+    return lumps[::5] + dances
+
+
+def make(outdir, jobs, fresh=False):
     os.makedirs(outdir, exist_ok=True)
     if not nc.SOURCES:
         sys.exit("no source MIDI files: apt-get install -y planetblupi-music-midi openttd-openmsx")
+    sources = fresh_sources(tempfile.mkdtemp()) if fresh else nc.SOURCES
     work, lines = [], []
-    for index, path in enumerate(nc.SOURCES):
-        for name, half, family, room, renderer, notes in items_of(index, path):
+    for index, path in enumerate(sources):
+        for name, half, family, room, renderer, notes in items_of(index, path, "fresh" if fresh else None):
             reference = os.path.join(outdir, name + ".mid")
             nc.write_reference(notes, reference)
             work.append((reference, os.path.join(outdir, name + ".wav"), renderer, room, len(work)))
@@ -142,7 +219,7 @@ def make(outdir, jobs):
         list(pool.map(lambda w: render(*w), work))
     with open(os.path.join(outdir, "items.txt"), "w") as f:
         f.write("\n".join(lines) + "\n")
-    print("%d items from %d files in %s" % (len(lines), len(nc.SOURCES), outdir))
+    print("%d items from %d files in %s" % (len(lines), len(sources), outdir))
 
 
 def read_items(outdir, half):
@@ -236,18 +313,21 @@ def main():
     parser.add_argument("command", choices=["make", "score"])
     parser.add_argument("args", nargs="+")
     parser.add_argument("--jobs", type=int, default=2)
-    parser.add_argument("--half", default="tune", choices=["tune", "held", "both"])
+    parser.add_argument("--half", default="tune", choices=["tune", "held", "both", "fresh"])
     parser.add_argument("--set", action="append", default=[])
     parser.add_argument("--package", default="")
     parser.add_argument("--as-package", action="store_true")
+    parser.add_argument("--beside", default="")
     options = parser.parse_args()
     if options.command == "make":
-        make(options.args[0], options.jobs)
+        make(options.args[0], options.jobs, options.half == "fresh")
         return
     program, outdir = options.args
     for half in (["tune", "held"] if options.half == "both" else [options.half]):
         items = read_items(outdir, half)
         columns = [("ours", run_ours(program, outdir, items, options.set, "ours", options.jobs))]
+        if options.beside:
+            columns.append(("beside", run_ours(options.beside, outdir, items, options.set, "beside", options.jobs)))
         if options.as_package:
             columns.append(("as package", run_ours(program, outdir, items, options.set + ["apNetNotes=1"], "asp",
                                                    options.jobs)))
