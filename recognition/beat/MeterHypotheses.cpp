@@ -76,6 +76,9 @@ constexpr double kCompoundBarHarmony = 1.1;
 // the beats or more, and at its half at this share or less (a swing of long and short notes leaves the first
 // third all but empty; a straight tune fills the halves).
 constexpr double kFilledThirds = 0.3, kFewHalves = 0.2;
+// The fastest beat a beat read swung whose notes fill its thirds is taken in three at (a quick jig's dotted
+// quarters a minute).
+constexpr double kFastestCompoundBeat = 130.0;
 
 // A bar of three beats against one of two or four at the same beat: a tune's rhythm comes again bar by bar (a
 // waltz's long and short notes every three beats), so where it comes again one bar later on this share of the
@@ -283,7 +286,10 @@ bool BandStartsTogether(const std::vector<BeatNote>& notes) {
   return opening.voices >= 2 && opening.lowest < kBandBassBelow;
 }
 
-MeterHypothesis MostLikelyMeter(const PulseGrid& grid, const OnsetEnvelope& envelope, const std::vector<BeatNote>& notes) {
+namespace {
+
+// The likeliest reading of the grid's events (see MostLikelyMeter).
+MeterHypothesis LikeliestReading(const PulseGrid& grid, const OnsetEnvelope& envelope, const std::vector<BeatNote>& notes) {
   MeterHypothesis best;
   if (grid.frames.empty() || grid.lastNote <= grid.firstNote) return best;
   const size_t from = grid.firstNote, to = grid.lastNote + 1;
@@ -479,6 +485,23 @@ MeterHypothesis MostLikelyMeter(const PulseGrid& grid, const OnsetEnvelope& enve
         if (sameShape(h) && static_cast<size_t>(h.phase) == opening) return h;
   }
   return chosen;
+}
+
+}  // namespace
+
+MeterHypothesis MostLikelyMeter(const PulseGrid& grid, const OnsetEnvelope& envelope, const std::vector<BeatNote>& notes) {
+  MeterHypothesis reading = LikeliestReading(grid, envelope, notes);
+  // A beat whose notes fill both its thirds and seldom its half divides in three, though the likelihood and the
+  // priors read it swung: a slip jig's quarter and eighth as a swung 3/4, a slow blues's as a swung 4/4. Its
+  // bars of two, three and four beats are 6/8, 9/8 and 12/8. A shuffle's long and short notes leave the first
+  // third all but empty, and a tune in simple time with a triplet here and there fills it on few beats. A beat
+  // faster than a quick jig's is a simple beat swung with triplets in it (a boogie in 3/4 at 150).
+  const double bpm = 60.0 / (grid.pulseSeconds * reading.beatSteps / kPulseSteps);
+  if (reading.division != BeatDivision::kThree && reading.beatSteps % 3 == 0 && reading.beatsPerBar <= 4 &&
+      bpm <= kFastestCompoundBeat && grid.lastNote > grid.firstNote &&
+      FillsItsThirds(grid, grid.firstNote, grid.lastNote + 1, static_cast<size_t>(reading.beatSteps), static_cast<size_t>(reading.phase)))
+    reading.division = BeatDivision::kThree;
+  return reading;
 }
 
 std::vector<int> BarPhases(const PulseGrid& grid, const MeterHypothesis& meter) {

@@ -864,6 +864,145 @@ TEST(BeatTracker, ALoneWaltzTuneIsReadInBarsOfThree) {
   }
 }
 
+// A tune in compound time as a band plays it: `perBar` dotted quarters a bar at `bpm` a minute, the harmony
+// moving at every bar line; a dance's bass on every beat (the bar's root, then its fifth, held a quarter) and
+// its chord on each beat's last eighth, or a blues's walking bass held through each beat under a chord held
+// through the bar; the tune's beat a quarter and an eighth, three eighths, or now and then a dotted quarter.
+// Its quarter and eighth (with the dance's bass and chord) sound much like a shuffle's long and short notes;
+// its running eighths fill the beat's first third too, which a shuffle leaves empty.
+NotePiece CompoundTune(int perBar, double bpm, int bars, bool walkingBass, unsigned seed) {
+  std::mt19937 rng(seed);
+  const double beat = 60.0 / bpm, eighth = beat / 3;
+  const int roots[] = {50, 55, 57, 50, 45, 55, 52, 57};
+  NotePiece piece;
+  for (int b = 0; b < bars; ++b) {
+    const double bar = 0.05 + perBar * beat * b;
+    const int root = roots[b % 8];
+    piece.downbeats.push_back(bar);
+    for (int k = 0; k < perBar; ++k) {
+      const double t = bar + k * beat;
+      piece.beats.push_back(t);
+      if (walkingBass) {
+        const int steps[] = {0, 4, 7, 9};
+        piece.notes.push_back({t, t + 2 * eighth * 0.95, root - 12 + steps[k % 4], k == 0 ? 0.8f : 0.65f});
+        piece.notes.push_back({t + 2 * eighth, t + 3 * eighth * 0.95, root - 12 + steps[k % 4], 0.55f});
+        if (k == 0)
+          for (int interval : {0, 4, 7, 10}) piece.notes.push_back({t, t + perBar * beat * 0.95, root + interval, 0.45f});
+      } else {
+        piece.notes.push_back({t, t + 2 * eighth * 0.95, root - 12 + (k % 2 == 1 ? 7 : 0), k == 0 ? 0.8f : 0.65f});
+        for (int interval : {0, 4, 7}) piece.notes.push_back({t + 2 * eighth, t + 3 * eighth * 0.95, root + interval, 0.5f});
+      }
+      const int tones[] = {root + 24, root + 28, root + 31, root + 36};
+      auto tone = [&] { return tones[rng() % 4]; };
+      const unsigned figure = rng() % 5;
+      if (figure < 2) {
+        piece.notes.push_back({t, t + 2 * eighth * 0.9, tone(), k == 0 ? 0.8f : 0.7f});
+        piece.notes.push_back({t + 2 * eighth, t + 3 * eighth * 0.9, tone(), 0.6f});
+      } else if (figure < 4) {
+        for (int e = 0; e < 3; ++e) piece.notes.push_back({t + e * eighth, t + (e + 0.9) * eighth, tone(), e == 0 ? 0.8f : 0.6f});
+      } else {
+        piece.notes.push_back({t, t + beat * 0.95, tone(), 0.8f});
+      }
+    }
+  }
+  std::sort(piece.notes.begin(), piece.notes.end(), [](const BeatNote& a, const BeatNote& b) { return a.start < b.start; });
+  return piece;
+}
+
+// A slip jig and a slow blues in 12/8 are written in their compound meters, heard and from their notes alone,
+// at their dotted quarters with their bar lines: their beats divide in three (they had come out 3/4 and 4/4
+// at the right beat and bars, a quarter and an eighth read as a swung beat).
+TEST(BeatTracker, ABeatWhoseNotesFillItsThirdsIsWrittenInACompoundMeter) {
+  struct Case {
+    const char* name;
+    int perBar;
+    double bpm;
+    Meter meter;
+  };
+  const Case cases[] = {
+      {"slip jig", 3, 104, {9, 8}}, {"slip jig", 3, 120, {9, 8}}, {"blues", 4, 50, {12, 8}}, {"blues", 4, 58, {12, 8}}};
+  for (const Case& c : cases)
+    for (bool heard : {false, true})
+      for (unsigned seed : {1u, 2u}) {
+        SCOPED_TRACE(std::string(c.name) + (heard ? ", heard" : ", notes alone") + ", dotted quarters a minute " +
+                     std::to_string(c.bpm) + ", seed " + std::to_string(seed));
+        const NotePiece tune = CompoundTune(c.perBar, c.bpm, c.perBar == 3 ? 24 : 12, c.perBar == 4, seed);
+        const std::vector<float> silence(static_cast<size_t>((tune.beats.back() + 1.5) * kRate), 0.0f);
+        const BeatTrack track =
+            heard ? TrackHeardNotes(tune.notes) : TrackBeats(MakeOnsetEnvelope(silence.data(), silence.size(), kRate), &tune.notes);
+        ASSERT_TRUE(track.found);
+        EXPECT_EQ(track.meter, c.meter);
+        EXPECT_GT(FMeasure(tune.beats, track.beats), 0.9);
+        ASSERT_LT(track.firstDownbeat, track.beats.size());
+        std::vector<double> found;
+        for (size_t i = track.firstDownbeat; i < track.beats.size(); i += static_cast<size_t>(std::max(1, track.meter.BeatsPerBar())))
+          found.push_back(track.beats[i]);
+        EXPECT_GT(FMeasure(tune.downbeats, found), 0.9);
+      }
+}
+
+// A tune in simple time with a triplet here and there: a waltz over oom-pah-pah (the bass on the bar line, the
+// chord on the second and third beats) or a shuffle (the bass on the beat and its swung eighth, a chord held
+// through the bar), the tune's
+// beat a quarter, two eighths (swung in the shuffle) or, one beat in six, a triplet.
+NotePiece SimpleTuneWithTriplets(bool shuffle, double bpm, int bars, unsigned seed) {
+  std::mt19937 rng(seed);
+  const int perBar = shuffle ? 4 : 3;
+  const double beat = 60.0 / bpm;
+  const int roots[] = {48, 53, 55, 48, 45, 50};
+  NotePiece piece;
+  for (int b = 0; b < bars; ++b) {
+    const double bar = 0.05 + perBar * beat * b;
+    const int root = roots[b % 6];
+    piece.downbeats.push_back(bar);
+    for (int k = 0; k < perBar; ++k) {
+      const double t = bar + k * beat;
+      piece.beats.push_back(t);
+      if (shuffle) {
+        piece.notes.push_back({t, t + beat * 0.6, root - 12 + (k % 2) * 7, 0.75f});
+        piece.notes.push_back({t + beat * 2 / 3, t + beat * 0.95, root - 12 + (k % 2) * 7, 0.6f});
+        if (k == 0)
+          for (int interval : {0, 4, 7, 10}) piece.notes.push_back({t, t + perBar * beat * 0.95, root + interval, 0.45f});
+      } else if (k == 0) {
+        piece.notes.push_back({t, t + beat * 0.95, root - 12, 0.8f});
+      } else {
+        for (int interval : {0, 4, 7}) piece.notes.push_back({t, t + beat * 0.6, root + interval, 0.5f});
+      }
+      const int tone = root + 24 + static_cast<int>(rng() % 8);
+      const unsigned figure = rng() % 6;
+      if (figure == 0) {
+        for (int e = 0; e < 3; ++e) piece.notes.push_back({t + e * beat / 3, t + (e + 0.9) * beat / 3, tone + e, 0.6f});
+      } else if (figure < 3) {
+        piece.notes.push_back({t, t + beat * 0.95, tone, 0.7f});
+      } else {
+        const double second = shuffle ? beat * 2 / 3 : beat / 2;
+        piece.notes.push_back({t, t + second * 0.9, tone, 0.7f});
+        piece.notes.push_back({t + second, t + beat * 0.95, tone + 2, 0.6f});
+      }
+    }
+  }
+  std::sort(piece.notes.begin(), piece.notes.end(), [](const BeatNote& a, const BeatNote& b) { return a.start < b.start; });
+  return piece;
+}
+
+// Their meters stay simple: a triplet now and then, or a shuffle's long and short notes, do not make a beat in
+// three.
+TEST(BeatTracker, ATuneInSimpleTimeWithTripletsHereAndThereKeepsItsMeter) {
+  for (bool shuffle : {false, true})
+    for (bool heard : {false, true})
+      for (unsigned seed : {1u, 2u}) {
+        SCOPED_TRACE(std::string(shuffle ? "shuffle" : "waltz") + (heard ? ", heard" : ", notes alone") + ", seed " +
+                     std::to_string(seed));
+        const NotePiece tune = SimpleTuneWithTriplets(shuffle, shuffle ? 112 : 132, shuffle ? 16 : 24, seed);
+        const std::vector<float> silence(static_cast<size_t>((tune.beats.back() + 1.5) * kRate), 0.0f);
+        const BeatTrack track =
+            heard ? TrackHeardNotes(tune.notes) : TrackBeats(MakeOnsetEnvelope(silence.data(), silence.size(), kRate), &tune.notes);
+        ASSERT_TRUE(track.found);
+        EXPECT_EQ(track.meter, shuffle ? (Meter{4, 4}) : (Meter{3, 4}));
+        EXPECT_GT(FMeasure(tune.beats, track.beats), 0.9);
+      }
+}
+
 // A groove over a bass of 3+3+2 eighths (a tresillo), as a recognition finds its notes: the bass on the bar's
 // first, fourth and seventh eighths, a piano's chords on the off-beat eighths (the second, fourth, fifth and
 // seventh), now and then a tune on the beats; two bars' harmony to a chord. Its beats and bar lines.
