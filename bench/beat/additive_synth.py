@@ -120,11 +120,12 @@ def synthesize(path, seconds):
     return out / peak * 0.8 if peak > 0 else out
 
 
-def write_wav(path, signal):
+def write_wav(path, signal, rate=RATE):
+    """16-bit mono WAV of a signal in -1..1 (clipped there)."""
     with wave.open(path, "wb") as f:
         f.setnchannels(1)
         f.setsampwidth(2)
-        f.setframerate(RATE)
+        f.setframerate(rate)
         f.writeframes((numpy.clip(signal, -1, 1) * 32767).astype("<i2").tobytes())
 
 

@@ -43,7 +43,6 @@ import argparse
 import concurrent.futures
 import glob
 import os
-import random
 import subprocess
 import sys
 import tempfile
@@ -64,6 +63,8 @@ RENDERERS = {
     "fresh": [("additive", "additive_synth"), ("sox", "sox_synth")],
 }
 BEAT = os.path.join(HERE, "..", "beat")  # the beat benchmark's sources and synthesizer
+sys.path.insert(0, BEAT)
+import additive_synth  # noqa: E402
 FAMILIES = [("piano", [0, 1]), ("organ", [20, 21]), ("strings", [40, 48]), ("winds", [73, 71, 65]),
             ("plucked", [24, 25, 46])]
 # The melodic programs freepats holds; TiMidity++ plays the others silent, so they are moved to the
@@ -103,14 +104,6 @@ def items_of(index, path, half=None):
             (base + "." + family, half, family, not room, renderer, solo)]
 
 
-def write_wav(path, x):
-    with wave.open(path, "wb") as w:
-        w.setnchannels(1)
-        w.setsampwidth(2)
-        w.setframerate(RATE)
-        w.writeframes((numpy.clip(x, -1, 1) * 32767).astype("<i2").tobytes())
-
-
 def read_wav(path):
     with wave.open(path) as w:
         return numpy.frombuffer(w.readframes(w.getnframes()), dtype="<i2") / 32768.0
@@ -146,19 +139,13 @@ def sox_synth(reference, raw):
         part = tone[:max(0, len(out) - at)]
         out[at:at + len(part)] += part
     peak = numpy.max(numpy.abs(out))
-    with wave.open(raw, "wb") as w:
-        w.setnchannels(1)
-        w.setsampwidth(2)
-        w.setframerate(44100)
-        w.writeframes((out / max(peak, 1e-9) * 0.4 * 32767).astype("<i2").tobytes())
+    additive_synth.write_wav(raw, out / max(peak, 1e-9) * 0.4, 44100)
 
 
 def render(reference, wav, renderer, room, seed):
     raw = wav + ".raw.wav"
     kind, bank = renderer
     if kind == "additive":
-        sys.path.insert(0, BEAT)
-        import additive_synth
         seconds = max(n[1] for n in nc.read_source(reference)) + 1.0
         # At half its own level: the room's reverb must not clip.
         additive_synth.write_wav(raw, 0.5 * additive_synth.synthesize(reference, seconds))
@@ -184,13 +171,12 @@ def render(reference, wav, renderer, room, seed):
         white = rng.standard_normal(len(x))
         pink = numpy.fft.irfft(numpy.fft.rfft(white) / numpy.sqrt(numpy.maximum(numpy.arange(len(x) // 2 + 1), 1)), len(x))
         pink *= 10 ** (-rng.uniform(40, 45) / 20) / numpy.sqrt(numpy.mean(pink ** 2))
-        write_wav(wav, x * level + pink)
+        additive_synth.write_wav(wav, x * level + pink, RATE)
 
 
 def fresh_sources(folder):
     """The fresh half's source MIDI files, written into `folder`: every fifth of freedoom's music lumps and the
     first of each dance form."""
-    sys.path.insert(0, BEAT)
     import dance_forms
     import meter_bench
     lumps = []
