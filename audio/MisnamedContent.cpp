@@ -1,13 +1,12 @@
 #include "audio/MisnamedContent.h"
 
-#include <fcntl.h>
 #include <strings.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstring>
 
 #include "audio/WaveReader.h"
+#include "platform/base/RegularFile.h"
 #include "platform/base/Translation.h"
 
 namespace {
@@ -51,15 +50,11 @@ TContentKind ContentKindOf(const uint8_t* b, size_t count) {
 
 std::string MisnamedContentNote(const std::string& fileName, const std::string& extension) {
   uint8_t bytes[16];
-  size_t count = 0;
   // Only a regular file is looked into: opening a pipe for reading would wait for a writer.
-  const int fd = ::open(fileName.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  const int fd = platform::OpenRegularFile(fileName);
   if (fd < 0) return {};
-  struct stat info {};
-  if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
-    const ssize_t n = ::pread(fd, bytes, sizeof bytes, 0);
-    count = n > 0 ? size_t(n) : 0;
-  }
+  const ssize_t n = ::pread(fd, bytes, sizeof bytes, 0);
+  const size_t count = n > 0 ? size_t(n) : 0;
   ::close(fd);
   const TContentKind kind = ContentKindOf(bytes, count);
   if (!kind || strcasecmp(kind.extension, extension.c_str()) == 0) return {};
