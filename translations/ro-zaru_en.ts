@@ -4023,12 +4023,17 @@ Plays a MIDI file on a MIDI output device; --list lists the devices.</translatio
         <translation>beat and tempo for the other methods: 1 find them, 0 not</translation>
     </message>
     <message>
+        <source>Ноты MusicXML без --method делает нейросеть; другой анализ выбирает --method 1..5.</source>
+        <translation>Without --method the neural network makes the MusicXML sheet music; --method 1..5 chooses another analysis.</translation>
+    </message>
+    <message>
         <source>Использование: rz-transcribe ВХОД ВЫХОД.mid [--method N] [--search N] [--set ИМЯ=ЗНАЧЕНИЕ]... [--single-track] [--key ТОНАЛЬНОСТЬ] [--quantize СЕТКА [--strength П] [--swing П] [--ends]] [--gs ВЫХОД.gs] [--beats ФАЙЛ] [--beat-notes ФАЙЛ] [--list]
   ВХОД: аудио-файл или файл .gs, анализ которого распознать
   ВЫХОД: MIDI-файл, или ноты в формате MusicXML, если его расширение .musicxml или .mxl,
          или файл нотного редактора, если .wne
   --method N  анализ: 1 БПФ, 2 Сенсоры, 3 Улучшенные Сенсоры (по умолчанию), 4 нет, 5 Корреляторы,
               6 Нейросеть (basic-pitch; её модель получает scripts/deps.sh)
+              (ноты MusicXML из аудио без --method - 6, как «Ноты и партитура» в окнах)
   --search N  поиск нот: 1 Локальный, 2 Пиковый (по умолчанию)
   --set ИМЯ=ЗНАЧЕНИЕ  параметр распознавания по имени, например --set apAdvSensBass=55; можно
               указать несколько раз (параметры, их диапазоны и значения по умолчанию - ниже)
@@ -4052,6 +4057,7 @@ Plays a MIDI file on a MIDI output device; --list lists the devices.</translatio
        or a note editor file when .wne
   --method N  analysis: 1 FFT, 2 Resonators, 3 Improved resonators (default), 4 none, 5 Correlators,
               6 Neural network (basic-pitch; scripts/deps.sh fetches its model)
+              (MusicXML sheet music from audio without --method: 6, as “Notes and score” in the windows)
   --search N  note search: 1 Local, 2 Peak (default)
   --set NAME=VALUE  a recognition setting by its name, e.g. --set apAdvSensBass=55; may be given
               more than once (the settings, their ranges and defaults are listed below)

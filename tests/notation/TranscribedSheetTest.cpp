@@ -39,8 +39,8 @@ TEST(TranscribedSheet, RzTranscribeWritesTheNotesItFindsAsMusicXml) {
   EXPECT_EQ(check.output, "tune.mxl ok\n");
 }
 
-// A score gets the bars of the music with the default method too: the beat is tracked for sheet music
-// whatever the method, unless the run sets the tracker's switch itself. Plucked quarters at 90 a minute,
+// A score gets the bars of the music whatever the method (the network's when none is named): the beat is
+// tracked for sheet music unless the run sets the tracker's switch itself. Plucked quarters at 90 a minute,
 // a low note on each downbeat.
 TEST(TranscribedSheet, AScoreIsWrittenOnTheBeatsFoundWhateverTheMethod) {
   rztest::TempDir dir;
@@ -57,8 +57,10 @@ TEST(TranscribedSheet, AScoreIsWrittenOnTheBeatsFoundWhateverTheMethod) {
     std::string options;
     double tempo;  // the first tempo mark
   } cases[] = {
-      {"the default method", "", 90},
-      {"the beat tracker switched off", " --set apBeats=0", 120},
+      {"the improved resonators", " --method 3", 90},
+      {"the beat tracker switched off", " --method 3 --set apBeats=0", 120},
+      {"no method named: the network", "", 90},
+      {"the network's beat tracker switched off", " --set apNetBeats=0", 120},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

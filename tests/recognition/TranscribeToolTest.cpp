@@ -153,6 +153,70 @@ TEST(RzTranscribe, OneCommandGivesAScoreOfOnePartInTheKeyOnTheGrid) {
   EXPECT_NE(sheet.find("<mode>minor</mode>"), std::string::npos);
 }
 
+// A score of a recording with no method named is the network's, as the windows' "Notes and score" makes it;
+// every other output, and every method named, keeps the method it had. Each run's --list is set beside that
+// of a MIDI file made with the method named. A piano melody over a bass, where the methods' notes differ.
+TEST(RzTranscribe, AScoreWithNoMethodNamedIsTheNetworks) {
+  try {
+    RequireNetworkModel();
+  } catch (const TNetworkModelError& e) {
+    if (!e.Missing()) throw;
+    GTEST_SKIP() << e.what();
+  }
+  TempDir dir;
+  const RunResult made = rztest::Run(std::string(rztest::Python()) + " -c " +
+                             ShellQuote("import sys\n"
+                                        "sys.path.insert(0, sys.argv[1])\n"
+                                        "from music_material import write_midi, render\n"
+                                        "notes = []\n"
+                                        "for i, key in enumerate((65, 69, 72, 77, 76, 72, 70, 67)):\n"
+                                        "  notes.append((0.05 + i * 0.4, 0.35, key, 100))\n"
+                                        "for i, key in enumerate((41, 48, 46, 48)):\n"
+                                        "  notes.append((0.05 + i * 0.8, 0.75, key, 80))\n"
+                                        "write_midi(notes, sys.argv[2] + '/p.mid', program=0)\n"
+                                        "render(sys.argv[2] + '/p.mid', sys.argv[2] + '/p.wav')\n") +
+                             " " + ShellQuote(rztest::SourcePath("tests/support")) + " " + ShellQuote(dir.path()));
+  ASSERT_EQ(made.status, 0) << made.output;
+  const std::string in = ShellQuote(dir / "p.wav") + " ";
+  const auto listed = [&](const std::string& out, const std::string& options) {
+    const RunResult r = Transcribe(in + ShellQuote(dir / out) + " --list " + options + " 2>/dev/null");
+    EXPECT_EQ(r.status, 0) << out << options << "\n" << r.output;
+    return r.output;
+  };
+  const std::string network = listed("m6.mid", "--method 6"), resonators = listed("m3.mid", "--method 3"),
+                    correlators = listed("m5.mid", "--method 5");
+  ASSERT_FALSE(network.empty());
+  ASSERT_NE(network, resonators) << "the material does not tell the methods apart";
+  ASSERT_NE(correlators, resonators);
+  const struct {
+    const char* out;
+    std::string options;
+    const std::string& expected;
+  } cases[] = {
+      {"a.musicxml", "", network},
+      {"a.mxl", "", network},
+      {"a.musicxml", "--set apNetNotes=0", network},
+      {"a.mid", "", resonators},
+      {"a.wne", "", resonators},
+      {"a.musicxml", "--method 3", resonators},
+      {"a.mxl", "--set apPitchMethod=3", resonators},
+      {"a.musicxml", "--method 5", correlators},
+  };
+  for (const auto& c : cases) EXPECT_EQ(listed(c.out, c.options), c.expected) << c.out << " " << c.options;
+  // Without the network's model such a score names the missing file, as "Notes and score" does, and the
+  // option that chooses another analysis, and writes nothing; a MIDI file is made as before.
+  TempDir empty;
+  for (const char* out : {"b.musicxml", "b.mid"}) {
+    const RunResult r = rztest::Run("RZ_NETWORK_MODEL=" + ShellQuote(empty.path()) + " " +
+                                    ShellQuote(rztest::ToolPath("rz-transcribe")) + " " + in + ShellQuote(dir / out) + " 2>&1");
+    const bool score = std::string(out) == "b.musicxml";
+    EXPECT_EQ(r.status, score ? 1 : 0) << out << "\n" << r.output;
+    EXPECT_EQ(r.output.find(empty / "model.json") != std::string::npos, score) << out << "\n" << r.output;
+    EXPECT_EQ(r.output.find("другой анализ выбирает --method 1..5") != std::string::npos, score) << out << "\n" << r.output;
+    EXPECT_EQ(rztest::FileExists(dir / out), !score) << out;
+  }
+}
+
 TEST(RzTranscribe, AGSSavedByOneRunGivesTheSameNotesAgain) {
   TempDir dir;
   stagetest::WriteWav(dir / "a.wav", stagetest::Melody({0, 57, 64, 69, 0}, 0.4));

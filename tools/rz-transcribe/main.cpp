@@ -1,7 +1,8 @@
 // rz-transcribe IN OUT.mid|OUT.musicxml|OUT.mxl [--method N] [--search N] [--set NAME=VALUE]... [--single-track]
 // [--key K] [--quantize GRID [--strength P] [--swing P] [--ends]] [--gs OUT.gs] [--beats FILE] [--list]: a
 // developer's road through the recognition driver (an OUT named .musicxml or .mxl gets the notes as sheet
-// music, titled by the MIDI document's name, on the beats the tracker finds whatever the method unless --set
+// music, titled by the MIDI document's name, made by the network from audio when no method is named (as the
+// windows' "Notes and score" makes it), on the beats the tracker finds whatever the method unless --set
 // apBeats or apNetBeats is given; one named .wne the note editor's file with the notes and their bends). IN is any audio file the reader knows (the whole file is
 // transcribed, as the audio window's transcribe action does with everything selected) or a ".gs" file
 // (transcribed as the GS window's action does). The recognition settings are the defaults but for the
@@ -117,6 +118,7 @@ std::string UsageText() {
             "         или файл нотного редактора, если .wne\n"
             "  --method N  анализ: 1 БПФ, 2 Сенсоры, 3 Улучшенные Сенсоры (по умолчанию), 4 нет, 5 Корреляторы,\n"
             "              6 Нейросеть (basic-pitch; её модель получает scripts/deps.sh)\n"
+            "              (ноты MusicXML из аудио без --method - 6, как «Ноты и партитура» в окнах)\n"
             "  --search N  поиск нот: 1 Локальный, 2 Пиковый (по умолчанию)\n"
             "  --set ИМЯ=ЗНАЧЕНИЕ  параметр распознавания по имени, например --set apAdvSensBass=55; можно\n"
             "              указать несколько раз (параметры, их диапазоны и значения по умолчанию - ниже)\n"
@@ -391,6 +393,7 @@ int main(int argc, char** argv) {
   }
   // The standard output takes no text when an output's data goes there.
   std::FILE* listing = WritesToStandardOutput(a.out) || (!a.gs.empty() && WritesToStandardOutput(a.gs)) ? stderr : stdout;
+  bool networkForScore = false;  // the network chosen for a score because no method was named
   try {
     // The settings' own checks refuse a value outside its range with the parameter's message.
     halgdat& settings = *GetAlgData();
@@ -398,12 +401,20 @@ int main(int argc, char** argv) {
     if (a.search != 0) settings.items[apNoteMethod].SetValue(a.search);
     for (const auto& [id, value] : a.settings) settings.Item(static_cast<TAlgParam>(id)).SetValue(value);
     if (a.singleTrack) settings.items[apSingleTrack].SetValue(1);
+    // A score of a recording with no method named is made as "Notes and score" makes it, by the network: the
+    // default method's notes are the harmonics of every note. Any other output keeps the settings' method.
+    const bool scoreOut = notation::NotationFormatOf(a.out) != notation::NotationFormat::None;
+    const bool methodNamed = a.method != 0 || std::any_of(a.settings.begin(), a.settings.end(), [](const std::pair<int, int>& s) {
+                               return s.first == apPitchMethod;
+                             });
+    networkForScore = scoreOut && !methodNamed && !IsGSFile(a.in);
+    if (networkForScore) settings.items[apPitchMethod].SetValue(pmNetwork);
     // A score needs the music's bars: its beats are tracked whatever the method, as "Notes and score" does,
     // unless the run sets the beat tracker's switch itself.
     const bool beatsSet = std::any_of(a.settings.begin(), a.settings.end(), [](const std::pair<int, int>& s) {
       return s.first == apBeats || s.first == apNetBeats;
     });
-    if (notation::NotationFormatOf(a.out) != notation::NotationFormat::None && !beatsSet) {
+    if (scoreOut && !beatsSet) {
       settings.Item(apBeats).SetValue(1);
       settings.Item(apNetBeats).SetValue(1);
     }
@@ -446,7 +457,7 @@ int main(int argc, char** argv) {
       QuantizeDocument(*result.midi->notes, notation::DocumentMapOf(*result.midi->notes), *quantize);
     // Every output of the run, or none: each is written in full first, and only then put in place.
     platform::SaveOutput midiOutput, gsOutput;
-    if (notation::NotationFormatOf(a.out) != notation::NotationFormat::None) {
+    if (scoreOut) {
       const TNotes& notes = *result.midi->notes;
       notation::NotationOptions sheet;
       sheet.title = result.midi->baseName;
@@ -499,6 +510,8 @@ int main(int argc, char** argv) {
   } catch (const TNetworkModelError& e) {
     // The message names the model's file at fault: the audio is not.
     std::fprintf(stderr, "%s\n", e.what());
+    if (networkForScore)
+      std::fprintf(stderr, "%s\n", Tr("rz-transcribe", "Ноты MusicXML без --method делает нейросеть; другой анализ выбирает --method 1..5."));
     return 1;
   } catch (const std::exception& e) {
     std::fprintf(stderr, "%s: %s\n", a.in.c_str(), e.what());
