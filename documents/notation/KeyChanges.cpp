@@ -4,6 +4,9 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
+#include <map>
+#include <utility>
 
 #include "documents/notation/NoteValues.h"
 
@@ -24,6 +27,15 @@ constexpr double kWindowQuarters = 8.0;
 constexpr double kChangeCost = 1.0;
 // A stretch takes a key of its own only where that key fits it better than the key before by this much.
 constexpr double kClearlyBetter = 0.1;
+// The music may end in another key after a shorter stretch where its notes clearly leave the key before:
+// both stretches this long at least, the new key at least two fifths away, this share of the last stretch's
+// notes outside the scale before and nearly all of them inside the new key's.
+constexpr size_t kLeastEndingBars = 4;
+constexpr double kLeastEndingQuarters = 8.0;
+constexpr double kLeastForeignShare = 0.2;
+constexpr double kLeastOwnShare = 0.9;
+// And each of its bars keeps to the new key's scale this much: the music does not come back.
+constexpr double kLeastBarOwnShare = 0.75;
 
 void Add(Weights& to, const Weights& w) {
   for (int i = 0; i < 12; ++i) to[i] += w[i];
@@ -43,6 +55,16 @@ std::array<bool, 12> ScaleOf(ScoreKey key) {
   for (int d : {0, 2, 4, 5, 7, 9, 11}) in[(tonic + d) % 12] = true;
   if (key.minor) in[(tonic + 8) % 12] = true;
   return in;
+}
+
+// The share of the weights that lies in the scale.
+double ShareIn(const Weights& w, const std::array<bool, 12>& scale) {
+  double in = 0, all = 0;
+  for (int pc = 0; pc < 12; ++pc) {
+    all += w[pc];
+    if (scale[pc]) in += w[pc];
+  }
+  return all > 0 ? in / all : 0.0;
 }
 
 bool Empty(const Weights& w) {
@@ -77,7 +99,9 @@ std::vector<std::pair<size_t, ScoreKey>> FindKeyChanges(const std::vector<Placed
   const std::vector<std::pair<size_t, ScoreKey>> one{{0, whole}};
   double quarters = 0;
   for (const ScoreMeasure& m : measures) quarters += static_cast<double>(m.length) / kDivisionsPerQuarter;
-  if (count < 2 * kLeastBars || quarters < 2 * kLeastQuarters) return one;
+  if (count < 2 * kLeastEndingBars || quarters < 2 * kLeastEndingQuarters) return one;
+  // Long enough for a change between stretches of the least length; shorter music may only end in another key.
+  const bool sections = count >= 2 * kLeastBars && quarters >= 2 * kLeastQuarters;
 
   // Each bar's pitch classes, weighted by how long they count in it.
   std::vector<Weights> bars(count, Weights{});
@@ -144,6 +168,7 @@ std::vector<std::pair<size_t, ScoreKey>> FindKeyChanges(const std::vector<Placed
     return std::count_if(w.begin(), w.end(), [](double x) { return x > 0; }) >= kLeastPitchClasses;
   };
   // Short stretches join the one before (the first joins the one after), until every stretch is long.
+  if (!sections) stretches = {{0, count, {}}};
   for (bool merged = true; merged && stretches.size() > 1;) {
     merged = false;
     for (size_t i = 0; i < stretches.size(); ++i) {
@@ -169,6 +194,53 @@ std::vector<std::pair<size_t, ScoreKey>> FindKeyChanges(const std::vector<Placed
     }
     stretches[i - 1].end = stretches[i].end;
     stretches.erase(stretches.begin() + static_cast<std::ptrdiff_t>(i));
+  }
+  // One key throughout: the music may still end in another, after a shorter stretch than a section's,
+  // where its notes clearly leave the key before for one at least two fifths away (a modulation that stays,
+  // not a passing one that comes back), from the whole's key (not a dominant's reading of the bars before a
+  // cadence in the tonic). The earliest bar after which they do.
+  // Sums over the bars up to each bar (weights, bars that sound, their quarters), and for each key tried the
+  // last bar that strays from its scale: each bar is then tried as the ending's first in constant time.
+  std::vector<Weights> upTo(count + 1, Weights{});
+  std::vector<size_t> soundingUpTo(count + 1, 0);
+  std::vector<double> heardUpTo(count + 1, 0.0);
+  for (size_t b = 0; b < count; ++b) {
+    upTo[b + 1] = upTo[b];
+    Add(upTo[b + 1], bars[b]);
+    const bool sounds = !Empty(bars[b]);
+    soundingUpTo[b + 1] = soundingUpTo[b] + (sounds ? 1 : 0);
+    heardUpTo[b + 1] = heardUpTo[b] + (sounds ? static_cast<double>(measures[b].length) / kDivisionsPerQuarter : 0.0);
+  }
+  const auto between = [&](size_t first, size_t end) {
+    Weights w = upTo[end];
+    for (int pc = 0; pc < 12; ++pc) w[pc] -= upTo[first][pc];
+    return w;
+  };
+  const auto endingLength = [&](size_t first, size_t end) {
+    return soundingUpTo[end] - soundingUpTo[first] >= kLeastEndingBars &&
+           heardUpTo[end] - heardUpTo[first] >= kLeastEndingQuarters;
+  };
+  std::map<std::pair<int, bool>, size_t> strayEnd;  // one past the last bar that strays from the key's scale
+  const auto strayEndOf = [&](ScoreKey key) {
+    const auto [at, fresh] = strayEnd.try_emplace({key.fifths, key.minor}, 0);
+    if (fresh) {
+      const std::array<bool, 12> in = ScaleOf(key);
+      for (size_t b = count; b > 0 && at->second == 0; --b)
+        if (!Empty(bars[b - 1]) && ShareIn(bars[b - 1], in) < kLeastBarOwnShare) at->second = b;
+    }
+    return at->second;
+  };
+  for (size_t t = 1; stretches.size() < 2 && t < count; ++t) {
+    if (!endingLength(0, t)) continue;
+    if (!endingLength(t, count)) break;
+    const Weights early = between(0, t), late = between(t, count);
+    if (std::count_if(late.begin(), late.end(), [](double x) { return x > 0; }) < kLeastPitchClasses) break;
+    const Stretch before{0, t, FindKey(early)}, last{t, count, FindKey(late)};
+    const bool clear = before.key.fifths == whole.fifths && std::abs(last.key.fifths - before.key.fifths) >= 2 &&
+                       1.0 - ShareIn(late, ScaleOf(before.key)) >= kLeastForeignShare &&
+                       ShareIn(late, ScaleOf(last.key)) >= kLeastOwnShare &&
+                       KeyFit(late, last.key) > KeyFit(late, before.key) + kClearlyBetter && strayEndOf(last.key) <= t;
+    if (clear) stretches = {before, last};
   }
   if (stretches.size() < 2) return one;
   // Each change goes to the bar where the new key's own notes begin: within the window around it, the bar

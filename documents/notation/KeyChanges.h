@@ -15,7 +15,8 @@
 namespace notation {
 
 // The key of each stretch of bars: (the index of its first bar, its key), the first from bar 0, each of
-// another signature than the one before. One entry, `whole`, where the notes keep one key. `notes` are
+// another signature than the one before. One entry, `whole`, where the notes keep one key. Music in one key
+// may end in another after a shorter stretch, where its last bars clearly leave `whole` to stay. `notes` are
 // those the key counts (no drums).
 std::vector<std::pair<size_t, ScoreKey>> FindKeyChanges(const std::vector<PlacedNote>& notes,
                                                         const std::vector<ScoreMeasure>& measures, ScoreKey whole);

@@ -184,6 +184,35 @@ TEST(KeyFinding, KeyChangesWhereTheNotesMoveForALongStretch) {
   }
 }
 
+// Music that ends in another key after a shorter stretch than a section's takes its signature where its
+// notes clearly leave the key before (two fifths or more away) and keep the new one to the end; a move of
+// one fifth, too few bars, or bars that come back keep the signature.
+TEST(KeyFinding, TheMusicEndsInAKeyItClearlyMovesTo) {
+  const struct {
+    const char* name;
+    std::initializer_list<std::pair<int, int>> keys;  // (major tonic, bars) in turn
+    std::vector<std::pair<size_t, int>> expected;     // (first bar, sharps or flats)
+  } cases[] = {
+      {"F then four bars of D", {{5, 8}, {2, 4}}, {{0, -1}, {8, 2}}},
+      {"F then four bars of D after a long F", {{5, 20}, {2, 4}}, {{0, -1}, {20, 2}}},
+      {"C then five bars of E flat", {{0, 6}, {3, 5}}, {{0, 0}, {6, -3}}},
+      {"C then four bars of G", {{0, 12}, {7, 4}}, {{0, 0}}},
+      {"F then three bars of D", {{5, 8}, {2, 3}}, {{0, -1}}},
+      {"four bars of D in C", {{0, 12}, {2, 4}, {0, 12}}, {{0, 0}}},
+      {"four bars of D in C, back for one", {{0, 12}, {2, 4}, {0, 1}}, {{0, 0}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<notation::ScoreMeasure> measures;
+    const std::vector<notation::PlacedNote> notes = BarsInKeys(c.keys, measures);
+    std::array<double, 12> weights{};
+    for (const notation::PlacedNote& n : notes) weights[n.key % 12] += static_cast<double>(n.end - n.start);
+    std::vector<std::pair<size_t, int>> found;
+    for (const auto& [bar, key] : notation::FindKeyChanges(notes, measures, FindKey(weights))) found.push_back({bar, key.fifths});
+    EXPECT_EQ(found, c.expected);
+  }
+}
+
 // Bars after the music that hold nothing but a note repeated (a remnant the transcription heard in the
 // silence of a recording's end) keep the key: empty bars make no stretch long and one pitch class no key.
 TEST(KeyFinding, ARepeatedNoteInTheSilenceAfterTheMusicKeepsTheKey) {
