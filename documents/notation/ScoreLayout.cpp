@@ -41,6 +41,42 @@ bool NeedsGrandStaff(const std::vector<PlacedNote>& notes) {
   return highest - lowest > 19 && low * 10 >= notes.size() && high * 10 >= notes.size();
 }
 
+// Two hands where a staff's notes often sound more than a hand spans at once: a tenth of the onsets where
+// the keys struck or still held lie more than a tenth apart (a bass under a tenor line, or instruments of
+// the low range that one staff would join). A line alone, or chords within a hand, stay on one staff.
+bool NeedsTwoHands(const std::vector<PlacedNote>& notes) {
+  constexpr int kHandSpan = 16;
+  std::vector<const PlacedNote*> order;
+  for (const PlacedNote& n : notes)
+    if (!n.grace) order.push_back(&n);
+  std::stable_sort(order.begin(), order.end(),
+                   [](const PlacedNote* a, const PlacedNote* b) { return a->start < b->start; });
+  size_t onsets = 0, wide = 0;
+  std::vector<const PlacedNote*> sounding;
+  for (size_t i = 0; i < order.size();) {
+    const int64_t start = order[i]->start;
+    for (; i < order.size() && order[i]->start == start; ++i) sounding.push_back(order[i]);
+    std::erase_if(sounding, [&](const PlacedNote* n) { return n->end <= start; });
+    int low = 127, high = 0;
+    for (const PlacedNote* n : sounding) {
+      low = std::min(low, n->key);
+      high = std::max(high, n->key);
+    }
+    ++onsets;
+    wide += high - low > kHandSpan ? 1 : 0;
+  }
+  return onsets > 0 && wide * 10 >= onsets;
+}
+
+// Where two staves' hands meet: the part's median key.
+int MiddleOf(const std::vector<PlacedNote>& notes) {
+  std::vector<int> keys;
+  for (const PlacedNote& n : notes) keys.push_back(n.key);
+  if (keys.empty()) return 60;
+  std::nth_element(keys.begin(), keys.begin() + keys.size() / 2, keys.end());
+  return keys[keys.size() / 2];
+}
+
 // Instruments written on a grand staff when their range asks for it: pianos, organs and the harp; other
 // instruments read one staff whatever their range.
 bool KeyboardProgram(int program) { return program <= 7 || (program >= 16 && program <= 23) || program == 46; }
@@ -175,18 +211,22 @@ Score LayOutScore(const std::vector<NotationNote>& notes, const TempoMap& given,
     settings.tieHeldKeys = !part.percussion && !options.oneInstrument;
     if (part.percussion) {
       part.staves.push_back({Clef::Percussion, MakeStaffVoices(all, settings)});
-    } else if ((options.oneInstrument || KeyboardProgram(part.program)) && NeedsGrandStaff(all)) {
-      // The hands split the notes of the grid; a grace note goes with its main note's hand.
+    } else if ((options.oneInstrument || KeyboardProgram(part.program)) &&
+               (NeedsGrandStaff(all) || (ClefOf(all) == Clef::Bass && NeedsTwoHands(all)))) {
+      // The hands split the notes of the grid; a grace note goes with its main note's hand. A part that a
+      // bass staff would hold but one hand cannot play has two staves: the hands meet in its middle and
+      // each staff takes its clef. (A treble staff's part keeps its staff: a melody over a note it holds.)
+      const bool grand = NeedsGrandStaff(all);
       std::vector<PlacedNote> sounding;
       for (const PlacedNote& n : all)
         if (!n.grace) sounding.push_back(n);
-      const std::vector<bool> soundingUpper = OnUpperStaff(sounding);
+      const std::vector<bool> soundingUpper = OnUpperStaff(sounding, grand ? 60 : MiddleOf(sounding));
       std::map<std::pair<int64_t, int>, bool> upperOf;
       for (size_t i = 0; i < sounding.size(); ++i) upperOf[{sounding[i].start, sounding[i].key}] = soundingUpper[i];
       std::vector<PlacedNote> upper, lower;
       for (const PlacedNote& n : all) (upperOf[{n.start, n.grace ? n.mainKey : n.key}] ? upper : lower).push_back(n);
-      part.staves.push_back({Clef::Treble, MakeStaffVoices(upper, settings)});
-      part.staves.push_back({Clef::Bass, MakeStaffVoices(lower, settings)});
+      part.staves.push_back({grand ? Clef::Treble : ClefOf(upper), MakeStaffVoices(upper, settings)});
+      part.staves.push_back({grand ? Clef::Bass : ClefOf(lower), MakeStaffVoices(lower, settings)});
     } else {
       part.staves.push_back({ClefOf(all), MakeStaffVoices(all, settings)});
     }

@@ -127,7 +127,8 @@ inline constexpr platform::TText kScoreTooLongText =
 
 // Lays out the notes: each start and end snapped to the grid within its bar (ScoreGrid.h; an end that
 // would meet its start lasts one step), parts by instrument (ScoreParts.h), a grand staff split at a point
-// that follows the hands where a part spans both, and each staff's chords and voices (ScoreVoices.h).
+// that follows the hands where a part spans both (two staves in their own clefs where a part a bass staff
+// would hold needs two hands at once), and each staff's chords and voices (ScoreVoices.h).
 // With beatDivisionFromNotes the bars may be written in the other division of the map's beats; each bar's
 // startQuarter and lengthQuarters stay on the map given. Throws std::length_error with kScoreTooLongText past
 // kMostScoreBars.

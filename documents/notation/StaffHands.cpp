@@ -161,7 +161,12 @@ std::vector<Onset> OnsetsOf(const std::vector<PlacedNote>& notes, const std::vec
 
 }  // namespace
 
-std::vector<bool> OnUpperStaff(const std::vector<PlacedNote>& notes) {
+std::vector<bool> OnUpperStaff(const std::vector<PlacedNote>& notes, int middle) {
+  if (middle != kMiddleC) {
+    std::vector<PlacedNote> moved = notes;
+    for (PlacedNote& n : moved) n.key += kMiddleC - middle;
+    return OnUpperStaff(moved);
+  }
   std::vector<size_t> order(notes.size());
   for (size_t i = 0; i < order.size(); ++i) order[i] = i;
   std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return notes[a].start < notes[b].start; });

@@ -12,7 +12,8 @@
 
 namespace notation {
 
-// For each note, whether it goes on the upper staff.
-std::vector<bool> OnUpperStaff(const std::vector<PlacedNote>& notes);
+// For each note, whether it goes on the upper staff. The hands meet at `middle`: middle C for a grand staff;
+// lower for two staves of a part that plays low (the same hands, keys and costs moved with it).
+std::vector<bool> OnUpperStaff(const std::vector<PlacedNote>& notes, int middle = 60);
 
 }  // namespace notation

@@ -497,3 +497,62 @@ TEST(ScoreLayout, OneStaffTakesTheClefOfFewerLedgerLines) {
     EXPECT_EQ(score.parts[0].staves[0].clef, c.clef) << c.what;
   }
 }
+
+TEST(ScoreLayout, NotesThatOneHandCannotSpanTakeTwoStavesInTheirOwnClefs) {
+  struct Case {
+    const char* what;
+    std::vector<NotationNote> notes;
+    bool oneInstrument;
+    std::vector<Clef> clefs;  // of the part's staves
+    int lowerHighest;         // where two: the highest key of the lower staff, the upper one's all above
+  };
+  // A bass of half notes from C2 to D#2 under a tenor line of quarters from G#3 to B3: the two lines lie
+  // more than a tenth apart at once, all within the bass staff's range.
+  std::vector<NotationNote> bassAndTenor;
+  for (int i = 0; i < 8; ++i) {
+    bassAndTenor.push_back(At(2 * i, 2, 36 + i % 4));
+    bassAndTenor.push_back(At(2 * i, 1, 56 + i % 4));
+    bassAndTenor.push_back(At(2 * i + 1, 1, 59 - i % 4));
+  }
+  std::vector<NotationNote> violin = bassAndTenor;
+  for (NotationNote& n : violin) n.program = 40;
+  // The same span but a line alone, each note ending where the next starts; and chords of one hand.
+  std::vector<NotationNote> leaps, chords;
+  for (int i = 0; i < 16; ++i) leaps.push_back(At(i, 1, i % 2 ? 57 : 36 + i % 5));
+  for (int i = 0; i < 8; ++i)
+    for (int key : {40, 43, 47, 52}) chords.push_back(At(i, 1, key + i % 3));
+  // A melody over a held accompaniment more than a tenth under it, around middle C: a grand staff.
+  std::vector<NotationNote> melody;
+  for (int i = 0; i < 8; ++i) {
+    melody.push_back(At(2 * i, 2, 45 + i % 3));
+    for (int j = 0; j < 2; ++j) melody.push_back(At(2 * i + j, 1, 64 + (i + j) % 4));
+  }
+  const Case cases[] = {
+      {"a transcription's bass and tenor: two bass staves, the bass below", bassAndTenor, true,
+       {Clef::Bass, Clef::Bass}, 39},
+      {"a piano part's bass and tenor in a MIDI file", bassAndTenor, false, {Clef::Bass, Clef::Bass}, 39},
+      {"a violin's lines keep one staff", violin, false, {Clef::Bass}, 0},
+      {"a line that leaps alone keeps one staff", leaps, true, {Clef::Bass}, 0},
+      {"chords one hand spans keep one staff", chords, true, {Clef::Bass}, 0},
+      {"a melody over a held accompaniment: treble over bass", melody, true, {Clef::Treble, Clef::Bass}, 47},
+  };
+  for (const Case& c : cases) {
+    NotationOptions options;
+    options.oneInstrument = c.oneInstrument;
+    const Score score = LayOutScore(c.notes, TempoMap::Steady(120), options);
+    ASSERT_EQ(score.parts.size(), 1u) << c.what;
+    std::vector<Clef> clefs;
+    size_t keys = 0;
+    for (size_t s = 0; s < score.parts[0].staves.size(); ++s) {
+      clefs.push_back(score.parts[0].staves[s].clef);
+      for (const auto& [key, start, end] : NotesOf(score, 0, s)) {
+        ++keys;
+        if (c.clefs.size() == 2) {
+          EXPECT_EQ(key > c.lowerHighest, s == 0) << c.what << ": " << key << " at " << start << " on staff " << s;
+        }
+      }
+    }
+    EXPECT_EQ(clefs, c.clefs) << c.what;
+    EXPECT_EQ(keys, c.notes.size()) << c.what;
+  }
+}
