@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <iterator>
 #include <limits>
 #include <vector>
 
@@ -86,6 +87,15 @@ constexpr double kFastestCompoundBeat = 130.0;
 // again by chance a bar of four later as often as a bar of three (a 3/4 tune of sixteen bars had been read
 // in 4/4); its rhythm does not. Bars of two and four share their multiples and are not told apart so.
 constexpr double kRhythmMargin = 1.0 / 3.0;
+
+// A bar of four beats in two whose bass comes in on every other bar line and on none of the others (on at least
+// this share more of the one kind than of the other) is half of the music's bar: the beat is its division, twice
+// as long (a slow ballad's eighths under a bass held through each bar, read as the beat at twice its tempo).
+// Music whose harmony keeps to a bar of four beats sounds its bass at every line; a bass held through two whole
+// bars of a moderate tempo would be read at half that tempo (a band's bass most often sounds again between).
+constexpr double kBassOnEveryOtherLine = 0.75;
+// The least bar lines of each kind the bass is counted on.
+constexpr double kLeastLinesEach = 4;
 
 // What a move of the bars' phase by part of a beat from one bar to the next costs (in the likelihood's nats).
 constexpr double kSlipCost = 10.0;
@@ -255,6 +265,29 @@ bool FillsItsThirds(const PulseGrid& grid, size_t from, size_t to, size_t beat, 
     if (2 * at == beat) halves += grid.At(g, kAnyStart) ? 1 : 0;
   }
   return beats > 0 && first >= kFilledThirds * beats && second >= kFilledThirds * beats && halves <= kFewHalves * beats;
+}
+
+// Of the bar lines of a bar of `bar` grid steps at `phase`, taken in turns as the lines of a bar twice as long:
+// the share of the turn on which a bass note starts (a step either way) less that of the other turn, the larger
+// of the two ways to pair them; `longPhase` the phase of that longer bar. 0 where either turn has too few lines.
+double BassOnAlternateLines(const PulseGrid& grid, size_t bar, size_t phase, size_t& longPhase) {
+  double most = 0;
+  for (size_t turn = 0; turn < 2; ++turn) {
+    const size_t at = phase % bar + turn * bar;
+    double on = 0, onCount = 0, off = 0, offCount = 0;
+    for (size_t g = grid.firstNote; g <= grid.lastNote && g < grid.frames.size(); ++g) {
+      const size_t within = (g + 2 * bar - at) % (2 * bar);
+      if (within % bar != 0) continue;
+      bool bass = false;
+      for (size_t d = g > 0 ? g - 1 : 0; d <= g + 1 && d < grid.frames.size(); ++d) bass = bass || grid.At(d, kBassStart);
+      (within == 0 ? on : off) += bass ? 1.0 : 0.0;
+      (within == 0 ? onCount : offCount) += 1;
+    }
+    if (onCount < kLeastLinesEach || offCount < kLeastLinesEach) continue;
+    const double gap = on / onCount - off / offCount;
+    if (gap > most) most = gap, longPhase = at;
+  }
+  return most;
 }
 
 }  // namespace
@@ -501,6 +534,17 @@ MeterHypothesis MostLikelyMeter(const PulseGrid& grid, const OnsetEnvelope& enve
       bpm <= kFastestCompoundBeat && grid.lastNote > grid.firstNote &&
       FillsItsThirds(grid, grid.firstNote, grid.lastNote + 1, static_cast<size_t>(reading.beatSteps), static_cast<size_t>(reading.phase)))
     reading.division = BeatDivision::kThree;
+  // A bar of four in two whose bass comes in on every other line only is half a bar: its beat is the division of
+  // the music's (the priors around 105 a minute had read a slow piece's eighths as its beat), where the beat twice
+  // as long is one the hypotheses weigh.
+  const int longBeat = 2 * reading.beatSteps;
+  if (reading.division == BeatDivision::kTwo && reading.beatsPerBar == 4 && bpm / 2 >= kSlowestBeat &&
+      std::find(std::begin(kBeatSteps), std::end(kBeatSteps), longBeat) != std::end(kBeatSteps) && grid.lastNote > grid.firstNote) {
+    size_t longPhase = 0;
+    const size_t bar = static_cast<size_t>(reading.beatSteps) * 4;
+    if (BassOnAlternateLines(grid, bar, static_cast<size_t>(reading.phase), longPhase) >= kBassOnEveryOtherLine)
+      reading.beatSteps = longBeat, reading.phase = static_cast<int>(longPhase);
+  }
   return reading;
 }
 

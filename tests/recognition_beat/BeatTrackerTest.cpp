@@ -941,6 +941,71 @@ TEST(BeatTracker, ABeatWhoseNotesFillItsThirdsIsWrittenInACompoundMeter) {
       }
 }
 
+// A piano ballad in 4/4 at `bpm` quarters a minute: the bar's root in the bass held through the bar, eighths up and
+// down its chord above it, the harmony moving at every bar line, a tune above them in quarters, two eighths or a
+// dotted eighth and a sixteenth; every four bars a half note.
+NotePiece PianoBallad(double bpm, int bars, unsigned seed) {
+  std::mt19937 rng(seed);
+  const double beat = 60.0 / bpm, eighth = beat / 2;
+  const int roots[] = {48, 45, 41, 43, 48, 45, 38, 43};
+  NotePiece piece;
+  for (int b = 0; b < bars; ++b) {
+    const double bar = 0.05 + 4 * beat * b;
+    const int root = roots[b % 8];
+    piece.downbeats.push_back(bar);
+    piece.notes.push_back({bar, bar + 4 * beat * 0.98, root - 12, 0.7f});
+    const int arpeggio[] = {0, 7, 12, 16, 19, 16, 12, 7};
+    for (int e = 0; e < 8; ++e)
+      piece.notes.push_back({bar + e * eighth, bar + (e + 0.9) * eighth, root + arpeggio[e], e == 0 ? 0.55f : 0.45f});
+    const int tones[] = {root + 24, root + 28, root + 31, root + 26, root + 29};
+    for (int k = 0; k < 4; ++k) {
+      const double t = bar + k * beat;
+      piece.beats.push_back(t);
+      const int tone = tones[rng() % 5];
+      if (b % 4 == 3) {
+        if (k % 2 == 0) piece.notes.push_back({t, t + 2 * beat * 0.95, tone, 0.75f});
+        continue;
+      }
+      const unsigned figure = rng() % 4;
+      if (figure < 2) {
+        piece.notes.push_back({t, t + beat * 0.95, tone, 0.75f});
+      } else {
+        const double second = figure == 2 ? eighth : 1.5 * eighth;
+        piece.notes.push_back({t, t + second * 0.95, tone, 0.75f});
+        piece.notes.push_back({t + second, t + beat * 0.95, tone + 2, 0.65f});
+      }
+    }
+  }
+  std::sort(piece.notes.begin(), piece.notes.end(), [](const BeatNote& a, const BeatNote& b) { return a.start < b.start; });
+  return piece;
+}
+
+// A slow ballad's beat is its quarter, though its eighths fill every beat a listener at twice its tempo would count:
+// the bass comes in at every bar line of the quarter's bars, and at every other one of a bar of four eighths (the
+// eighths had been read as the beat at twice the tempo, 4/4 in bars of half the tune's). The same ballad at a
+// moderate tempo, its bass at every line of the bars of four eighths a slow reading would make, keeps its quarter.
+// Heard and from the notes alone.
+TEST(BeatTracker, ASlowBalladsBeatIsItsQuarterNotItsEighths) {
+  for (double bpm : {46.0, 56.0, 96.0})
+    for (bool heard : {false, true})
+      for (unsigned seed : {1u, 2u}) {
+        SCOPED_TRACE(std::string(heard ? "heard" : "notes alone") + ", quarters a minute " + std::to_string(bpm) + ", seed " +
+                     std::to_string(seed));
+        const NotePiece ballad = PianoBallad(bpm, static_cast<int>(bpm / 2.4), seed);
+        const std::vector<float> silence(static_cast<size_t>((ballad.beats.back() + 2.5) * kRate), 0.0f);
+        const BeatTrack track =
+            heard ? TrackHeardNotes(ballad.notes) : TrackBeats(MakeOnsetEnvelope(silence.data(), silence.size(), kRate), &ballad.notes);
+        ASSERT_TRUE(track.found);
+        EXPECT_NEAR(track.tempo, bpm, 0.05 * bpm);
+        EXPECT_EQ(track.meter, (Meter{4, 4}));
+        EXPECT_GT(FMeasure(ballad.beats, track.beats), 0.9);
+        ASSERT_LT(track.firstDownbeat, track.beats.size());
+        std::vector<double> found;
+        for (size_t i = track.firstDownbeat; i < track.beats.size(); i += 4) found.push_back(track.beats[i]);
+        EXPECT_GT(FMeasure(ballad.downbeats, found), 0.9);
+      }
+}
+
 // A tune in simple time with a triplet here and there: a waltz over oom-pah-pah (the bass on the bar line, the
 // chord on the second and third beats) or a shuffle (the bass on the beat and its swung eighth, a chord held
 // through the bar), the tune's
