@@ -17,6 +17,7 @@
 #include "recognition/network/NetworkLateStarts.h"
 #include "recognition/network/NetworkLineEnds.h"
 #include "recognition/network/NetworkModel.h"
+#include "recognition/network/NetworkOddTones.h"
 #include "recognition/network/NetworkRestrikes.h"
 #include "recognition/network/NetworkSilence.h"
 #include "recognition/network/NetworkSoundEnds.h"
@@ -130,7 +131,14 @@ void TNetworkGsWriter::WriteReadyRows() {
 TGsNoteExtras TNetworkGsWriter::Finish() {
   std::vector<int> held;
   std::vector<std::vector<TNetworkJoint>> joints;
-  std::vector<TNetworkNote> found = maker_.Finish(&held, &joints);
+  // Where the recording is at hand, an octave of two odd-partial tones is told from an overtone by its partials.
+  TNetworkOctaveHeard octaveHeard;
+  if (refined_ && sound_)
+    octaveHeard = [this](const TNetworkNote& upper, const TNetworkNote& lower) {
+      return IsOctaveOfOddTones(upper, lower, soundSamples_, sound_);
+    };
+  std::vector<TNetworkOnsetPeak> unmade;
+  std::vector<TNetworkNote> found = maker_.Finish(&held, &joints, octaveHeard, &unmade);
   // A moved note's key, its start, and the start the network heard.
   struct TMoved {
     int key, start, heard;
@@ -144,6 +152,7 @@ TGsNoteExtras TNetworkGsWriter::Finish() {
                            static_cast<int64_t>(n.start + n.frames) * kNetworkFrameHop,
                            static_cast<uint8_t>(21 + n.key)});
   if (refined_ && sound_) {
+    AddOctavesOfOddTones(found, held, joints, unmade, soundSamples_, sound_, shortest_);
     found = SplitNotesStruckAgain(found, held, joints, soundSamples_, sound_, shortest_);
     found = EndNotesWhereTheSoundFalls(std::move(found), held, soundSamples_, sound_, shortest_);
     const std::vector<TNetworkNote> heard = found;

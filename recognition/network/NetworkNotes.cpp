@@ -282,8 +282,9 @@ struct TNetworkNoteMaker::TState {
   double Mean(int key, int from, int to) const;
   // The note outputs of frames [from, to) of a key.
   std::vector<float> Values(int key, int from, int to) const;
-  // onsets (when not null) gets the onset peak of every note, in order.
-  std::vector<TNetworkNote> OnsetNotes(std::vector<double>* peaks);
+  // onsets (when not null) gets the onset peak of every note, in order; unmade (when not null) the peaks
+  // that made no note.
+  std::vector<TNetworkNote> OnsetNotes(std::vector<double>* peaks, std::vector<TNetworkOnsetPeak>* unmade = nullptr);
   void LoudestFrameNotes(std::vector<TNetworkNote>& notes);
 };
 
@@ -357,7 +358,8 @@ std::vector<float> TNetworkNoteMaker::TState::Values(int key, int from, int to) 
   return values;
 }
 
-std::vector<TNetworkNote> TNetworkNoteMaker::TState::OnsetNotes(std::vector<double>* peaks) {
+std::vector<TNetworkNote> TNetworkNoteMaker::TState::OnsetNotes(std::vector<double>* peaks,
+                                                                 std::vector<TNetworkOnsetPeak>* unmade) {
   std::vector<TNetworkNote> notes;
   // The inferred onsets of the cells that may be peaks, with the whole signal's scale; the others lie at or
   // below the threshold, so they neither pass it nor stop a cell that does from being a peak. The cells
@@ -383,7 +385,10 @@ std::vector<TNetworkNote> TNetworkNoteMaker::TState::OnsetNotes(std::vector<doub
     if ((before && !(x > *before)) || (after && !(x > *after))) continue;
     const TKeyFrames& cells = keys[static_cast<size_t>(key)];
     const int end = LastLoudAfter(cells, frame, total - 1) + 1;
-    if (end - frame <= settings.minNoteFrames) continue;
+    if (end - frame <= settings.minNoteFrames) {
+      if (unmade) unmade->push_back({frame, key, x});
+      continue;
+    }
     Spend(key, frame, end - 1);
     notes.push_back({frame, end - frame, key, Mean(key, frame, end)});
     if (peaks) peaks->push_back(x);
@@ -445,12 +450,16 @@ void TNetworkNoteMaker::Push(int first, int count, const float* note, const floa
 }
 
 std::vector<TNetworkNote> TNetworkNoteMaker::Finish(std::vector<int>* held,
-                                                    std::vector<std::vector<TNetworkJoint>>* joints) {
+                                                    std::vector<std::vector<TNetworkJoint>>* joints,
+                                                    const TNetworkOctaveHeard& octaveHeard,
+                                                    std::vector<TNetworkOnsetPeak>* unmade) {
   TState& s = *state_;
   if (s.next != s.total) throw std::logic_error("network frames missing at the end");
   for (TKeyFrames& k : s.keys) k.StartSpending();
   std::vector<double> peaks;
-  std::vector<TNetworkNote> notes = s.OnsetNotes(s.settings.refined ? &peaks : nullptr);
+  if (unmade) unmade->clear();
+  std::vector<TNetworkNote> notes =
+      s.OnsetNotes(s.settings.refined ? &peaks : nullptr, s.settings.refined ? unmade : nullptr);
   s.LoudestFrameNotes(notes);
   if (!s.settings.refined) {
     if (held) {
@@ -470,7 +479,7 @@ std::vector<TNetworkNote> TNetworkNoteMaker::Finish(std::vector<int>* held,
     const TKeyFrames::TAt at = cells.From(frame);
     return cells.Valid(at) && cells.FrameOf(at) == frame ? cells.Value(at) : -1.0f;
   };
-  return RefineNetworkNotes(notes, evidence, s.settings, {}, output, held, joints);
+  return RefineNetworkNotes(notes, evidence, s.settings, {}, output, held, joints, octaveHeard);
 }
 
 size_t TNetworkNoteMaker::KeptCells() const {

@@ -14,6 +14,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -55,6 +56,18 @@ struct TNetworkJoint {
 std::vector<TNetworkNote> MakeNetworkNotes(const float* note, const float* onset, int count,
                                            const TNetworkNoteSettings& settings);
 
+// An onset peak of the refined making that made no note: its key's note output held the shortest length or
+// less above the frame threshold after it (often not a frame).
+struct TNetworkOnsetPeak {
+  int frame = 0, key = 0;
+  double onset = 0;
+  bool operator==(const TNetworkOnsetPeak&) const = default;
+};
+
+// Whether a note an octave above another, both sounding, is heard as a note of its own rather than the
+// lower note's overtone.
+using TNetworkOctaveHeard = std::function<bool(const TNetworkNote& upper, const TNetworkNote& lower)>;
+
 // Notes of a signal of any length, made from its frames as they come: exactly the notes of MakeNetworkNotes
 // over all its frames, in the same order, however long the signal and however the frames are handed over.
 //
@@ -80,9 +93,13 @@ public:
   void Push(int first, int count, const float* note, const float* onset);
   // The notes of the whole signal, in MakeNetworkNotes's order; every frame must have been handed over.
   // held, when given, receives each note's frames before the refined making's end rule (RefineNetworkNotes);
-  // joints the notes the refined making joined into each (none for the package's own notes).
+  // joints the notes the refined making joined into each (none for the package's own notes); octaveHeard is
+  // handed to the refined making (RefineNetworkNotes); unmade, when given, receives the refined making's onset
+  // peaks that made no note (none for the package's own notes), in the order they were met.
   std::vector<TNetworkNote> Finish(std::vector<int>* held = nullptr,
-                                   std::vector<std::vector<TNetworkJoint>>* joints = nullptr);
+                                   std::vector<std::vector<TNetworkJoint>>* joints = nullptr,
+                                   const TNetworkOctaveHeard& octaveHeard = {},
+                                   std::vector<TNetworkOnsetPeak>* unmade = nullptr);
 
   // The cells kept so far (note values and onset candidates).
   size_t KeptCells() const;

@@ -102,7 +102,8 @@ std::vector<TNetworkNote> RefineNetworkNotes(const std::vector<TNetworkNote>& no
                                              const TNetworkNoteSettings& settings,
                                              const TNetworkRefineSettings& refine,
                                              const TNetworkKeyOutput& output, std::vector<int>* held,
-                                             std::vector<std::vector<TNetworkJoint>>* joints) {
+                                             std::vector<std::vector<TNetworkJoint>>* joints,
+                                             const TNetworkOctaveHeard& octaveHeard) {
   // Notes of a key that touch, joined where the later one's onset is not strong and the output holds.
   std::vector<size_t> order(notes.size());
   for (size_t i = 0; i < order.size(); ++i) order[i] = i;
@@ -234,6 +235,7 @@ std::vector<TNetworkNote> RefineNetworkNotes(const std::vector<TNetworkNote>& no
         continue;
       const double spread = ShareSpread(n, *evidenceOf[i], valuesFrom[i], lower, *evidenceOf[j], valuesFrom[j]);
       if (spread <= refine.harmonicSpread && (!refine.harmonicWeighed || PlayedOdds(n, onset[i], lower, spread) < 0)) {
+        if (interval == 12 && octaveHeard && octaveHeard(n, lower)) continue;
         dropped[i] = true;
         break;
       }

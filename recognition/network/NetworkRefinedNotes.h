@@ -11,7 +11,8 @@
 //  - drop a note that starts with a louder note one, two or three harmonics below it (an octave, a
 //    twelfth, two octaves, two octaves and a third, two octaves and a fifth) when it follows that note: its
 //    onset no stronger, its output a steady share of that note's, and no longer sounding than it. A real
-//    octave has an onset of its own, a loudness of its own, or goes on when the lower note stops;
+//    octave has an onset of its own, a loudness of its own, or goes on when the lower note stops; or, where
+//    the caller can hear the recording, a sound the lower note's tone cannot make alone (NetworkOddTones.h);
 //  - drop a note that no onset started (grown from its loudest frame) unless it is loud, and in the lowest
 //    keys one as short as a struck note's attack spread back by the network's long windows there, which
 //    leads into a note of its key that an onset started: that note starts at its onset, not before it;
@@ -72,11 +73,13 @@ using TNetworkKeyOutput = std::function<float(int key, int frame)>;
 // held, when given, receives for each refined note the frames its key's output held it before the end
 // rule shortened it (at least its frames): where the sound itself can tell its end (NetworkSoundEnds.h).
 // joints, when given, receives for each refined note the notes joined into it, in time order: where the
-// sound can tell a strike the outputs took for the note going on (NetworkRestrikes.h).
+// sound can tell a strike the outputs took for the note going on (NetworkRestrikes.h). octaveHeard, when given,
+// keeps an octave the harmonic rule would drop where it says the octave is heard as a note of its own.
 std::vector<TNetworkNote> RefineNetworkNotes(const std::vector<TNetworkNote>& notes,
                                              const std::vector<TNetworkNoteEvidence>& evidence,
                                              const TNetworkNoteSettings& settings,
                                              const TNetworkRefineSettings& refine = {},
                                              const TNetworkKeyOutput& output = {},
                                              std::vector<int>* held = nullptr,
-                                             std::vector<std::vector<TNetworkJoint>>* joints = nullptr);
+                                             std::vector<std::vector<TNetworkJoint>>* joints = nullptr,
+                                             const TNetworkOctaveHeard& octaveHeard = {});

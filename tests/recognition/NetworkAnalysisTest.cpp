@@ -349,6 +349,66 @@ TEST(NetworkMethodNotes, ANoteEndsWhereTheNextNoteOfItsLineIsStruck) {
   }
 }
 
+// Two square waves an octave apart, C3 and C4 from 0.3 s to 1.8 s. The network reads C4 as C3's 2nd partial:
+// its note output there stays low under an onset peak (0.15 under 0.7, which makes no note), or follows C3's
+// at a steady share (0.5 under an onset of 0.6, which the harmonic rule drops). The recording shows C3's 4th
+// partial silent under its 2nd and 6th, so C4 is written either way; over a sawtooth C3 alone, whose 2nd
+// partial gives the same outputs, it is not.
+TEST(NetworkMethodNotes, AnOctaveOfTwoSquareWavesIsWritten) {
+  constexpr int kC3 = 27, kC4 = 39;  // MIDI 48 and 60
+  const long long samples = static_cast<long long>(2.2 * 22050);
+  const auto frameOf = [](double seconds) {
+    return static_cast<int>(std::lround(seconds * 22050 / kNetworkFrameHop));
+  };
+  const struct {
+    const char* name;
+    bool square;         // square waves an octave apart, or a sawtooth C3 alone
+    float output, onset;  // the network's at C4
+    bool written;
+  } cases[] = {
+      {"square waves, an onset peak and no note output", true, 0.15f, 0.7f, true},
+      {"square waves, the output a steady share of C3's", true, 0.5f, 0.6f, true},
+      {"a sawtooth, an onset peak and no note output", false, 0.15f, 0.7f, false},
+      {"a sawtooth, the output a steady share of C3's", false, 0.5f, 0.6f, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<float> sound(static_cast<size_t>(samples));
+    for (size_t i = 0; i < sound.size(); ++i) {
+      const double t = static_cast<double>(i) / 22050;
+      if (t < 0.3 || t >= 1.8) continue;
+      double v = 0;
+      for (int h = 1; h * 130.81 < 10500; ++h) {
+        if (c.square)
+          v += (h % 2 == 1 ? 1.0 / h : 0.0) * (std::sin(2 * M_PI * h * 130.81 * t) + std::sin(2 * M_PI * h * 261.63 * t));
+        else
+          v += std::sin(2 * M_PI * h * 130.81 * t) / h;
+      }
+      sound[i] = static_cast<float>(0.25 * v);
+    }
+    THandFrames f(NetworkFrameCount(samples), 0.01f);
+    f.Hold(kC3, frameOf(0.3), frameOf(1.8), 0.9f);
+    f.Onset(kC3, frameOf(0.3), 0.9f);
+    f.Hold(kC4, frameOf(0.3), frameOf(1.8), c.output);
+    f.Onset(kC4, frameOf(0.3), c.onset);
+    TNetworkNoteSettings settings;
+    settings.refined = true;
+    const hfguess gs = AnalyseFrames(f, samples, 5, settings, &sound);
+    const std::vector<const TNote*> notes = NotesOf(gs);
+    const auto c3 = std::find_if(notes.begin(), notes.end(), [](const TNote* n) { return n->key + 24 == 48; });
+    const auto c4 = std::find_if(notes.begin(), notes.end(), [](const TNote* n) { return n->key + 24 == 60; });
+    ASSERT_NE(c3, notes.end());
+    EXPECT_EQ(notes.size(), c.written ? 2u : 1u);
+    if (!c.written) continue;
+    if (c4 == notes.end()) {
+      ADD_FAILURE() << "C4 not written";
+      continue;
+    }
+    EXPECT_NEAR((*c4)->StartTime(), 0.3 * 22050, 0.05 * 22050);  // within an onset's 50 ms
+    EXPECT_GT((*c4)->EndTime(), 1.6 * 22050);
+  }
+}
+
 TEST(BeatNotes, EachNoteTakesTheEndOfTheNetworksHoldOfItsKeyAndStart) {
   using Held = TGsNoteExtras::THeldNote;
   const auto at = [](double seconds) { return static_cast<int64_t>(std::llround(seconds * AnalysisRate)); };
