@@ -91,7 +91,7 @@ void TGSChild::PaintGrid(QPainter& painter, const QRect& area) const {
     int freeFrom = INT_MIN;
     for (const BarSpan& bar : spans) {
       const int x = xOf(bar.startSeconds) + 2;
-      const QString label = QString::number(bar.number);
+      const QString label = QString::number(map.WrittenBarNumber(bar));
       if (x < freeFrom) continue;
       painter.drawText(x, area.top() + metrics.ascent(), label);
       freeFrom = x + metrics.horizontalAdvance(label) + 4;

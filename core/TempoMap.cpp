@@ -222,6 +222,16 @@ void TempoMap::MakeRuns() {
   }
 }
 
+bool TempoMap::FirstBarIsFilePickup() const {
+  return pickupQuarters_ <= kOnLine && meters_.size() > 1 &&
+         meters_[1].quarter <= meters_[0].meter.BarQuarters() + kOnLine &&
+         meters_[1].meter.BarQuarters() > meters_[0].meter.BarQuarters() + kOnLine;
+}
+
+int64_t TempoMap::WrittenBarNumber(const BarSpan& bar) const {
+  return FirstBarIsFilePickup() && bar.number > 0 ? bar.number - 1 : bar.number;
+}
+
 size_t TempoMap::KnotBeforeQuarter(double quarter) const {
   const auto after = std::upper_bound(knots_.begin(), knots_.end(), quarter,
                                       [](double q, const TempoKnot& knot) { return q < knot.quarter; });

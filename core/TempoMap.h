@@ -171,6 +171,12 @@ public:
   double PickupQuarters() const { return pickupQuarters_; }
   // The meter of the first whole bar.
   Meter FirstMeter() const { return meters_.front().meter; }
+  // Whether the first bar is a file's pickup: no pickup bar of the map's own, but a first bar cut short by a
+  // longer meter that follows it (a MIDI file has no other way to write a pickup).
+  bool FirstBarIsFilePickup() const;
+  // The number a score writes for a bar of the map: a file's pickup is bar 0 and the bars after it count
+  // from 1, as a found pickup's do; every other bar keeps its number.
+  int64_t WrittenBarNumber(const BarSpan& bar) const;
   // The tempo of each stretch between knots, from its first quarter on (the last one holds on after the last
   // knot): what a MIDI file's tempo events say. Stretches of one tempo are joined.
   std::vector<TempoChange> TempoChanges() const;

@@ -183,10 +183,11 @@ void TNoteEditor::PaintBarNumbers(QPainter& canvas, int width) {
   const QFontMetrics metrics(font);
   canvas.setPen(palette().color(QPalette::Highlight));
   int freeFrom = INT_MIN;  // a label starts no sooner than the last one ended
-  for (const BarSpan& bar : GridMap().BarsOfColumns(from, to, width + 1)) {
+  const TempoMap& map = GridMap();
+  for (const BarSpan& bar : map.BarsOfColumns(from, to, width + 1)) {
     const int x = view_.SampleToX(SampleOfSeconds(bar.startSeconds));
     canvas.drawLine(x, 0, x, 3);
-    const QString label = QString::number(bar.number);
+    const QString label = QString::number(map.WrittenBarNumber(bar));
     if (x + 2 < freeFrom) continue;
     canvas.drawText(x + 2, metrics.ascent(), label);
     freeFrom = x + 2 + metrics.horizontalAdvance(label) + 4;

@@ -70,22 +70,14 @@ void ScoreGrid::Add() {
   if (std::abs(from - span.startQuarter) < 1e-6) from = span.startQuarter;
   Bar bar;
   ScoreMeasure& m = bar.measure;
-  m.number = span.number - numberShift_;
+  m.number = map_.WrittenBarNumber(span);
   m.start = bars_.empty() ? 0 : bars_.back().measure.start + bars_.back().measure.length;
   m.meter = span.meter;
-  m.pickup = span.number == 0;
+  m.pickup = m.number == 0;
   const double length = span.startQuarter + span.lengthQuarters - from;
   // A MIDI file's first bar of a shorter meter that the next bar's meter follows is a pickup of that meter
   // (notation programs write a pickup so when they have no other way).
-  const std::vector<MeterChange>& meters = map_.Meters();
-  if (bars_.empty() && map_.PickupQuarters() == 0 && meters.size() > 1 &&
-      std::abs(meters[1].quarter - span.lengthQuarters) < 1e-6 &&
-      meters[1].meter.BarQuarters() > span.meter.BarQuarters() + 1e-9) {
-    m.meter = meters[1].meter;
-    m.pickup = true;
-    m.number = 0;
-    numberShift_ = 1;
-  }
+  if (bars_.empty() && map_.FirstBarIsFilePickup()) m.meter = map_.BarAtQuarter(span.startQuarter + span.lengthQuarters).meter;
   const int whole = m.meter.numerator * 4 * kDivisionsPerQuarter / m.meter.denominator;
   const int rounding = grid_ ? GridStep(*grid_) : 12;
   if (std::abs(length - m.meter.BarQuarters()) < 1e-6) {

@@ -66,7 +66,6 @@ private:
   double tempoMarkChange_;
   bool marksAtChanges_;
   int finest_ = 12;
-  int64_t numberShift_ = 0;  // a MIDI file's short first bar taken as a pickup renumbers the bars after it
   std::vector<Bar> bars_;
 };
 

@@ -422,6 +422,69 @@ TEST_F(NoteEditorGridTest, AFoundMapShowsItsBarsFromTheStart) {
   e->Data()->saved = true;
 }
 
+// A score's pickup is bar 0 in the editor "Notes and score" opens; the MIDI file made from those notes
+// starts with a short bar of its own meter, and the editor of that file numbers its bars as the score does:
+// the same time line, bar numbers included, in both editors.
+TEST_F(NoteEditorGridTest, AMidiFilesShortFirstBarIsNumberedAsThePickupItWasMadeFrom) {
+  struct Case {
+    double tempo;
+    Meter meter;
+    double downbeat;  // seconds: the beats before it make the pickup
+  };
+  for (const Case& c : {Case{120, {4, 4}, 0.5}, Case{90, {3, 4}, 1.0 / 1.5}, Case{100, {6, 8}, 0.9}}) {
+    SCOPED_TRACE(c.meter.numerator);
+    TPtr<TNotes> notes = FourNotes();
+    notes->NewNote(100000, 132300, 20, 0, 0, 1, 1);  // the document reaches 6 s
+    notes->tempoMap = TempoMap::Steady(c.tempo, c.meter, c.downbeat);
+    ASSERT_GT(notes->tempoMap->PickupQuarters(), 0.0);
+    TNoteEditor* scored = OpenNotes(notes, "scored");
+    ASSERT_NE(scored, nullptr);
+    const TempoMap& scoredMap = scored->GridMap();
+    const std::vector<BarSpan> shown = scoredMap.Bars(0.0, 5.5);
+    ASSERT_GE(shown.size(), 3u);
+    const QImage scoredRuler = scored->TimeLinePaintBox->grab().toImage();
+
+    scored->doGenerateMIDI->trigger();
+    Pump();
+    auto* made = dynamic_cast<TMIDIChild*>(main->ActiveDocumentWindow());
+    ASSERT_NE(made, nullptr);
+    const std::string file = dir / "pickup.mid";
+    choices.push_back(file);
+    ASSERT_TRUE(made->SaveAs());
+    made->SubWindow()->close();
+    Pump();
+    OpenFile(file);
+    Pump();
+    auto* opened = dynamic_cast<TMIDIChild*>(main->ActiveDocumentWindow());
+    ASSERT_NE(opened, nullptr);
+    opened->doEditMidi->trigger();
+    Pump();
+    auto* fromFile = dynamic_cast<TNoteEditor*>(main->ActiveDocumentWindow());
+    ASSERT_TRUE(fromFile && fromFile != scored);
+    ASSERT_TRUE(fromFile->GridShown());
+    fromFile->SubWindow()->resize(scored->SubWindow()->size());
+    Pump();
+    fromFile->ZoomXOutBtn->click();
+    Pump();
+    const TempoMap& fileMap = fromFile->GridMap();
+    const std::vector<BarSpan> read = fileMap.Bars(0.0, 5.5);
+    ASSERT_EQ(read.size(), shown.size());
+    for (size_t i = 0; i < shown.size(); ++i) {
+      EXPECT_EQ(scoredMap.WrittenBarNumber(shown[i]), static_cast<int64_t>(i));
+      EXPECT_EQ(fileMap.WrittenBarNumber(read[i]), static_cast<int64_t>(i)) << "bar " << i << " of the file";
+      EXPECT_NEAR(read[i].startSeconds, shown[i].startSeconds, 1e-3);
+    }
+    const QImage fileRuler = fromFile->TimeLinePaintBox->grab().toImage();
+    ASSERT_EQ(fileRuler.size(), scoredRuler.size());
+    EXPECT_TRUE(fileRuler == scoredRuler) << "the time lines differ";
+    for (TMDIChild* child : DocumentShell().DocumentWindows()) {
+      child->Document()->saved = true;
+      child->SubWindow()->close();
+    }
+    Pump();
+  }
+}
+
 // A map of a million million quarters a second (a file's, as no music has): the window draws at once, a bar
 // mark in every pixel of the time line and no line over the picture, where they would only grey it; a map
 // of ten bars a second, denser than a screen's lines too, still gets its bar numbers.

@@ -230,6 +230,50 @@ TEST(TempoMap, BarsAndBeatsAreCountedAcrossAPickupAndMeterChanges) {
   }
 }
 
+// A MIDI file writes a pickup as a first bar of a shorter meter that the music's meter follows: a score
+// numbers that bar 0 and the bars after it from 1; any other first bar keeps its number, and so does a
+// map's own pickup. The MIDI file written from a map with a pickup reads back with the same numbers.
+TEST(TempoMap, AFilesShortFirstBarBeforeALongerMeterIsWrittenAsBarZero) {
+  struct Case {
+    std::vector<MeterChange> meters;
+    bool pickup;
+  };
+  const std::vector<Case> cases = {
+      {{{0.0, {1, 4}}, {1.0, {4, 4}}}, true},   // a quarter's pickup in 4/4
+      {{{0.0, {2, 4}}, {2.0, {3, 4}}}, true},   // a whole bar of 2/4 before 3/4
+      {{{0.0, {3, 4}}, {2.0, {4, 4}}}, true},   // a 3/4 bar cut short by 4/4
+      {{{0.0, {3, 8}}, {1.5, {6, 8}}}, true},   // a dotted quarter's pickup in 6/8
+      {{{0.0, {4, 4}}, {1.0, {3, 4}}}, false},  // cut short by a shorter meter
+      {{{0.0, {2, 4}}, {4.0, {4, 4}}}, false},  // two bars of 2/4 first
+      {{{0.0, {3, 4}}, {3.0, {3, 4}}}, false},  // the same meter again
+      {{{0.0, {4, 4}}}, false},
+  };
+  for (size_t k = 0; k < cases.size(); ++k) {
+    SCOPED_TRACE(k);
+    const TempoMap map = TempoMap::FromTempoChanges({{0.0, 120.0}}, cases[k].meters);
+    EXPECT_EQ(map.FirstBarIsFilePickup(), cases[k].pickup);
+    const std::vector<BarSpan> bars = map.Bars(0.0, 10.0);
+    ASSERT_GE(bars.size(), 3u);
+    for (size_t i = 0; i < bars.size(); ++i) {
+      EXPECT_EQ(bars[i].number, static_cast<int64_t>(i) + 1);  // the map's own count stays
+      EXPECT_EQ(map.WrittenBarNumber(bars[i]), static_cast<int64_t>(i) + (cases[k].pickup ? 0 : 1)) << i;
+    }
+  }
+  for (const Meter meter : {Meter{4, 4}, Meter{3, 4}, Meter{6, 8}}) {
+    SCOPED_TRACE(meter.numerator);
+    const TempoMap found = TempoMap::Steady(100.0, meter, 0.6 * meter.BeatQuarters());
+    ASSERT_GT(found.PickupQuarters(), 0.0);
+    EXPECT_FALSE(found.FirstBarIsFilePickup());
+    const TempoMap written = MakeMidiTempoEvents(found, 480).written;
+    const std::vector<BarSpan> ours = found.Bars(0.0, 8.0), file = written.Bars(0.0, 8.0);
+    ASSERT_EQ(ours.size(), file.size());
+    for (size_t i = 0; i < ours.size(); ++i) {
+      EXPECT_EQ(found.WrittenBarNumber(ours[i]), static_cast<int64_t>(i)) << i;
+      EXPECT_EQ(written.WrittenBarNumber(file[i]), static_cast<int64_t>(i)) << i;
+    }
+  }
+}
+
 TEST(TempoMap, TempoChangesOfAFileGiveItsSeconds) {
   const TempoMap map = TempoMap::FromTempoChanges({{0.0, 120.0}, {4.0, 60.0}, {6.0, 240.0}}, {});
   EXPECT_DOUBLE_EQ(map.SecondsAt(4.0), 2.0);
