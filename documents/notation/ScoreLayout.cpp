@@ -200,8 +200,10 @@ Score LayOutScore(const std::vector<NotationNote>& notes, const TempoMap& given,
     VoiceSettings settings;
     settings.step = step;
     settings.beat = static_cast<int>(score.measures.front().meter.BeatQuarters() * kDivisionsPerQuarter + 0.5);
-    // A recording's notes end before their written values do; a MIDI file's lengths are the values meant.
-    settings.holdValues = options.oneInstrument;
+    // A recording's notes end before their written values do; a MIDI file's lengths are the values meant,
+    // but for a drum's strokes, whose lengths say nothing: a drummer reads hi-hat eighths, not sixteenths
+    // and rests.
+    settings.holdValues = options.oneInstrument || part.percussion;
     // A recording's notes ring on into the next note of their line (a string, a room, a synthesizer's
     // release): one line still, written in one voice.
     settings.ringsOn = options.oneInstrument;

@@ -477,6 +477,40 @@ TEST(ScoreLayout, PartsFollowInstruments) {
   }
 }
 
+// A drum's stroke has no length a reader needs: a MIDI file's strokes of a thirty-second are written to the
+// next stroke of their voice (hi-hat eighths, kick and snare on the beats), not as sixteenths and rests; the
+// short notes of a pitched part of the same file keep the lengths the file gives them.
+TEST(ScoreLayout, DrumStrokesAreWrittenToTheNextStroke) {
+  struct Case {
+    const char* what;
+    int channel;
+    bool held;
+  };
+  const Case cases[] = {{"channel 10", 10, true}, {"a pitched part", 2, false}};
+  for (const Case& c : cases) {
+    std::vector<NotationNote> notes;
+    for (int e = 0; e < 16; ++e) {  // two bars of eighths, a kick or a snare on every beat
+      const double q = e * 0.5;
+      notes.push_back({q * 0.5, (q + 0.125) * 0.5, 42, 1, 0, c.channel});
+      if (e % 2 == 0) notes.push_back({q * 0.5, (q + 0.125) * 0.5, e % 4 == 0 ? 36 : 38, 1, 0, c.channel});
+    }
+    const Score score = LayOutScore(notes, TempoMap::Steady(120), {});
+    ASSERT_EQ(score.parts.size(), 1u) << c.what;
+    EXPECT_EQ(score.parts[0].percussion, c.channel == 10) << c.what;
+    size_t chords = 0;
+    for (const auto& staff : score.parts[0].staves)
+      for (const auto& voice : staff.voices)
+        for (const ScoreChord& chord : voice.chords) {
+          ++chords;
+          // An eighth or a sixteenth of 48 divisions a quarter; the last stroke has none to be held to.
+          const bool last = &chord == &voice.chords.back();
+          const int64_t expected = c.held && !last ? 24 : 12;
+          EXPECT_EQ(chord.end - chord.start, expected) << c.what << " at " << chord.start;
+        }
+    EXPECT_EQ(chords, 16u) << c.what;
+  }
+}
+
 TEST(ScoreLayout, OneStaffTakesTheClefOfFewerLedgerLines) {
   struct Case {
     const char* what;
