@@ -1,13 +1,14 @@
-# rz_library(<target> DEPS <libs...> [ALONE <files...>]): a static library of every .cpp under the calling
-# folder. Sub-folders that hold a CMakeLists.txt of their own are left to it. The files compile in batches
+# rz_library(<target> DEPS <libs...> [ALONE <files...>] [WINDOWS]): a static library of every .cpp under
+# the calling folder. Sub-folders that hold a CMakeLists.txt of their own are left to it. The files compile in batches
 # (rz_unity_batches, RZ_LIBRARY_UNITY_BATCH), formed when the calling CMakeLists.txt ends, so that a file
 # given compile options or definitions of its own there (after this call) stays a translation unit of its
 # own. Names at file scope (helpers in an unnamed namespace, static functions and constants,
 # using-directives) must therefore not clash between the files of one library; a file whose names do is
 # listed in ALONE. The headers join the sources, so that moc finds every Q_OBJECT class whatever file
-# includes it.
+# includes it. WINDOWS marks a library of windows and controls over Qt Widgets: it takes
+# RZ_WINDOWS_COMPILE_OPTIONS after the build's options.
 function(rz_library target)
-  cmake_parse_arguments(ARG "" "" "DEPS;ALONE" ${ARGN})
+  cmake_parse_arguments(ARG "WINDOWS" "" "DEPS;ALONE" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c
        ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
   file(GLOB_RECURSE own_lists ${CMAKE_CURRENT_SOURCE_DIR}/*/CMakeLists.txt)
@@ -22,6 +23,9 @@ function(rz_library target)
   endforeach()
   add_library(${target} STATIC ${sources})
   target_link_libraries(${target} PUBLIC ${ARG_DEPS})
+  if(ARG_WINDOWS)
+    target_compile_options(${target} PRIVATE ${RZ_WINDOWS_COMPILE_OPTIONS})
+  endif()
   cmake_language(EVAL CODE "cmake_language(DEFER CALL rz_batch_library_sources [[${target}]] [[${ARG_ALONE}]])")
 endfunction()
 
@@ -120,6 +124,10 @@ set(RZ_TEST_UNITY_BATCH 32 CACHE STRING "Test files compiled together in one tra
 # -O0, the libraries under test keeping the build's optimisation: a test batch compiles in about half the
 # time, and the tests spend their time in the libraries).
 set(RZ_TEST_COMPILE_OPTIONS "" CACHE STRING "Compile options of the test suites' files, after the build's")
+# Options of the window libraries' files (rz_library WINDOWS), after the build's. The sanitizer presets
+# compile them with -O0: their tests spend their time in Qt, which is not instrumented, while clang's
+# AddressSanitizer and UndefinedBehaviorSanitizer at -O1 took 40 % longer to compile them.
+set(RZ_WINDOWS_COMPILE_OPTIONS "" CACHE STRING "Compile options of the window libraries' files, after the build's")
 
 # How CTest runs a suite: 0, test by test, each in a process of its own; N, the whole suite in N processes
 # (GoogleTest's shards, named <suite>/shard_<i>_of_<N>). The ASan build runs whole suites: there a process's
@@ -128,6 +136,10 @@ set(RZ_TEST_COMPILE_OPTIONS "" CACHE STRING "Compile options of the test suites'
 # execs, and what the sanitizer does in it there confuses the parent's record of locks for the rest of the
 # process (races reported on fields read and written under one mutex, in the tests after the first start).
 set(RZ_TEST_SHARDS 0 CACHE STRING "0: each test in a process of its own; N: each suite whole, in N processes")
+# Suites that run whole, in four processes, where RZ_TEST_SHARDS is 0: the ThreadSanitizer build names those
+# that start no program through Qt. There a process's start costs half a second of CPU, more than most of
+# their tests.
+set(RZ_WHOLE_SUITES "" CACHE STRING "Suites run whole in four processes even where RZ_TEST_SHARDS is 0")
 
 # rz_test_suite(<name> DEPS <libs...> [LABELS <labels...>] [ALONE <files...>]): one GoogleTest executable
 # of every .cpp in the calling folder (not recursive), registered with CTest test by test. The files compile
@@ -148,7 +160,10 @@ function(rz_test_suite name)
   # sox dithers every 16-bit file it writes with noise from a random seed, so a test input made by sox
   # would differ from run to run; -R seeds it the same way every time.
   if(RZ_TEST_SHARDS GREATER 0)
-    rz_test_suite_shards(${name} "${ARG_LABELS}" ${files})
+    rz_test_suite_shards(${name} "${ARG_LABELS}" ${RZ_TEST_SHARDS} ${files})
+    return()
+  elseif(name IN_LIST RZ_WHOLE_SUITES)
+    rz_test_suite_shards(${name} "${ARG_LABELS}" 4 ${files})
     return()
   endif()
   set(props PROPERTIES ENVIRONMENT "SOX_OPTS=-R")
@@ -158,17 +173,17 @@ function(rz_test_suite name)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 ${props})
 endfunction()
 
-# The suite's shards: each process runs every RZ_TEST_SHARDS-th test; a GTEST_FILTER in CTest's environment
-# chooses among them as --gtest_filter would.
-function(rz_test_suite_shards name labels files)
-  foreach(index RANGE 1 ${RZ_TEST_SHARDS})
-    set(shard ${name}/shard_${index}_of_${RZ_TEST_SHARDS})
+# The suite's <shards> shards: each process runs every <shards>-th test; a GTEST_FILTER in CTest's
+# environment chooses among them as --gtest_filter would.
+function(rz_test_suite_shards name labels shards files)
+  foreach(index RANGE 1 ${shards})
+    set(shard ${name}/shard_${index}_of_${shards})
     math(EXPR gtest_index "${index} - 1")
     add_test(NAME ${shard} COMMAND ${name} WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
     # A suite of more files runs longer: its shards start before those of smaller suites when CTest knows
     # no times of a previous run, so that the run does not end on one long shard with the other cores idle.
     set_tests_properties(${shard} PROPERTIES TIMEOUT 3600 COST ${files}
-      ENVIRONMENT "SOX_OPTS=-R;GTEST_TOTAL_SHARDS=${RZ_TEST_SHARDS};GTEST_SHARD_INDEX=${gtest_index}")
+      ENVIRONMENT "SOX_OPTS=-R;GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${gtest_index}")
     if(labels)
       set_tests_properties(${shard} PROPERTIES LABELS "${labels}")
     endif()

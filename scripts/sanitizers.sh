@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds the sanitizer presets and runs tests under each; any report fails the run:
-#   asan  every test under AddressSanitizer + UndefinedBehaviorSanitizer with leak detection, the fuzz
-#         targets' seed replays among them; the test suites run whole, four processes each (CTest names
-#         them <suite>/shard_<i>_of_4; GTEST_FILTER in the environment chooses tests within them);
+#   asan  every test (but one, below) under AddressSanitizer + UndefinedBehaviorSanitizer with leak
+#         detection, the fuzz targets' seed replays among them; the test suites run whole, four processes
+#         each (CTest names them <suite>/shard_<i>_of_4; GTEST_FILTER in the environment chooses tests
+#         within them);
 #   tsan  the threaded suites (CTest label "threads"), the threaded tests of other suites and the screen
 #         tests (label "screen": the program and the controls on a real X server, where Qt reads X events on
 #         a thread of its own) under ThreadSanitizer; races inside Qt's own code are excused by the list in
@@ -77,19 +78,26 @@ for preset in "${presets[@]}"; do
     scripts/build.sh "$preset" || run=$?
   fi
   if [ $run -eq 0 ] && [ "$preset" = tsan ]; then
-    # The threaded suites without their comparisons against outside tools, which start no thread, nor the
-    # shell's hundred rounds of opening and closing every kind of file (a memory check on one thread, which
-    # takes minutes under this sanitizer and runs under the others), and the threaded tests of the other
-    # suites.
+    # The threaded suites without their comparisons against outside tools, which start no thread (rz-gif's
+    # against ImageMagick among them), nor the shell's hundred rounds of opening and closing every kind of
+    # file (a memory check on one thread, which takes minutes under this sanitizer and runs under the
+    # others), nor the audio window's file longer than it holds (it reads 2^31 - 1 samples: 153 s here,
+    # under 3 s in the ci build; shorter files take the same road here), and the threaded tests of the other
+    # suites. The suites that start no program through Qt run whole (RZ_WHOLE_SUITES in the preset), where
+    # the same tests are left out by GTEST_FILTER.
     # The shell's tests among them wait on timers part of their time, so twice as many run at once as there
     # are cores (on two cores 68 of them took 46 s so, 49 s two at once).
+    GTEST_FILTER='-*Oracle*:*.OpeningAndClosingAgainAndAgainHoldsNothing:*.AFileLongerThanTheWindowSaysWhereTheWindowStops:RzGif.*' \
     ctest --test-dir "build/$preset" --output-on-failure --timeout 900 -j "$((2 * $(nproc)))" -L threads \
-      -E 'Oracle|OpeningAndClosingAgainAndAgainHoldsNothing' "$@" || run=$?
+      -E 'Oracle|OpeningAndClosingAgainAndAgainHoldsNothing|AFileLongerThanTheWindowSaysWhereTheWindowStops|^RzGif\.' "$@" || run=$?
     ctest --test-dir "build/$preset" --output-on-failure --timeout 900 -j "$(nproc)" -LE threads \
       -R "$threaded_elsewhere" "$@" || { [ $run -ne 0 ] || run=$?; }
     ctest --test-dir "build/$preset" --output-on-failure --timeout 900 -j "$(nproc)" -L screen "$@" || { [ $run -ne 0 ] || run=$?; }
   elif [ $run -eq 0 ]; then
-    ctest --test-dir "build/$preset" --output-on-failure --timeout 900 -j "$(nproc)" "$@" || run=$?
+    # Every test but rz-shot's second walk of every window, the one that reads their English texts: the
+    # first walk draws the same windows here (each walk takes about 50 s of CPU under this sanitizer).
+    ctest --test-dir "build/$preset" --output-on-failure --timeout 900 -j "$(nproc)" \
+      -E '^tools_rz_shot_english_texts$' "$@" || run=$?
   fi
   if compgen -G "$logs/report*" >/dev/null; then
     echo "=== $preset: sanitizer reports ==="
