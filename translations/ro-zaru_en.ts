@@ -4023,6 +4023,10 @@ Plays a MIDI file on a MIDI output device; --list lists the devices.</translatio
         <translation>beat and tempo for the other methods: 1 find them, 0 not</translation>
     </message>
     <message>
+        <source>Это MIDI-файл: его ноты, и в формате MusicXML, пишет rz-midi (rz-midi ВХОД.mid ВЫХОД.musicxml).</source>
+        <translation>This is a MIDI file: rz-midi writes its notes, as MusicXML too (rz-midi IN.mid OUT.musicxml).</translation>
+    </message>
+    <message>
         <source>Ноты MusicXML без --method делает нейросеть; другой анализ выбирает --method 1..5.</source>
         <translation>Without --method the neural network makes the MusicXML sheet music; --method 1..5 chooses another analysis.</translation>
     </message>

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -35,6 +36,12 @@ TEST(RzTranscribe, RefusesWrongUseWithItsMessages) {
   TempDir dir;
   stagetest::WriteWav(dir / "a.wav", stagetest::Melody({57, 64}, 0.3));
   const std::string in = ShellQuote(dir / "a.wav"), out = ShellQuote(dir / "a.mid");
+  // A MIDI file (a header and an empty track) given where a recording belongs, by its name and misnamed.
+  for (const char* name : {"song.mid", "song.wav"}) {
+    std::ofstream midi(dir / name, std::ios::binary);
+    midi.write("MThd\0\0\0\6\0\0\0\1\0\x60MTrk\0\0\0\4\0\xff\x2f\0", 26);
+  }
+  const std::string midiNote = "Это MIDI-файл: его ноты, и в формате MusicXML, пишет rz-midi (rz-midi ВХОД.mid ВЫХОД.musicxml).";
   const struct {
     std::string arguments;
     int status;
@@ -67,11 +74,18 @@ TEST(RzTranscribe, RefusesWrongUseWithItsMessages) {
       {in + " " + ShellQuote(dir / "a.xml"), 2, "Расширение «.xml» выходного файла ничего не выбирает"},
       {in + " " + ShellQuote(dir / "a.Wav"), 2, "Расширение «.wav» выходного файла ничего не выбирает"},
       {in + " " + ShellQuote(dir / "a.mid.gs"), 2, "Расширение «.gs» выходного файла ничего не выбирает"},
+      // A MIDI file is no recording: the reader's refusal, and the tool that writes its notes.
+      {ShellQuote(dir / "song.mid") + " " + out, 1, "Неизвестное расширение аудио-файла.\n" + midiNote},
+      {ShellQuote(dir / "song.wav") + " " + out, 1, midiNote},
   };
   for (const auto& c : cases) {
     const RunResult r = Transcribe(c.arguments);
     EXPECT_EQ(r.status, c.status) << c.arguments << "\n" << r.output;
     EXPECT_NE(r.output.find(c.message), std::string::npos) << c.arguments << "\n" << r.output;
+    // Only a MIDI file is sent to rz-midi.
+    if (c.message.find(midiNote) == std::string::npos) {
+      EXPECT_EQ(r.output.find("rz-midi"), std::string::npos) << c.arguments << "\n" << r.output;
+    }
   }
   EXPECT_FALSE(rztest::FileExists(dir / "a.mid"));
   for (const char* refused : {"a.txt", "a.xml", "a.Wav", "a.mid.gs"}) EXPECT_FALSE(rztest::FileExists(dir / refused)) << refused;

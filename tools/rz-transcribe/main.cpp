@@ -293,6 +293,15 @@ bool IsGSFile(const std::string& path) {
   return ext == ".gs";
 }
 
+// A Standard MIDI File, or one in a RIFF "RMID" file, by its first bytes: notes that need no recognition.
+bool StartsAsMidiFile(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  char head[12] = {};
+  file.read(head, sizeof head);
+  const std::string bytes(head, static_cast<size_t>(std::max<std::streamsize>(0, file.gcount())));
+  return bytes.compare(0, 4, "MThd") == 0 || (bytes.size() == 12 && bytes.compare(0, 4, "RIFF") == 0 && bytes.compare(8, 4, "RMID") == 0);
+}
+
 bool IsNoteEditorFile(const std::string& path) {
   if (path.size() < 4) return false;
   std::string ext = path.substr(path.size() - 4);
@@ -515,6 +524,10 @@ int main(int argc, char** argv) {
     return 1;
   } catch (const std::exception& e) {
     std::fprintf(stderr, "%s: %s\n", a.in.c_str(), e.what());
+    // A MIDI file given for a recording: its notes are there already, and the other tool writes them.
+    if (StartsAsMidiFile(a.in))
+      std::fprintf(stderr, "%s\n",
+                   Tr("rz-transcribe", "Это MIDI-файл: его ноты, и в формате MusicXML, пишет rz-midi (rz-midi ВХОД.mid ВЫХОД.musicxml)."));
     return 1;
   }
 }
