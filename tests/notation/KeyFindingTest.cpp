@@ -156,6 +156,18 @@ std::vector<notation::PlacedNote> BarsInKeys(std::initializer_list<std::pair<int
   return notes;
 }
 
+// The key changes found in such bars, as (first bar, sharps or flats), under the key of the whole piece
+// found from its notes' lengths.
+std::vector<std::pair<size_t, int>> KeyChangesOfBars(std::initializer_list<std::pair<int, int>> keys) {
+  std::vector<notation::ScoreMeasure> measures;
+  const std::vector<notation::PlacedNote> notes = BarsInKeys(keys, measures);
+  std::array<double, 12> weights{};
+  for (const notation::PlacedNote& n : notes) weights[n.key % 12] += static_cast<double>(n.end - n.start);
+  std::vector<std::pair<size_t, int>> found;
+  for (const auto& [bar, key] : notation::FindKeyChanges(notes, measures, FindKey(weights))) found.push_back({bar, key.fifths});
+  return found;
+}
+
 }  // namespace
 
 // A key changes where the notes move to another key for a long stretch, at the bar where they move; a few
@@ -174,13 +186,7 @@ TEST(KeyFinding, KeyChangesWhereTheNotesMoveForALongStretch) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    std::vector<notation::ScoreMeasure> measures;
-    const std::vector<notation::PlacedNote> notes = BarsInKeys(c.keys, measures);
-    std::array<double, 12> weights{};
-    for (const notation::PlacedNote& n : notes) weights[n.key % 12] += static_cast<double>(n.end - n.start);
-    std::vector<std::pair<size_t, int>> found;
-    for (const auto& [bar, key] : notation::FindKeyChanges(notes, measures, FindKey(weights))) found.push_back({bar, key.fifths});
-    EXPECT_EQ(found, c.expected);
+    EXPECT_EQ(KeyChangesOfBars(c.keys), c.expected);
   }
 }
 
@@ -203,13 +209,7 @@ TEST(KeyFinding, TheMusicEndsInAKeyItClearlyMovesTo) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    std::vector<notation::ScoreMeasure> measures;
-    const std::vector<notation::PlacedNote> notes = BarsInKeys(c.keys, measures);
-    std::array<double, 12> weights{};
-    for (const notation::PlacedNote& n : notes) weights[n.key % 12] += static_cast<double>(n.end - n.start);
-    std::vector<std::pair<size_t, int>> found;
-    for (const auto& [bar, key] : notation::FindKeyChanges(notes, measures, FindKey(weights))) found.push_back({bar, key.fifths});
-    EXPECT_EQ(found, c.expected);
+    EXPECT_EQ(KeyChangesOfBars(c.keys), c.expected);
   }
 }
 

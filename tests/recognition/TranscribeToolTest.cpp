@@ -32,6 +32,21 @@ std::string NoteLines(std::string output) {
   return output;
 }
 
+// A piece played from the notes that the Python lines `notes` append to `notes` (music_material's (start,
+// length, key, velocity), in seconds): <dir>/<name>.mid with General MIDI's `program`, and <name>.wav
+// rendered from it.
+RunResult RenderNotes(const TempDir& dir, const std::string& name, const std::string& notes, int program) {
+  const std::string mid = "sys.argv[2] + '/" + name + ".mid'";
+  return Run(std::string(rztest::Python()) + " -c " +
+             ShellQuote("import sys\n"
+                        "sys.path.insert(0, sys.argv[1])\n"
+                        "from music_material import write_midi, render\n"
+                        "notes = []\n" +
+                        notes + "write_midi(notes, " + mid + ", program=" + std::to_string(program) + ")\n" +
+                        "render(" + mid + ", sys.argv[2] + '/" + name + ".wav')\n") +
+             " " + ShellQuote(rztest::SourcePath("tests/support")) + " " + ShellQuote(dir.path()));
+}
+
 TEST(RzTranscribe, RefusesWrongUseWithItsMessages) {
   TempDir dir;
   stagetest::WriteWav(dir / "a.wav", stagetest::Melody({57, 64}, 0.3));
@@ -118,16 +133,10 @@ TEST(RzTranscribe, TheUsageNamesEverySetting) {
 // tempo; the MIDI file the same, read by mido.
 TEST(RzTranscribe, OneCommandGivesAScoreOfOnePartInTheKeyOnTheGrid) {
   TempDir dir;
-  const RunResult made = rztest::Run(std::string(rztest::Python()) + " -c " +
-                             ShellQuote("import sys\n"
-                                        "sys.path.insert(0, sys.argv[1])\n"
-                                        "from music_material import write_midi, render\n"
-                                        "notes = []\n"
-                                        "for i, key in enumerate((62, 66, 69, 74, 69, 66, 62, 57)):\n"
-                                        "  notes += [(0.03 + i * 0.5, 0.45, key, 100), (0.03 + i * 0.5, 0.9, key - 24, 80)]\n"
-                                        "write_midi(notes, sys.argv[2] + '/d.mid', program=0)\n"
-                                        "render(sys.argv[2] + '/d.mid', sys.argv[2] + '/d.wav')\n") +
-                             " " + ShellQuote(rztest::SourcePath("tests/support")) + " " + ShellQuote(dir.path()));
+  const RunResult made = RenderNotes(dir, "d",
+                                     "for i, key in enumerate((62, 66, 69, 74, 69, 66, 62, 57)):\n"
+                                     "  notes += [(0.03 + i * 0.5, 0.45, key, 100), (0.03 + i * 0.5, 0.9, key - 24, 80)]\n",
+                                     0);
   ASSERT_EQ(made.status, 0) << made.output;
   const std::string in = ShellQuote(dir / "d.wav");
   const std::string score = " --single-track --key Bm --quantize 1/8";
@@ -178,18 +187,12 @@ TEST(RzTranscribe, AScoreWithNoMethodNamedIsTheNetworks) {
     GTEST_SKIP() << e.what();
   }
   TempDir dir;
-  const RunResult made = rztest::Run(std::string(rztest::Python()) + " -c " +
-                             ShellQuote("import sys\n"
-                                        "sys.path.insert(0, sys.argv[1])\n"
-                                        "from music_material import write_midi, render\n"
-                                        "notes = []\n"
-                                        "for i, key in enumerate((65, 69, 72, 77, 76, 72, 70, 67)):\n"
-                                        "  notes.append((0.05 + i * 0.4, 0.35, key, 100))\n"
-                                        "for i, key in enumerate((41, 48, 46, 48)):\n"
-                                        "  notes.append((0.05 + i * 0.8, 0.75, key, 80))\n"
-                                        "write_midi(notes, sys.argv[2] + '/p.mid', program=0)\n"
-                                        "render(sys.argv[2] + '/p.mid', sys.argv[2] + '/p.wav')\n") +
-                             " " + ShellQuote(rztest::SourcePath("tests/support")) + " " + ShellQuote(dir.path()));
+  const RunResult made = RenderNotes(dir, "p",
+                                     "for i, key in enumerate((65, 69, 72, 77, 76, 72, 70, 67)):\n"
+                                     "  notes.append((0.05 + i * 0.4, 0.35, key, 100))\n"
+                                     "for i, key in enumerate((41, 48, 46, 48)):\n"
+                                     "  notes.append((0.05 + i * 0.8, 0.75, key, 80))\n",
+                                     0);
   ASSERT_EQ(made.status, 0) << made.output;
   const std::string in = ShellQuote(dir / "p.wav") + " ";
   const auto listed = [&](const std::string& out, const std::string& options) {
@@ -275,18 +278,13 @@ TEST(RzTranscribe, SilenceGivesAValidMidiFileWithoutNotes) {
 // time (cut_notes.py merges the tracks both ways round).
 TEST(RzTranscribe, EveryMethodsFileSoundsEveryNoteWhenItsTracksAreMerged) {
   TempDir dir;
-  const RunResult made = rztest::Run(std::string(rztest::Python()) + " -c " +
-                             ShellQuote("import sys\n"
-                                        "sys.path.insert(0, sys.argv[1])\n"
-                                        "from music_material import write_midi, render\n"
-                                        "notes, t = [], 0.2\n"
-                                        "for root in (40, 43, 45, 40):\n"
-                                        "  for beat in range(4):\n"
-                                        "    notes += [(t + beat * 0.3, 0.3, root, 100), (t + beat * 0.3, 0.3, root + 12, 80)]\n"
-                                        "  t += 1.2\n"
-                                        "write_midi(notes, sys.argv[2] + '/bass.mid', program=33)\n"
-                                        "render(sys.argv[2] + '/bass.mid', sys.argv[2] + '/bass.wav')\n") +
-                             " " + ShellQuote(rztest::SourcePath("tests/support")) + " " + ShellQuote(dir.path()));
+  const RunResult made = RenderNotes(dir, "bass",
+                                     "t = 0.2\n"
+                                     "for root in (40, 43, 45, 40):\n"
+                                     "  for beat in range(4):\n"
+                                     "    notes += [(t + beat * 0.3, 0.3, root, 100), (t + beat * 0.3, 0.3, root + 12, 80)]\n"
+                                     "  t += 1.2\n",
+                                     33);
   ASSERT_EQ(made.status, 0) << made.output;
   std::vector<std::string> roads = {"--method 1", "--method 1 --search 1", "--method 2", "", "--search 1",
                                     "--method 5"};
