@@ -97,6 +97,15 @@ constexpr double kBassOnEveryOtherLine = 0.75;
 // The least bar lines of each kind the bass is counted on.
 constexpr double kLeastLinesEach = 4;
 
+// A bar of three beats in two against one of two beats in three (3/4 against 6/8, the same bar): the reading
+// that leaves fewer notes starting off its beats and sounding on across the next one is the music's (a 6/8
+// groove's bass held from its second dotted quarter sounds across a 3/4 reading's third beat in every bar, a
+// waltz's minim across a 6/8 reading's second beat). A note counts as held across where it sounds on for this
+// share of a beat past it, and the other reading is taken where the likeliest's such notes are this share of
+// the starts more than its.
+constexpr double kHeldAcross = 0.25;
+constexpr double kAcrossMargin = 0.1;
+
 // What a move of the bars' phase by part of a beat from one bar to the next costs (in the likelihood's nats).
 constexpr double kSlipCost = 10.0;
 
@@ -265,6 +274,23 @@ bool FillsItsThirds(const PulseGrid& grid, size_t from, size_t to, size_t beat, 
     if (2 * at == beat) halves += grid.At(g, kAnyStart) ? 1 : 0;
   }
   return beats > 0 && first >= kFilledThirds * beats && second >= kFilledThirds * beats && halves <= kFewHalves * beats;
+}
+
+// Of the starts between grid points `from` and `to`, the share that lie off the beats of `beat` grid steps at
+// `phase` and whose longest note sounds on past the next beat by kHeldAcross of a beat or more.
+double HeldAcrossTheBeat(const PulseGrid& grid, const OnsetEnvelope& envelope, size_t from, size_t to, size_t beat,
+                         size_t phase) {
+  double starts = 0, across = 0;
+  for (size_t g = from; g < to && g < grid.frames.size(); ++g) {
+    if (!grid.At(g, kAnyStart)) continue;
+    starts += 1;
+    const size_t at = (g + beat - phase % beat) % beat;
+    const size_t next = g + beat - at, after = next + beat;
+    if (at == 0 || after >= grid.frames.size()) continue;
+    const double end = grid.frames[g] + grid.longest[g] * envelope.framesPerSecond;
+    if (end >= grid.frames[next] + kHeldAcross * (grid.frames[after] - grid.frames[next])) across += 1;
+  }
+  return starts > 0 ? across / starts : 0.0;
 }
 
 // Of the bar lines of a bar of `bar` grid steps at `phase`, taken in turns as the lines of a bar twice as long:
@@ -447,6 +473,25 @@ MeterHypothesis LikeliestReading(const PulseGrid& grid, const OnsetEnvelope& env
     const double score = h.score + kBarContrast * contrast + pickupPrior;
     weighed.push_back({{h.beatSteps, h.division, h.beatsPerBar, h.phase, score}, score + bandPrior, harmonyRhythm});
     if (score > best.score) best = weighed.back().h;
+  }
+  // 3/4 or 6/8, the same bar: the reading with fewer notes held across its beats.
+  if ((best.beatsPerBar == 3 && best.division == BeatDivision::kTwo && best.beatSteps % 2 == 0) ||
+      (best.beatsPerBar == 2 && best.division == BeatDivision::kThree && best.beatSteps % 3 == 0)) {
+    const bool threeFour = best.beatsPerBar == 3;
+    const int otherBeat = threeFour ? best.beatSteps * 3 / 2 : best.beatSteps * 2 / 3;
+    const Weighed* other = nullptr;
+    for (const Weighed& w : weighed)
+      if (w.h.beatSteps == otherBeat && w.h.beatsPerBar == (threeFour ? 2 : 3) &&
+          w.h.division == (threeFour ? BeatDivision::kThree : BeatDivision::kTwo) &&
+          (other == nullptr || w.h.score > other->h.score))
+        other = &w;
+    if (other != nullptr) {
+      const double own = HeldAcrossTheBeat(grid, envelope, from, to, static_cast<size_t>(best.beatSteps),
+                                           static_cast<size_t>(best.phase));
+      const double its = HeldAcrossTheBeat(grid, envelope, from, to, static_cast<size_t>(otherBeat),
+                                           static_cast<size_t>(other->h.phase));
+      if (own - its >= kAcrossMargin) best = other->h;
+    }
   }
   // 6/8 or 12/8 at the same beat: the harmony's rhythm chooses between the two bars (and nothing else).
   bool fourInThree = false;

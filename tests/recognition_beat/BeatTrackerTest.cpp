@@ -941,6 +941,65 @@ TEST(BeatTracker, ABeatWhoseNotesFillItsThirdsIsWrittenInACompoundMeter) {
       }
 }
 
+// A band's 6/8 groove at `bpm` dotted quarters a minute: on each beat the bass's quarter (the root, then the fifth)
+// and its eighth, the chord on the beat's second and third eighths, and now and then a tune of dotted quarters or
+// eighths above them.
+NotePiece SixEightGroove(double bpm, int bars, unsigned seed) {
+  std::mt19937 rng(seed);
+  const double beat = 60.0 / bpm, eighth = beat / 3;
+  const int roots[] = {48, 45, 53, 55, 50, 43, 52, 48};
+  NotePiece piece;
+  for (int b = 0; b < bars; ++b) {
+    const double bar = 0.05 + 2 * beat * b;
+    const int root = roots[b % 8];
+    piece.downbeats.push_back(bar);
+    for (int k = 0; k < 2; ++k) {
+      const double t = bar + k * beat;
+      piece.beats.push_back(t);
+      piece.notes.push_back({t, t + 2 * eighth * 0.93, root - 12 + (k == 0 ? 0 : 7), 0.75f});
+      piece.notes.push_back({t + 2 * eighth, t + 3 * eighth * 0.93, root - 12 + (k == 0 ? 7 : 12), 0.55f});
+      for (int e = 1; e < 3; ++e)
+        for (int interval : {12, 16, 19})
+          piece.notes.push_back({t + e * eighth, t + (e + 0.9) * eighth, root + interval, 0.45f});
+      if (rng() % 20 < 7) continue;
+      const int tones[] = {72, 74, 76, 79, 81, 84};
+      if (rng() % 2 == 0) {
+        piece.notes.push_back({t, t + beat * 0.95, tones[rng() % 6], k == 0 ? 0.7f : 0.6f});
+      } else {
+        for (int e = 0; e < 3; ++e)
+          piece.notes.push_back({t + e * eighth, t + (e + 0.9) * eighth, tones[rng() % 6], e == 0 ? 0.65f : 0.55f});
+      }
+    }
+  }
+  std::sort(piece.notes.begin(), piece.notes.end(),
+            [](const BeatNote& a, const BeatNote& b) { return a.start < b.start; });
+  return piece;
+}
+
+// A 6/8 groove is read at its dotted quarter, two a bar, though its bars of six eighths hold three quarters as
+// well: the bass's quarter on the second dotted quarter starts off a 3/4 reading's beat and sounds across its
+// third beat in every bar (it had been read 3/4 at its quarter, one and a half times its tempo).
+TEST(BeatTracker, ASixEightGroovesBassHeldAcrossAThreeFourBeatKeepsItsDottedQuarter) {
+  for (double bpm : {62.0, 75.0})
+    for (bool heard : {false, true})
+      for (unsigned seed : {1u, 2u}) {
+        SCOPED_TRACE(std::string(heard ? "heard" : "notes alone") + ", dotted quarters a minute " +
+                     std::to_string(bpm) + ", seed " + std::to_string(seed));
+        const NotePiece groove = SixEightGroove(bpm, static_cast<int>(bpm / 2.5), seed);
+        const std::vector<float> silence(static_cast<size_t>((groove.beats.back() + 2.0) * kRate), 0.0f);
+        const BeatTrack track =
+            heard ? TrackHeardNotes(groove.notes)
+                  : TrackBeats(MakeOnsetEnvelope(silence.data(), silence.size(), kRate), &groove.notes);
+        ASSERT_TRUE(track.found);
+        EXPECT_EQ(track.meter, (Meter{6, 8}));
+        EXPECT_GT(FMeasure(groove.beats, track.beats), 0.9);
+        ASSERT_LT(track.firstDownbeat, track.beats.size());
+        std::vector<double> found;
+        for (size_t i = track.firstDownbeat; i < track.beats.size(); i += 2) found.push_back(track.beats[i]);
+        EXPECT_GT(FMeasure(groove.downbeats, found), 0.9);
+      }
+}
+
 // A piano ballad in 4/4 at `bpm` quarters a minute: the bar's root in the bass held through the bar, eighths up and
 // down its chord above it, the harmony moving at every bar line, a tune above them in quarters, two eighths or a
 // dotted eighth and a sixteenth; every four bars a half note.
