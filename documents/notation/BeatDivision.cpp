@@ -71,7 +71,10 @@ Meter MeterOfBeatDivision(const TempoMap& map, const std::vector<double>& onsetQ
     // Both thirds filled (a swing of long and short notes, the second third alone, stays swung) and the
     // halves rare.
     const bool thirds = firstThirds >= 0.3 * n && secondThirds >= 0.3 * n && straight <= 0.2 * n;
-    return thirds ? other : meter;
+    // A jig's beats: a quarter and an eighth nearly everywhere, three eighths now and then, and never a
+    // half or a quarter of the beat, which a swing's straight passages and fills give.
+    const bool jig = secondThirds >= 0.8 * n && firstThirds >= 0.1 * n && straight <= 0.1 * n;
+    return thirds || jig ? other : meter;
   }
   const bool halves = straight >= 0.5 * n && anyThirds <= 0.3 * n;
   return halves ? other : meter;

@@ -3,6 +3,7 @@
 // and short notes stays swung, and a MIDI file's meter stays as the file has it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -32,25 +33,32 @@ size_t Occurrences(const std::string& text, const std::string& what) {
 
 TEST(BeatDivision, TheMeterOfAFoundMapFollowsHowTheNotesDivideItsBeats) {
   constexpr double kRate = 22050.0;
+  using Lay = std::vector<double>;  // a beat's onsets, as shares of the beat
   struct Case {
     const char* what;
-    Meter found;               // the tracker's meter over 32 beats of 0.6 s, a downbeat on the first
-    std::vector<double> lays;  // each beat's onsets, as shares of the beat
-    int fileDivision;          // 0: a map found here; else a MIDI file's ticks a quarter
+    Meter found;             // the tracker's meter over 32 beats of 0.6 s, a downbeat on the first
+    std::vector<Lay> lays;   // the beats' onsets, beat after beat in turn
+    int fileDivision;        // 0: a map found here; else a MIDI file's ticks a quarter
     bool transcription;
     const char* written;
-    bool triplets;  // every note written in a triplet, else none
   };
   const double third = 1.0 / 3.0;
+  const Lay thirds = {0, third, 2 * third}, longShort = {0, 2 * third}, halves = {0, 0.5};
   const Case cases[] = {
-      {"a found 4/4 whose beats the notes fill in thirds", {4, 4}, {0, third, 2 * third}, 0, true, "12/8", false},
-      {"a found 2/4 of the same", {2, 4}, {0, third, 2 * third}, 0, true, "6/8", false},
-      {"a found 4/4 swung, long and short", {4, 4}, {0, 2 * third}, 0, true, "4/4", true},
-      {"a found 4/4 of straight eighths", {4, 4}, {0, 0.5}, 0, true, "4/4", false},
-      {"a found 6/8 whose beats the notes halve", {6, 8}, {0, 0.5}, 0, true, "2/4", false},
-      {"a found 6/8 of a jig's thirds", {6, 8}, {0, third, 2 * third}, 0, true, "6/8", false},
-      {"a MIDI file's 4/4 in triplets", {4, 4}, {0, third, 2 * third}, 480, true, "4/4", true},
-      {"a found 4/4 in triplets, not a transcription", {4, 4}, {0, third, 2 * third}, 0, false, "4/4", true},
+      {"a found 4/4 whose beats the notes fill in thirds", {4, 4}, {thirds}, 0, true, "12/8"},
+      {"a found 2/4 of the same", {2, 4}, {thirds}, 0, true, "6/8"},
+      {"a found 4/4 swung, long and short", {4, 4}, {longShort}, 0, true, "4/4"},
+      {"a found 4/4 of straight eighths", {4, 4}, {halves}, 0, true, "4/4"},
+      {"a found 6/8 whose beats the notes halve", {6, 8}, {halves}, 0, true, "2/4"},
+      {"a found 6/8 of a jig's thirds", {6, 8}, {thirds}, 0, true, "6/8"},
+      {"a MIDI file's 4/4 in triplets", {4, 4}, {thirds}, 480, true, "4/4"},
+      {"a found 4/4 in triplets, not a transcription", {4, 4}, {thirds}, 0, false, "4/4"},
+      // A jig heard as a swing: a quarter and an eighth to a beat, three eighths in every fourth beat.
+      {"a found 4/4 of a jig's long and short beats", {4, 4}, {longShort, longShort, longShort, thirds}, 0, true, "12/8"},
+      {"a found 2/4 of the same", {2, 4}, {longShort, longShort, longShort, thirds}, 0, true, "6/8"},
+      // A swing with a triplet fill and straight eighths now and then stays swung.
+      {"a found 4/4 swung, with fills and straight eighths", {4, 4}, {longShort, longShort, thirds, halves}, 0, true,
+       "4/4"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -59,19 +67,26 @@ TEST(BeatDivision, TheMeterOfAFoundMapFollowsHowTheNotesDivideItsBeats) {
     TNotes notes;
     notes.tempoMap = TempoMap::FromBeats(beats, c.found, 0);
     notes.tempoMapDivision = c.fileDivision;
-    for (int i = 0; i + 1 < 32; ++i)
-      for (size_t k = 0; k < c.lays.size(); ++k) {
-        const double start = 0.6 * (i + c.lays[k]);
-        const double end = 0.6 * (i + (k + 1 < c.lays.size() ? c.lays[k + 1] : 1.0)) - 0.02;
+    size_t inThirds = 0;  // notes of beats that hold a third
+    for (int i = 0; i + 1 < 32; ++i) {
+      const Lay& lay = c.lays[static_cast<size_t>(i) % c.lays.size()];
+      const bool holdsThird = std::any_of(lay.begin(), lay.end(), [](double at) { return at > 0.3 && at < 0.7 && at != 0.5; });
+      inThirds += holdsThird ? lay.size() : 0;
+      for (size_t k = 0; k < lay.size(); ++k) {
+        const double start = 0.6 * (i + lay[k]);
+        const double end = 0.6 * (i + (k + 1 < lay.size() ? lay[k + 1] : 1.0)) - 0.02;
         notes.NewNote(static_cast<int32_t>(start * kRate), static_cast<int32_t>(end * kRate),
                       static_cast<uint8_t>(60 + (i + static_cast<int>(k)) % 5 - 24), 0, 0, 1, 1);
       }
+    }
     notation::NotationOptions options;
     options.oneInstrument = c.transcription;
     const std::string text = notation::NotationFileBytes(notes, notation::DocumentMapOf(notes), options,
                                                          notation::NotationFormat::MusicXml);
     EXPECT_EQ(FirstTime(text), c.written);
-    EXPECT_EQ(Occurrences(text, "<time-modification>"), c.triplets ? 31 * c.lays.size() : 0u);
+    // Written in a simple meter, every note of a beat in thirds is a triplet's; in a compound one none is.
+    const bool compound = std::string(c.written).find("/8") != std::string::npos;
+    EXPECT_EQ(Occurrences(text, "<time-modification>"), compound ? 0u : inThirds);
     // The bars are the ones found, whatever meter they are written in.
     EXPECT_EQ(Occurrences(text, "<measure "), 32u / static_cast<size_t>(c.found.BeatsPerBar()));
   }
