@@ -17,6 +17,7 @@
 #include "app/iChildW.h"
 #include "core/DocumentTempoMap.h"
 #include "core/FileReplace.h"
+#include "core/ObjectFile.h"
 #include "core/hFileInfo.h"
 #include "core/hfile.h"
 #include "core/wGenData.h"
@@ -59,16 +60,14 @@ std::string Normalize(const std::string& absolute) {
   return out.empty() ? "/" : out;
 }
 
-// A file that is there but cannot be read (no permission, a folder on the way that may not be entered) is
-// refused as such, before its type is guessed from contents that could not be read.
+// A file that is there but cannot be read (no permission, a folder on the way that may not be entered), or
+// a folder, is refused as such, before its type is guessed from contents that could not be read.
 void RequireReadableFile(const std::string& path) {
   struct stat st;
   if (lstat(path.c_str(), &st) != 0 && (errno == ENOENT || errno == ENOTDIR))
     throw std::runtime_error(FileDoesNotExistText(path));
   // Without waiting: a named pipe would hold the open until a writer came; what is no file is refused later.
-  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) throw std::runtime_error(WithSystemReason(CannotOpenForReadingText(path), errno));
-  close(fd);
+  if (const int reason = InputRefusal(path)) throw std::runtime_error(WithSystemReason(CannotOpenForReadingText(path), reason));
 }
 
 // A reader's refusal in its own words, with the file on a second line unless the words name it already.

@@ -43,6 +43,15 @@ int ReadingRefusal(const std::string& path) {
   return 0;
 }
 
+int InputRefusal(const std::string& path) {
+  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return errno;
+  struct stat st {};
+  const bool folder = fstat(fd, &st) == 0 && S_ISDIR(st.st_mode);
+  close(fd);
+  return folder ? EISDIR : 0;
+}
+
 std::string NamingFile(const std::string& path, const std::string& text) {
   if (text.find(path) != std::string::npos) return text;
   return path + ": " + text;

@@ -41,6 +41,10 @@ std::string CannotOpenToReadText(const std::string& path);
 // 0 when it opens. Never waits: a named pipe opens at once and is left to the reader to refuse.
 int ReadingRefusal(const std::string& path);
 
+// ReadingRefusal of a file given to be read, and EISDIR for a folder: it opens for reading, but holds no
+// file's bytes (the readers' own refusal of it gives no reason).
+int InputRefusal(const std::string& path);
+
 // A reader's text that names no file, with the file's name before it ("in.wav: <text>"); one that names it
 // already (it holds the name) is left as it is.
 std::string NamingFile(const std::string& path, const std::string& text);

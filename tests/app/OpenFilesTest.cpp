@@ -342,6 +342,24 @@ TEST_F(OpenFilesTest, AFileThatMayNotBeReadIsRefusedAsSuchWithItsName) {
   ASSERT_EQ(chmod((dir / "closed").c_str(), 0700), 0);
 }
 
+// A folder opens for reading but holds no file: it is named as one, whatever kind its name says, as a file
+// that may not be read is.
+TEST_F(OpenFilesTest, AFolderIsRefusedAsSuchWithItsName) {
+  StartMain();
+  for (const char* name : {"music.wav", "song.mp3", "tune.mid", "notes.wne", "picture.gs", "folder"}) {
+    SCOPED_TRACE(name);
+    const std::string path = dir / name;
+    ASSERT_EQ(mkdir(path.c_str(), 0700), 0);
+    boxes.clear();
+    OpenFile(path);
+    Pump();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].caption, "Ошибка открытия файла");
+    EXPECT_EQ(boxes[0].text, "Не удается открыть файл <" + Canonical(path) + "> для чтения.\n" + std::strerror(EISDIR));
+    EXPECT_TRUE(main->DocumentWindows().empty());
+  }
+}
+
 TEST_F(OpenFilesTest, AFileAlreadyOpenIsActivatedUnderAnyOfItsNames) {
   MakeMidi(dir / "m.mid", {60});
   MakeMidi(dir / "n.mid", {62});

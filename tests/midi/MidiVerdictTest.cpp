@@ -3,7 +3,9 @@
 // music has keeps its sound and its notes but not its bars, and is told so.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <set>
 #include <string>
 #include <vector>
@@ -86,6 +88,26 @@ TEST(MidiVerdict, EachRefusalSaysWhatIsWrongInTheUsersLanguage) {
     MidiImportReport report;
     EXPECT_EQ(ImportMidiFile(notes, in, &report), mpBadFormat);
     EXPECT_EQ(report.refusal, std::string(c.russian) == "Это не стандартный MIDI-файл." ? "" : c.russian);
+  }
+}
+
+// A folder given as the MIDI file opens for reading but holds no file: the refusal says it is a folder, as
+// it says a missing file is missing.
+TEST(MidiVerdict, AFolderIsNamedAsOne) {
+  rztest::TempDir dir;
+  const std::string out = dir / "out.musicxml";
+  for (const char* name : {"folder.mid", "missing.mid"}) {
+    SCOPED_TRACE(name);
+    const std::string in = dir / name;
+    const bool folder = std::string(name) == "folder.mid";
+    if (folder) {
+      ASSERT_EQ(rztest::Run("mkdir " + ShellQuote(in)).status, 0);
+    }
+    const rztest::RunResult run = VerdictOfRzMidi(in, out);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.output, in + ": Ошибка чтения MIDI-файла\nНе удается открыть файл <" + in + "> для чтения.\n" +
+                              std::strerror(folder ? EISDIR : ENOENT) + "\n");
+    EXPECT_FALSE(rztest::FileExists(out));
   }
 }
 

@@ -56,6 +56,7 @@ TEST(RzTranscribe, RefusesWrongUseWithItsMessages) {
     std::ofstream midi(dir / name, std::ios::binary);
     midi.write("MThd\0\0\0\6\0\0\0\1\0\x60MTrk\0\0\0\4\0\xff\x2f\0", 26);
   }
+  ASSERT_EQ(rztest::Run("mkdir " + ShellQuote(dir / "folder.wav")).status, 0);
   const std::string midiNote = "Это MIDI-файл: его ноты, и в формате MusicXML, пишет rz-midi (rz-midi ВХОД.mid ВЫХОД.musicxml).";
   const struct {
     std::string arguments;
@@ -71,6 +72,9 @@ TEST(RzTranscribe, RefusesWrongUseWithItsMessages) {
       // An input that is not there is named with the system's reason, as rz-decode names it.
       {ShellQuote(dir / "missing.wav") + " " + out, 1,
        "Не удается открыть файл <" + (dir / "missing.wav") + "> для чтения.\n" + std::strerror(ENOENT)},
+      // A folder opens for reading but holds no file: it is named as one.
+      {ShellQuote(dir / "folder.wav") + " " + out, 1,
+       "Не удается открыть файл <" + (dir / "folder.wav") + "> для чтения.\n" + std::strerror(EISDIR)},
       {in + " " + out + " --bogus", 2, "Использование: rz-transcribe"},
       {in + " " + out + " --key", 2, "Использование: rz-transcribe"},
       {in + " " + out + " --key H", 2, "Тональности «H» нет: например C, D, F#m, Bb, Ebm."},

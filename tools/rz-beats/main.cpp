@@ -50,7 +50,7 @@ double CpuSeconds() {
 }
 
 bool Unreadable(const std::string& path) {
-  if (const int reason = ReadingRefusal(path)) {
+  if (const int reason = InputRefusal(path)) {
     std::fprintf(stderr, "%s\n", WithSystemReason(CannotOpenToReadText(path), reason).c_str());
     return true;
   }

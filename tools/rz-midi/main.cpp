@@ -38,7 +38,7 @@ std::string RefusalReason(MIDIParser::TMidiParserResult code, const std::string&
     case MIDIParser::mpNoMemory: return Tr("rz-midi", "Не хватает памяти.");
     case MIDIParser::mpBadFormat:
       return report.refusal.empty() ? std::string(Tr("rz-midi", "Это не стандартный MIDI-файл.")) : report.refusal;
-    case MIDIParser::mpCannotOpen: return WithSystemReason(CannotOpenToReadText(path), ReadingRefusal(path));
+    case MIDIParser::mpCannotOpen: return WithSystemReason(CannotOpenToReadText(path), InputRefusal(path));
     default: return Tr("rz-midi", "Файл кончается раньше, чем его данные.");
   }
 }

@@ -395,8 +395,8 @@ int main(int argc, char** argv) {
         Tr("rz-transcribe", "Расширение «.%1» выходного файла ничего не выбирает: rz-transcribe пишет MIDI-файл (.mid, "
                             ".midi), ноты MusicXML (.musicxml, .mxl) и файл нотного редактора (.wne)."),
         {ext}));
-  // An input that is not there, or that may not be read, is named with the system's reason.
-  if (const int reason = ReadingRefusal(a.in)) {
+  // An input that is not there, that may not be read, or that is a folder, is named with the system's reason.
+  if (const int reason = InputRefusal(a.in)) {
     std::fprintf(stderr, "%s\n", WithSystemReason(CannotOpenToReadText(a.in), reason).c_str());
     return 1;
   }
