@@ -136,18 +136,20 @@ set(RZ_WINDOWS_COMPILE_OPTIONS "" CACHE STRING "Compile options of the window li
 # execs, and what the sanitizer does in it there confuses the parent's record of locks for the rest of the
 # process (races reported on fields read and written under one mutex, in the tests after the first start).
 set(RZ_TEST_SHARDS 0 CACHE STRING "0: each test in a process of its own; N: each suite whole, in N processes")
-# Suites that run whole, in four processes, where RZ_TEST_SHARDS is 0: the ThreadSanitizer build names those
-# that start no program through Qt. There a process's start costs half a second of CPU, more than most of
-# their tests.
+# Suites that run whole, in four processes, where RZ_TEST_SHARDS is 0: the ThreadSanitizer build names them.
+# There a process's start costs half a second of CPU, more than most of their tests. The tests of such a suite
+# that start a program through Qt or fork (rz_test_suite's OWN_PROCESS) keep a process each.
 set(RZ_WHOLE_SUITES "" CACHE STRING "Suites run whole in four processes even where RZ_TEST_SHARDS is 0")
 
-# rz_test_suite(<name> DEPS <libs...> [LABELS <labels...>] [ALONE <files...>]): one GoogleTest executable
-# of every .cpp in the calling folder (not recursive), registered with CTest test by test. The files compile
-# in batches (rz_unity_batches), so names at file scope (helpers in an unnamed namespace, static functions,
-# fixtures, using-directives) must not clash between the files of one suite; a file whose names do is
-# listed in ALONE and compiles by itself.
+# rz_test_suite(<name> DEPS <libs...> [LABELS <labels...>] [ALONE <files...>] [OWN_PROCESS <patterns...>]):
+# one GoogleTest executable of every .cpp in the calling folder (not recursive), registered with CTest test by
+# test. The files compile in batches (rz_unity_batches), so names at file scope (helpers in an unnamed
+# namespace, static functions, fixtures, using-directives) must not clash between the files of one suite; a
+# file whose names do is listed in ALONE and compiles by itself. OWN_PROCESS names (as GoogleTest patterns,
+# "Fixture.*") the tests that start a program through Qt or fork: where the suite runs whole under
+# ThreadSanitizer (RZ_WHOLE_SUITES) they keep a process each, left out of the whole runs.
 function(rz_test_suite name)
-  cmake_parse_arguments(ARG "" "" "DEPS;LABELS;ALONE" ${ARGN})
+  cmake_parse_arguments(ARG "" "SHARDS" "DEPS;LABELS;ALONE;OWN_PROCESS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   if(NOT sources)
     return()
@@ -162,24 +164,39 @@ function(rz_test_suite name)
   if(RZ_TEST_SHARDS GREATER 0)
     rz_test_suite_shards(${name} "${ARG_LABELS}" ${RZ_TEST_SHARDS} ${files})
     return()
-  elseif(name IN_LIST RZ_WHOLE_SUITES)
-    rz_test_suite_shards(${name} "${ARG_LABELS}" 4 ${files})
-    return()
   endif()
   set(props PROPERTIES ENVIRONMENT "SOX_OPTS=-R")
   if(ARG_LABELS)
     list(APPEND props LABELS "${ARG_LABELS}")
   endif()
+  if(name IN_LIST RZ_WHOLE_SUITES)
+    list(JOIN ARG_OWN_PROCESS ":" own)
+    set(shards 4)
+    if(ARG_SHARDS)
+      set(shards ${ARG_SHARDS})
+    endif()
+    rz_test_suite_shards(${name} "${ARG_LABELS}" ${shards} ${files} EXCLUDING "${own}")
+    if(own)
+      gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 TEST_FILTER "${own}" ${props})
+    endif()
+    return()
+  endif()
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 ${props})
 endfunction()
 
 # The suite's <shards> shards: each process runs every <shards>-th test; a GTEST_FILTER in CTest's
-# environment chooses among them as --gtest_filter would.
+# environment chooses among them as --gtest_filter would. EXCLUDING: patterns (joined by ':') of tests that
+# no shard runs.
 function(rz_test_suite_shards name labels shards files)
+  cmake_parse_arguments(ARG "" "EXCLUDING" "" ${ARGN})
+  set(command ${name})
+  if(ARG_EXCLUDING)
+    set(command sh ${CMAKE_SOURCE_DIR}/cmake/RunExcluding.sh "${ARG_EXCLUDING}" $<TARGET_FILE:${name}>)
+  endif()
   foreach(index RANGE 1 ${shards})
     set(shard ${name}/shard_${index}_of_${shards})
     math(EXPR gtest_index "${index} - 1")
-    add_test(NAME ${shard} COMMAND ${name} WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+    add_test(NAME ${shard} COMMAND ${command} WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
     # A suite of more files runs longer: its shards start before those of smaller suites when CTest knows
     # no times of a previous run, so that the run does not end on one long shard with the other cores idle.
     set_tests_properties(${shard} PROPERTIES TIMEOUT 3600 COST ${files}

@@ -83,12 +83,13 @@ for preset in "${presets[@]}"; do
     # file (a memory check on one thread, which takes minutes under this sanitizer and runs under the
     # others), nor the audio window's file longer than it holds (it reads 2^31 - 1 samples: 153 s here,
     # under 3 s in the ci build; shorter files take the same road here), and the threaded tests of the other
-    # suites. The suites that start no program through Qt run whole (RZ_WHOLE_SUITES in the preset), where
-    # the same tests are left out by GTEST_FILTER.
-    # The shell's tests among them wait on timers part of their time, so twice as many run at once as there
-    # are cores (on two cores 68 of them took 46 s so, 49 s two at once).
+    # suites. Most suites run whole (RZ_WHOLE_SUITES in the preset; their tests that start a program through
+    # Qt keep a process each), where the same tests are left out by GTEST_FILTER.
+    # The shell's tests among them wait on timers and on the programs they start most of their time, so four
+    # times as many run at once as there are cores (on two cores its twelve processes took 300 s two at
+    # once, 144 s eight at once).
     GTEST_FILTER='-*Oracle*:*.OpeningAndClosingAgainAndAgainHoldsNothing:*.AFileLongerThanTheWindowSaysWhereTheWindowStops:RzGif.*' \
-    ctest --test-dir "build/$preset" --output-on-failure --timeout 900 -j "$((2 * $(nproc)))" -L threads \
+    ctest --test-dir "build/$preset" --output-on-failure --timeout 900 -j "$((4 * $(nproc)))" -L threads \
       -E 'Oracle|OpeningAndClosingAgainAndAgainHoldsNothing|AFileLongerThanTheWindowSaysWhereTheWindowStops|^RzGif\.' "$@" || run=$?
     ctest --test-dir "build/$preset" --output-on-failure --timeout 900 -j "$(nproc)" -LE threads \
       -R "$threaded_elsewhere" "$@" || { [ $run -ne 0 ] || run=$?; }

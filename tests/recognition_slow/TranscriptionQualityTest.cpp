@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <map>
 #include <sstream>
 #include <string>
 
@@ -36,12 +37,19 @@ void Make(const std::string& kind, const TempDir& dir) {
   ASSERT_EQ(r.status, 0) << r.output;
 }
 
-TScore Transcribe(const TempDir& dir, const std::string& name, const std::string& options,
-                  const std::string& scoring) {
-  const std::string estimate = dir / (name + ".mid");
-  const RunResult t = Run(ShellQuote(rztest::ToolPath("rz-transcribe")) + " " + ShellQuote(dir / "audio.wav") + " " +
-                          ShellQuote(estimate) + " " + options);
-  EXPECT_EQ(t.status, 0) << t.output;
+// The notes of rz-transcribe with the options given, transcribed once per material: two roads that differ
+// only in their scoring share one run.
+std::string Transcribed(const TempDir& dir, const std::string& options, std::map<std::string, std::string>& done) {
+  auto [at, fresh] = done.emplace(options, dir / ("road" + std::to_string(done.size()) + ".mid"));
+  if (fresh) {
+    const RunResult t = Run(ShellQuote(rztest::ToolPath("rz-transcribe")) + " " + ShellQuote(dir / "audio.wav") + " " +
+                            ShellQuote(at->second) + " " + options);
+    EXPECT_EQ(t.status, 0) << t.output;
+  }
+  return at->second;
+}
+
+TScore Score(const TempDir& dir, const std::string& estimate, const std::string& scoring) {
   const RunResult s = Run(std::string(rztest::Python()) + " " + ShellQuote(Material()) + " score " +
                           ShellQuote(dir / "reference.mid") + " " + ShellQuote(estimate) + " " + scoring);
   EXPECT_EQ(s.status, 0) << s.output;
@@ -76,10 +84,11 @@ void Check(const std::string& kind, const double (&bounds)[kRoadCount]) {
   TempDir dir;
   Make(kind, dir);
   if (::testing::Test::HasFatalFailure()) return;
+  std::map<std::string, std::string> transcribed;  // options -> the notes' file
   for (int i = 0; i < kRoadCount; ++i) {
     if (bounds[i] < 0) continue;  // a road that does not apply to the material
     const TRoad& road = kRoads[i];
-    const TScore s = Transcribe(dir, "road" + std::to_string(i), road.options, road.scoring);
+    const TScore s = Score(dir, Transcribed(dir, road.options, transcribed), road.scoring);
     std::printf("%-8s %-30s precision %.3f recall %.3f F1 %.3f (%d reference notes, %d found)\n", kind.c_str(),
                 road.name, s.precision, s.recall, s.f1, s.reference, s.estimated);
     ::testing::Test::RecordProperty(kind + " " + road.name + " F1", std::to_string(s.f1));
