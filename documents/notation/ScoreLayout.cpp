@@ -207,6 +207,7 @@ Score LayOutScore(const std::vector<NotationNote>& notes, const TempoMap& given,
     // A recording's notes ring on into the next note of their line (a string, a room, a synthesizer's
     // release): one line still, written in one voice.
     settings.ringsOn = options.oneInstrument;
+    settings.lineCrossesVoices = options.oneInstrument;
     // A held note of a MIDI file goes on tied where another line cuts its chord. Not a drum's stroke, and
     // not a recording's note, whose end is where its sound died away (a string or a room rings on past
     // the next chords: tied, it would hold notes the music has left).

@@ -196,14 +196,42 @@ std::vector<ScoreVoice> MakeStaffVoices(std::vector<PlacedNote> notes, const Voi
     // most twice as long as the chord itself (a piano's long notes fade before their ends). A chord heard
     // for a step at most tells nothing of its value (a plucked or struck sound that died away, a staccato):
     // it is held over any gap shorter than a beat, a quarter rather than a sixteenth and a dotted eighth rest.
-    for (ScoreVoice& v : voices)
+    // Each voice's ends before any is held: where its chords died away (or were cut).
+    std::vector<std::vector<int64_t>> heardEnds(voices.size());
+    for (size_t v = 0; v < voices.size(); ++v)
+      for (const ScoreChord& c : voices[v].chords) heardEnds[v].push_back(c.end);
+    for (size_t vi = 0; vi < voices.size(); ++vi) {
+      ScoreVoice& v = voices[vi];
       for (size_t i = 0; i + 1 < v.chords.size(); ++i) {
         ScoreChord& c = v.chords[i];
         const int64_t gap = v.chords[i + 1].start - c.end;
         const bool faded = gap <= 2 * settings.beat && gap <= (c.end - c.start) * 2;
         const bool struck = gap < settings.beat && c.end - c.start <= step;
-        if (gap > 0 && (gap <= step || faded || struck)) c.end = v.chords[i + 1].start;
+        if (gap <= 0 || !(gap <= step || faded || struck)) continue;
+        int64_t until = v.chords[i + 1].start;
+        if (settings.lineCrossesVoices && voices.size() == 2) {
+          // The other voice's first chord after this one died away, where that voice had fallen silent by
+          // then and the chord lies nearer in pitch than this voice's next: the line went on there (a
+          // melody or a bass leaping back and forth, whose notes the voices took by turns). Held over it,
+          // this chord would be read as leading past it.
+          const std::vector<ScoreChord>& other = voices[1 - vi].chords;
+          const std::vector<int64_t>& otherEnds = heardEnds[1 - vi];
+          const auto next = std::lower_bound(other.begin(), other.end(), c.end,
+                                             [](const ScoreChord& o, int64_t at) { return o.start < at; });
+          const size_t k = static_cast<size_t>(next - other.begin());
+          auto distance = [&](const ScoreChord& o) {
+            int nearest = 128;
+            for (int a : c.keys)
+              for (int b : o.keys) nearest = std::min(nearest, std::abs(a - b));
+            return nearest;
+          };
+          if (next != other.end() && next->start < until && (k == 0 || otherEnds[k - 1] <= c.end) &&
+              distance(*next) < distance(v.chords[i + 1]))
+            until = next->start;
+        }
+        c.end = until;
       }
+    }
   }
   // Each grace note goes before the chord that holds its main note (or, failing that, the first chord from
   // its place on), in the order played.

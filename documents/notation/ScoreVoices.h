@@ -29,6 +29,9 @@ struct VoiceSettings {
   bool holdValues = true;  // chords held to the next onset of their voice over small gaps
   bool tieHeldKeys = true;  // a note that outlasts its chord goes on, tied, into the voice's next chords
   bool ringsOn = false;     // notes end where their sound died away: a line's note may sound on over the next
+  // A line that passes to the other voice goes on there: a chord is held only up to the other voice's next
+  // chord where that voice fell silent before this chord did and its chord lies nearer than the own voice's.
+  bool lineCrossesVoices = false;
 };
 
 // The staff's voices, the higher first; at least one.

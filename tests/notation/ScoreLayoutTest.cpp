@@ -132,6 +132,36 @@ TEST(ScoreLayout, ARecordedNoteThatRingsIntoTheNextNoteOfItsLineStaysInItsVoice)
   }
 }
 
+TEST(ScoreLayout, ARecordedLineThatPassesToTheOtherVoiceEndsItsNoteThere) {
+  // A recording's note that died away before its written value is held to the next chord of its voice, unless
+  // its line went on in the other voice first: a nearer note there, while that voice had fallen silent.
+  struct Case {
+    const char* what;
+    std::vector<NotationNote> notes;
+    std::vector<std::tuple<int, int64_t, int64_t>> written;  // (key, start, end) in 48ths of a quarter
+  };
+  const Case cases[] = {
+      {"the A's line goes on to the B of the other voice: the A ends there",
+       {At(0, 1.5, 76), At(1, 0.75, 69), At(2, 1.5, 71), At(3, 1, 65)},
+       {{65, 144, 192}, {69, 48, 96}, {71, 96, 168}, {76, 0, 96}}},
+      {"its own voice's next note lies nearer: the A is held to it",
+       {At(0, 1.5, 76), At(1, 0.75, 69), At(2, 1.5, 73), At(3, 1, 66)},
+       {{66, 144, 192}, {69, 48, 144}, {73, 96, 168}, {76, 0, 96}}},
+      {"the other voice still sounded when the A died away: the A is held",
+       {At(0, 2, 76), At(1, 0.75, 69), At(2, 1.5, 71), At(3, 1, 65)},
+       {{65, 144, 192}, {69, 48, 144}, {71, 96, 168}, {76, 0, 96}}},
+  };
+  for (const Case& c : cases) {
+    NotationOptions options;
+    options.oneInstrument = true;
+    const Score score = LayOutScore(c.notes, TempoMap::Steady(120), options);
+    ASSERT_EQ(score.parts.size(), 1u) << c.what;
+    ASSERT_EQ(score.parts[0].staves.size(), 1u) << c.what;
+    EXPECT_EQ(score.parts[0].staves[0].voices.size(), 2u) << c.what;
+    EXPECT_EQ(NotesOf(score, 0, 0), c.written) << c.what;
+  }
+}
+
 TEST(ScoreLayout, AChordNoteThatAnotherLineWouldCutGoesOnTied) {
   // (notes, the key watched, where it sounds as written: each stretch from a stroke through the chords it
   // is tied into, in quarters). A third line on a staff of two voices makes a voice take notes of another
