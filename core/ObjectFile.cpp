@@ -36,21 +36,24 @@ std::string CannotOpenForWritingText(const std::string& path) {
 
 std::string CannotOpenToReadText(const std::string& path) { return CannotOpenForReadingText(path); }
 
-int ReadingRefusal(const std::string& path) {
-  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return errno;
-  close(fd);
-  return 0;
-}
+namespace {
 
-int InputRefusal(const std::string& path) {
+// Why the file does not open for reading (errno), 0 when it opens; with `folders` also EISDIR for a folder,
+// which opens but holds no file's bytes.
+int OpenRefusal(const std::string& path, bool folders) {
   const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return errno;
   struct stat st {};
-  const bool folder = fstat(fd, &st) == 0 && S_ISDIR(st.st_mode);
+  const bool folder = folders && fstat(fd, &st) == 0 && S_ISDIR(st.st_mode);
   close(fd);
   return folder ? EISDIR : 0;
 }
+
+}  // namespace
+
+int ReadingRefusal(const std::string& path) { return OpenRefusal(path, false); }
+
+int InputRefusal(const std::string& path) { return OpenRefusal(path, true); }
 
 std::string NamingFile(const std::string& path, const std::string& text) {
   if (text.find(path) != std::string::npos) return text;
