@@ -1,6 +1,7 @@
 #include "audio/WaveReader.h"
 
 #include <strings.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
@@ -17,6 +18,7 @@
 #include "audio/libav/FileLibav.h"
 #include "audio/mpeg/AudioStreamMPEG.h"
 #include "audio/mpeg/FileMPEG.h"
+#include "platform/base/RegularFile.h"
 #include "platform/base/Translation.h"
 
 using platform::Tr;
@@ -69,6 +71,18 @@ std::unique_ptr<T> MakeFile(Args&&... args) {
   } catch (const std::bad_alloc&) {
     return nullptr;
   }
+}
+
+// A WAV file too long for the 32-bit sizes of RIFF keeps its sizes in a chunk of its own (RF64, and
+// broadcast's BW64; recorders and editors write it past 4 GB, some always): the libraries read it.
+bool StartsAsWideWav(const std::string& fileName) {
+  uint8_t b[12];
+  const int fd = platform::OpenRegularFile(fileName);
+  if (fd < 0) return false;
+  const ssize_t n = ::pread(fd, b, sizeof b, 0);
+  ::close(fd);
+  return n == ssize_t(sizeof b) && (std::memcmp(b, "RF64", 4) == 0 || std::memcmp(b, "BW64", 4) == 0) &&
+         std::memcmp(b + 8, "WAVE", 4) == 0;
 }
 
 }  // namespace
@@ -170,7 +184,7 @@ bool TWaveReader::IdentifyWAV(const std::string& fileName) {
   auto wav = MakeFile<TFileWAV>(fileName);
   if (!wav) return Fail(reNoMemory);
   if (!wav->IsOpen()) return Fail(reOpenFailed);
-  if (wav->IsBad()) return FailDamaged(wav->Refusal());
+  if (wav->IsBad()) return StartsAsWideWav(fileName) ? IdentifyLibav(fileName) : FailDamaged(wav->Refusal());
   // An empty data chunk holds no frames; scanning "to the end" from it would read other chunks as audio.
   if (wav->FormatTag() == kMpegFormatTag && wav->dataLength > 0) return IdentifyMPEG(fileName, std::move(wav));
   AcceptWAV(std::move(wav));

@@ -174,6 +174,42 @@ TEST(LibavReader, WidthsAndChannelsReadAsTheSameWavDoes) {
   }
 }
 
+// A WAV file of 64-bit sizes (RF64, as ffmpeg and recorders write one past 4 GB, and BW64, its broadcast
+// twin) is named .wav like any: it reads as the same RIFF file does, and a cut one is refused as damaged.
+TEST(LibavReader, AWavFileOfSixtyFourBitSizesReadsAsTheSameRiffFileDoes) {
+  rztest::TempDir dir;
+  for (const char* sox : {"-r 48000 -c 2 -b 16", "-r 44100 -c 1 -b 24", "-r 48000 -c 2 -e unsigned -b 8"}) {
+    SCOPED_TRACE(sox);
+    const std::string riff = dir / "riff.wav", rf64 = dir / "rf64.wav", bw64 = dir / "bw64.wav";
+    MustRun(std::string("sox -D -n ") + sox + " " + ShellQuote(riff) + " synth 0.4 sine 80-3000 synth 0.4 whitenoise mix vol 0.9");
+    MustRun("ffmpeg -v error -y -i " + ShellQuote(riff) + " -c:a copy -rf64 always " + ShellQuote(rf64));
+    std::vector<uint8_t> bytes = rztest::ReadFileBytes(rf64);
+    ASSERT_EQ(std::string(bytes.begin(), bytes.begin() + 4), "RF64");
+    std::copy_n("BW64", 4, bytes.begin());
+    rztest::WriteFileBytes(bw64, bytes);
+    TWaveReader fromRiff;
+    ASSERT_TRUE(fromRiff.OpenNative(riff)) << fromRiff.LastError();
+    EXPECT_EQ(fromRiff.FileType(), TWaveReader::ftWAV);
+    const std::vector<uint8_t> expected = ReadAll(fromRiff);
+    ASSERT_FALSE(expected.empty());
+    for (const std::string& file : {rf64, bw64}) {
+      SCOPED_TRACE(file);
+      TWaveReader reader;
+      ASSERT_TRUE(reader.OpenNative(file)) << reader.ShownError();
+      EXPECT_EQ(reader.FileFormat().rate, fromRiff.FileFormat().rate);
+      EXPECT_EQ(reader.FileFormat().channels, fromRiff.FileFormat().channels);
+      EXPECT_EQ(reader.OutputLength(), fromRiff.OutputLength());
+      EXPECT_TRUE(ReadAll(reader) == expected);
+    }
+    // Cut inside its first chunks: damaged, with the libraries' reason under the file's name.
+    bytes.resize(40);
+    rztest::WriteFileBytes(bw64, bytes);
+    TWaveReader cut;
+    EXPECT_FALSE(cut.Identify(bw64));
+    EXPECT_EQ(cut.ShownError().rfind(TWaveReader::LibavRefusalText(bw64, ""), 0), 0u) << cut.ShownError();
+  }
+}
+
 // Seeks land on the exact frame: after each, the reader gives what a whole read gave from there, in the
 // file's own format and converted to the analysis format. Backward, a little and far forward, the start,
 // the last frame and past the end.
