@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <map>
 #include <stdexcept>
+#include <utility>
 
 #include "documents/notation/GeneralMidiNames.h"
 #include "documents/notation/NoteValues.h"
@@ -41,6 +42,24 @@ void Escaped(std::string& out, const std::string& raw) {
 }
 
 void Number(std::string& out, long long value) { out += std::to_string(value); }
+
+// The note a tempo mark counts: the meter's beat, as musicians mark it (a half in 2/2, a dotted quarter in
+// 6/8, an eighth in 7/8). A beat no plain value names (1/64) is counted in quarters.
+struct MarkUnit {
+  const char* name;
+  bool dotted;
+  double quarters;  // the unit's length
+};
+
+MarkUnit MarkUnitOf(const Meter& meter) {
+  const bool dotted = meter.Compound();
+  const double plain = meter.BeatQuarters() / (dotted ? 1.5 : 1.0);
+  static constexpr std::pair<double, const char*> kValues[] = {
+      {4, "whole"}, {2, "half"}, {1, "quarter"}, {0.5, "eighth"}, {0.25, "16th"}, {0.125, "32nd"}};
+  for (const auto& [quarters, name] : kValues)
+    if (plain == quarters) return {name, dotted, meter.BeatQuarters()};
+  return {"quarter", false, 1.0};
+}
 
 // A tempo with at most two decimals, none when whole.
 std::string TempoText(double tempo) {
@@ -216,6 +235,7 @@ private:
         const Clef clef = part_.staves[s].clef;
         out_ += clef == Clef::Treble ? "\"><sign>G</sign><line>2</line></clef>\n"
                 : clef == Clef::Bass ? "\"><sign>F</sign><line>4</line></clef>\n"
+                : clef == Clef::Alto ? "\"><sign>C</sign><line>3</line></clef>\n"
                                      : "\"><sign>percussion</sign></clef>\n";
       }
     }
@@ -230,12 +250,14 @@ private:
       Number(out_, offset);
       out_ += "</duration></forward>\n";
     }
-    const bool dotted = m.meter.Compound();
-    out_ += "      <direction placement=\"above\">\n        <direction-type><metronome><beat-unit>quarter</beat-unit>";
-    if (dotted) out_ += "<beat-unit-dot/>";
+    const MarkUnit unit = MarkUnitOf(m.meter);
+    out_ += "      <direction placement=\"above\">\n        <direction-type><metronome><beat-unit>";
+    out_ += unit.name;
+    out_ += "</beat-unit>";
+    if (unit.dotted) out_ += "<beat-unit-dot/>";
     // The mark shows whole beats a minute, as musicians write it; the sound keeps the exact tempo.
     out_ += "<per-minute>";
-    Number(out_, std::llround(dotted ? tempo / 1.5 : tempo));
+    Number(out_, std::llround(tempo / unit.quarters));
     out_ += "</per-minute></metronome></direction-type>\n";
     out_ += "        <staff>1</staff>\n        <sound tempo=\"";
     out_ += TempoText(tempo);

@@ -90,6 +90,16 @@ Clef ClefOf(const std::vector<PlacedNote>& notes) {
   return keys[keys.size() / 2] >= 60 ? Clef::Treble : Clef::Bass;
 }
 
+// The viola reads the alto clef, its middle line middle C, over all its range but a high one: a part that
+// lies mostly from D5 up is written in the treble clef, as violists' parts switch to it there.
+constexpr int kViolaProgram = 41;
+constexpr int kViolaTrebleFrom = 74;
+
+Clef OneStaffClef(const std::vector<PlacedNote>& notes, int program) {
+  if (program == kViolaProgram && !notes.empty() && MiddleOf(notes) < kViolaTrebleFrom) return Clef::Alto;
+  return ClefOf(notes);
+}
+
 }  // namespace
 
 int GridStep(GridDivision grid) {
@@ -231,7 +241,7 @@ Score LayOutScore(const std::vector<NotationNote>& notes, const TempoMap& given,
       part.staves.push_back({grand ? Clef::Treble : ClefOf(upper), MakeStaffVoices(upper, settings)});
       part.staves.push_back({grand ? Clef::Bass : ClefOf(lower), MakeStaffVoices(lower, settings)});
     } else {
-      part.staves.push_back({ClefOf(all), MakeStaffVoices(all, settings)});
+      part.staves.push_back({OneStaffClef(all, part.program), MakeStaffVoices(all, settings)});
     }
     score.parts.push_back(std::move(part));
   }

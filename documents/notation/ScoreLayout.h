@@ -81,7 +81,7 @@ struct ScoreVoice {
   bool secondary = false;          // a voice over another one: its gaps are left blank, not written as rests
 };
 
-enum class Clef { Treble, Bass, Percussion };
+enum class Clef { Treble, Bass, Percussion, Alto };
 
 struct ScoreStaff {
   Clef clef = Clef::Treble;

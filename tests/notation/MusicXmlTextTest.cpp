@@ -50,12 +50,40 @@ TEST(MusicXmlText, TempoMarksShowWholeBeatsAndSoundTheExactTempo) {
       {100.5, {4, 4}, "<beat-unit>quarter</beat-unit><per-minute>101</per-minute>", "<sound tempo=\"100.5\"/>"},
       {90, {6, 8}, "<beat-unit>quarter</beat-unit><beat-unit-dot/><per-minute>60</per-minute>", "<sound tempo=\"90\"/>"},
       {133.333, {3, 4}, "<per-minute>133</per-minute>", "<sound tempo=\"133.33\"/>"},
+      // A march in cut time counts halves, an odd meter of eighths its eighths.
+      {192, {2, 2}, "<beat-unit>half</beat-unit><per-minute>96</per-minute>", "<sound tempo=\"192\"/>"},
+      {100, {3, 2}, "<beat-unit>half</beat-unit><per-minute>50</per-minute>", "<sound tempo=\"100\"/>"},
+      {120, {7, 8}, "<beat-unit>eighth</beat-unit><per-minute>240</per-minute>", "<sound tempo=\"120\"/>"},
+      {90, {12, 16}, "<beat-unit>eighth</beat-unit><beat-unit-dot/><per-minute>120</per-minute>",
+       "<sound tempo=\"90\"/>"},
+      {60, {4, 1}, "<beat-unit>whole</beat-unit><per-minute>15</per-minute>", "<sound tempo=\"60\"/>"},
+      {200, {5, 64}, "<beat-unit>quarter</beat-unit><per-minute>200</per-minute>", "<sound tempo=\"200\"/>"},
   };
   for (const Case& c : cases) {
     const std::string text =
         MusicXmlText(LayOutScore({{0.0, 1.0, 60, 1, 0, 1}}, TempoMap::Steady(c.tempo, c.meter), {}), {"t", "s", ""});
     EXPECT_NE(text.find(c.mark), std::string::npos) << c.tempo;
     EXPECT_NE(text.find(c.sound), std::string::npos) << c.tempo;
+  }
+}
+
+TEST(MusicXmlText, EachStaffNamesItsClef) {
+  // A string quartet's four parts: violins, a viola around middle C, a cello.
+  std::vector<NotationNote> notes;
+  const int programs[] = {40, 40, 41, 42};
+  const int keys[] = {76, 69, 60, 48};
+  for (int track = 1; track <= 4; ++track)
+    for (int i = 0; i < 8; ++i)
+      notes.push_back({i * 0.5, i * 0.5 + 0.5, keys[track - 1] + i % 5, track, programs[track - 1], track});
+  const std::string text = MusicXmlText(LayOutScore(notes, TempoMap::Steady(120), {}), {"t", "s", ""});
+  const std::string clefs[] = {"<sign>G</sign><line>2</line>", "<sign>G</sign><line>2</line>",
+                               "<sign>C</sign><line>3</line>", "<sign>F</sign><line>4</line>"};
+  for (int part = 1; part <= 4; ++part) {
+    const size_t at = text.find("<part id=\"P" + std::to_string(part) + "\">");
+    ASSERT_NE(at, std::string::npos) << part;
+    const size_t clef = text.find("<clef number=\"1\">", at);
+    ASSERT_NE(clef, std::string::npos) << part;
+    EXPECT_EQ(text.compare(clef + 17, clefs[part - 1].size(), clefs[part - 1]), 0) << part << ": " << text.substr(clef, 60);
   }
 }
 

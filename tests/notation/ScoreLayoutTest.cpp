@@ -562,6 +562,31 @@ TEST(ScoreLayout, OneStaffTakesTheClefOfFewerLedgerLines) {
   }
 }
 
+TEST(ScoreLayout, TheViolaReadsTheAltoClefButForAHighPart) {
+  struct Case {
+    const char* what;
+    int program;
+    int low, high;  // the notes' keys, a note each, a beat apart
+    Clef clef;
+  };
+  const Case cases[] = {
+      {"a viola's inner part around middle C", 41, 53, 67, Clef::Alto},
+      {"a viola's line on its lowest string", 41, 48, 55, Clef::Alto},
+      {"a viola's tune up to A4", 41, 62, 69, Clef::Alto},
+      {"a viola's passage high on its top string", 41, 72, 81, Clef::Treble},
+      {"a violin's line around middle C", 40, 58, 67, Clef::Treble},
+      {"a cello's line under middle C", 42, 50, 57, Clef::Bass},
+  };
+  for (const Case& c : cases) {
+    std::vector<NotationNote> notes;
+    for (int key = c.low, i = 0; key <= c.high; ++key, ++i) notes.push_back({i * 0.5, i * 0.5 + 0.5, key, 1, c.program, 1});
+    const Score score = LayOutScore(notes, TempoMap::Steady(120), {});
+    ASSERT_EQ(score.parts.size(), 1u) << c.what;
+    ASSERT_EQ(score.parts[0].staves.size(), 1u) << c.what;
+    EXPECT_EQ(score.parts[0].staves[0].clef, c.clef) << c.what;
+  }
+}
+
 TEST(ScoreLayout, NotesThatOneHandCannotSpanTakeTwoStavesInTheirOwnClefs) {
   struct Case {
     const char* what;
