@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <set>
+#include <utility>
 
 namespace {
 
@@ -14,6 +16,9 @@ bool StruckAt(int key, int at, long long samples, const TNetworkSampleReader& re
   const float high = *std::max_element(levels.begin() + before, levels.end());
   return high - low >= restrike.rise;
 }
+
+// Intervals in semitones from a note up to its 2nd to 6th harmonics.
+constexpr int kHarmonicIntervals[] = {12, 19, 24, 28, 31};
 
 }  // namespace
 
@@ -30,6 +35,17 @@ std::vector<TNetworkNote> SplitNotesStruckAgain(const std::vector<TNetworkNote>&
   firstFall.endsBefore = 1;
   // Where the key's own level first fell, whatever the partials do: the strike after it is told by that level.
   firstFall.partials = false;
+  // A note struck a harmonic below a joint lifts the level at the joint's key by its own partial there: no
+  // strike of the key is heard then.
+  std::set<std::pair<int, int>> starts;  // (key, first frame) of every note
+  for (const TNetworkNote& n : notes) starts.insert({n.key, n.start});
+  const auto partialStruck = [&](int key, int frame) {
+    for (int interval : kHarmonicIntervals) {
+      const auto at = starts.lower_bound({key - interval, frame - restrike.partialFrames});
+      if (at != starts.end() && at->first == key - interval && at->second <= frame + restrike.partialFrames) return true;
+    }
+    return false;
+  };
   std::vector<TNetworkNote> out;
   std::vector<int> outHeld;
   out.reserve(notes.size());
@@ -46,7 +62,9 @@ std::vector<TNetworkNote> SplitNotesStruckAgain(const std::vector<TNetworkNote>&
       const int end = note.start + frames;
       if (joint.start + shortest > end) break;
       if (sounds < 0) sounds = EndNotesWhereTheSoundFalls({note}, {frames}, samples, read, shortest, firstFall)[0].frames;
-      if (joint.start < note.start + sounds || !StruckAt(note.key, joint.start, samples, read, restrike, sound)) continue;
+      if (joint.start < note.start + sounds || partialStruck(note.key, joint.start) ||
+          !StruckAt(note.key, joint.start, samples, read, restrike, sound))
+        continue;
       note.frames = std::min(note.frames, joint.start - note.start);
       out.push_back(note);
       outHeld.push_back(joint.start - note.start);

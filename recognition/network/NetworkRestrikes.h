@@ -21,6 +21,9 @@ struct TNetworkRestrikeSettings {
   double rise = 8.0;
   int before = 3;
   int after = 2;
+  // ... unless a note an octave, a twelfth, two octaves, or two octaves and a third or a fifth below it starts
+  // within this many frames of the joint: that rise is the lower note's partial.
+  int partialFrames = 2;
 };
 
 // The notes with the joined notes struck again given back: a joined note that begins after its note's

@@ -82,6 +82,47 @@ TEST(NetworkRestrikes, AJoinedNoteStruckAgainAfterTheSoundFellIsGivenBack) {
   }
 }
 
+TEST(NetworkRestrikes, AJointWhereANoteAHarmonicBelowIsStruckIsNoStrike) {
+  // A4 let go at 1.0 s and struck again at 1.8 s; at 1.2 s an A3 (220 Hz with its 2nd partial on A4) is struck
+  // and lifts the level at A4 as a strike of its own would.
+  std::vector<float> samples = Signal(3.0, [](double t) { return Between(t, 0.5, 1.0) + Between(t, 1.8, 2.5); });
+  for (size_t i = 0; i < samples.size(); ++i) {
+    const double t = static_cast<double>(i) / kRate;
+    samples[i] += static_cast<float>(Between(t, 1.2, 1.6) * (0.5 * std::sin(2 * M_PI * 220 * t) +
+                                                                0.3 * std::sin(2 * M_PI * 440 * t)));
+  }
+  const TNetworkNote note{Frame(0.5), Frame(0.4), kA4, 0.6};
+  const int heldEnd = Frame(2.5);
+  const std::vector<TNetworkJoint> joints = {{Frame(1.2), 0.45}, {Frame(1.8), 0.35}};
+  const struct {
+    const char* name;
+    int key, start;       // the other note written
+    bool partialJoint;    // whether the joint at 1.2 s is taken for the other note's partial
+  } cases[] = {
+      {"an octave below struck at the joint", kA4 - 12, Frame(1.2), true},
+      {"an octave below struck 2 frames after it", kA4 - 12, Frame(1.2) + 2, true},
+      {"a twelfth below struck 2 frames before it", kA4 - 19, Frame(1.2) - 2, true},
+      {"two octaves below", kA4 - 24, Frame(1.2), true},
+      {"an octave below struck 3 frames after it", kA4 - 12, Frame(1.2) + 3, false},
+      {"a fifth below", kA4 - 7, Frame(1.2), false},
+      {"an octave above", kA4 + 12, Frame(1.2), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const TNetworkNote other{c.start, Frame(0.4), c.key, 0.5};
+    std::vector<int> held = {heldEnd - note.start, other.frames};
+    const std::vector<TNetworkNote> split = SplitNotesStruckAgain(
+        {note, other}, held, {joints, {}}, static_cast<long long>(samples.size()), ReaderOf(samples), kShortest);
+    std::vector<int> starts;
+    for (const TNetworkNote& n : split)
+      if (n.key == kA4) starts.push_back(n.start);
+    const std::vector<int> expected = c.partialJoint ? std::vector<int>{Frame(0.5), Frame(1.8)}
+                                                     : std::vector<int>{Frame(0.5), Frame(1.2), Frame(1.8)};
+    EXPECT_EQ(starts, expected);
+    ASSERT_EQ(held.size(), split.size());
+  }
+}
+
 TEST(NetworkRestrikes, NotesWithoutJointsOrWithAJointTooNearTheirEndStayAsTheyAre) {
   const std::vector<float> samples =
       Signal(2.0, [](double t) { return Between(t, 0.2, 0.6) + Between(t, 0.8, 0.85) + Between(t, 1.0, 1.6); });

@@ -191,6 +191,30 @@ TEST(NetworkNoteCases, AKeyStruckAgainAfterItWasLetGoGivesANoteForEachStrike) {
   }
 }
 
+// A bass's low note and its octave in turn, 0.26 s and 0.13 s, in a room (an acoustic bass on C2, a fretless one
+// on C2, F2 and G2): the network's output of the octave holds through its release into the next low note,
+// whose 2nd partial lifts the level at the octave's key as a strike would. Every note played is found, and no
+// note of the octave begins where only the low note was struck.
+TEST(NetworkNoteCases, ALowNoteStruckAfterItsOctaveDoesNotStrikeTheOctaveAgain) {
+  std::string why;
+  if (ModelMissing(why)) GTEST_SKIP() << why;
+  const std::vector<std::string> cases = {"boogie-bass", "boogie-bass-changes"};
+  const auto reports = RunCases(cases);
+  for (const std::string& c : cases) {
+    ASSERT_TRUE(reports.count(c)) << c;
+    const TCaseReport& r = reports.at(c);
+    EXPECT_EQ(r.found, 16) << r.line;
+    const std::vector<double> notes = NumbersIn(ListAfter(r.line, "notes"));   // start, end, key, bent
+    const std::vector<double> truth = NumbersIn(ListAfter(r.line, "truth"));  // start, end, key
+    ASSERT_EQ(truth.size(), 48u) << r.line;
+    int octaves = 0;
+    for (size_t p = 0; p + 2 < truth.size(); p += 6)  // the low notes: every other one played
+      for (size_t n = 0; n + 3 < notes.size(); n += 4)
+        if (notes[n + 2] == truth[p + 2] + 12 && std::abs(notes[n] - truth[p]) < 0.05) ++octaves;
+    EXPECT_EQ(octaves, 0) << r.line;
+  }
+}
+
 // A synth bass's F1 (its attack reaches the network's note output of the key before its onset does): every
 // note struck is found, and none begins more than 50 ms before it was struck (its octave, heard as a note
 // of its own, is not asked about here).

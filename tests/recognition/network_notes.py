@@ -82,6 +82,16 @@ def case(name, folder):
         sox_room = os.path.join(folder, "room.wav")
         subprocess.run(["sox", dry, sox_room, "reverb", "50", "50", "80"], check=True)
         return sox_room, truth
+    if name in ("boogie-bass", "boogie-bass-changes"):  # a bass's low note and its octave in turn, in a room
+        program, lows = (32, [36] * 8) if name == "boogie-bass" else (35, [36, 36, 41, 41, 43, 43, 36, 36])
+        notes = []
+        for i, key in enumerate(lows):
+            start = 0.5 + 0.52 * i
+            notes += [(start, start + 0.26, key, 100), (start + 0.26, start + 0.39, key + 12, 100)]
+        dry, truth = rendered(folder, notes, program)
+        sox_room = os.path.join(folder, "room.wav")
+        subprocess.run(["sox", dry, sox_room, "reverb", "50", "50", "80"], check=True)
+        return sox_room, truth
     if name == "octaves":  # played octaves: struck with the lower note, struck on their own, outlasting it
         return rendered(folder, [(0.5, 1.5, 48, 100), (0.5, 1.5, 60, 80), (2.0, 3.5, 48, 90), (2.4, 4.0, 60, 100),
                                  (4.5, 5.3, 55, 100), (4.5, 6.3, 67, 70), (6.8, 7.8, 43, 100), (6.8, 7.8, 55, 90),
