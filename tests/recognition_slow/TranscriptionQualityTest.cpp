@@ -14,6 +14,8 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "tests/support/TestSupport.h"
 
@@ -49,15 +51,21 @@ std::string Transcribed(const TempDir& dir, const std::string& options, std::map
   return at->second;
 }
 
-TScore Score(const TempDir& dir, const std::string& estimate, const std::string& scoring) {
-  const RunResult s = Run(std::string(rztest::Python()) + " " + ShellQuote(Material()) + " score " +
-                          ShellQuote(dir / "reference.mid") + " " + ShellQuote(estimate) + " " + scoring);
+// The scores of the estimates, each with its scoring options, in their order: one run of the scoring
+// script for all of them, which then loads mir_eval once.
+std::vector<TScore> Score(const TempDir& dir, const std::vector<std::pair<std::string, std::string>>& estimates) {
+  std::string command = std::string(rztest::Python()) + " " + ShellQuote(Material()) + " score " +
+                        ShellQuote(dir / "reference.mid");
+  for (const auto& [estimate, scoring] : estimates) command += " " + ShellQuote(estimate) + " " + scoring;
+  const RunResult s = Run(command);
   EXPECT_EQ(s.status, 0) << s.output;
-  TScore score;
+  std::vector<TScore> scores(estimates.size());
   std::istringstream in(s.output);
-  in >> score.precision >> score.recall >> score.f1 >> score.reference >> score.estimated;
-  EXPECT_FALSE(in.fail()) << s.output;
-  return score;
+  for (TScore& score : scores) {
+    in >> score.precision >> score.recall >> score.f1 >> score.reference >> score.estimated;
+    EXPECT_FALSE(in.fail()) << s.output;
+  }
+  return scores;
 }
 
 struct TRoad {
@@ -85,14 +93,21 @@ void Check(const std::string& kind, const double (&bounds)[kRoadCount]) {
   Make(kind, dir);
   if (::testing::Test::HasFatalFailure()) return;
   std::map<std::string, std::string> transcribed;  // options -> the notes' file
+  std::vector<int> roads;
+  std::vector<std::pair<std::string, std::string>> estimates;  // the notes' file, the scoring options
   for (int i = 0; i < kRoadCount; ++i) {
     if (bounds[i] < 0) continue;  // a road that does not apply to the material
-    const TRoad& road = kRoads[i];
-    const TScore s = Score(dir, Transcribed(dir, road.options, transcribed), road.scoring);
+    roads.push_back(i);
+    estimates.emplace_back(Transcribed(dir, kRoads[i].options, transcribed), kRoads[i].scoring);
+  }
+  const std::vector<TScore> scores = Score(dir, estimates);
+  for (size_t k = 0; k < roads.size(); ++k) {
+    const TRoad& road = kRoads[roads[k]];
+    const TScore& s = scores[k];
     std::printf("%-8s %-30s precision %.3f recall %.3f F1 %.3f (%d reference notes, %d found)\n", kind.c_str(),
                 road.name, s.precision, s.recall, s.f1, s.reference, s.estimated);
     ::testing::Test::RecordProperty(kind + " " + road.name + " F1", std::to_string(s.f1));
-    EXPECT_GE(s.f1, bounds[i]) << kind << ", " << road.name;
+    EXPECT_GE(s.f1, bounds[roads[k]]) << kind << ", " << road.name;
   }
 }
 

@@ -4,13 +4,13 @@
   transcription_material.py make KIND OUTDIR   writes OUTDIR/reference.mid and OUTDIR/audio.wav
                                                (22050 Hz, mono, 16-bit); KIND: tones, chords, plucked,
                                                piano
-  transcription_material.py score REF.mid EST.mid [--detector-latency]
-                                               prints "precision recall f1 reference estimated":
-                                               mir_eval note onsets within 50 ms and pitches within
-                                               50 cents, offsets ignored; with --detector-latency the
-                                               resonator note detector's latency at each note's band
-                                               (as the live recognizer takes it off) is taken off the
-                                               estimated times first
+  transcription_material.py score REF.mid EST.mid [--detector-latency] [EST.mid [--detector-latency]]...
+                                               prints "precision recall f1 reference estimated", a line
+                                               for each EST.mid in order: mir_eval note onsets within
+                                               50 ms and pitches within 50 cents, offsets ignored; with
+                                               --detector-latency after it the resonator note detector's
+                                               latency at each note's band (as the live recognizer takes
+                                               it off) is taken off that estimate's times first
 
 Tones, chords and plucked scales are made by sox from the reference notes; the piano is fluidsynth's
 rendering of the reference MIDI file with the TimGM6mb General MIDI SoundFont. Every sox run is
@@ -20,9 +20,6 @@ material, and the same figures, come out every time.
 import os
 import subprocess
 import sys
-
-import numpy
-import mir_eval
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 from music_material import RATE, hz, read_notes, render, write_midi  # noqa: E402
@@ -89,11 +86,15 @@ def render_sox(notes, kind, outdir):
 def detector_latency(pitch):
     """The resonator note detector's delay in seconds at the band of a pitch in Hz: 3 frames of 220
     samples and 10 ms of smoothing at the highest band, 1.11565 / 84 / 0.02 ms more per band below it."""
+    import numpy
     band = round(69 + 12 * numpy.log2(pitch / 440.0)) - 24
     return (3 * 220 * 1000 / RATE + 10 + (1.11565 / 84) / 0.02 * (83 - band)) / 1000.0
 
 
 def score(reference, estimate, latency=False):
+    # Imported here: making the material needs neither, and mir_eval alone takes half a second to load.
+    import mir_eval
+    import numpy
     ref_intervals, ref_pitches = read_notes(reference)
     est_intervals, est_pitches = read_notes(estimate)
     if latency and len(est_pitches):
@@ -117,8 +118,18 @@ def main(argv):
             render(reference, os.path.join(outdir, "audio.wav"))
         else:
             render_sox(notes, kind, outdir)
-    elif len(argv) in (4, 5) and argv[1] == "score" and argv[4:] in ([], ["--detector-latency"]):
-        print("%.4f %.4f %.4f %d %d" % score(argv[2], argv[3], len(argv) == 5))
+    elif len(argv) >= 4 and argv[1] == "score" and argv[3] != "--detector-latency":
+        # Every road of a material is scored in one run: the libraries load once.
+        estimates = []
+        for arg in argv[3:]:
+            if arg != "--detector-latency":
+                estimates.append([arg, False])
+            elif not estimates[-1][1]:
+                estimates[-1][1] = True
+            else:
+                raise SystemExit(__doc__)
+        for estimate, latency in estimates:
+            print("%.4f %.4f %.4f %d %d" % score(argv[2], estimate, latency))
     else:
         raise SystemExit(__doc__)
 

@@ -5,7 +5,6 @@ import os
 import subprocess
 
 import mido
-import numpy
 
 RATE = 22050
 SOUNDFONT = "/usr/share/sounds/sf2/TimGM6mb.sf2"
@@ -47,6 +46,7 @@ def render(reference, wav):
 
 def read_notes(path):
     """Intervals in seconds and pitches in Hz of every sounding note of a MIDI file."""
+    import numpy  # here: a run that only writes or renders material does without it
     open_notes = {}
     intervals, pitches = [], []
     now = 0.0
