@@ -56,7 +56,24 @@ std::string SourcePath(const std::string& relative) { return std::string(RZ_SOUR
 std::vector<uint8_t> ReadFileBytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) throw std::runtime_error("cannot read " + path);
-  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  // Read whole into room made once: a byte at a time, a file of a hundred megabytes (an hour decoded)
+  // took seconds, and many times that under the sanitizers.
+  std::vector<uint8_t> bytes;
+  std::error_code error;
+  const bool regular = std::filesystem::is_regular_file(path, error);
+  const auto size = regular ? std::filesystem::file_size(path, error) : 0;
+  if (regular && !error && size > 0) {
+    bytes.resize(size_t(size));
+    in.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(size));
+    bytes.resize(size_t(in.gcount()));
+  }
+  // What is left: all of a file whose size is not known ahead (one of /proc, a pipe), or what one grew by.
+  std::vector<char> piece(size_t(1) << 16);
+  while (in) {
+    in.read(piece.data(), std::streamsize(piece.size()));
+    bytes.insert(bytes.end(), piece.begin(), piece.begin() + in.gcount());
+  }
+  return bytes;
 }
 
 std::string ReadFileText(const std::string& path) {
