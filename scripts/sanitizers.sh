@@ -79,7 +79,7 @@ for preset in "${presets[@]}"; do
   fi
   if [ $run -eq 0 ] && [ "$preset" = tsan ]; then
     # The threaded suites without their comparisons against outside tools, which start no thread (rz-gif's
-    # against ImageMagick among them), nor the shell's hundred rounds of opening and closing every kind of
+    # against ImageMagick among them), nor the shell's rounds of opening and closing every kind of
     # file (a memory check on one thread, which takes minutes under this sanitizer and runs under the
     # others), nor the audio window's file longer than it holds (it reads 2^31 - 1 samples: 153 s here,
     # under 3 s in the ci build; shorter files take the same road here), and the threaded tests of the other

@@ -539,16 +539,18 @@ long ResidentKb() {
   return resident * (sysconf(_SC_PAGESIZE) / 1024);
 }
 
-// The rounds after the first. Under AddressSanitizer a round takes several times as long, and the memory
-// errors it looks for show in the first rounds as they would in the hundredth (its leak check at exit sees
-// what any round kept): ten there.
-constexpr int kMoreRounds = rztest::kAddressSanitizer ? 10 : 100;
+// The rounds after the first. What stays behind from a round (a window, a timer, an action of the menus)
+// raises the count of the shell's objects after the next one already, and whatever grows over the rounds
+// does so from the first ones: ten rounds, every kind of file opened and closed ten times again, show it
+// as a hundred did, at a tenth of the time. The memory errors AddressSanitizer looks for show in the
+// first rounds as they would in the hundredth too (its leak check at exit sees what any round kept).
+constexpr int kMoreRounds = 10;
 
 }  // namespace
 
-// One document of each kind, good and damaged, opened and closed a hundred times (ten under
-// AddressSanitizer): every window and every object of the shell goes again; the resident size before and
-// after is written to the test's output (a figure, not a bound: the allocator keeps some memory for later).
+// One document of each kind, good and damaged, opened and closed again and again: every window and every
+// object of the shell goes again; the resident size before and after is written to the test's output (a
+// figure, not a bound: the allocator keeps some memory for later).
 TEST_F(OpenFilesTest, OpeningAndClosingAgainAndAgainHoldsNothing) {
   std::vector<std::string> files;
   for (const KindCase& c : kKinds) {
