@@ -6,6 +6,9 @@
 
 #include <atomic>
 #include <random>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "audio/WaveReader.h"
 #include "audio/libav/FileLibav.h"
@@ -221,10 +224,13 @@ TEST(LibavReader, SeeksLandOnTheExactFrame) {
                                   {"x.m4a", "-c:a aac"},         {"x.mka", "-c:a libvorbis"}, {"x.wv", "-c:a wavpack"},
                                   {"alac.m4a", "-c:a alac"},     {"x.wma", "-c:a wmav2"},     {"x.ac3", "-c:a ac3"},
                                   {"flac.oga", "-c:a flac"},     {"x.tta", "-c:a tta"}};
+  // One ffmpeg writes them all: each output's options go before its name.
+  std::string encode = "ffmpeg -v error -y -i " + ShellQuote(source);
+  for (const auto& f : files) encode += std::string(" ") + f[1] + " " + ShellQuote(dir / f[0]);
+  MustRun(encode);
   for (const auto& f : files) {
     SCOPED_TRACE(f[0]);
     const std::string file = dir / f[0];
-    MustRun("ffmpeg -v error -y -i " + ShellQuote(source) + " " + f[1] + " " + ShellQuote(file));
     for (const bool analysis : {false, true}) {
       SCOPED_TRACE(analysis ? "22050 Hz mono" : "own format");
       TWaveReader whole, sought;
@@ -260,8 +266,11 @@ TEST(LibavReader, PicturesChainsDamageAndCutsGiveWhatIsThere) {
   MakeSignalWav(source, 44100, 2, 2.0);
   MustRun("sox -D -n -r 22050 -c 1 -b 16 " + ShellQuote(second) + " synth 1.3 sine 300 vol 0.5");
   MustRun("ffmpeg -v error -y -f lavfi -i testsrc=s=64x64:d=1 -frames:v 1 " + ShellQuote(cover));
-  auto ffmpeg = [&](const std::string& in, const std::string& options, const std::string& out) {
-    MustRun("ffmpeg -v error -y -i " + ShellQuote(in) + " " + options + " " + ShellQuote(dir / out));
+  // One ffmpeg run writes every file made from one input: each output's options go before its name.
+  auto ffmpeg = [&](const std::string& in, const std::vector<std::pair<std::string, std::string>>& outputs) {
+    std::string command = "ffmpeg -v error -y -i " + ShellQuote(in);
+    for (const auto& [options, out] : outputs) command += " " + options + " " + ShellQuote(dir / out);
+    MustRun(command);
   };
   auto cat = [&](const std::string& a, const std::string& b, const std::string& out) {
     MustRun("cat " + ShellQuote(dir / a) + " " + ShellQuote(dir / b) + " > " + ShellQuote(dir / out));
@@ -277,23 +286,25 @@ TEST(LibavReader, PicturesChainsDamageAndCutsGiveWhatIsThere) {
     rztest::WriteFileBytes(dir / out, bytes);
   };
   MustRun("ffmpeg -v error -y -i " + ShellQuote(source) + " -i " + ShellQuote(cover) +
-          " -map 1 -map 0 -c:a flac -c:v png -disposition:v attached_pic " + ShellQuote(dir / "cover.flac"));
-  MustRun("ffmpeg -v error -y -i " + ShellQuote(source) + " -i " + ShellQuote(cover) +
+          " -map 1 -map 0 -c:a flac -c:v png -disposition:v attached_pic " + ShellQuote(dir / "cover.flac") +
           " -map 1 -map 0 -c:a alac -c:v png -disposition:v attached_pic " + ShellQuote(dir / "cover.m4a"));
-  for (const char* ext : {"flac", "ogg", "opus", "m4a", "wv", "mka", "wma", "ac3", "aac"}) {
+  const char* const exts[] = {"flac", "ogg", "opus", "m4a", "wv", "mka", "wma", "ac3", "aac"};
+  std::vector<std::pair<std::string, std::string>> fromSource;
+  for (const char* ext : exts) {
     const std::string codec = std::string(ext) == "ogg" || std::string(ext) == "mka" ? "-c:a libvorbis"
                               : std::string(ext) == "m4a"                            ? "-c:a aac"
                                                                                      : "";
-    ffmpeg(source, codec, std::string("a.") + ext);
+    fromSource.emplace_back(codec, std::string("a.") + ext);
+  }
+  fromSource.emplace_back("-c:a flac", "c.oga");
+  fromSource.emplace_back("-c:a libvorbis -t 0.7", "a2.ogg");
+  fromSource.emplace_back("-c:a flac -t 0.9", "c2.oga");
+  ffmpeg(source, fromSource);
+  ffmpeg(second, {{"-c:a libvorbis", "b.ogg"}, {"-c:a libopus", "b.opus"}, {"-c:a flac", "d.oga"}});
+  for (const char* ext : exts) {
     damage(std::string("a.") + ext, std::string("damaged.") + ext, false);
     damage(std::string("a.") + ext, std::string("cut.") + ext, true);
   }
-  ffmpeg(second, "-c:a libvorbis", "b.ogg");
-  ffmpeg(second, "-c:a libopus", "b.opus");
-  ffmpeg(source, "-c:a flac", "c.oga");
-  ffmpeg(second, "-c:a flac", "d.oga");
-  ffmpeg(source, "-c:a libvorbis -t 0.7", "a2.ogg");
-  ffmpeg(source, "-c:a flac -t 0.9", "c2.oga");
   cat("a.ogg", "a2.ogg", "chained.ogg");
   cat("a.opus", "b.opus", "chained.opus");
   cat("c.oga", "c2.oga", "chained.oga");
