@@ -106,6 +106,21 @@ constexpr double kLeastLinesEach = 4;
 constexpr double kHeldAcross = 0.25;
 constexpr double kAcrossMargin = 0.1;
 
+// A bar of three quick beats in two whose beats are sounded but all but never divided (a note starts between two
+// beats on at most this share of them) is one beat of compound time: its beats are the eighths of a dotted
+// quarter, which nothing in the music splits further (a slow 12/8 groove's eighths under a bass and a chord on
+// each dotted quarter had been read as a waltz at three times its beat). A waltz's tune moves in eighths now
+// and then; a slow beat of quarter notes is simply undivided, and a quicker waltz is counted in one, its tune
+// seldom moving in eighths: the rule holds between these many beats a minute.
+constexpr double kUndividedBeats = 0.1;
+constexpr double kSlowestUndividedBeat = 110.0, kFastestUndividedBeat = 165.0;
+// Beats most of which hold no start say nothing of how they are divided (a slow chorale read at a quick beat).
+constexpr double kSoundedBeats = 0.5;
+// The undivided beat tells which level is the beat only where the notes leave the two readings close: what the
+// 3/4 gains over the compound reading, their priors of tempo and meter left out, is at most this (a waltz's bass
+// and chords make its bars of three clearly likelier, though its tune moves in quarters and halves).
+constexpr double kUndividedEvidence = 1.5;
+
 // What a move of the bars' phase by part of a beat from one bar to the next costs (in the likelihood's nats).
 constexpr double kSlipCost = 10.0;
 
@@ -125,6 +140,12 @@ double MeterPrior(BeatDivision division, int beatsPerBar) {
   return p;
 }
 double DivisionPrior(BeatDivision division) { return division == BeatDivision::kSwung ? -0.3 : 0.0; }
+
+// The log prior of a reading: its written beat's tempo, its division and its meter.
+double ReadingPrior(double bpm, BeatDivision division, int beatsPerBar) {
+  const double octaves = std::log2(bpm / (division == BeatDivision::kThree ? kCompoundBeatsPerMinute : kBeatsPerMinute)) / kBeatOctaves;
+  return -0.5 * octaves * octaves + DivisionPrior(division) + MeterPrior(division, beatsPerBar);
+}
 
 // The level of a step within the bar (0 the downbeat).
 int LevelOf(int step, int beat, BeatDivision division) {
@@ -293,6 +314,19 @@ double HeldAcrossTheBeat(const PulseGrid& grid, const OnsetEnvelope& envelope, s
   return starts > 0 ? across / starts : 0.0;
 }
 
+// Whether the beats of `beat` grid steps at `phase` between grid points `from` and `to` are sounded but not
+// divided: a note starts on kSoundedBeats of them or more, and at a half or a third of the way to the next one
+// on kUndividedBeats or less (a swung eighth divides a beat as a straight one does).
+bool SoundedUndivided(const PulseGrid& grid, size_t from, size_t to, size_t beat, size_t phase) {
+  double beats = 0, sounded = 0, divided = 0;
+  for (size_t g = from; g < to && g < grid.frames.size(); ++g) {
+    const size_t at = (g + beat - phase % beat) % beat;
+    if (at == 0) beats += 1, sounded += grid.At(g, kAnyStart) ? 1 : 0;
+    if ((2 * at == beat || 3 * at == beat || 3 * at == 2 * beat) && grid.At(g, kAnyStart)) divided += 1;
+  }
+  return beats > 0 && sounded >= kSoundedBeats * beats && divided <= kUndividedBeats * beats;
+}
+
 // Of the bar lines of a bar of `bar` grid steps at `phase`, taken in turns as the lines of a bar twice as long:
 // the share of the turn on which a bass note starts (a step either way) less that of the other turn, the larger
 // of the two ways to pair them; `longPhase` the phase of that longer bar. 0 where either turn has too few lines.
@@ -373,8 +407,7 @@ MeterHypothesis LikeliestReading(const PulseGrid& grid, const OnsetEnvelope& env
       for (BeatDivision division : {BeatDivision::kTwo, BeatDivision::kSwung, BeatDivision::kThree}) {
         if (division == BeatDivision::kTwo ? beat % 2 != 0 : beat % 3 != 0) continue;
         if (perBar > 4 && division == BeatDivision::kThree) continue;  // five and six beats in two only
-        const double octaves = std::log2(bpm / (division == BeatDivision::kThree ? kCompoundBeatsPerMinute : kBeatsPerMinute)) / kBeatOctaves;
-        const double prior = -0.5 * octaves * octaves + DivisionPrior(division) + MeterPrior(division, perBar) + repeated;
+        const double prior = ReadingPrior(bpm, division, perBar) + repeated;
         std::vector<size_t> level(static_cast<size_t>(bar));
         for (int r = 0; r < bar; ++r) level[static_cast<size_t>(r)] = static_cast<size_t>(LevelOf(r, beat, division));
         for (int phase = 0; phase < bar; ++phase) {
@@ -492,6 +525,23 @@ MeterHypothesis LikeliestReading(const PulseGrid& grid, const OnsetEnvelope& env
                                            static_cast<size_t>(other->h.phase));
       if (own - its >= kAcrossMargin) best = other->h;
     }
+  }
+  // A quick 3/4 whose beats nothing divides, where the notes leave it close to the likeliest weighed reading in
+  // three at its bar's length: that reading.
+  const double bestBpm = 60.0 / (grid.pulseSeconds * best.beatSteps / kPulseSteps);
+  if (best.beatsPerBar == 3 && best.division == BeatDivision::kTwo && best.beatSteps % 2 == 0 &&
+      bestBpm >= kSlowestUndividedBeat && bestBpm <= kFastestUndividedBeat &&
+      SoundedUndivided(grid, from, to, static_cast<size_t>(best.beatSteps), static_cast<size_t>(best.phase))) {
+    const Weighed* compound = nullptr;
+    for (const Weighed& w : weighed)
+      if (w.h.beatSteps == 3 * best.beatSteps && w.h.division == BeatDivision::kThree &&
+          (compound == nullptr || w.h.score > compound->h.score))
+        compound = &w;
+    if (compound != nullptr &&
+        best.score - ReadingPrior(bestBpm, best.division, best.beatsPerBar) -
+                (compound->h.score - ReadingPrior(bestBpm / 3, compound->h.division, compound->h.beatsPerBar)) <=
+            kUndividedEvidence)
+      best = compound->h;
   }
   // 6/8 or 12/8 at the same beat: the harmony's rhythm chooses between the two bars (and nothing else).
   bool fourInThree = false;

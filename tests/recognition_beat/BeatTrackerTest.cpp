@@ -1000,6 +1000,81 @@ TEST(BeatTracker, ASixEightGroovesBassHeldAcrossAThreeFourBeatKeepsItsDottedQuar
       }
 }
 
+// A slow 6/8 groove is read at its dotted quarter, though its eighths go at a waltz's tempo with the bass on the
+// first of each three and the chord on the other two: nothing in it divides an eighth, as a waltz's tune divides
+// its beats now and then (it had been read 3/4 at its eighth, three times its tempo).
+TEST(BeatTracker, ASlowSixEightGroovesUndividedEighthsAreNotAWaltzsBeats) {
+  for (double bpm : {44.0, 52.0})
+    for (bool heard : {false, true})
+      for (unsigned seed : {1u, 2u}) {
+        SCOPED_TRACE(std::string(heard ? "heard" : "notes alone") + ", dotted quarters a minute " +
+                     std::to_string(bpm) + ", seed " + std::to_string(seed));
+        const NotePiece groove = SixEightGroove(bpm, static_cast<int>(bpm / 2.5), seed);
+        const std::vector<float> silence(static_cast<size_t>((groove.beats.back() + 2.0) * kRate), 0.0f);
+        const BeatTrack track =
+            heard ? TrackHeardNotes(groove.notes)
+                  : TrackBeats(MakeOnsetEnvelope(silence.data(), silence.size(), kRate), &groove.notes);
+        ASSERT_TRUE(track.found);
+        EXPECT_EQ(track.meter, (Meter{6, 8}));
+        EXPECT_NEAR(track.tempo * 2.0 / 3.0, bpm, 0.05 * bpm);  // quarter notes a minute to dotted quarters
+        EXPECT_GT(FMeasure(groove.beats, track.beats), 0.9);
+        ASSERT_LT(track.firstDownbeat, track.beats.size());
+        std::vector<double> found;
+        for (size_t i = track.firstDownbeat; i < track.beats.size(); i += 2) found.push_back(track.beats[i]);
+        EXPECT_GT(FMeasure(groove.downbeats, found), 0.9);
+      }
+}
+
+// A waltz at `bpm` quarters a minute over oom-pah-pah (the bass on the bar line, the root and the fifth in turn,
+// the chord on the second and third beats, the harmony moving every two bars) and a tune in quarters, halves and
+// dotted halves: like a slow 6/8 groove's eighths, nothing divides its beats.
+NotePiece QuarterNoteWaltz(double bpm, int bars, unsigned seed) {
+  std::mt19937 rng(seed);
+  const double beat = 60.0 / bpm;
+  const int roots[] = {48, 45, 53, 55, 50, 43, 52, 48};
+  const int tones[] = {72, 74, 76, 79, 81};
+  NotePiece piece;
+  for (int b = 0; b < bars; ++b) {
+    const double bar = 0.05 + 3 * beat * b;
+    const int root = roots[(b / 2) % 8];
+    piece.downbeats.push_back(bar);
+    for (int k = 0; k < 3; ++k) piece.beats.push_back(bar + k * beat);
+    piece.notes.push_back({bar, bar + beat * 0.9, root - 12 + (b % 2 == 0 ? 0 : 7), 0.75f});
+    for (int k = 1; k < 3; ++k)
+      for (int interval : {12, 16, 19}) piece.notes.push_back({bar + k * beat, bar + (k + 0.5) * beat, root + interval, 0.45f});
+    for (int k = 0; k < 3;) {
+      const int length = k == 0 ? 1 + static_cast<int>(rng() % 3) : k == 1 ? 1 + static_cast<int>(rng() % 2) : 1;
+      piece.notes.push_back({bar + k * beat, bar + (k + length - 0.05) * beat, tones[rng() % 5], k == 0 ? 0.7f : 0.6f});
+      k += length;
+    }
+  }
+  std::sort(piece.notes.begin(), piece.notes.end(), [](const BeatNote& a, const BeatNote& b) { return a.start < b.start; });
+  return piece;
+}
+
+// The waltz keeps its quarter and its bars of three: its bass and chords make them clearly likelier than a compound
+// beat of a bar's length, though its beats are no more divided than a slow 6/8 groove's eighths.
+TEST(BeatTracker, AWaltzWhoseTuneMovesInQuartersKeepsItsBeat) {
+  for (double bpm : {120.0, 150.0})
+    for (bool heard : {false, true})
+      for (unsigned seed : {1u, 2u}) {
+        SCOPED_TRACE(std::string(heard ? "heard" : "notes alone") + ", quarters a minute " + std::to_string(bpm) +
+                     ", seed " + std::to_string(seed));
+        const NotePiece waltz = QuarterNoteWaltz(bpm, static_cast<int>(bpm / 5), seed);
+        const std::vector<float> silence(static_cast<size_t>((waltz.beats.back() + 2.0) * kRate), 0.0f);
+        const BeatTrack track =
+            heard ? TrackHeardNotes(waltz.notes) : TrackBeats(MakeOnsetEnvelope(silence.data(), silence.size(), kRate), &waltz.notes);
+        ASSERT_TRUE(track.found);
+        EXPECT_EQ(track.meter, (Meter{3, 4}));
+        EXPECT_NEAR(track.tempo, bpm, 0.05 * bpm);
+        EXPECT_GT(FMeasure(waltz.beats, track.beats), 0.9);
+        ASSERT_LT(track.firstDownbeat, track.beats.size());
+        std::vector<double> found;
+        for (size_t i = track.firstDownbeat; i < track.beats.size(); i += 3) found.push_back(track.beats[i]);
+        EXPECT_GT(FMeasure(waltz.downbeats, found), 0.9);
+      }
+}
+
 // A piano ballad in 4/4 at `bpm` quarters a minute: the bar's root in the bass held through the bar, eighths up and
 // down its chord above it, the harmony moving at every bar line, a tune above them in quarters, two eighths or a
 // dotted eighth and a sixteenth; every four bars a half note.
