@@ -221,6 +221,16 @@ function(rz_fuzz_target name source)
   endif()
 endfunction()
 
+# rz_fuzz_seeds_test(<fuzz target> <folder under fuzz/>): the target's seed files replayed as the test
+# <target>_seeds, in the builds that make the replay programs (RZ_FUZZ_REPLAYS); elsewhere nothing.
+function(rz_fuzz_seeds_test target folder)
+  if(NOT TARGET ${target})
+    return()
+  endif()
+  file(GLOB seeds ${CMAKE_SOURCE_DIR}/fuzz/${folder}/seeds/*)
+  add_test(NAME ${target}_seeds COMMAND ${target} ${seeds})
+endfunction()
+
 # rz_add_subdirectories(): adds every immediate sub-folder that has a CMakeLists.txt, in name order, so that a
 # new suite, tool, benchmark or fuzz target joins the build without editing a shared list.
 function(rz_add_subdirectories)
