@@ -41,6 +41,15 @@ for preset in "${presets[@]}"; do
 done
 wait
 
+# What the tsan build makes: one build of everything it runs, so that no core waits for the end of a first
+# build.
+tsan_targets() {
+  local suites
+  suites=$(ninja -C build/tsan -t targets all | sed -n 's|^tests/[^:]*/\(test_[a-z0-9_]*\): CXX_EXECUTABLE_LINKER.*|\1|p' |
+             grep -vxF -f <(tr -s ' \n' '\n' <<<"$unthreaded_suites") || true)
+  echo race_canary $suite_tools ro-zaru $suites
+}
+
 status=0
 for preset in "${presets[@]}"; do
   logs="build/$preset/sanitizer-reports"
@@ -67,15 +76,19 @@ for preset in "${presets[@]}"; do
   esac
   run=0
   if [ "$preset" = tsan ]; then
-    # One build of everything it runs, so that no core waits for the end of a first build.
+    scripts/idle-build.sh stop tsan
     scripts/build.sh tsan --configure || run=$?
     if [ $run -eq 0 ]; then
-      suites=$(ninja -C build/tsan -t targets all | sed -n 's|^tests/[^:]*/\(test_[a-z0-9_]*\): CXX_EXECUTABLE_LINKER.*|\1|p' |
-                 grep -vxF -f <(tr -s ' \n' '\n' <<<"$unthreaded_suites") || true)
-      scripts/build.sh tsan race_canary $suite_tools ro-zaru $suites || run=$?
+      scripts/build.sh tsan $(tsan_targets) || run=$?
     fi
   else
     scripts/build.sh "$preset" || run=$?
+  fi
+  # While the asan tests run, the tsan build goes on in the background with the cores they leave idle (a
+  # step that fails there stops it; the foreground build does that step again, with the settings above).
+  if [ "$preset" = asan ] && [[ " ${presets[*]} " == *" tsan "* ]] && scripts/build.sh tsan --configure; then
+    scripts/idle-build.sh start tsan $(tsan_targets)
+    trap 'scripts/idle-build.sh stop tsan' EXIT
   fi
   if [ $run -eq 0 ] && [ "$preset" = tsan ]; then
     # The threaded suites without their comparisons against outside tools, which start no thread (rz-gif's
