@@ -208,27 +208,34 @@ function(rz_test_suite_shards name labels shards files)
 endfunction()
 
 # rz_fuzz_target(<name> <source> DEPS <libs...>): a libFuzzer target in the fuzz build; elsewhere the same
-# entry point behind a small main that replays the files named on its command line.
+# entry point joins the replay program (fuzz/CMakeLists.txt), which runs it on the files named on its
+# command line after its name.
 function(rz_fuzz_target name source)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
-  add_executable(${name} ${source})
-  target_link_libraries(${name} PRIVATE ${ARG_DEPS})
   if(RZ_FUZZ)
+    add_executable(${name} ${source})
+    target_link_libraries(${name} PRIVATE ${ARG_DEPS})
     target_link_options(${name} PRIVATE -fsanitize=fuzzer)
     target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
   else()
-    target_link_libraries(${name} PRIVATE fuzz_replay_main)
+    set_property(GLOBAL APPEND PROPERTY RZ_FUZZ_REPLAY_NAMES ${name})
+    set_property(GLOBAL APPEND PROPERTY RZ_FUZZ_REPLAY_SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/${source})
+    set_property(GLOBAL APPEND PROPERTY RZ_FUZZ_REPLAY_DEPS ${ARG_DEPS})
   endif()
 endfunction()
 
 # rz_fuzz_seeds_test(<fuzz target> <folder under fuzz/>): the target's seed files replayed as the test
-# <target>_seeds, in the builds that make the replay programs (RZ_FUZZ_REPLAYS); elsewhere nothing.
+# <target>_seeds, in the builds that make the replay program (RZ_FUZZ_REPLAYS); elsewhere nothing.
 function(rz_fuzz_seeds_test target folder)
-  if(NOT TARGET ${target})
+  if(NOT TARGET fuzz_replays)
     return()
   endif()
+  get_property(names GLOBAL PROPERTY RZ_FUZZ_REPLAY_NAMES)
+  if(NOT target IN_LIST names)
+    message(FATAL_ERROR "no fuzz target ${target}")
+  endif()
   file(GLOB seeds ${CMAKE_SOURCE_DIR}/fuzz/${folder}/seeds/*)
-  add_test(NAME ${target}_seeds COMMAND ${target} ${seeds})
+  add_test(NAME ${target}_seeds COMMAND fuzz_replays ${target} ${seeds})
 endfunction()
 
 # rz_add_subdirectories(): adds every immediate sub-folder that has a CMakeLists.txt, in name order, so that a

@@ -15,7 +15,7 @@
 namespace {
 
 template <class State>
-void Exercise(const std::vector<char>& input) {
+void ExerciseState(const std::vector<char>& input) {
   ExerciseRoundTrip<State>(input, [](State&, const std::vector<char>& saved, State& reread) {
     return SaveToBytes(reread) == saved;
   });
@@ -27,9 +27,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
   const std::vector<char> image(data + 1, data + size);
   switch (data[0] % 3) {
-    case 0: Exercise<TRealTimeState>(image); break;
-    case 1: Exercise<TWaveRecState>(image); break;
-    case 2: Exercise<TEqualizerState>(image); break;
+    case 0: ExerciseState<TRealTimeState>(image); break;
+    case 1: ExerciseState<TWaveRecState>(image); break;
+    case 2: ExerciseState<TEqualizerState>(image); break;
   }
   return 0;
 }

@@ -50,7 +50,7 @@ std::vector<char> Fingerprint(hfnmap& map) {
 }
 
 template <class Record>
-void Exercise(const std::vector<char>& input) {
+void ExerciseRecord(const std::vector<char>& input) {
   ExerciseRoundTrip<Record>(input, [](Record& record, const std::vector<char>&, Record& reread) {
     return Fingerprint(reread) == Fingerprint(record);
   });
@@ -62,11 +62,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
   const std::vector<char> image(data + 1, data + size);
   switch (data[0] % 5) {
-    case 0: Exercise<halgdat>(image); break;
-    case 1: Exercise<wGenData>(image); break;
-    case 2: Exercise<TNotes>(image); break;
-    case 3: Exercise<hfguess>(image); break;
-    case 4: Exercise<hfnmap>(image); break;
+    case 0: ExerciseRecord<halgdat>(image); break;
+    case 1: ExerciseRecord<wGenData>(image); break;
+    case 2: ExerciseRecord<TNotes>(image); break;
+    case 3: ExerciseRecord<hfguess>(image); break;
+    case 4: ExerciseRecord<hfnmap>(image); break;
   }
   return 0;
 }

@@ -32,7 +32,7 @@
 namespace {
 
 template <class Record>
-void Exercise(const std::vector<char>& input) {
+void ExerciseDocument(const std::vector<char>& input) {
   ExerciseRoundTrip<Record>(input, [](Record&, const std::vector<char>& saved, Record& reread) {
     return SaveToBytes(reread).size() == saved.size();
   });
@@ -103,13 +103,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   const std::vector<char> image(data + 1, data + size);
   switch (data[0] % 7) {
-    case 0: Exercise<TGSData>(image); break;
-    case 1: Exercise<hNTData>(image); break;
-    case 2: Exercise<hNEData>(image); break;
-    case 3: Exercise<TMidData>(image); break;
-    case 4: Exercise<TWavData>(image); break;
-    case 5: Exercise<TQUILState>(image); break;
-    default: Exercise<TNEState>(image); break;
+    case 0: ExerciseDocument<TGSData>(image); break;
+    case 1: ExerciseDocument<hNTData>(image); break;
+    case 2: ExerciseDocument<hNEData>(image); break;
+    case 3: ExerciseDocument<TMidData>(image); break;
+    case 4: ExerciseDocument<TWavData>(image); break;
+    case 5: ExerciseDocument<TQUILState>(image); break;
+    default: ExerciseDocument<TNEState>(image); break;
   }
   return 0;
 }

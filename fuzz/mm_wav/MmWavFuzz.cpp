@@ -17,7 +17,7 @@ using platform::WaveFormat;
 using platform::mmdetail::ReadPcmWav;
 using platform::mmdetail::WavFileSink;
 
-std::string ScratchPath() {
+std::string WavScratchPath() {
   static const std::string path = [] {
     const char* dir = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
     return std::string(dir) + "/rz-fuzz-mm-wav-" + std::to_string(getpid()) + ".wav";
@@ -54,7 +54,7 @@ void WriteAndReadBack(const uint8_t* data, size_t size) {
   format.avgBytesPerSec = static_cast<uint32_t>(data[6] | data[7] << 8 | data[8] << 16);
   format.blockAlign = static_cast<uint16_t>(data[9] | data[10] << 8);
   format.bitsPerSample = data[11];
-  const std::string path = ScratchPath();
+  const std::string path = WavScratchPath();
   std::vector<char> body(data + 12, data + size);
   {
     WavFileSink sink;

@@ -22,9 +22,9 @@ namespace {
 // A small limit keeps each run short; the refusal is the same at any limit.
 constexpr size_t kMostNotesHere = 200;
 
-class Input {
+class ScoreInput {
 public:
-  Input(const uint8_t* data, size_t size) : data_(data), size_(size) {}
+  ScoreInput(const uint8_t* data, size_t size) : data_(data), size_(size) {}
   bool More() const { return at_ < size_; }
   uint8_t Byte() { return at_ < size_ ? data_[at_++] : 0; }
   uint16_t U16() { return static_cast<uint16_t>(Byte() | Byte() << 8); }
@@ -124,7 +124,7 @@ RZ_NO_COVERAGE size_t Count(const std::string& text, const std::string& what) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  Input in(data, size);
+  ScoreInput in(data, size);
   const uint8_t flags = in.Byte();
   notation::NotationOptions options;
   options.oneInstrument = flags & 1;

@@ -75,7 +75,7 @@ bool SamePlacement(const TWindowPlacement& a, const TWindowPlacement& b) {
          a.bottom == b.bottom;
 }
 
-std::string ScratchPath() {
+std::string IniScratchPath() {
   static const std::string path = [] {
     const char* dir = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
     return std::string(dir) + "/rz-fuzz-placement-" + std::to_string(getpid()) + ".ini";
@@ -104,7 +104,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1) return 0;
   const uint8_t setup = data[0];
   const bool loadState = setup & 0x40, loadPosition = !(setup & 0x80) || loadState;
-  const std::string path = ScratchPath();
+  const std::string path = IniScratchPath();
   {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(data + 1), static_cast<std::streamsize>(size - 1));

@@ -25,7 +25,7 @@ struct Output {
 };
 const Output kOutputs[] = {{22050, 1, 16}, {44100, 2, 16}, {8000, 1, 8}, {48000, 3, 32}, {11025, 2, 8}};
 
-std::string ScratchPath(const char* extension) {
+std::string ReaderScratchPath(const char* extension) {
   static const std::string base = [] {
     const char* dir = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
     return std::string(dir) + "/rz-fuzz-reader-" + std::to_string(getpid()) + ".";
@@ -79,7 +79,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 2) return 0;
   const char* extension = kExtensions[data[0] % std::size(kExtensions)];
   const Output output = kOutputs[data[1] % std::size(kOutputs)];
-  const std::string path = ScratchPath(extension);
+  const std::string path = ReaderScratchPath(extension);
   if (FILE* f = std::fopen(path.c_str(), "wb")) {
     std::fwrite(data + 2, 1, size - 2, f);
     std::fclose(f);

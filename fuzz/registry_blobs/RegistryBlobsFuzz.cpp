@@ -27,9 +27,9 @@ using platform::RegistryKey;
 using platform::RegistryValue;
 using platform::RegistryValueType;
 
-const char* const kNames[] = {"Real Time Converter", "Wave Recorder", "Equalizer"};
+const char* const kBlobNames[] = {"Real Time Converter", "Wave Recorder", "Equalizer"};
 
-std::string ScratchPath() {
+std::string BlobScratchPath() {
   static const std::string path = [] {
     const char* dir = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
     return std::string(dir) + "/rz-fuzz-registry-blobs-" + std::to_string(getpid());
@@ -79,14 +79,14 @@ void LoadState(const std::string& name) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1) return 0;
   const int record = data[0] % 3;
-  const std::string name = kNames[record];
+  const std::string name = kBlobNames[record];
   RegistryKey root;
   if (data[0] & 0x80) {
     if (!platform::DecodeRegistryPayload(data + 1, size - 1, root)) return 0;
   } else if (!BuildPair(data + 1, size - 1, name, root)) {
     return 0;
   }
-  const std::string path = ScratchPath();
+  const std::string path = BlobScratchPath();
   std::string error;
   if (!platform::SaveRegistryFile(path, root, error)) return 0;
 

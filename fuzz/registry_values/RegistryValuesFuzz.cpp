@@ -24,10 +24,10 @@ using platform::RegistryKey;
 using platform::RegistryValue;
 using platform::RegistryValueType;
 
-const char* const kNames[] = {kOptionsValueName,        kSettingsValueName,    kNetworkSettingsValueName,
+const char* const kValueNames[] = {kOptionsValueName,        kSettingsValueName,    kNetworkSettingsValueName,
                               kNetworkNotesValueName,   kBeatSettingsValueName, kNetworkBendsValueName};
 
-std::string ScratchPath() {
+std::string ValueScratchPath() {
   static const std::string path = [] {
     const char* dir = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
     return std::string(dir) + "/rz-fuzz-registry-values-" + std::to_string(getpid());
@@ -62,7 +62,7 @@ std::vector<int32_t> ValuesOf(const halgdat& settings) {
 // (or its size) replaced from the input.
 bool BuildStore(const uint8_t* data, size_t size, RegistryKey& root) {
   if (size < 3) return false;
-  const std::string path = ScratchPath();
+  const std::string path = ValueScratchPath();
   {
     TZuziReg reg(path);
     reg.SetProductKey();
@@ -77,7 +77,7 @@ bool BuildStore(const uint8_t* data, size_t size, RegistryKey& root) {
   }
   platform::LoadRegistryFile(path, root);
   RegistryKey& key = platform::MakeKey(root, platform::SplitKeyPath(std::string(kRegistryRootKey) + ProductString));
-  const std::string name = std::string(kNames[data[1] % 6]) + ((data[1] & 0x80) ? " Size" : "");
+  const std::string name = std::string(kValueNames[data[1] % 6]) + ((data[1] & 0x80) ? " Size" : "");
   RegistryValue value;
   static const RegistryValueType kTypes[] = {RegistryValueType::Binary, RegistryValueType::Integer,
                                              RegistryValueType::String, RegistryValueType::Binary};
@@ -97,7 +97,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   } else if (!BuildStore(data + 1, size - 1, root)) {
     return 0;
   }
-  const std::string path = ScratchPath();
+  const std::string path = ValueScratchPath();
   std::string error;
   if (!platform::SaveRegistryFile(path, root, error)) return 0;
   TZuziReg reg(path);

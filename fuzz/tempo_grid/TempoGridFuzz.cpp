@@ -16,9 +16,9 @@
 
 namespace {
 
-class Input {
+class GridInput {
 public:
-  Input(const uint8_t* data, size_t size) : data_(data), size_(size) {}
+  GridInput(const uint8_t* data, size_t size) : data_(data), size_(size) {}
   uint8_t Byte() { return at_ < size_ ? data_[at_++] : 0; }
   uint32_t U32() {
     uint32_t v = 0;
@@ -40,7 +40,7 @@ private:
   size_t at_ = 0;
 };
 
-std::optional<TempoMap> MapOf(Input& in) {
+std::optional<TempoMap> MapOf(GridInput& in) {
   const uint8_t kind = in.Byte() % 3;
   const size_t knots = 2 + in.Byte() % 32, meters = 1 + in.Byte() % 8;
   if (kind == 0) {
@@ -68,7 +68,7 @@ std::optional<TempoMap> MapOf(Input& in) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  Input in(data, size);
+  GridInput in(data, size);
   const std::optional<TempoMap> map = MapOf(in);
   if (!map) return 0;
   const double from = in.F64(), to = in.F64();
