@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <initializer_list>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -541,43 +542,19 @@ TEST(ScoreLayout, DrumStrokesAreWrittenToTheNextStroke) {
   }
 }
 
-TEST(ScoreLayout, OneStaffTakesTheClefOfFewerLedgerLines) {
-  struct Case {
-    const char* what;
-    int low, high;  // the notes' keys, a note each, a beat apart
-    Clef clef;
-  };
-  const Case cases[] = {
-      {"a left hand from G3 to B3 under middle C", 55, 59, Clef::Bass},
-      {"a line from middle C to G4", 60, 67, Clef::Treble},
-      {"a bass line", 36, 50, Clef::Bass},
-  };
-  for (const Case& c : cases) {
-    std::vector<NotationNote> notes;
-    for (int key = c.low, i = 0; key <= c.high; ++key, ++i) notes.push_back(At(i, 1, key));
-    const Score score = LayOutScore(notes, TempoMap::Steady(120), {});
-    ASSERT_EQ(score.parts.size(), 1u) << c.what;
-    ASSERT_EQ(score.parts[0].staves.size(), 1u) << c.what;
-    EXPECT_EQ(score.parts[0].staves[0].clef, c.clef) << c.what;
-  }
-}
+namespace {
 
-TEST(ScoreLayout, TheViolaReadsTheAltoClefButForAHighPart) {
-  struct Case {
-    const char* what;
-    int program;
-    int low, high;  // the notes' keys, a note each, a beat apart
-    Clef clef;
-  };
-  const Case cases[] = {
-      {"a viola's inner part around middle C", 41, 53, 67, Clef::Alto},
-      {"a viola's line on its lowest string", 41, 48, 55, Clef::Alto},
-      {"a viola's tune up to A4", 41, 62, 69, Clef::Alto},
-      {"a viola's passage high on its top string", 41, 72, 81, Clef::Treble},
-      {"a violin's line around middle C", 40, 58, 67, Clef::Treble},
-      {"a cello's line under middle C", 42, 50, 57, Clef::Bass},
-  };
-  for (const Case& c : cases) {
+// A clef case: a part of one staff playing every key from `low` to `high`, a note each, a beat apart, on
+// `program` (0 a piano).
+struct OneStaffClefCase {
+  const char* what;
+  int program;
+  int low, high;
+  Clef clef;
+};
+
+void ExpectOneStaffClefs(std::initializer_list<OneStaffClefCase> cases) {
+  for (const OneStaffClefCase& c : cases) {
     std::vector<NotationNote> notes;
     for (int key = c.low, i = 0; key <= c.high; ++key, ++i) notes.push_back({i * 0.5, i * 0.5 + 0.5, key, 1, c.program, 1});
     const Score score = LayOutScore(notes, TempoMap::Steady(120), {});
@@ -585,6 +562,27 @@ TEST(ScoreLayout, TheViolaReadsTheAltoClefButForAHighPart) {
     ASSERT_EQ(score.parts[0].staves.size(), 1u) << c.what;
     EXPECT_EQ(score.parts[0].staves[0].clef, c.clef) << c.what;
   }
+}
+
+}  // namespace
+
+TEST(ScoreLayout, OneStaffTakesTheClefOfFewerLedgerLines) {
+  ExpectOneStaffClefs({
+      {"a left hand from G3 to B3 under middle C", 0, 55, 59, Clef::Bass},
+      {"a line from middle C to G4", 0, 60, 67, Clef::Treble},
+      {"a bass line", 0, 36, 50, Clef::Bass},
+  });
+}
+
+TEST(ScoreLayout, TheViolaReadsTheAltoClefButForAHighPart) {
+  ExpectOneStaffClefs({
+      {"a viola's inner part around middle C", 41, 53, 67, Clef::Alto},
+      {"a viola's line on its lowest string", 41, 48, 55, Clef::Alto},
+      {"a viola's tune up to A4", 41, 62, 69, Clef::Alto},
+      {"a viola's passage high on its top string", 41, 72, 81, Clef::Treble},
+      {"a violin's line around middle C", 40, 58, 67, Clef::Treble},
+      {"a cello's line under middle C", 42, 50, 57, Clef::Bass},
+  });
 }
 
 TEST(ScoreLayout, NotesThatOneHandCannotSpanTakeTwoStavesInTheirOwnClefs) {

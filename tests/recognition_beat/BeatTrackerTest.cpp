@@ -7,6 +7,7 @@
 #include <array>
 #include <cmath>
 #include <functional>
+#include <initializer_list>
 #include <numbers>
 #include <optional>
 #include <random>
@@ -976,11 +977,10 @@ NotePiece SixEightGroove(double bpm, int bars, unsigned seed) {
   return piece;
 }
 
-// A 6/8 groove is read at its dotted quarter, two a bar, though its bars of six eighths hold three quarters as
-// well: the bass's quarter on the second dotted quarter starts off a 3/4 reading's beat and sounds across its
-// third beat in every bar (it had been read 3/4 at its quarter, one and a half times its tempo).
-TEST(BeatTracker, ASixEightGroovesBassHeldAcrossAThreeFourBeatKeepsItsDottedQuarter) {
-  for (double bpm : {62.0, 75.0})
+// Each 6/8 groove, heard and from its notes alone, at each tempo (dotted quarters a minute) and two seeds, is read
+// in 6/8 at its dotted quarter (checked against its tempo too where `checkTempo`), with its beats and bar lines.
+void ExpectSixEightGroovesReadAtTheirDottedQuarter(std::initializer_list<double> tempi, bool checkTempo) {
+  for (double bpm : tempi)
     for (bool heard : {false, true})
       for (unsigned seed : {1u, 2u}) {
         SCOPED_TRACE(std::string(heard ? "heard" : "notes alone") + ", dotted quarters a minute " +
@@ -992,6 +992,9 @@ TEST(BeatTracker, ASixEightGroovesBassHeldAcrossAThreeFourBeatKeepsItsDottedQuar
                   : TrackBeats(MakeOnsetEnvelope(silence.data(), silence.size(), kRate), &groove.notes);
         ASSERT_TRUE(track.found);
         EXPECT_EQ(track.meter, (Meter{6, 8}));
+        if (checkTempo) {
+          EXPECT_NEAR(track.tempo * 2.0 / 3.0, bpm, 0.05 * bpm);  // quarters a minute to dotted quarters
+        }
         EXPECT_GT(FMeasure(groove.beats, track.beats), 0.9);
         ASSERT_LT(track.firstDownbeat, track.beats.size());
         std::vector<double> found;
@@ -1000,29 +1003,18 @@ TEST(BeatTracker, ASixEightGroovesBassHeldAcrossAThreeFourBeatKeepsItsDottedQuar
       }
 }
 
+// A 6/8 groove is read at its dotted quarter, two a bar, though its bars of six eighths hold three quarters as
+// well: the bass's quarter on the second dotted quarter starts off a 3/4 reading's beat and sounds across its
+// third beat in every bar (it had been read 3/4 at its quarter, one and a half times its tempo).
+TEST(BeatTracker, ASixEightGroovesBassHeldAcrossAThreeFourBeatKeepsItsDottedQuarter) {
+  ExpectSixEightGroovesReadAtTheirDottedQuarter({62.0, 75.0}, false);
+}
+
 // A slow 6/8 groove is read at its dotted quarter, though its eighths go at a waltz's tempo with the bass on the
 // first of each three and the chord on the other two: nothing in it divides an eighth, as a waltz's tune divides
 // its beats now and then (it had been read 3/4 at its eighth, three times its tempo).
 TEST(BeatTracker, ASlowSixEightGroovesUndividedEighthsAreNotAWaltzsBeats) {
-  for (double bpm : {44.0, 52.0})
-    for (bool heard : {false, true})
-      for (unsigned seed : {1u, 2u}) {
-        SCOPED_TRACE(std::string(heard ? "heard" : "notes alone") + ", dotted quarters a minute " +
-                     std::to_string(bpm) + ", seed " + std::to_string(seed));
-        const NotePiece groove = SixEightGroove(bpm, static_cast<int>(bpm / 2.5), seed);
-        const std::vector<float> silence(static_cast<size_t>((groove.beats.back() + 2.0) * kRate), 0.0f);
-        const BeatTrack track =
-            heard ? TrackHeardNotes(groove.notes)
-                  : TrackBeats(MakeOnsetEnvelope(silence.data(), silence.size(), kRate), &groove.notes);
-        ASSERT_TRUE(track.found);
-        EXPECT_EQ(track.meter, (Meter{6, 8}));
-        EXPECT_NEAR(track.tempo * 2.0 / 3.0, bpm, 0.05 * bpm);  // quarter notes a minute to dotted quarters
-        EXPECT_GT(FMeasure(groove.beats, track.beats), 0.9);
-        ASSERT_LT(track.firstDownbeat, track.beats.size());
-        std::vector<double> found;
-        for (size_t i = track.firstDownbeat; i < track.beats.size(); i += 2) found.push_back(track.beats[i]);
-        EXPECT_GT(FMeasure(groove.downbeats, found), 0.9);
-      }
+  ExpectSixEightGroovesReadAtTheirDottedQuarter({44.0, 52.0}, true);
 }
 
 // A waltz at `bpm` quarters a minute over oom-pah-pah (the bass on the bar line, the root and the fifth in turn,
