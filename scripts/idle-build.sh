@@ -18,10 +18,15 @@ case $action in
     command -v chrt >/dev/null && command -v setsid >/dev/null || exit 0
     # A session of its own, so that stopping it reaches ninja and every compiler it started; its leader
     # writes its number, which names the group.
+    mkdir -p "build/$preset"
     rm -f "$pidfile"
     setsid bash -c 'echo $$ >"$0"; exec chrt --idle 0 scripts/build.sh "$@"' "$pidfile" "$preset" "$@" \
       >"build/$preset/idle-build.log" 2>&1 </dev/null &
-    while [ ! -s "$pidfile" ]; do sleep 0.05; done
+    # A start that failed writes no number: then there is nothing to stop.
+    for _ in $(seq 100); do
+      [ -s "$pidfile" ] && break
+      sleep 0.05
+    done
     ;;
   stop)
     [ -f "$pidfile" ] || exit 0
