@@ -31,6 +31,14 @@ double MeanKey(const ScoreVoice& v) {
   return count ? sum / count : 0.0;
 }
 
+// The nearest two keys of two chords lie this many semitones apart.
+int Distance(const ScoreChord& a, const ScoreChord& b) {
+  int nearest = 128;
+  for (int x : a.keys)
+    for (int y : b.keys) nearest = std::min(nearest, std::abs(x - y));
+  return nearest;
+}
+
 void AddKey(ScoreChord& chord, int key) {
   if (std::find(chord.keys.begin(), chord.keys.end(), key) == chord.keys.end()) chord.keys.push_back(key);
 }
@@ -122,6 +130,32 @@ void TieHeldKeys(ScoreVoice& voice, const std::map<std::pair<int64_t, int>, int6
   }
 }
 
+// Where a recording's line passes to the other voice: the other voice's first chord after `chord` died away,
+// before the chord's own voice goes on with `ownNext`, where that voice had fallen silent by then and the line
+// plainly goes on there (a melody or a bass leaping back and forth, whose notes the voices took by turns).
+// Held over it, the chord would be read as leading past it. The line goes on there where that chord lies no
+// further than the own voice's next (the first to come, of two as near), where it lies nearer the chord than
+// the other voice's own chord before it, or where the chord sounded alone on the staff and the other voice
+// does not strike its last key again (a repeated key goes on with its own voice, an echo or a pedal). Null
+// where the chord is held on.
+const ScoreChord* LineGoesOnInOtherVoice(const ScoreChord& chord, const ScoreChord& ownNext,
+                                         const std::vector<ScoreChord>& other, const std::vector<int64_t>& otherEnds) {
+  const auto next = std::lower_bound(other.begin(), other.end(), chord.end,
+                                     [](const ScoreChord& o, int64_t at) { return o.start < at; });
+  if (next == other.end() || next->start >= ownNext.start) return nullptr;
+  const size_t k = static_cast<size_t>(next - other.begin());
+  const ScoreChord* before = k > 0 ? &other[k - 1] : nullptr;
+  if (before && otherEnds[k - 1] > chord.end) return nullptr;  // the other voice still sounded
+  if (Distance(chord, *next) <= Distance(chord, ownNext)) return &*next;
+  if (!before) return &*next;
+  if (Distance(chord, *next) < Distance(*before, *next)) return &*next;
+  const bool alone = otherEnds[k - 1] <= chord.start;
+  const bool repeats = std::any_of(before->keys.begin(), before->keys.end(), [&](int key) {
+    return std::find(next->keys.begin(), next->keys.end(), key) != next->keys.end();
+  });
+  return alone && !repeats ? &*next : nullptr;
+}
+
 }  // namespace
 
 std::vector<ScoreVoice> MakeStaffVoices(std::vector<PlacedNote> notes, const VoiceSettings& settings) {
@@ -210,24 +244,9 @@ std::vector<ScoreVoice> MakeStaffVoices(std::vector<PlacedNote> notes, const Voi
         if (gap <= 0 || !(gap <= step || faded || struck)) continue;
         int64_t until = v.chords[i + 1].start;
         if (settings.lineCrossesVoices && voices.size() == 2) {
-          // The other voice's first chord after this one died away, where that voice had fallen silent by
-          // then and the chord lies nearer in pitch than this voice's next: the line went on there (a
-          // melody or a bass leaping back and forth, whose notes the voices took by turns). Held over it,
-          // this chord would be read as leading past it.
-          const std::vector<ScoreChord>& other = voices[1 - vi].chords;
-          const std::vector<int64_t>& otherEnds = heardEnds[1 - vi];
-          const auto next = std::lower_bound(other.begin(), other.end(), c.end,
-                                             [](const ScoreChord& o, int64_t at) { return o.start < at; });
-          const size_t k = static_cast<size_t>(next - other.begin());
-          auto distance = [&](const ScoreChord& o) {
-            int nearest = 128;
-            for (int a : c.keys)
-              for (int b : o.keys) nearest = std::min(nearest, std::abs(a - b));
-            return nearest;
-          };
-          if (next != other.end() && next->start < until && (k == 0 || otherEnds[k - 1] <= c.end) &&
-              distance(*next) < distance(v.chords[i + 1]))
-            until = next->start;
+          if (const ScoreChord* crossed =
+                  LineGoesOnInOtherVoice(c, v.chords[i + 1], voices[1 - vi].chords, heardEnds[1 - vi]))
+            until = crossed->start;
         }
         c.end = until;
       }

@@ -30,7 +30,9 @@ struct VoiceSettings {
   bool tieHeldKeys = true;  // a note that outlasts its chord goes on, tied, into the voice's next chords
   bool ringsOn = false;     // notes end where their sound died away: a line's note may sound on over the next
   // A line that passes to the other voice goes on there: a chord is held only up to the other voice's next
-  // chord where that voice fell silent before this chord did and its chord lies nearer than the own voice's.
+  // chord where that voice fell silent before this chord did and the line plainly goes on there (a chord as
+  // near as the own voice's next, or nearer this chord than the other voice's own, or after this chord
+  // sounded alone).
   bool lineCrossesVoices = false;
 };
 

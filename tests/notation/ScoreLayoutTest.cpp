@@ -135,7 +135,8 @@ TEST(ScoreLayout, ARecordedNoteThatRingsIntoTheNextNoteOfItsLineStaysInItsVoice)
 
 TEST(ScoreLayout, ARecordedLineThatPassesToTheOtherVoiceEndsItsNoteThere) {
   // A recording's note that died away before its written value is held to the next chord of its voice, unless
-  // its line went on in the other voice first: a nearer note there, while that voice had fallen silent.
+  // its line went on in the other voice first, while that voice had fallen silent: a note there as near as
+  // its own voice's next, or nearer it than to the other voice's note before, or after the note sounded alone.
   struct Case {
     const char* what;
     std::vector<NotationNote> notes;
@@ -151,6 +152,20 @@ TEST(ScoreLayout, ARecordedLineThatPassesToTheOtherVoiceEndsItsNoteThere) {
       {"the other voice still sounded when the A died away: the A is held",
        {At(0, 2, 76), At(1, 0.75, 69), At(2, 1.5, 71), At(3, 1, 65)},
        {{65, 144, 192}, {69, 48, 144}, {71, 96, 168}, {76, 0, 96}}},
+      {"the C of the other voice lies as near as the A's own next note and comes first: the A ends there",
+       {At(0, 1.5, 76), At(1, 0.75, 69), At(2, 1.5, 72), At(3, 1, 66)},
+       {{66, 144, 192}, {69, 48, 96}, {72, 96, 168}, {76, 0, 96}}},
+      {"the C lies nearer the A than the F before it in its own voice: the A ends there",
+       {At(0, 1.5, 77), At(1, 0.75, 69), At(2, 2.5, 72), At(3, 1, 68)},
+       {{68, 144, 192}, {69, 48, 96}, {72, 96, 216}, {77, 0, 96}}},
+      // A bass leaping by octaves, its high notes in one voice and its low ones in the other: a note that
+      // sounded alone on the staff ends where the other voice goes on.
+      {"an octave bass: each note that sounded alone ends at the other voice's next",
+       {At(0, 1.5, 55), At(1, 0.75, 43), At(2, 0.5, 58), At(2.5, 0.5, 46), At(3, 0.5, 55), At(3.5, 0.5, 43)},
+       {{43, 48, 120}, {43, 168, 192}, {46, 120, 144}, {55, 0, 96}, {55, 144, 168}, {58, 96, 120}}},
+      {"where the other voice strikes its own key again, the note alone is held over it",
+       {At(0, 1.5, 55), At(1, 0.75, 43), At(2, 0.5, 58), At(2.5, 0.5, 43), At(3, 0.5, 55), At(3.5, 0.5, 43)},
+       {{43, 48, 120}, {43, 120, 144}, {43, 168, 192}, {55, 0, 96}, {55, 144, 168}, {58, 96, 144}}},
   };
   for (const Case& c : cases) {
     NotationOptions options;
