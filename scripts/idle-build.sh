@@ -3,7 +3,7 @@
 # that nothing else wants), so that a later stage's build gains the cores a running stage's tests leave idle
 # while they wait on the X server, on timers and on the programs they start; then stops it before that
 # stage builds the same tree in the foreground, which goes on from what the background build finished.
-#   scripts/idle-build.sh start <preset> [target...]   (the preset must be configured)
+#   scripts/idle-build.sh start <preset> [target...]   (configuring the preset first if it is not)
 #   scripts/idle-build.sh stop <preset>
 # Its output goes to build/<preset>/idle-build.log; its status does not count (the foreground build that
 # follows compiles again whatever failed, and says so).
