@@ -30,6 +30,13 @@ protected:
     return out;
   }
   std::string Canonical(const std::string& path) { return CanonicalPath(path); }
+  // The one message box of a file refused for reading, naming it and the system's reason; no window opened.
+  void ExpectRefusedForReading(const std::string& path, int reason) {
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].caption, "Ошибка открытия файла");
+    EXPECT_EQ(boxes[0].text, "Не удается открыть файл <" + Canonical(path) + "> для чтения.\n" + std::strerror(reason));
+    EXPECT_TRUE(main->DocumentWindows().empty());
+  }
 };
 
 struct KindCase {
@@ -334,10 +341,7 @@ TEST_F(OpenFilesTest, AFileThatMayNotBeReadIsRefusedAsSuchWithItsName) {
       OpenFile(path);
       Pump();
     }
-    ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].caption, "Ошибка открытия файла");
-    EXPECT_EQ(boxes[0].text, "Не удается открыть файл <" + Canonical(path) + "> для чтения.\n" + std::strerror(EACCES));
-    EXPECT_TRUE(main->DocumentWindows().empty());
+    ExpectRefusedForReading(path, EACCES);
   }
   ASSERT_EQ(chmod((dir / "closed").c_str(), 0700), 0);
 }
@@ -353,10 +357,7 @@ TEST_F(OpenFilesTest, AFolderIsRefusedAsSuchWithItsName) {
     boxes.clear();
     OpenFile(path);
     Pump();
-    ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].caption, "Ошибка открытия файла");
-    EXPECT_EQ(boxes[0].text, "Не удается открыть файл <" + Canonical(path) + "> для чтения.\n" + std::strerror(EISDIR));
-    EXPECT_TRUE(main->DocumentWindows().empty());
+    ExpectRefusedForReading(path, EISDIR);
   }
 }
 
