@@ -303,19 +303,34 @@ private:
     if (position < rhythm.last) Gap(position, rhythm.last, rhythm, voice, staff);
   }
 
-  // Where a voice has no note: rests, or a blank stretch for a second voice.
+  // Where a voice has no note: rests, or a blank stretch for a second voice. Within a group of triplets a
+  // second voice writes its rests too: a group is bracketed from its first value to its last, and a blank
+  // part of it left the bracket open (readers then drew the voice's next notes into it).
   void Gap(int from, int to, const BarRhythm& rhythm, int voice, int staff) {
     if (!blankGaps_) {
       Pieces(from, to, rhythm, nullptr, false, false, voice, staff);
       return;
     }
-    out_ += "      <forward><duration>";
-    Number(out_, to - from);
-    out_ += "</duration><voice>";
-    Number(out_, voice);
-    out_ += "</voice><staff>";
-    Number(out_, staff);
-    out_ += "</staff></forward>\n";
+    for (int position = from; position < to;) {
+      const bool triplet = rhythm.InTriplet(position);
+      int end = position;
+      while (end < to && rhythm.InTriplet(end) == triplet) {
+        const int span = rhythm.SpanAt(end);
+        end = span < 0 ? to : std::min(to, rhythm.first + (span + 1) * kDivisionsPerQuarter);
+      }
+      if (triplet) {
+        Pieces(position, end, rhythm, nullptr, false, false, voice, staff);
+      } else {
+        out_ += "      <forward><duration>";
+        Number(out_, end - position);
+        out_ += "</duration><voice>";
+        Number(out_, voice);
+        out_ += "</voice><staff>";
+        Number(out_, staff);
+        out_ += "</staff></forward>\n";
+      }
+      position = end;
+    }
   }
 
   void Pieces(int from, int to, const BarRhythm& rhythm, const ScoreChord* chord, bool tiedIn, bool tiedOut,

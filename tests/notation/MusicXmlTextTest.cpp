@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -234,4 +235,71 @@ TEST(MusicXmlText, AScoreOfMoreNotesAndRestsThanAProgramOpensIsRefused) {
   }
   const std::string text = MusicXmlText(sparse, {"t", "s", ""});
   EXPECT_EQ(Count(text, "<note>"), 4000u);
+}
+
+// A second voice leaves its gaps blank, but not within a group of triplets: every group it writes is
+// bracketed from its first value to its last, and the group fills its quarter. A blank stretch in it left
+// the bracket open, or closed one never opened (MuseScore then drew the voice's later notes into it).
+TEST(MusicXmlText, ASecondVoicesTripletsAreWholeGroups) {
+  const int q = notation::kDivisionsPerQuarter;
+  struct Case {
+    const char* what;
+    std::vector<notation::ScoreChord> chords;  // the second voice's, in a bar of 4/4
+  };
+  const Case cases[] = {
+      {"a triplet eighth on the beat", {{q, q + q / 3, {67}}}},
+      {"a triplet eighth in the middle of the beat", {{q + q / 3, q + 2 * q / 3, {67}}}},
+      {"a triplet eighth at the end of the beat", {{q + 2 * q / 3, 2 * q, {67}}}},
+      {"a triplet quarter, then nothing", {{2 * q, 2 * q + 2 * q / 3, {64, 67}}}},
+      {"the first and last of three", {{q, q + q / 3, {67}}, {q + 2 * q / 3, 2 * q, {65}}, {3 * q, 4 * q, {60}}}},
+  };
+  for (const Case& c : cases) {
+    notation::Score score;
+    notation::ScoreMeasure measure;
+    measure.number = 1;
+    measure.start = 0;
+    measure.length = 4 * q;
+    measure.meter = {4, 4};
+    score.measures.push_back(measure);
+    notation::ScoreVoice upper, lower;
+    upper.chords.push_back({0, 4 * q, {72}});
+    lower.chords = c.chords;
+    lower.secondary = true;
+    notation::ScorePart part;
+    part.staves.push_back({notation::Clef::Treble, {upper, lower}});
+    score.parts.push_back(part);
+    const std::string text = MusicXmlText(score, {"t", "s", ""});
+
+    // The second voice's notes, rests and blank stretches in order, one a line.
+    int length = 0, inGroup = -1, groups = 0;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+      if (line.find("<voice>2</voice>") == std::string::npos || line.find("<chord/>") != std::string::npos) continue;
+      const size_t at = line.find("<duration>") + 10;
+      const int duration = std::stoi(line.substr(at));
+      const bool opens = line.find("<tuplet type=\"start\"") != std::string::npos;
+      const bool closes = line.find("<tuplet type=\"stop\"") != std::string::npos;
+      const bool triplet = line.find("<time-modification>") != std::string::npos;
+      if (opens) {
+        EXPECT_EQ(inGroup, -1) << c.what << ": a group opened within another";
+        inGroup = 0;
+      }
+      if (triplet) {
+        EXPECT_GE(inGroup, 0) << c.what << ": a triplet value outside a bracket: " << line;
+      } else {
+        EXPECT_EQ(inGroup, -1) << c.what << ": a plain value within a bracket: " << line;
+      }
+      if (inGroup >= 0) inGroup += duration;
+      if (closes) {
+        EXPECT_GE(inGroup, 0) << c.what << ": a group closed that was never opened";
+        EXPECT_EQ(inGroup, q) << c.what << ": the group does not fill its quarter";
+        inGroup = -1;
+        ++groups;
+      }
+      length += duration;
+    }
+    EXPECT_EQ(inGroup, -1) << c.what << ": a group left open";
+    EXPECT_GE(groups, 1) << c.what;
+    EXPECT_EQ(length, 4 * q) << c.what;
+  }
 }
