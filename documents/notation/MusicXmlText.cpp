@@ -115,6 +115,18 @@ DrumPlace DrumPlaceOf(int key) {
   }
 }
 
+// The signs of a staff's clef.
+const char* ClefSigns(Clef clef) {
+  switch (clef) {
+    case Clef::Treble: return "<sign>G</sign><line>2</line>";
+    case Clef::Bass: return "<sign>F</sign><line>4</line>";
+    case Clef::Alto: return "<sign>C</sign><line>3</line>";
+    case Clef::TrebleOctaveDown: return "<sign>G</sign><line>2</line><clef-octave-change>-1</clef-octave-change>";
+    case Clef::Percussion: break;
+  }
+  return "<sign>percussion</sign>";
+}
+
 bool Holds(const std::vector<int>& keys, int key) { return std::find(keys.begin(), keys.end(), key) != keys.end(); }
 
 // The drum keys a percussion part plays, ascending.
@@ -232,11 +244,9 @@ private:
       for (size_t s = 0; s < part_.staves.size(); ++s) {
         out_ += "        <clef number=\"";
         Number(out_, static_cast<long long>(s + 1));
-        const Clef clef = part_.staves[s].clef;
-        out_ += clef == Clef::Treble ? "\"><sign>G</sign><line>2</line></clef>\n"
-                : clef == Clef::Bass ? "\"><sign>F</sign><line>4</line></clef>\n"
-                : clef == Clef::Alto ? "\"><sign>C</sign><line>3</line></clef>\n"
-                                     : "\"><sign>percussion</sign></clef>\n";
+        out_ += "\">";
+        out_ += ClefSigns(part_.staves[s].clef);
+        out_ += "</clef>\n";
       }
     }
     out_ += "      </attributes>\n";

@@ -95,8 +95,21 @@ Clef ClefOf(const std::vector<PlacedNote>& notes) {
 constexpr int kViolaProgram = 41;
 constexpr int kViolaTrebleFrom = 74;
 
+// A guitar reads the treble clef an octave above its sound over all its range (its bass strings in the
+// bass clef read as no guitarist reads them). A sung line of a tenor's range, from A3 to E flat 4 in its
+// middle, is written so too, as choirs write their tenors; a lower one reads the bass clef, a higher one
+// the treble clef.
+constexpr int kFirstGuitarProgram = 24, kLastGuitarProgram = 31;
+constexpr int kFirstVoiceProgram = 52, kLastVoiceProgram = 54;  // choir aahs, voice oohs, synth voice
+constexpr int kTenorFrom = 57, kTenorTo = 63;
+
 Clef OneStaffClef(const std::vector<PlacedNote>& notes, int program) {
   if (program == kViolaProgram && !notes.empty() && MiddleOf(notes) < kViolaTrebleFrom) return Clef::Alto;
+  if (program >= kFirstGuitarProgram && program <= kLastGuitarProgram) return Clef::TrebleOctaveDown;
+  if (program >= kFirstVoiceProgram && program <= kLastVoiceProgram && !notes.empty()) {
+    const int middle = MiddleOf(notes);
+    if (middle >= kTenorFrom && middle <= kTenorTo) return Clef::TrebleOctaveDown;
+  }
   return ClefOf(notes);
 }
 

@@ -81,7 +81,8 @@ struct ScoreVoice {
   bool secondary = false;          // a voice over another one: its gaps are left blank, not written as rests
 };
 
-enum class Clef { Treble, Bass, Percussion, Alto };
+// TrebleOctaveDown: the treble clef with an 8 under it, read an octave above the sound (a guitar, a tenor).
+enum class Clef { Treble, Bass, Percussion, Alto, TrebleOctaveDown };
 
 struct ScoreStaff {
   Clef clef = Clef::Treble;

@@ -88,6 +88,18 @@ TEST(MusicXmlText, EachStaffNamesItsClef) {
   }
 }
 
+// A guitar's part is written in the treble clef with an 8 under it, its notes at the pitches they sound.
+TEST(MusicXmlText, AnOctaveClefKeepsTheSoundingPitches) {
+  const std::vector<NotationNote> notes = {{0.0, 0.5, 40, 1, 24, 1}, {0.5, 1.0, 64, 1, 24, 1}};
+  const std::string text = MusicXmlText(LayOutScore(notes, TempoMap::Steady(120), {}), {"t", "s", ""});
+  EXPECT_NE(text.find("<clef number=\"1\"><sign>G</sign><line>2</line><clef-octave-change>-1</clef-octave-change>"
+                      "</clef>"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find("<pitch><step>E</step><octave>2</octave></pitch>"), std::string::npos);
+  EXPECT_NE(text.find("<pitch><step>E</step><octave>4</octave></pitch>"), std::string::npos);
+}
+
 // Names are written as the user's code page reads them where they are not UTF-8 (MIDI files' names often
 // are not): Windows-1252 for an English user, Windows-1251 for a Russian one.
 TEST(MusicXmlText, NamesAreWellFormedXmlWhateverTheirBytes) {

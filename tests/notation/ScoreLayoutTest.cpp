@@ -658,3 +658,16 @@ TEST(ScoreLayout, NotesThatOneHandCannotSpanTakeTwoStavesInTheirOwnClefs) {
     EXPECT_EQ(keys, c.notes.size()) << c.what;
   }
 }
+
+TEST(ScoreLayout, AGuitarAndATenorReadTheTrebleClefAnOctaveDown) {
+  ExpectOneStaffClefs({
+      {"a guitar's chords from its low E", 24, 40, 64, Clef::TrebleOctaveDown},
+      {"a guitar's melody high on its neck", 25, 64, 79, Clef::TrebleOctaveDown},
+      {"a choir's tenor around middle C", 52, 55, 65, Clef::TrebleOctaveDown},
+      {"a tenor's oohs from A3", 53, 57, 62, Clef::TrebleOctaveDown},
+      {"a choir's bass", 52, 41, 55, Clef::Bass},
+      {"a choir's alto", 52, 60, 72, Clef::Treble},
+      {"a piano's line around middle C", 0, 55, 65, Clef::Treble},
+      {"a bass guitar", 33, 28, 48, Clef::Bass},
+  });
+}
