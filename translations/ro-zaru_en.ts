@@ -3699,6 +3699,10 @@ Writes the frames of the GIF file IN as PNG files (a single frame, or frame N co
         <translation>The network has caught up with the input</translation>
     </message>
     <message>
+        <source>rz-live играет файлы WAV с отсчётами PCM; другой звуковой файл переводит в такой rz-decode (rz-decode ВХОД ВЫХОД.wav).</source>
+        <translation>rz-live plays WAV files of PCM samples; rz-decode converts any other audio file into one (rz-decode IN OUT.wav).</translation>
+    </message>
+    <message>
         <source>  начало  включение  задержка  нота</source>
         <translation>  onset   note-on    delay    key</translation>
     </message>

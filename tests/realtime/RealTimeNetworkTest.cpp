@@ -552,6 +552,30 @@ TEST(RzLive, AnOutputInAMissingFolderIsRefusedAndNothingIsWritten) {
   }
 }
 
+// rz-live plays PCM WAV files alone: a recording in another format is refused with the tool that converts it,
+// and what that tool makes plays.
+TEST(RzLive, ARecordingOfAnotherFormatIsToldTheToolThatConvertsIt) {
+  rztest::TempDir dir;
+  const std::string au = dir / "tone.au", wav = dir / "tone.wav", out = dir / "out.mid";
+  const rztest::RunResult made =
+      rztest::Run("sox -D -n -r 22050 -c 1 -b 16 " + rztest::ShellQuote(au) + " synth 0.3 sine 440 vol 0.5 2>&1");
+  ASSERT_EQ(made.status, 0) << made.output;
+  const std::string live = "LANGUAGE=en " + rztest::ShellQuote(rztest::ToolPath("rz-live")) + " ";
+  const rztest::RunResult refused = rztest::Run(live + rztest::ShellQuote(au) + " " + rztest::ShellQuote(out) + " --method 1 2>&1");
+  EXPECT_EQ(refused.status, 1) << refused.output;
+  EXPECT_NE(refused.output.find("The audio file format is not supported.\nrz-live plays WAV files of PCM samples; "
+                                "rz-decode converts any other audio file into one (rz-decode IN OUT.wav)."),
+            std::string::npos)
+      << refused.output;
+  EXPECT_FALSE(rztest::FileExists(out));
+  const rztest::RunResult decoded = rztest::Run(rztest::ShellQuote(rztest::ToolPath("rz-decode")) + " " +
+                                                rztest::ShellQuote(au) + " " + rztest::ShellQuote(wav) + " 2>&1");
+  ASSERT_EQ(decoded.status, 0) << decoded.output;
+  const rztest::RunResult played = rztest::Run(live + rztest::ShellQuote(wav) + " " + rztest::ShellQuote(out) + " --method 1 2>&1");
+  EXPECT_EQ(played.status, 0) << played.output;
+  EXPECT_TRUE(rztest::FileExists(out));
+}
+
 // The network chosen again with other note making (the bends switched in the settings between two openings
 // of the dialog) is made anew with it; with the same, it stays as it is.
 TEST(RealTimeNetworkBends, ChoosingTheNetworkAgainWithOtherNoteMakingMakesItsDetectorAnew) {

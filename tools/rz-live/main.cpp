@@ -130,8 +130,12 @@ int main(int argc, char** argv) {
     // A file that does not open is named with the system's reason, one that is no PCM WAV file as such.
     if (std::FILE* file = std::fopen(a.in.c_str(), "rb")) std::fclose(file);
     else Fail(platform::SourceFileErrorText(a.in, std::strerror(errno)));
+    // The virtual input plays PCM WAV files alone: a recording in another format (AU, FLAC, MP3, a float WAV)
+    // is told the tool that converts it.
     if (!platform::mmdetail::ReadPcmWav(a.in, format, data) || format.blockAlign == 0 || format.samplesPerSec == 0)
-      Fail(platform::SourceFileErrorText(a.in, platform::kSourceNotPcmText.Shown()));
+      Fail(platform::SourceFileErrorText(a.in, platform::kSourceNotPcmText.Shown()) + "\n" +
+           Tr("rz-live", "rz-live играет файлы WAV с отсчётами PCM; другой звуковой файл переводит в такой rz-decode "
+                         "(rz-decode ВХОД ВЫХОД.wav)."));
     const double length = static_cast<double>(data.size() / format.blockAlign) / format.samplesPerSec;
     for (const std::string& out : {a.out, a.sent})
       if (const int error = out.empty() ? 0 : NewFileRefusal(out))
