@@ -77,9 +77,19 @@ constexpr double kCompoundBarHarmony = 1.1;
 // the beats or more, and at its half at this share or less (a swing of long and short notes leaves the first
 // third all but empty; a straight tune fills the halves).
 constexpr double kFilledThirds = 0.3, kFewHalves = 0.2;
+// A note counts at a point of the beat where it starts there or up to this part of a beat after it: a bowed or
+// blown note's slow attack is heard, and found, a little after its time (a fiddle's slip jig whose eighths all
+// came a twelfth of a beat late had filled none of its thirds).
+constexpr size_t kLateParts = 12;
 // The fastest beat a beat read swung whose notes fill its thirds is taken in three at (a quick jig's dotted
 // quarters a minute).
 constexpr double kFastestCompoundBeat = 130.0;
+// A beat read swung that is slower than a compound beat most often goes (kCompoundBeatsPerMinute) and sounds its
+// long and short note on nearly every beat (on this share of the beats or more) is a compound beat: at such a
+// tempo the short note is an eighth of its own, and a slow shuffle or blues is written in 12/8 (a slow blues
+// whose tune seldom runs in three eighths had been written 4/4 swung). Swing at a slow tempo in 4/4 comes and
+// goes with the tune's eighths.
+constexpr double kLongAndShortBeats = 0.9;
 
 // A bar of three beats against one of two or four at the same beat: a tune's rhythm comes again bar by bar (a
 // waltz's long and short notes every three beats), so where it comes again one bar later on this share of the
@@ -283,6 +293,13 @@ double HarmonyAtLineOverMiddle(const std::vector<size_t>& points, const std::vec
   return lines > 0 && middles > 0 ? line / lines - middle / middles : 0.0;
 }
 
+// Whether a note starts at grid point `g` or within kLateParts of a beat of `beat` grid steps after it.
+bool StartsAtOrJustAfter(const PulseGrid& grid, size_t g, size_t beat) {
+  for (size_t d = 0; d <= beat / kLateParts && g + d < grid.frames.size(); ++d)
+    if (grid.At(g + d, kAnyStart)) return true;
+  return false;
+}
+
 // Whether the notes fill the thirds of a swung beat of `beat` grid steps whose beats lie at `phase`, between
 // grid points `from` and `to` (see kFilledThirds).
 bool FillsItsThirds(const PulseGrid& grid, size_t from, size_t to, size_t beat, size_t phase) {
@@ -290,11 +307,24 @@ bool FillsItsThirds(const PulseGrid& grid, size_t from, size_t to, size_t beat, 
   for (size_t g = from; g < to; ++g) {
     const size_t at = (g + beat - phase % beat) % beat;
     if (at == 0) beats += 1;
-    if (3 * at == beat) first += grid.At(g, kAnyStart) ? 1 : 0;
-    if (3 * at == 2 * beat) second += grid.At(g, kAnyStart) ? 1 : 0;
-    if (2 * at == beat) halves += grid.At(g, kAnyStart) ? 1 : 0;
+    if (3 * at == beat) first += StartsAtOrJustAfter(grid, g, beat) ? 1 : 0;
+    if (3 * at == 2 * beat) second += StartsAtOrJustAfter(grid, g, beat) ? 1 : 0;
+    if (2 * at == beat) halves += StartsAtOrJustAfter(grid, g, beat) ? 1 : 0;
   }
   return beats > 0 && first >= kFilledThirds * beats && second >= kFilledThirds * beats && halves <= kFewHalves * beats;
+}
+
+// Whether the notes of a beat of `beat` grid steps at `phase` between grid points `from` and `to` sound a long and
+// a short note, a start on the beat and at its second third, on kLongAndShortBeats of the beats or more.
+bool LongAndShortOnEveryBeat(const PulseGrid& grid, size_t from, size_t to, size_t beat, size_t phase) {
+  double beats = 0, both = 0;
+  bool onTheBeat = false;
+  for (size_t g = from; g < to; ++g) {
+    const size_t at = (g + beat - phase % beat) % beat;
+    if (at == 0) beats += 1, onTheBeat = StartsAtOrJustAfter(grid, g, beat);
+    if (3 * at == 2 * beat && onTheBeat && StartsAtOrJustAfter(grid, g, beat)) both += 1;
+  }
+  return beats > 0 && both >= kLongAndShortBeats * beats;
 }
 
 // Of the starts between grid points `from` and `to`, the share that lie off the beats of `beat` grid steps at
@@ -623,12 +653,18 @@ MeterHypothesis MostLikelyMeter(const PulseGrid& grid, const OnsetEnvelope& enve
   // priors read it swung: a slip jig's quarter and eighth as a swung 3/4, a slow blues's as a swung 4/4. Its
   // bars of two, three and four beats are 6/8, 9/8 and 12/8. A shuffle's long and short notes leave the first
   // third all but empty, and a tune in simple time with a triplet here and there fills it on few beats. A beat
-  // faster than a quick jig's is a simple beat swung with triplets in it (a boogie in 3/4 at 150).
+  // faster than a quick jig's is a simple beat swung with triplets in it (a boogie in 3/4 at 150). A slow swung
+  // beat whose every beat is a long and a short note is compound too, though its tune seldom runs in three.
   const double bpm = 60.0 / (grid.pulseSeconds * reading.beatSteps / kPulseSteps);
   if (reading.division != BeatDivision::kThree && reading.beatSteps % 3 == 0 && reading.beatsPerBar <= 4 &&
-      bpm <= kFastestCompoundBeat && grid.lastNote > grid.firstNote &&
-      FillsItsThirds(grid, grid.firstNote, grid.lastNote + 1, static_cast<size_t>(reading.beatSteps), static_cast<size_t>(reading.phase)))
-    reading.division = BeatDivision::kThree;
+      bpm <= kFastestCompoundBeat && grid.lastNote > grid.firstNote) {
+    const size_t from = grid.firstNote, to = grid.lastNote + 1, beat = static_cast<size_t>(reading.beatSteps),
+                 phase = static_cast<size_t>(reading.phase);
+    const bool slowSwing = reading.division == BeatDivision::kSwung && bpm < kCompoundBeatsPerMinute;
+    if (FillsItsThirds(grid, from, to, beat, phase) ||
+        (slowSwing && LongAndShortOnEveryBeat(grid, from, to, beat, phase)))
+      reading.division = BeatDivision::kThree;
+  }
   // A bar of four in two whose bass comes in on every other line only is half a bar: its beat is the division of
   // the music's (the priors around 105 a minute had read a slow piece's eighths as its beat), where the beat twice
   // as long is one the hypotheses weigh.

@@ -870,8 +870,11 @@ TEST(BeatTracker, ALoneWaltzTuneIsReadInBarsOfThree) {
 // its chord on each beat's last eighth, or a blues's walking bass held through each beat under a chord held
 // through the bar; the tune's beat a quarter and an eighth, three eighths, or now and then a dotted quarter.
 // Its quarter and eighth (with the dance's bass and chord) sound much like a shuffle's long and short notes;
-// its running eighths fill the beat's first third too, which a shuffle leaves empty.
-NotePiece CompoundTune(int perBar, double bpm, int bars, bool walkingBass, unsigned seed) {
+// its running eighths fill the beat's first third too, which a shuffle leaves empty. Of the two beats in five
+// whose tune may run in three eighths, `runs` do (the others a quarter and an eighth); the tune's notes start
+// `tuneLate` seconds after their time (a bowed note's slow attack).
+NotePiece CompoundTune(int perBar, double bpm, int bars, bool walkingBass, unsigned seed, unsigned runs = 2,
+                       double tuneLate = 0.0) {
   std::mt19937 rng(seed);
   const double beat = 60.0 / bpm, eighth = beat / 3;
   const int roots[] = {50, 55, 57, 50, 45, 55, 52, 57};
@@ -896,18 +899,36 @@ NotePiece CompoundTune(int perBar, double bpm, int bars, bool walkingBass, unsig
       const int tones[] = {root + 24, root + 28, root + 31, root + 36};
       auto tone = [&] { return tones[rng() % 4]; };
       const unsigned figure = rng() % 5;
-      if (figure < 2) {
-        piece.notes.push_back({t, t + 2 * eighth * 0.9, tone(), k == 0 ? 0.8f : 0.7f});
-        piece.notes.push_back({t + 2 * eighth, t + 3 * eighth * 0.9, tone(), 0.6f});
+      const double at = t + tuneLate;
+      if (figure < 2 || (figure < 4 && figure - 2 >= runs)) {
+        piece.notes.push_back({at, t + 2 * eighth * 0.9, tone(), k == 0 ? 0.8f : 0.7f});
+        piece.notes.push_back({at + 2 * eighth, t + 3 * eighth * 0.9, tone(), 0.6f});
       } else if (figure < 4) {
-        for (int e = 0; e < 3; ++e) piece.notes.push_back({t + e * eighth, t + (e + 0.9) * eighth, tone(), e == 0 ? 0.8f : 0.6f});
+        for (int e = 0; e < 3; ++e)
+          piece.notes.push_back({at + e * eighth, t + (e + 0.9) * eighth, tone(), e == 0 ? 0.8f : 0.6f});
       } else {
-        piece.notes.push_back({t, t + beat * 0.95, tone(), 0.8f});
+        piece.notes.push_back({at, t + beat * 0.95, tone(), 0.8f});
       }
     }
   }
   std::sort(piece.notes.begin(), piece.notes.end(), [](const BeatNote& a, const BeatNote& b) { return a.start < b.start; });
   return piece;
+}
+
+// Tracks a piece heard or from its notes alone (over silence) and checks its meter, its beats and its bar lines.
+void ExpectMeterBeatsAndBars(const NotePiece& tune, bool heard, Meter meter) {
+  const std::vector<float> silence(static_cast<size_t>((tune.beats.back() + 1.5) * kRate), 0.0f);
+  const BeatTrack track = heard ? TrackHeardNotes(tune.notes)
+                                : TrackBeats(MakeOnsetEnvelope(silence.data(), silence.size(), kRate), &tune.notes);
+  ASSERT_TRUE(track.found);
+  EXPECT_EQ(track.meter, meter);
+  EXPECT_GT(FMeasure(tune.beats, track.beats), 0.9);
+  ASSERT_LT(track.firstDownbeat, track.beats.size());
+  std::vector<double> found;
+  for (size_t i = track.firstDownbeat; i < track.beats.size();
+       i += static_cast<size_t>(std::max(1, track.meter.BeatsPerBar())))
+    found.push_back(track.beats[i]);
+  EXPECT_GT(FMeasure(tune.downbeats, found), 0.9);
 }
 
 // A slip jig and a slow blues in 12/8 are written in their compound meters, heard and from their notes alone,
@@ -927,19 +948,50 @@ TEST(BeatTracker, ABeatWhoseNotesFillItsThirdsIsWrittenInACompoundMeter) {
       for (unsigned seed : {1u, 2u}) {
         SCOPED_TRACE(std::string(c.name) + (heard ? ", heard" : ", notes alone") + ", dotted quarters a minute " +
                      std::to_string(c.bpm) + ", seed " + std::to_string(seed));
-        const NotePiece tune = CompoundTune(c.perBar, c.bpm, c.perBar == 3 ? 24 : 12, c.perBar == 4, seed);
-        const std::vector<float> silence(static_cast<size_t>((tune.beats.back() + 1.5) * kRate), 0.0f);
-        const BeatTrack track =
-            heard ? TrackHeardNotes(tune.notes) : TrackBeats(MakeOnsetEnvelope(silence.data(), silence.size(), kRate), &tune.notes);
-        ASSERT_TRUE(track.found);
-        EXPECT_EQ(track.meter, c.meter);
-        EXPECT_GT(FMeasure(tune.beats, track.beats), 0.9);
-        ASSERT_LT(track.firstDownbeat, track.beats.size());
-        std::vector<double> found;
-        for (size_t i = track.firstDownbeat; i < track.beats.size(); i += static_cast<size_t>(std::max(1, track.meter.BeatsPerBar())))
-          found.push_back(track.beats[i]);
-        EXPECT_GT(FMeasure(tune.downbeats, found), 0.9);
+        ExpectMeterBeatsAndBars(CompoundTune(c.perBar, c.bpm, c.perBar == 3 ? 24 : 12, c.perBar == 4, seed), heard,
+                                c.meter);
       }
+}
+
+// The same where little of the tune runs in three eighths: a slow blues whose every beat is a long and a short
+// note (the tune's quarter and eighth or dotted quarter over the walking bass) is written 12/8, at a tempo where
+// the short note is an eighth of its own, not a swung 4/4 at its dotted quarter; and a slip jig whose fiddle
+// sounds every note 35 ms late (a twelfth of its beat or less) still fills its beat's thirds. Both had been read
+// at the right beat and bars in 4/4 and 3/4. A slow shuffle whose tune sounds the beat now and then, its swung
+// eighth and the bass's every time, swings in 4/4 (shuffles at their usual tempi: the tests above).
+TEST(BeatTracker, ACompoundBeatIsHeardThroughSlowSwingAndLateAttacks) {
+  struct Case {
+    const char* name;
+    int perBar;
+    double bpm;
+    unsigned runs;
+    double late;
+    Meter meter;
+  };
+  const Case cases[] = {{"blues without runs", 4, 46, 0, 0.0, {12, 8}},
+                        {"blues without runs", 4, 56, 0, 0.0, {12, 8}},
+                        {"blues with few runs", 4, 52, 1, 0.0, {12, 8}},
+                        {"slip jig played late", 3, 104, 2, 0.035, {9, 8}},
+                        {"slip jig played late", 3, 120, 2, 0.035, {9, 8}}};
+  for (const Case& c : cases)
+    for (bool heard : {false, true})
+      for (unsigned seed : {1u, 2u}) {
+        SCOPED_TRACE(std::string(c.name) + (heard ? ", heard" : ", notes alone") + ", dotted quarters a minute " +
+                     std::to_string(c.bpm) + ", seed " + std::to_string(seed));
+        ExpectMeterBeatsAndBars(
+            CompoundTune(c.perBar, c.bpm, c.perBar == 3 ? 24 : 12, c.perBar == 4, seed, c.runs, c.late), heard,
+            c.meter);
+      }
+  for (double bpm : {56.0, 64.0})
+    for (unsigned seed : {1u, 3u, 4u, 5u}) {
+      SCOPED_TRACE("slow shuffle at " + std::to_string(bpm) + ", seed " + std::to_string(seed));
+      const NotePiece shuffle = MakeNotePiece(4, 2, bpm, 0, 8, 0.0, seed, true);
+      const std::vector<float> silence(static_cast<size_t>((shuffle.beats.back() + 1.5) * kRate), 0.0f);
+      const BeatTrack track = TrackBeats(MakeOnsetEnvelope(silence.data(), silence.size(), kRate), &shuffle.notes);
+      ASSERT_TRUE(track.found);
+      EXPECT_EQ(track.meter, (Meter{4, 4}));
+      EXPECT_GT(FMeasure(shuffle.beats, track.beats), 0.9);
+    }
 }
 
 // A band's 6/8 groove at `bpm` dotted quarters a minute: on each beat the bass's quarter (the root, then the fifth)
