@@ -58,20 +58,29 @@ protected:
     }
   }
 
-  std::string Ask(const std::string& question) {
+  // The listener's answers to the questions, one line each, from one run of it (numpy's import and the
+  // file's read cost more than most questions).
+  std::vector<std::string> Ask(const std::vector<std::string>& questions) {
     const std::string script = rztest::SourcePath("tests/audio_midi/synth_listen.py");
-    const rztest::RunResult run = rztest::Run(std::string(rztest::Python()) + " " + rztest::ShellQuote(script) + " " +
-                                              rztest::ShellQuote(wav_) + " " + question);
-    EXPECT_EQ(run.status, 0) << question << ": " << run.output;
-    return run.output;
+    std::string command = std::string(rztest::Python()) + " " + rztest::ShellQuote(script) + " " + rztest::ShellQuote(wav_);
+    for (size_t i = 0; i < questions.size(); ++i) command += (i ? " + " : " ") + questions[i];
+    const rztest::RunResult run = rztest::Run(command);
+    EXPECT_EQ(run.status, 0) << command << ": " << run.output;
+    std::vector<std::string> lines;
+    std::istringstream in(run.output);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    EXPECT_EQ(lines.size(), questions.size()) << command << ": " << run.output;
+    lines.resize(questions.size());
+    return lines;
   }
-  double AskNumber(const std::string& question) { return std::stod(Ask(question)); }
-  std::vector<double> AskNumbers(const std::string& question) {
-    std::istringstream in(Ask(question));
+  static double Number(const std::string& answer) { return answer.empty() ? std::nan("") : std::stod(answer); }
+  static std::vector<double> Numbers(const std::string& answer) {
+    std::istringstream in(answer);
     std::vector<double> out;
     for (double v; in >> v;) out.push_back(v);
     return out;
   }
+  double AskNumber(const std::string& question) { return Number(Ask({question})[0]); }
   static std::string N(double v) { return std::to_string(v); }
 
   // The queue of the synthesizer's output and a period: what is heard lags what is sent by no more.
@@ -111,26 +120,39 @@ TEST_F(SynthListeningTest, EachNoteSoundsAtItsTimeWithItsPitchOnItsChannelAndPro
     double ms;
     std::vector<int> midiNotes;  // empty: the drum
   } heard[] = {{100, {72}}, {600, {76}}, {1100, {60, 64, 67}}, {1800, {}}, {2300, {69}}, {3100, {69}}};
+  // Every question that follows knows the lag: they go to the listener together.
+  std::vector<std::string> questions = {"level 0 " + N(100 + lag - 2)};
+  for (const auto& note : heard) {
+    const double at = note.ms + lag;
+    questions.push_back("onset " + N(at));
+    questions.push_back(note.midiNotes.empty() ? "centroid " + N(at + 5) + " 100"
+                                               : "pitches " + N(at + 10) + " 120 " + std::to_string(note.midiNotes.size()));
+  }
+  // The piano's A dies away while its key is held; the square lead's, after the program change, does not.
+  questions.push_back("sustain " + N(2300 + lag) + " 450");
+  questions.push_back("sustain " + N(3100 + lag) + " 450");
+  const std::vector<std::string> answers = Ask(questions);
+  size_t next = 0;
+  EXPECT_LT(Number(answers[next++]), 1.0) << "nothing sounds before the first note";
   for (const auto& note : heard) {
     SCOPED_TRACE(note.ms);
     const double at = note.ms + lag;
-    EXPECT_NEAR(AskNumber("onset " + N(at)), at, 10.0);
+    EXPECT_NEAR(Number(answers[next++]), at, 10.0);
+    const std::string& sound = answers[next++];
     if (note.midiNotes.empty()) {
       // A snare is noise, bright above all the notes played (key 38 on a melodic channel is a low D).
-      EXPECT_GT(AskNumber("centroid " + N(at + 5) + " 100"), 2500.0);
+      EXPECT_GT(Number(sound), 2500.0);
       continue;
     }
-    const std::vector<double> pitches =
-        AskNumbers("pitches " + N(at + 10) + " 120 " + std::to_string(note.midiNotes.size()));
+    const std::vector<double> pitches = Numbers(sound);
     ASSERT_EQ(pitches.size(), note.midiNotes.size());
     for (size_t i = 0; i < pitches.size(); ++i) {
       const double cents = 1200.0 * std::log2(pitches[i] / MidiHz(note.midiNotes[i]));
       EXPECT_NEAR(cents, 0.0, 30.0) << pitches[i] << " Hz for MIDI note " << note.midiNotes[i];
     }
   }
-  // The piano's A dies away while its key is held; the square lead's, after the program change, does not.
-  EXPECT_LT(AskNumber("sustain " + N(2300 + lag) + " 450"), 0.5);
-  EXPECT_GT(AskNumber("sustain " + N(3100 + lag) + " 450"), 0.8);
+  EXPECT_LT(Number(answers[next++]), 0.5);
+  EXPECT_GT(Number(answers[next++]), 0.8);
 }
 
 TEST_F(SynthListeningTest, PauseAndStopFallSilentWithinAPeriod) {
@@ -151,13 +173,16 @@ TEST_F(SynthListeningTest, PauseAndStopFallSilentWithinAPeriod) {
   const double lag = AskNumber("onset 100") - 100;
   EXPECT_GE(lag, 0.0);
   EXPECT_LE(lag, kLagMs + 1);
-  // Sounding up to the pause, silent one period after it, and sounding again where the document goes on.
-  EXPECT_GT(AskNumber("level " + N(700 + lag - 30) + " " + N(700 + lag - 2)), 300.0);
-  EXPECT_LT(AskNumber("level " + N(700 + lag + kPeriodMs) + " " + N(1000 + lag)), 1.0);
-  EXPECT_NEAR(AskNumber("onset " + N(1500 + lag)), 1500 + lag, 10.0);
-  // Sounding up to the stop, and nothing of the queue after it.
-  EXPECT_GT(AskNumber("level " + N(1800 - 30) + " " + N(1800 - 2)), 300.0);
-  EXPECT_LE(AskNumber("length"), 1800 + kPeriodMs);
+  // Sounding up to the pause, silent one period after it, and sounding again where the document goes on;
+  // sounding up to the stop, and nothing of the queue after it.
+  const std::vector<std::string> answers =
+      Ask({"level " + N(700 + lag - 30) + " " + N(700 + lag - 2), "level " + N(700 + lag + kPeriodMs) + " " + N(1000 + lag),
+           "onset " + N(1500 + lag), "level " + N(1800 - 30) + " " + N(1800 - 2), "length"});
+  EXPECT_GT(Number(answers[0]), 300.0);
+  EXPECT_LT(Number(answers[1]), 1.0);
+  EXPECT_NEAR(Number(answers[2]), 1500 + lag, 10.0);
+  EXPECT_GT(Number(answers[3]), 300.0);
+  EXPECT_LE(Number(answers[4]), 1800 + kPeriodMs);
 }
 
 }  // namespace

@@ -12,7 +12,9 @@
   synth_listen.py WAV centroid FROM_MS LEN_MS the spectral centroid of the stretch in Hz
   synth_listen.py WAV length                 the length of the file in ms
 
-Every answer is printed as one line of numbers.
+Every answer is printed as one line of numbers. Several questions about one file go in one run, each after a
+lone "+" (WAV onset 100 + level 0 98 + length), and their answers come one a line in their order: the file and
+numpy are read once.
 """
 import sys
 import wave
@@ -66,8 +68,16 @@ def pitches(x, rate, count):
 
 def main():
     x, rate = read(sys.argv[1])
-    what = sys.argv[2]
-    args = [float(a) for a in sys.argv[3:]]
+    question = []
+    for word in sys.argv[2:] + ['+']:
+        if word != '+':
+            question.append(word)
+        elif question:
+            answer(x, rate, question[0], [float(a) for a in question[1:]])
+            question = []
+
+
+def answer(x, rate, what, args):
     if what == 'onset':
         print(onset(x, rate, args[0]))
     elif what == 'pitches':
