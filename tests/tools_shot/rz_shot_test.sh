@@ -29,12 +29,12 @@ for w in $windows; do
     fail "$w: rz-shot failed: $(cat "$work/$w.log")"
     continue
   fi
-  size=$(identify -format '%m %w %h' "$out" 2>&1) || { fail "$w: identify: $size"; continue; }
-  read -r format width height <<<"$size"
+  # One read of the picture gives its format, size and number of colours.
+  size=$(identify -format '%m %w %h %k' "$out" 2>&1) || { fail "$w: identify: $size"; continue; }
+  read -r format width height colours <<<"$size"
   [ "$format" = PNG ] || fail "$w: not a PNG ($format)"
   min=${least[$w]:-100x60}
   [ "$width" -ge "${min%x*}" ] && [ "$height" -ge "${min#*x}" ] || fail "$w: ${width}x${height} is smaller than $min"
-  colours=$(identify -format '%k' "$out")
   [ "$colours" -gt 8 ] || fail "$w: only $colours colours: nothing drawn"
   if [ "$failures" -gt "$before" ]; then
     mkdir -p "${TMPDIR:-/tmp}/rz-shot-failures" && cp "$out" "${TMPDIR:-/tmp}/rz-shot-failures/"
