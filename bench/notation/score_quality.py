@@ -26,6 +26,9 @@
   score_quality.py keys OUTDIR/TAG/results.json [tune|held|both]
         prints per rendering the truth's first key, the key the writer finds from the true notes without their
         signature, and the audio road's key (signatures in fifths, m for minor; ok where it is the truth's)
+  score_quality.py meters OUTDIR/TAG/results.json [tune|held|both]
+        prints per rendering the truth's first meter (from OUTDIR's truth files), the audio road's, and MV2H's
+        meter part, the misses first: the list to sort by cause (the beat's level, the beats a bar, its division)
 
 The material: the demo scores of Debian's musescore3 package (converted to MIDI by mscore3), the first two tunes
 of each example of abcmidi and abcm2ps through abc2midi, and the MIDI files of openttd-openmsx and
@@ -615,6 +618,25 @@ def keys(argv):
                                            signature(keyless[piece]) if piece in keyless else "?", signature(facts)))
 
 
+def meters(argv):
+    results = json.load(open(argv[0]))
+    half = argv[1] if len(argv) > 1 else "both"
+    out = os.path.dirname(os.path.dirname(os.path.abspath(argv[0])))
+    rows = []
+    for piece, r, values, facts in results["audio->score"]:
+        if half != "both" and held_out(piece) != (half == "held"):
+            continue
+        truth = first_meter_key_of_midi(os.path.join(out, piece + ".truth.mid"))[0]
+        rows.append((facts["meter_ok"], piece, r, truth, facts["meter"], values.get("Meter")))
+    print("| piece | renderer | truth | audio->score | MV2H meter |")
+    print("|---|---|---|---|---|")
+    for ok, piece, r, truth, ours, part in sorted(rows, key=lambda x: (x[0], x[1], x[2])):
+        print("| %s | %s | %d/%d | %s%s | %s |" % (piece, r, truth[0], truth[1],
+                                             "%d/%d" % tuple(ours) if ours else "-", " ok" if ok else " no",
+                                             "-" if part is None else "%.2f" % part))
+    print("\n%d of %d on the truth's first meter" % (sum(1 for x in rows if x[0]), len(rows)))
+
+
 if __name__ == "__main__":
     if sys.argv[1] == "make":
         make(sys.argv[2])
@@ -624,5 +646,7 @@ if __name__ == "__main__":
         show(sys.argv[2:])
     elif sys.argv[1] == "keys":
         keys(sys.argv[2:])
+    elif sys.argv[1] == "meters":
+        meters(sys.argv[2:])
     else:
         sys.exit(__doc__)
