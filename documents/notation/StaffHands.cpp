@@ -159,6 +159,20 @@ std::vector<Onset> OnsetsOf(const std::vector<PlacedNote>& notes, const std::vec
   return onsets;
 }
 
+// The split before keys[upper] breaks a chord that one hand holds: the keys on either side of it lie a third or
+// less apart, and the chord spans a tenth at most; or the close chord they belong to (each key a third or less
+// from the next) spans a tenth at most and is the top or the bottom of what is struck. A close chord from
+// middle C up over the left hand's C3 is the right hand's; the left hand's octave a third under the right
+// hand's chord is still its own.
+bool BreaksChord(const std::vector<int>& keys, size_t upper) {
+  if (keys[upper] - keys[upper - 1] > kCloseGap) return false;
+  if (keys.back() - keys.front() <= kWidestSpan) return true;
+  size_t low = upper - 1, high = upper;
+  while (low > 0 && keys[low] - keys[low - 1] <= kCloseGap) --low;
+  while (high + 1 < keys.size() && keys[high + 1] - keys[high] <= kCloseGap) ++high;
+  return (low == 0 || high + 1 == keys.size()) && keys[high] - keys[low] <= kWidestSpan;
+}
+
 }  // namespace
 
 std::vector<bool> OnUpperStaff(const std::vector<PlacedNote>& notes, int middle) {
@@ -189,7 +203,7 @@ std::vector<bool> OnUpperStaff(const std::vector<PlacedNote>& notes, int middle)
       // third or less; notes under the top line in the right hand (the left hand takes the accompaniment
       // where it reaches); notes on the other hand's side of middle C.
       double here = 0;
-      if (anyLower && anyUpper && keys.back() - keys.front() <= kWidestSpan && *firstUpper - *(firstUpper - 1) <= kCloseGap)
+      if (anyLower && anyUpper && BreaksChord(keys, static_cast<size_t>(firstUpper - keys.begin())))
         here += kBrokenChordCost;
       for (int key : keys) {
         if (key >= split && key != keys.back() && onset.topIsHighest) here += kInnerCost;

@@ -60,6 +60,10 @@ TEST(StaffHands, EachHandKeepsItsNotesWhereTheHandsComeClose) {
       {"a melody across middle C down to a bass line that climbs to meet it",
        {{0, 4, 64}, {4, 2, 62}, {6, 2, 59}, {8, 4, 57}, {12, 4, 59}, {16, 2, 60}, {18, 2, 57}, {20, 4, 54}, {24, 4, 55}},
        {{0, 2, 48}, {4, 2, 43}, {8, 2, 45}, {12, 4, 50}, {16, 2, 52}, {20, 4, 52}}},
+      // A close chord from middle C up over the left hand's C an octave below it: the chord is one hand's,
+      // though with the bass it spans more than a hand reaches.
+      {"a close chord from middle C over the left hand's C3",
+       Repeated({{0, 2, 60}, {0, 2, 64}, {0, 2, 67}}, 2, 4), Repeated({{0, 2, 48}}, 2, 4)},
   };
   for (const Case& c : cases) {
     std::vector<PlacedNote> notes;
