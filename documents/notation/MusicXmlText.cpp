@@ -406,7 +406,7 @@ private:
           out_ += "<notations>";
           if (stop) out_ += "<tied type=\"stop\"/>";
           if (start) out_ += "<tied type=\"start\"/>";
-          if (arpeggio) out_ += "<arpeggiate/>";
+          if (arpeggio) out_ += chord->rolledDown ? "<arpeggiate direction=\"down\"/>" : "<arpeggiate/>";
           if (tupletMarks && tupletStart) out_ += "<tuplet type=\"start\" bracket=\"yes\"/>";
           if (tupletMarks && tupletStop) out_ += "<tuplet type=\"stop\"/>";
           out_ += "</notations>";

@@ -72,28 +72,53 @@ void MarkOrnaments(std::vector<PlacedNote>& notes, const std::vector<std::pair<d
   }
 }
 
-std::vector<size_t> RolledChordStarts(const std::vector<NotationNote>& notes, bool oneInstrument) {
-  std::vector<size_t> order(notes.size());
-  std::iota(order.begin(), order.end(), size_t{0});
-  std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return notes[a].start < notes[b].start; });
-  std::vector<size_t> head(notes.size());
-  std::iota(head.begin(), head.end(), size_t{0});
+namespace {
+
+// Links each note of a roll played in one direction (upwards: each note higher than the one before) to the
+// roll's first note. Notes that `taken` marks are no part of such a roll, nor do they let one go on past them.
+void LinkRolls(const std::vector<NotationNote>& notes, const std::vector<size_t>& order, bool oneInstrument,
+               bool upwards, const std::vector<bool>& taken, std::vector<size_t>& head) {
   // The last note of each instrument's roll so far: (track, channel) -> index.
   std::map<std::pair<int, int>, size_t> last;
   for (size_t i : order) {
     const NotationNote& n = notes[i];
     const std::pair<int, int> instrument = oneInstrument ? std::make_pair(0, 0) : std::make_pair(n.track, n.channel);
     auto at = last.find(instrument);
-    if (at != last.end()) {
+    if (at != last.end() && !taken[i] && !taken[at->second]) {
       const NotationNote& before = notes[at->second];
       const double gap = n.start - before.start;
       const double tolerance = std::max(kRollEnds, (before.end - before.start) / 4);
-      if (gap > 0 && gap <= kRollGap && n.midiKey > before.midiKey && std::abs(n.end - before.end) <= tolerance &&
+      const bool onwards = upwards ? n.midiKey > before.midiKey : n.midiKey < before.midiKey;
+      if (gap > 0 && gap <= kRollGap && onwards && std::abs(n.end - before.end) <= tolerance &&
           n.channel != kDrumChannel)
         head[i] = head[at->second];
     }
     last[instrument] = i;
   }
+}
+
+}  // namespace
+
+std::vector<size_t> RolledChordStarts(const std::vector<NotationNote>& notes, bool oneInstrument) {
+  std::vector<size_t> order(notes.size());
+  std::iota(order.begin(), order.end(), size_t{0});
+  std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return notes[a].start < notes[b].start; });
+  std::vector<size_t> head(notes.size());
+  std::iota(head.begin(), head.end(), size_t{0});
+  LinkRolls(notes, order, oneInstrument, true, std::vector<bool>(notes.size(), false), head);
+  // Rolls from the top down (a guitar's upstroke) among the notes no upward roll took, so that every upward
+  // roll stays as it was.
+  std::vector<bool> rolledUp(notes.size(), false);
+  for (size_t i = 0; i < notes.size(); ++i)
+    if (head[i] != i) rolledUp[i] = rolledUp[head[i]] = true;
+  LinkRolls(notes, order, oneInstrument, false, rolledUp, head);
+  // Two notes downwards are as often a melody played a little ahead of its accompaniment: a roll downwards
+  // takes three notes at least.
+  std::map<size_t, size_t> struck;  // a downward roll's first note -> its notes
+  for (size_t i = 0; i < notes.size(); ++i)
+    if (!rolledUp[i] && head[i] != i) ++struck[head[i]];
+  for (size_t i = 0; i < notes.size(); ++i)
+    if (!rolledUp[i] && head[i] != i && struck[head[i]] < 2) head[i] = i;
   return head;
 }
 

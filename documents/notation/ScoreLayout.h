@@ -70,7 +70,8 @@ struct ScoreChord {
   // Grace notes before the chord, in the order played: notes too short and too near it for the grid, an
   // ornament a musician writes small before the beat.
   std::vector<int> graces = {};
-  bool arpeggio = false;  // its notes were played rolled, from the lowest up
+  bool arpeggio = false;    // its notes were played rolled, from the lowest up unless `rolledDown`
+  bool rolledDown = false;  // from the highest down (a guitar's upstroke)
   // Keys of a note that sounds on over a chord of its voice that another line made it give way to: tied
   // from the chord before (each also in `keys`), and on into the next chord of the voice.
   std::vector<int> tiedIn = {}, tiedOut = {};

@@ -71,7 +71,8 @@ std::vector<ScoreChord> ChordsOf(std::vector<PlacedNote> notes, int step) {
     }
   }
   for (ScoreChord& c : chords) std::sort(c.keys.begin(), c.keys.end());
-  // A chord of three notes or more played one after another from the lowest up is rolled.
+  // A chord of three notes or more played one after another from the lowest up, or from the highest down,
+  // is rolled.
   std::map<std::pair<int64_t, int>, double> lateOf;
   for (const PlacedNote& n : notes) {
     auto [at, made] = lateOf.try_emplace({n.start, n.key}, n.late);
@@ -81,10 +82,17 @@ std::vector<ScoreChord> ChordsOf(std::vector<PlacedNote> notes, int step) {
     if (c.keys.size() < 3) continue;
     std::vector<double> lates;
     for (int k : c.keys) lates.push_back(lateOf[{c.start, k}]);
-    const double spread = lates.back() - lates.front();
-    c.arpeggio = std::is_sorted(lates.begin(), lates.end()) && spread >= kRolled &&
-                 spread >= kRolledStep * static_cast<double>(lates.size() - 1) &&
-                 std::adjacent_find(lates.begin(), lates.end()) == lates.end();
+    const auto rolled = [](const std::vector<double>& played) {
+      const double spread = played.back() - played.front();
+      return std::is_sorted(played.begin(), played.end()) && spread >= kRolled &&
+             spread >= kRolledStep * static_cast<double>(played.size() - 1) &&
+             std::adjacent_find(played.begin(), played.end()) == played.end();
+    };
+    c.arpeggio = rolled(lates);
+    if (!c.arpeggio) {
+      std::reverse(lates.begin(), lates.end());
+      c.arpeggio = c.rolledDown = rolled(lates);
+    }
   }
   // Of one start, the higher chord first: it takes the main voice.
   std::stable_sort(chords.begin(), chords.end(), [](const ScoreChord& a, const ScoreChord& b) {

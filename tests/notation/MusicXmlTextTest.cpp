@@ -315,3 +315,19 @@ TEST(MusicXmlText, ASecondVoicesTripletsAreWholeGroups) {
     EXPECT_EQ(length, 4 * q) << c.what;
   }
 }
+
+TEST(MusicXmlText, ARolledChordsArpeggioPointsTheWayItWasPlayed) {
+  // (keys in the order struck, 30 ms apart, the arpeggio signs written upwards and downwards)
+  struct Case {
+    std::vector<int> keys;
+    size_t up, down;
+  };
+  const Case cases[] = {{{60, 64, 67}, 3, 0}, {{67, 64, 60}, 0, 3}, {{72, 67, 64, 60}, 0, 4}};
+  for (const Case& c : cases) {
+    std::vector<NotationNote> notes;
+    for (size_t i = 0; i < c.keys.size(); ++i) notes.push_back({0.030 * i, 1.0, c.keys[i], 1, 0, 1});
+    const std::string text = MusicXmlText(LayOutScore(notes, TempoMap::Steady(120), {}), {"t", "s", ""});
+    EXPECT_EQ(Count(text, "<arpeggiate/>"), c.up) << c.keys.front();
+    EXPECT_EQ(Count(text, "<arpeggiate direction=\"down\"/>"), c.down) << c.keys.front();
+  }
+}

@@ -267,6 +267,53 @@ TEST(ScoreLayout, AChordIsRolledOnlyWhereItsNotesComeOneAfterAnother) {
   }
 }
 
+TEST(ScoreLayout, AChordStruckFromTheTopDownIsRolledDownwards) {
+  // A guitar's upstroke strikes its strings from the highest down: written at its first-struck note's place,
+  // as one chord, with a downward arpeggio where it is rolled as slowly as an upward roll must be.
+  struct Case {
+    const char* what;
+    bool downwards;
+    int notes;
+    double apart;
+    bool arpeggio, rolledDown;
+  };
+  const Case cases[] = {
+      {"four notes struck downwards 25 ms apart", true, 4, 0.025, true, true},
+      {"three notes struck downwards over 40 ms", true, 3, 0.020, true, true},
+      {"abc2midi's stagger of 10 ms a note, downwards", true, 5, 0.010, false, false},
+      {"four notes rolled upwards 25 ms apart", false, 4, 0.025, true, false},
+      {"abc2midi's stagger of 10 ms a note, upwards", false, 5, 0.010, false, false},
+  };
+  for (const Case& c : cases) {
+    std::vector<NotationNote> notes;
+    for (int i = 0; i < c.notes; ++i) {
+      const int key = c.downwards ? 72 - 3 * i : 60 + 3 * i;
+      notes.push_back({0.5 + i * c.apart, 1.5, key, 1, 0, 1});
+    }
+    const Score score = LayOutScore(notes, TempoMap::Steady(120), {});
+    std::vector<const ScoreChord*> chords;
+    for (const auto& staff : score.parts.at(0).staves)
+      for (const auto& voice : staff.voices)
+        for (const ScoreChord& chord : voice.chords) chords.push_back(&chord);
+    ASSERT_EQ(chords.size(), 1u) << c.what;
+    EXPECT_EQ(chords[0]->keys.size(), static_cast<size_t>(c.notes)) << c.what;
+    EXPECT_TRUE(chords[0]->graces.empty()) << c.what;
+    EXPECT_EQ(chords[0]->start, 48) << c.what;  // on the second beat, where its first note was struck
+    EXPECT_EQ(chords[0]->arpeggio, c.arpeggio) << c.what;
+    EXPECT_EQ(chords[0]->rolledDown, c.rolledDown) << c.what;
+  }
+  // A fast run downwards, a sixteenth a note at 300 a minute, each note ending before the next one starts or
+  // with it, stays a run of notes on its grid lines.
+  for (const double held : {0.045, 0.050}) {
+    std::vector<NotationNote> run;
+    for (int i = 0; i < 8; ++i) run.push_back({i * 0.050, i * 0.050 + held, 76 - 2 * i, 1, 0, 1});
+    const Score score = LayOutScore(run, TempoMap::Steady(300), {});
+    size_t chords = 0;
+    for (const auto& voice : score.parts.at(0).staves.at(0).voices) chords += voice.chords.size();
+    EXPECT_EQ(chords, 8u) << held;
+  }
+}
+
 TEST(ScoreLayout, AShortNoteBeforeItsChordIsAGraceNoteUnlessItsKeyIsStruckAgainThere) {
   // (notes, the grace keys written, the keys of the chord on the third beat): a grace note is played 40 ms
   // before its main note; the same key struck twice within a few ms (two lines in unison on one channel, whose
