@@ -13,6 +13,7 @@ constexpr int kLineStep = 5;           // semitones: the widest step from note t
 constexpr double kRolled = 0.040;      // seconds from a rolled chord's lowest note to its highest at least
 constexpr double kRolledStep = 0.020;  // and from note to note on average: a chord played 10 ms a note apart
                                        // (abc2midi's chord attack, a hand's unevenness) is struck, not rolled
+constexpr double kStruckStep = 0.010;  // notes this close a note after a roll's first are struck together
 
 double MeanKey(const ScoreChord& c) {
   double sum = 0;
@@ -84,8 +85,12 @@ std::vector<ScoreChord> ChordsOf(std::vector<PlacedNote> notes, int step) {
     for (int k : c.keys) lates.push_back(lateOf[{c.start, k}]);
     const auto rolled = [](const std::vector<double>& played) {
       const double spread = played.back() - played.front();
+      // A roll goes on after its first note: one note struck ahead of the rest, which come together (a
+      // pianist's bass before the beat, a low note heard early, a melody note ahead), is no roll.
+      const double after = played.back() - played[1];
       return std::is_sorted(played.begin(), played.end()) && spread >= kRolled &&
              spread >= kRolledStep * static_cast<double>(played.size() - 1) &&
+             after >= kStruckStep * static_cast<double>(played.size() - 2) &&
              std::adjacent_find(played.begin(), played.end()) == played.end();
     };
     c.arpeggio = rolled(lates);

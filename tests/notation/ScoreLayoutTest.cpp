@@ -267,6 +267,47 @@ TEST(ScoreLayout, AChordIsRolledOnlyWhereItsNotesComeOneAfterAnother) {
   }
 }
 
+TEST(ScoreLayout, ANoteStruckAheadOfTheRestOfItsChordIsNoRoll) {
+  // A pianist's bass struck ahead of the chord, or a low note heard early in a recording: the rest of the
+  // chord is struck together, no roll, though from the lowest note to the highest it spans more than a roll
+  // must. A roll's notes come one after another all the way.
+  struct Case {
+    const char* what;
+    std::vector<std::pair<int, double>> struck;  // key and start, in seconds from the first
+    bool arpeggio, rolledDown;
+  };
+  const Case cases[] = {
+      {"a bass 40 ms ahead of two notes 9 ms apart", {{43, 0.0}, {55, 0.040}, {59, 0.049}}, false, false},
+      {"a bass 50 ms ahead of three notes struck together", {{45, 0.0}, {57, 0.050}, {61, 0.056}, {64, 0.062}},
+       false, false},
+      {"a melody note 50 ms ahead of a chord under it", {{76, 0.0}, {67, 0.050}, {64, 0.056}, {60, 0.062}}, false,
+       false},
+      {"three notes rolled 25 ms apart", {{43, 0.0}, {55, 0.025}, {59, 0.050}}, true, false},
+      {"three notes rolled unevenly, 30 ms then 15 ms", {{43, 0.0}, {55, 0.030}, {59, 0.045}}, true, false},
+      {"four notes rolled downwards, 35, 20 and 25 ms apart", {{72, 0.0}, {67, 0.035}, {64, 0.055}, {60, 0.080}},
+       true, true},
+  };
+  for (const Case& c : cases) {
+    std::vector<NotationNote> notes;
+    for (const auto& [key, start] : c.struck) notes.push_back({0.5 + start, 1.5, key, 1, 0, 1});
+    const Score score = LayOutScore(notes, TempoMap::Steady(120), {});
+    std::vector<const ScoreChord*> chords;
+    for (const auto& staff : score.parts.at(0).staves)
+      for (const auto& voice : staff.voices)
+        for (const ScoreChord& chord : voice.chords) chords.push_back(&chord);
+    ASSERT_FALSE(chords.empty()) << c.what;
+    size_t keys = 0;
+    for (const ScoreChord* chord : chords) {
+      keys += chord->keys.size();
+      EXPECT_EQ(chord->start, 48) << c.what;
+      if (chord->keys.size() < 3) continue;
+      EXPECT_EQ(chord->arpeggio, c.arpeggio) << c.what;
+      EXPECT_EQ(chord->rolledDown, c.rolledDown) << c.what;
+    }
+    EXPECT_EQ(keys, c.struck.size()) << c.what;
+  }
+}
+
 TEST(ScoreLayout, AChordStruckFromTheTopDownIsRolledDownwards) {
   // A guitar's upstroke strikes its strings from the highest down: written at its first-struck note's place,
   // as one chord, with a downward arpeggio where it is rolled as slowly as an upward roll must be.
