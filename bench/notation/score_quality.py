@@ -26,6 +26,8 @@
   score_quality.py keys OUTDIR/TAG/results.json [tune|held|both]
         prints per rendering the truth's first key, the key the writer finds from the true notes without their
         signature, and the audio road's key (signatures in fifths, m for minor; ok where it is the truth's)
+  score_quality.py mend_pickups OUTDIR
+        marks the pickups of the ABC truths of a corpus made before they were marked (below)
   score_quality.py meters OUTDIR/TAG/results.json [tune|held|both]
         prints per rendering the truth's first meter (from OUTDIR's truth files), the audio road's, and MV2H's
         meter part, the misses first: the list to sort by cause (the beat's level, the beats a bar, its division)
@@ -39,6 +41,13 @@ fluidsynth with MuseScore General, and timidity with freepats. `apt-get install 
 abcm2ps openttd-openmsx freedink-data fluidsynth timgm6mb-soundfont musescore-general-soundfont-small
 timidity freepats sox python3-mido default-jdk-headless`.
 
+An ABC tune's pickup: abc2midi writes the notes before a tune's first bar line under the tune's meter from
+tick 0, which puts every bar line and beat of the file (and of MV2H's meter) the pickup's length before the
+tune's. The truths (<piece>.truth.mid and <piece>.score.mid) of a tune with one meter whose first bar line
+comes after less than a bar, and a whole bar after it, get a first bar of the pickup's length with a time
+signature of its own and the tune's meter after it, as MuseScore writes a pickup into a MIDI file (a kept
+corpus made before takes it with mend_pickups OUTDIR, which also drops the files made from the old truths).
+
 Harmony (MV2H's key part here) counts only truths that carry a key signature: MV2H takes a file of no key for
 C major; the MV2H of such a piece is the mean of the other four parts.
 
@@ -49,6 +58,7 @@ timidity: neither those pieces nor those renderers were ever tuned on.
 import argparse
 import collections
 import concurrent.futures
+import fractions
 import glob
 import json
 import os
@@ -62,7 +72,9 @@ import zlib
 import mido
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tests", "support"))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "beat"))
 from midi_events import drop_messages  # noqa: E402
+from meter_bench import abc_pickup_units, abc_tunes  # noqa: E402
 
 RATE = 22050
 EXCERPT = 30.0
@@ -201,6 +213,86 @@ def excerpt(source, target):
     return True
 
 
+def abc_pickup_quarters(path, number):
+    """The quarters of an ABC tune's notes before its first bar line (its anacrusis): 0 where it starts on a
+    bar line or has more than one meter, and where the notes before its first bar line fill a bar or more or
+    the bar after them is no whole bar (the notation examples' tunes of bars of any length)."""
+    for name, block, meter, unit, pickup in abc_tunes(path):
+        if name.rsplit("-", 1)[1] != str(number):
+            continue
+        bar = meter[0] * 4 / meter[1]
+        quarters = pickup * unit * 4
+        body = block.partition("\nK:")[2].partition("\n")[2]
+        body = "\n".join(line for line in body.splitlines() if not re.match(r"^[A-Za-z]:|^%", line))
+        body = re.sub(r'"[^"]*"|![^!]*!|\{[^}]*\}', "", body).lstrip()
+        body = re.sub(r"^(\|:|\|\||\[\||\|)", "", body)
+        first_bar_line = body.find("|")
+        if not 0 < quarters < bar or first_bar_line < 0:
+            return 0
+        following = abc_pickup_units(body[first_bar_line:]) * unit * 4
+        return quarters if abs(following - bar) < 1e-9 else 0
+    return 0
+
+
+def mark_pickup(midi, quarters):
+    """abc2midi writes a tune's anacrusis under the tune's meter from tick 0, so every bar line of the file
+    lies the pickup's length before the tune's: the file gets a first bar of the pickup's length, a time
+    signature of its own, and the tune's meter after it, as MuseScore writes a pickup into a MIDI file. Says
+    whether it marked the file (not one marked before)."""
+    mid = mido.MidiFile(midi)
+    ticks = round(quarters * mid.ticks_per_beat)
+    tracks = []
+    for track in mid.tracks:
+        tick, events = 0, []
+        for m in track:
+            tick += m.time
+            events.append((tick, m))
+        tracks.append(events)
+    # The tune has one meter: a time signature after tick 0 is the mark of a file marked before.
+    if ticks <= 0 or any(m.type == "time_signature" and tick > 0 for events in tracks for tick, m in events):
+        return False
+    for track, events in zip(mid.tracks, tracks):
+        signatures = [(i, m) for i, (tick, m) in enumerate(events) if m.type == "time_signature" and tick == 0]
+        if not signatures:
+            continue
+        meter = signatures[-1][1]
+        whole = fractions.Fraction(quarters / 4).limit_denominator(64)
+        denominator = max(whole.denominator, meter.denominator)
+        for i, m in signatures:
+            events[i] = (0, m.copy(numerator=int(whole * denominator), denominator=denominator))
+        # The tune's meter goes before the events of its first bar.
+        events = sorted([(tick, 1, m) for tick, m in events] + [(ticks, 0, meter.copy())], key=lambda e: e[:2])
+        events = [(tick, m) for tick, _, m in events]
+        now = 0
+        track.clear()
+        for tick, m in events:
+            track.append(m.copy(time=tick - now))
+            now = tick
+    mid.save(midi)
+    return True
+
+
+def mend_pickups(out):
+    """Marks the pickups of the ABC truths of a corpus made before they were marked, and drops the files made
+    from the old truths (MV2H's text of them, MuseScore's import)."""
+    items = {line.split()[0] for line in open(os.path.join(out, "items.txt"))}
+    for piece, kind, path, number in sources():
+        quarters = abc_pickup_quarters(path, number) if kind == "abc" and piece in items else 0
+        if not quarters:
+            continue
+        marked = False
+        for name in ("truth.mid", "score.mid"):
+            if os.path.exists(os.path.join(out, piece + "." + name)):
+                marked = mark_pickup(os.path.join(out, piece + "." + name), quarters) or marked
+        if not marked:
+            continue
+        for name in ("truth.mid.txt", "score.mid.txt", "musescore.musicxml", "musescore.back.mid",
+                     "musescore.back.mid.txt"):
+            if os.path.exists(os.path.join(out, piece + "." + name)):
+                os.remove(os.path.join(out, piece + "." + name))
+        print(piece, "pickup of", quarters, "quarters")
+
+
 def render(midi, renderer, wav):
     if os.path.exists(wav):
         return
@@ -231,6 +323,7 @@ def score_truth(out, piece, path, number):
     subprocess.run(["abc2midi", tune, number, "-o", source], capture_output=True)
     if not os.path.exists(source) or not excerpt(source, target):
         sys.exit("abc2midi wrote no score of " + piece)
+    mark_pickup(target, abc_pickup_quarters(path, number))
     return target
 
 
@@ -255,6 +348,8 @@ def make(out):
         except Exception as e:  # a source mido cannot read is left out
             print(piece, "left out:", e)
             continue
+        if kind == "abc":
+            mark_pickup(truth, abc_pickup_quarters(path, number))
         pieces.append(piece)
     jobs = []
     for piece in pieces:
@@ -648,5 +743,7 @@ if __name__ == "__main__":
         keys(sys.argv[2:])
     elif sys.argv[1] == "meters":
         meters(sys.argv[2:])
+    elif sys.argv[1] == "mend_pickups":
+        mend_pickups(sys.argv[2])
     else:
         sys.exit(__doc__)
