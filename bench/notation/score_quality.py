@@ -402,10 +402,14 @@ def build_mv2h():
 
 
 def converter(midi, txt):
+    # The file appears only once whole: the jobs of one piece's renderings convert its truth side by side,
+    # and one that found another's half-written truth scored 0 in every part.
     if not os.path.exists(txt):
-        with open(txt, "w") as f:
+        part = txt + ".part"
+        with open(part, "w") as f:
             subprocess.run(["java", "-cp", MV2H, "mv2h.tools.Converter", "-i", midi], stdout=f, check=True,
                            stderr=subprocess.DEVNULL, timeout=600)
+        os.replace(part, txt)
     return txt
 
 
