@@ -516,11 +516,12 @@ TEST(RzLive, SentWritesTheMidiOutputsMessagesAtTheTimesTheyWentOut) {
   ASSERT_NE(off, sent.end());
   if (lostMs == 0) {
     EXPECT_EQ(printed.size(), 1u) << run.output;
-    // A network that fell behind the input (a loaded machine) sends the note-off later than the note-on by
-    // up to its longest lag, sampled every 50 ms; it never sends it sooner.
+    // A network that fell behind the input (a loaded machine) sends either message late by up to its
+    // longest lag, sampled every 50 ms: a late note-off lengthens the note, a late note-on shortens it.
     const double length = off->first - on->first;
-    EXPECT_GE(length, 0.5);
-    EXPECT_LE(length, 0.7 + (worstLag > 0 ? worstLag + 0.05 : 0.0)) << "longest lag " << worstLag;
+    const double lagged = worstLag > 0 ? worstLag + 0.05 : 0.0;
+    EXPECT_GE(length, 0.5 - lagged) << "longest lag " << worstLag;
+    EXPECT_LE(length, 0.7 + lagged) << "longest lag " << worstLag;
   } else {
     std::printf("input lost %d ms: the tone's length is not checked\n", lostMs);
   }
