@@ -34,6 +34,17 @@ std::vector<std::tuple<int, int64_t, int64_t>> NotesOf(const Score& score, size_
   return out;
 }
 
+// The chords of a fast run of eight notes a sixteenth apart at 300 a minute, each held `held` seconds, from
+// `firstKey` by `step` semitones a note.
+size_t ChordsOfAFastRun(int firstKey, int step, double held) {
+  std::vector<NotationNote> run;
+  for (int i = 0; i < 8; ++i) run.push_back({i * 0.050, i * 0.050 + held, firstKey + step * i, 1, 0, 1});
+  const Score score = LayOutScore(run, TempoMap::Steady(300), {});
+  size_t chords = 0;
+  for (const auto& voice : score.parts.at(0).staves.at(0).voices) chords += voice.chords.size();
+  return chords;
+}
+
 }  // namespace
 
 TEST(ScoreLayout, ChordsVoicesAndTheThirdOverlappingNote) {
@@ -257,14 +268,7 @@ TEST(ScoreLayout, AChordIsRolledOnlyWhereItsNotesComeOneAfterAnother) {
   }
   // A fast run upwards, a sixteenth a note at 300 a minute, each note ending before the next one starts or
   // with it, stays a run of notes on its grid lines.
-  for (const double held : {0.045, 0.050}) {
-    std::vector<NotationNote> run;
-    for (int i = 0; i < 8; ++i) run.push_back({i * 0.050, i * 0.050 + held, 60 + 2 * i, 1, 0, 1});
-    const Score score = LayOutScore(run, TempoMap::Steady(300), {});
-    size_t chords = 0;
-    for (const auto& voice : score.parts.at(0).staves.at(0).voices) chords += voice.chords.size();
-    EXPECT_EQ(chords, 8u) << held;
-  }
+  for (const double held : {0.045, 0.050}) EXPECT_EQ(ChordsOfAFastRun(60, 2, held), 8u) << held;
 }
 
 TEST(ScoreLayout, ANoteStruckAheadOfTheRestOfItsChordIsNoRoll) {
@@ -345,14 +349,7 @@ TEST(ScoreLayout, AChordStruckFromTheTopDownIsRolledDownwards) {
   }
   // A fast run downwards, a sixteenth a note at 300 a minute, each note ending before the next one starts or
   // with it, stays a run of notes on its grid lines.
-  for (const double held : {0.045, 0.050}) {
-    std::vector<NotationNote> run;
-    for (int i = 0; i < 8; ++i) run.push_back({i * 0.050, i * 0.050 + held, 76 - 2 * i, 1, 0, 1});
-    const Score score = LayOutScore(run, TempoMap::Steady(300), {});
-    size_t chords = 0;
-    for (const auto& voice : score.parts.at(0).staves.at(0).voices) chords += voice.chords.size();
-    EXPECT_EQ(chords, 8u) << held;
-  }
+  for (const double held : {0.045, 0.050}) EXPECT_EQ(ChordsOfAFastRun(76, -2, held), 8u) << held;
 }
 
 TEST(ScoreLayout, AShortNoteBeforeItsChordIsAGraceNoteUnlessItsKeyIsStruckAgainThere) {
