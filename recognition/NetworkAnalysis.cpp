@@ -13,6 +13,7 @@
 #include "recognition/AnalysisWorkers.h"
 #include "recognition/AvailableCpus.h"
 #include "recognition/TeamSizeControl.h"
+#include "recognition/network/NetworkChordNotes.h"
 #include "recognition/network/NetworkEarlyStarts.h"
 #include "recognition/network/NetworkLateStarts.h"
 #include "recognition/network/NetworkLineEnds.h"
@@ -153,6 +154,7 @@ TGsNoteExtras TNetworkGsWriter::Finish() {
                            static_cast<uint8_t>(21 + n.key)});
   if (refined_ && sound_) {
     AddOctavesOfOddTones(found, held, joints, unmade, soundSamples_, sound_, shortest_);
+    AddChordNotesCutShort(found, held, joints, unmade, shortest_);
     found = SplitNotesStruckAgain(found, held, joints, soundSamples_, sound_, shortest_);
     found = EndNotesWhereTheSoundFalls(std::move(found), held, soundSamples_, sound_, shortest_);
     const std::vector<TNetworkNote> heard = found;

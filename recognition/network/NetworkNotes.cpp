@@ -386,7 +386,13 @@ std::vector<TNetworkNote> TNetworkNoteMaker::TState::OnsetNotes(std::vector<doub
     const TKeyFrames& cells = keys[static_cast<size_t>(key)];
     const int end = LastLoudAfter(cells, frame, total - 1) + 1;
     if (end - frame <= settings.minNoteFrames) {
-      if (unmade) unmade->push_back({frame, key, x});
+      if (unmade) {
+        float loudest = 0;
+        for (TKeyFrames::TAt at = cells.From(frame);
+             cells.Valid(at) && cells.FrameOf(at) <= frame + settings.minNoteFrames; cells.Next(at))
+          loudest = std::max(loudest, cells.Value(at));
+        unmade->push_back({frame, key, x, loudest});
+      }
       continue;
     }
     Spend(key, frame, end - 1);

@@ -61,6 +61,9 @@ std::vector<TNetworkNote> MakeNetworkNotes(const float* note, const float* onset
 struct TNetworkOnsetPeak {
   int frame = 0, key = 0;
   double onset = 0;
+  // The loudest note output of its key over the peak's frame and the shortest length after it (0 where no
+  // frame of the key was kept there).
+  double loudest = 0;
   bool operator==(const TNetworkOnsetPeak&) const = default;
 };
 

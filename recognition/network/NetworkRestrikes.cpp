@@ -18,7 +18,7 @@ bool StruckAt(int key, int at, long long samples, const TNetworkSampleReader& re
 }
 
 // Intervals in semitones from a note up to its 2nd to 6th harmonics.
-constexpr int kHarmonicIntervals[] = {12, 19, 24, 28, 31};
+constexpr int kRestrikeHarmonicIntervals[] = {12, 19, 24, 28, 31};
 
 }  // namespace
 
@@ -40,7 +40,7 @@ std::vector<TNetworkNote> SplitNotesStruckAgain(const std::vector<TNetworkNote>&
   std::set<std::pair<int, int>> starts;  // (key, first frame) of every note
   for (const TNetworkNote& n : notes) starts.insert({n.key, n.start});
   const auto partialStruck = [&](int key, int frame) {
-    for (int interval : kHarmonicIntervals) {
+    for (int interval : kRestrikeHarmonicIntervals) {
       const auto at = starts.lower_bound({key - interval, frame - restrike.partialFrames});
       if (at != starts.end() && at->first == key - interval && at->second <= frame + restrike.partialFrames) return true;
     }

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <map>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -261,4 +262,23 @@ TEST(NetworkNoteCases, TonesThatSwellInStartWhereTheirSoundBegan) {
   ASSERT_TRUE(reports.count("swells"));
   EXPECT_GE(reports.at("swells").found, 5) << reports.at("swells").line;
   EXPECT_LE(reports.at("swells").falseNotes, 1) << reports.at("swells").line;
+}
+
+// Notes struck with others whose key's note output the network lets fall back within a few frames, though
+// their onset peaked clearly: FluidR3's piano holding three-note chords over a broken-chord bass, and
+// TimGM6mb's accordion playing a low line in a room, whose notes the network hears at their octave and lets
+// go at their own key. Such a strike is given back with the note struck with it: 77 of the piano's 84 notes
+// are found (76 before) and all 38 of the line's (36 before), with no more notes that nobody played.
+TEST(NetworkNoteCases, ANoteStruckWithOthersThatTheOutputLetsGoAtOnceIsKept) {
+  std::string why;
+  if (ModelMissing(why)) GTEST_SKIP() << why;
+  const std::vector<std::tuple<std::string, int, int>> cases = {{"held-chords", 77, 5}, {"reed-line", 38, 12}};
+  std::vector<std::string> names;
+  for (const auto& c : cases) names.push_back(std::get<0>(c));
+  const auto reports = RunCases(names);
+  for (const auto& [name, found, falseNotes] : cases) {
+    ASSERT_TRUE(reports.count(name)) << name;
+    EXPECT_GE(reports.at(name).found, found) << reports.at(name).line;
+    EXPECT_LE(reports.at(name).falseNotes, falseNotes) << reports.at(name).line;
+  }
 }

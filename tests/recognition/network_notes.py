@@ -2,8 +2,9 @@
 """The network's notes of sounds whose notes are known, through rz-transcribe.
 
 network_notes.py TOOL FOLDER CASE... makes each case's sound in FOLDER (tones made by sox, or MIDI files
-written with mido and rendered by FluidSynth with TimGM6mb), runs TOOL on it with the method of the note
-network (the settings after "--set" in the case, NAME=VALUE,...), and prints one JSON line a case:
+written with mido and rendered by FluidSynth with TimGM6mb, or with FluidR3 where the case names it), runs
+TOOL on it with the method of the note network (the settings after "--set" in the case, NAME=VALUE,...),
+and prints one JSON line a case:
   notes: the notes it wrote, [start s, end s, key, bent (0/1)];
   truth: the notes played, [start s, end s, key];
   found / missed / false: mir_eval's match of onsets within 50 ms and pitches within 50 cents;
@@ -40,12 +41,21 @@ def partials(count, f0=440.0):
     return ["synth", "3"] + tones + ["remix", "-"] + ["gain", "-n", "-6", "pad", "0.5", "0.5"]
 
 
-def rendered(folder, notes, program):
+def rendered(folder, notes, program, soundfont=None):
     reference = os.path.join(folder, "played.mid")
     write_midi([(s, e - s, k, v) for s, e, k, v in notes], reference, program)
     wav = os.path.join(folder, "in.wav")
-    render(reference, wav)
+    if soundfont:
+        render(reference, wav, soundfont)
+    else:
+        render(reference, wav)
     return wav, [(s, e, k) for s, e, k, _ in notes]
+
+
+def in_room(folder, dry):
+    wet = os.path.join(folder, "room.wav")
+    subprocess.run(["sox", dry, wet, "reverb", "50", "50", "80"], check=True)
+    return wet
 
 
 def case(name, folder):
@@ -123,6 +133,21 @@ def case(name, folder):
     if name == "harp":  # in tune: a harp's arpeggios, each note ringing on
         keys = [48, 52, 55, 60, 64, 67, 72, 67, 64, 60, 55, 52] * 2
         return rendered(folder, [(0.5 + 0.2 * i, 0.5 + 0.2 * i + 0.8, k, 90) for i, k in enumerate(keys)], 46)
+    if name == "held-chords":  # chords held over a broken-chord bass, on FluidR3's piano
+        chords = [((73, 76, 81), 45), ((78, 81, 86), 38), ((80, 83, 88), 40), ((73, 76, 81), 45), ((74, 78, 81), 50),
+                  ((76, 80, 83), 40), ((69, 73, 76), 45), ((71, 74, 78), 47), ((72, 76, 79), 48), ((77, 81, 84), 41),
+                  ((79, 83, 86), 43), ((72, 76, 79), 48)]
+        notes = []
+        for i, (chord, bass) in enumerate(chords):
+            start = 0.5 + 1.5 * i
+            notes += [(start, start + 1.49, k, 90) for k in chord]
+            notes += [(start + 0.375 * j, start + 0.375 * j + 0.37, bass + step, 76 if j == 0 else 62)
+                      for j, step in enumerate((0, 7, 12, 7))]
+        return rendered(folder, notes, 0, "/usr/share/sounds/sf2/FluidR3_GM.sf2")
+    if name == "reed-line":  # an accordion's low line of short notes, in a room
+        keys = [45, 48, 46, 45, 43, 45, 46, 45, 46, 48, 50, 48, 53, 55, 53, 50, 53, 55, 57] * 2
+        dry, truth = rendered(folder, [(0.5 + 0.2 * i, 0.7 + 0.2 * i, k, 100) for i, k in enumerate(keys)], 21)
+        return in_room(folder, dry), truth
     raise SystemExit("unknown case " + name)
 
 

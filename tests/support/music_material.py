@@ -35,10 +35,11 @@ def write_midi(notes, path, program=0):
     midi.save(path)
 
 
-def render(reference, wav):
-    """The MIDI file as fluidsynth plays it, as a WAV file of RATE Hz, mono, 16-bit, normalised to -3 dB."""
+def render(reference, wav, soundfont=SOUNDFONT):
+    """The MIDI file as fluidsynth plays it (with TimGM6mb unless another SoundFont is named), as a WAV file
+    of RATE Hz, mono, 16-bit, normalised to -3 dB."""
     raw = wav + ".fluid.wav"
-    subprocess.run(["fluidsynth", "-ni", "-q", "-g", "0.6", "-r", "44100", "-F", raw, SOUNDFONT, reference],
+    subprocess.run(["fluidsynth", "-ni", "-q", "-g", "0.6", "-r", "44100", "-F", raw, soundfont, reference],
                    check=True, stdout=subprocess.DEVNULL)
     subprocess.run(["sox", "-R", raw, "-r", str(RATE), "-c", "1", "-b", "16", wav, "gain", "-n", "-3"], check=True)
     os.remove(raw)
