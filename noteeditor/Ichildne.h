@@ -408,6 +408,8 @@ private:
   void EndBand();
   void BeginSelectionDrag();
   void EndSelectionDrag();
+  // Notes a drag has pressed on stay at the press until the mouse leaves it (dragX0_, dragLeftPress_).
+  void HoldDragAtPress();
   // The offset the selection drag would apply now (Shift held keeps the time).
   TMoveOffset SelectionDragOffset() const;
   void PianoMouseDown(QMouseEvent* event);
@@ -462,6 +464,10 @@ private:
   TDragKind dragKind_ = dgMoveNote;
   int64_t grabOffset_ = 0;
   int grabOffsetY_ = 0;
+  // Where a drag of notes was pressed, and whether the mouse has left that place since. While snapping is
+  // on, notes stay where they are until it has: a click selects a note and must not put it on the grid.
+  int dragX0_ = 0, dragY0_ = 0;
+  bool dragLeftPress_ = true;
   TNoteSpan newSpan_;
   int autoScrollDirection_ = 0;
   std::unique_ptr<controls::TQtPlacementForm> placementForm_;

@@ -49,7 +49,8 @@ Qt::CursorShape CursorOfKind(int kind) {
 }
 
 QString StatusText(const char* text) { return QString::fromUtf8(text); }
-// How far the mouse moves from the press before a press on an empty place becomes a rubber band.
+// How far the mouse moves from the press before a press on an empty place becomes a rubber band, and a
+// press on a note a drag that snaps it to the grid.
 constexpr int kBandStart = 3;
 
 int64_t SamplesToMs(int64_t samples) { return samples * 1000 / noteview::kSampleRate; }
@@ -188,6 +189,8 @@ void TNoteEditor::MainPaintBoxMouseMove(Qt::MouseButtons buttons, int x, int y) 
   mouseY_ = y;
   if (bandState_ == 1 && (std::abs(x - bandX0_) >= kBandStart || std::abs(y - bandY0_) >= kBandStart)) bandState_ = 2;
   if (bandState_ == 2) MainPaintBox->update();
+  if ((dragState_ || selectionDrag_) && (std::abs(x - dragX0_) >= kBandStart || std::abs(y - dragY0_) >= kBandStart))
+    dragLeftPress_ = true;
   UpdateNoteBoxes();
   UpdateCursor();
   if (tool_ == ntEdit && dragState_) CheckAutoScroll();
@@ -213,12 +216,20 @@ void TNoteEditor::BeginDrag() {
   if (!note || !editing_.BeginDrag(note)) return;
   dragState_ = 1;
   SelectOnly(note);
+  HoldDragAtPress();
   newSpan_ = TNoteSpan{note->StartTime(), note->EndTime(), note->key};
   grabOffset_ = static_cast<int64_t>(view_.XToSample(mouseX_)) - note->StartTime();
   grabOffsetY_ = mouseY_ - view_.KeyToY(note->key) - view_.RowHeight() / 2;
   dragKind_ = cursorKind_ == ncStartEdge ? dgMoveStart : cursorKind_ == ncEndEdge ? dgMoveEnd : dgMoveNote;
   UpdateNoteBoxes();
   UpdateCursor();
+}
+
+void TNoteEditor::HoldDragAtPress() {
+  dragX0_ = mouseX_;
+  dragY0_ = mouseY_;
+  // Without snapping the pressed note follows the mouse exactly, so it stays put until the mouse moves.
+  dragLeftPress_ = !snapping_;
 }
 
 void TNoteEditor::UpdateStatus() {

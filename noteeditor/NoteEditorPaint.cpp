@@ -187,11 +187,15 @@ void TNoteEditor::UpdateNoteBoxes() {
   ShowSelectedBox(LiveSelected(), SelectedNoteBox, SelectedNoteShape);
   TNote* dragged = editing_.DraggedNote();
   if (dragState_ && tool_ == ntEdit && dragged) {
-    int64_t t = static_cast<int64_t>(view_.XToSample(mouseX_)) - grabOffset_;
-    // Snapping puts the dragged edge on the grid: the start of a moved note or a start, the end of an end.
-    t = dragKind_ == dgMoveEnd ? SnapDragTime(t + dragged->Length()) - dragged->Length() : SnapDragTime(t);
-    const int key = view_.YToKey(static_cast<int64_t>(mouseY_) - grabOffsetY_);
-    newSpan_ = DragTarget(dragKind_, *dragged, t, key, view_.Length());
+    if (dragLeftPress_) {
+      int64_t t = static_cast<int64_t>(view_.XToSample(mouseX_)) - grabOffset_;
+      // Snapping puts the dragged edge on the grid: the start of a moved note or a start, the end of an end.
+      t = dragKind_ == dgMoveEnd ? SnapDragTime(t + dragged->Length()) - dragged->Length() : SnapDragTime(t);
+      const int key = view_.YToKey(static_cast<int64_t>(mouseY_) - grabOffsetY_);
+      newSpan_ = DragTarget(dragKind_, *dragged, t, key, view_.Length());
+    } else {
+      newSpan_ = TNoteSpan{dragged->StartTime(), dragged->EndTime(), dragged->key};
+    }
     ShowNoteBox(newSpan_.start, newSpan_.end, newSpan_.key, dragged->flags.load(std::memory_order_relaxed) & nfAudible,
                 MovingNoteBox, MovingNoteShape);
     ShowNoteStatus(newSpan_.start, newSpan_.end, newSpan_.key, *dragged);

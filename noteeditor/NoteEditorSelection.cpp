@@ -136,6 +136,7 @@ void TNoteEditor::BeginSelectionDrag() {
   if (!note || Busy()) return;
   selectionDrag_ = true;
   selectionGrab_ = note;
+  HoldDragAtPress();
   newSpan_ = TNoteSpan{note->StartTime(), note->EndTime(), note->key};
   grabOffset_ = static_cast<int64_t>(view_.XToSample(mouseX_)) - note->StartTime();
   grabOffsetY_ = mouseY_ - view_.KeyToY(note->key) - view_.RowHeight() / 2;
@@ -145,7 +146,7 @@ void TNoteEditor::BeginSelectionDrag() {
 
 TMoveOffset TNoteEditor::SelectionDragOffset() const {
   TNote* note = selectionGrab_;
-  if (!note) return {};
+  if (!note || !dragLeftPress_) return {};
   const TEditGrid grid = Grid();
   const int64_t t = static_cast<int64_t>(view_.XToSample(mouseX_)) - grabOffset_;
   TMoveOffset o;

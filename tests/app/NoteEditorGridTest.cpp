@@ -296,6 +296,77 @@ TEST_F(NoteEditorGridTest, DragsSnapToTheGridUnlessCtrlIsHeld) {
   }
 }
 
+// With snapping on, a click on a note selects it and leaves it where it is, as without: only a drag (the
+// mouse gone a few pixels from the press, even if it comes back) puts the note on the grid. A click that
+// moved a chord's note onto the grid parted it from the chord in the score.
+TEST_F(NoteEditorGridTest, AClickOnANoteSelectsItAndSnappingLeavesItWhereItIs) {
+  struct ClickCase {
+    const char* name;
+    int edge;  // 0 the body, 1 the start, 2 the end
+    bool all;  // every note selected first
+    std::vector<int> wobble;  // x offsets the mouse goes through, held down, before the release at the last
+    bool snapped;  // the click became a drag: B on the grid
+  };
+  const ClickCase cases[] = {
+      {"the body", 0, false, {}, false},
+      {"the start", 1, false, {}, false},
+      {"the end", 2, false, {}, false},
+      {"a hand's tremble of two pixels", 0, false, {1, 2, 1}, false},
+      {"a note of the selection", 0, true, {}, false},
+      {"a note of the selection, trembling", 0, true, {-2, 0}, false},
+      {"away and back: a drag", 0, false, {4, 0}, true},
+      {"the selection away and back: a drag", 0, true, {0, 4, 0}, true},
+  };
+  for (const ClickCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TPtr<TNotes> notes = FourNotes();
+    TNoteEditor* e = OpenNotes(notes, c.name);
+    ASSERT_NE(e, nullptr);
+    e->SnapBtn->click();
+    ChooseGrid(e->GridBox, GridDivision{4, false});
+    ASSERT_TRUE(e->Snapping());
+    if (c.all) {
+      Type(e, Qt::Key_A, Qt::ControlModifier | Qt::ShiftModifier);
+      ASSERT_EQ(e->SelectedCount(), 4u);
+    }
+    const std::vector<PlainNote> before = Snapshot(*notes);
+    TNote* b = nullptr;
+    for (TNote* n : notes->notes)
+      if (n->key == 32) b = n;
+    ASSERT_NE(b, nullptr);
+    const noteview::TNoteView& v = e->View();
+    const int y = At(e, 0, 32).y();
+    const QPoint at = c.edge == 0   ? At(e, 16000, 32)
+                      : c.edge == 1 ? QPoint(v.SampleToX(13000) + 1, y)
+                                    : QPoint(v.SampleToX(20000) - 1, y);
+    Send(e->MainPaintBox, QEvent::MouseMove, at.x(), at.y(), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    Send(e->MainPaintBox, QEvent::MouseButtonPress, at.x(), at.y(), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    int x = at.x();
+    for (int dx : c.wobble) {
+      x = at.x() + dx;
+      Send(e->MainPaintBox, QEvent::MouseMove, x, at.y(), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    }
+    Send(e->MainPaintBox, QEvent::MouseButtonRelease, x, at.y(), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    Pump();
+    if (c.snapped) {
+      // 0.59 s to the quarter at 0.5 s.
+      EXPECT_EQ(b->StartTime(), 11025);
+      EXPECT_EQ(b->EndTime(), 18025);
+      EXPECT_TRUE(e->Journal().CanUndo());
+    } else {
+      EXPECT_EQ(Snapshot(*notes), before);
+      EXPECT_FALSE(e->Journal().CanUndo());
+      EXPECT_EQ(e->SelectedCount(), c.all ? 4u : 1u);
+      if (!c.all) {
+        EXPECT_EQ(e->SelectedNote(), b);
+      }
+    }
+    e->Data()->saved = true;
+    e->SubWindow()->close();
+    Pump();
+  }
+}
+
 TEST_F(NoteEditorGridTest, SnappingMovesASelectionByItsGrabbedNote) {
   TPtr<TNotes> notes = FourNotes();
   TNoteEditor* e = OpenNotes(notes, "selection");
