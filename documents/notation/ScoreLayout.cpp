@@ -12,6 +12,7 @@
 #include "documents/notation/KeyChanges.h"
 #include "documents/notation/NoteValues.h"
 #include "documents/notation/Ornaments.h"
+#include "documents/notation/ReleasedEarly.h"
 #include "documents/notation/ScoreGrid.h"
 #include "documents/notation/ScoreParts.h"
 #include "documents/notation/ScoreVoices.h"
@@ -214,12 +215,17 @@ Score LayOutScore(const std::vector<NotationNote>& notes, const TempoMap& given,
     part.channel = group.channel;
     part.percussion = group.percussion;
     std::vector<PlacedNote> all;
-    std::vector<std::pair<double, double>> played;
+    std::vector<std::pair<double, double>> played, playedQuarters;
     for (size_t i : group.notes) {
       all.push_back(placed[i]);
       played.push_back({kept[i].start, kept[i].end});
+      playedQuarters.push_back({starts[i], ends[i]});
     }
     if (!group.percussion) MarkOrnaments(all, played);
+    // A MIDI file's note let go a little early is written at its value (a recording's notes and a drum's
+    // strokes are held by their voices' rule below).
+    if (!group.percussion && !options.oneInstrument)
+      HoldNotesReleasedEarly(all, playedQuarters, score.measures, [&grid](double q) { return grid.Position(q); });
     VoiceSettings settings;
     settings.step = step;
     settings.beat = static_cast<int>(score.measures.front().meter.BeatQuarters() * kDivisionsPerQuarter + 0.5);

@@ -642,6 +642,41 @@ TEST(ScoreLayout, DrumStrokesAreWrittenToTheNextStroke) {
   }
 }
 
+// A MIDI file's note let go a little before the next onset or beat (a player's or a sequencer's gate of 80
+// to 99 %) is written at its value, as MuseScore's import writes it, not as a shorter value and a rest; a rest
+// of a quarter of the note's value or more is the file's own.
+TEST(ScoreLayout, AMidiFilesNoteLetGoALittleEarlyIsWrittenAtItsValue) {
+  struct Case {
+    const char* what;
+    std::vector<NotationNote> notes;
+    std::vector<std::tuple<int, int64_t, int64_t>> written;  // (key, start, end) in 48ths of a quarter
+  };
+  const Case cases[] = {
+      {"a whole note held 95 %", {At(0, 3.8, 72)}, {{72, 0, 192}}},
+      {"a half held 85 % before the next note", {At(0, 1.7, 72), At(2, 2, 74)}, {{72, 0, 96}, {74, 96, 192}}},
+      {"a dotted quarter and an eighth held 90 %",
+       {At(0, 1.35, 72), At(1.5, 0.45, 74), At(2, 1.9, 76)},
+       {{72, 0, 72}, {74, 72, 96}, {76, 96, 192}}},
+      {"a half held 90 % before a rest: to its beat", {At(0, 1.8, 72), At(3, 1, 74)}, {{72, 0, 96}, {74, 144, 192}}},
+      {"a chord held 90 % under a note that goes on",
+       {At(0, 1.8, 60), At(0, 1.8, 64), At(0, 4, 72), At(2, 1.8, 62), At(2, 1.8, 65)},
+       {{60, 0, 96}, {62, 96, 192}, {64, 0, 96}, {65, 96, 192}, {72, 0, 192}}},
+      {"a dotted eighth and a sixteenth rest stay", {At(0, 0.75, 72), At(1, 0.75, 74)}, {{72, 0, 36}, {74, 48, 84}}},
+      {"a half and an eighth rest stay", {At(0, 2, 72), At(2.5, 1.5, 74)}, {{72, 0, 96}, {74, 120, 192}}},
+      // Ending on a line of the grid, the rest is written, however short beside the note.
+      {"seven eighths and an eighth rest stay", {At(0, 3.5, 72), At(4, 1, 74)}, {{72, 0, 168}, {74, 192, 240}}},
+      {"staccato quarters stay short", {At(0, 0.5, 72), At(1, 0.5, 74)}, {{72, 0, 24}, {74, 48, 72}}},
+  };
+  for (const Case& c : cases) {
+    const Score score = LayOutScore(c.notes, TempoMap::Steady(120), {});
+    ASSERT_EQ(score.parts.size(), 1u) << c.what;
+    ASSERT_EQ(score.parts[0].staves.size(), 1u) << c.what;
+    auto written = c.written;
+    std::sort(written.begin(), written.end());
+    EXPECT_EQ(NotesOf(score, 0, 0), written) << c.what;
+  }
+}
+
 namespace {
 
 // A clef case: a part of one staff playing every key from `low` to `high`, a note each, a beat apart, on
