@@ -78,10 +78,6 @@ int MiddleOf(const std::vector<PlacedNote>& notes) {
   return keys[keys.size() / 2];
 }
 
-// Instruments written on a grand staff when their range asks for it: pianos, organs and the harp; other
-// instruments read one staff whatever their range.
-bool KeyboardProgram(int program) { return program <= 7 || (program >= 16 && program <= 23) || program == 46; }
-
 Clef ClefOf(const std::vector<PlacedNote>& notes) {
   if (notes.empty()) return Clef::Treble;
   std::vector<int> keys;
@@ -243,6 +239,12 @@ Score LayOutScore(const std::vector<NotationNote>& notes, const TempoMap& given,
     settings.tieHeldKeys = !part.percussion && !options.oneInstrument;
     if (part.percussion) {
       part.staves.push_back({Clef::Percussion, MakeStaffVoices(all, settings)});
+    } else if (!group.staffOf.empty()) {
+      // The hands as the file gives them, a staff each.
+      std::vector<PlacedNote> upper, lower;
+      for (size_t k = 0; k < all.size(); ++k) (group.staffOf[k] == 0 ? upper : lower).push_back(all[k]);
+      part.staves.push_back({ClefOf(upper), MakeStaffVoices(upper, settings)});
+      part.staves.push_back({ClefOf(lower), MakeStaffVoices(lower, settings)});
     } else if ((options.oneInstrument || KeyboardProgram(part.program)) &&
                (NeedsGrandStaff(all) || (ClefOf(all) == Clef::Bass && NeedsTwoHands(all)))) {
       // The hands split the notes of the grid; a grace note goes with its main note's hand. A part that a

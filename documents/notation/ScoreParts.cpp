@@ -24,7 +24,36 @@ int MainProgram(const std::vector<NotationNote>& notes, const std::vector<size_t
   return best;
 }
 
+double MeanKey(const std::vector<NotationNote>& notes, const std::vector<size_t>& indexes) {
+  double sum = 0;
+  for (size_t i : indexes) sum += notes[i].midiKey;
+  return indexes.empty() ? 0.0 : sum / static_cast<double>(indexes.size());
+}
+
+// The hands of a keyboard instrument that a file gives as the only two tracks of a channel, of one program,
+// each the only part of its track: one part, the higher track's notes on the upper staff. (Three tracks or
+// more of a channel are lines of their own.)
+void JoinHands(std::vector<PartNotes>& parts, const std::vector<NotationNote>& notes, std::map<int, int>& partsOfTrack) {
+  std::map<int, int> partsOfChannel;
+  for (const PartNotes& part : parts) ++partsOfChannel[part.channel];
+  for (size_t i = 0; i + 1 < parts.size(); ++i) {
+    PartNotes& a = parts[i];
+    PartNotes& b = parts[i + 1];
+    if (a.track == b.track || a.channel != b.channel || partsOfChannel[a.channel] != 2 || a.percussion ||
+        a.program != b.program || !KeyboardProgram(a.program) || partsOfTrack[a.track] != 1 || partsOfTrack[b.track] != 1)
+      continue;
+    const bool aUpper = MeanKey(notes, a.notes) >= MeanKey(notes, b.notes);
+    a.staffOf.assign(a.notes.size(), aUpper ? 0 : 1);
+    a.staffOf.insert(a.staffOf.end(), b.notes.size(), aUpper ? 1 : 0);
+    a.notes.insert(a.notes.end(), b.notes.begin(), b.notes.end());
+    a.name = GeneralMidiName(a.program);
+    parts.erase(parts.begin() + static_cast<std::ptrdiff_t>(i) + 1);
+  }
+}
+
 }  // namespace
+
+bool KeyboardProgram(int program) { return program <= 7 || (program >= 16 && program <= 23) || program == 46; }
 
 std::vector<PartNotes> GroupIntoParts(const std::vector<NotationNote>& notes, const NotationOptions& options) {
   std::vector<PartNotes> parts;
@@ -59,6 +88,7 @@ std::vector<PartNotes> GroupIntoParts(const std::vector<NotationNote>& notes, co
     if (part.name.empty()) part.name = part.percussion ? std::string("Drums") : GeneralMidiName(part.program);
     parts.push_back(std::move(part));
   }
+  JoinHands(parts, notes, partsOfTrack);
   if (parts.empty()) {
     PartNotes part;
     part.track = 1;

@@ -1,6 +1,8 @@
 // The parts of a score: one per instrument. A transcription of a recording is one instrument whatever
 // tracks its note search made; a MIDI file's instruments are its tracks, and the channels of a track that
-// plays on several (a format 0 file holds every instrument in one track); channel 10 is the drums.
+// plays on several (a format 0 file holds every instrument in one track); channel 10 is the drums. The only
+// two tracks of a channel, of one keyboard instrument, are its hands (a notation program writes a piano's
+// staves so): one part, a staff a track.
 #pragma once
 
 #include <string>
@@ -20,7 +22,14 @@ struct PartNotes {
   bool percussion = false;
   std::string name;
   std::vector<size_t> notes;  // indexes into the notes grouped
+  // The staff of each of `notes` where the file gives the hands (0 the upper, 1 the lower); empty where the
+  // layout chooses the staves.
+  std::vector<int> staffOf = {};
 };
+
+// Instruments written on a grand staff: pianos, organs and the harp; other instruments read one staff
+// whatever their range.
+bool KeyboardProgram(int program);
 
 // The notes grouped into parts, in the order of their tracks and channels, each named by its track (when
 // it is the track's only part) or else by its instrument; parts of one name are numbered ("Violin 1").

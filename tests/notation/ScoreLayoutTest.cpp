@@ -608,6 +608,59 @@ TEST(ScoreLayout, PartsFollowInstruments) {
   }
 }
 
+// A piano's hands as a notation program writes them into a MIDI file: two tracks of one channel and program.
+// They are one part, a staff a track (the higher track's on top, whatever keys either reaches), as MuseScore's
+// import makes them; on two channels, of two programs, or of an instrument that is no keyboard, two parts.
+TEST(ScoreLayout, TwoTracksOfOnePianoOnOneChannelAreItsHands) {
+  struct Track {
+    int track, channel, program;
+    std::vector<int> keys;  // a note a beat
+  };
+  const std::vector<int> right = {72, 74, 59, 79, 76, 60, 62, 64}, left = {48, 43, 62, 40, 45, 55, 50, 61};
+  struct Case {
+    const char* what;
+    std::vector<Track> tracks;
+    std::vector<std::string> names;
+    std::vector<size_t> staves;  // of each part
+  };
+  const Case cases[] = {
+      {"right hand, left hand", {{1, 1, 0, right}, {2, 1, 0, left}}, {"Acoustic Grand Piano"}, {2}},
+      {"left hand first", {{1, 3, 4, left}, {2, 3, 4, right}}, {"Electric Piano 1"}, {2}},
+      {"two channels", {{1, 1, 0, right}, {2, 2, 0, left}}, {"Acoustic Grand Piano 1", "Acoustic Grand Piano 2"}, {1, 1}},
+      {"two programs", {{1, 1, 0, right}, {2, 1, 48, left}}, {"Acoustic Grand Piano", "String Ensemble 1"}, {1, 1}},
+      {"two flutes", {{1, 1, 73, right}, {2, 1, 73, left}}, {"Flute 1", "Flute 2"}, {1, 1}},
+  };
+  for (const Case& c : cases) {
+    std::vector<NotationNote> notes;
+    for (const Track& t : c.tracks)
+      for (size_t i = 0; i < t.keys.size(); ++i) notes.push_back({i * 0.5, (i + 1) * 0.5, t.keys[i], t.track, t.program, t.channel});
+    const Score score = LayOutScore(notes, TempoMap::Steady(120), {});
+    std::vector<std::string> names;
+    std::vector<size_t> staves;
+    for (const auto& part : score.parts) {
+      names.push_back(part.name);
+      staves.push_back(part.staves.size());
+    }
+    EXPECT_EQ(names, c.names) << c.what;
+    EXPECT_EQ(staves, c.staves) << c.what;
+    if (c.staves == std::vector<size_t>{2}) {
+      const auto keysOf = [&](size_t staff) {
+        std::vector<int> keys;
+        for (const auto& [key, start, end] : NotesOf(score, 0, staff)) keys.push_back(key);
+        std::sort(keys.begin(), keys.end());
+        return keys;
+      };
+      std::vector<int> upper = right, lower = left;
+      std::sort(upper.begin(), upper.end());
+      std::sort(lower.begin(), lower.end());
+      EXPECT_EQ(keysOf(0), upper) << c.what;
+      EXPECT_EQ(keysOf(1), lower) << c.what;
+      EXPECT_EQ(score.parts[0].staves[0].clef, Clef::Treble) << c.what;
+      EXPECT_EQ(score.parts[0].staves[1].clef, Clef::Bass) << c.what;
+    }
+  }
+}
+
 // A drum's stroke has no length a reader needs: a MIDI file's strokes of a thirty-second are written to the
 // next stroke of their voice (hi-hat eighths, kick and snare on the beats), not as sixteenths and rests; the
 // short notes of a pitched part of the same file keep the lengths the file gives them.
