@@ -129,6 +129,10 @@ constexpr double kSoundedBeats = 0.5;
 // The undivided beat tells which level is the beat only where the notes leave the two readings close: what the
 // 3/4 gains over the compound reading, their priors of tempo and meter left out, is at most this (a waltz's bass
 // and chords make its bars of three clearly likelier, though its tune moves in quarters and halves).
+// The same lead counted with the priors and the bars' weighing too, the two taken half and half, is at most this
+// as well: a quick waltz whose beats nothing divides sits where the tempo's and meter's priors favour it, a slow
+// compound beat's eighths at three times its tempo where they do not, and the notes alone leave the two close
+// (a piano waltz at 132 whose bass the network hears again under its chords was written 6/8 at 44).
 constexpr double kUndividedEvidence = 1.5;
 
 // What a move of the bars' phase by part of a beat from one bar to the next costs (in the likelihood's nats).
@@ -567,11 +571,12 @@ MeterHypothesis LikeliestReading(const PulseGrid& grid, const OnsetEnvelope& env
       if (w.h.beatSteps == 3 * best.beatSteps && w.h.division == BeatDivision::kThree &&
           (compound == nullptr || w.h.score > compound->h.score))
         compound = &w;
-    if (compound != nullptr &&
-        best.score - ReadingPrior(bestBpm, best.division, best.beatsPerBar) -
-                (compound->h.score - ReadingPrior(bestBpm / 3, compound->h.division, compound->h.beatsPerBar)) <=
-            kUndividedEvidence)
-      best = compound->h;
+    if (compound != nullptr) {
+      const double byTheNotes = best.score - ReadingPrior(bestBpm, best.division, best.beatsPerBar) -
+                                (compound->h.score - ReadingPrior(bestBpm / 3, compound->h.division, compound->h.beatsPerBar));
+      const double withThePriors = best.score - compound->h.score;
+      if (byTheNotes <= kUndividedEvidence && (byTheNotes + withThePriors) / 2 <= kUndividedEvidence) best = compound->h;
+    }
   }
   // 6/8 or 12/8 at the same beat: the harmony's rhythm chooses between the two bars (and nothing else).
   bool fourInThree = false;

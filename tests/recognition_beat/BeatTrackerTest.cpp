@@ -1119,6 +1119,103 @@ TEST(BeatTracker, AWaltzWhoseTuneMovesInQuartersKeepsItsBeat) {
       }
 }
 
+// A piano waltz at `bpm` quarters a minute as the network hears it: the bar's root in the bass on the bar line, the
+// chord an octave above it on the second and third beats, the harmony moving every two bars, a tune of halves,
+// quarters and dotted halves that nothing divides; under a quarter of the chords the bass's key is heard again (a
+// piano's low string the network takes for a new note), and the tune's long notes are heard a little over a beat.
+NotePiece PianoWaltzAsHeard(double bpm, int bars, unsigned seed) {
+  std::mt19937 rng(seed);
+  const double beat = 60.0 / bpm;
+  const int roots[] = {41, 36, 41, 43, 38, 36, 41, 36};
+  const int tones[] = {65, 67, 69, 70, 72, 74, 76, 77};
+  NotePiece piece;
+  for (int b = 0; b < bars; ++b) {
+    const double bar = 0.05 + 3 * beat * b;
+    const int root = roots[(b / 2) % 8];
+    piece.downbeats.push_back(bar);
+    for (int k = 0; k < 3; ++k) piece.beats.push_back(bar + k * beat);
+    piece.notes.push_back({bar, bar + beat * 0.95, root, 0.75f});
+    for (int k = 1; k < 3; ++k) {
+      for (int interval : {12, 16, 19}) piece.notes.push_back({bar + k * beat, bar + (k + 0.9) * beat, root + interval, 0.6f});
+      if (rng() % 4 == 0) piece.notes.push_back({bar + k * beat, bar + (k + 0.9) * beat, root, 0.6f});
+    }
+    for (int k = 0; k < 3;) {
+      const int length = k == 0 ? 1 + static_cast<int>(rng() % 3) : k == 1 ? 1 + static_cast<int>(rng() % 2) : 1;
+      piece.notes.push_back({bar + k * beat, bar + (k + std::min(length - 0.05, 1.2)) * beat, tones[rng() % 8], k == 0 ? 0.7f : 0.6f});
+      k += length;
+    }
+  }
+  std::sort(piece.notes.begin(), piece.notes.end(), [](const BeatNote& a, const BeatNote& b) { return a.start < b.start; });
+  return piece;
+}
+
+// A lullaby in 6/8 at `bpm` dotted quarters a minute: the bass on each dotted quarter held through it (the root,
+// then the fifth), the chord on its second and third eighths, the harmony moving with the bar; a tune of dotted
+// quarters and of quarters and eighths, a dotted half at the end of every fourth bar. Its eighths go at a waltz's
+// quarters and nothing divides them.
+NotePiece RockingLullaby(double bpm, int bars, unsigned seed) {
+  std::mt19937 rng(seed);
+  const double beat = 60.0 / bpm, eighth = beat / 3;
+  const int roots[] = {41, 41, 36, 36, 46, 41, 36, 41};
+  const int tones[] = {65, 67, 69, 70, 72, 74, 76, 77};
+  NotePiece piece;
+  for (int b = 0; b < bars; ++b) {
+    const double bar = 0.05 + 2 * beat * b;
+    const int root = roots[b % 8];
+    piece.downbeats.push_back(bar);
+    for (int k = 0; k < 2; ++k) {
+      const double t = bar + k * beat;
+      piece.beats.push_back(t);
+      piece.notes.push_back({t, t + beat * 0.95, root + (k == 0 ? 0 : 7), 0.75f});
+      for (int e = 1; e < 3; ++e)
+        for (int interval : {12, 16, 19}) piece.notes.push_back({t + e * eighth, t + (e + 0.9) * eighth, root + interval, 0.5f});
+    }
+    if (b % 4 == 3) {
+      piece.notes.push_back({bar, bar + 2 * beat * 0.95, tones[rng() % 8], 0.7f});
+      continue;
+    }
+    for (int k = 0; k < 2; ++k) {
+      const double t = bar + k * beat;
+      if (rng() % 2 == 0) {
+        piece.notes.push_back({t, t + beat * 0.95, tones[rng() % 8], k == 0 ? 0.7f : 0.6f});
+      } else {
+        piece.notes.push_back({t, t + 2 * eighth * 0.95, tones[rng() % 8], k == 0 ? 0.7f : 0.6f});
+        piece.notes.push_back({t + 2 * eighth, t + 3 * eighth * 0.95, tones[rng() % 8], 0.55f});
+      }
+    }
+  }
+  std::sort(piece.notes.begin(), piece.notes.end(), [](const BeatNote& a, const BeatNote& b) { return a.start < b.start; });
+  return piece;
+}
+
+// Tracks a piece heard or from its notes alone and checks its meter, its tempo in quarter notes a minute and its
+// beats.
+void ExpectMeterAndTempo(const NotePiece& piece, bool heard, Meter meter, double quartersAMinute) {
+  const std::vector<float> silence(static_cast<size_t>((piece.beats.back() + 2.0) * kRate), 0.0f);
+  const BeatTrack track =
+      heard ? TrackHeardNotes(piece.notes) : TrackBeats(MakeOnsetEnvelope(silence.data(), silence.size(), kRate), &piece.notes);
+  ASSERT_TRUE(track.found);
+  EXPECT_EQ(track.meter, meter);
+  EXPECT_NEAR(track.tempo, quartersAMinute, 0.05 * quartersAMinute);
+  EXPECT_GT(FMeasure(piece.beats, track.beats), 0.9);
+}
+
+// A quick piano waltz whose beats nothing divides, as the network hears it, keeps its quarter and its bars of three:
+// the tempo's and meter's priors favour it, and the notes leave the compound reading at a bar's length only a little
+// behind (it had been written 6/8 at a third of its tempo). A slow lullaby in 6/8 whose eighths nothing divides
+// keeps its dotted quarter.
+TEST(BeatTracker, AQuickWaltzKeepsItsQuarterAndASlowLullabyItsDottedQuarter) {
+  for (double bpm : {116.0, 124.0, 132.0, 140.0})
+    for (bool heard : {false, true}) {
+      SCOPED_TRACE(std::string("waltz, ") + (heard ? "heard" : "notes alone") + ", quarters a minute " + std::to_string(bpm));
+      ExpectMeterAndTempo(PianoWaltzAsHeard(bpm, static_cast<int>(bpm / 5), 1), heard, Meter{3, 4}, bpm);
+    }
+  for (unsigned seed : {1u, 2u, 3u}) {
+    SCOPED_TRACE("lullaby at 52 dotted quarters a minute, notes alone, seed " + std::to_string(seed));
+    ExpectMeterAndTempo(RockingLullaby(52.0, 21, seed), false, Meter{6, 8}, 52.0 * 1.5);
+  }
+}
+
 // A piano ballad in 4/4 at `bpm` quarters a minute: the bar's root in the bass held through the bar, eighths up and
 // down its chord above it, the harmony moving at every bar line, a tune above them in quarters, two eighths or a
 // dotted eighth and a sixteenth; every four bars a half note.
