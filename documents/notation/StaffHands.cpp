@@ -32,6 +32,9 @@ constexpr int kUpperHome = 67, kLowerHome = 50;  // where a hand lies that has n
 constexpr double kWrongSideCost = 0.15;   // a semitone on the other hand's side of middle C
 constexpr double kInnerCost = 1;          // a note under the top line's note of its start in the right hand
 constexpr double kLowMelodyCost = 3;      // the top line given to the left hand while the right hand plays
+// unless it is a lone note this far under the right hand's highest key (an octave and a fifth) that goes on
+// from a key the left hand struck alone: a broken chord in the bass between melody notes heard short
+constexpr int kLeftLineDepth = 19;
 constexpr double kMoveCost = 0.15;        // a semitone the split moves from one onset to the next
 // A lone line before the other hand has played is read by middle C alone: the right hand's from middle C up,
 // the left hand's from a fourth under it down.
@@ -173,6 +176,19 @@ bool BreaksChord(const std::vector<int>& keys, size_t upper) {
   return (low == 0 || high + 1 == keys.size()) && keys[high] - keys[low] <= kWidestSpan;
 }
 
+// A lone note that goes on from a key the left hand struck alone, far under the right hand's highest key
+// (`upperHigh`) on the path `hands`: the left hand's broken chord or bass line going on between melody notes
+// heard short, not the melody come down. A line from a chord of the left hand may be the melody's leap from
+// the accompaniment's top.
+bool GoesOnInLeftHand(const std::vector<Onset>& onsets, size_t g, const Hands& hands, int upperHigh) {
+  const Onset& onset = onsets[g];
+  const auto [back, fromKey] = onset.lineFrom.back();
+  if (onset.keys.size() != 1 || back == 0 || onset.keys.back() > upperHigh - kLeftLineDepth) return false;
+  const std::vector<int>& fromKeys = onsets[g - static_cast<size_t>(back)].keys;
+  const int fromSplit = kLowestSplit + hands.splits[static_cast<size_t>(back - 1)];
+  return fromKey < fromSplit && std::lower_bound(fromKeys.begin(), fromKeys.end(), fromSplit) - fromKeys.begin() == 1;
+}
+
 }  // namespace
 
 std::vector<bool> OnUpperStaff(const std::vector<PlacedNote>& notes, int middle) {
@@ -227,7 +243,9 @@ std::vector<bool> OnUpperStaff(const std::vector<PlacedNote>& notes, int middle)
           for (auto k = upper ? firstUpper : keys.begin(); k != (upper ? keys.end() : firstUpper); ++k)
             c += kJumpCost * std::min(kLongestJump, *k < low ? low - *k : *k > high ? *k - high : 0);
         }
-        if (!anyUpper && onset.topIsHighest && onset.start - before.upper.last.at <= kHandMemory) c += kLowMelodyCost;
+        if (!anyUpper && onset.topIsHighest && onset.start - before.upper.last.at <= kHandMemory &&
+            !GoesOnInLeftHand(onsets, g, before, before.upper.At(onset.start, kUpperHome).second))
+          c += kLowMelodyCost;
         // A line's note in the other hand from the note it goes on from.
         for (size_t k = 0; k < keys.size(); ++k) {
           const auto [back, fromKey] = onset.lineFrom[k];

@@ -64,6 +64,11 @@ TEST(StaffHands, EachHandKeepsItsNotesWhereTheHandsComeClose) {
       // though with the bass it spans more than a hand reaches.
       {"a close chord from middle C over the left hand's C3",
        Repeated({{0, 2, 60}, {0, 2, 64}, {0, 2, 67}}, 2, 4), Repeated({{0, 2, 48}}, 2, 4)},
+      // A major: the right hand's melody notes high and heard short (a quarter, an eighth) over the left hand's
+      // broken chord from A2 up to A3 and back, which goes on alone between them.
+      {"a broken chord in the bass that goes on alone under short melody notes",
+       {{0, 2, 73}, {8, 1, 83}, {12, 1, 85}, {16, 1, 81}, {20, 1, 83}},
+       Repeated({{0, 2, 45}, {2, 2, 52}, {4, 2, 57}, {6, 2, 52}}, 8, 3)},
   };
   for (const Case& c : cases) {
     std::vector<PlacedNote> notes;
