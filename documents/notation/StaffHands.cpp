@@ -24,6 +24,7 @@ constexpr int kWidestSpan = 16;           // and about a tenth at most
 constexpr double kSpanCost = 2;           // a semitone over the octave
 constexpr double kStretchCost = 10;       // and more over the tenth
 constexpr int kCloseGap = 4;              // a chord's notes a major third or less apart
+constexpr int kHeldOverGap = 5;           // or a fourth, under a note the other hand holds over them
 constexpr double kBrokenChordCost = 3;    // split between the hands where one hand holds them all
 constexpr double kJumpCost = 0.35;        // a semitone a hand moves from where it played
 constexpr int kLongestJump = 12;          // a jump further counts as an octave: the hand lifts either way
@@ -163,12 +164,14 @@ std::vector<Onset> OnsetsOf(const std::vector<PlacedNote>& notes, const std::vec
 }
 
 // The split before keys[upper] breaks a chord that one hand holds: the keys on either side of it lie a third or
-// less apart, and the chord spans a tenth at most; or the close chord they belong to (each key a third or less
+// less apart (a fourth where a note held from before sounds over them: an oom-pah's chord under a melody held
+// over it), and the chord spans a tenth at most; or the close chord they belong to (each key a third or less
 // from the next) spans a tenth at most and is the top or the bottom of what is struck. A close chord from
 // middle C up over the left hand's C3 is the right hand's; the left hand's octave a third under the right
-// hand's chord is still its own.
-bool BreaksChord(const std::vector<int>& keys, size_t upper) {
-  if (keys[upper] - keys[upper - 1] > kCloseGap) return false;
+// hand's chord is still its own. A fourth under a melody note struck with it is not close: the melody's note
+// may lie a fourth over the accompaniment.
+bool BreaksChord(const std::vector<int>& keys, size_t upper, bool heldOver) {
+  if (keys[upper] - keys[upper - 1] > (heldOver ? kHeldOverGap : kCloseGap)) return false;
   if (keys.back() - keys.front() <= kWidestSpan) return true;
   size_t low = upper - 1, high = upper;
   while (low > 0 && keys[low] - keys[low - 1] <= kCloseGap) --low;
@@ -219,7 +222,8 @@ std::vector<bool> OnUpperStaff(const std::vector<PlacedNote>& notes, int middle)
       // third or less; notes under the top line in the right hand (the left hand takes the accompaniment
       // where it reaches); notes on the other hand's side of middle C.
       double here = 0;
-      if (anyLower && anyUpper && BreaksChord(keys, static_cast<size_t>(firstUpper - keys.begin())))
+      if (anyLower && anyUpper &&
+          BreaksChord(keys, static_cast<size_t>(firstUpper - keys.begin()), !onset.topIsHighest))
         here += kBrokenChordCost;
       for (int key : keys) {
         if (key >= split && key != keys.back() && onset.topIsHighest) here += kInnerCost;

@@ -69,6 +69,12 @@ TEST(StaffHands, EachHandKeepsItsNotesWhereTheHandsComeClose) {
       {"a broken chord in the bass that goes on alone under short melody notes",
        {{0, 2, 73}, {8, 1, 83}, {12, 1, 85}, {16, 1, 81}, {20, 1, 83}},
        Repeated({{0, 2, 45}, {2, 2, 52}, {4, 2, 57}, {6, 2, 52}}, 8, 3)},
+      // E major: an oom-pah under a melody of half notes held over it; the left hand's chord after each bass
+      // note (G sharp 3, B3, E4, then A3, C sharp 4, E4) is one hand's though its top lies a fourth up.
+      {"an oom-pah's chords a fourth wide under a held melody",
+       {{0, 4, 71}, {4, 4, 73}, {8, 4, 71}, {12, 4, 68}},
+       {{0, 2, 40}, {2, 1, 56}, {2, 1, 59}, {2, 1, 64}, {4, 2, 47}, {6, 1, 56}, {6, 1, 59}, {6, 1, 64}, {8, 2, 45},
+        {10, 1, 57}, {10, 1, 61}, {10, 1, 64}, {12, 2, 52}, {14, 1, 57}, {14, 1, 61}, {14, 1, 64}}},
   };
   for (const Case& c : cases) {
     std::vector<PlacedNote> notes;
