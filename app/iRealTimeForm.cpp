@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include <QCheckBox>
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -155,6 +156,20 @@ TFormRealTime::TFormRealTime(QWidget* parent)
     row->addStretch(1);
   }
   left->addWidget(GroupBox2);
+  {
+    // The notes as the MIDI output plays them, so that they are seen while the music is played.
+    auto* row = new QHBoxLayout;
+    auto* caption = new QLabel(Q(Tr("app", "Ноты:")), this);
+    row->addWidget(caption);
+    LabelNotes = new QLabel(this);
+    LabelNotes->setObjectName("LabelNotes");
+    LabelNotes->setTextFormat(Qt::RichText);
+    LabelNotes->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    LabelNotes->setToolTip(Q(Tr("app", "Последние распознанные ноты; звучащие - жирным")));
+    caption->setToolTip(LabelNotes->toolTip());
+    row->addWidget(LabelNotes, 1);
+    left->addLayout(row);
+  }
   LabelAlgorithm = new QLabel(Q(Tr("app", "Алгоритм:")), this);
   left->addWidget(LabelAlgorithm);
   AlgorithmListBox = new QListWidget(this);
@@ -295,6 +310,26 @@ TFormRealTime::~TFormRealTime() {
 
 void TFormRealTime::Dispatch(const platform::Message& message) {
   if (message.message == WM_AUTORECORD_STARTED) OnAutoRecordStarted();
+  else if (message.message == WM_REALTIME_NOTE)
+    OnNote(static_cast<int>((message.wParam >> 24) & 0x7F), (message.wParam & 0x80000000u) != 0);
+}
+
+void TFormRealTime::OnNote(int key, bool on) {
+  if (closed_) return;  // posted before the dialog closed
+  if (on) heard_.On(key);
+  else heard_.Off(key);
+  ShowHeardNotes();
+}
+
+void TFormRealTime::ShowHeardNotes() {
+  // As many of the newest as the line holds: the dialog keeps its width while the names come and go.
+  QFont bold = LabelNotes->font();
+  bold.setBold(true);
+  const QFontMetrics metrics(bold);
+  const auto plain = [](const std::string& name) { return name; };
+  size_t count = THeardNotes::kShown;
+  while (count > 1 && metrics.horizontalAdvance(QString::fromStdString(heard_.Text(plain, count))) > LabelNotes->width()) --count;
+  LabelNotes->setText(QString::fromStdString(heard_.Text([](const std::string& name) { return "<b>" + name + "</b>"; }, count)));
 }
 
 void TFormRealTime::OnAutoRecordStarted() {
@@ -439,7 +474,10 @@ void TFormRealTime::FormShow() {
   engine_->Recorder().MessageArray.clear();
   engine_->Recorder().SampleClock = 0;
   notes_ = TPtr<TNotes>();
+  heard_.Clear();
+  ShowHeardNotes();
   engine_->OpenMidiOut();
+  engine_->EnableNoteMessages(formWindow_.Handle(), WM_REALTIME_NOTE);
   // The check boxes show what failed. A device that refuses the format the algorithm captures in, or a
   // source file that cannot be used, will fail again at every try, so that is said at once, over the dialog
   // once it shows.
@@ -462,6 +500,7 @@ void TFormRealTime::FormClose() {
   engine_->CloseMidiOut();
   engine_->Recorder().DisableSpeaker();
   engine_->StopSoundInput();
+  engine_->DisableNoteMessages();
   engine_->Recorder().MessageArray.clear();
   Timer1->stop();
   GetEqualizerPlugin()->ReturnFrom(this);

@@ -11,6 +11,7 @@
 
 #include "app/RecordingDialog.h"
 #include "appmodel/EqualizerModel.h"
+#include "appmodel/HeardNotes.h"
 #include "core/TNotes.h"
 #include "core/TPlugin.h"
 #include "core/TPtr.h"
@@ -40,6 +41,9 @@ extern const platform::TText kRealTimeAlgorithmNames[4];
 // of a network that falls behind the input.
 inline constexpr platform::TText kRealTimeNetworkName = RZ_TEXT("app", "Полифонический - Нейросеть");
 inline constexpr platform::TText kRealTimeBehindText = RZ_TEXT("app", "Нейросеть отстаёт на %1 с");
+// The message the recorder posts to the dialog for each note it plays and ends (the key in the top byte of
+// the first parameter, its top bit set for a start).
+inline constexpr uint32_t WM_REALTIME_NOTE = platform::WM_APP + 402;
 
 class TRealTimeState : public TSerial {
 public:
@@ -93,6 +97,8 @@ public:
   void BitBtnOptionsClick();
   void BitBtnSettingsClick();
   void OnAutoRecordStarted();
+  // A note the recorder played (on) or ended: the line of notes heard follows it.
+  void OnNote(int key, bool on);
   void UpdateButtons();
 
   TRealTimeZuziExt& Engine() { return *engine_; }
@@ -120,6 +126,7 @@ public:
   QSlider* TrackBarDelay;
   QLabel* LabelDelay;
   QLabel* LabelBehind;    // shown while the network falls behind the input
+  QLabel* LabelNotes;     // the notes just played, the sounding ones in bold
   QSlider* TrackBar1;
   QSlider* TrackBarRelGate1;
   QSlider* TrackBarRelGate2;
@@ -142,8 +149,11 @@ private:
   int SelectedAlgorithm() const;
   void ShowDelay(int position);
 
+  void ShowHeardNotes();
+
   std::unique_ptr<TRealTimeZuziExt> engine_;
   TPtr<TNotes> notes_;
+  THeardNotes heard_;
   bool updating_ = false;
   bool closed_ = true;
   forms::TFormWindow formWindow_;

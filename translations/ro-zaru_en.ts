@@ -1775,6 +1775,14 @@ The program %2 could not be started.</translation>
         <translation>The network is %1 s behind</translation>
     </message>
     <message>
+        <source>Ноты:</source>
+        <translation>Notes:</translation>
+    </message>
+    <message>
+        <source>Последние распознанные ноты; звучащие - жирным</source>
+        <translation>The last notes recognized; those sounding in bold</translation>
+    </message>
+    <message>
         <source>Ноты и партитура</source>
         <translation>Notes and score</translation>
     </message>

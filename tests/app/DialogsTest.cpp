@@ -748,6 +748,58 @@ TEST_F(RealTimeDialogTest, ATuneFromTheWaveSourceBecomesTheMidiDocumentRealTime)
   }
 }
 
+// While the music is played the dialog names the notes the MIDI output plays, the sounding one in bold, in
+// the order they began, as the program's windows name keys; before, it showed only the time and the level
+// until the recording was opened.
+TEST_F(RealTimeDialogTest, TheNotesPlayedAreNamedInTheDialogWhileTheMusicIsPlayed) {
+  const std::string tune = dir / "tune.wav";
+  const rztest::RunResult made = rztest::Run(
+      "sox -D -n -r 22050 -c 1 -b 16 " + ShellQuote(tune) +
+      " synth 0.3 sine 0 vol 0 : synth 0.5 sine 440 vol 0.5 : synth 0.5 sine 659.26 vol 0.5 : "
+      "synth 0.5 sine 523.25 vol 0.5 : synth 0.4 sine 0 vol 0 2>&1");
+  ASSERT_EQ(made.status, 0) << made.output;
+  UseVirtualDevices(tune);
+  GetGenData()->WaveInDevice = platform::kVirtualWavSource;
+  GetGenData()->MidiOutDevice = platform::kVirtualMidiLog1;
+  GetGenData()->AskMIDI = false;
+  StartMain();
+  platform::ScopedClock scoped(clock);
+  std::vector<std::string> shown;  // each text the line showed, as it changed
+  ASSERT_TRUE(WithModal<TFormRealTime>([&] { main->doStartRealtime->trigger(); }, [&](TFormRealTime* d) {
+    d->TrackBarRelGate1->setValue(48);  // a polyphony gate of 0.2 for pure sines
+    Pump();
+    EXPECT_TRUE(d->LabelNotes->text().isEmpty()) << d->LabelNotes->text().toStdString();
+    ClickWaiting(d->RecordBtn, d);
+    for (int ms = 0; ms < 2300; ms += 10) {
+      Drive(10, d);
+      Pump();
+      const std::string text = d->LabelNotes->text().toStdString();
+      if (shown.empty() || shown.back() != text) shown.push_back(text);
+    }
+    ClickWaiting(d->DoneBtn, d);
+  }));
+  Pump();
+  std::string seen;
+  for (const std::string& text : shown) seen += "[" + text + "] ";
+  // Each tone named in bold while it sounds, after those before it; at the end all three, none sounding.
+  const std::vector<std::string> expected = {"<b>A-3</b>", "A-3 <b>E-4</b>", "A-3 E-4 <b>C-4</b>", "A-3 E-4 C-4"};
+  auto at = shown.begin();
+  for (const std::string& want : expected) {
+    at = std::find(at, shown.end(), want);
+    EXPECT_NE(at, shown.end()) << want << " in " << seen;
+    if (at == shown.end()) break;
+  }
+  ASSERT_FALSE(shown.empty());
+  EXPECT_EQ(shown.back(), "A-3 E-4 C-4") << seen;
+  // No name for a note the output did not play: without the marks, every text is the tune so far.
+  const std::vector<std::string> sofar = {"", "A-3", "A-3 E-4", "A-3 E-4 C-4"};
+  for (std::string text : shown) {
+    for (const std::string mark : {"<b>", "</b>"})
+      for (size_t i = text.find(mark); i != std::string::npos; i = text.find(mark)) text.erase(i, mark.size());
+    EXPECT_NE(std::ranges::find(sofar, text), sofar.end()) << text << " in " << seen;
+  }
+}
+
 // The note network as the user picks it: a rendered piano piece from the WAV source comes out as notes on
 // the MIDI output about the chosen delay after each began, and the recording holds them at the times they
 // were played.
