@@ -7,6 +7,7 @@
 
 #include "audio/IAudioStream.h"
 #include "audio/Pipeline.h"
+#include "audio/libav/IsoBoxes.h"
 #include "audio/libav/LibavApi.h"
 
 namespace libav {
@@ -179,6 +180,10 @@ int64_t TSession::SeekBytes(void* opaque, int64_t offset, int whence) {
 std::string TSession::ReasonFor(int code) const {
   // FLAC's demuxer, among others, answers a header shorter than it states with an input error.
   if ((code == AVERROR(EIO) || code == AVERROR_EOF) && readPastEnd_ && !source_.Failed()) return CutShortText();
+  // MP4's demuxer says only that the index or the stream is missing where the file ends inside a box.
+  if ((code == AVERROR_INVALIDDATA || code == AVERROR_STREAM_NOT_FOUND) && !source_.Failed() &&
+      IsoBoxesCutShort(source_, base_))
+    return CutShortText();
   return ErrorString(code);
 }
 
@@ -260,7 +265,7 @@ bool TSession::OpenContainerAtBase() {
     streamIndex_ = firstAudio();
   }
   if (streamIndex_ < 0) {
-    reason_ = ErrorString(AVERROR_STREAM_NOT_FOUND);
+    reason_ = ReasonFor(AVERROR_STREAM_NOT_FOUND);
     return false;
   }
   // Pictures, video and other tracks are passed over by the demuxer.

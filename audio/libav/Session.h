@@ -119,7 +119,7 @@ private:
   static int64_t SeekBytes(void* opaque, int64_t offset, int whence);
   static int Interrupted(void* opaque);
   // The reason for a failure of the libraries: a read error of their own at the end of a source that
-  // did not fail is a file cut short, and said so.
+  // did not fail, or an MP4 file whose boxes run past its end, is a file cut short, and said so.
   std::string ReasonFor(int code) const;
 
   const IByteSource& source_;

@@ -519,6 +519,41 @@ TEST(LibavReader, AFileCutInsideItsHeaderIsSaidToBeCutShort) {
   }
 }
 
+// An MP4 file cut short is refused by the library as missing its index ("moov atom not found": ffmpeg
+// writes the index after the sound, so a cut anywhere loses it) or, with the index first, as having no
+// stream where the cut falls inside the index: both are said to be cut short. A cut after a whole index
+// gives the sound that is there; noise named .m4a keeps its reason (FilesWithoutAudioAreRefusedWithTheLibrariesReason).
+TEST(LibavReader, AnMp4FileCutInsideItsBoxesIsSaidToBeCutShort) {
+  rztest::TempDir dir;
+  MakeSignalWav(dir / "s.wav", 44100, 2, 1.0);
+  MustRun("ffmpeg -v error -y -i " + ShellQuote(dir / "s.wav") + " -c:a aac " + ShellQuote(dir / "end.m4a") +
+          " -c:a alac " + ShellQuote(dir / "alac.m4a") + " -c:a aac -movflags +faststart " + ShellQuote(dir / "first.m4a"));
+  const struct {
+    const char* name;
+    double keep;  // the share of the file kept, or bytes when 1 or more
+  } cases[] = {{"end.m4a", 20},    {"end.m4a", 50},    {"end.m4a", 200},  {"end.m4a", 2000}, {"end.m4a", 0.6},
+               {"end.m4a", 0.3},   {"alac.m4a", 200},  {"alac.m4a", 0.6}, {"first.m4a", 50}, {"first.m4a", 200}};
+  for (const auto& c : cases) {
+    const std::vector<uint8_t> bytes = rztest::ReadFileBytes(dir / c.name);
+    const size_t keep = c.keep >= 1 ? size_t(c.keep) : size_t(double(bytes.size()) * c.keep);
+    const std::string path = dir / ("cut" + std::to_string(keep) + "-" + c.name);
+    SCOPED_TRACE(path);
+    ASSERT_LT(keep, bytes.size());
+    rztest::WriteFileBytes(path, std::vector<uint8_t>(bytes.begin(), bytes.begin() + long(keep)));
+    ASSERT_TRUE(FfmpegDecode(dir, path).empty());  // ffmpeg finds no sample in it either
+    TWaveReader reader;
+    EXPECT_FALSE(reader.Identify(path));
+    EXPECT_EQ(reader.LastError(), TWaveReader::LibavRefusalText(path, "Файл обрезан: его конец потерян"));
+  }
+  // The whole files are read as ffmpeg reads them.
+  for (const char* name : {"end.m4a", "alac.m4a", "first.m4a"}) {
+    SCOPED_TRACE(name);
+    TWaveReader reader;
+    ASSERT_TRUE(reader.OpenNative(dir / name)) << reader.LastError();
+    EXPECT_EQ(ReadAll(reader), FfmpegDecode(dir, dir / name));
+  }
+}
+
 // The length of a stream its container does not state is counted once by decoding: the count reports its
 // progress, can be stopped, and is remembered for the unchanged file.
 TEST(LibavReader, ALengthCountedByDecodingReportsProgressStopsAndIsRemembered) {
