@@ -13,6 +13,7 @@
 #include "recognition/AnalysisWorkers.h"
 #include "recognition/AvailableCpus.h"
 #include "recognition/TeamSizeControl.h"
+#include "recognition/network/NetworkChordHolds.h"
 #include "recognition/network/NetworkChordNotes.h"
 #include "recognition/network/NetworkEarlyStarts.h"
 #include "recognition/network/NetworkLateStarts.h"
@@ -146,6 +147,12 @@ TGsNoteExtras TNetworkGsWriter::Finish() {
     bool operator<(const TMoved& o) const { return key != o.key ? key < o.key : start < o.start; }
   };
   std::vector<TMoved> moved;
+  // A note lengthened while its chord sounds: its key, its end and its end held on.
+  struct TLengthened {
+    int key, end, heldTo;
+    bool operator<(const TLengthened& o) const { return key != o.key ? key < o.key : end < o.end; }
+  };
+  std::vector<TLengthened> lengthened;
   TGsNoteExtras extras;
   extras.held.reserve(found.size());
   for (const TNetworkNote& n : found)
@@ -156,7 +163,18 @@ TGsNoteExtras TNetworkGsWriter::Finish() {
     AddOctavesOfOddTones(found, held, joints, unmade, soundSamples_, sound_, shortest_);
     AddChordNotesCutShort(found, held, joints, unmade, shortest_);
     found = SplitNotesStruckAgain(found, held, joints, soundSamples_, sound_, shortest_);
-    found = EndNotesWhereTheSoundFalls(std::move(found), held, soundSamples_, sound_, shortest_);
+    std::vector<bool> byHold;
+    found = EndNotesWhereTheSoundFalls(std::move(found), held, soundSamples_, sound_, shortest_, {}, &byHold);
+    // A chord's note the output let go while the chord and its own sound go on is held with them. It is
+    // lengthened once the bends are read: they weigh a note's key and its glides over the frames the network
+    // heard it.
+    const std::vector<TNetworkNote> chordHeld =
+        HoldChordNotesWhileTheySound(found, held, byHold, soundSamples_, sound_);
+    for (size_t i = 0; i < found.size(); ++i)
+      if (chordHeld[i].frames != found[i].frames)
+        lengthened.push_back(
+            {found[i].key, found[i].start + found[i].frames, chordHeld[i].start + chordHeld[i].frames});
+    std::sort(lengthened.begin(), lengthened.end());
     const std::vector<TNetworkNote> heard = found;
     found = StartNotesWhereTheirSoundCameIn(std::move(found), soundSamples_, sound_);
     // The move keeps the notes' order: the starts that changed are the moved notes'.
@@ -184,6 +202,11 @@ TGsNoteExtras TNetworkGsWriter::Finish() {
     for (const TNetworkBentNote& n : notes) {
       written.push_back(n.note);
       bent.push_back(!n.cents.empty());
+      if (!n.cents.empty()) continue;
+      // The start may have moved since; the end did not, unless the bends joined the note to another.
+      TNetworkNote& w = written.back();
+      const auto it = std::lower_bound(lengthened.begin(), lengthened.end(), TLengthened{w.key, w.start + w.frames, 0});
+      if (it != lengthened.end() && it->key == w.key && it->end == w.start + w.frames) w.frames = it->heldTo - w.start;
     }
     written = EndNotesWhereTheirLineMovesOn(std::move(written), shortest_, bent);
     for (size_t i = 0; i < notes.size(); ++i) notes[i].note.frames = written[i].frames;

@@ -11,12 +11,12 @@
 namespace {
 
 // Semitones from a tone's fundamental to its partials 1 to 7 (the nearest key).
-constexpr int kPartialIntervals[] = {0, 12, 19, 24, 28, 31, 34};
+constexpr int kSevenPartials[] = {0, 12, 19, 24, 28, 31, 34};
 constexpr int kOctave = 12;
 // The highest pitch whose level is read, a little under the Nyquist frequency of 11,025 Hz.
-constexpr double kHighestPartialHz = 10000.0;
+constexpr double kHighestReadHz = 10000.0;
 
-double KeyHz(int key) { return 440.0 * std::pow(2.0, (key + 21 - 69) / 12.0); }
+double PitchOfKey(int key) { return 440.0 * std::pow(2.0, (key + 21 - 69) / 12.0); }
 
 double Median(std::vector<float> values) {
   std::sort(values.begin(), values.end());
@@ -28,14 +28,14 @@ double Median(std::vector<float> values) {
 
 bool IsOctaveOfOddTones(const TNetworkNote& upper, const TNetworkNote& lower, long long samples,
                         const TNetworkSampleReader& read, const TNetworkOddToneSettings& settings) {
-  if (upper.key - lower.key != kOctave || KeyHz(lower.key + kPartialIntervals[6]) > kHighestPartialHz) return false;
+  if (upper.key - lower.key != kOctave || PitchOfKey(lower.key + kSevenPartials[6]) > kHighestReadHz) return false;
   const int first = std::max(upper.start, lower.start) + settings.skip;
   const int count = std::max(2, std::min(settings.frames, upper.start + upper.frames - first));
   // The partials' levels, the 2nd and 4th first: most octaves over a tone fail there, and the others need not
   // be read.
   const auto levelsOf = [&](std::initializer_list<int> partials) {
     std::vector<TNetworkLevelSpan> spans;
-    for (int p : partials) spans.push_back({lower.key + kPartialIntervals[p - 1], first, count});
+    for (int p : partials) spans.push_back({lower.key + kSevenPartials[p - 1], first, count});
     return NetworkKeyLevelsOfSpans(spans, samples, read);
   };
   const std::vector<std::vector<float>> even = levelsOf({2, 4});

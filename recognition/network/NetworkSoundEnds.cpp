@@ -211,8 +211,10 @@ std::vector<std::vector<float>> NetworkKeyLevelsOfSpans(const std::vector<TNetwo
 
 std::vector<TNetworkNote> EndNotesWhereTheSoundFalls(std::vector<TNetworkNote> notes, const std::vector<int>& held,
                                                      long long samples, const TNetworkSampleReader& read, int shortest,
-                                                     const TNetworkSoundEndSettings& settings) {
+                                                     const TNetworkSoundEndSettings& settings,
+                                                     std::vector<bool>* byHold) {
   TKeyLevelReader reader(samples, read, settings);
+  if (byHold) byHold->assign(notes.size(), false);
   std::vector<float> partial, own;
   const size_t count = std::min(notes.size(), held.size());
   std::set<std::pair<int, int>> starts;  // (key, first frame) of every note
@@ -292,6 +294,7 @@ std::vector<TNetworkNote> EndNotesWhereTheSoundFalls(std::vector<TNetworkNote> n
       falling = falls;
     }
     const int fall = deep >= 0 ? deep : first;
+    if (byHold) (*byHold)[i] = fall < 0;
     if (fall >= 0)
       n.frames = std::max(fall - settings.endsBefore, least);
     else if (most - 1 < static_cast<int>(levels.size()) && most > least && !startsNear(n.key, n.start + most) &&

@@ -92,7 +92,9 @@ std::vector<std::vector<float>> NetworkKeyLevelsOfSpans(const std::vector<TNetwo
 
 // The notes with their ends where their sound falls: notes[i] lasts from `shortest` frames (held[i] when
 // fewer) up to held[i], the frames its key's output held it (a note without an entry in held keeps its
-// frames). The notes' order and everything but their frames stay.
+// frames). The notes' order and everything but their frames stay. With `byHold`, byHold[i] tells whether
+// notes[i] ended where its output let go (no fall of its sound ended it).
 std::vector<TNetworkNote> EndNotesWhereTheSoundFalls(std::vector<TNetworkNote> notes, const std::vector<int>& held,
                                                      long long samples, const TNetworkSampleReader& read, int shortest,
-                                                     const TNetworkSoundEndSettings& settings = {});
+                                                     const TNetworkSoundEndSettings& settings = {},
+                                                     std::vector<bool>* byHold = nullptr);

@@ -282,3 +282,19 @@ TEST(NetworkNoteCases, ANoteStruckWithOthersThatTheOutputLetsGoAtOnceIsKept) {
     EXPECT_LE(reports.at(name).falseNotes, falseNotes) << reports.at(name).line;
   }
 }
+
+// A chord's notes that the network's output lets go while the chord sounds on are held with the notes struck
+// with them that it holds, while their own sound keeps up: MuseScore General's piano holding three-note
+// chords for 0.83 s over a bass octave held 1.4 s, whose upper notes the output lets go after 0.2 to 0.6 s.
+// Of its 32 notes 22 end within 50 ms or a fifth of their length (16 before), all 32 are found and no note is
+// added.
+TEST(NetworkNoteCases, AChordsNoteTheOutputLetsGoIsHeldWhileTheChordSoundsOn) {
+  std::string why;
+  if (ModelMissing(why)) GTEST_SKIP() << why;
+  const auto reports = RunCases({"chord-over-bass"});
+  ASSERT_TRUE(reports.count("chord-over-bass"));
+  const TCaseReport& r = reports.at("chord-over-bass");
+  EXPECT_EQ(r.found, 32) << r.line;
+  EXPECT_GE(r.ends, 20) << r.line;
+  EXPECT_LE(r.falseNotes, 4) << r.line;
+}

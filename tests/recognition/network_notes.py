@@ -144,6 +144,13 @@ def case(name, folder):
             notes += [(start + 0.375 * j, start + 0.375 * j + 0.37, bass + step, 76 if j == 0 else 62)
                       for j, step in enumerate((0, 7, 12, 7))]
         return rendered(folder, notes, 0, "/usr/share/sounds/sf2/FluidR3_GM.sf2")
+    if name == "chord-over-bass":  # chords held 0.83 s over a bass octave held 1.4 s, on MuseScore General's piano
+        notes = []
+        for i, root in enumerate([43, 45, 47, 48, 50, 52, 53, 55]):
+            start = 0.5 + 2.0 * i
+            notes.append((start, start + 1.4, root - 12, 100))
+            notes += [(start, start + 0.83, root + step, 90) for step in (16, 19, 24)]
+        return rendered(folder, notes, 0, "/usr/share/sounds/sf3/MuseScore_General.sf3")
     if name == "reed-line":  # an accordion's low line of short notes, in a room
         keys = [45, 48, 46, 45, 43, 45, 46, 45, 46, 48, 50, 48, 53, 55, 53, 50, 53, 55, 57] * 2
         dry, truth = rendered(folder, [(0.5 + 0.2 * i, 0.7 + 0.2 * i, k, 100) for i, k in enumerate(keys)], 21)
