@@ -18,6 +18,10 @@
                                       minuets whose beats go undivided and slow 6/8 and 12/8 whose eighths do
                                       (three_forms.py), each rendered by every one of its renderers; `tune
                                       --half threes` and `table` measure it
+  meter_bench.py make-slow OUTDIR     seen material for slow music (half "slow"): airs, a chorale and a nocturne in
+                                      4/4, 3/4 and 2/4 at 44 to 66 over held chords or a left hand of eighths,
+                                      and slow 6/8 and 12/8 over the same (slow_forms.py), each rendered by the
+                                      renderers of the threes; `tune --half slow` and `table` measure it
   meter_bench.py table OUTDIR --transcribe RZ_TRANSCRIBE [--beats RZ_BEATS] [--essentia DIR] [--only REGEX]
                                       runs rz-transcribe --method 6 --beats on every item (what the program
                                       does), aubiotrack and Essentia's BeatTrackerMultiFeature (essentia.js in
@@ -108,6 +112,7 @@ RENDERERS["train"] = RENDERERS["tune"]
 # Each piece in three is played by all three, a piano's low strings and a SoundFont's decays heard differently.
 RENDERERS["threes"] = [("fluidsynth", "/usr/share/sounds/sf2/FluidR3_GM.sf2"), ("fluidsynth", "/usr/share/sounds/sf2/TimGM6mb.sf2"),
                        ("timidity", "/etc/timidity/freepats.cfg")]
+RENDERERS["slow"] = RENDERERS["threes"]
 RENDERERS["fresh"] = [("fluidsynth", "/usr/share/sounds/sf2/OPL-3_FM_128M.sf2"), ("additive", "reverb")]
 
 
@@ -699,6 +704,21 @@ def make_threes(outdir, only=None):
     render_jobs(outdir, jobs, only)
 
 
+def make_slow(outdir, only=None):
+    """Seen material for slow music (half "slow", tuned on like the tuning half): slow_forms.py's slow pieces in
+    simple and compound time, each played by every renderer of the half in turn, named by it."""
+    os.makedirs(outdir, exist_ok=True)
+    work = tempfile.mkdtemp()
+    sys.path.insert(0, HERE)
+    import slow_forms  # noqa: E402
+    jobs = []
+    for name, mid in slow_forms.all_pieces(work):
+        for renderer in RENDERERS["slow"]:
+            tag = {"FluidR3_GM.sf2": "fr3", "TimGM6mb.sf2": "tgm", "freepats.cfg": "tim"}[os.path.basename(renderer[1])]
+            jobs.append((f"slow-{name}-{tag}", "slow", "slow", mid, {}))
+    render_jobs(outdir, jobs, only)
+
+
 def render_jobs(outdir, jobs, only=None):
     """Renders each job (item, half, family, MIDI file, truth arguments) with its half's renderers in turn and
     writes its truth."""
@@ -825,7 +845,8 @@ def table(outdir, transcribe, rz_beats=None, essentia_folder=None, only=None):
     print()
     print(f"{'half':14} {'n':>3} {'beat F':>6} {'AMLt':>5} {'down F':>6} {'meter':>5} {'octave':>6} {'no beat':>7} "
           f"{'aubio F':>7} {'AMLt':>5} {'ess. F':>6} {'AMLt':>5}")
-    groups = [(half, (lambda h: lambda r: r["half"] == h)(half)) for half in ("tune", "held-out", "fresh", "train", "threes")]
+    groups = [(half, (lambda h: lambda r: r["half"] == h)(half))
+              for half in ("tune", "held-out", "fresh", "train", "threes", "slow")]
     groups += [(f"  {family}", (lambda fam: lambda r: r["family"] == fam)(family))
                for family in sorted({r["family"] for r in rows})]
     for name, chosen in groups:
@@ -946,6 +967,8 @@ def main(argv):
         make_fresh(argv[1], argv[argv.index("--only") + 1] if "--only" in argv else None)
     elif len(argv) >= 2 and argv[0] == "make-threes":
         make_threes(argv[1], argv[argv.index("--only") + 1] if "--only" in argv else None)
+    elif len(argv) >= 2 and argv[0] == "make-slow":
+        make_slow(argv[1], argv[argv.index("--only") + 1] if "--only" in argv else None)
     elif len(argv) >= 2 and argv[0] == "make-train":
         make_training(argv[1])
     elif len(argv) >= 2 and argv[0] == "make":

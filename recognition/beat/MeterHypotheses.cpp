@@ -135,6 +135,13 @@ constexpr double kSoundedBeats = 0.5;
 // (a piano waltz at 132 whose bass the network hears again under its chords was written 6/8 at 44).
 constexpr double kUndividedEvidence = 1.5;
 
+// A slow beat read in three whose thirds hold a start on fewer than this share of the beats is not divided in
+// three: slower than a compound beat most often goes (kCompoundBeatsPerMinute), the tempo's prior favours a
+// dotted quarter over a quarter whatever the notes say, and a slow air over held chords, whose notes seldom
+// divide the beat at all, had been written in 12/8. Music in 6/8 or 12/8 sounds its eighths; the network's
+// stray starts (a held chord heard again) fall on a third now and then, as on any other point of the beat.
+constexpr double kHeardThirds = 0.15;
+
 // What a move of the bars' phase by part of a beat from one bar to the next costs (in the likelihood's nats).
 constexpr double kSlipCost = 10.0;
 
@@ -361,6 +368,18 @@ bool SoundedUndivided(const PulseGrid& grid, size_t from, size_t to, size_t beat
   return beats > 0 && sounded >= kSoundedBeats * beats && divided <= kUndividedBeats * beats;
 }
 
+// The share of the beats of `beat` grid steps at `phase` between grid points `from` and `to` on which a note
+// starts at a third or two thirds of the way to the next, each third counted by itself, the two averaged.
+double StartsAtThirds(const PulseGrid& grid, size_t from, size_t to, size_t beat, size_t phase) {
+  double beats = 0, thirds = 0;
+  for (size_t g = from; g < to && g < grid.frames.size(); ++g) {
+    const size_t at = (g + beat - phase % beat) % beat;
+    if (at == 0) beats += 1;
+    if ((3 * at == beat || 3 * at == 2 * beat) && grid.At(g, kAnyStart)) thirds += 1;
+  }
+  return beats > 0 ? thirds / (2 * beats) : 0.0;
+}
+
 // Of the bar lines of a bar of `bar` grid steps at `phase`, taken in turns as the lines of a bar twice as long:
 // the share of the turn on which a bass note starts (a step either way) less that of the other turn, the larger
 // of the two ways to pair them; `longPhase` the phase of that longer bar. 0 where either turn has too few lines.
@@ -585,6 +604,24 @@ MeterHypothesis LikeliestReading(const PulseGrid& grid, const OnsetEnvelope& env
       if (w.h.division == BeatDivision::kThree && w.h.beatsPerBar == 4 && w.h.beatSteps == best.beatSteps &&
           w.h.score + w.harmonyRhythm > best.score)
         best = w.h, best.score += w.harmonyRhythm, fourInThree = true;
+  // A slow beat in three whose thirds are all but silent: the same beat and bar divided in two (its bar lines are
+  // what the bars' weighing found), else the likeliest weighed reading in two at the same beat.
+  const double compoundBpm = 60.0 / (grid.pulseSeconds * best.beatSteps / kPulseSteps);
+  if (best.division == BeatDivision::kThree && compoundBpm < kCompoundBeatsPerMinute && best.beatSteps % 3 == 0 &&
+      StartsAtThirds(grid, from, to, static_cast<size_t>(best.beatSteps), static_cast<size_t>(best.phase)) <
+          kHeardThirds) {
+    // The same bar at the same phase first, then the same bar, then any.
+    auto closeness = [&](const MeterHypothesis& h) {
+      return h.beatsPerBar != best.beatsPerBar ? 0 : h.phase != best.phase ? 1 : 2;
+    };
+    const MeterHypothesis* simple = nullptr;
+    for (const Weighed& w : weighed)
+      if (w.h.beatSteps == best.beatSteps && w.h.division == BeatDivision::kTwo &&
+          (simple == nullptr || closeness(w.h) > closeness(*simple) ||
+           (closeness(w.h) == closeness(*simple) && w.h.score > simple->score)))
+        simple = &w.h;
+    if (simple != nullptr) best = *simple, fourInThree = false;
+  }
   // A swung bar of four whose notes fill the beat's thirds is a compound bar (the score writes it 12/8): its
   // length against a swung bar of two at the same beat is weighed as 12/8 against 6/8 (the compound meters'
   // priors and the harmony's rhythm), not as 4/4 against 2/4, which a shuffle's long and short notes are. A

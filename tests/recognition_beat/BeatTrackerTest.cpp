@@ -17,6 +17,7 @@
 #include "recognition/beat/BeatTracker.h"
 #include "recognition/beat/NoteMetre.h"
 #include "tests/recognition_beat/ShuffleNotes.h"
+#include "tests/recognition_beat/SlowAirNotes.h"
 #include "tests/recognition_beat/SlowPieceNotes.h"
 
 namespace {
@@ -1279,6 +1280,74 @@ TEST(BeatTracker, ASlowBalladsBeatIsItsQuarterNotItsEighths) {
         for (size_t i = track.firstDownbeat; i < track.beats.size(); i += 4) found.push_back(track.beats[i]);
         EXPECT_GT(FMeasure(ballad.downbeats, found), 0.9);
       }
+}
+
+// A slow air over strings, as the network hears it: the strings hold a chord through each bar of four beats (the
+// bass and three tones above it), a flute above them in halves and quarters, and between the beats short, soft
+// starts of the chord's tones where the network hears the held chord again, at any twelfth of a beat.
+NotePiece SlowAirOverHeldChords(double bpm, int bars, unsigned seed) {
+  std::mt19937 rng(seed);
+  const double beat = 60.0 / bpm;
+  const int roots[] = {51, 56, 58, 51, 48, 56, 58, 51};
+  const int tones[] = {70, 72, 74, 75, 77, 79, 80, 82};
+  NotePiece piece;
+  for (int b = 0; b < bars; ++b) {
+    const double bar = 0.05 + 4 * beat * b;
+    const int root = roots[b % 8];
+    piece.downbeats.push_back(bar);
+    piece.notes.push_back({bar, bar + 4 * beat * 0.97, root - 12, 0.7f});
+    for (int interval : {7, 12, 16}) piece.notes.push_back({bar, bar + 4 * beat * 0.97, root + interval, 0.6f});
+    for (int k = 0; k < 4;) {
+      const double t = bar + k * beat;
+      const int length = k % 2 == 0 && rng() % 8 < 5 ? 2 : 1;
+      piece.notes.push_back({t, t + length * beat * 0.95, tones[rng() % 8], 0.75f});
+      k += length;
+    }
+    for (int k = 0; k < 4; ++k) {
+      piece.beats.push_back(bar + k * beat);
+      for (unsigned heardAgain = rng() % 3; heardAgain > 0; --heardAgain) {
+        const double at = bar + (k + static_cast<double>(1 + rng() % 11) / 12) * beat;
+        piece.notes.push_back({at, at + 0.12, root + (rng() % 2 == 0 ? 7 : 12), 0.3f});
+      }
+    }
+  }
+  std::sort(piece.notes.begin(), piece.notes.end(), [](const BeatNote& a, const BeatNote& b) { return a.start < b.start; });
+  return piece;
+}
+
+// A slow air over held chords keeps its simple beat and its bars of four: slower than a compound beat most often
+// goes, the tempo's prior favours a dotted quarter, and the stray starts between the beats, some on a third, had
+// let a reading in three be weighed (the air was written 12/8). The network's notes of a recorded air and airs
+// made here, from the notes alone.
+TEST(BeatTracker, ASlowAirOverHeldChordsKeepsItsSimpleBeat) {
+  {
+    SCOPED_TRACE("the recorded air");
+    std::vector<BeatNote> notes;
+    for (const RecordedNote& n : kSlowAirNotes)
+      notes.push_back({n.startMs / 1000.0, n.endMs / 1000.0, n.key, static_cast<float>(n.velocity) / 127.0f});
+    const std::vector<float> silence(static_cast<size_t>(44 * kRate), 0.0f);
+    const BeatTrack track = TrackBeats(MakeOnsetEnvelope(silence.data(), silence.size(), kRate), &notes);
+    ASSERT_TRUE(track.found);
+    EXPECT_EQ(track.meter, (Meter{4, 4}));
+    ASSERT_LT(track.firstDownbeat, track.beats.size());
+    EXPECT_NEAR(track.beats[track.firstDownbeat], 0.02, 0.07);
+    EXPECT_NEAR(track.tempo, 48, 0.08 * 48);  // its beats stray after 25 s where the chord is heard again most
+  }
+  for (double bpm : {44.0, 50.0, 56.0})
+    for (unsigned seed : {1u, 2u, 3u, 4u, 5u}) {
+      SCOPED_TRACE("beats a minute " + std::to_string(bpm) + ", seed " + std::to_string(seed));
+      const NotePiece air = SlowAirOverHeldChords(bpm, static_cast<int>(bpm / 2.5), seed);
+      const std::vector<float> silence(static_cast<size_t>((air.beats.back() + 2.5) * kRate), 0.0f);
+      const BeatTrack track = TrackBeats(MakeOnsetEnvelope(silence.data(), silence.size(), kRate), &air.notes);
+      ASSERT_TRUE(track.found);
+      EXPECT_EQ(track.meter, (Meter{4, 4}));
+      EXPECT_NEAR(track.tempo, bpm, 0.05 * bpm);
+      EXPECT_GT(FMeasure(air.beats, track.beats), 0.85);
+      ASSERT_LT(track.firstDownbeat, track.beats.size());
+      std::vector<double> found;
+      for (size_t i = track.firstDownbeat; i < track.beats.size(); i += 4) found.push_back(track.beats[i]);
+      EXPECT_GT(FMeasure(air.downbeats, found), 0.85);
+    }
 }
 
 // A tune in simple time with a triplet here and there: a waltz over oom-pah-pah (the bass on the bar line, the
