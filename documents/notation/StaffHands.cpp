@@ -56,6 +56,9 @@ struct Onset {
   bool topIsHighest = false;  // no note held from before sounds above its top key
   // Of each key, the note its line goes on from: onsets back (1 for the onset before; 0 where none) and key.
   std::vector<std::pair<int, int>> lineFrom;
+  // A lone key under a note held over it, or going on from a key that was (or that an octave or more over it
+  // was struck with): a line heard under a melody, as an accompaniment's figure is.
+  bool accompanies = false;
 };
 
 // Where each hand played on a path of splits: the lowest and highest key of its last two onsets, and when.
@@ -159,6 +162,14 @@ std::vector<Onset> OnsetsOf(const std::vector<PlacedNote>& notes, const std::vec
       taken.push_back({pair.back, pair.fromKey});
       onset.lineFrom[pair.key] = {pair.back, onsets[g - static_cast<size_t>(pair.back)].keys[pair.fromKey]};
     }
+    if (onset.keys.size() == 1) {
+      onset.accompanies = !onset.topIsHighest;
+      if (const auto [back, fromKey] = onset.lineFrom[0]; back != 0 && !onset.accompanies) {
+        const Onset& source = onsets[g - static_cast<size_t>(back)];
+        onset.accompanies = !source.topIsHighest || source.accompanies ||
+                            source.keys.back() - fromKey >= kComfortableSpan;
+      }
+    }
   }
   return onsets;
 }
@@ -179,17 +190,32 @@ bool BreaksChord(const std::vector<int>& keys, size_t upper, bool heldOver) {
   return (low == 0 || high + 1 == keys.size()) && keys[high] - keys[low] <= kWidestSpan;
 }
 
-// A lone note that goes on from a key the left hand struck alone, far under the right hand's highest key
-// (`upperHigh`) on the path `hands`: the left hand's broken chord or bass line going on between melody notes
-// heard short, not the melody come down. A line from a chord of the left hand may be the melody's leap from
-// the accompaniment's top.
+// A lone note that goes on from a key the left hand struck alone on the path `hands`: the left hand's broken
+// chord or bass line going on between melody notes heard short, not the melody come down. So it is where it
+// lies far under the right hand's highest key (`upperHigh`), and where, from G3 up, its line was heard under
+// the melody and runs on: the key it goes on from ended less than a quarter before, the left hand played at
+// every onset since, and the note, no key struck again, lies within an octave over where the left hand plays
+// (an Alberti bass whose top reaches over middle C; a melody that leaps down to the bass's register comes from
+// notes of its own, struck without the left hand). A line from a chord of the left hand may be the melody's
+// leap from the accompaniment's top.
 bool GoesOnInLeftHand(const std::vector<Onset>& onsets, size_t g, const Hands& hands, int upperHigh) {
   const Onset& onset = onsets[g];
   const auto [back, fromKey] = onset.lineFrom.back();
-  if (onset.keys.size() != 1 || back == 0 || onset.keys.back() > upperHigh - kLeftLineDepth) return false;
-  const std::vector<int>& fromKeys = onsets[g - static_cast<size_t>(back)].keys;
+  if (onset.keys.size() != 1 || back == 0) return false;
+  const Onset& from = onsets[g - static_cast<size_t>(back)];
   const int fromSplit = kLowestSplit + hands.splits[static_cast<size_t>(back - 1)];
-  return fromKey < fromSplit && std::lower_bound(fromKeys.begin(), fromKeys.end(), fromSplit) - fromKeys.begin() == 1;
+  if (fromKey >= fromSplit || std::lower_bound(from.keys.begin(), from.keys.end(), fromSplit) - from.keys.begin() != 1)
+    return false;
+  const int key = onset.keys.back();
+  if (key <= upperHigh - kLeftLineDepth) return true;
+  const int64_t fromEnd =
+      from.ends[static_cast<size_t>(std::lower_bound(from.keys.begin(), from.keys.end(), fromKey) - from.keys.begin())];
+  if (key < kLoneLowestUpper || !onset.accompanies || (back == 1 && fromKey == key) ||
+      onset.start - fromEnd >= kLineHandGap || key > hands.lower.At(onset.start, kLowerHome).first + kComfortableSpan)
+    return false;
+  for (size_t b = 1; b < static_cast<size_t>(back); ++b)
+    if (onsets[g - b].keys.front() >= kLowestSplit + hands.splits[b - 1]) return false;
+  return true;
 }
 
 }  // namespace

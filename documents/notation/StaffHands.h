@@ -3,7 +3,7 @@
 // count), a chord one hand holds stays in it, each hand moves little from where it played, the top line stays
 // in the right hand and the accompaniment under it goes to the left hand where it reaches, few notes cross
 // middle C, a line goes on in the hand that played its last note (the left hand's broken chord too, far under
-// melody notes heard short), and the split moves little. A hand's first notes lie where they are; a lone line
+// melody notes heard short, or an Alberti figure running on under them), and the split moves little. A hand's first notes lie where they are; a lone line
 // before the other hand plays is read by middle C.
 #pragma once
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <tuple>
 
 #include "documents/notation/StaffHands.h"
 
@@ -75,6 +76,22 @@ TEST(StaffHands, EachHandKeepsItsNotesWhereTheHandsComeClose) {
        {{0, 4, 71}, {4, 4, 73}, {8, 4, 71}, {12, 4, 68}},
        {{0, 2, 40}, {2, 1, 56}, {2, 1, 59}, {2, 1, 64}, {4, 2, 47}, {6, 1, 56}, {6, 1, 59}, {6, 1, 64}, {8, 2, 45},
         {10, 1, 57}, {10, 1, 61}, {10, 1, 64}, {12, 2, 52}, {14, 1, 57}, {14, 1, 61}, {14, 1, 64}}},
+      // G major: an Alberti bass whose top reaches over middle C (G3, D4, B3, D4; F sharp 3, C4, A3, C4) under a
+      // melody of halves and quarters heard short, as a recording's piano notes die away: the figure goes on
+      // alone between the melody's notes and is the left hand's throughout.
+      {"an Alberti bass over middle C under melody notes heard short",
+       {{0, 2, 71}, {4, 1, 74}, {6, 1, 79}, {8, 1, 78}, {10, 1, 76}, {12, 2, 74}, {16, 2, 72}, {18, 1, 69},
+        {20, 1, 66}, {22, 1, 69}, {24, 2, 67}},
+       [] {
+         // Low, top, middle, top; two of each: G, D7, D, G.
+         std::vector<HandNote> left;
+         for (const auto& [at, low, top, middle] :
+              {std::tuple{0, 55, 62, 59}, {8, 54, 60, 57}, {16, 54, 62, 57}, {24, 55, 62, 59}})
+           for (const HandNote& n :
+                Repeated({{at, 1, low}, {at + 1, 1, top}, {at + 2, 1, middle}, {at + 3, 1, top}}, 4, 2))
+             left.push_back(n);
+         return left;
+       }()},
   };
   for (const Case& c : cases) {
     std::vector<PlacedNote> notes;
