@@ -66,6 +66,7 @@ import re
 import shutil
 import subprocess
 import sys
+import threading
 import xml.etree.ElementTree as ET
 import zlib
 
@@ -403,9 +404,10 @@ def build_mv2h():
 
 def converter(midi, txt):
     # The file appears only once whole: the jobs of one piece's renderings convert its truth side by side,
-    # and one that found another's half-written truth scored 0 in every part.
+    # and one that found another's half-written truth scored 0 in every part. Each job writes its own part
+    # (one shared name let the second job's rename fail once the first had moved it).
     if not os.path.exists(txt):
-        part = txt + ".part"
+        part = "%s.%d.part" % (txt, threading.get_ident())
         with open(part, "w") as f:
             subprocess.run(["java", "-cp", MV2H, "mv2h.tools.Converter", "-i", midi], stdout=f, check=True,
                            stderr=subprocess.DEVNULL, timeout=600)
