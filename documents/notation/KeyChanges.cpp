@@ -16,6 +16,9 @@ namespace {
 
 using Weights = std::array<double, 12>;
 
+// A note of the key that sounded before, struck again within this gap (a sixteenth), goes on its run: the
+// key counts a run's first quarter, as it counts a note's.
+constexpr int64_t kRunGap = kDivisionsPerQuarter / 4;
 // A key is kept for this long at least: a signature changes for a section, not for a phrase.
 constexpr double kLeastQuarters = 24.0;
 constexpr size_t kLeastBars = 8;  // bars that sound
@@ -84,7 +87,25 @@ Weights WeightsOf(const std::vector<Weights>& bars, size_t first, size_t end) {
 
 }  // namespace
 
-int64_t KeyCountedEnd(const PlacedNote& note) { return std::min(note.end, note.start + kDivisionsPerQuarter); }
+std::vector<int64_t> KeyCountedEnds(const std::vector<PlacedNote>& notes) {
+  std::vector<size_t> order(notes.size());
+  for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return notes[a].start < notes[b].start; });
+  // Each key's run so far: its first onset and where its notes have sounded to.
+  std::map<int, std::pair<int64_t, int64_t>> runs;
+  std::vector<int64_t> ends(notes.size());
+  for (size_t i : order) {
+    const PlacedNote& n = notes[i];
+    auto run = runs.find(n.key);
+    if (run == runs.end() || n.start - run->second.second > kRunGap) {
+      run = runs.insert_or_assign(n.key, std::pair<int64_t, int64_t>{n.start, n.end}).first;
+    } else {
+      run->second.second = std::max(run->second.second, n.end);
+    }
+    ends[i] = std::max(n.start, std::min(n.end, run->second.first + kDivisionsPerQuarter));
+  }
+  return ends;
+}
 
 size_t NearestBarLine(const std::vector<ScoreMeasure>& measures, int64_t position) {
   size_t best = 0;
@@ -105,8 +126,10 @@ std::vector<std::pair<size_t, ScoreKey>> FindKeyChanges(const std::vector<Placed
 
   // Each bar's pitch classes, weighted by how long they count in it.
   std::vector<Weights> bars(count, Weights{});
-  for (const PlacedNote& n : notes) {
-    const int64_t counted = KeyCountedEnd(n);
+  const std::vector<int64_t> countedEnds = KeyCountedEnds(notes);
+  for (size_t i = 0; i < notes.size(); ++i) {
+    const PlacedNote& n = notes[i];
+    const int64_t counted = countedEnds[i];
     size_t b = NearestBarLine(measures, n.start);
     if (measures[b].start > n.start && b > 0) --b;
     for (; b < count && measures[b].start < counted; ++b) {

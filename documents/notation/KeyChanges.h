@@ -21,10 +21,13 @@ namespace notation {
 std::vector<std::pair<size_t, ScoreKey>> FindKeyChanges(const std::vector<PlacedNote>& notes,
                                                         const std::vector<ScoreMeasure>& measures, ScoreKey whole);
 
-// Where a note stops counting for the key: a quarter after its start at most. Notes weigh by their onsets
-// more than by their held lengths, which a transcription's note ends make uncertain: a long tonic or a
-// remnant still sounding tipped keys into their relatives and modes.
-int64_t KeyCountedEnd(const PlacedNote& note);
+// Where each note stops counting for the key: a quarter after its start at most. Notes weigh by their
+// onsets more than by their held lengths, which a transcription's note ends make uncertain: a long tonic or
+// a remnant still sounding tipped keys into their relatives and modes. A note that follows one of its own
+// key after a gap of a sixteenth or less goes on that note's run and counts up to a quarter after the run's
+// first onset: a recording's held chord comes out as runs of short notes of one key, which had outweighed
+// the tune (a D major air over held chords read A major).
+std::vector<int64_t> KeyCountedEnds(const std::vector<PlacedNote>& notes);
 
 // The index of the bar whose start lies nearest the position (divisions from the score's start).
 size_t NearestBarLine(const std::vector<ScoreMeasure>& measures, int64_t position);

@@ -157,17 +157,22 @@ Score LayOutScore(const std::vector<NotationNote>& notes, const TempoMap& given,
   const int step = grid.FinestStep();
   std::vector<PlacedNote> placed;
   placed.reserve(kept.size());
-  std::array<double, 12> weights{};
   int64_t last = 0;
   for (size_t i = 0; i < kept.size(); ++i) {
     const int64_t start = grid.Position(starts[i]);
     int64_t end = grid.Position(ends[i]);
     if (end <= start) end = start + step;
     placed.push_back({start, end, kept[i].midiKey});
-    if (kept[i].channel != kDrumChannel || options.oneInstrument)
-      weights[kept[i].midiKey % 12] += static_cast<double>(KeyCountedEnd(placed.back()) - start);
     last = std::max(last, end);
   }
+  // The notes the key counts (no drums) and the pitch classes' weights.
+  std::vector<PlacedNote> pitched;
+  for (size_t i = 0; i < kept.size(); ++i)
+    if (kept[i].channel != kDrumChannel || options.oneInstrument) pitched.push_back(placed[i]);
+  std::array<double, 12> weights{};
+  const std::vector<int64_t> countedEnds = KeyCountedEnds(pitched);
+  for (size_t i = 0; i < pitched.size(); ++i)
+    weights[pitched[i].key % 12] += static_cast<double>(countedEnds[i] - pitched[i].start);
   Score score;
   // Where a MIDI file changes key, each change goes to its nearest bar line.
   std::vector<int64_t> keyPositions;
@@ -194,9 +199,6 @@ Score LayOutScore(const std::vector<NotationNote>& notes, const TempoMap& given,
   } else if (options.namedKey && !(*options.namedKey == ScoreKey{} && ClearlyAnotherThanCMajor(weights))) {
     keys.push_back({0, ConcertKey(weights, *options.namedKey)});
   } else {
-    std::vector<PlacedNote> pitched;
-    for (size_t i = 0; i < kept.size(); ++i)
-      if (kept[i].channel != kDrumChannel || options.oneInstrument) pitched.push_back(placed[i]);
     keys = FindKeyChanges(pitched, score.measures, FindKey(weights));
   }
   score.key = keys.front().second;

@@ -251,6 +251,68 @@ TEST(KeyFinding, LongHeldNotesDoNotOutweighTheTuneAroundThem) {
   EXPECT_EQ(score.key, (ScoreKey{-1, false}));
 }
 
+// Where each note stops counting for the key: a quarter (48 divisions) after its start, or after the first
+// onset of the run it goes on, a note of its own key that ended a sixteenth (12) or less before it (past
+// that quarter a note counts nothing).
+TEST(KeyFinding, ANoteStruckAgainSoonAfterItsKeyCountsOnTheRunsFirstQuarter) {
+  using Notes = std::vector<notation::PlacedNote>;
+  const struct {
+    const char* name;
+    Notes notes;
+    std::vector<int64_t> expected;
+  } cases[] = {
+      {"notes of their own", {{0, 96, 62}, {0, 12, 66}}, {48, 12}},
+      {"a run of sixteenths of one key", {{0, 10, 66}, {12, 22, 66}, {24, 34, 66}, {36, 46, 66}, {48, 58, 66}},
+       {10, 22, 34, 46, 48}},
+      {"struck again after a sixteenth's gap", {{0, 12, 66}, {24, 36, 66}, {48, 60, 66}}, {12, 36, 48}},
+      {"struck again after a longer gap", {{0, 12, 66}, {25, 37, 66}}, {12, 37}},
+      {"staccato eighths", {{0, 12, 43}, {24, 36, 43}, {48, 60, 43}, {72, 84, 43}}, {12, 36, 48, 72}},
+      {"eighths a gap of an eighth apart", {{0, 24, 43}, {48, 72, 43}}, {24, 72}},
+      {"another key between", {{0, 12, 66}, {12, 24, 67}, {24, 36, 66}, {36, 48, 67}}, {12, 24, 36, 48}},
+      {"the octave is another key", {{0, 12, 66}, {12, 24, 78}}, {12, 24}},
+      {"in any order, overlapping", {{30, 90, 66}, {0, 40, 66}}, {48, 40}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(notation::KeyCountedEnds(c.notes), c.expected);
+  }
+}
+
+// A slow air in D major (half notes over a chord a bar, the bass held) as the network hears a recording of
+// it: each melody note with its twelfth, and the held chords' upper notes as runs of short notes of one key.
+// The runs had weighed four times as much as the same notes held, and their A's, E's and C sharps (with the
+// twelfths of the melody's F sharps and A's) read three sharps; held whole, or each run counted as one note,
+// D major.
+TEST(KeyFinding, HeldChordsHeardAsRunsOfShortNotesKeepTheTunesKey) {
+  const struct {
+    int bass, upper[2], melody[2];
+  } bars[] = {{50, {57, 66}, {78, 81}}, {43, {59, 67}, {83, 79}}, {50, {57, 66}, {81, 78}}, {45, {64, 61}, {76, 73}},
+              {50, {57, 66}, {74, 78}}, {43, {59, 62}, {79, 83}}, {45, {64, 61}, {81, 76}}, {50, {57, 66}, {74, 74}}};
+  const double quarter = 1.0;  // at 60 a minute
+  for (const bool runs : {false, true}) {
+    SCOPED_TRACE(runs ? "chords heard as runs of short notes" : "chords held");
+    std::vector<notation::NotationNote> notes;
+    for (int b = 0; b < 8; ++b) {
+      const double bar = b * 4 * quarter;
+      for (int h = 0; h < 2; ++h) {
+        const double start = bar + h * 2 * quarter;
+        notes.push_back({start, start + 1.9 * quarter, bars[b].melody[h], 1, 0, 1});
+        notes.push_back({start, start + quarter, bars[b].melody[h] + 19, 1, 0, 1});
+      }
+      notes.push_back({bar, bar + 4 * quarter, bars[b].bass, 1, 0, 1});
+      for (const int key : bars[b].upper) {
+        if (!runs) notes.push_back({bar, bar + 4 * quarter, key, 1, 0, 1});
+        // A run of sixteenths, each heard for four fifths of its length.
+        for (int s = 0; runs && s < 16; ++s)
+          notes.push_back({bar + s * quarter / 4, bar + (s + 0.8) * quarter / 4, key, 1, 0, 1});
+      }
+    }
+    notation::NotationOptions transcription;
+    transcription.oneInstrument = true;
+    EXPECT_EQ(notation::LayOutScore(notes, TempoMap::Steady(60), transcription).key, (ScoreKey{2, false}));
+  }
+}
+
 // A twelve-bar blues in C: a boogie bass in eighths on C7, F7 and G7 (its flat sevenths B flat and E flat)
 // under a melody on the blue third (E flat against E). A musician writes it under C's signature, as its
 // profile fits best; the notes' flat sevenths and thirds lie outside C major's scale, so a key chosen by
