@@ -81,6 +81,7 @@ essentia.js 0.1.3 from npm into a folder outside the tree
 """
 import collections
 import glob
+import importlib
 import json
 import math
 import os
@@ -689,34 +690,31 @@ def make_fresh(outdir, only=None):
     render_jobs(outdir, jobs, only)
 
 
-def make_threes(outdir, only=None):
-    """Seen material for music in three (half "threes", tuned on like the tuning half): three_forms.py's quick
-    3/4 and slow compound pieces, each played by every renderer of the half in turn, named by it."""
+def make_written_set(outdir, module, half, kind, only=None):
+    """A seen set of pieces written here (`module`'s all_pieces), each played by every renderer of `half` in
+    turn and named by it: items "<kind>-<piece>-<renderer>"."""
     os.makedirs(outdir, exist_ok=True)
     work = tempfile.mkdtemp()
     sys.path.insert(0, HERE)
-    import three_forms  # noqa: E402
+    forms = importlib.import_module(module)
     jobs = []
-    for name, mid in three_forms.all_pieces(work):
-        for renderer in RENDERERS["threes"]:
+    for name, mid in forms.all_pieces(work):
+        for renderer in RENDERERS[half]:
             tag = {"FluidR3_GM.sf2": "fr3", "TimGM6mb.sf2": "tgm", "freepats.cfg": "tim"}[os.path.basename(renderer[1])]
-            jobs.append((f"three-{name}-{tag}", "threes", "three", mid, {}))
+            jobs.append((f"{kind}-{name}-{tag}", half, kind, mid, {}))
     render_jobs(outdir, jobs, only)
+
+
+def make_threes(outdir, only=None):
+    """Seen material for music in three (half "threes", tuned on like the tuning half): three_forms.py's quick
+    3/4 and slow compound pieces."""
+    make_written_set(outdir, "three_forms", "threes", "three", only)
 
 
 def make_slow(outdir, only=None):
     """Seen material for slow music (half "slow", tuned on like the tuning half): slow_forms.py's slow pieces in
-    simple and compound time, each played by every renderer of the half in turn, named by it."""
-    os.makedirs(outdir, exist_ok=True)
-    work = tempfile.mkdtemp()
-    sys.path.insert(0, HERE)
-    import slow_forms  # noqa: E402
-    jobs = []
-    for name, mid in slow_forms.all_pieces(work):
-        for renderer in RENDERERS["slow"]:
-            tag = {"FluidR3_GM.sf2": "fr3", "TimGM6mb.sf2": "tgm", "freepats.cfg": "tim"}[os.path.basename(renderer[1])]
-            jobs.append((f"slow-{name}-{tag}", "slow", "slow", mid, {}))
-    render_jobs(outdir, jobs, only)
+    simple and compound time."""
+    make_written_set(outdir, "slow_forms", "slow", "slow", only)
 
 
 def render_jobs(outdir, jobs, only=None):

@@ -12,9 +12,8 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import beat_corpus  # noqa: E402
-from three_forms import DIVISION, PHRASES, chord_tones, degree  # noqa: E402
+from three_forms import DIVISION, PHRASES, chord_tones, degree, note_writer, opening  # noqa: E402
 
-import mido  # noqa: E402
 
 # name, meter, beats a minute (the written beat), accompaniment, programs (accompaniment, tune), share of the
 # tune's beats divided (in two, or in three's finer figures), seed, tonic
@@ -41,20 +40,8 @@ PIECES = [
 def piece(path, meter, bpm, accompaniment, programs, split, seed, tonic):
     rng = random.Random(seed)
     compound = meter[1] == 8
-    beat = 3 * DIVISION // 2 if compound else DIVISION
-    per_bar = meter[0] // 3 if compound else meter[0]
-    bar = beat * per_bar
-    quarters_a_minute = bpm * beat / DIVISION
-    events = [(0, 0, mido.MetaMessage("time_signature", numerator=meter[0], denominator=meter[1])),
-              (0, 0, mido.MetaMessage("set_tempo", tempo=int(round(60e6 / quarters_a_minute))))]
-    for channel, program in enumerate(programs):
-        events.append((0, 0, mido.Message("program_change", channel=channel, program=program)))
-
-    def note(at, length, key, velocity, channel, loose=8):
-        at = max(0, at + rng.randint(-loose, loose))
-        velocity = max(1, min(127, velocity + rng.randint(-6, 6)))
-        events.append((at, 2, mido.Message("note_on", channel=channel, note=key, velocity=velocity)))
-        events.append((at + max(10, length), 1, mido.Message("note_off", channel=channel, note=key, velocity=0)))
+    events, beat, per_bar, bar = opening(meter, bpm, programs)
+    note = note_writer(events, rng)
 
     # The tune's figures for one beat, as parts of the beat: a simple beat is divided in two (an eighth pair,
     # a dotted eighth and sixteenth), a compound one in three (quarter and eighth, three eighths).

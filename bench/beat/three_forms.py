@@ -59,24 +59,37 @@ PIECES = [
 ]
 
 
-def piece(path, meter, bpm, accompaniment, programs, split, seed, tonic):
-    rng = random.Random(seed)
+def opening(meter, bpm, programs):
+    """A piece's first events (its time signature, tempo and programs) and its beat and bar in ticks: the
+    written beat is a dotted quarter in a compound meter, a quarter otherwise, at `bpm` beats a minute."""
     compound = meter[1] == 8
     beat = 3 * DIVISION // 2 if compound else DIVISION
-    small = beat // 3 if compound else beat  # the eighth of a compound beat, the quarter of a waltz
     per_bar = meter[0] // 3 if compound else meter[0]
-    bar = beat * per_bar
     quarters_a_minute = bpm * beat / DIVISION
     events = [(0, 0, mido.MetaMessage("time_signature", numerator=meter[0], denominator=meter[1])),
               (0, 0, mido.MetaMessage("set_tempo", tempo=int(round(60e6 / quarters_a_minute))))]
     for channel, program in enumerate(programs):
         events.append((0, 0, mido.Message("program_change", channel=channel, program=program)))
+    return events, beat, per_bar, beat * per_bar
 
+
+def note_writer(events, rng):
+    """note(at, length, key, velocity, channel, loose): a note into `events`, a little loose in time and force
+    as a player is."""
     def note(at, length, key, velocity, channel, loose=8):
         at = max(0, at + rng.randint(-loose, loose))
         velocity = max(1, min(127, velocity + rng.randint(-6, 6)))
         events.append((at, 2, mido.Message("note_on", channel=channel, note=key, velocity=velocity)))
         events.append((at + max(10, length), 1, mido.Message("note_off", channel=channel, note=key, velocity=0)))
+    return note
+
+
+def piece(path, meter, bpm, accompaniment, programs, split, seed, tonic):
+    rng = random.Random(seed)
+    compound = meter[1] == 8
+    events, beat, per_bar, bar = opening(meter, bpm, programs)
+    small = beat // 3 if compound else beat  # the eighth of a compound beat, the quarter of a waltz
+    note = note_writer(events, rng)
 
     # The tune's rhythms, in the small notes (quarters in 3/4, eighths of the compound beat), bar by bar.
     if compound:

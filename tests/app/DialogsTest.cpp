@@ -639,6 +639,17 @@ TEST(WaveRecState, IsStoredAsVersionZeroWithBitsRateAndChannels) {
 // dialog waits for a recorder command on the GUI thread, a helper moves the clock a buffer at a time.
 class RealTimeDialogTest : public DialogsTest {
 protected:
+  // The tune the dialog records, in the sox format given: A4, E5 and C5, half a second each, after 0.3 s of
+  // silence.
+  std::string MakeTune(const std::string& format = "-r 22050 -c 1 -b 16") {
+    const std::string tune = dir / "tune.wav";
+    const rztest::RunResult made =
+        rztest::Run("sox -D -n " + format + " " + ShellQuote(tune) +
+                    " synth 0.3 sine 0 vol 0 : synth 0.5 sine 440 vol 0.5 : synth 0.5 sine 659.26 vol 0.5 : "
+                    "synth 0.5 sine 523.25 vol 0.5 : synth 0.4 sine 0 vol 0 2>&1");
+    EXPECT_EQ(made.status, 0) << made.output;
+    return tune;
+  }
   void Drive(uint64_t ms, TFormRealTime* d) {
     for (uint64_t t = 0; t < ms; t += 10) {
       const uint64_t before = platform::GetVirtualStatus().waveInCapturedBytes;
@@ -710,12 +721,8 @@ protected:
 };
 
 TEST_F(RealTimeDialogTest, ATuneFromTheWaveSourceBecomesTheMidiDocumentRealTime) {
-  const std::string tune = dir / "tune.wav";
-  const rztest::RunResult made = rztest::Run(
-      "sox -D -n -r 22050 -c 1 -b 16 " + ShellQuote(tune) +
-      " synth 0.3 sine 0 vol 0 : synth 0.5 sine 440 vol 0.5 : synth 0.5 sine 659.26 vol 0.5 : "
-      "synth 0.5 sine 523.25 vol 0.5 : synth 0.4 sine 0 vol 0 2>&1");
-  ASSERT_EQ(made.status, 0) << made.output;
+  const std::string tune = MakeTune();
+  ASSERT_FALSE(HasFailure());
   UseVirtualDevices(tune);
   GetGenData()->WaveInDevice = platform::kVirtualWavSource;
   GetGenData()->MidiOutDevice = platform::kVirtualMidiLog1;
@@ -752,12 +759,8 @@ TEST_F(RealTimeDialogTest, ATuneFromTheWaveSourceBecomesTheMidiDocumentRealTime)
 // the order they began, as the program's windows name keys; before, it showed only the time and the level
 // until the recording was opened.
 TEST_F(RealTimeDialogTest, TheNotesPlayedAreNamedInTheDialogWhileTheMusicIsPlayed) {
-  const std::string tune = dir / "tune.wav";
-  const rztest::RunResult made = rztest::Run(
-      "sox -D -n -r 22050 -c 1 -b 16 " + ShellQuote(tune) +
-      " synth 0.3 sine 0 vol 0 : synth 0.5 sine 440 vol 0.5 : synth 0.5 sine 659.26 vol 0.5 : "
-      "synth 0.5 sine 523.25 vol 0.5 : synth 0.4 sine 0 vol 0 2>&1");
-  ASSERT_EQ(made.status, 0) << made.output;
+  const std::string tune = MakeTune();
+  ASSERT_FALSE(HasFailure());
   UseVirtualDevices(tune);
   GetGenData()->WaveInDevice = platform::kVirtualWavSource;
   GetGenData()->MidiOutDevice = platform::kVirtualMidiLog1;
@@ -1302,12 +1305,8 @@ TEST_F(RealTimeDialogTest, ATuneInAnotherFormatFromTheWaveSourceIsRecognisedToo)
   platform::ScopedClock scoped(clock);
   for (const char* format : {"-r 44100 -c 2 -b 16", "-r 11025 -c 1 -b 8"}) {
     SCOPED_TRACE(format);
-    const std::string tune = dir / "tune.wav";
-    const rztest::RunResult made =
-        rztest::Run(std::string("sox -D -n ") + format + " " + ShellQuote(tune) +
-                    " synth 0.3 sine 0 vol 0 : synth 0.5 sine 440 vol 0.5 : synth 0.5 sine 659.26 vol 0.5 : "
-                    "synth 0.5 sine 523.25 vol 0.5 : synth 0.4 sine 0 vol 0 2>&1");
-    ASSERT_EQ(made.status, 0) << made.output;
+    const std::string tune = MakeTune(format);
+    ASSERT_FALSE(HasFailure());
     UseVirtualDevices(tune);
     boxes.clear();
     const std::vector<std::pair<int, int>> notes = RecordTune(false);
