@@ -12,7 +12,7 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import beat_corpus  # noqa: E402
-from three_forms import DIVISION, PHRASES, chord_tones, degree, note_writer, opening  # noqa: E402
+from three_forms import DIVISION, PHRASES, chord_tones, degree, note_writer, opening, write_pieces  # noqa: E402
 
 
 # name, meter, beats a minute (the written beat), accompaniment, programs (accompaniment, tune), share of the
@@ -155,13 +155,7 @@ def piece(path, meter, bpm, accompaniment, programs, split, seed, tonic):
 
 
 def all_pieces(folder):
-    os.makedirs(folder, exist_ok=True)
-    made = []
-    for name, meter, bpm, accompaniment, programs, split, seed, tonic in PIECES:
-        path = os.path.join(folder, name + ".mid")
-        piece(path, meter, bpm, accompaniment, programs, split, seed, tonic)
-        made.append((name, path))
-    return made
+    return write_pieces(folder, PIECES, piece)
 
 
 if __name__ == "__main__":

@@ -186,14 +186,20 @@ def piece(path, meter, bpm, accompaniment, programs, split, seed, tonic):
     beat_corpus.save_events(events, DIVISION, path)
 
 
-def all_pieces(folder):
+def write_pieces(folder, pieces, write):
+    """Each row of `pieces` (its name first, then `write`'s arguments after the path) written into `folder` as
+    <name>.mid; lists (name, MIDI path)."""
     os.makedirs(folder, exist_ok=True)
     made = []
-    for name, meter, bpm, accompaniment, programs, split, seed, tonic in PIECES:
+    for name, *arguments in pieces:
         path = os.path.join(folder, name + ".mid")
-        piece(path, meter, bpm, accompaniment, programs, split, seed, tonic)
+        write(path, *arguments)
         made.append((name, path))
     return made
+
+
+def all_pieces(folder):
+    return write_pieces(folder, PIECES, piece)
 
 
 if __name__ == "__main__":

@@ -650,6 +650,14 @@ protected:
     EXPECT_EQ(made.status, 0) << made.output;
     return tune;
   }
+  // The dialog records the tune from the virtual wave source and plays its notes on the virtual MIDI log,
+  // without asking where.
+  void RecordFromTheTune() {
+    UseVirtualDevices(MakeTune());
+    GetGenData()->WaveInDevice = platform::kVirtualWavSource;
+    GetGenData()->MidiOutDevice = platform::kVirtualMidiLog1;
+    GetGenData()->AskMIDI = false;
+  }
   void Drive(uint64_t ms, TFormRealTime* d) {
     for (uint64_t t = 0; t < ms; t += 10) {
       const uint64_t before = platform::GetVirtualStatus().waveInCapturedBytes;
@@ -721,12 +729,8 @@ protected:
 };
 
 TEST_F(RealTimeDialogTest, ATuneFromTheWaveSourceBecomesTheMidiDocumentRealTime) {
-  const std::string tune = MakeTune();
+  RecordFromTheTune();
   ASSERT_FALSE(HasFailure());
-  UseVirtualDevices(tune);
-  GetGenData()->WaveInDevice = platform::kVirtualWavSource;
-  GetGenData()->MidiOutDevice = platform::kVirtualMidiLog1;
-  GetGenData()->AskMIDI = false;
   GetAlgData()->items[apSingleTrack].SetValue(1);
   StartMain();
   EXPECT_EQ(main->doStartRealtime->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_T));
@@ -759,12 +763,8 @@ TEST_F(RealTimeDialogTest, ATuneFromTheWaveSourceBecomesTheMidiDocumentRealTime)
 // the order they began, as the program's windows name keys; before, it showed only the time and the level
 // until the recording was opened.
 TEST_F(RealTimeDialogTest, TheNotesPlayedAreNamedInTheDialogWhileTheMusicIsPlayed) {
-  const std::string tune = MakeTune();
+  RecordFromTheTune();
   ASSERT_FALSE(HasFailure());
-  UseVirtualDevices(tune);
-  GetGenData()->WaveInDevice = platform::kVirtualWavSource;
-  GetGenData()->MidiOutDevice = platform::kVirtualMidiLog1;
-  GetGenData()->AskMIDI = false;
   StartMain();
   platform::ScopedClock scoped(clock);
   std::vector<std::string> shown;  // each text the line showed, as it changed
