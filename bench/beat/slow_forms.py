@@ -12,7 +12,7 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import beat_corpus  # noqa: E402
-from three_forms import DIVISION, PHRASES, chord_tones, degree, note_writer, opening, write_pieces  # noqa: E402
+from three_forms import DIVISION, PHRASES, chord_tones, degree, note_writer, opening, phrase_tune, song_form, write_pieces  # noqa: E402
 
 
 # name, meter, beats a minute (the written beat), accompaniment, programs (accompaniment, tune), share of the
@@ -71,29 +71,12 @@ def piece(path, meter, bpm, accompaniment, programs, split, seed, tonic):
             left -= sum(figure)
         return out
 
-    def phrase_tune(harmonies):
-        bars, step = [], 7 + rng.choice([0, 2, 4])
-        for b, root in enumerate(harmonies):
-            tones = []
-            for k, length in enumerate(bar_rhythm(b in (3, 7))):
-                if k == 0:  # on the bar line a tone of the chord, near the last
-                    choices = [root + 7, root + 9, root + 11, root + 14]
-                    step = min(choices, key=lambda s: abs(s - step) + rng.random() * 2)
-                else:
-                    step = max(5, min(16, step + rng.choice([-2, -1, -1, 1, 1, 2])))
-                tones.append((length, step))
-            bars.append(tones)
-        return bars
-
-    shapes = {name: phrase_tune(PHRASES[name]) for name in ("A", "B")}
-    varied = [list(b) for b in shapes["A"]]
-    varied[6:] = phrase_tune(PHRASES["C"])[6:]
-    form = [("A", shapes["A"]), ("A", varied), ("B", shapes["B"]), ("A", shapes["A"])]
+    form = song_form(lambda harmonies: phrase_tune(harmonies, bar_rhythm, rng))
     total_bars = max(6, int(30.0 / (per_bar * 60.0 / bpm)) + 2)
     soprano = 7
     for b in range(total_bars):
         name, tune = form[(b // 8) % 4]
-        harmonies = PHRASES["C"] if (name == "A" and tune is varied and b % 8 >= 6) else PHRASES[name]
+        harmonies = PHRASES["C"] if (name == "A" and tune is form[1][1] and b % 8 >= 6) else PHRASES[name]
         root_step = harmonies[b % 8]
         start = b * bar
         root = degree(tonic - 24, root_step)

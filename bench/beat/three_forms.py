@@ -59,6 +59,31 @@ PIECES = [
 ]
 
 
+def phrase_tune(harmonies, bar_rhythm, rng):
+    """A tune over a phrase's harmonies, bar by bar as (length, scale step): on each bar line a tone of the
+    chord near the last, steps between; `bar_rhythm(closing)` gives a bar's lengths (closing: bars 4 and 8)."""
+    bars, step = [], 7 + rng.choice([0, 2, 4])
+    for b, root in enumerate(harmonies):
+        tones = []
+        for k, length in enumerate(bar_rhythm(b in (3, 7))):
+            if k == 0:  # on the bar line a tone of the chord, near the last
+                choices = [root + 7, root + 9, root + 11, root + 14]
+                step = min(choices, key=lambda s: abs(s - step) + rng.random() * 2)
+            else:
+                step = max(5, min(16, step + rng.choice([-2, -1, -1, 1, 1, 2])))
+            tones.append((length, step))
+        bars.append(tones)
+    return bars
+
+
+def song_form(tune_of):
+    """The phrase said four times, A A' B A (A' ends as phrase C does), as (phrase name, bars of `tune_of`)."""
+    shapes = {name: tune_of(PHRASES[name]) for name in ("A", "B")}
+    varied = [list(b) for b in shapes["A"]]
+    varied[6:] = tune_of(PHRASES["C"])[6:]
+    return [("A", shapes["A"]), ("A", varied), ("B", shapes["B"]), ("A", shapes["A"])]
+
+
 def opening(meter, bpm, programs):
     """A piece's first events (its time signature, tempo and programs) and its beat and bar in ticks: the
     written beat is a dotted quarter in a compound meter, a quarter otherwise, at `bpm` beats a minute."""
@@ -113,32 +138,13 @@ def piece(path, meter, bpm, accompaniment, programs, split, seed, tonic):
                 out.append(length)
         return out
 
-    def phrase_tune(harmonies):
-        bars = []
-        step = 7 + rng.choice([0, 2, 4])
-        for b, root in enumerate(harmonies):
-            rhythm = bar_rhythm(b in (3, 7))
-            tones = []
-            for k, length in enumerate(rhythm):
-                if k == 0:  # on the bar line a tone of the chord, near the last
-                    choices = [root + 7, root + 9, root + 11, root + 14]
-                    step = min(choices, key=lambda s: abs(s - step) + rng.random() * 2)
-                else:
-                    step = max(5, min(16, step + rng.choice([-2, -1, -1, 1, 1, 2])))
-                tones.append((length, step))
-            bars.append(tones)
-        return bars
-
-    shapes = {name: phrase_tune(PHRASES[name]) for name in ("A", "B")}
-    varied = [list(b) for b in shapes["A"]]
-    varied[6:] = phrase_tune(PHRASES["C"])[6:]
-    form = [("A", shapes["A"]), ("A", varied), ("B", shapes["B"]), ("A", shapes["A"])]
+    form = song_form(lambda harmonies: phrase_tune(harmonies, bar_rhythm, rng))
     total_bars = max(8, int(30.0 / (per_bar * 60.0 / bpm)) + 2)
     at_bar = 0
     b = 0
     while b < total_bars:
         name, tune = form[(b // 8) % 4]
-        harmonies = PHRASES["C"] if (name == "A" and tune is varied and b % 8 >= 6) else PHRASES[name]
+        harmonies = PHRASES["C"] if (name == "A" and tune is form[1][1] and b % 8 >= 6) else PHRASES[name]
         root_step = harmonies[b % 8]
         start = at_bar
         root = degree(tonic - 12, root_step)
